@@ -1,0 +1,37 @@
+# Shared by scripts/run, scripts/test and scripts/bench: installs the Debian
+# packages the build needs (only when some are missing), then configures and
+# builds into a build folder. Source it; it defines functions only.
+
+VANTREL_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+
+VANTREL_PACKAGES=(
+  cmake ninja-build g++ pkg-config ccache
+  libicu-dev nlohmann-json3-dev liburiparser-dev
+  qt6-base-dev libxcb1-dev libxcb-keysyms1-dev
+  libecal2.0-dev libical-dev evolution-data-server dbus
+  libgtest-dev libgmock-dev libbenchmark-dev
+  xvfb xauth
+)
+
+vantrel_install_packages() {
+  local missing=()
+  local pkg
+  for pkg in "${VANTREL_PACKAGES[@]}" "$@"; do
+    if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed"; then
+      missing+=("$pkg")
+    fi
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  local sudo=()
+  [ "$(id -u)" -ne 0 ] && sudo=(sudo)
+  echo "Installing: ${missing[*]}" >&2
+  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq >/dev/null
+  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+}
+
+# vantrel_build <build-dir> [cmake options...]
+vantrel_build() {
+  local dir="$1"; shift
+  cmake -S "$VANTREL_ROOT" -B "$dir" -G Ninja "$@" >/dev/null
+  cmake --build "$dir" --parallel "$(nproc)"
+}

@@ -1,0 +1,1 @@
+namespace vantrel::service_detail { int placeholder = 0; }

@@ -1,0 +1,1 @@
+namespace vantrel::platform_detail { int placeholder = 0; }

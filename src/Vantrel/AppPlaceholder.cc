@@ -1,0 +1,1 @@
+namespace vantrel::app_detail { int placeholder = 0; }

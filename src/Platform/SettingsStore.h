@@ -1,0 +1,243 @@
+#pragma once
+
+// The settings store (the application's "user defaults").
+//
+// Values are JSON values and are read back exactly as JSON holds them: a
+// Boolean reads as a Boolean only when it is stored as one, an integer only
+// when it is stored as a JSON integer. A layer of registered defaults answers
+// for keys that hold no stored value; it lives in memory only and is never
+// written to disk.
+//
+// Two implementations:
+//  - JsonFileSettingsStore: one JSON object per suite in
+//    $XDG_CONFIG_HOME/vantrel/<suite>.json (~/.config when the variable is
+//    unset or not absolute). Every write is a read-modify-write of the file
+//    under an advisory lock (flock on a ".<suite>.json.lock" file beside it),
+//    so the command line and the running app never lose each other's keys;
+//    the file is replaced atomically (temporary file, fsync, rename, fsync of
+//    the directory) with mode 0600. A file that is not a JSON object is moved
+//    aside to "<suite>.json.corrupt-<UTC time>", reported once through the
+//    problem handler, and reads as empty. A file that cannot be read at all
+//    (permissions, I/O error) is never overwritten: writes fail with an error
+//    instead. A write that fails keeps the change in memory (reads see it)
+//    and is retried at the next write or synchronize().
+//  - MemorySettingsStore: the same behaviour without a file, for tests.
+//
+// Threads: every member may be called from any thread.
+//
+// Observers: observe() registers a callback that receives the keys whose
+// effective value (stored value, else registered default) changed.
+//  - Without a delivery function the callback runs synchronously: on the
+//    thread that made the change for changes made through this object (after
+//    the store's locks are released, so it may read or write the store), and
+//    on the store's watch thread for changes another process made to the file.
+//  - With a delivery function (for example
+//    `[&main](std::function<void()> f) { main.post(std::move(f)); }`), every
+//    notification is handed to it instead, so a UI observer runs on the main
+//    queue.
+//  Dropping the Subscription stops delivery: once its destructor returns the
+//  callback is not running on another thread and will not be called again
+//  (it may be dropped from inside the callback itself).
+//
+// File watch: JsonFileSettingsStore::startWatching() starts one thread that
+// waits on inotify for the config directory; when the suite's file is
+// replaced, written or removed by anyone, the store re-reads it and notifies
+// observers of the keys that really changed (its own writes therefore cause
+// no second notification). stopWatching() or the destructor joins the thread.
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+namespace vantrel {
+
+// The result of a write: empty error text on success.
+struct SettingsWriteResult {
+    std::string error;
+    bool ok() const { return error.empty(); }
+    explicit operator bool() const { return ok(); }
+};
+
+// The keys whose effective value changed, sorted, without duplicates.
+// `external` is true when the change was read from the file (another process
+// or a manual edit), false when it was made through this object.
+struct SettingsChange {
+    std::vector<std::string> keys;
+    bool external = false;
+};
+
+class SettingsStore {
+public:
+    using Value = nlohmann::json;
+    using Observer = std::function<void(const SettingsChange&)>;
+    using Deliver = std::function<void(std::function<void()>)>;
+
+    class Subscription;
+
+    SettingsStore();
+    virtual ~SettingsStore();
+    SettingsStore(const SettingsStore&) = delete;
+    SettingsStore& operator=(const SettingsStore&) = delete;
+
+    // The stored value of the key, else its registered default, else none.
+    std::optional<Value> object(std::string_view key) const;
+    // The stored value only (registered defaults ignored).
+    virtual std::optional<Value> storedObject(std::string_view key) const = 0;
+
+    // Typed reads of object(): none when missing or of another JSON type.
+    std::optional<bool> boolValue(std::string_view key) const;          // JSON true/false only
+    std::optional<std::int64_t> intValue(std::string_view key) const;   // JSON integers in range only
+    std::optional<double> doubleValue(std::string_view key) const;      // any JSON number
+    std::optional<std::string> stringValue(std::string_view key) const; // JSON strings only
+
+    // Stores the value under the key (a JSON null is stored as null; use
+    // remove() to delete a key). An empty key is refused.
+    virtual SettingsWriteResult set(std::string_view key, Value value) = 0;
+    SettingsWriteResult setBool(std::string_view key, bool value) { return set(key, Value(value)); }
+    SettingsWriteResult setInt(std::string_view key, std::int64_t value) { return set(key, Value(value)); }
+    SettingsWriteResult setDouble(std::string_view key, double value);   // NaN/infinity are refused
+    SettingsWriteResult setString(std::string_view key, std::string value) { return set(key, Value(std::move(value))); }
+
+    // Removes the stored value; the registered default shows through again.
+    virtual SettingsWriteResult remove(std::string_view key) = 0;
+    // Removes every stored value of the suite (the sample mode's reset).
+    virtual SettingsWriteResult removeAll() = 0;
+
+    // Merges the members of a JSON object into the registered defaults
+    // (later registrations of a key replace earlier ones). Never written to
+    // disk. Observers hear about keys whose effective value changed.
+    void registerDefaults(const Value& defaults);
+    Value registeredDefaults() const;
+
+    // Every stored key and value as one JSON object (defaults excluded).
+    virtual Value storedValues() const = 0;
+
+    // Every effective value: registered defaults overlaid with stored values.
+    Value effectiveValues() const;
+
+    // Writes any change that could not be written before. Returns the error
+    // of the last attempt when something is still unsaved.
+    virtual SettingsWriteResult synchronize() = 0;
+
+    [[nodiscard]] Subscription observe(Observer observer, Deliver deliver = {});
+
+    class Subscription {
+    public:
+        Subscription() = default;
+        ~Subscription();
+        Subscription(Subscription&& other) noexcept;
+        Subscription& operator=(Subscription&& other) noexcept;
+        Subscription(const Subscription&) = delete;
+        Subscription& operator=(const Subscription&) = delete;
+        void reset();
+
+    private:
+        friend class SettingsStore;
+        struct Entry;
+        explicit Subscription(std::shared_ptr<Entry> entry) : entry_(std::move(entry)) {}
+        std::shared_ptr<Entry> entry_;
+    };
+
+protected:
+    // Tells the observers about the keys (called with no store lock held).
+    void notify(SettingsChange change);
+    // Effective-value diff between two stored maps under the current defaults.
+    std::vector<std::string> changedKeys(const Value& before, const Value& after) const;
+
+private:
+    struct Observers;
+    std::shared_ptr<Observers> observers_;
+    mutable std::mutex defaultsMutex_;
+    Value defaults_ = Value::object();
+};
+
+// In-memory store for tests and for callers that need no persistence.
+class MemorySettingsStore final : public SettingsStore {
+public:
+    MemorySettingsStore() = default;
+    explicit MemorySettingsStore(Value storedValues);
+
+    std::optional<Value> storedObject(std::string_view key) const override;
+    SettingsWriteResult set(std::string_view key, Value value) override;
+    SettingsWriteResult remove(std::string_view key) override;
+    SettingsWriteResult removeAll() override;
+    Value storedValues() const override;
+    SettingsWriteResult synchronize() override { return {}; }
+
+    // Replaces the stored values as if another process had written them:
+    // observers hear the changed keys with `external` set.
+    void simulateExternalChange(Value storedValues);
+
+private:
+    mutable std::mutex mutex_;
+    Value values_ = Value::object();
+};
+
+// The JSON-file store of one suite.
+class JsonFileSettingsStore final : public SettingsStore {
+public:
+    // Receives one line for each problem worth telling the user about (a
+    // corrupt file set aside, a file that cannot be read). Called on the
+    // thread that found it, with no store lock held.
+    using ProblemHandler = std::function<void(const std::string&)>;
+
+    // $XDG_CONFIG_HOME/vantrel, or $HOME/.config/vantrel when the variable is
+    // unset, empty or not an absolute path.
+    static std::filesystem::path defaultDirectory();
+
+    // Opens the suite in the directory (created with mode 0700 on the first
+    // write) and reads its file. The default problem handler writes the line
+    // to standard error.
+    JsonFileSettingsStore(std::filesystem::path directory, std::string suite, ProblemHandler problems = {});
+    ~JsonFileSettingsStore() override;
+
+    const std::filesystem::path& filePath() const { return file_; }
+
+    std::optional<Value> storedObject(std::string_view key) const override;
+    SettingsWriteResult set(std::string_view key, Value value) override;
+    SettingsWriteResult remove(std::string_view key) override;
+    SettingsWriteResult removeAll() override;
+    Value storedValues() const override;
+    SettingsWriteResult synchronize() override;
+
+    // Re-reads the file now (what the watch does on a change).
+    void reload();
+
+    // Starts or stops the inotify watch thread (idempotent). Returns false
+    // when the watch cannot be set up (the reason goes to the problem handler).
+    bool startWatching();
+    void stopWatching();
+
+private:
+    SettingsWriteResult write(std::optional<std::pair<std::string, std::optional<Value>>> change, bool clearAll);
+    void watchLoop(int inotifyFd, int stopFd);
+
+    std::filesystem::path directory_;
+    std::string suite_;
+    std::filesystem::path file_;
+    std::filesystem::path lockFile_;
+    ProblemHandler problems_;
+
+    std::mutex writeMutex_;          // serialises writes and reloads in this process
+    mutable std::mutex stateMutex_;  // guards the fields below (held briefly)
+    Value values_ = Value::object(); // what reads see: the file plus pending changes
+    std::map<std::string, std::optional<Value>> pending_;
+    bool pendingClearAll_ = false;
+    bool readBlocked_ = false;       // the file exists but could not be read
+
+    std::mutex watchMutex_;
+    std::thread watchThread_;
+    int watchStopFd_ = -1;
+};
+
+} // namespace vantrel

@@ -1,6 +1,8 @@
 #include "CalendarCore/PlatformCalendar.h"
 
 #include <functional>
+#include <mutex>
+#include <unordered_map>
 
 #include <unicode/calendar.h>
 #include <unicode/gregocal.h>
@@ -81,7 +83,16 @@ PlatformCalendar PlatformCalendar::current() {
 }
 
 PlatformCalendar PlatformCalendar::gregorian(const PlatformTimeZone& zone) {
-  return PlatformCalendar("en_US_POSIX", zone, "gregorian");
+  // Values are immutable, so one per zone can be shared by every caller.
+  static std::mutex lock;
+  static std::unordered_map<std::string, PlatformCalendar> cache;
+  static const PlatformCalendar base("en_US_POSIX", PlatformTimeZone::utc(), "gregorian");
+  std::lock_guard guard(lock);
+  if (auto it = cache.find(zone.identifier()); it != cache.end()) return it->second;
+  PlatformCalendar made = base.withTimeZone(zone);
+  if (cache.size() > 512) cache.clear();
+  cache.emplace(zone.identifier(), made);
+  return made;
 }
 
 const std::string& PlatformCalendar::localeId() const noexcept { return impl_->localeId; }
@@ -92,8 +103,18 @@ int PlatformCalendar::minimumDaysInFirstWeek() const noexcept { return impl_->mi
 
 PlatformCalendar PlatformCalendar::withTimeZone(const PlatformTimeZone& zone) const {
   if (zone == impl_->zone) return *this;
-  return PlatformCalendar(
-      build(impl_->localeId, zone, impl_->system, impl_->explicitFirstWeekday, impl_->explicitMinimumDays));
+  // Only the zone changes: a clone of the prototype is much cheaper than
+  // loading the locale's calendar data again.
+  auto impl = std::make_shared<Impl>(zone);
+  impl->prototype.reset(impl_->prototype->clone());
+  impl->prototype->setTimeZone(zone.icuZone());
+  impl->localeId = impl_->localeId;
+  impl->system = impl_->system;
+  impl->explicitFirstWeekday = impl_->explicitFirstWeekday;
+  impl->explicitMinimumDays = impl_->explicitMinimumDays;
+  impl->firstWeekday = impl_->firstWeekday;
+  impl->minimumDays = impl_->minimumDays;
+  return PlatformCalendar(std::shared_ptr<const Impl>(std::move(impl)));
 }
 
 PlatformCalendar PlatformCalendar::withTimeZone(const std::optional<PlatformTimeZone>& zone) const {

@@ -67,13 +67,13 @@ const icu::RegexPattern& compiled(const char* source)
 
 const icu::RegexPattern& angleBracketPattern()
 {
-    static const icu::RegexPattern& pattern = compiled(R"(<([a-zA-Z][a-zA-Z0-9+.-]*://[^\s<>]+)>)");
+    static const icu::RegexPattern& pattern = compiled(R"re(<([a-zA-Z][a-zA-Z0-9+.-]*://[^\s<>]+)>)re");
     return pattern;
 }
 
 const icu::RegexPattern& appSchemePattern()
 {
-    static const icu::RegexPattern& pattern = compiled(R"((?i)\b(zoommtg|msteams|chime)://[^\s<>"')\]]+)");
+    static const icu::RegexPattern& pattern = compiled(R"re((?i)\b(zoommtg|msteams|chime)://[^\s<>"')\]]+)re");
     return pattern;
 }
 

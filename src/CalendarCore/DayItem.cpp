@@ -1,0 +1,158 @@
+#include "CalendarCore/DayItem.h"
+
+#include <algorithm>
+#include <charconv>
+
+#include "CalendarCore/Collation.h"
+#include "CalendarCore/ModelHash.h"
+#include "CalendarCore/PlatformCalendar.h"
+
+namespace vantrel {
+namespace {
+
+void appendJulianDay(std::string& out, std::int64_t jd) {
+    char buffer[24];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, jd);
+    out.append(buffer, result.ptr);
+}
+
+// 0 all-day, 1 carried over from an earlier day, 2 starts on its day.
+int dayClass(const DayItem& item) {
+    if (item.isAllDay)
+        return 0;
+    return item.startsToday ? 2 : 1;
+}
+
+// Ordinal comparison of the two ids without building them unless needed.
+bool idLess(const DayItem& a, const DayItem& b) { return a.id() < b.id(); }
+
+} // namespace
+
+std::string_view DayItem::rawValue(ParticipationStatus status) {
+    switch (status) {
+    case ParticipationStatus::unknown: return "unknown";
+    case ParticipationStatus::pending: return "pending";
+    case ParticipationStatus::accepted: return "accepted";
+    case ParticipationStatus::declined: return "declined";
+    case ParticipationStatus::tentative: return "tentative";
+    case ParticipationStatus::delegated: return "delegated";
+    case ParticipationStatus::completed: return "completed";
+    case ParticipationStatus::inProcess: return "inProcess";
+    }
+    return "unknown";
+}
+
+std::optional<DayItem::ParticipationStatus> DayItem::participationStatusFromRawValue(std::string_view raw) {
+    for (ParticipationStatus status : allParticipationStatuses)
+        if (rawValue(status) == raw)
+            return status;
+    return std::nullopt;
+}
+
+std::string DayItem::id() const {
+    std::string out;
+    out.reserve(sourceIdentifier.size() + 9);
+    out += sourceIdentifier;
+    out += '#';
+    appendJulianDay(out, day.julianDay());
+    return out;
+}
+
+std::vector<RGBAColor> DayItem::allCalendarColors() const {
+    std::vector<RGBAColor> out;
+    out.reserve(1 + mergedCalendarColors.size());
+    out.push_back(calendarColor);
+    out.insert(out.end(), mergedCalendarColors.begin(), mergedCalendarColors.end());
+    return out;
+}
+
+bool DayItem::precedesInDay(const DayItem& a, const DayItem& b) {
+    const int classA = dayClass(a);
+    const int classB = dayClass(b);
+    if (classA != classB)
+        return classA < classB;
+    if (a.isCompleted != b.isCompleted)
+        return !a.isCompleted;
+    if (classA == 2 && a.start != b.start)
+        return a.start < b.start;
+    if (classA != 0 && a.end != b.end)
+        return a.end < b.end;
+    if (const int c = Collation::caseInsensitive(a.title, b.title); c != 0)
+        return c < 0;
+    if (const int c = Collation::caseInsensitive(a.calendarTitle, b.calendarTitle); c != 0)
+        return c < 0;
+    return idLess(a, b);
+}
+
+std::vector<DayItem> DayItem::sortedForDay(std::vector<DayItem> items) {
+    std::stable_sort(items.begin(), items.end(), &DayItem::precedesInDay);
+    return items;
+}
+
+DayRange DayItem::coveredDays(Instant start, Instant end, const PlatformCalendar& calendar) {
+    const DayDate first = DayDate::containing(start, calendar);
+    if (end <= start)
+        return DayRange::single(first);
+    Instant last = end;
+    if (const auto dayStart = calendar.startOfDay(end); dayStart && *dayStart == end)
+        last = addingMilliseconds(end, -1000);
+    const DayDate lastDay = DayDate::containing(last, calendar);
+    return DayRange{first, lastDay < first ? first : lastDay};
+}
+
+std::vector<DayItem> DayItem::splitAcrossDays(const DayItem& item, const PlatformCalendar& calendar) {
+    const DayRange covered = coveredDays(item.start, item.end, calendar);
+    return splitAcrossDays(item, calendar, covered);
+}
+
+std::vector<DayItem> DayItem::splitAcrossDays(const DayItem& item, const PlatformCalendar& calendar,
+                                              const DayRange& within) {
+    const DayRange covered = coveredDays(item.start, item.end, calendar);
+    const DayDate from = std::max(covered.lower, within.lower);
+    const DayDate to = std::min(covered.upper, within.upper);
+    std::vector<DayItem> pieces;
+    if (to < from)
+        return pieces;
+    pieces.reserve(static_cast<std::size_t>(from.daysTo(to) + 1));
+    DayRange{from, to}.forEachDay([&](DayDate day) {
+        DayItem piece = item;
+        piece.day = day;
+        piece.startsToday = day == covered.lower;
+        piece.endsToday = day == covered.upper;
+        piece.spansDay = !item.isAllDay && !piece.startsToday && !piece.endsToday;
+        pieces.push_back(std::move(piece));
+    });
+    return pieces;
+}
+
+std::size_t DayItem::hash() const {
+    std::size_t seed = 0;
+    using namespace modelhash;
+    add(seed, sourceIdentifier);
+    add(seed, title);
+    add(seed, calendarIdentifier);
+    add(seed, calendarTitle);
+    mix(seed, calendarColor.hash());
+    add(seed, day);
+    add(seed, millisecondsSince1970(start));
+    add(seed, millisecondsSince1970(end));
+    const unsigned flags = (isAllDay ? 1u : 0u) | (spansDay ? 2u : 0u) | (startsToday ? 4u : 0u) |
+                           (endsToday ? 8u : 0u) | (isReminder ? 16u : 0u) | (isCompleted ? 32u : 0u) |
+                           (isFutureOccurrence ? 64u : 0u);
+    add(seed, flags);
+    add(seed, static_cast<int>(participationStatus));
+    for (const auto* text : {&location, &notes, &url}) {
+        add(seed, text->has_value());
+        if (*text)
+            add(seed, **text);
+    }
+    add(seed, meetingLink.has_value());
+    if (meetingLink)
+        mix(seed, meetingLink->hash());
+    add(seed, mergedCalendarColors.size());
+    for (const RGBAColor& c : mergedCalendarColors)
+        mix(seed, c.hash());
+    return seed;
+}
+
+} // namespace vantrel

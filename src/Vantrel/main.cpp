@@ -1,1 +1,81 @@
-int main() { return 0; }
+// Process entry: registers the settings defaults, parses the command line,
+// runs one-shot commands, or starts the event loop as an accessory
+// application (no window at start, no quit when the last window closes).
+
+#include "Platform/Log.h"
+#include "Platform/SettingsStore.h"
+#include "Vantrel/AppSettings.h"
+#include "Vantrel/CommandLine.h"
+#include "Vantrel/Composer/ComposerDefaults.h"
+#include "Vantrel/EventDumpCommand.h"
+#include "Vantrel/QuitSignals.h"
+
+#include <QApplication>
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+void writeTo(std::FILE* stream, std::string_view text)
+{
+    std::fwrite(text.data(), 1, text.size(), stream);
+    std::fflush(stream);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    using namespace vantrel;
+
+    JsonFileSettingsStore settings(JsonFileSettingsStore::defaultDirectory(), "vantrel");
+    AppSettings::registerDefaults(settings);
+    ComposerDefaults::registerDefaults(settings);
+
+    std::vector<std::string> arguments;
+    for (int i = 1; i < argc; ++i) {
+        arguments.emplace_back(argv[i]);
+    }
+    CommandLineParse parsed = CommandLine::parse(arguments, LaunchOptions::fromEnvironment());
+
+    switch (parsed.outcome) {
+    case CommandLineParse::Outcome::exit:
+        writeTo(stdout, parsed.standardOutput);
+        writeTo(stderr, parsed.standardError);
+        return parsed.exitStatus;
+    case CommandLineParse::Outcome::runActions: {
+        CommandLineContext context{
+            settings,
+            [](std::string_view text) { writeTo(stdout, text); },
+            [](std::string_view text) { writeTo(stderr, text); },
+            [&settings](std::int64_t days) {
+                return EventDumpCommand::run(days, settings, [](std::string_view text) { writeTo(stdout, text); });
+            },
+        };
+        return CommandLine::run(parsed.actions, context);
+    }
+    case CommandLineParse::Outcome::launch:
+        break;
+    }
+
+    Log::setEnabled(parsed.options.debugLogging);
+
+    // Windows are placed under the tray item, which needs X11 (XWayland on
+    // Wayland sessions).
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "xcb");
+    }
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Vantrel"));
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    QuitSignals quitSignals(application);
+    settings.startWatching();
+
+    // The application delegate is created here with parsed.options and the
+    // settings store once it exists; until then the loop just runs.
+    return application.exec();
+}

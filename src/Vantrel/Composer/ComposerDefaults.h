@@ -1,0 +1,50 @@
+#pragma once
+
+// The three settings that shape a new event (length, alert of a timed event,
+// alert of an all-day event): their registered defaults and the defaults
+// value that the composer and quick entry create drafts with.
+
+#include "Platform/SettingsStore.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vantrel {
+
+// The defaults of a new draft (the fields of the draft's defaults record, in
+// order).
+struct ComposerDraftDefaults {
+    std::int64_t durationMinutes = 60;
+    std::optional<double> alertOffset;       // seconds relative to the start
+    std::optional<double> allDayAlertOffset; // seconds relative to the start of the event's day
+    std::optional<std::string> calendarIdentifier;
+    std::optional<std::string> timeZoneIdentifier;
+    friend bool operator==(const ComposerDraftDefaults&, const ComposerDraftDefaults&) = default;
+};
+
+class ComposerDefaults {
+public:
+    ComposerDefaults() = delete;
+
+    static constexpr std::string_view durationMinutesKey = "composer.defaultDurationMinutes";
+    static constexpr std::string_view alertMinutesKey = "composer.defaultAlertMinutes";
+    static constexpr std::string_view allDayAlertDaysKey = "composer.defaultAllDayAlertDays";
+
+    static constexpr std::int64_t defaultDurationMinutes = 60;
+    static constexpr std::int64_t defaultAlertMinutes = 10;
+    static constexpr std::int64_t defaultAllDayAlertDays = 0;
+
+    // Registers 60, 10 and 0 (integers) in one registration.
+    static void registerDefaults(SettingsStore& store);
+
+    // Reads the three keys afresh: a missing or non-integer value counts as
+    // the key's default; a duration of 0 or less gives 60; a negative alert
+    // value gives no alert. Never fails; huge stored values give huge (finite)
+    // offsets.
+    static ComposerDraftDefaults current(std::optional<std::string> calendarIdentifier,
+                                         std::string_view timeZoneIdentifier, const SettingsStore& store);
+};
+
+} // namespace vantrel

@@ -1,0 +1,34 @@
+#pragma once
+
+// Ends the Qt event loop cleanly (status 0) on SIGINT and SIGTERM.
+//
+// The signal handler only writes a byte to a non-blocking pipe; a socket
+// notifier on the main thread reads it and asks the application to quit, so
+// the loop returns normally and every destructor runs.
+
+#include <QCoreApplication>
+#include <QSocketNotifier>
+
+#include <memory>
+#include <signal.h>
+
+namespace vantrel {
+
+class QuitSignals {
+public:
+    explicit QuitSignals(QCoreApplication& application);
+    ~QuitSignals();
+    QuitSignals(const QuitSignals&) = delete;
+    QuitSignals& operator=(const QuitSignals&) = delete;
+
+    bool installed() const { return installed_; }
+
+private:
+    int pipe_[2] = {-1, -1};
+    bool installed_ = false;
+    struct sigaction previousInterrupt_ {};
+    struct sigaction previousTerminate_ {};
+    std::unique_ptr<QSocketNotifier> notifier_;
+};
+
+} // namespace vantrel

@@ -6,10 +6,14 @@ namespace vantrel {
 
 namespace {
 
-std::optional<std::string> rangeText(const UriTextRangeA& range)
+// uriparser points empty parts at a shared empty string outside the text;
+// such a part is present but empty.
+std::optional<std::string> rangeText(const UriTextRangeA& range, const char* first, const char* afterLast)
 {
     if (range.first == nullptr || range.afterLast == nullptr)
         return std::nullopt;
+    if (range.first < first || range.afterLast > afterLast || range.first > range.afterLast)
+        return std::string();
     return std::string(range.first, range.afterLast);
 }
 
@@ -61,24 +65,28 @@ std::optional<URLParts> URLParts::parse(std::string_view text)
     holder.parsed = true;
     const UriUriA& uri = holder.uri;
 
-    parts.scheme = rangeText(uri.scheme).value_or(std::string());
-    parts.userInfo = rangeText(uri.userInfo);
-    parts.host = rangeText(uri.hostText);
-    parts.port = rangeText(uri.portText);
-    parts.query = rangeText(uri.query);
-    parts.fragment = rangeText(uri.fragment);
+    parts.scheme = rangeText(uri.scheme, first, afterLast).value_or(std::string());
+    parts.userInfo = rangeText(uri.userInfo, first, afterLast);
+    parts.host = rangeText(uri.hostText, first, afterLast);
+    parts.port = rangeText(uri.portText, first, afterLast);
+    parts.query = rangeText(uri.query, first, afterLast);
+    parts.fragment = rangeText(uri.fragment, first, afterLast);
 
-    if (uri.pathHead != nullptr) {
-        const char* pathFirst = uri.pathHead->text.first;
-        const char* pathLast = uri.pathTail->text.afterLast;
-        if (pathFirst != nullptr && pathLast != nullptr) {
-            if (pathFirst > first && pathFirst[-1] == '/' && (uri.absolutePath || parts.host))
-                --pathFirst;
-            parts.path.assign(pathFirst, pathLast);
-        }
-    } else if (uri.absolutePath) {
-        parts.path = "/";
+    // The path is what lies between the authority (or the scheme) and the
+    // query or fragment; an authority holds no "/", "?" or "#".
+    std::size_t pathStart = parts.scheme.empty() ? 0 : parts.scheme.size() + 1;
+    if (parts.text.compare(pathStart, 2, "//") == 0) {
+        pathStart = parts.text.find_first_of("/?#", pathStart + 2);
+        if (pathStart == std::string::npos)
+            pathStart = parts.text.size();
     }
+    std::size_t pathEnd = parts.text.find_first_of("?#", pathStart);
+    if (pathEnd == std::string::npos)
+        pathEnd = parts.text.size();
+    const char* pathFirst = first + pathStart;
+    const char* pathLast = first + pathEnd;
+    if (pathFirst < pathLast)
+        parts.path.assign(pathFirst, pathLast);
     return parts;
 }
 

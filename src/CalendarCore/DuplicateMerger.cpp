@@ -1,0 +1,162 @@
+#include "CalendarCore/DuplicateMerger.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <unordered_map>
+
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
+
+#include "CalendarCore/ModelHash.h"
+#include "CalendarCore/PlatformCalendar.h"
+
+namespace vantrel {
+namespace {
+
+struct Key {
+    std::int64_t day = 0;
+    std::string title;
+    bool isAllDay = false;
+    std::int64_t lower = 0; // ms since 1970 for timed items, Julian day for all-day items
+    std::int64_t upper = 0;
+
+    friend bool operator==(const Key&, const Key&) = default;
+};
+
+struct KeyHash {
+    std::size_t operator()(const Key& k) const noexcept {
+        std::size_t seed = 0;
+        modelhash::add(seed, k.day);
+        modelhash::add(seed, k.title);
+        modelhash::add(seed, k.isAllDay);
+        modelhash::add(seed, k.lower);
+        modelhash::add(seed, k.upper);
+        return seed;
+    }
+};
+
+// White space and line breaks removed from both ends, then full Unicode case
+// folding with no locale.
+std::string foldedTitle(const std::string& title) {
+    icu::UnicodeString text = icu::UnicodeString::fromUTF8(title);
+    int32_t begin = 0;
+    int32_t end = text.length();
+    while (begin < end && u_isUWhiteSpace(text.char32At(begin)))
+        begin = text.moveIndex32(begin, 1);
+    while (end > begin) {
+        const int32_t previous = text.moveIndex32(end, -1);
+        if (!u_isUWhiteSpace(text.char32At(previous)))
+            break;
+        end = previous;
+    }
+    icu::UnicodeString trimmed(text, begin, end - begin);
+    trimmed.foldCase(U_FOLD_CASE_DEFAULT);
+    std::string out;
+    trimmed.toUTF8String(out);
+    return out;
+}
+
+std::optional<Key> keyOf(const DayItem& item, const PlatformCalendar& calendar) {
+    if (item.isReminder)
+        return std::nullopt;
+    Key key;
+    key.day = item.day.julianDay();
+    key.title = foldedTitle(item.title);
+    key.isAllDay = item.isAllDay;
+    if (item.isAllDay) {
+        const DayRange days = DayItem::coveredDays(item.start, item.end, calendar);
+        key.lower = days.lower.julianDay();
+        key.upper = days.upper.julianDay();
+    } else {
+        key.lower = millisecondsSince1970(item.start);
+        key.upper = millisecondsSince1970(item.end);
+    }
+    return key;
+}
+
+using Rank = std::unordered_map<std::string, std::size_t>;
+
+DayItem fold(std::vector<const DayItem*> members, const Rank& rank) {
+    auto position = [&](const DayItem* item) {
+        const auto it = rank.find(item->calendarIdentifier);
+        return it == rank.end() ? std::numeric_limits<std::size_t>::max() : it->second;
+    };
+    std::stable_sort(members.begin(), members.end(), [&](const DayItem* a, const DayItem* b) {
+        const std::size_t pa = position(a), pb = position(b);
+        if (pa != pb)
+            return pa < pb;
+        if (a->calendarIdentifier != b->calendarIdentifier)
+            return a->calendarIdentifier < b->calendarIdentifier;
+        return a->sourceIdentifier < b->sourceIdentifier;
+    });
+    DayItem survivor = *members.front();
+    std::vector<RGBAColor> colors{survivor.calendarColor};
+    auto offer = [&](const RGBAColor& c) {
+        if (colors.size() < static_cast<std::size_t>(DuplicateMerger::maximumColors) &&
+            std::find(colors.begin(), colors.end(), c) == colors.end())
+            colors.push_back(c);
+    };
+    for (const RGBAColor& c : survivor.mergedCalendarColors)
+        offer(c);
+    for (std::size_t k = 1; k < members.size(); ++k) {
+        offer(members[k]->calendarColor);
+        for (const RGBAColor& c : members[k]->mergedCalendarColors)
+            offer(c);
+    }
+    survivor.mergedCalendarColors.assign(colors.begin() + 1, colors.end());
+    return survivor;
+}
+
+} // namespace
+
+std::vector<DayItem> DuplicateMerger::merge(std::vector<DayItem> items, const std::vector<std::string>& calendarOrder,
+                                            const PlatformCalendar& calendar) {
+    if (items.size() < 2)
+        return items;
+
+    // Each keyed item's group: the index into `groups`; groups list positions.
+    std::unordered_map<Key, std::size_t, KeyHash> groupOfKey;
+    std::vector<std::vector<std::size_t>> groups;
+    std::vector<std::size_t> groupOfItem(items.size(), std::numeric_limits<std::size_t>::max());
+    bool anyRepeat = false;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        auto key = keyOf(items[i], calendar);
+        if (!key)
+            continue;
+        const auto [it, inserted] = groupOfKey.try_emplace(std::move(*key), groups.size());
+        if (inserted)
+            groups.emplace_back();
+        groups[it->second].push_back(i);
+        groupOfItem[i] = it->second;
+        anyRepeat = anyRepeat || groups[it->second].size() > 1;
+    }
+    if (!anyRepeat)
+        return items;
+
+    Rank rank;
+    rank.reserve(calendarOrder.size());
+    for (std::size_t p = 0; p < calendarOrder.size(); ++p)
+        rank.try_emplace(calendarOrder[p], p);
+
+    std::vector<DayItem> out;
+    out.reserve(items.size());
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const std::size_t g = groupOfItem[i];
+        if (g == std::numeric_limits<std::size_t>::max() || groups[g].size() < 2) {
+            out.push_back(std::move(items[i]));
+            continue;
+        }
+        if (groups[g].front() != i)
+            continue;
+        std::vector<const DayItem*> members;
+        members.reserve(groups[g].size());
+        for (std::size_t p : groups[g])
+            members.push_back(&items[p]);
+        out.push_back(fold(std::move(members), rank));
+    }
+    return out;
+}
+
+} // namespace vantrel

@@ -1,0 +1,493 @@
+#include "Platform/SettingsStore.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <fstream>
+#include <mutex>
+#include <random>
+#include <sstream>
+#include <thread>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace vantrel {
+namespace {
+
+namespace fs = std::filesystem;
+using json = nlohmann::json;
+
+class TempDir {
+public:
+    TempDir()
+    {
+        std::string pattern = (fs::temp_directory_path() / "settings-store-XXXXXX").string();
+        char* made = ::mkdtemp(pattern.data());
+        EXPECT_NE(made, nullptr);
+        path_ = pattern;
+    }
+    ~TempDir()
+    {
+        std::error_code ec;
+        fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ec);
+        fs::remove_all(path_, ec);
+    }
+    const fs::path& path() const { return path_; }
+
+private:
+    fs::path path_;
+};
+
+std::string readFile(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream buffer;
+    buffer << in.rdbuf();
+    return buffer.str();
+}
+
+void writeFile(const fs::path& path, const std::string& bytes)
+{
+    fs::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+std::vector<fs::path> corruptCopies(const fs::path& directory)
+{
+    std::vector<fs::path> found;
+    for (const auto& entry : fs::directory_iterator(directory)) {
+        if (entry.path().filename().string().find(".corrupt-") != std::string::npos) {
+            found.push_back(entry.path());
+        }
+    }
+    return found;
+}
+
+// Collects problem reports.
+struct Problems {
+    std::vector<std::string> lines;
+    JsonFileSettingsStore::ProblemHandler handler()
+    {
+        return [this](const std::string& line) { lines.push_back(line); };
+    }
+};
+
+// --- Typed values and defaults -------------------------------------------
+
+TEST(SettingsStoreTest, TypedReadsTakeValuesOnlyAsJsonHoldsThem)
+{
+    MemorySettingsStore store(json{{"flag", true},
+                                   {"flagText", "true"},
+                                   {"flagNumber", 1},
+                                   {"count", 60},
+                                   {"countFloat", 60.0},
+                                   {"big", 18446744073709551615ull},
+                                   {"name", "dark"},
+                                   {"nothing", nullptr}});
+    EXPECT_EQ(store.boolValue("flag"), true);
+    EXPECT_EQ(store.boolValue("flagText"), std::nullopt);
+    EXPECT_EQ(store.boolValue("flagNumber"), std::nullopt);
+    EXPECT_EQ(store.intValue("count"), 60);
+    EXPECT_EQ(store.intValue("countFloat"), std::nullopt);
+    EXPECT_EQ(store.intValue("big"), std::nullopt);
+    EXPECT_EQ(store.intValue("flag"), std::nullopt);
+    EXPECT_EQ(store.doubleValue("count"), 60.0);
+    EXPECT_EQ(store.doubleValue("countFloat"), 60.0);
+    EXPECT_EQ(store.stringValue("name"), "dark");
+    EXPECT_EQ(store.stringValue("count"), std::nullopt);
+    EXPECT_EQ(store.object("nothing"), json(nullptr));
+    EXPECT_EQ(store.object("missing"), std::nullopt);
+}
+
+TEST(SettingsStoreTest, RegisteredDefaultsShowThroughUntilAValueIsStoredAndAfterRemoval)
+{
+    MemorySettingsStore store;
+    store.registerDefaults({{"theme", "system"}, {"minutes", 10}});
+    store.registerDefaults({{"minutes", 15}});
+    EXPECT_EQ(store.stringValue("theme"), "system");
+    EXPECT_EQ(store.intValue("minutes"), 15);
+    EXPECT_EQ(store.storedObject("theme"), std::nullopt);
+
+    ASSERT_TRUE(store.setString("theme", "dark"));
+    EXPECT_EQ(store.stringValue("theme"), "dark");
+    ASSERT_TRUE(store.remove("theme"));
+    EXPECT_EQ(store.stringValue("theme"), "system");
+    EXPECT_EQ(store.storedValues(), json::object());
+    EXPECT_EQ(store.effectiveValues(), (json{{"theme", "system"}, {"minutes", 15}}));
+}
+
+TEST(SettingsStoreTest, RefusesWritesThatCannotBeStoredAsJson)
+{
+    MemorySettingsStore store;
+    EXPECT_FALSE(store.set("", true));
+    EXPECT_FALSE(store.setDouble("x", std::numeric_limits<double>::infinity()));
+    EXPECT_FALSE(store.setDouble("x", std::nan("")));
+    EXPECT_FALSE(store.setString("x", std::string("bad \xff utf-8")));
+    EXPECT_EQ(store.storedValues(), json::object());
+}
+
+// --- Observers ------------------------------------------------------------
+
+TEST(SettingsStoreTest, ObserversHearOnlyKeysWhoseEffectiveValueChanged)
+{
+    MemorySettingsStore store;
+    store.registerDefaults({{"a", 1}});
+    std::vector<SettingsChange> heard;
+    auto subscription = store.observe([&](const SettingsChange& change) { heard.push_back(change); });
+
+    ASSERT_TRUE(store.setInt("a", 1)); // same as the default: no change
+    ASSERT_TRUE(store.setInt("a", 2));
+    ASSERT_TRUE(store.setInt("a", 2)); // unchanged
+    ASSERT_TRUE(store.remove("a"));    // back to the default 1
+    ASSERT_TRUE(store.remove("a"));    // nothing stored
+    store.registerDefaults({{"b", true}});
+    store.simulateExternalChange({{"b", true}, {"c", "x"}});
+
+    ASSERT_EQ(heard.size(), 4u);
+    EXPECT_EQ(heard[0].keys, std::vector<std::string>{"a"});
+    EXPECT_EQ(heard[1].keys, std::vector<std::string>{"a"});
+    EXPECT_EQ(heard[2].keys, std::vector<std::string>{"b"});
+    EXPECT_FALSE(heard[2].external);
+    EXPECT_EQ(heard[3].keys, std::vector<std::string>{"c"});
+    EXPECT_TRUE(heard[3].external);
+}
+
+TEST(SettingsStoreTest, DroppedSubscriptionStopsDeliveryEvenFromInsideTheCallback)
+{
+    MemorySettingsStore store;
+    int calls = 0;
+    SettingsStore::Subscription subscription;
+    subscription = store.observe([&](const SettingsChange&) {
+        ++calls;
+        subscription.reset();
+    });
+    ASSERT_TRUE(store.setInt("a", 1));
+    ASSERT_TRUE(store.setInt("a", 2));
+    EXPECT_EQ(calls, 1);
+}
+
+TEST(SettingsStoreTest, DeliveryFunctionReceivesTheNotification)
+{
+    MemorySettingsStore store;
+    std::vector<std::function<void()>> queue;
+    std::vector<std::string> heard;
+    auto subscription = store.observe([&](const SettingsChange& change) { heard = change.keys; },
+                                      [&](std::function<void()> task) { queue.push_back(std::move(task)); });
+    ASSERT_TRUE(store.setBool("flag", true));
+    EXPECT_TRUE(heard.empty());
+    ASSERT_EQ(queue.size(), 1u);
+    queue.front()();
+    EXPECT_EQ(heard, std::vector<std::string>{"flag"});
+
+    // A task still queued when the subscription is dropped does nothing.
+    heard.clear();
+    ASSERT_TRUE(store.setBool("flag", false));
+    subscription.reset();
+    queue.back()();
+    EXPECT_TRUE(heard.empty());
+}
+
+// --- The JSON file ----------------------------------------------------------
+
+TEST(SettingsStoreTest, FileRoundTripsTypedValuesWithPrivateModeAndNoDefaults)
+{
+    TempDir temp;
+    fs::path dir = temp.path() / "config" / "vantrel";
+    {
+        JsonFileSettingsStore store(dir, "vantrel");
+        store.registerDefaults({{"appearanceTheme", "system"}});
+        ASSERT_TRUE(store.setBool("allowURLCommands", true));
+        ASSERT_TRUE(store.setInt("composer.defaultAlertMinutes", -1));
+        ASSERT_TRUE(store.setString("name", "caf\xc3\xa9"));
+        ASSERT_TRUE(store.set("list", json::array({1, "two"})));
+    }
+    fs::path file = dir / "vantrel.json";
+    struct stat st {};
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    ASSERT_EQ(::stat(dir.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+
+    json onDisk = json::parse(readFile(file));
+    EXPECT_FALSE(onDisk.contains("appearanceTheme"));
+    EXPECT_EQ(onDisk["allowURLCommands"], json(true));
+
+    JsonFileSettingsStore again(dir, "vantrel");
+    EXPECT_EQ(again.boolValue("allowURLCommands"), true);
+    EXPECT_EQ(again.intValue("composer.defaultAlertMinutes"), -1);
+    EXPECT_EQ(again.stringValue("name"), "caf\xc3\xa9");
+    EXPECT_EQ(again.object("list"), json::array({1, "two"}));
+
+    ASSERT_TRUE(again.removeAll());
+    EXPECT_EQ(json::parse(readFile(file)), json::object());
+}
+
+TEST(SettingsStoreTest, SuitesAreSeparateFiles)
+{
+    TempDir temp;
+    JsonFileSettingsStore main(temp.path(), "vantrel");
+    JsonFileSettingsStore sample(temp.path(), "vantrel.sample");
+    ASSERT_TRUE(sample.setBool("hasSeenWelcome", true));
+    EXPECT_EQ(main.boolValue("hasSeenWelcome"), std::nullopt);
+    EXPECT_TRUE(fs::exists(temp.path() / "vantrel.sample.json"));
+}
+
+struct CorruptCase {
+    const char* name;
+    std::string bytes;
+};
+
+class CorruptFileTest : public testing::TestWithParam<CorruptCase> {};
+
+TEST_P(CorruptFileTest, IsSetAsideReportedOnceAndReadsAsEmpty)
+{
+    TempDir temp;
+    fs::path file = temp.path() / "vantrel.json";
+    writeFile(file, GetParam().bytes);
+
+    Problems problems;
+    JsonFileSettingsStore store(temp.path(), "vantrel", problems.handler());
+    store.registerDefaults({{"appearanceTheme", "system"}});
+    EXPECT_EQ(store.storedValues(), json::object());
+    EXPECT_EQ(store.stringValue("appearanceTheme"), "system");
+    ASSERT_EQ(problems.lines.size(), 1u);
+    EXPECT_NE(problems.lines[0].find("vantrel.json"), std::string::npos);
+
+    auto copies = corruptCopies(temp.path());
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_EQ(readFile(copies[0]), GetParam().bytes);
+    EXPECT_FALSE(fs::exists(file));
+
+    // The next write starts a good file and reports nothing more.
+    ASSERT_TRUE(store.setString("appearanceTheme", "dark"));
+    store.reload();
+    EXPECT_EQ(json::parse(readFile(file)), (json{{"appearanceTheme", "dark"}}));
+    EXPECT_EQ(problems.lines.size(), 1u);
+    EXPECT_EQ(corruptCopies(temp.path()).size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Damage, CorruptFileTest,
+                         testing::Values(CorruptCase{"Truncated", "{\n  \"allowURLCommands\": tr"},
+                                         CorruptCase{"NotJson", "allowURLCommands=true\n"},
+                                         CorruptCase{"Array", "[true, false]"},
+                                         CorruptCase{"Empty", ""},
+                                         CorruptCase{"BadUtf8", "{\"a\": \"\xff\"}"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SettingsStoreTest, CorruptFileFoundAtWriteTimeIsSetAsideBeforeTheWrite)
+{
+    TempDir temp;
+    JsonFileSettingsStore store(temp.path(), "vantrel", [](const std::string&) {});
+    writeFile(temp.path() / "vantrel.json", "{oops");
+    ASSERT_TRUE(store.setBool("hasSeenWelcome", true));
+    EXPECT_EQ(json::parse(readFile(temp.path() / "vantrel.json")), (json{{"hasSeenWelcome", true}}));
+    ASSERT_EQ(corruptCopies(temp.path()).size(), 1u);
+    EXPECT_EQ(readFile(corruptCopies(temp.path())[0]), "{oops");
+}
+
+TEST(SettingsStoreTest, FailedWriteKeepsTheValueInMemoryAndRetriesLater)
+{
+    TempDir temp;
+    fs::path blocker = temp.path() / "config";
+    writeFile(blocker, "not a directory"); // the settings directory cannot be created
+    Problems problems;
+    JsonFileSettingsStore store(blocker / "vantrel", "vantrel", problems.handler());
+
+    auto result = store.setString("appearanceTheme", "dark");
+    EXPECT_FALSE(result);
+    EXPECT_NE(result.error.find("config"), std::string::npos) << result.error;
+    EXPECT_EQ(store.stringValue("appearanceTheme"), "dark");
+    EXPECT_FALSE(store.synchronize());
+
+    fs::remove(blocker);
+    EXPECT_TRUE(store.synchronize());
+    EXPECT_EQ(json::parse(readFile(blocker / "vantrel" / "vantrel.json")), (json{{"appearanceTheme", "dark"}}));
+}
+
+TEST(SettingsStoreTest, UnreadableFileIsNeverOverwritten)
+{
+    TempDir temp;
+    // A directory where the file should be: it cannot be read as a file,
+    // whatever the user's privileges.
+    fs::create_directories(temp.path() / "vantrel.json" / "inside");
+    Problems problems;
+    JsonFileSettingsStore store(temp.path(), "vantrel", problems.handler());
+    EXPECT_EQ(problems.lines.size(), 1u);
+    auto result = store.setBool("allowURLCommands", true);
+    EXPECT_FALSE(result);
+    EXPECT_NE(result.error.find("cannot read"), std::string::npos) << result.error;
+    EXPECT_TRUE(fs::is_directory(temp.path() / "vantrel.json" / "inside"));
+    EXPECT_TRUE(corruptCopies(temp.path()).empty());
+}
+
+TEST(SettingsStoreTest, ReadOnlyDirectoryFailsClearlyAndLosesNothing)
+{
+    if (::geteuid() == 0) {
+        GTEST_SKIP() << "permissions do not bind the superuser; the command-line test covers this as another user";
+    }
+    TempDir temp;
+    {
+        JsonFileSettingsStore store(temp.path(), "vantrel");
+        ASSERT_TRUE(store.setBool("allowURLCommands", true));
+    }
+    std::string before = readFile(temp.path() / "vantrel.json");
+    fs::permissions(temp.path(), fs::perms::owner_read | fs::perms::owner_exec);
+    JsonFileSettingsStore store(temp.path(), "vantrel", [](const std::string&) {});
+    EXPECT_FALSE(store.setString("appearanceTheme", "dark"));
+    fs::permissions(temp.path(), fs::perms::owner_all);
+    EXPECT_EQ(readFile(temp.path() / "vantrel.json"), before);
+}
+
+// --- Two writers ------------------------------------------------------------
+
+TEST(SettingsStoreTest, TwoProcessesWritingDifferentKeysKeepBoth)
+{
+    TempDir temp;
+    constexpr int writers = 2;
+    constexpr int keysEach = 40;
+    std::vector<pid_t> children;
+    for (int w = 0; w < writers; ++w) {
+        pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            int failures = 0;
+            {
+                JsonFileSettingsStore store(temp.path(), "vantrel", [](const std::string&) {});
+                for (int k = 0; k < keysEach; ++k) {
+                    if (!store.setInt("writer" + std::to_string(w) + "." + std::to_string(k), k)) {
+                        ++failures;
+                    }
+                }
+            }
+            ::_exit(failures == 0 ? 0 : 1);
+        }
+        children.push_back(pid);
+    }
+    for (pid_t pid : children) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+    }
+    json onDisk = json::parse(readFile(temp.path() / "vantrel.json"));
+    EXPECT_EQ(onDisk.size(), static_cast<std::size_t>(writers * keysEach));
+    for (int w = 0; w < writers; ++w) {
+        for (int k = 0; k < keysEach; ++k) {
+            EXPECT_EQ(onDisk.value("writer" + std::to_string(w) + "." + std::to_string(k), -1), k);
+        }
+    }
+}
+
+TEST(SettingsStoreTest, TwoStoresInOneProcessWritingFromThreadsKeepBoth)
+{
+    TempDir temp;
+    JsonFileSettingsStore first(temp.path(), "vantrel");
+    JsonFileSettingsStore second(temp.path(), "vantrel");
+    std::thread a([&] {
+        for (int k = 0; k < 30; ++k) {
+            (void)first.setInt("a" + std::to_string(k), k);
+        }
+    });
+    std::thread b([&] {
+        for (int k = 0; k < 30; ++k) {
+            (void)second.setInt("b" + std::to_string(k), k);
+        }
+    });
+    a.join();
+    b.join();
+    EXPECT_EQ(json::parse(readFile(temp.path() / "vantrel.json")).size(), 60u);
+}
+
+// --- The file watch ---------------------------------------------------------
+
+TEST(SettingsStoreTest, WatchSeesChangesMadeByAnotherWriter)
+{
+    TempDir temp;
+    JsonFileSettingsStore app(temp.path(), "vantrel");
+    app.registerDefaults({{"allowURLCommands", false}});
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<SettingsChange> heard;
+    auto subscription = app.observe([&](const SettingsChange& change) {
+        std::lock_guard lock(mutex);
+        heard.push_back(change);
+        changed.notify_all();
+    });
+    ASSERT_TRUE(app.startWatching());
+
+    JsonFileSettingsStore commandLine(temp.path(), "vantrel");
+    ASSERT_TRUE(commandLine.setBool("allowURLCommands", true));
+
+    std::unique_lock lock(mutex);
+    ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(10), [&] { return !heard.empty(); }));
+    EXPECT_EQ(heard[0].keys, std::vector<std::string>{"allowURLCommands"});
+    EXPECT_TRUE(heard[0].external);
+    EXPECT_EQ(app.boolValue("allowURLCommands"), true);
+    lock.unlock();
+    app.stopWatching();
+}
+
+// --- Seeded random files ----------------------------------------------------
+
+TEST(SettingsStoreTest, RandomFileContentsNeverCrashAndNeverLoseBytes)
+{
+    TempDir temp;
+    std::mt19937 random(20261214);
+    const std::string valid = R"({"allowURLCommands": true, "list": [1, 2.5, "x"], "nested": {"a": null}})";
+    const std::string alphabet = "{}[]\":,.0123456789eE+-truefalsnl \n\t\\u\xff\xc3\xa9";
+    for (int round = 0; round < 200; ++round) {
+        std::string bytes = valid;
+        int edits = 1 + static_cast<int>(random() % 6);
+        for (int e = 0; e < edits && !bytes.empty(); ++e) {
+            std::size_t at = random() % bytes.size();
+            switch (random() % 3) {
+            case 0: bytes[at] = alphabet[random() % alphabet.size()]; break;
+            case 1: bytes.erase(at, 1 + random() % 4); break;
+            default: bytes.resize(at); break;
+            }
+        }
+        fs::path dir = temp.path() / std::to_string(round);
+        writeFile(dir / "vantrel.json", bytes);
+        JsonFileSettingsStore store(dir, "vantrel", [](const std::string&) {});
+        json parsed = json::parse(bytes, nullptr, false);
+        if (!parsed.is_discarded() && parsed.is_object()) {
+            EXPECT_EQ(store.storedValues(), parsed);
+            EXPECT_TRUE(corruptCopies(dir).empty());
+        } else {
+            EXPECT_EQ(store.storedValues(), json::object());
+            auto copies = corruptCopies(dir);
+            ASSERT_EQ(copies.size(), 1u);
+            EXPECT_EQ(readFile(copies[0]), bytes);
+        }
+        EXPECT_TRUE(store.setBool("after", true));
+    }
+}
+
+TEST(SettingsStoreTest, DefaultDirectoryFollowsXdgConfigHomeOnlyWhenAbsolute)
+{
+    const char* oldXdg = std::getenv("XDG_CONFIG_HOME");
+    const char* oldHome = std::getenv("HOME");
+    std::string savedXdg = oldXdg ? oldXdg : "";
+    std::string savedHome = oldHome ? oldHome : "";
+
+    ::setenv("HOME", "/home/someone", 1);
+    ::setenv("XDG_CONFIG_HOME", "/xdg/config", 1);
+    EXPECT_EQ(JsonFileSettingsStore::defaultDirectory(), fs::path("/xdg/config/vantrel"));
+    ::setenv("XDG_CONFIG_HOME", "relative/config", 1);
+    EXPECT_EQ(JsonFileSettingsStore::defaultDirectory(), fs::path("/home/someone/.config/vantrel"));
+    ::unsetenv("XDG_CONFIG_HOME");
+    EXPECT_EQ(JsonFileSettingsStore::defaultDirectory(), fs::path("/home/someone/.config/vantrel"));
+
+    oldXdg ? ::setenv("XDG_CONFIG_HOME", savedXdg.c_str(), 1) : ::unsetenv("XDG_CONFIG_HOME");
+    oldHome ? ::setenv("HOME", savedHome.c_str(), 1) : ::unsetenv("HOME");
+}
+
+} // namespace
+} // namespace vantrel

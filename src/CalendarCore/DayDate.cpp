@@ -32,8 +32,13 @@ DayDate DayDate::containing(Instant at, const PlatformCalendar& calendar,
                             const std::optional<PlatformTimeZone>& timeZone) {
   const auto parts = calendar.withTimeZone(timeZone).components(at);
   if (!parts) return minimum;
-  if (auto day = make(parts->year, parts->month, parts->day)) return *day;
-  return parts->year >= minimumYear ? maximum : minimum;
+  // Years before Christ count upwards in the Gregorian era field; use the
+  // proleptic year there, so that an instant in 1994 BC is before the range
+  // instead of reading as a day of 1994.
+  const bool gregorianEras = calendar.calendarSystem() == "gregorian" || calendar.calendarSystem() == "iso8601";
+  const std::int64_t year = gregorianEras ? parts->extendedYear : parts->year;
+  if (auto day = make(year, parts->month, parts->day)) return *day;
+  return year >= minimumYear ? maximum : minimum;
 }
 
 std::optional<DayDate> DayDate::parse(std::string_view text) {

@@ -163,6 +163,7 @@ std::optional<DateComponents> PlatformCalendar::components(Instant at) const {
   c.weekOfYear = field(UCAL_WEEK_OF_YEAR);
   c.yearForWeekOfYear = field(UCAL_YEAR_WOY);
   c.dayOfYear = field(UCAL_DAY_OF_YEAR);
+  c.extendedYear = field(UCAL_EXTENDED_YEAR);
   c.isLeapMonth = field(UCAL_IS_LEAP_MONTH) != 0;
   if (U_FAILURE(status)) return std::nullopt;
   return c;

@@ -38,6 +38,7 @@ struct DateComponents {
   int weekOfYear = 0;
   int yearForWeekOfYear = 0;
   int dayOfYear = 0;
+  int extendedYear = 0;  // proleptic year without eras (1 BC is 0 in the Gregorian calendar)
   bool isLeapMonth = false;
   friend bool operator==(const DateComponents&, const DateComponents&) = default;
 };

@@ -1,0 +1,192 @@
+#include "CalendarCore/NextEventText.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include <unicode/brkiter.h>
+#include <unicode/locid.h>
+#include <unicode/uchar.h>
+
+#include "CalendarCore/IcuText.h"
+#include "CalendarCore/Saturating.h"
+
+namespace vantrel {
+
+namespace {
+
+bool isLineBreak(UChar32 c) { return (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029; }
+
+// Trims from both ends the characters for which `drop` holds.
+template <typename Drop>
+icu::UnicodeString trimmed(const icu::UnicodeString& text, Drop drop) {
+  int32_t start = 0;
+  int32_t end = text.length();
+  while (start < end) {
+    const UChar32 c = text.char32At(start);
+    if (!drop(c)) break;
+    start += U16_LENGTH(c);
+  }
+  while (end > start) {
+    const int32_t last = text.moveIndex32(end, -1);
+    if (!drop(text.char32At(last))) break;
+    end = last;
+  }
+  return icu::UnicodeString(text, start, end - start);
+}
+
+bool isWhiteSpaceOrLineBreak(UChar32 c) { return u_isUWhiteSpace(c) || isLineBreak(c); }
+bool isWhiteSpaceNotLineBreak(UChar32 c) { return u_isUWhiteSpace(c) && !isLineBreak(c); }
+
+void replaceAll(std::string& text, const std::string& token, const std::string& value) {
+  if (token.empty()) return;
+  std::string out;
+  out.reserve(text.size());
+  std::size_t from = 0;
+  for (std::size_t at = text.find(token); at != std::string::npos; at = text.find(token, from)) {
+    out.append(text, from, at - from);
+    out.append(value);
+    from = at + token.size();
+  }
+  out.append(text, from, std::string::npos);
+  text = std::move(out);
+}
+
+// The title cut to at most `limit` grapheme clusters with an ellipsis.
+icu::UnicodeString truncatedTitle(const icu::UnicodeString& title, int limit) {
+  UErrorCode status = U_ZERO_ERROR;
+  std::unique_ptr<icu::BreakIterator> clusters(
+      icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+  if (U_FAILURE(status) || !clusters) return title;
+  clusters->setText(title);
+  int count = 0;
+  for (int32_t b = clusters->next(); b != icu::BreakIterator::DONE; b = clusters->next()) ++count;
+  if (count <= limit) return title;
+  const int keep = std::max(limit, 2) - 1;
+  int32_t cut = clusters->first();
+  for (int i = 0; i < keep; ++i) cut = clusters->next();
+  icu::UnicodeString prefix(title, 0, cut);
+  int32_t end = prefix.length();
+  while (end > 0) {
+    const int32_t last = prefix.moveIndex32(end, -1);
+    if (!isWhiteSpaceNotLineBreak(prefix.char32At(last))) break;
+    end = last;
+  }
+  prefix.truncate(end);
+  prefix.append(static_cast<UChar32>(0x2026));
+  return prefix;
+}
+
+std::string fill(const std::string& templ, const DayItem& item, double countdownSeconds,
+                 const NextEventText::Configuration& configuration, const DateRangeFormatting& formatting) {
+  icu::UnicodeString title = trimmed(toUnicode(item.title), isWhiteSpaceOrLineBreak);
+  if (configuration.maximumTitleLength && *configuration.maximumTitleLength >= 1) {
+    title = truncatedTitle(title, *configuration.maximumTitleLength);
+  }
+  std::string text = templ;
+  replaceAll(text, "{next}", toUtf8(title));
+  replaceAll(text, "{countdown}", NextEventText::countdown(countdownSeconds));
+  if (text.find("{time}") != std::string::npos) {
+    replaceAll(text, "{time}", formatting.timeString(item.start, true));
+  }
+  replaceAll(text, "{calendar}", item.calendarTitle);
+  return toUtf8(trimmed(toUnicode(text), isWhiteSpaceNotLineBreak));
+}
+
+bool qualifies(const DayItem& item, bool includesReminders) {
+  if (item.isAllDay || item.spansDay || item.isCompleted) return false;
+  if (item.participationStatus == DayItem::ParticipationStatus::declined) return false;
+  if (item.isFutureOccurrence) return false;
+  if (item.isReminder && !includesReminders) return false;
+  return item.startsToday;
+}
+
+// Whole minutes of a span, rounded up, saturating.
+std::int64_t minutesRoundedUp(double seconds) {
+  if (std::isnan(seconds)) return 1;
+  return saturatingInt64(std::ceil(seconds / 60.0));
+}
+
+}  // namespace
+
+Instant NextEventText::countdownStep(Instant now, Instant target) {
+  const double s = secondsBetween(now, target);
+  if (s <= 60.0) return target;
+  const std::int64_t minutes = minutesRoundedUp(s);
+  return addingSeconds(target, -saturatingMul(minutes - 1, 60));
+}
+
+std::string NextEventText::countdown(double seconds) {
+  std::int64_t m = minutesRoundedUp(seconds);
+  if (m < 1) m = 1;
+  if (m <= 59) return std::to_string(m) + "m";
+  if (m <= 1439) {
+    const std::int64_t h = m / 60;
+    const std::int64_t rest = m % 60;
+    return rest == 0 ? std::to_string(h) + "h" : std::to_string(h) + "h " + std::to_string(rest) + "m";
+  }
+  const std::int64_t d = m / 1440;
+  const std::int64_t h = (m / 60) % 24;
+  return h == 0 ? std::to_string(d) + "d" : std::to_string(d) + "d " + std::to_string(h) + "h";
+}
+
+NextEventText::Output NextEventText::compose(Instant now, const std::vector<DayItem>& items,
+                                             const Configuration& configuration,
+                                             const DateRangeFormatting& formatting) {
+  std::vector<const DayItem*> sorted;
+  sorted.reserve(items.size());
+  for (const DayItem& item : items) {
+    if (qualifies(item, configuration.includesReminders)) sorted.push_back(&item);
+  }
+  std::stable_sort(sorted.begin(), sorted.end(), [](const DayItem* a, const DayItem* b) {
+    if (a->start != b->start) return a->start < b->start;
+    return DayItem::precedesInDay(*a, *b);
+  });
+
+  const DayItem* current = nullptr;
+  const DayItem* upcoming = nullptr;
+  for (const DayItem* item : sorted) {
+    if (item->start <= now && now < item->end) {
+      if (!current || item->start > current->start) current = item;
+    } else if (!upcoming && item->start > now) {
+      upcoming = item;
+    }
+  }
+
+  auto describeCurrent = [&](const DayItem& item) {
+    const double left = secondsBetween(now, item.end);
+    Output out;
+    out.item = item;
+    if (configuration.endingSoonThreshold && left <= *configuration.endingSoonThreshold) {
+      out.phase = Phase::endingSoon;
+      out.text = fill(configuration.endingSoonTemplate, item, left, configuration, formatting);
+      out.nextChange = countdownStep(now, item.end);
+    } else {
+      out.phase = Phase::inProgress;
+      out.text = fill(configuration.inProgressTemplate, item, left, configuration, formatting);
+      out.nextChange = configuration.endingSoonThreshold ? addingSeconds(item.end, -*configuration.endingSoonThreshold)
+                                                         : item.end;
+    }
+    return out;
+  };
+
+  if (configuration.prefersCurrent && current) return describeCurrent(*current);
+  if (upcoming) {
+    const double s = secondsBetween(now, upcoming->start);
+    if (!configuration.lookahead || s <= *configuration.lookahead) {
+      Output out;
+      out.item = *upcoming;
+      out.phase = Phase::upcoming;
+      out.text = fill(configuration.upcomingTemplate, *upcoming, s, configuration, formatting);
+      out.nextChange = countdownStep(now, upcoming->start);
+      return out;
+    }
+  }
+  if (current) return describeCurrent(*current);
+  if (!upcoming || !configuration.lookahead) return Output::empty();
+  Output out;
+  out.nextChange = addingSeconds(upcoming->start, -*configuration.lookahead);
+  return out;
+}
+
+}  // namespace vantrel

@@ -1,0 +1,116 @@
+#include "EventService/EventWriteRequest.h"
+
+#include "CalendarCore/ModelHash.h"
+#include "CalendarCore/PlatformTimeZone.h"
+#include "EventService/EventServiceError.h"
+
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
+namespace vantrel {
+
+namespace {
+
+bool isTrimmed(UChar32 c)
+{
+    if (c == 0x09 || (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029)
+        return true;
+    return u_charType(c) == U_SPACE_SEPARATOR;
+}
+
+template <typename T>
+void addOptional(std::size_t& seed, const std::optional<T>& value)
+{
+    modelhash::add(seed, value.has_value());
+    if (value)
+        modelhash::add(seed, *value);
+}
+
+} // namespace
+
+std::string trimmedTitle(std::string_view title)
+{
+    const auto* bytes = reinterpret_cast<const uint8_t*>(title.data());
+    const auto length = static_cast<int32_t>(title.size());
+    if (static_cast<std::size_t>(length) != title.size())
+        return std::string(title);
+
+    // Find the first and the end of the last code point to keep.
+    int32_t begin = -1;
+    int32_t end = 0;
+    int32_t i = 0;
+    while (i < length) {
+        const int32_t at = i;
+        UChar32 c = 0;
+        U8_NEXT(bytes, i, length, c);
+        if (c < 0 || !isTrimmed(c)) { // ill-formed bytes are kept as they are
+            if (begin < 0)
+                begin = at;
+            end = i;
+        }
+    }
+    if (begin < 0)
+        return {};
+    return std::string(title.substr(static_cast<std::size_t>(begin), static_cast<std::size_t>(end - begin)));
+}
+
+void EventWriteRequest::validate() const
+{
+    if (trimmedTitle(title).empty())
+        throw EventServiceError::invalidRequest("Give the event a title.");
+    if (end < start)
+        throw EventServiceError::invalidRequest("The event ends before it starts.");
+    if (recurrence && !recurrence->isValid())
+        throw EventServiceError::invalidRequest("The repeat rule is not valid.");
+}
+
+EventRecord EventWriteRequest::makeRecord() const
+{
+    EventRecord record;
+    record.calendarIdentifier = calendarIdentifier;
+    record.title = trimmedTitle(title);
+    record.start = start;
+    record.end = end;
+    write(record);
+    return record;
+}
+
+void EventWriteRequest::write(EventRecord& record) const
+{
+    record.calendarIdentifier = calendarIdentifier;
+    record.title = trimmedTitle(title);
+    record.start = start;
+    record.end = end;
+    record.isAllDay = isAllDay;
+    record.timeZone = std::nullopt;
+    if (!isAllDay && timeZoneIdentifier)
+        record.timeZone = PlatformTimeZone::named(*timeZoneIdentifier);
+    record.location = location && !location->empty() ? location : std::nullopt;
+    record.url = url;
+    record.notes = notes && !notes->empty() ? notes : std::nullopt;
+    record.recurrenceRule = recurrence;
+    record.alarmOffsets.clear();
+    if (alertOffset)
+        record.alarmOffsets.push_back(*alertOffset);
+}
+
+std::size_t EventWriteRequest::hash() const
+{
+    std::size_t seed = 0;
+    modelhash::add(seed, title);
+    modelhash::add(seed, calendarIdentifier);
+    modelhash::add(seed, millisecondsSince1970(start));
+    modelhash::add(seed, millisecondsSince1970(end));
+    modelhash::add(seed, isAllDay);
+    addOptional(seed, timeZoneIdentifier);
+    addOptional(seed, recurrence);
+    modelhash::add(seed, alertOffset.has_value());
+    if (alertOffset)
+        modelhash::addDouble(seed, *alertOffset);
+    addOptional(seed, location);
+    addOptional(seed, url);
+    addOptional(seed, notes);
+    return seed;
+}
+
+} // namespace vantrel

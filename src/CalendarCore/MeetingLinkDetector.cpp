@@ -175,7 +175,8 @@ std::optional<std::string> rebuiltAppLink(const URLParts& url, const MeetingProv
         return out;
     }
     case Rewrite::chime: {
-        const std::string* pin = firstValue(url.queryItems(), "pin");
+        const auto items = url.queryItems();
+        const std::string* pin = firstValue(items, "pin");
         if (!pin || !isASCIIDigits(*pin))
             return std::nullopt;
         return "chime://meeting?pin=" + *pin;

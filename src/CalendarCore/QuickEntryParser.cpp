@@ -160,6 +160,17 @@ Instant resolveEnd(CalendarWork& work, const TimeOfDay& endTime, Instant start) 
     return resolveTime(work, endTime, day, std::nullopt);
 }
 
+// Well inside the supported days whatever the zone's offset.
+bool withinSupportedDays(Instant t) {
+    return t > addingSeconds(DayDate::minimum.utcMidnight(), std::int64_t{2 * 86400}) &&
+           t < addingSeconds(DayDate::maximum.utcMidnight(), std::int64_t{-2 * 86400});
+}
+
+// The exclusive end of the last supported day.
+Instant supportedEnd(CalendarWork& work) {
+    return addingSeconds(work.startOfDay(DayDate::maximum), std::int64_t{86400});
+}
+
 DayDate dayForWeekday(DayDate today, Weekday weekday, QuickEntryWeekdayForm form) {
     return today.next(weekday, form == QuickEntryWeekdayForm::onOrAfter);
 }
@@ -214,6 +225,10 @@ ParsedEvent resolve(const QuickEntryScan& scan, const QuickEntryFindings& found,
     }
 
     if (shape == Shape::timed) {
+        // Huge relative starts and lengths stop at the ends of the supported days.
+        if (!withinSupportedDays(start))
+            start = std::clamp(start, work.startOfDay(DayDate::minimum),
+                               addingSeconds(supportedEnd(work), std::int64_t{-1}));
         Instant end = start;
         if (found.time && found.endTime && !found.relativeStart) {
             end = resolveEnd(work, *found.endTime, start);
@@ -229,6 +244,11 @@ ParsedEvent resolve(const QuickEntryScan& scan, const QuickEntryFindings& found,
             result.hasExplicitEnd = true;
         } else {
             end = addingSeconds(start, QuickEntryReaders::clampSeconds(options.defaultDuration));
+        }
+        if (!withinSupportedDays(end)) {
+            end = std::clamp(end, work.startOfDay(DayDate::minimum), supportedEnd(work));
+            if (result.duration)
+                result.duration = secondsBetween(start, end);
         }
         result.start = start;
         result.end = end;

@@ -10,47 +10,14 @@
 
 #include "CalendarCore/IcuText.h"
 #include "CalendarCore/Saturating.h"
+#include "CalendarCore/TextTemplates.h"
+#include "CalendarCore/UnicodeSpaces.h"
 
 namespace vantrel {
 
 namespace {
 
-bool isLineBreak(UChar32 c) { return (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029; }
-
-// Trims from both ends the characters for which `drop` holds.
-template <typename Drop>
-icu::UnicodeString trimmed(const icu::UnicodeString& text, Drop drop) {
-  int32_t start = 0;
-  int32_t end = text.length();
-  while (start < end) {
-    const UChar32 c = text.char32At(start);
-    if (!drop(c)) break;
-    start += U16_LENGTH(c);
-  }
-  while (end > start) {
-    const int32_t last = text.moveIndex32(end, -1);
-    if (!drop(text.char32At(last))) break;
-    end = last;
-  }
-  return icu::UnicodeString(text, start, end - start);
-}
-
-bool isWhiteSpaceOrLineBreak(UChar32 c) { return u_isUWhiteSpace(c) || isLineBreak(c); }
-bool isWhiteSpaceNotLineBreak(UChar32 c) { return u_isUWhiteSpace(c) && !isLineBreak(c); }
-
-void replaceAll(std::string& text, const std::string& token, const std::string& value) {
-  if (token.empty()) return;
-  std::string out;
-  out.reserve(text.size());
-  std::size_t from = 0;
-  for (std::size_t at = text.find(token); at != std::string::npos; at = text.find(token, from)) {
-    out.append(text, from, at - from);
-    out.append(value);
-    from = at + token.size();
-  }
-  out.append(text, from, std::string::npos);
-  text = std::move(out);
-}
+using namespace unicode_spaces;
 
 // The title cut to at most `limit` grapheme clusters with an ellipsis.
 icu::UnicodeString truncatedTitle(const icu::UnicodeString& title, int limit) {
@@ -66,13 +33,7 @@ icu::UnicodeString truncatedTitle(const icu::UnicodeString& title, int limit) {
   int32_t cut = clusters->first();
   for (int i = 0; i < keep; ++i) cut = clusters->next();
   icu::UnicodeString prefix(title, 0, cut);
-  int32_t end = prefix.length();
-  while (end > 0) {
-    const int32_t last = prefix.moveIndex32(end, -1);
-    if (!isWhiteSpaceNotLineBreak(prefix.char32At(last))) break;
-    end = last;
-  }
-  prefix.truncate(end);
+  prefix = trimmed(prefix, isWhiteSpaceNotLineBreak);  // the title was trimmed already: only the cut end changes
   prefix.append(static_cast<UChar32>(0x2026));
   return prefix;
 }
@@ -83,13 +44,12 @@ std::string fill(const std::string& templ, const DayItem& item, double countdown
   if (configuration.maximumTitleLength && *configuration.maximumTitleLength >= 1) {
     title = truncatedTitle(title, *configuration.maximumTitleLength);
   }
-  std::string text = templ;
-  replaceAll(text, "{next}", toUtf8(title));
-  replaceAll(text, "{countdown}", NextEventText::countdown(countdownSeconds));
+  std::string text = replacingAll(templ, "{next}", toUtf8(title));
+  text = replacingAll(text, "{countdown}", NextEventText::countdown(countdownSeconds));
   if (text.find("{time}") != std::string::npos) {
-    replaceAll(text, "{time}", formatting.timeString(item.start, true));
+    text = replacingAll(text, "{time}", formatting.timeString(item.start, true));
   }
-  replaceAll(text, "{calendar}", item.calendarTitle);
+  text = replacingAll(text, "{calendar}", item.calendarTitle);
   return toUtf8(trimmed(toUnicode(text), isWhiteSpaceNotLineBreak));
 }
 

@@ -8,6 +8,7 @@
 #include <unicode/locid.h>
 #include <unicode/timezone.h>
 #include <unicode/tzfmt.h>
+#include <unicode/tznames.h>
 #include <unicode/tztrans.h>
 
 #include "CalendarCore/IcuText.h"
@@ -109,29 +110,41 @@ std::optional<Instant> PlatformTimeZone::nextTransition(Instant after) const {
 
 std::optional<std::string> PlatformTimeZone::localizedName(NameStyle style, std::string_view localeId,
                                                            Instant at) const {
+  auto entry = zoneFormatFor(localeId);
+  if (!entry->format) return std::nullopt;
+  const UDate date = toUDate(at);
   icu::UnicodeString out;
-  const icu::Locale locale(std::string(localeId).c_str());
-  switch (style) {
-    case NameStyle::standard:
-      zone_->getDisplayName(false, icu::TimeZone::LONG, locale, out);
-      break;
-    case NameStyle::shortStandard:
-      zone_->getDisplayName(false, icu::TimeZone::SHORT, locale, out);
-      break;
-    case NameStyle::daylightSaving:
-      zone_->getDisplayName(true, icu::TimeZone::LONG, locale, out);
-      break;
-    case NameStyle::shortDaylightSaving:
-      zone_->getDisplayName(true, icu::TimeZone::SHORT, locale, out);
-      break;
-    case NameStyle::generic:
-    case NameStyle::shortGeneric: {
-      auto entry = zoneFormatFor(localeId);
-      if (!entry->format) return std::nullopt;
-      std::lock_guard guard(entry->lock);
-      entry->format->format(style == NameStyle::generic ? UTZFMT_STYLE_GENERIC_LONG : UTZFMT_STYLE_GENERIC_SHORT,
-                            *zone_, toUDate(at), out);
-      break;
+  std::lock_guard guard(entry->lock);
+  if (style == NameStyle::generic || style == NameStyle::shortGeneric) {
+    entry->format->format(style == NameStyle::generic ? UTZFMT_STYLE_GENERIC_LONG : UTZFMT_STYLE_GENERIC_SHORT,
+                          *zone_, date, out);
+  } else {
+    // The name of the metazone in force at the instant ("Central European
+    // Summer Time", "EST"); else the localized GMT form of that kind of offset.
+    const bool daylight = style == NameStyle::daylightSaving || style == NameStyle::shortDaylightSaving;
+    const bool isShort = style == NameStyle::shortStandard || style == NameStyle::shortDaylightSaving;
+    const UTimeZoneNameType type = daylight ? (isShort ? UTZNM_SHORT_DAYLIGHT : UTZNM_LONG_DAYLIGHT)
+                                            : (isShort ? UTZNM_SHORT_STANDARD : UTZNM_LONG_STANDARD);
+    icu::UnicodeString canonical;
+    UErrorCode status = U_ZERO_ERROR;
+    icu::UnicodeString id;
+    zone_->getID(id);
+    icu::TimeZone::getCanonicalID(id, canonical, status);
+    if (const icu::TimeZoneNames* names = entry->format->getTimeZoneNames(); names && U_SUCCESS(status)) {
+      names->getDisplayName(canonical, type, date, out);
+    }
+    if (out.isEmpty()) {
+      int32_t raw = 0, dst = 0;
+      status = U_ZERO_ERROR;
+      zone_->getOffset(date, false, raw, dst, status);
+      if (U_FAILURE(status)) return std::nullopt;
+      const int32_t offset = daylight ? raw + (dst != 0 ? dst : zone_->getDSTSavings()) : raw;
+      if (isShort) {
+        entry->format->formatOffsetShortLocalizedGMT(offset, out, status);
+      } else {
+        entry->format->formatOffsetLocalizedGMT(offset, out, status);
+      }
+      if (U_FAILURE(status)) return std::nullopt;
     }
   }
   if (out.isEmpty()) return std::nullopt;
@@ -139,10 +152,8 @@ std::optional<std::string> PlatformTimeZone::localizedName(NameStyle style, std:
 }
 
 std::optional<std::string> PlatformTimeZone::abbreviation(Instant at) const {
-  icu::UnicodeString out;
-  zone_->getDisplayName(isDaylightSavingTime(at), icu::TimeZone::SHORT, icu::Locale("en_US"), out);
-  if (out.isEmpty()) return std::nullopt;
-  return toUtf8(out);
+  return localizedName(isDaylightSavingTime(at) ? NameStyle::shortDaylightSaving : NameStyle::shortStandard, "en_US",
+                       at);
 }
 
 }  // namespace vantrel

@@ -184,6 +184,13 @@ TEST(RecurrenceExpanderTest, HandCheckedShapes) {
        R(Freq::yearly).weeks({52, 13}).on({Occ(Weekday::sunday, 0), Occ(Weekday::thursday, 0),
                                            Occ(Weekday::tuesday, 0)}).count(29),
        "2061-12-27", range("2061-12-25", "2062-01-05"), days({"2061-12-27", "2061-12-29", "2062-01-01"})},
+      // Days of the year within months or month days.
+      {"days of the year within months", R(Freq::yearly).months({4, 5, 8, 12}).yearDays({128, 115, 138}).until(
+                                             "2086-05-14"),
+       "2080-04-24", range("2086-01-28", "2087-11-25"), days({"2086-04-25", "2086-05-08"})},
+      {"days of the year that are month days", R(Freq::yearly).monthDays({1, -1}).yearDays({1, 60, -1}), "2024-01-01",
+       range("2024-01-01", "2025-12-31"),
+       days({"2024-01-01", "2024-02-29", "2024-12-31", "2025-01-01", "2025-03-01", "2025-12-31"})},
       // Decades between occurrences.
       {"Friday 29 February", R(Freq::yearly).months({2}).monthDays({29}).on({Occ(Weekday::friday, 0)}), "2008-02-29",
        range("2008-01-01", "2099-12-31"), days({"2008-02-29", "2036-02-29", "2064-02-29", "2092-02-29"})},

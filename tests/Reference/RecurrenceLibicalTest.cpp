@@ -163,7 +163,7 @@ class Generator {
         }
         break;
       case Freq::yearly:
-        switch (pick(0, 3)) {
+        switch (pick(0, 4)) {
           case 0:  // months, with month days or weekdays in the month
             r.monthsOfTheYear = values(pick(1, 4), 12, false);
             if (chance(50)) r.daysOfTheMonth = values(pick(1, 3), 31, true);
@@ -182,7 +182,11 @@ class Generator {
             break;
           case 2:  // days of the year
             r.daysOfTheYear = values(pick(1, 4), 366, true);
+            // libical yields nothing at all, not even the start, for
+            // BYYEARDAY with BYMONTH or BYMONTHDAY.
             if (chance(20)) r.daysOfTheWeek = weekdays(pick(1, 4), 0);
+            break;
+          case 3:  // the start's day every year, maybe 29 February
             break;
           default:  // weekdays in the year
             r.daysOfTheWeek = weekdays(pick(1, 3), 53);

@@ -79,6 +79,14 @@ class DateRangeFormatting {
 }  // namespace vantrel
 
 template <>
+struct std::hash<vantrel::DateRangeFormatting::RelativeDayLabels> {
+  std::size_t operator()(const vantrel::DateRangeFormatting::RelativeDayLabels& l) const noexcept {
+    const std::hash<std::string> h;
+    return (h(l.today) * 31 + h(l.tomorrow)) * 31 + h(l.yesterday);
+  }
+};
+
+template <>
 struct std::hash<vantrel::DateRangeFormatting> {
   std::size_t operator()(const vantrel::DateRangeFormatting& f) const noexcept {
     std::size_t h = std::hash<std::string>{}(f.locale());

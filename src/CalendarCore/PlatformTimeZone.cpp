@@ -60,6 +60,8 @@ PlatformTimeZone PlatformTimeZone::current() {
   return PlatformTimeZone(std::shared_ptr<const icu::TimeZone>(std::move(zone)), toUtf8(id));
 }
 
+void PlatformTimeZone::resetCurrentToSystem() { icu::TimeZone::adoptDefault(icu::TimeZone::detectHostTimeZone()); }
+
 PlatformTimeZone PlatformTimeZone::utc() {
   static const PlatformTimeZone zone(std::shared_ptr<const icu::TimeZone>(icu::TimeZone::getGMT()->clone()), "UTC");
   return zone;

@@ -26,6 +26,9 @@ class PlatformTimeZone {
   static std::optional<PlatformTimeZone> named(std::string_view identifier);
   // ICU's default zone (the system zone unless the process changed it).
   static PlatformTimeZone current();
+  // Makes ICU read the system's zone again (after the system zone changed);
+  // later calls of current() and PlatformCalendar::current() see the new zone.
+  static void resetCurrentToSystem();
   static PlatformTimeZone utc();
   // A zone with a fixed offset from UTC (seconds, clamped to +-18 hours).
   static PlatformTimeZone fixedOffset(int seconds);

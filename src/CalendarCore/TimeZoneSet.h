@@ -106,6 +106,23 @@ struct std::hash<vantrel::TimeZoneSet::Entry> {
 };
 
 template <>
+struct std::hash<vantrel::TimeZoneSet::Clock> {
+  std::size_t operator()(const vantrel::TimeZoneSet::Clock& c) const noexcept {
+    std::size_t h = std::hash<std::string>{}(c.identifier);
+    auto mix = [&h](std::size_t v) { h = h * 31 + v; };
+    mix(std::hash<std::string>{}(c.label));
+    mix(std::hash<vantrel::PlatformTimeZone>{}(c.zone));
+    mix(std::hash<std::string>{}(c.abbreviation));
+    mix(std::hash<std::int64_t>{}(vantrel::millisecondsSince1970(c.instant)));
+    mix(std::hash<std::int64_t>{}(c.secondsFromGMT));
+    mix(std::hash<std::int64_t>{}(c.secondsFromReference));
+    mix(std::hash<std::int64_t>{}(c.dayDifference));
+    mix(c.isDaylightSavingTime ? 1 : 0);
+    return h;
+  }
+};
+
+template <>
 struct std::hash<vantrel::TimeZoneSet> {
   std::size_t operator()(const vantrel::TimeZoneSet& s) const noexcept {
     std::size_t h = std::hash<std::int64_t>{}(s.travelOffsetMinutes());

@@ -45,11 +45,13 @@ Result withCharacters(std::string_view text, Result fallback, Body&& body) {
         return fallback;
     iterator->setText(utext, status);
     Result result = U_SUCCESS(status) ? body(*iterator) : fallback;
-    // Detach the iterator from the local UText before it goes away.
+    // Point the iterator (which keeps its own shallow copy) at an empty text,
+    // so it holds no pointer into the caller's bytes.
     UText empty = UTEXT_INITIALIZER;
     UErrorCode ignored = U_ZERO_ERROR;
     utext_openUTF8(&empty, "", 0, &ignored);
     iterator->setText(&empty, ignored);
+    utext_close(&empty);
     utext_close(utext);
     return result;
 }

@@ -1,5 +1,6 @@
 #include "CalendarCore/DuplicateMerger.h"
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -179,6 +180,27 @@ TEST(DuplicateMerger, ManyItemsFewGroups) {
     for (const DayItem& i : merged) {
         EXPECT_EQ(i.calendarIdentifier, "A");
         EXPECT_EQ(i.mergedCalendarColors, (std::vector<RGBAColor>{blue}));
+    }
+}
+
+TEST(DuplicateMerger, RandomTitlesNeverBreakTheMerge) {
+    std::mt19937 rng(4711);
+    const std::string alphabet = std::string("aA \t\n\xc3\xa9\xff\x80\xe2\x80\xa8S") + '\0';
+    std::uniform_int_distribution<std::size_t> length(0, 6), pick(0, alphabet.size() - 1), calendar(0, 3);
+    for (int round = 0; round < 300; ++round) {
+        std::vector<DayItem> items;
+        for (int k = 0; k < 8; ++k) {
+            std::string title(length(rng), ' ');
+            for (char& ch : title)
+                ch = alphabet[pick(rng)];
+            const std::string cal(1, static_cast<char>('A' + calendar(rng)));
+            items.push_back(event("s" + std::to_string(k), cal, k % 2 ? red : blue, title));
+        }
+        const auto merged = DuplicateMerger::merge(items, {"A", "B", "C", "D"}, berlin);
+        ASSERT_LE(merged.size(), items.size());
+        ASSERT_FALSE(merged.empty());
+        for (const DayItem& i : merged)
+            EXPECT_LE(i.mergedCalendarColors.size(), 2u);
     }
 }
 

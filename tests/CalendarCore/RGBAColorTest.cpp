@@ -42,7 +42,7 @@ TEST(RGBAColor, RefusesUnreadableHexText) {
                              "0xFF00", "0xFF0000", "#FF00000", "#FF0000000", "FF 000"}) {
         EXPECT_FALSE(RGBAColor::fromHex(text)) << '"' << text << '"';
     }
-    EXPECT_FALSE(RGBAColor::fromHex(std::string("FF\0000", 6)));
+    EXPECT_FALSE(RGBAColor::fromHex(std::string("FF\0" "000", 6)));
 }
 
 TEST(RGBAColor, WritesHexText) {

@@ -36,7 +36,9 @@ const std::string realisticNotes =
     "Agenda: budget, hiring and the roadmap. Dial-in numbers are listed at www.example.org/dial (see below). "
     "Questions to bob@example.org. Room 4.12, building B; coffee at 9.30!\n";
 
-enum class Shape { realistic, lessThans, openTags, unclosedHrefs, unclosedElements, anchors, links, dots, angleLinks, appSchemes };
+enum class Shape {
+    realistic, lessThans, openTags, unclosedHrefs, unclosedElements, strayEndTags, anchors, links, dots, angleLinks, appSchemes
+};
 
 std::string input(Shape shape, std::size_t size, bool html)
 {
@@ -51,6 +53,7 @@ std::string input(Shape shape, std::size_t size, bool html)
     case Shape::openTags: return repeatTo("<a x", size);
     case Shape::unclosedHrefs: return repeatTo("<a href=\"https://", size);
     case Shape::unclosedElements: return repeatTo("<b><i><p>", size);
+    case Shape::strayEndTags: return repeatTo("<b>", size / 2) + repeatTo("</i>", size / 2);
     case Shape::anchors: return repeatTo("<a href=\"https://x.example\">https://y.example ", size);
     case Shape::links: return repeatTo("https://", size);
     case Shape::dots: return repeatTo("a.", size);
@@ -95,6 +98,7 @@ BENCHMARK_CAPTURE(BM_Sanitize, lessThans, Shape::lessThans)->SIZES;
 BENCHMARK_CAPTURE(BM_Sanitize, openTags, Shape::openTags)->SIZES;
 BENCHMARK_CAPTURE(BM_Sanitize, unclosedHrefs, Shape::unclosedHrefs)->SIZES;
 BENCHMARK_CAPTURE(BM_Sanitize, unclosedElements, Shape::unclosedElements)->SIZES;
+BENCHMARK_CAPTURE(BM_Sanitize, strayEndTags, Shape::strayEndTags)->SIZES;
 BENCHMARK_CAPTURE(BM_Sanitize, anchors, Shape::anchors)->SIZES;
 BENCHMARK_CAPTURE(BM_Sanitize, angleLinks, Shape::angleLinks)->SIZES;
 

@@ -3,6 +3,7 @@
 #include "CalendarCore/URLParts.h"
 
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -310,7 +311,7 @@ private:
             out_ += "<a href=\"";
             out_ += NotesHTML::escape(*href);
             out_ += "\">";
-            open_.push_back({"a", std::move(*href), out_.size()});
+            push({"a", std::move(*href), out_.size()});
             return;
         }
         if (name == "br") {
@@ -324,16 +325,28 @@ private:
             return;
         }
         out_ += "<" + name + ">";
-        open_.push_back({name, {}, 0});
+        push({name, {}, 0});
     }
 
-    std::optional<std::size_t> openIndex(std::string_view name) const
+    // The innermost open element of that name. Only names that are open are
+    // searched for, and everything passed over is closed right after, so the
+    // search costs no more than the closing it leads to.
+    std::optional<std::size_t> openIndex(const std::string& name) const
     {
+        const auto count = openCounts_.find(name);
+        if (count == openCounts_.end() || count->second == 0)
+            return std::nullopt;
         for (std::size_t i = open_.size(); i > 0; --i) {
             if (open_[i - 1].name == name)
                 return i - 1;
         }
         return std::nullopt;
+    }
+
+    void push(OpenElement element)
+    {
+        ++openCounts_[element.name];
+        open_.push_back(std::move(element));
     }
 
     // Closes the open elements from the innermost down to (and including) index.
@@ -342,6 +355,7 @@ private:
         while (open_.size() > index) {
             OpenElement element = std::move(open_.back());
             open_.pop_back();
+            --openCounts_[element.name];
             if (element.name == "a") {
                 const std::string_view visible = std::string_view(out_).substr(element.textStart);
                 if (NotesHTML::looksLikeDifferentURL(visible, element.href)) {
@@ -357,6 +371,7 @@ private:
     std::string out_;
     std::optional<std::string> skipping_;
     std::vector<OpenElement> open_;
+    std::map<std::string, std::size_t, std::less<>> openCounts_;
 };
 
 } // namespace

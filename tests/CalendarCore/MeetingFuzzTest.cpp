@@ -182,7 +182,8 @@ TEST(MeetingFuzzTest, LongAdversarialInputsComplete)
     for (const std::string& text :
          {repeat("<"), repeat("<a "), repeat("<a href=\""), repeat("<b>"), repeat("</b>"), repeat("<a href=https://x.example>"),
           repeat("<!"), repeat("https://"), repeat("a."), repeat("a@"), repeat("zoommtg://"), repeat("(https://x.example/)"),
-          repeat("<https://zoom.us/j/1"), repeat("\xFF")}) {
+          repeat("<https://zoom.us/j/1"), repeat("\xFF"), repeat("<b>") + repeat("</i>"),
+          repeat("<p><a href=https://x.example>") + repeat("</b></a>")}) {
         const std::string out = NotesHTML::sanitize(text);
         EXPECT_TRUE(wellFormed(out)) << text.substr(0, 20);
         (void)NotesHTML::isHTML(text);

@@ -547,6 +547,9 @@ TEST(CommandLineProcessTest, ReadOnlyConfigDirectoryFailsClearlyAndLosesNothing)
     if (::geteuid() == 0) {
         runAs = 65534; // the superuser ignores permissions: run as nobody
         sandbox.giveTo(*runAs, *runAs);
+        if (run(sandbox, {"--help"}, {}, runAs).status != 0) {
+            GTEST_SKIP() << "the executable cannot be started as another user here";
+        }
     }
     fs::permissions(sandbox.configDir(), fs::perms::owner_read | fs::perms::owner_exec);
 

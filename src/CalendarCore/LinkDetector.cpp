@@ -128,7 +128,7 @@ std::optional<Candidate> mailAddress(std::string_view text, std::size_t i)
         return std::nullopt;
     const HostRun host = scanHost(text, k + 1);
     if (host.labels < 2 || !host.tldLooksReal)
-        return Candidate{i, host.end, {}};
+        return Candidate{i, k, {}}; // what follows the "@" may still start a link
     return Candidate{host.end, host.end, "mailto:" + std::string(text.substr(i, host.end - i))};
 }
 

@@ -53,6 +53,8 @@ TEST(LinkDetectorTest, Table)
         {"bob.smith+cal@example.org", {{"bob.smith+cal@example.org", "mailto:bob.smith+cal@example.org"}}},
         {"mailto:bob@example.org", {{"mailto:bob@example.org", "mailto:bob@example.org"}}},
         {"@handle and a@b", {}},
+        {"x@https://zoom.us/j/1", {{"https://zoom.us/j/1", "https://zoom.us/j/1"}}},
+        {"foo_https://zoom.us/j/1", {{"https://zoom.us/j/1", "https://zoom.us/j/1"}}},
         // Several links, in order.
         {"a https://x.example/1 b www.y.example c z@w.example",
          {{"https://x.example/1", "https://x.example/1"},

@@ -881,8 +881,10 @@ bool JsonFileSettingsStore::startWatching()
         problems_("settings: cannot watch for changes: " + errnoText(errno));
         return false;
     }
+    // Only finished writes count: a file that was just created or is being
+    // written in place is not read half-way (it would look damaged).
     if (::inotify_add_watch(inotifyFd.get(), directory_.c_str(),
-                            IN_CLOSE_WRITE | IN_MOVED_TO | IN_MOVED_FROM | IN_DELETE | IN_CREATE) < 0) {
+                            IN_CLOSE_WRITE | IN_MOVED_TO | IN_MOVED_FROM | IN_DELETE) < 0) {
         problems_("settings: cannot watch " + directory_.string() + ": " + errnoText(errno));
         return false;
     }

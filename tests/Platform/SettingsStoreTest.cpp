@@ -434,6 +434,37 @@ TEST(SettingsStoreTest, WatchSeesChangesMadeByAnotherWriter)
     app.stopWatching();
 }
 
+TEST(SettingsStoreTest, WatchDoesNotEchoOwnWrites)
+{
+    TempDir temp;
+    JsonFileSettingsStore app(temp.path(), "vantrel");
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<SettingsChange> heard;
+    auto subscription = app.observe([&](const SettingsChange& change) {
+        std::lock_guard lock(mutex);
+        heard.push_back(change);
+        changed.notify_all();
+    });
+    ASSERT_TRUE(app.startWatching());
+    ASSERT_TRUE(app.setString("own", "x"));
+
+    // Events are read in order: once the other writer's change arrives, the
+    // echo of our own write has been handled too.
+    JsonFileSettingsStore other(temp.path(), "vantrel");
+    ASSERT_TRUE(other.remove("own"));
+
+    std::unique_lock lock(mutex);
+    ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(10), [&] { return heard.size() >= 2; }));
+    ASSERT_EQ(heard.size(), 2u);
+    EXPECT_FALSE(heard[0].external);
+    EXPECT_EQ(heard[1].keys, std::vector<std::string>{"own"});
+    EXPECT_TRUE(heard[1].external);
+    EXPECT_EQ(app.object("own"), std::nullopt);
+    lock.unlock();
+    app.stopWatching();
+}
+
 // --- Seeded random files ----------------------------------------------------
 
 TEST(SettingsStoreTest, RandomFileContentsNeverCrashAndNeverLoseBytes)

@@ -265,11 +265,17 @@ std::vector<EventRecord> InMemoryEventStore::occurrences(const EventRecord& mast
 {
     if (!master.recurrenceRule)
         return {master};
+    return occurrencesOnDays(master, DayDate::containing(from, calendar), DayDate::containing(to, calendar), state,
+                             calendar);
+}
+
+std::vector<EventRecord> InMemoryEventStore::occurrencesOnDays(const EventRecord& master, DayDate fromDay,
+                                                               DayDate toDay, const State& state,
+                                                               const PlatformCalendar& calendar)
+{
     const std::int64_t duration = durationOf(master);
     const std::int64_t spanDays = duration / 86'400'000 + (duration % 86'400'000 != 0 ? 1 : 0);
-    const DayDate fromDay = DayDate::containing(from, calendar);
     const DayDate windowStart = DayDate::fromJulianDay(saturatingSub(saturatingSub(fromDay.julianDay(), spanDays), 1));
-    const DayDate toDay = DayDate::containing(to, calendar);
     const auto window = DayRange::make(windowStart, toDay);
     if (!window)
         return {};
@@ -340,11 +346,18 @@ std::vector<EventRecord> InMemoryEventStore::events(Instant from, Instant to,
     std::vector<EventRecord> result;
     if (!hasAccess(state_, EventEntity::event))
         return result;
+    const DayDate fromDay = DayDate::containing(from, calendar_);
+    const DayDate toDay = DayDate::containing(to, calendar_);
     // masters is ordered by identifier, so the result is too.
     for (const auto& [identifier, master] : state_.masters) {
         if (calendarIdentifiers && !contains(*calendarIdentifiers, master.calendarIdentifier))
             continue;
-        for (auto& occurrence : occurrences(master, from, to, state_, calendar_))
+        if (!master.recurrenceRule) {
+            if (overlaps(master, from, to))
+                result.push_back(master);
+            continue;
+        }
+        for (auto& occurrence : occurrencesOnDays(master, fromDay, toDay, state_, calendar_))
             if (overlaps(occurrence, from, to))
                 result.push_back(std::move(occurrence));
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CalendarCore/DayDate.h"
 #include "CalendarCore/PlatformCalendar.h"
 #include "EventService/EventStoreProtocol.h"
 
@@ -128,6 +129,9 @@ private:
 
     static std::vector<EventRecord> occurrences(const EventRecord& master, Instant from, Instant to,
                                                 const State& state, const PlatformCalendar& calendar);
+    // The same for a series, with the days that hold `from` and `to`.
+    static std::vector<EventRecord> occurrencesOnDays(const EventRecord& master, DayDate fromDay, DayDate toDay,
+                                                      const State& state, const PlatformCalendar& calendar);
     static void truncate(const std::string& identifier, Instant cutOff, State& state,
                          const PlatformCalendar& calendar);
     static std::string makeEventIdentifier(State& state);

@@ -129,3 +129,17 @@ TEST(ItemKeyTest, EqualityAndHashing)
     std::unordered_set<ItemKey> set{ItemKey("E1"), ItemKey("E1", seconds(0)), ItemKey("E1")};
     EXPECT_EQ(set.size(), 2u);
 }
+
+TEST(ItemKeyTest, AnyTextParsesToAKeyThatRoundTrips)
+{
+    std::mt19937 random(424242);
+    const std::string alphabet = "@%0123456789+-aZ \xC3\xA9\xFF";
+    for (int i = 0; i < 5000; ++i) {
+        std::string text;
+        const int length = static_cast<int>(random() % 24);
+        for (int j = 0; j < length; ++j)
+            text += alphabet[random() % alphabet.size()];
+        const auto key = ItemKey::parse(text);
+        ASSERT_EQ(ItemKey::parse(key.string()), key) << text;
+    }
+}

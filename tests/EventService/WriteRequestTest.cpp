@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <random>
 #include <string>
 
 using namespace vantrel;
@@ -282,4 +283,19 @@ TEST(WriteRequestTest, EqualityIsMemberwise)
     EXPECT_EQ(e.hash(), f.hash());
     f.alertOffset = 0;
     EXPECT_NE(e, f);
+}
+
+TEST(WriteRequestTest, TrimmingRandomBytesIsASubstringAndIdempotent)
+{
+    std::mt19937 random(7);
+    const std::string pieces[] = {" ", "\t", "\n", "\u00A0", "\u2029", "\u0085", "a", "\u00E9", "\xFF", "\xE2\x80"};
+    for (int i = 0; i < 3000; ++i) {
+        std::string text;
+        const int count = static_cast<int>(random() % 10);
+        for (int j = 0; j < count; ++j)
+            text += pieces[random() % std::size(pieces)];
+        const auto trimmed = trimmedTitle(text);
+        ASSERT_NE(text.find(trimmed), std::string::npos) << text;
+        ASSERT_EQ(trimmedTitle(trimmed), trimmed) << text;
+    }
 }

@@ -73,6 +73,25 @@ Day dayAt(std::int64_t julianDay) noexcept {
   return x;
 }
 
+// Moves a day `n` (>= 0) days on without dividing: cheap for the short hops
+// from one period or month to the next.
+void advance(Day& x, std::int64_t n) noexcept {
+  x.julianDay += n;
+  x.weekday = static_cast<int>((x.weekday - 1 + n % 7) % 7) + 1;
+  x.dayOfMonth += n;
+  x.dayOfYear += n;
+  while (x.dayOfMonth > x.daysInMonth) {
+    x.dayOfMonth -= x.daysInMonth;
+    if (++x.month > 12) {
+      x.month = 1;
+      x.dayOfYear -= x.daysInYear;
+      ++x.year;
+      x.daysInYear = DayDate::daysInYear(x.year);
+    }
+    x.daysInMonth = DayDate::daysInMonth(x.month, x.year);
+  }
+}
+
 // One period: the days it examines (already cut to the supported days) and,
 // for yearly rules with week numbers, the week bounds of its year.
 struct Period {
@@ -185,15 +204,17 @@ class Context {
     return std::nullopt;
   }
 
-  // Appends the period's days that pass every test, ascending.
-  void collectMatches(const Period& p, std::vector<Day>& out) const {
+  // Appends the Julian days of the period's days that pass every test,
+  // ascending.
+  void collectMatches(const Period& p, std::vector<std::int64_t>& out) {
     std::int64_t jd = p.firstJulianDay;
     while (jd <= p.lastJulianDay) {
-      Day x = dayAt(jd);
+      moveCursor(jd);
+      Day x = cursor_;
       const std::int64_t monthEnd = std::min(jd + (x.daysInMonth - x.dayOfMonth), p.lastJulianDay);
       if (!hasMonths_ || (months_ >> x.month & 1u) != 0) {
         for (;;) {
-          if (matches(x, p)) out.push_back(x);
+          if (matches(x, p)) out.push_back(x.julianDay);
           if (x.julianDay == monthEnd) break;
           ++x.julianDay;
           ++x.dayOfMonth;
@@ -206,6 +227,18 @@ class Context {
   }
 
  private:
+  // Periods and months are visited in ascending order, mostly a short hop
+  // apart: step the cursor there, or compute the day afresh after a jump.
+  void moveCursor(std::int64_t julianDay) noexcept {
+    const std::int64_t hop = julianDay - cursor_.julianDay;
+    if (hasCursor_ && hop >= 0 && hop <= 400) {
+      advance(cursor_, hop);
+    } else {
+      cursor_ = dayAt(julianDay);
+      hasCursor_ = true;
+    }
+  }
+
   template <std::size_t N>
   static void insertSigned(SmallSet<N>& fromStart, SmallSet<N>& fromEnd, std::int64_t value) noexcept {
     if (value > 0) {
@@ -282,11 +315,14 @@ class Context {
   std::array<SmallSet<54>, 8> ordinalsFromStart_{}, ordinalsFromEnd_{};
   bool ordinalsIgnored_ = false;
   bool ordinalsInYear_ = false;
+  bool hasCursor_ = false;
+  Day cursor_{};
 };
 
 // Keeps the days at the given positions (1 = first, -1 = last; 0 and
 // positions past either end name nothing), ascending and without repeats.
-void select(const std::vector<std::int64_t>& positions, std::vector<Day>& days, std::vector<std::int64_t>& indices) {
+void select(const std::vector<std::int64_t>& positions, std::vector<std::int64_t>& days,
+            std::vector<std::int64_t>& indices) {
   const auto n = static_cast<std::int64_t>(days.size());
   indices.clear();
   for (const auto p : positions) {
@@ -327,7 +363,7 @@ std::vector<DayDate> RecurrenceExpander::occurrences(const RecurrenceRule& rule,
   if ((count && *count < 2) || (untilJulianDay && *untilJulianDay <= startJulianDay)) return result;
   if (startJulianDay >= lastJulianDay) return result;
 
-  const Context context(rule, start);
+  Context context(rule, start);
   const std::int64_t step = rule.effectiveInterval();
   std::int64_t index = 0;
   if (!count) {
@@ -337,7 +373,7 @@ std::vector<DayDate> RecurrenceExpander::occurrences(const RecurrenceRule& rule,
     index = std::max<std::int64_t>((k / step - 1) * step, 0);
   }
 
-  std::vector<Day> days;
+  std::vector<std::int64_t> days;
   std::vector<std::int64_t> indices;
   days.reserve(32);
   std::int64_t total = 1;  // the start
@@ -354,13 +390,13 @@ std::vector<DayDate> RecurrenceExpander::occurrences(const RecurrenceRule& rule,
     context.collectMatches(*period, days);
     if (!rule.setPositions.empty()) select(rule.setPositions, days, indices);
 
-    for (const Day& c : days) {
-      if (c.julianDay <= startJulianDay) continue;
-      if (untilJulianDay && c.julianDay > *untilJulianDay) return result;
+    for (const std::int64_t c : days) {
+      if (c <= startJulianDay) continue;
+      if (untilJulianDay && c > *untilJulianDay) return result;
       if (count && total >= *count) return result;
       ++total;
-      if (c.julianDay >= firstJulianDay && c.julianDay <= lastJulianDay) {
-        result.push_back(DayDate::fromJulianDay(c.julianDay));
+      if (c >= firstJulianDay && c <= lastJulianDay) {
+        result.push_back(DayDate::fromJulianDay(c));
         if (static_cast<std::int64_t>(result.size()) >= limit) return result;
       }
     }

@@ -402,6 +402,13 @@ TEST(RecurrenceExpanderTest, SeededRandomRulesKeepTheirPromises) {
       ASSERT_FALSE(got.empty());
       ASSERT_EQ(got.front(), start);
     }
+    // Without a count the walk skips ahead; with a count that is never reached
+    // it walks every period from the start: both must give the same days.
+    if (rule.end.kind() == End::Kind::never && start.daysTo(r.upper) < 40000) {
+      Rule counted = rule;
+      counted.end = End::count(kMax);
+      ASSERT_EQ(text(RecurrenceExpander::occurrences(counted, start, r, limit)), text(got));
+    }
     // Splitting the range must not change the days (the skip-ahead is exact).
     if (limit == RecurrenceExpander::defaultLimit && r.count() > 1) {
       const auto mid = r.lower.addingDays(r.count() / 2);

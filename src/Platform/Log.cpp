@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <mutex>
 
 #include <csignal>
 #include <pthread.h>
@@ -92,8 +91,9 @@ bool Log::enabledByEnvironmentValue(const char* value)
 
 std::string Log::stamp(std::chrono::system_clock::time_point time)
 {
-    static std::once_flag zoneRead;
-    std::call_once(zoneRead, [] { tzset(); });
+    // Follows a change of the system time zone (glibc re-reads it only when
+    // /etc/localtime or TZ changed).
+    tzset();
     SplitTime t = split(time);
     std::tm tm{};
     if (localtime_r(&t.seconds, &tm) == nullptr) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <string_view>
 
 #include "CalendarCore/Collation.h"
 #include "CalendarCore/ModelHash.h"
@@ -23,8 +24,37 @@ int dayClass(const DayItem& item) {
     return item.startsToday ? 2 : 1;
 }
 
-// Ordinal comparison of the two ids without building them unless needed.
-bool idLess(const DayItem& a, const DayItem& b) { return a.id() < b.id(); }
+// An id ("source#julianDay") read in place, without building the string.
+struct IdView {
+    std::string_view source;
+    char digits[24];
+    std::size_t digitCount;
+
+    explicit IdView(const DayItem& item) : source(item.sourceIdentifier) {
+        const auto result = std::to_chars(digits, digits + sizeof digits, item.day.julianDay());
+        digitCount = static_cast<std::size_t>(result.ptr - digits);
+    }
+    std::size_t size() const { return source.size() + 1 + digitCount; }
+    unsigned char at(std::size_t i) const {
+        if (i < source.size())
+            return static_cast<unsigned char>(source[i]);
+        if (i == source.size())
+            return '#';
+        return static_cast<unsigned char>(digits[i - source.size() - 1]);
+    }
+};
+
+// Plain ordinal comparison of the two ids (the same as comparing id() texts).
+bool idLess(const DayItem& a, const DayItem& b) {
+    const IdView x(a), y(b);
+    const std::size_t n = std::min(x.size(), y.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        const unsigned char cx = x.at(i), cy = y.at(i);
+        if (cx != cy)
+            return cx < cy;
+    }
+    return x.size() < y.size();
+}
 
 } // namespace
 
@@ -85,8 +115,19 @@ bool DayItem::precedesInDay(const DayItem& a, const DayItem& b) {
 }
 
 std::vector<DayItem> DayItem::sortedForDay(std::vector<DayItem> items) {
-    std::stable_sort(items.begin(), items.end(), &DayItem::precedesInDay);
-    return items;
+    if (std::is_sorted(items.begin(), items.end(), &DayItem::precedesInDay))
+        return items;
+    // Sort positions rather than the items themselves, so each item moves once.
+    std::vector<std::size_t> order(items.size());
+    for (std::size_t k = 0; k < order.size(); ++k)
+        order[k] = k;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return precedesInDay(items[a], items[b]); });
+    std::vector<DayItem> out;
+    out.reserve(items.size());
+    for (std::size_t k : order)
+        out.push_back(std::move(items[k]));
+    return out;
 }
 
 DayRange DayItem::coveredDays(Instant start, Instant end, const PlatformCalendar& calendar) {

@@ -169,7 +169,7 @@ EventSnapshot EventSnapshot::assemble(std::int64_t generation, DayRange range, D
     for (auto& [day, list] : byDay) {
         if (mergingDuplicatesIn)
             list = DuplicateMerger::merge(std::move(list), calendarOrder, *mergingDuplicatesIn);
-        std::stable_sort(list.begin(), list.end(), &DayItem::precedesInDay);
+        list = DayItem::sortedForDay(std::move(list));
     }
     std::stable_sort(overdue.begin(), overdue.end(), &EventSnapshot::precedesInOverdue);
 

@@ -1,5 +1,6 @@
 #include "CalendarCore/DayItem.h"
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -202,6 +203,23 @@ TEST_F(DayItemTest, PrecedesInDayIsIrreflexive) {
     sameKeys.location = "Room 1";
     EXPECT_FALSE(DayItem::precedesInDay(i, sameKeys));
     EXPECT_FALSE(DayItem::precedesInDay(sameKeys, i));
+}
+
+TEST_F(DayItemTest, IdTieBreakMatchesTheIdText) {
+    std::mt19937 rng(99);
+    const std::string alphabet = "aZ09#@\xc3\xa9\xff";
+    std::uniform_int_distribution<std::size_t> length(0, 5), pick(0, alphabet.size() - 1);
+    std::uniform_int_distribution<int> offset(0, 20000);
+    for (int k = 0; k < 3000; ++k) {
+        DayItem a = item(""), b = item("");
+        for (DayItem* i : {&a, &b}) {
+            i->sourceIdentifier.resize(length(rng));
+            for (char& ch : i->sourceIdentifier)
+                ch = alphabet[pick(rng)];
+            i->day = DayDate::minimum.addingDays(offset(rng) * 30);
+        }
+        EXPECT_EQ(DayItem::precedesInDay(a, b), a.id() < b.id()) << a.id() << " vs " << b.id();
+    }
 }
 
 TEST_F(DayItemTest, SortedForDayIsStable) {

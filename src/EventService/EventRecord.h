@@ -4,6 +4,7 @@
 #include "CalendarCore/Instant.h"
 #include "CalendarCore/PlatformTimeZone.h"
 #include "CalendarCore/RecurrenceRule.h"
+#include "EventService/ItemKey.h"
 
 #include <array>
 #include <cstddef>
@@ -82,6 +83,15 @@ struct EventRecord {
     std::optional<Instant> lastModified;
 
     bool isRecurring() const { return recurrenceRule.has_value(); }
+    // The key of the event or occurrence, by the one rule every layer uses:
+    // the identifier, and for a repeating record its occurrenceDate (its
+    // start when it has none); a record that does not repeat has no date.
+    ItemKey itemKey() const
+    {
+        if (!isRecurring())
+            return ItemKey(identifier);
+        return ItemKey(identifier, occurrenceDate.value_or(start));
+    }
     Fingerprint fingerprint() const;
     // The status of the first attendee marked as the current user; unknown
     // when none is (the organiser is not consulted).

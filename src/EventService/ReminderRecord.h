@@ -3,6 +3,7 @@
 #include "CalendarCore/Instant.h"
 #include "CalendarCore/RecurrenceRule.h"
 #include "EventService/CalendarDateComponents.h"
+#include "EventService/ItemKey.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -49,6 +50,8 @@ struct ReminderRecord {
     std::optional<Instant> lastModified;
 
     Fingerprint fingerprint() const;
+    // Reminders are keyed by their identifier alone.
+    ItemKey itemKey() const { return ItemKey(identifier); }
 
     // The instant the reminder is due, read with the caller's calendar:
     //  - none without a due date, without year, month or day, or when those

@@ -165,3 +165,17 @@ TEST(EventRecordTest, EqualRecordsHashAlike)
     b.timeZone.reset();
     EXPECT_NE(a, b);
 }
+
+TEST(EventRecordTest, ItemKeyRule)
+{
+    EventRecord plain = sample();
+    plain.occurrenceDate = instantFromWholeSeconds(60); // ignored without a rule
+    EXPECT_EQ(plain.itemKey(), vantrel::ItemKey("E1"));
+    EventRecord series = sample();
+    series.recurrenceRule = vantrel::RecurrenceRule(vantrel::RecurrenceRule::Frequency::weekly, 1,
+                                                    vantrel::Weekday::sunday, {}, {}, {}, {}, {}, {},
+                                                    vantrel::RecurrenceRule::End::never());
+    EXPECT_EQ(series.itemKey(), vantrel::ItemKey("E1", series.start));
+    series.occurrenceDate = instantFromWholeSeconds(600);
+    EXPECT_EQ(series.itemKey(), vantrel::ItemKey("E1", instantFromWholeSeconds(600)));
+}

@@ -23,11 +23,6 @@ std::optional<std::pair<std::size_t, std::size_t>> firstDash(std::string_view ke
     return std::pair{enDash, std::size_t{3}};
 }
 
-std::optional<int> monthAt(const QuickEntryScan& scan, std::size_t index) {
-    const auto key = scan.freeKey(index);
-    return key ? Readers::parseMonth(*key) : std::nullopt;
-}
-
 std::optional<int> yearAt(const QuickEntryScan& scan, std::size_t index) {
     const auto key = scan.freeKey(index);
     return key ? Readers::parseYear(*key) : std::nullopt;
@@ -80,11 +75,10 @@ std::optional<QuickEntryClaims::DayPair> QuickEntryClaims::dayPair(const QuickEn
             return std::nullopt;
         return DayPair{*first, *second, index + 1};
     }
-    const auto first = Readers::parseDayNumber(*key);
+    const auto first = scan.dayNumberAt(index);
     if (!first || !Readers::isRangeSeparator(scan.freeKey(index + 1)))
         return std::nullopt;
-    const auto secondKey = scan.freeKey(index + 2);
-    const auto second = secondKey ? Readers::parseDayNumber(*secondKey) : std::nullopt;
+    const auto second = scan.dayNumberAt(index + 2);
     if (!second)
         return std::nullopt;
     return DayPair{*first, *second, index + 3};
@@ -92,15 +86,13 @@ std::optional<QuickEntryClaims::DayPair> QuickEntryClaims::dayPair(const QuickEn
 
 std::optional<QuickEntryClaims::DayAndMonth> QuickEntryClaims::dayAndMonth(const QuickEntryScan& scan,
                                                                             std::size_t index) {
-    const auto a = scan.freeKey(index);
-    const auto b = scan.freeKey(index + 1);
-    if (!a || !b)
+    if (!scan.isFree(index) || !scan.isFree(index + 1))
         return std::nullopt;
     DayAndMonth result;
-    if (const auto day = Readers::parseDayNumber(*a), month = Readers::parseMonth(*b); day && month) {
+    if (const auto day = scan.dayNumberAt(index), month = scan.monthAt(index + 1); day && month) {
         result.day = *day;
         result.month = *month;
-    } else if (const auto month2 = Readers::parseMonth(*a), day2 = Readers::parseDayNumber(*b); month2 && day2) {
+    } else if (const auto month2 = scan.monthAt(index), day2 = scan.dayNumberAt(index + 1); month2 && day2) {
         result.day = *day2;
         result.month = *month2;
     } else {
@@ -187,7 +179,7 @@ void QuickEntryClaims::claimDateRanges(QuickEntryScan& scan, QuickEntryFindings&
 
         // 2. Day pair, then month: "12-14 march", "12 to 14 march 2026".
         if (const auto pair = dayPair(scan, o)) {
-            if (const auto month = monthAt(scan, pair->next)) {
+            if (const auto month = scan.monthAt(pair->next)) {
                 if (const auto last = dayPairRange(*month, *pair, pair->next + 1, scan, today, found)) {
                     scan.consume(s, *last, Kind::date);
                     return;
@@ -196,7 +188,7 @@ void QuickEntryClaims::claimDateRanges(QuickEntryScan& scan, QuickEntryFindings&
         }
 
         // 3. Month, then day pair: "march 12-14", "mar 3 - 5".
-        if (const auto month = Readers::parseMonth(*key)) {
+        if (const auto month = scan.monthAt(o)) {
             if (const auto pair = dayPair(scan, o + 1)) {
                 if (const auto last = dayPairRange(*month, *pair, pair->next, scan, today, found)) {
                     scan.consume(s, *last, Kind::date);
@@ -283,14 +275,13 @@ void QuickEntryClaims::claimDates(QuickEntryScan& scan, QuickEntryFindings& foun
             }
         }
         if (*key == "next" || *key == "this") {
-            const auto next = scan.freeKey(o + 1);
-            if (const auto weekday = next ? Readers::parseWeekday(*next) : std::nullopt) {
+            if (const auto weekday = scan.weekdayAt(o + 1)) {
                 found.weekday = {*weekday, *key == "next" ? QuickEntryWeekdayForm::strictlyAfter
                                                           : QuickEntryWeekdayForm::onOrAfter};
                 return take(o + 1);
             }
         }
-        if (const auto weekday = Readers::parseWeekday(*key)) {
+        if (const auto weekday = scan.weekdayAt(o)) {
             found.weekday = {*weekday, QuickEntryWeekdayForm::onOrAfter};
             return take(o);
         }
@@ -298,7 +289,7 @@ void QuickEntryClaims::claimDates(QuickEntryScan& scan, QuickEntryFindings& foun
         // Ordinal day: "the 15th" is the next 15th, today included.
         const std::size_t w = *key == "the" ? o + 1 : o;
         if (const auto ordinalKey = scan.freeKey(w); ordinalKey && endsWithOrdinalSuffix(*ordinalKey)) {
-            if (const auto d = Readers::parseDayNumber(*ordinalKey)) {
+            if (const auto d = scan.dayNumberAt(w)) {
                 auto candidateIn = [&](DayDate month) {
                     return *DayDate::make(month.year(), month.month(), std::min<std::int64_t>(*d, month.daysInMonth()));
                 };

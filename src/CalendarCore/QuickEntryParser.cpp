@@ -31,25 +31,19 @@ public:
 
     // The day that contains the instant; out-of-range days give the nearer end.
     DayDate dayContaining(Instant at) {
-        UErrorCode status = U_ZERO_ERROR;
-        calendar_.setTime(toUDate(at), status);
-        const int32_t year = calendar_.get(UCAL_YEAR, status);
-        const int32_t month = calendar_.get(UCAL_MONTH, status) + 1;
-        const int32_t day = calendar_.get(UCAL_DATE, status);
-        if (U_FAILURE(status))
+        const Fields* f = fields(at);
+        if (f == nullptr)
             return DayDate::minimum;
-        if (auto made = DayDate::make(year, month, day))
+        if (auto made = DayDate::make(f->year, f->month, f->day))
             return *made;
-        return year >= DayDate::minimumYear ? DayDate::maximum : DayDate::minimum;
+        return f->year >= DayDate::minimumYear ? DayDate::maximum : DayDate::minimum;
     }
 
     std::optional<int> hourOf(Instant at) {
-        UErrorCode status = U_ZERO_ERROR;
-        calendar_.setTime(toUDate(at), status);
-        const int32_t hour = calendar_.get(UCAL_HOUR_OF_DAY, status);
-        if (U_FAILURE(status))
+        const Fields* f = fields(at);
+        if (f == nullptr)
             return std::nullopt;
-        return hour;
+        return f->hour;
     }
 
     // A wall-clock time on the day; midnight UTC of the day when it cannot be formed.
@@ -102,6 +96,35 @@ public:
     }
 
 private:
+    struct Fields {
+        Instant at;
+        int32_t year = 0;
+        int32_t month = 0;
+        int32_t day = 0;
+        int32_t hour = 0;
+    };
+
+    // The calendar fields of an instant; the last answer is kept, since the
+    // same instant (now, the start) is usually asked for more than once.
+    const Fields* fields(Instant at) {
+        if (last_ && last_->at == at)
+            return &*last_;
+        UErrorCode status = U_ZERO_ERROR;
+        calendar_.setTime(toUDate(at), status);
+        Fields f;
+        f.at = at;
+        f.year = calendar_.get(UCAL_YEAR, status);
+        f.month = calendar_.get(UCAL_MONTH, status) + 1;
+        f.day = calendar_.get(UCAL_DATE, status);
+        f.hour = calendar_.get(UCAL_HOUR_OF_DAY, status);
+        if (U_FAILURE(status)) {
+            last_.reset();
+            return nullptr;
+        }
+        last_ = f;
+        return &*last_;
+    }
+
     static icu::Calendar& cached(const PlatformCalendar& calendar) {
         struct Entry {
             std::optional<PlatformCalendar> key;
@@ -116,6 +139,7 @@ private:
     }
 
     icu::Calendar& calendar_;
+    std::optional<Fields> last_;
 };
 
 // The instant of a time of day on a day. Without a meridiem, hours 1...12

@@ -33,8 +33,10 @@ int smallInteger(std::string_view digits) {
 // Looks a key up in a short fixed table.
 template <typename Value, std::size_t N>
 std::optional<Value> lookup(const std::array<std::pair<std::string_view, Value>, N>& table, std::string_view key) {
+    if (key.empty())
+        return std::nullopt;
     for (const auto& [word, value] : table)
-        if (word == key)
+        if (word.size() == key.size() && word.front() == key.front() && word == key)
             return value;
     return std::nullopt;
 }
@@ -128,6 +130,8 @@ double QuickEntryReaders::clampSeconds(double seconds) {
 }
 
 std::optional<double> QuickEntryReaders::parseNumber(std::string_view text) {
+    if (text.empty() || !(isDigit(text.front()) || text.front() == '.' || text.front() == '+' || text.front() == '-'))
+        return std::nullopt;
     std::size_t i = 0;
     bool negative = false;
     if (i < text.size() && (text[i] == '+' || text[i] == '-'))
@@ -194,6 +198,9 @@ std::optional<QuickEntryReaders::TimeOfDay> QuickEntryReaders::parseTime(std::st
         return TimeOfDay{12, 0, Meridiem{true}};
     if (word == "midnight")
         return TimeOfDay{0, 0, Meridiem{false}};
+    // Every other time begins with its hour's digits.
+    if (word.empty() || !isDigit(word.front()))
+        return std::nullopt;
 
     std::optional<Meridiem> meridiem;
     for (const auto& [suffix, isPM] : meridiemSuffixes) {
@@ -235,6 +242,9 @@ std::optional<QuickEntryReaders::TimeOfDay> QuickEntryReaders::parseTime(std::st
 }
 
 std::optional<double> QuickEntryReaders::parseDuration(std::string_view word, bool allowDays) {
+    // Both forms begin with a number.
+    if (word.empty() || !(isDigit(word.front()) || word.front() == '.' || word.front() == '+' || word.front() == '-'))
+        return std::nullopt;
     const std::size_t h = word.find('h');
     if (h == std::string_view::npos) {
         static constexpr std::array<std::pair<std::string_view, double>, 4> suffixes{{
@@ -289,6 +299,8 @@ std::optional<double> QuickEntryReaders::parseDurationUnit(std::string_view word
 }
 
 std::optional<int> QuickEntryReaders::parseDayNumber(std::string_view word) {
+    if (word.empty() || !isDigit(word.front()))
+        return std::nullopt;
     for (std::string_view suffix : {"st", "nd", "rd", "th"}) {
         if (QuickEntryText::endsWith(word, suffix)) {
             word.remove_suffix(2);

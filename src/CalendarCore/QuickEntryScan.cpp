@@ -1,5 +1,6 @@
 #include "CalendarCore/QuickEntryScan.h"
 
+#include "CalendarCore/QuickEntryReaders.h"
 #include "CalendarCore/QuickEntryText.h"
 
 namespace vantrel {
@@ -39,20 +40,16 @@ QuickEntryScan::QuickEntryScan(std::string_view line) : input(line) {
         QuickEntryText::lowercase(word.text, word.key);
         while (!word.key.empty() && (word.key.back() == ',' || word.key.back() == ';'))
             word.key.pop_back();
+        if (const auto month = QuickEntryReaders::parseMonth(word.key))
+            word.month = static_cast<std::int8_t>(*month);
+        if (const auto day = QuickEntryReaders::parseDayNumber(word.key))
+            word.dayNumber = static_cast<std::int8_t>(*day);
+        if (const auto weekday = QuickEntryReaders::parseWeekday(word.key))
+            word.weekday = static_cast<std::int8_t>(rawValue(*weekday));
         words.push_back(std::move(word));
         i = end;
     }
     claimed.assign(words.size(), false);
-}
-
-std::optional<std::string_view> QuickEntryScan::freeKey(std::size_t index) const noexcept {
-    if (!isFree(index))
-        return std::nullopt;
-    return std::string_view(words[index].key);
-}
-
-bool QuickEntryScan::freeKeyIs(std::size_t index, std::string_view key) const noexcept {
-    return isFree(index) && words[index].key == key;
 }
 
 void QuickEntryScan::consume(std::size_t first, std::size_t last, ParsedEvent::TokenKind kind) {

@@ -187,7 +187,9 @@ bool QuickEntryText::startsWith(std::string_view text, std::string_view prefix) 
 }
 
 bool QuickEntryText::endsWith(std::string_view text, std::string_view suffix) {
-    return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix &&
+    if (suffix.empty())
+        return true;
+    return text.size() >= suffix.size() && text.back() == suffix.back() && text.substr(text.size() - suffix.size()) == suffix &&
            isBoundary(text, text.size() - suffix.size());
 }
 

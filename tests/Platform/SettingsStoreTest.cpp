@@ -243,6 +243,8 @@ struct CorruptCase {
     std::string bytes;
 };
 
+void PrintTo(const CorruptCase& c, std::ostream* os) { *os << c.name; }
+
 class CorruptFileTest : public testing::TestWithParam<CorruptCase> {};
 
 TEST_P(CorruptFileTest, IsSetAsideReportedOnceAndReadsAsEmpty)

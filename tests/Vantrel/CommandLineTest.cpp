@@ -358,6 +358,8 @@ struct ExitCase {
     std::string err;
 };
 
+void PrintTo(const ExitCase& c, std::ostream* os) { *os << c.name; }
+
 class CommandLineExitTest : public testing::TestWithParam<ExitCase> {};
 
 TEST_P(CommandLineExitTest, PrintsExactlyAndEndsWithItsStatus)

@@ -12,6 +12,7 @@
 
 #include "CalendarCore/PlatformCalendar.h"
 #include "CalendarCore/PlatformTimeZone.h"
+#include "CalendarCore/WeekNumbering.h"
 
 namespace vantrel {
 namespace {
@@ -348,6 +349,35 @@ TEST(RecurrenceExpanderTest, DateFormKeepsWallClockTimeAcrossDaylightSaving) {
   EXPECT_EQ(instants[2] - instants[1], std::chrono::hours(23));
   EXPECT_TRUE(RecurrenceExpander::occurrences(R(Freq::daily), *start, range("2025-03-28", "2025-03-31"), calendar, 0)
                   .empty());
+}
+
+// Week-number rules pick the same days as WeekNumbering's weeks, for every
+// first weekday and at both ends of the supported years. (WeekNumbering
+// clamps week starts at 1583-01-01, so its weeks of 1583 are left out; the
+// expander counts them from the true week start in 1582.)
+TEST(RecurrenceExpanderTest, WeekNumbersAgreeWithWeekNumbering) {
+  const DayRange ranges[] = {range("1584-01-10", "1590-12-31"), range("2020-01-01", "2031-12-31"),
+                             range("3326-01-01", "3333-12-31")};
+  const auto start = d("1583-01-01");
+  std::vector<Occ> all;
+  for (auto w : allWeekdays) all.emplace_back(w, 0);
+  for (auto first : allWeekdays) {
+    const Rule rule = R(Freq::yearly).weekStart(first).weeks({1, 27, -1}).on(all);
+    for (const auto& r : ranges) {
+      std::vector<DayDate> expected;
+      if (r.contains(start)) expected.push_back(start);
+      r.forEachDay([&](DayDate day) {
+        if (day == start) return;
+        const auto week = WeekNumbering::week(day, first);
+        if (week.year < DayDate::minimumYear || week.year > DayDate::maximumYear) return;
+        if (week.week == 1 || week.week == 27 || week.week == WeekNumbering::weekCount(week.year, first)) {
+          expected.push_back(day);
+        }
+      });
+      EXPECT_EQ(text(RecurrenceExpander::occurrences(rule, start, r, 100000)), text(expected))
+          << "weeks from " << rawValue(first) << " in " << r.lower.description();
+    }
+  }
 }
 
 // Every result must be strictly ascending, inside the range, start first when

@@ -172,10 +172,10 @@ class Generator {
           case 1:  // week numbers
             // libical numbers weeks wrongly unless they start on Monday, and
             // goes astray for BYWEEKNO without BYDAY, with BYMONTH or with
-            // BYSETPOS.
-            // It also drops or misplaces the days of weeks that cross the
-            // year's edges (1, the last, and -1 and -52 for that matter), so
-            // only weeks 2...51 and -51...-2 are compared.
+            // BYSETPOS. It also drops or misplaces the days of weeks that
+            // cross the year's edges (week 1 and the last week, which 52, 53,
+            // -1, -52 and -53 can name), so only weeks 2...51 and -51...-2
+            // are compared here.
             r.firstWeekday = Weekday::monday;
             for (auto w : values(pick(1, 3), 50, true)) r.weeksOfTheYear.push_back(w > 0 ? w + 1 : w - 1);
             r.daysOfTheWeek = weekdays(pick(1, 3), 0);
@@ -214,9 +214,11 @@ TEST(RecurrenceLibicalTest, RandomRulesAgreeWithLibical) {
     Rule rule = g.rule();
     // Our start day is always the first occurrence; libical's is only when it
     // matches the rule. So each start is an occurrence of its own rule: the
-    // first day after a random day that the rule yields. Years stay in
-    // 1900...2200, well inside both implementations' supported years.
-    const auto seed = DayDate::fromJulianDay(g.pick(DayDate::julianDayOf(1900, 1, 1), DayDate::julianDayOf(2190, 1, 1)));
+    // first day after a random day that the rule yields.
+    // Our days run from 1583 to 3333, libical's iterator yields nothing after
+    // 2582: starts stay in 1583...2550, so every window ends before 2570.
+    const auto seed =
+        DayDate::fromJulianDay(g.pick(DayDate::julianDayOf(1583, 1, 1), DayDate::julianDayOf(2550, 1, 1)));
     const auto firsts = RecurrenceExpander::occurrences(rule, seed, DayRange{seed, seed.addingDays(4 * 366)}, 2);
     if (firsts.size() < 2) continue;
     const DayDate start = firsts[1];

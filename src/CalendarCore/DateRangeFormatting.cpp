@@ -65,8 +65,8 @@ GuardedCache<icu::DateTimePatternGenerator>& generators() {
   static GuardedCache<icu::DateTimePatternGenerator> cache;
   return cache;
 }
-GuardedCache<icu::SimpleDateFormat>& formatters() {
-  static GuardedCache<icu::SimpleDateFormat> cache;
+GuardedCache<icu::DateFormat>& formatters() {
+  static GuardedCache<icu::DateFormat> cache;
   return cache;
 }
 GuardedCache<icu::DateIntervalFormat>& intervalFormatters() {
@@ -95,15 +95,11 @@ icu::UnicodeString bestPattern(const std::string& localeId, const std::string& s
   return pattern;
 }
 
-std::string formatWith(const PlatformCalendar& calendar, const std::string& cacheKey,
-                       const icu::UnicodeString& pattern, Instant at) {
-  if (pattern.isEmpty()) return {};
+template <typename Make>
+std::string formatWith(const PlatformCalendar& calendar, const std::string& cacheKey, Make&& make, Instant at) {
   auto entry = formatters().get(cacheKey, [&] {
-    UErrorCode status = U_ZERO_ERROR;
-    auto format = std::make_unique<icu::SimpleDateFormat>(
-        pattern, localeFor(calendar.localeId(), calendar.calendarSystem()), status);
-    if (U_FAILURE(status)) return std::unique_ptr<icu::SimpleDateFormat>();
-    format->adoptCalendar(calendar.makeIcuCalendar().release());
+    std::unique_ptr<icu::DateFormat> format = make();
+    if (format) format->adoptCalendar(calendar.makeIcuCalendar().release());
     return format;
   });
   if (!entry->object) return {};
@@ -129,14 +125,53 @@ std::string DateRangeFormatting::patternForSkeleton(std::string_view skeleton) c
   return toUtf8(bestPattern(locale_, calendar_.calendarSystem(), skeleton));
 }
 
+namespace {
+
+std::unique_ptr<icu::DateFormat> patternFormat(const PlatformCalendar& calendar, const icu::UnicodeString& pattern) {
+  if (pattern.isEmpty()) return nullptr;
+  UErrorCode status = U_ZERO_ERROR;
+  auto format = std::make_unique<icu::SimpleDateFormat>(
+      pattern, localeFor(calendar.localeId(), calendar.calendarSystem()), status);
+  if (U_FAILURE(status)) return nullptr;
+  return format;
+}
+
+icu::DateFormat::EStyle icuStyle(DateRangeFormatting::Style style) {
+  switch (style) {
+    case DateRangeFormatting::Style::none: return icu::DateFormat::kNone;
+    case DateRangeFormatting::Style::shortStyle: return icu::DateFormat::kShort;
+    case DateRangeFormatting::Style::mediumStyle: return icu::DateFormat::kMedium;
+    case DateRangeFormatting::Style::longStyle: return icu::DateFormat::kLong;
+    case DateRangeFormatting::Style::fullStyle: return icu::DateFormat::kFull;
+  }
+  return icu::DateFormat::kNone;
+}
+
+}  // namespace
+
 std::string DateRangeFormatting::format(Instant at, std::string_view skeleton) const {
   const std::string key = calendarKey(calendar_) + "\x1fS" + std::string(skeleton);
-  return formatWith(calendar_, key, bestPattern(locale_, calendar_.calendarSystem(), skeleton), at);
+  return formatWith(
+      calendar_, key,
+      [&] { return patternFormat(calendar_, bestPattern(locale_, calendar_.calendarSystem(), skeleton)); }, at);
 }
 
 std::string DateRangeFormatting::formatPattern(Instant at, std::string_view pattern) const {
   const std::string key = calendarKey(calendar_) + "\x1fP" + std::string(pattern);
-  return formatWith(calendar_, key, toUnicode(pattern), at);
+  return formatWith(calendar_, key, [&] { return patternFormat(calendar_, toUnicode(pattern)); }, at);
+}
+
+std::string DateRangeFormatting::styledString(Instant at, Style dateStyle, Style timeStyle) const {
+  if (dateStyle == Style::none && timeStyle == Style::none) return {};
+  const std::string key = calendarKey(calendar_) + "\x1fT" + std::to_string(static_cast<int>(dateStyle)) +
+                          std::to_string(static_cast<int>(timeStyle));
+  return formatWith(
+      calendar_, key,
+      [&] {
+        return std::unique_ptr<icu::DateFormat>(icu::DateFormat::createDateTimeInstance(
+            icuStyle(dateStyle), icuStyle(timeStyle), localeFor(locale_, calendar_.calendarSystem())));
+      },
+      at);
 }
 
 bool DateRangeFormatting::uses12HourClock() const {

@@ -23,6 +23,9 @@ namespace vantrel {
 
 class DateRangeFormatting {
  public:
+  // The locale's date and time styles (ICU's kShort ... kFull).
+  enum class Style { none, shortStyle, mediumStyle, longStyle, fullStyle };
+
   struct RelativeDayLabels {
     std::string today;
     std::string tomorrow;
@@ -60,6 +63,9 @@ class DateRangeFormatting {
   std::string format(Instant at, std::string_view skeleton) const;
   // An instant in a fixed ICU pattern ("HH:mm"), in this value's locale, zone and calendar.
   std::string formatPattern(Instant at, std::string_view pattern) const;
+  // An instant in the locale's date and time styles, e.g. (none, shortStyle)
+  // "3:00 PM", (fullStyle, none) "Sunday, December 13, 2026"; empty when both are none.
+  std::string styledString(Instant at, Style dateStyle, Style timeStyle) const;
   // The locale's pattern for a skeleton (empty when ICU has none).
   std::string patternForSkeleton(std::string_view skeleton) const;
 

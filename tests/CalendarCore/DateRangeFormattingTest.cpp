@@ -179,6 +179,20 @@ TEST(DateRangeFormatting, DaysAreShownInTheValuesZoneAcrossTimeChanges) {
   }
 }
 
+TEST(DateRangeFormatting, LocaleStylesAndPatterns) {
+  using Style = DateRangeFormatting::Style;
+  const auto us = formatting("en_US");
+  const auto de = formatting("de_DE");
+  const Instant t = at(us, day(2026, 12, 13), 15, 0);
+  EXPECT_EQ(plain(us.styledString(t, Style::none, Style::shortStyle)), "3:00 PM");
+  EXPECT_EQ(us.styledString(t, Style::fullStyle, Style::none), "Sunday, December 13, 2026");
+  EXPECT_EQ(us.styledString(t, Style::none, Style::none), "");
+  EXPECT_EQ(de.styledString(t, Style::none, Style::shortStyle), "15:00");
+  EXPECT_EQ(de.styledString(t, Style::fullStyle, Style::none), "Sonntag, 13. Dezember 2026");
+  EXPECT_EQ(de.formatPattern(t, "HH:mm 'Uhr'"), "15:00 Uhr");
+  EXPECT_EQ(us.format(t, "EEEE"), "Sunday");
+}
+
 TEST(DateRangeFormatting, WeekdaySymbols) {
   const auto en = formatting("en_US");
   EXPECT_EQ(en.weekdaySymbols(Weekday::monday, false),

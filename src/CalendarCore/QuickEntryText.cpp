@@ -18,16 +18,18 @@ namespace vantrel {
 namespace {
 
 // One grapheme iterator per thread: ICU break iterators must not be shared
-// between threads, and building one costs far more than a parse.
+// between threads, and building one costs far more than a parse. Threads
+// clone one prototype that is built once.
 icu::BreakIterator* characterIterator() {
-    thread_local std::unique_ptr<icu::BreakIterator> iterator = [] {
+    static const std::unique_ptr<const icu::BreakIterator> prototype = [] {
         UErrorCode status = U_ZERO_ERROR;
         std::unique_ptr<icu::BreakIterator> made(
             icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
         if (U_FAILURE(status))
             made.reset();
-        return made;
+        return std::unique_ptr<const icu::BreakIterator>(std::move(made));
     }();
+    thread_local std::unique_ptr<icu::BreakIterator> iterator(prototype ? prototype->clone() : nullptr);
     return iterator.get();
 }
 

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "CalendarCore/QuickEntryParser.h"
 #include "support/QuickEntryTestSupport.h"
@@ -335,6 +337,41 @@ TEST(QuickEntryParser, ResultsCompareByValue) {
     EXPECT_EQ(*a, *b);
     EXPECT_EQ(std::hash<ParsedEvent>{}(*a), std::hash<ParsedEvent>{}(*b));
     EXPECT_NE(*a, *parser.parse("Lunch  tomorrow 1pm", now));  // ranges moved by one
+}
+
+TEST(QuickEntryParser, ParsesFromSeveralThreadsAtOnce) {
+    const PlatformCalendar london = londonCalendar();
+    const PlatformCalendar newYork("en_US", *PlatformTimeZone::named("America/New_York"), "gregorian");
+    const std::vector<std::string> lines{"Lunch with Vod tomorrow 1pm 45m /Work", "Party 3/14", "Shift from 9 to 5",
+                                         "Caf\xC3\xA9 @ 9", "Trip dec 28 - jan 3"};
+    auto expected = [&](const PlatformCalendar& calendar) {
+        std::vector<std::string> out;
+        const QuickEntryParser parser(calendar, standardOptions());
+        for (const auto& line : lines)
+            out.push_back(summary(calendar, parser.parse(line, at(calendar, wednesday))));
+        return out;
+    };
+    const std::vector<std::string> londonResults = expected(london);
+    const std::vector<std::string> newYorkResults = expected(newYork);
+    std::vector<std::thread> threads;
+    std::vector<int> mismatches(4, 0);
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 200; ++i) {
+                // Alternate calendars so each thread rebuilds its cached ICU calendar.
+                const bool useLondon = (i + t) % 2 == 0;
+                const PlatformCalendar& calendar = useLondon ? london : newYork;
+                const QuickEntryParser parser(calendar, standardOptions());
+                const std::size_t k = static_cast<std::size_t>(i) % lines.size();
+                const std::string got = summary(calendar, parser.parse(lines[k], at(calendar, wednesday)));
+                if (got != (useLondon ? londonResults : newYorkResults)[k])
+                    ++mismatches[static_cast<std::size_t>(t)];
+            }
+        });
+    }
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_EQ(mismatches, std::vector<int>(4, 0));
 }
 
 } // namespace

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "CalendarCore/CalendarInfo.h"
+#include "CalendarCore/DayItem.h"
+#include "CalendarCore/DayRange.h"
+#include "CalendarCore/MeetingLinkDetector.h"
+#include "CalendarCore/PlatformCalendar.h"
+#include "EventService/EventRecord.h"
+#include "EventService/ReminderRecord.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace vantrel {
+
+// Turns the store's records into the day items that snapshots group by day.
+// Pure functions; thread-safe.
+struct EventProjection {
+    using CalendarsByID = std::unordered_map<std::string, CalendarInfo>;
+
+    // How many days of a repeating reminder's rule are expanded at most.
+    static constexpr std::int64_t reminderOccurrenceLimit = 1000;
+
+    // One item per day the event touches, in day order. With `within`, only
+    // the pieces on days inside it (each flagged as if unclipped), so an
+    // event that runs for centuries costs no more than the days asked for.
+    static std::vector<DayItem> items(const EventRecord& record, const CalendarsByID& calendars,
+                                      const PlatformCalendar& calendar, const MeetingLinkDetector& detector,
+                                      const std::optional<DayRange>& within = std::nullopt);
+
+    // The reminder's item on its due day (whether or not that day is in
+    // `range`), followed, for an open repeating reminder, by its later
+    // occurrences inside `range`. Empty when the reminder has no usable due
+    // date.
+    static std::vector<DayItem> items(const ReminderRecord& reminder, const CalendarsByID& calendars,
+                                      const PlatformCalendar& calendar, const DayRange& range,
+                                      const MeetingLinkDetector& detector);
+};
+
+} // namespace vantrel

@@ -3,6 +3,8 @@
 #include <array>
 #include <utility>
 
+#include <nlohmann/json.hpp>
+
 #include "CalendarCore/ModelHash.h"
 
 namespace vantrel {
@@ -39,6 +41,21 @@ std::optional<ParsedEvent::TokenKind> tokenKindFromRaw(std::string_view raw) noe
 }
 
 } // namespace vantrel
+
+namespace nlohmann {
+
+vantrel::ParsedEvent::TokenKind adl_serializer<vantrel::ParsedEvent::TokenKind>::from_json(const json& j) {
+    const auto& text = j.get_ref<const json::string_t&>();
+    if (auto kind = vantrel::tokenKindFromRaw(text))
+        return *kind;
+    throw json::out_of_range::create(401, "cannot initialize TokenKind from invalid value " + text, &j);
+}
+
+void adl_serializer<vantrel::ParsedEvent::TokenKind>::to_json(json& j, vantrel::ParsedEvent::TokenKind kind) {
+    j = std::string(vantrel::rawValue(kind));
+}
+
+} // namespace nlohmann
 
 std::size_t std::hash<vantrel::ParsedEvent::Token>::operator()(const vantrel::ParsedEvent::Token& token) const noexcept {
     std::size_t seed = 0;

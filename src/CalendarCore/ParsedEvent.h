@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include <nlohmann/json_fwd.hpp>
+
 #include "CalendarCore/DayDate.h"
 #include "CalendarCore/Instant.h"
 
@@ -59,6 +61,15 @@ std::string_view rawValue(ParsedEvent::TokenKind kind) noexcept;
 std::optional<ParsedEvent::TokenKind> tokenKindFromRaw(std::string_view raw) noexcept;
 
 } // namespace vantrel
+
+// A token kind is coded as its raw string; any other string fails to decode.
+namespace nlohmann {
+template <>
+struct adl_serializer<vantrel::ParsedEvent::TokenKind> {
+    static vantrel::ParsedEvent::TokenKind from_json(const json& j);
+    static void to_json(json& j, vantrel::ParsedEvent::TokenKind kind);
+};
+} // namespace nlohmann
 
 template <>
 struct std::hash<vantrel::ParsedEvent::Token> {

@@ -5,6 +5,8 @@
 
 #include <unordered_set>
 
+#include <nlohmann/json.hpp>
+
 #include "CalendarCore/QuickEntryParser.h"
 #include "support/QuickEntryTestSupport.h"
 
@@ -64,6 +66,10 @@ TEST(ParsedEvent, TokenKindRawValues) {
     EXPECT_EQ(tokenKindFromRaw("allDay"), K::allDay);
     EXPECT_EQ(tokenKindFromRaw("all-day"), std::nullopt);
     EXPECT_EQ(tokenKindFromRaw("Date"), std::nullopt);
+    EXPECT_EQ(nlohmann::json(K::allDay), "allDay");
+    EXPECT_EQ(nlohmann::json("allDay").get<K>(), K::allDay);
+    EXPECT_THROW(nlohmann::json("all-day").get<K>(), nlohmann::json::exception);
+    EXPECT_THROW(nlohmann::json(3).get<K>(), nlohmann::json::exception);
 }
 
 TEST(ParsedEvent, EqualityAndHashingCoverEveryField) {

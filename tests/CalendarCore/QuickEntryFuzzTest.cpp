@@ -87,14 +87,16 @@ void checkInvariants(const std::string& line, const std::optional<ParsedEvent>& 
     const ParsedEvent& p = *parsed;
     EXPECT_LE(p.startDay, p.endDay);
     // Only a negative default length (a caller's mistake) ends an entry before it starts.
-    if (!(defaultDuration < 0))
+    if (!(defaultDuration < 0)) {
         EXPECT_LE(p.start, p.end) << line;
+    }
     if (p.duration) {
         EXPECT_TRUE(std::isfinite(*p.duration));
         EXPECT_FALSE(p.isAllDay);
     }
-    if (p.alertOffset)
+    if (p.alertOffset) {
         EXPECT_LE(std::fabs(*p.alertOffset), QuickEntryReaders::maximumSeconds);
+    }
     EXPECT_EQ(p.title.find("  "), std::string::npos) << line;
     std::array<int, 7> perKind{};
     for (std::size_t i = 0; i < p.tokens.size(); ++i) {
@@ -102,8 +104,9 @@ void checkInvariants(const std::string& line, const std::optional<ParsedEvent>& 
         ASSERT_LE(token.range.lowerBound, token.range.upperBound);
         ASSERT_LE(token.range.upperBound, line.size());
         EXPECT_EQ(line.substr(token.range.lowerBound, token.range.upperBound - token.range.lowerBound), token.text);
-        if (i > 0)
+        if (i > 0) {
             EXPECT_LE(p.tokens[i - 1].range.upperBound, token.range.lowerBound) << line;
+        }
         EXPECT_LE(++perKind[static_cast<std::size_t>(token.kind)], 1) << line;
     }
     EXPECT_EQ(p.isTitleOnly(), !p.hasExplicitDate && !p.hasExplicitTime && !p.isAllDay && p.tokens.empty());
@@ -137,10 +140,11 @@ TEST(QuickEntryFuzz, RandomLinesKeepTheInvariants) {
             return;
 
         const QuickEntryIntent intent(line);
-        if (intent.hasReminderWord)
+        if (intent.hasReminderWord) {
             EXPECT_EQ(line.compare(line.size() - intent.text.size(), std::string::npos, intent.text), 0);
-        else
+        } else {
             EXPECT_EQ(intent.text, line);
+        }
         (void)intent.kind(parsed ? parsed->calendarHint : std::nullopt, {"Work", "Caf\xC3\xA9"}, {"Chores"});
     }
 }
@@ -156,10 +160,12 @@ TEST(QuickEntryFuzz, RandomWordsThroughEveryReader) {
         }
         const std::string key = QuickEntryText::lowercased(word);
         (void)QuickEntryReaders::parseTime(key, rng() % 2 == 0);
-        if (const auto d = QuickEntryReaders::parseDuration(key, rng() % 2 == 0))
+        if (const auto d = QuickEntryReaders::parseDuration(key, rng() % 2 == 0)) {
             EXPECT_TRUE(std::isfinite(*d) && *d >= 0 && *d <= QuickEntryReaders::maximumSeconds) << key;
-        if (const auto n = QuickEntryReaders::parseNumber(key))
+        }
+        if (const auto n = QuickEntryReaders::parseNumber(key)) {
             EXPECT_TRUE(std::isfinite(*n)) << key;
+        }
         (void)QuickEntryReaders::parseDayNumber(key);
         (void)QuickEntryReaders::parseISODate(key);
         (void)QuickEntryReaders::parseInteger(key);

@@ -271,8 +271,9 @@ TEST(QuickEntryParser, LongPasteParsesTheFirstPhraseOfEachKind) {
     for (std::size_t i = 0; i < parsed->tokens.size(); ++i) {
         const auto& token = parsed->tokens[i];
         EXPECT_EQ(line.substr(token.range.lowerBound, token.range.upperBound - token.range.lowerBound), token.text);
-        if (i > 0)
+        if (i > 0) {
             EXPECT_LE(parsed->tokens[i - 1].range.upperBound, token.range.lowerBound);
+        }
     }
     // Later phrases of the same kinds stay in the title.
     EXPECT_GT(parsed->title.size(), 1800u);

@@ -54,17 +54,6 @@ std::optional<Readers::TimeOfDay> rangeEnd(const QuickEntryScan& scan, std::size
     return time;
 }
 
-// The position of the first "-" or "–" in a key, and the dash's length.
-std::optional<std::pair<std::size_t, std::size_t>> firstDash(std::string_view key) {
-    const std::size_t hyphen = key.find('-');
-    const std::size_t enDash = key.find("\u2013");
-    if (hyphen == std::string_view::npos && enDash == std::string_view::npos)
-        return std::nullopt;
-    if (enDash == std::string_view::npos || (hyphen != std::string_view::npos && hyphen < enDash))
-        return std::pair{hyphen, std::size_t{1}};
-    return std::pair{enDash, std::size_t{3}};
-}
-
 } // namespace
 
 void QuickEntryClaims::claimCalendar(QuickEntryScan& scan, QuickEntryFindings& found) {
@@ -179,7 +168,7 @@ void QuickEntryClaims::claimTimeRanges(QuickEntryScan& scan, QuickEntryFindings&
         std::optional<Readers::TimeOfDay> start;
         std::optional<Readers::TimeOfDay> end;
         std::size_t last = o;
-        const auto dash = firstDash(*key);
+        const auto dash = Readers::firstDash(*key);
         if (dash && dash->first > 0) {
             // One word: "9-11", "9am-5pm", optionally followed by a meridiem word.
             start = Readers::parseTime(key->substr(0, dash->first), true);

@@ -13,16 +13,6 @@ namespace {
 using Kind = ParsedEvent::TokenKind;
 using Readers = QuickEntryReaders;
 
-std::optional<std::pair<std::size_t, std::size_t>> firstDash(std::string_view key) {
-    const std::size_t hyphen = key.find('-');
-    const std::size_t enDash = key.find("\u2013");
-    if (hyphen == std::string_view::npos && enDash == std::string_view::npos)
-        return std::nullopt;
-    if (enDash == std::string_view::npos || (hyphen != std::string_view::npos && hyphen < enDash))
-        return std::pair{hyphen, std::size_t{1}};
-    return std::pair{enDash, std::size_t{3}};
-}
-
 std::optional<int> yearAt(const QuickEntryScan& scan, std::size_t index) {
     const auto key = scan.freeKey(index);
     return key ? Readers::parseYear(*key) : std::nullopt;
@@ -68,7 +58,7 @@ std::optional<QuickEntryClaims::DayPair> QuickEntryClaims::dayPair(const QuickEn
     const auto key = scan.freeKey(index);
     if (!key)
         return std::nullopt;
-    if (const auto dash = firstDash(*key)) {
+    if (const auto dash = Readers::firstDash(*key)) {
         const auto first = Readers::parseDayNumber(key->substr(0, dash->first));
         const auto second = Readers::parseDayNumber(key->substr(dash->first + dash->second));
         if (!first || !second)

@@ -395,6 +395,16 @@ std::optional<QuickEntryReaders::Meridiem> QuickEntryReaders::meridiemWord(std::
     return std::nullopt;
 }
 
+std::optional<std::pair<std::size_t, std::size_t>> QuickEntryReaders::firstDash(std::string_view key) {
+    const std::size_t hyphen = key.find('-');
+    const std::size_t enDash = key.find("\u2013");
+    if (hyphen == std::string_view::npos && enDash == std::string_view::npos)
+        return std::nullopt;
+    if (enDash == std::string_view::npos || (hyphen != std::string_view::npos && hyphen < enDash))
+        return std::pair{hyphen, std::size_t{1}};
+    return std::pair{enDash, std::size_t{3}};
+}
+
 std::string_view QuickEntryReaders::trimFullStops(std::string_view word) {
     while (!word.empty() && word.front() == '.')
         word.remove_prefix(1);

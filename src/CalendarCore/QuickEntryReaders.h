@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 #include "CalendarCore/DayDate.h"
 #include "CalendarCore/Weekday.h"
@@ -63,6 +64,8 @@ struct QuickEntryReaders {
     static std::optional<Meridiem> meridiemWord(std::string_view key);
 
     static std::string_view trimFullStops(std::string_view word);
+    // Byte position and length of the first "-" or en dash in a key.
+    static std::optional<std::pair<std::size_t, std::size_t>> firstDash(std::string_view key);
 };
 
 } // namespace vantrel

@@ -317,13 +317,13 @@ MenuBarTitlePlan MenuBarTitlePlan::Context::plan(Instant now, const std::vector<
     if (!nextChange || *candidate < *nextChange) nextChange = candidate;
   };
 
-  std::vector<DayItem> eligible;
+  std::vector<const DayItem*> eligible;
   for (const DayItem& item : items) {
     if (item.isAllDay || item.spansDay || item.isReminder || item.isCompleted) continue;
     if (item.participationStatus == DayItem::ParticipationStatus::declined) continue;
     if (item.isFutureOccurrence || !item.startsToday) continue;
     if (options_.meetingsOnly && !item.meetingLink) continue;
-    eligible.push_back(item);
+    eligible.push_back(&item);
   }
 
   if (options_.nextEventEnabled) {
@@ -357,12 +357,12 @@ MenuBarTitlePlan MenuBarTitlePlan::Context::plan(Instant now, const std::vector<
       plan.showsVideoGlyph = plan.nextEvent->isJoinable;
     } else {
       plan.showsVideoGlyph = std::any_of(eligible.begin(), eligible.end(),
-                                         [&](const DayItem& item) { return isJoinable(item, now); });
+                                         [&](const DayItem* item) { return isJoinable(*item, now); });
     }
-    for (const DayItem& item : eligible) {
-      if (!item.meetingLink) continue;
-      noteChange(addingSeconds(item.start, -options_.joinLead));
-      noteChange(item.end);
+    for (const DayItem* item : eligible) {
+      if (!item->meetingLink) continue;
+      noteChange(addingSeconds(item->start, -options_.joinLead));
+      noteChange(item->end);
     }
   }
 

@@ -93,11 +93,17 @@ std::string NextEventText::countdown(double seconds) {
 NextEventText::Output NextEventText::compose(Instant now, const std::vector<DayItem>& items,
                                              const Configuration& configuration,
                                              const DateRangeFormatting& formatting) {
-  std::vector<const DayItem*> sorted;
-  sorted.reserve(items.size());
-  for (const DayItem& item : items) {
-    if (qualifies(item, configuration.includesReminders)) sorted.push_back(&item);
-  }
+  std::vector<const DayItem*> pointers;
+  pointers.reserve(items.size());
+  for (const DayItem& item : items) pointers.push_back(&item);
+  return compose(now, std::move(pointers), configuration, formatting);
+}
+
+NextEventText::Output NextEventText::compose(Instant now, std::vector<const DayItem*> items,
+                                             const Configuration& configuration,
+                                             const DateRangeFormatting& formatting) {
+  std::vector<const DayItem*> sorted = std::move(items);
+  std::erase_if(sorted, [&](const DayItem* item) { return !qualifies(*item, configuration.includesReminders); });
   std::stable_sort(sorted.begin(), sorted.end(), [](const DayItem* a, const DayItem* b) {
     if (a->start != b->start) return a->start < b->start;
     return DayItem::precedesInDay(*a, *b);

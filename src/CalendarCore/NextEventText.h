@@ -40,6 +40,9 @@ struct NextEventText {
   // `items` may come in any order and span several days.
   static Output compose(Instant now, const std::vector<DayItem>& items, const Configuration& configuration,
                         const DateRangeFormatting& formatting);
+  // The same over items the caller has already picked (no copies are made).
+  static Output compose(Instant now, std::vector<const DayItem*> items, const Configuration& configuration,
+                        const DateRangeFormatting& formatting);
 
   // "45m", "1h 5m", "2h", "1d 3h", "2d": minutes rounded up, at least one.
   // Non-finite or huge spans saturate instead of overflowing.

@@ -24,11 +24,11 @@ TEST(ComposerDefaultsTest, NothingStoredGivesTheDefaults)
     MemorySettingsStore store;
     ComposerDefaults::registerDefaults(store);
     auto defaults = ComposerDefaults::current(std::string("cal-1"), "Europe/Berlin", store);
-    EXPECT_EQ(defaults, (ComposerDraftDefaults{60, -600.0, 32400.0, "cal-1", "Europe/Berlin"}));
+    EXPECT_EQ(defaults, EventDraft::Defaults(60, -600.0, 32400.0, "cal-1", "Europe/Berlin"));
     // Also without registration (the settings window may read first).
     MemorySettingsStore empty;
     EXPECT_EQ(ComposerDefaults::current(std::nullopt, "UTC", empty),
-              (ComposerDraftDefaults{60, -600.0, 32400.0, std::nullopt, "UTC"}));
+              EventDraft::Defaults(60, -600.0, 32400.0, std::nullopt, "UTC"));
 }
 
 struct StoredCase {

@@ -4,6 +4,7 @@
 // alert of an all-day event): their registered defaults and the defaults
 // value that the composer and quick entry create drafts with.
 
+#include "CalendarCore/EventDraft.h"
 #include "Platform/SettingsStore.h"
 
 #include <cstdint>
@@ -12,17 +13,6 @@
 #include <string_view>
 
 namespace vantrel {
-
-// The defaults of a new draft (the fields of the draft's defaults record, in
-// order).
-struct ComposerDraftDefaults {
-    std::int64_t durationMinutes = 60;
-    std::optional<double> alertOffset;       // seconds relative to the start
-    std::optional<double> allDayAlertOffset; // seconds relative to the start of the event's day
-    std::optional<std::string> calendarIdentifier;
-    std::optional<std::string> timeZoneIdentifier;
-    friend bool operator==(const ComposerDraftDefaults&, const ComposerDraftDefaults&) = default;
-};
 
 class ComposerDefaults {
 public:
@@ -43,8 +33,8 @@ public:
     // the key's default; a duration of 0 or less gives 60; a negative alert
     // value gives no alert. Never fails; huge stored values give huge (finite)
     // offsets.
-    static ComposerDraftDefaults current(std::optional<std::string> calendarIdentifier,
-                                         std::string_view timeZoneIdentifier, const SettingsStore& store);
+    static EventDraft::Defaults current(std::optional<std::string> calendarIdentifier,
+                                        std::string_view timeZoneIdentifier, const SettingsStore& store);
 };
 
 } // namespace vantrel

@@ -48,6 +48,11 @@ class DayEnd {
   std::optional<Instant> value_;
 };
 
+// Builds the item in place: one copy of the day item, no temporaries.
+AgendaRow itemRow(std::string id, const DayItem& item, bool isOverdue, bool hasEnded) {
+  return AgendaRow(std::move(id), AgendaRow::Kind(std::in_place_type<AgendaRow::Item>, item, isOverdue, hasEnded));
+}
+
 std::string julianDayId(const char* prefix, DayDate day) { return prefix + std::to_string(day.julianDay()); }
 
 }  // namespace
@@ -77,7 +82,7 @@ std::vector<AgendaRow> AgendaBuilder::rows(const std::vector<DayItem>& items, co
                                                             options.overdueExpanded});
       if (options.overdueExpanded) {
         for (const DayItem* item : block) {
-          out.emplace_back("overdue-" + item->id(), AgendaRow::Item{*item, true, false});
+          out.push_back(itemRow("overdue-" + item->id(), *item, true, false));
         }
       }
     }
@@ -93,6 +98,14 @@ std::vector<AgendaRow> AgendaBuilder::rows(const std::vector<DayItem>& items, co
     if (isCompletedReminder(item) && !options.showCompletedReminders && !lingering.contains(item.id())) continue;
     groups[item.day].push_back(&item);
   }
+
+  // One allocation for the whole list: rows carry whole day items, so growing
+  // step by step would move every row several times.
+  std::size_t keptCount = 0;
+  for (const auto& [day, group] : groups) keptCount += group.size();
+  const std::size_t dayRows =
+      options.showEmptyDays ? 2 * static_cast<std::size_t>(start.daysTo(last) + 1) : 2 * groups.size();
+  out.reserve(out.size() + keptCount + dayRows + 2);
 
   const std::size_t rowsBeforeDays = out.size();
   auto emitDay = [&](DayDate day, std::vector<const DayItem*>* group) {
@@ -126,7 +139,7 @@ std::vector<AgendaRow> AgendaBuilder::rows(const std::vector<DayItem>& items, co
       } else if (!item->isCompleted && !item->isAllDay) {
         isOverdue = item->start < now;
       }
-      out.emplace_back(item->id(), AgendaRow::Item{*item, isOverdue, hasEnded});
+      out.push_back(itemRow(item->id(), *item, isOverdue, hasEnded));
     }
     if (!nowPlaced) out.emplace_back("now", AgendaRow::NowLine{});
   };

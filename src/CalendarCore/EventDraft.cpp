@@ -178,9 +178,9 @@ std::optional<PlatformTimeZone> EventDraft::timeZone() const
 
 void EventDraft::moveStart(Instant newStart)
 {
-    const auto length = end - start;
+    const std::int64_t length = saturatingSub(millisecondsSince1970(end), millisecondsSince1970(start));
     start = newStart;
-    end = addingMilliseconds(newStart, length.count());
+    end = addingMilliseconds(newStart, length);
 }
 
 void EventDraft::setEnd(Instant newEnd, const PlatformCalendar& calendar)

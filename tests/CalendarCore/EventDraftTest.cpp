@@ -509,3 +509,63 @@ TEST(EventDraftTest, RandomLinkTextGivesOnlyWebAddresses) {
 
 } // namespace
 } // namespace vantrel
+
+namespace vantrel {
+namespace {
+
+// Editing, normalising and labelling never misbehave on far-off or odd
+// values: every result stays ordered where the operation promises it.
+TEST(EventDraftTest, RandomEditsKeepTheirPromises) {
+    const auto calendar = newYork();
+    std::mt19937_64 random(7);
+    const std::int64_t limits[] = {std::numeric_limits<std::int64_t>::min(), -62'000'000'000'000,
+                                   -1,  0, 1'700'000'000'000, 2'000'000'000'000, 45'000'000'000'000,
+                                   std::numeric_limits<std::int64_t>::max()};
+    auto instant = [&] {
+        if (random() % 4 == 0)
+            return instantFromMilliseconds(limits[random() % std::size(limits)]);
+        return instantFromMilliseconds(1'700'000'000'000 + static_cast<std::int64_t>(random() % 200'000'000'000) -
+                                       100'000'000'000);
+    };
+    const double odd[] = {std::nan(""), std::numeric_limits<double>::infinity(),
+                          -std::numeric_limits<double>::infinity(), 1e300, -1e300, 0, 59.5, 3600};
+    for (int round = 0; round < 2000; ++round) {
+        EventDraft draft;
+        draft.title = "x";
+        draft.start = instant();
+        draft.end = instant();
+        draft.isAllDay = random() % 2 == 0;
+        switch (random() % 6) {
+        case 0:
+            draft.moveStart(instant());
+            break;
+        case 1:
+            draft.setEnd(instant(), calendar);
+            if (!draft.isAllDay) { // after the start, unless the start is the end of time
+                EXPECT_TRUE(draft.end > draft.start ||
+                            millisecondsSince1970(draft.start) > std::numeric_limits<std::int64_t>::max() - 300'000);
+            }
+            break;
+        case 2:
+            draft.setLastDay(DayDate::fromJulianDay(static_cast<std::int64_t>(random() % 3'000'000)), calendar);
+            break;
+        case 3:
+            draft.setAllDay(!draft.isAllDay, calendar, EventDraft::TimeRange{instant(), instant()},
+                            odd[random() % std::size(odd)], std::nullopt);
+            break;
+        case 4:
+            draft = EventDraft::newDraft(DayDate::fromJulianDay(static_cast<std::int64_t>(random() % 3'000'000)),
+                                         instant(), calendar, EventDraft::Defaults(static_cast<std::int64_t>(random())));
+            break;
+        default:
+            break;
+        }
+        const EventDraft saved = draft.normalised(calendar);
+        EXPECT_GE(saved.lastDay(calendar), saved.startDay(calendar));
+        (void)saved.issues(calendar);
+        (void)EventDraft::alertLabel(odd[random() % std::size(odd)] * static_cast<double>(random() % 1000), random() % 2);
+    }
+}
+
+} // namespace
+} // namespace vantrel

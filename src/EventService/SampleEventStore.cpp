@@ -36,6 +36,20 @@ std::shared_ptr<InMemoryEventStore> SampleEventStore::makeStore(SampleMode mode,
   return store;
 }
 
+std::unique_ptr<EventService> SampleEventStore::makeService(SampleMode mode, const PlatformCalendar& calendar,
+                                                            Instant now, SettingsStore& defaults,
+                                                            SystemEventSource* systemEvents) {
+  // A failed write leaves the values in memory, which is all a sample run needs.
+  (void)resetDefaults(defaults);
+  EventService::Configuration configuration;
+  configuration.store = makeStore(mode, calendar, now);
+  configuration.settings = &defaults;
+  configuration.clock = ServiceClock::system();
+  configuration.makeCalendar = [calendar] { return calendar; };
+  configuration.systemEvents = systemEvents;
+  return std::make_unique<EventService>(std::move(configuration));
+}
+
 void SampleEventStore::seed(InMemoryEventStore& store, const PlatformCalendar& calendar, Instant now) {
   for (auto& record : SampleDataSet::records(calendar, now)) {
     if (auto* event = std::get_if<EventRecord>(&record)) {

@@ -16,6 +16,7 @@
 #include "CalendarCore/Instant.h"
 #include "CalendarCore/PlatformCalendar.h"
 #include "EventService/EventRecord.h"
+#include "EventService/EventService.h"
 #include "EventService/InMemoryEventStore.h"
 #include "EventService/SampleDataSet.h"
 #include "EventService/SampleMode.h"
@@ -61,6 +62,14 @@ class SampleEventStore {
   // while access is not determined (notasked).
   static std::shared_ptr<InMemoryEventStore> makeStore(SampleMode mode, const PlatformCalendar& calendar,
                                                        Instant now);
+
+  // Empties the sample suite (resetDefaults) and returns a new, not yet
+  // started event service over makeStore(mode, calendar, now) that reads its
+  // options from that suite and always works in a copy of `calendar`.
+  // `defaults` (the sample suite) and `systemEvents` must outlive the service.
+  static std::unique_ptr<EventService> makeService(SampleMode mode, const PlatformCalendar& calendar, Instant now,
+                                                   SettingsStore& defaults,
+                                                   SystemEventSource* systemEvents = nullptr);
 
   // Fills a store with the sample events and reminders in seeding order.
   static void seed(InMemoryEventStore& store, const PlatformCalendar& calendar, Instant now);

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <future>
 #include <string>
 
 #include "EventService/EventServiceOptions.h"
@@ -181,4 +184,75 @@ TEST(SampleEventStore, DefaultsSuiteIsNeverTheUsersFile) {
   JsonFileSettingsStore user(dir.path, "vantrel");
   EXPECT_EQ(user.boolValue("calendars.showDeclined"), true);
   EXPECT_EQ(user.intValue("appearance.gridRows"), 8);
+}
+
+namespace {
+
+// Runs one snapshot request on the service's own thread and waits for its completion.
+EventService::SnapshotPtr snapshotOf(EventService& service, DayRange range) {
+  std::promise<EventService::SnapshotPtr> done;
+  auto result = done.get_future();
+  service.snapshot(range, [&done](EventService::SnapshotPtr s) { done.set_value(std::move(s)); });
+  if (result.wait_for(std::chrono::seconds(30)) != std::future_status::ready) return nullptr;
+  return result.get();
+}
+
+std::vector<std::string> titles(const std::vector<DayItem>& items) {
+  std::vector<std::string> out;
+  for (const auto& i : items) out.push_back(i.title);
+  return out;
+}
+
+bool has(const std::vector<std::string>& list, const std::string& s) {
+  return std::find(list.begin(), list.end(), s) != list.end();
+}
+
+}  // namespace
+
+TEST(SampleEventStore, ServiceOverTheSampleStore) {
+  const auto cal = london();
+  const Instant now = std::chrono::time_point_cast<std::chrono::milliseconds>(std::chrono::system_clock::now());
+  MemorySettingsStore defaults(nlohmann::json{{"calendars.showDeclined", true}, {"calendars.showReminders", false}});
+  auto service = SampleEventStore::makeService(SampleMode::full, cal, now, defaults);
+  ASSERT_TRUE(service);
+  // The suite was emptied and given the sample values before the service read its options.
+  EXPECT_EQ(defaults.storedValues(),
+            (nlohmann::json{{"calendars.showReminders", true}, {"calendars.showOverdue", true}}));
+  EXPECT_TRUE(service->options().showsReminders);
+  EXPECT_FALSE(service->options().showsDeclined);
+  EXPECT_FALSE(service->isStarted());
+  EXPECT_TRUE(service->current()->isPlaceholder());
+
+  const DayDate today = DayDate::containing(now, cal);
+  const auto snapshot = snapshotOf(*service, DayRange::spanning(today, today.addingDays(1)));
+  ASSERT_TRUE(snapshot);
+  EXPECT_EQ(snapshot->authorization().events, Access::fullAccess);
+  EXPECT_EQ(snapshot->authorization().reminders, Access::fullAccess);
+  EXPECT_EQ(snapshot->calendars().size(), 5u);
+  const auto shownToday = titles(snapshot->items(today));
+  EXPECT_TRUE(has(shownToday, "Standup"));
+  EXPECT_TRUE(has(shownToday, "Dentist"));
+  // Declined events and completed reminders are hidden with the sample defaults.
+  EXPECT_FALSE(has(shownToday, "Optional sync"));
+  EXPECT_FALSE(has(shownToday, "Call the plumber"));
+  const auto tomorrow = titles(snapshot->items(today.addingDays(1)));
+  EXPECT_TRUE(has(tomorrow, "Company offsite"));
+  EXPECT_TRUE(has(tomorrow, "Review 6"));
+  // The overdue reminders are shown.
+  const auto overdue = titles(snapshot->overdue());
+  EXPECT_TRUE(has(overdue, "Send invoice"));
+  EXPECT_TRUE(has(overdue, "Book flights"));
+}
+
+TEST(SampleEventStore, ServiceInDeniedMode) {
+  const auto cal = london();
+  const Instant now = std::chrono::time_point_cast<std::chrono::milliseconds>(std::chrono::system_clock::now());
+  MemorySettingsStore defaults;
+  auto service = SampleEventStore::makeService(SampleMode::denied, cal, now, defaults);
+  const DayDate today = DayDate::containing(now, cal);
+  const auto snapshot = snapshotOf(*service, DayRange::single(today));
+  ASSERT_TRUE(snapshot);
+  EXPECT_EQ(snapshot->authorization().events, Access::denied);
+  EXPECT_EQ(snapshot->authorization().reminders, Access::fullAccess);
+  EXPECT_FALSE(has(titles(snapshot->items(today)), "Standup"));
 }

@@ -62,7 +62,9 @@ class MonthGridLayout {
 
   DayDate month() const noexcept { return month_; }  // the first of the shown month
   Weekday firstWeekday() const noexcept { return firstWeekday_; }
-  const std::vector<Row>& rows() const noexcept { return rows_; }
+  const std::vector<Row>& rows() const& noexcept { return rows_; }
+  // A temporary layout hands over its rows (safe in a range-for).
+  std::vector<Row> rows() && noexcept { return std::move(rows_); }
   const std::array<Weekday, 7>& columnWeekdays() const noexcept { return columnWeekdays_; }
   DayDate firstDate() const noexcept { return firstDate_; }
   DayDate lastDate() const noexcept { return lastDate_; }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -343,6 +345,63 @@ TEST(AgendaBuilderTest, HugeRangesStayBounded) {
   EXPECT_EQ(describe(rows), (std::vector<std::string>{"day-2460377", "now", "A#2460377"}));
   const auto nothing = builder.rows({}, {}, DayDate::maximum, INT64_MAX, kToday, kNow, {});
   EXPECT_EQ(describe(nothing), (std::vector<std::string>{"nothing(9223372036854775807)"}));
+}
+
+// Seeded random days: whatever the options, identifiers are unique, headings
+// ascend, there is at most one now line, and only kept items are listed.
+TEST(AgendaBuilderTest, RandomDaysKeepTheInvariants) {
+  std::mt19937 random(7031);
+  auto chance = [&random](int n) { return random() % static_cast<unsigned>(n) == 0; };
+  for (int round = 0; round < 300; ++round) {
+    const Options options{chance(2), chance(2), chance(2), chance(2), chance(2), chance(2)};
+    const DayDate start = kToday.addingDays(static_cast<int>(random() % 5) - 2);
+    const std::int64_t dayCount = static_cast<std::int64_t>(random() % 6) - 1;
+    std::vector<DayItem> items;
+    std::vector<DayItem> overdue;
+    std::unordered_set<std::string> lingering;
+    const int count = static_cast<int>(random() % 12);
+    for (int k = 0; k < count; ++k) {
+      const DayDate day = kToday.addingDays(static_cast<int>(random() % 9) - 4);
+      const double hour = static_cast<double>(random() % 24);
+      DayItem item = chance(3) ? reminder("R" + std::to_string(k), day, hour)
+                               : event("E" + std::to_string(k), day, hour, hour + 1 + random() % 3);
+      item.isAllDay = chance(5);
+      item.isCompleted = item.isReminder && chance(3);
+      if (chance(6)) item.participationStatus = DayItem::ParticipationStatus::declined;
+      if (chance(4)) lingering.insert(item.id());
+      (chance(4) ? overdue : items).push_back(item);
+    }
+    const AgendaBuilder builder(kCalendar, options);
+    const auto rows = builder.rows(items, overdue, start, dayCount, kToday, kNow, lingering);
+    if (dayCount < 1) {
+      EXPECT_TRUE(rows.empty());
+      continue;
+    }
+    std::set<std::string> ids;
+    int nowLines = 0;
+    std::optional<DayDate> lastHeading;
+    double height = 0;
+    for (const AgendaRow& row : rows) {
+      EXPECT_TRUE(ids.insert(row.id()).second) << row.id();
+      height += AgendaBuilder::rowHeight(row, PanelMetrics::large);
+      if (row.kindCase() == AgendaRow::KindCase::nowLine) ++nowLines;
+      if (const auto* heading = std::get_if<AgendaRow::DayHeading>(&row.kind())) {
+        if (lastHeading) {
+          EXPECT_LT(*lastHeading, heading->day);
+        }
+        lastHeading = heading->day;
+      }
+      if (const DayItem* item = row.item(); item && !row.isOverdueRow()) {
+        EXPECT_EQ(item->day, lastHeading);
+        EXPECT_TRUE(options.showDeclined || !item->isDeclined());
+        EXPECT_TRUE(!item->isReminder || !item->isCompleted || options.showCompletedReminders ||
+                    lingering.contains(item->id()));
+      }
+    }
+    EXPECT_LE(nowLines, 1);
+    EXPECT_FALSE(rows.empty() && options.showEmptyDays);
+    EXPECT_EQ(AgendaBuilder::contentHeight(rows, PanelMetrics::large), height);
+  }
 }
 
 }  // namespace

@@ -156,7 +156,10 @@ TEST(MonthGridLayoutTest, MovedByKeepsOrReplacesSettings) {
 
   // Week numbers off stay off.
   const auto plain = layout(day(2024, 3, 1), Weekday::sunday);
-  for (const auto& row : plain.movedBy(2, day(2024, 3, 14)).rows()) EXPECT_FALSE(row.weekNumber);
+  const auto may = plain.movedBy(2, day(2024, 3, 14));
+  for (const auto& row : may.rows()) EXPECT_FALSE(row.weekNumber);
+  // The rows of a temporary layout are its own copy.
+  EXPECT_EQ(layout(day(2024, 3, 1), Weekday::sunday).rows().size(), 6u);
 }
 
 TEST(MonthGridLayoutTest, EqualityIgnoresTheCalendarAlone) {

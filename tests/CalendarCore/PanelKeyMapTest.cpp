@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -235,6 +237,50 @@ TEST(PanelKeyMapTest, CommandsWithoutPayloadCarryNoAmount) {
   EXPECT_EQ(PanelKeyMap::Command::of(Kind::stripOffset, -60).amount, -60);
   EXPECT_TRUE(PanelKeyMap::Command::hasAmount(Kind::agendaMove));
   EXPECT_FALSE(PanelKeyMap::Command::hasAmount(Kind::escape));
+}
+
+}  // namespace
+}  // namespace vantrel
+
+namespace vantrel {
+namespace {
+
+// Seeded random key presses: the count stays within 1 ... 999, moves never
+// exceed it, and the field only ever sees the global keys.
+TEST(PanelKeyMapTest, RandomKeysKeepTheInvariants) {
+  std::mt19937 random(20240307);
+  const std::vector<std::string> texts{"", "0", "1", "5", "9", "h", "H", "j", "J", "k", "K", "l", "L", "t", "T",
+                                       "p", "P", "w", ".", ",", "z", "Z", "n", "c", "e", "r", "o", "12", "\u212A",
+                                       "\xff", "\xc3", "\u0663", "\U0001F600", std::string("\0", 1)};
+  const std::vector<std::int64_t> codes{0, 36, 48, 49, 51, 53, 76, 117, 123, 124, 125, 126, -1, 1 << 30};
+  PanelKeyMap map;
+  for (int k = 0; k < 20000; ++k) {
+    const Input input{codes[random() % codes.size()], texts[random() % texts.size()],
+                      Modifiers{static_cast<int>(random() % 16)}};
+    const Focus focus = PanelKeyMap::allFocuses[random() % 4];
+    const auto before = map.repeatCount();
+    const Result result = map.handle(input, focus);
+    if (const auto count = map.repeatCount()) {
+      EXPECT_GE(*count, 1);
+      EXPECT_LE(*count, PanelKeyMap::maximumRepeatCount);
+    }
+    if (focus != Focus::grid) {
+      EXPECT_EQ(map.repeatCount(), before);
+    }
+    if (result.kind == Result::Kind::consumed) {
+      EXPECT_EQ(focus, Focus::grid);
+    }
+    if (result.kind == Result::Kind::command) {
+      EXPECT_LE(std::abs(result.command.amount), PanelKeyMap::maximumRepeatCount);
+      if (focus == Focus::field) {
+        const Kind kind = result.command.kind;
+        EXPECT_TRUE(kind == Kind::newEvent || kind == Kind::joinNextMeeting || kind == Kind::openInCalendar ||
+                    kind == Kind::settings || kind == Kind::refresh || kind == Kind::goToDate ||
+                    kind == Kind::focusNext || kind == Kind::focusPrevious || kind == Kind::escape);
+      }
+    }
+    if (random() % 50 == 0) map.clearRepeatCount();
+  }
 }
 
 }  // namespace

@@ -1,5 +1,13 @@
 #include "Vantrel/EventDumpCommand.h"
 
+#include "EventService/EventDumpReport.h"
+#include "EventService/EventService.h"
+#include "EventService/SystemEventStore.h"
+
+#include <unicode/locid.h>
+
+#include <future>
+
 namespace vantrel {
 
 std::string EventDumpCommand::noAccessReport(std::string_view eventsAccess, std::string_view remindersAccess)
@@ -9,22 +17,27 @@ std::string EventDumpCommand::noAccessReport(std::string_view eventsAccess, std:
     report += eventsAccess;
     report += "\nreminders: ";
     report += remindersAccess;
-    report += "\n(calendar access is not granted; allow it in the desktop's Online Accounts settings or the "
-              "calendar service)";
+    report += '\n';
+    report += EventDumpReport::noAccessLine;
     return report;
 }
 
 int EventDumpCommand::run(std::int64_t days, SettingsStore& settings,
                           const std::function<void(std::string_view)>& writeOut)
 {
-    (void)days;
-    (void)settings;
-    // The calendar store is not connected yet: report it as unreachable,
-    // which is what the store answers when the calendar service is missing.
-    std::string report = noAccessReport("denied", "denied");
-    report += '\n';
+    EventService::Configuration configuration;
+    configuration.store = makeSystemEventStore();
+    configuration.settings = &settings;
+    EventService service(std::move(configuration));
+    std::promise<std::string> promise;
+    auto report = promise.get_future();
+    service.dump(days, icu::Locale::getDefault().getName(), [&promise](std::string text) {
+        promise.set_value(std::move(text));
+    });
+    std::string text = report.get();
+    text += '\n';
     if (writeOut) {
-        writeOut(report);
+        writeOut(text);
     }
     return 0;
 }

@@ -1,0 +1,1486 @@
+#include "EventService/EdsEventStore.h"
+
+#include "CalendarCore/DayDate.h"
+#include "CalendarCore/DayRange.h"
+#include "CalendarCore/RecurrenceExpander.h"
+#include "EventService/EdsConversions.h"
+
+#include <libecal/libecal.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <future>
+#include <map>
+#include <mutex>
+#include <set>
+#include <thread>
+
+namespace vantrel {
+
+namespace {
+
+using eds::itemIdentifier;
+using eds::ReadContext;
+using eds::splitItemIdentifier;
+
+// How far ahead the next due day of a completed repeating task is sought.
+constexpr std::int64_t nextDueHorizonDays = 1830;
+
+struct ErrorHolder {
+    GError* error = nullptr;
+    ~ErrorHolder() { g_clear_error(&error); }
+    GError** out() { return &error; }
+    std::string message() const { return error != nullptr && error->message != nullptr ? error->message : "unknown error"; }
+};
+
+template <typename T>
+struct ObjectRef {
+    T* object = nullptr;
+    ObjectRef() = default;
+    explicit ObjectRef(T* adopted)
+        : object(adopted)
+    {
+    }
+    ~ObjectRef()
+    {
+        if (object != nullptr)
+            g_object_unref(object);
+    }
+    ObjectRef(const ObjectRef&) = delete;
+    ObjectRef& operator=(const ObjectRef&) = delete;
+    ObjectRef(ObjectRef&& other) noexcept
+        : object(std::exchange(other.object, nullptr))
+    {
+    }
+    T* get() const { return object; }
+    explicit operator bool() const { return object != nullptr; }
+};
+
+// A native libical component owned here.
+struct NativeComponent {
+    icalcomponent* component = nullptr;
+    NativeComponent() = default;
+    explicit NativeComponent(icalcomponent* adopted)
+        : component(adopted)
+    {
+    }
+    ~NativeComponent()
+    {
+        if (component != nullptr)
+            icalcomponent_free(component);
+    }
+    NativeComponent(const NativeComponent&) = delete;
+    NativeComponent& operator=(const NativeComponent&) = delete;
+    NativeComponent(NativeComponent&& other) noexcept
+        : component(std::exchange(other.component, nullptr))
+    {
+    }
+    NativeComponent& operator=(NativeComponent&& other) noexcept
+    {
+        std::swap(component, other.component);
+        return *this;
+    }
+    icalcomponent* get() const { return component; }
+};
+
+icalcomponent* nativeOf(ICalComponent* component)
+{
+    return static_cast<icalcomponent*>(i_cal_object_get_native(I_CAL_OBJECT(component)));
+}
+
+icaltimetype nativeTime(ICalTime* time)
+{
+    return *static_cast<icaltimetype*>(i_cal_object_get_native(I_CAL_OBJECT(time)));
+}
+
+NativeComponent cloneNative(ICalComponent* component)
+{
+    return NativeComponent(icalcomponent_new_clone(nativeOf(component)));
+}
+
+// A libical-glib component for EDS calls, made from a native one.
+ObjectRef<ICalComponent> glibComponent(icalcomponent* native)
+{
+    char* text = icalcomponent_as_ical_string_r(native);
+    ObjectRef<ICalComponent> result(i_cal_component_new_from_string(text));
+    free(text);
+    return result;
+}
+
+icaltimezone* zoneNamed(const char* tzid)
+{
+    if (auto platform = eds::platformZone(tzid))
+        if (icaltimezone* zone = icaltimezone_get_builtin_timezone(platform->identifier().c_str()))
+            return zone;
+    return icaltimezone_get_builtin_timezone_from_tzid(tzid);
+}
+
+std::optional<icaltimetype> recurrenceIdOf(icalcomponent* component)
+{
+    icalproperty* property = icalcomponent_get_first_property(component, ICAL_RECURRENCEID_PROPERTY);
+    if (property == nullptr)
+        return std::nullopt;
+    icaltimetype time = icalproperty_get_recurrenceid(property);
+    if (icaltime_is_null_time(time))
+        return std::nullopt;
+    if (!time.is_date && !icaltime_is_utc(time))
+        if (icalparameter* tzid = icalproperty_get_first_parameter(property, ICAL_TZID_PARAMETER))
+            if (const char* name = icalparameter_get_tzid(tzid))
+                time.zone = zoneNamed(name);
+    return time;
+}
+
+bool hasRecurrences(icalcomponent* component)
+{
+    return icalcomponent_get_first_property(component, ICAL_RRULE_PROPERTY) != nullptr ||
+           icalcomponent_get_first_property(component, ICAL_RDATE_PROPERTY) != nullptr;
+}
+
+bool overlaps(const EventRecord& record, Instant from, Instant to)
+{
+    if (record.end > record.start)
+        return record.start < to && record.end > from;
+    return record.start >= from && record.start < to;
+}
+
+std::string isoTime(Instant instant)
+{
+    char* text = isodate_from_time_t(static_cast<time_t>(wholeSecondsSince1970(instant)));
+    std::string result = text != nullptr ? text : "19700101T000000Z";
+    g_free(text);
+    return result;
+}
+
+Instant systemNow()
+{
+    return std::chrono::time_point_cast<std::chrono::milliseconds>(std::chrono::system_clock::now());
+}
+
+} // namespace
+
+struct EdsEventStore::Impl {
+    enum class Connection { idle, connecting, connected, failed };
+
+    struct Client {
+        std::string uid;
+        bool isTaskList = false;
+        ECalClient* client = nullptr;
+        ECalClientView* view = nullptr;
+        std::vector<std::string> userAddresses;
+        // Detached occurrences by UID, read once per UID until it changes.
+        std::map<std::string, std::vector<NativeComponent>> detached;
+    };
+
+    explicit Impl(Options options)
+        : options(std::move(options))
+    {
+        if (!this->options.makeCalendar)
+            this->options.makeCalendar = [] { return PlatformCalendar::current(); };
+        context = g_main_context_new();
+        loop = g_main_loop_new(context, FALSE);
+        thread = std::thread([this] {
+            g_main_context_push_thread_default(context);
+            g_main_loop_run(loop);
+            g_main_context_pop_thread_default(context);
+        });
+    }
+
+    ~Impl()
+    {
+        run([this] { teardown(); });
+        g_main_loop_quit(loop);
+        if (thread.joinable())
+            thread.join();
+        g_main_loop_unref(loop);
+        g_main_context_unref(context);
+    }
+
+    // MARK: The loop thread
+
+    template <typename F>
+    auto run(F&& work) -> decltype(work())
+    {
+        using Result = decltype(work());
+        if (g_main_context_is_owner(context))
+            return work();
+        std::packaged_task<Result()> task(std::forward<F>(work));
+        auto future = task.get_future();
+        auto* boxed = new std::function<void()>([&task] { task(); });
+        g_main_context_invoke_full(
+            context, G_PRIORITY_DEFAULT,
+            [](gpointer data) -> gboolean {
+                (*static_cast<std::function<void()>*>(data))();
+                return G_SOURCE_REMOVE;
+            },
+            boxed, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+        return future.get();
+    }
+
+    void post(std::function<void()> work)
+    {
+        auto* boxed = new std::function<void()>(std::move(work));
+        g_main_context_invoke_full(
+            context, G_PRIORITY_DEFAULT,
+            [](gpointer data) -> gboolean {
+                (*static_cast<std::function<void()>*>(data))();
+                return G_SOURCE_REMOVE;
+            },
+            boxed, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+    }
+
+    void teardown()
+    {
+        if (cancellable != nullptr) {
+            g_cancellable_cancel(cancellable);
+            g_clear_object(&cancellable);
+        }
+        for (auto& [uid, client] : clients)
+            closeClient(*client);
+        clients.clear();
+        if (registry != nullptr) {
+            g_signal_handlers_disconnect_by_data(registry, this);
+            g_clear_object(&registry);
+        }
+    }
+
+    // MARK: Connection
+
+    // Starts connecting unless connected or connecting (on any thread).
+    void startConnect(bool retryFailed)
+    {
+        {
+            std::lock_guard lock(mutex);
+            if (connection == Connection::connected || connection == Connection::connecting)
+                return;
+            if (connection == Connection::failed && !retryFailed)
+                return;
+            connection = Connection::connecting;
+            ++attempt;
+        }
+        const std::uint64_t thisAttempt = attempt;
+        post([this, thisAttempt] {
+            if (cancellable != nullptr)
+                g_clear_object(&cancellable);
+            cancellable = g_cancellable_new();
+            auto* data = new std::pair<Impl*, std::uint64_t>(this, thisAttempt);
+            e_source_registry_new(cancellable, &Impl::registryReady, data);
+        });
+    }
+
+    static void registryReady(GObject*, GAsyncResult* result, gpointer data)
+    {
+        std::unique_ptr<std::pair<Impl*, std::uint64_t>> info(static_cast<std::pair<Impl*, std::uint64_t>*>(data));
+        ErrorHolder error;
+        ESourceRegistry* made = e_source_registry_new_finish(result, error.out());
+        Impl* self = info->first;
+        {
+            std::lock_guard lock(self->mutex);
+            if (info->second != self->attempt || self->connection != Connection::connecting) {
+                if (made != nullptr)
+                    g_object_unref(made);
+                return;
+            }
+            if (made == nullptr) {
+                self->connection = Connection::failed;
+                self->problem = "the calendar service is not reachable: " + error.message();
+            } else {
+                self->connection = Connection::connected;
+                self->problem.clear();
+            }
+        }
+        if (made != nullptr) {
+            self->registry = made;
+            for (const char* name : {"source-added", "source-removed", "source-changed", "source-enabled",
+                                     "source-disabled"})
+                g_signal_connect_swapped(made, name, G_CALLBACK(&Impl::sourcesChanged), self);
+            self->openAllClients();
+        }
+        self->condition.notify_all();
+    }
+
+    static void sourcesChanged(Impl* self, ESource* source)
+    {
+        if (source != nullptr) {
+            const char* uid = e_source_get_uid(source);
+            if (uid != nullptr && self->registry != nullptr && !e_source_registry_check_enabled(self->registry, source)) {
+                if (auto found = self->clients.find(uid); found != self->clients.end()) {
+                    self->closeClient(*found->second);
+                    self->clients.erase(found);
+                }
+            }
+        }
+        self->changes.notify();
+    }
+
+    // Waits (not on the loop thread) until connected, failed or timed out.
+    bool ensureConnected(bool retryFailed)
+    {
+        startConnect(retryFailed);
+        std::unique_lock lock(mutex);
+        const bool settled = condition.wait_for(lock, options.connectTimeout,
+                                                [this] { return connection != Connection::connecting; });
+        if (!settled) {
+            connection = Connection::failed;
+            ++attempt;
+            problem = "the calendar service did not answer in time";
+            post([this] {
+                if (cancellable != nullptr)
+                    g_cancellable_cancel(cancellable);
+            });
+            return false;
+        }
+        return connection == Connection::connected;
+    }
+
+    bool isConnected()
+    {
+        std::lock_guard lock(mutex);
+        return connection == Connection::connected;
+    }
+
+    // MARK: Sources and clients (loop thread)
+
+    const char* extensionName(bool taskList) const
+    {
+        return taskList ? E_SOURCE_EXTENSION_TASK_LIST : E_SOURCE_EXTENSION_CALENDAR;
+    }
+
+    std::vector<ObjectRef<ESource>> enabledSources(bool taskList)
+    {
+        std::vector<ObjectRef<ESource>> result;
+        if (registry == nullptr)
+            return result;
+        GList* list = e_source_registry_list_enabled(registry, extensionName(taskList));
+        for (GList* item = list; item != nullptr; item = item->next)
+            result.emplace_back(static_cast<ESource*>(g_object_ref(item->data)));
+        g_list_free_full(list, g_object_unref);
+        return result;
+    }
+
+    // The enabled source of the kind with the UID, or none.
+    ObjectRef<ESource> sourceFor(const std::string& uid, bool taskList)
+    {
+        if (registry == nullptr)
+            return {};
+        ObjectRef<ESource> source(e_source_registry_ref_source(registry, uid.c_str()));
+        if (!source || !e_source_has_extension(source.get(), extensionName(taskList)) ||
+            !e_source_registry_check_enabled(registry, source.get()))
+            return {};
+        return source;
+    }
+
+    void openAllClients()
+    {
+        for (bool taskList : {false, true})
+            for (auto& source : enabledSources(taskList))
+                clientFor(source.get(), taskList);
+    }
+
+    Client* clientFor(ESource* source, bool taskList)
+    {
+        const std::string uid = e_source_get_uid(source);
+        if (auto found = clients.find(uid); found != clients.end())
+            return found->second->client != nullptr ? found->second.get() : nullptr;
+        auto entry = std::make_unique<Client>();
+        entry->uid = uid;
+        entry->isTaskList = taskList;
+        ErrorHolder error;
+        // A positive wait would sit out the whole time for local calendars,
+        // which never report "connected"; -1 skips it.
+        EClient* client = e_cal_client_connect_sync(
+            source, taskList ? E_CAL_CLIENT_SOURCE_TYPE_TASKS : E_CAL_CLIENT_SOURCE_TYPE_EVENTS,
+            static_cast<guint32>(-1), nullptr, error.out());
+        Client* result = nullptr;
+        if (client != nullptr) {
+            entry->client = E_CAL_CLIENT(client);
+            gchar* address = nullptr;
+            if (e_client_get_backend_property_sync(client, E_CAL_BACKEND_PROPERTY_CAL_EMAIL_ADDRESS, &address, nullptr,
+                                                   nullptr) &&
+                address != nullptr && *address != '\0') {
+                std::string lower(address);
+                for (char& c : lower)
+                    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+                entry->userAddresses.push_back(lower);
+            }
+            g_free(address);
+            ErrorHolder viewError;
+            ECalClientView* view = nullptr;
+            if (e_cal_client_get_view_sync(entry->client, "#t", &view, nullptr, viewError.out()) && view != nullptr) {
+                entry->view = view;
+                e_cal_client_view_set_flags(view, E_CAL_CLIENT_VIEW_FLAGS_NONE, nullptr);
+                g_signal_connect(view, "objects-added", G_CALLBACK(&Impl::objectsChanged), this);
+                g_signal_connect(view, "objects-modified", G_CALLBACK(&Impl::objectsChanged), this);
+                g_signal_connect(view, "objects-removed", G_CALLBACK(&Impl::objectsRemoved), this);
+                e_cal_client_view_start(view, nullptr);
+            }
+            result = entry.get();
+        }
+        clients.emplace(uid, std::move(entry));
+        return result;
+    }
+
+    Client* clientFor(const std::string& uid, bool taskList)
+    {
+        auto source = sourceFor(uid, taskList);
+        if (!source)
+            return nullptr;
+        return clientFor(source.get(), taskList);
+    }
+
+    Client* clientOfView(ECalClientView* view)
+    {
+        for (auto& [uid, client] : clients)
+            if (client->view == view)
+                return client.get();
+        return nullptr;
+    }
+
+    static void objectsChanged(ECalClientView* view, const GSList* objects, gpointer data)
+    {
+        auto* self = static_cast<Impl*>(data);
+        if (Client* client = self->clientOfView(view))
+            for (const GSList* item = objects; item != nullptr; item = item->next)
+                if (const char* uid = i_cal_component_get_uid(static_cast<ICalComponent*>(item->data)))
+                    client->detached.erase(uid);
+        self->changes.notify();
+    }
+
+    static void objectsRemoved(ECalClientView* view, const GSList* ids, gpointer data)
+    {
+        auto* self = static_cast<Impl*>(data);
+        if (Client* client = self->clientOfView(view))
+            for (const GSList* item = ids; item != nullptr; item = item->next)
+                if (const char* uid = e_cal_component_id_get_uid(static_cast<ECalComponentId*>(item->data)))
+                    client->detached.erase(uid);
+        self->changes.notify();
+    }
+
+    void closeClient(Client& client)
+    {
+        if (client.view != nullptr) {
+            g_signal_handlers_disconnect_by_data(client.view, this);
+            e_cal_client_view_stop(client.view, nullptr);
+            g_clear_object(&client.view);
+        }
+        g_clear_object(&client.client);
+        client.detached.clear();
+    }
+
+    std::string titleOf(const std::string& uid)
+    {
+        if (registry == nullptr)
+            return uid;
+        ObjectRef<ESource> source(e_source_registry_ref_source(registry, uid.c_str()));
+        if (!source)
+            return uid;
+        const char* name = e_source_get_display_name(source.get());
+        return name != nullptr ? name : uid;
+    }
+
+    bool hasCapability(const Client& client, const char* capability)
+    {
+        return e_client_check_capability(E_CLIENT(client.client), capability);
+    }
+
+    bool isReadOnly(const Client& client) { return e_client_is_readonly(E_CLIENT(client.client)); }
+
+    // A writable client of the calendar or task list, or the matching error.
+    Client& writableClient(const std::string& uid, bool taskList)
+    {
+        Client* client = clientFor(uid, taskList);
+        if (client == nullptr)
+            throw EventServiceError::calendarNotFound(uid);
+        if (isReadOnly(*client))
+            throw EventServiceError::calendarReadOnly(titleOf(uid));
+        return *client;
+    }
+
+    ReadContext readContext(const Client& client, const PlatformCalendar& calendar)
+    {
+        ReadContext context{client.uid, calendar, client.userAddresses, {}};
+        ECalClient* ecal = client.client;
+        context.resolveZone = [ecal](const char* tzid) -> icaltimezone* {
+            ICalTimezone* zone = e_cal_client_tzlookup_cb(tzid, ecal, nullptr, nullptr);
+            return zone != nullptr ? static_cast<icaltimezone*>(i_cal_object_get_native(I_CAL_OBJECT(zone))) : nullptr;
+        };
+        return context;
+    }
+
+    // MARK: Reading events
+
+    // The stored master of a UID (or the only component), cloned; none when missing.
+    std::optional<NativeComponent> storedComponent(Client& client, const std::string& uid)
+    {
+        ICalComponent* component = nullptr;
+        ErrorHolder error;
+        if (!e_cal_client_get_object_sync(client.client, uid.c_str(), nullptr, &component, nullptr, error.out()) ||
+            component == nullptr)
+            return std::nullopt;
+        ObjectRef<ICalComponent> owned(component);
+        NativeComponent native = cloneNative(component);
+        if (icalcomponent_isa(native.get()) == ICAL_VCALENDAR_COMPONENT) {
+            icalcomponent* inner = icalcomponent_get_first_real_component(native.get());
+            if (inner == nullptr)
+                return std::nullopt;
+            return NativeComponent(icalcomponent_new_clone(inner));
+        }
+        return native;
+    }
+
+    const std::vector<NativeComponent>& detachedOf(Client& client, const std::string& uid)
+    {
+        if (auto found = client.detached.find(uid); found != client.detached.end())
+            return found->second;
+        std::vector<NativeComponent> list;
+        GSList* components = nullptr;
+        if (e_cal_client_get_objects_for_uid_sync(client.client, uid.c_str(), &components, nullptr, nullptr)) {
+            for (GSList* item = components; item != nullptr; item = item->next) {
+                ICalComponent* component = e_cal_component_get_icalcomponent(static_cast<ECalComponent*>(item->data));
+                if (component != nullptr && recurrenceIdOf(nativeOf(component)))
+                    list.push_back(cloneNative(component));
+            }
+            g_slist_free_full(components, g_object_unref);
+        }
+        return client.detached.emplace(uid, std::move(list)).first->second;
+    }
+
+    struct InstanceCollector {
+        std::vector<std::pair<icaltimetype, icaltimetype>> instances;
+    };
+
+    static gboolean collectInstance(ICalComponent*, ICalTime* start, ICalTime* end, gpointer data, GCancellable*,
+                                    GError**)
+    {
+        static_cast<InstanceCollector*>(data)->instances.emplace_back(nativeTime(start), nativeTime(end));
+        return TRUE;
+    }
+
+    // The generated instances of a series master overlapping [from, to).
+    std::vector<std::pair<icaltimetype, icaltimetype>> instancesOf(Client& client, icalcomponent* master, Instant from,
+                                                                    Instant to, const PlatformCalendar& calendar)
+    {
+        InstanceCollector collector;
+        ObjectRef<ICalComponent> component = glibComponent(master);
+        if (!component)
+            return {};
+        ObjectRef<ICalTime> start(i_cal_time_new_from_timet_with_zone(
+            static_cast<time_t>(wholeSecondsSince1970(from)), 0, i_cal_timezone_get_utc_timezone()));
+        ObjectRef<ICalTime> end(i_cal_time_new_from_timet_with_zone(static_cast<time_t>(wholeSecondsSince1970(to)),
+                                                                    0, i_cal_timezone_get_utc_timezone()));
+        ObjectRef<ICalTimezone> defaultZone(
+            i_cal_timezone_get_builtin_timezone(calendar.timeZone().identifier().c_str()));
+        e_cal_recur_generate_instances_sync(component.get(), start.get(), end.get(), &Impl::collectInstance,
+                                            &collector, e_cal_client_tzlookup_cb, client.client,
+                                            defaultZone ? defaultZone.get() : nullptr, nullptr, nullptr);
+        return collector.instances;
+    }
+
+    // An occurrence record of a series at one generated instance.
+    EventRecord occurrenceRecord(icalcomponent* master, const ReadContext& context, const icaltimetype& start,
+                                 const icaltimetype& end)
+    {
+        EventRecord record = eds::readEvent(master, context, start, end);
+        record.occurrenceDate = record.start;
+        record.isDetached = false;
+        return record;
+    }
+
+    EventRecord detachedRecord(icalcomponent* detached, const std::optional<RecurrenceRule>& rule,
+                               const ReadContext& context)
+    {
+        EventRecord record = eds::readEvent(detached, context);
+        record.recurrenceRule = rule;
+        record.isDetached = true;
+        return record;
+    }
+
+    // Every occurrence of one series in [from, to), detached ones included.
+    void seriesOccurrences(Client& client, icalcomponent* master, const ReadContext& context, Instant from, Instant to,
+                           std::vector<EventRecord>& out)
+    {
+        const char* uidText = icalcomponent_get_uid(master);
+        const std::string uid = uidText != nullptr ? uidText : "";
+        const auto rule = eds::readEvent(master, context).recurrenceRule;
+        std::set<Instant> detachedDates;
+        for (const auto& detached : detachedOf(client, uid)) {
+            EventRecord record = detachedRecord(detached.get(), rule, context);
+            if (record.occurrenceDate)
+                detachedDates.insert(*record.occurrenceDate);
+            if (overlaps(record, from, to))
+                out.push_back(std::move(record));
+        }
+        for (const auto& [start, end] : instancesOf(client, master, from, to, context.calendar)) {
+            EventRecord record = occurrenceRecord(master, context, start, end);
+            if (detachedDates.contains(record.start) || !overlaps(record, from, to))
+                continue;
+            out.push_back(std::move(record));
+        }
+    }
+
+    std::vector<EventRecord> events(Instant from, Instant to,
+                                    const std::optional<std::vector<std::string>>& calendarIdentifiers)
+    {
+        std::vector<EventRecord> result;
+        const PlatformCalendar calendar = options.makeCalendar();
+        std::vector<ObjectRef<ESource>> sources;
+        if (calendarIdentifiers) {
+            for (const auto& identifier : *calendarIdentifiers)
+                if (auto source = sourceFor(identifier, false))
+                    sources.push_back(std::move(source));
+        } else {
+            sources = enabledSources(false);
+        }
+        const std::string query = "(occur-in-time-range? (make-time \"" + isoTime(from) + "\") (make-time \"" +
+                                  isoTime(to) + "\"))";
+        for (auto& source : sources) {
+            Client* client = clientFor(source.get(), false);
+            if (client == nullptr)
+                continue;
+            const ReadContext context = readContext(*client, calendar);
+            GSList* components = nullptr;
+            if (!e_cal_client_get_object_list_sync(client->client, query.c_str(), &components, nullptr, nullptr))
+                continue;
+            std::set<std::string> series;
+            std::vector<icalcomponent*> loose;
+            for (GSList* item = components; item != nullptr; item = item->next) {
+                icalcomponent* component = nativeOf(static_cast<ICalComponent*>(item->data));
+                if (icalcomponent_isa(component) != ICAL_VEVENT_COMPONENT)
+                    continue;
+                if (recurrenceIdOf(component)) {
+                    loose.push_back(component);
+                    continue;
+                }
+                if (!hasRecurrences(component)) {
+                    EventRecord record = eds::readEvent(component, context);
+                    if (overlaps(record, from, to))
+                        result.push_back(std::move(record));
+                    continue;
+                }
+                if (const char* uid = icalcomponent_get_uid(component))
+                    series.insert(uid);
+                seriesOccurrences(*client, component, context, from, to, result);
+            }
+            // Detached occurrences whose series lies outside the range.
+            for (icalcomponent* component : loose) {
+                const char* uid = icalcomponent_get_uid(component);
+                if (uid == nullptr || series.contains(uid))
+                    continue;
+                series.insert(uid);
+                auto master = storedComponent(*client, uid);
+                const auto rule = master ? eds::readEvent(master->get(), context).recurrenceRule : std::nullopt;
+                for (const auto& detached : detachedOf(*client, uid)) {
+                    EventRecord record = detachedRecord(detached.get(), rule, context);
+                    if (overlaps(record, from, to))
+                        result.push_back(std::move(record));
+                }
+            }
+            g_slist_free_full(components, g_object_unref);
+        }
+        return result;
+    }
+
+    // The occurrence of a series whose occurrence date is exactly `date`.
+    std::optional<EventRecord> occurrenceAt(Client& client, icalcomponent* master, const ReadContext& context,
+                                            Instant date)
+    {
+        std::vector<EventRecord> found;
+        seriesOccurrences(client, master, context, addingSeconds(date, std::int64_t{-86'400}),
+                          addingSeconds(date, std::int64_t{172'800}), found);
+        for (auto& record : found)
+            if (record.occurrenceDate == date)
+                return std::move(record);
+        return std::nullopt;
+    }
+
+    std::optional<EventRecord> eventRecord(const ItemKey& key)
+    {
+        auto parts = splitItemIdentifier(key.identifier);
+        if (!parts)
+            return std::nullopt;
+        Client* client = clientFor(parts->first, false);
+        if (client == nullptr)
+            return std::nullopt;
+        auto master = storedComponent(*client, parts->second);
+        if (!master || icalcomponent_isa(master->get()) != ICAL_VEVENT_COMPONENT)
+            return std::nullopt;
+        const ReadContext context = readContext(*client, options.makeCalendar());
+        EventRecord record = eds::readEvent(master->get(), context);
+        if (!hasRecurrences(master->get()) || !record.recurrenceRule)
+            return record;
+        if (key.occurrenceDate)
+            if (auto occurrence = occurrenceAt(*client, master->get(), context, *key.occurrenceDate))
+                return occurrence;
+        if (auto first = occurrenceAt(*client, master->get(), context, record.start))
+            return first;
+        record.occurrenceDate = record.start;
+        return record;
+    }
+
+    // MARK: Writing events
+
+    [[noreturn]] void fail(const ErrorHolder& error, const std::string& notFoundText)
+    {
+        if (error.error != nullptr && error.error->domain == E_CAL_CLIENT_ERROR &&
+            error.error->code == E_CAL_CLIENT_ERROR_OBJECT_NOT_FOUND)
+            throw EventServiceError::itemNotFound(notFoundText);
+        if (error.error != nullptr && error.error->domain == E_CLIENT_ERROR &&
+            error.error->code == E_CLIENT_ERROR_PERMISSION_DENIED)
+            throw EventServiceError::store("The calendar refused the change: " + error.message());
+        throw EventServiceError::store(error.message());
+    }
+
+    std::string create(Client& client, icalcomponent* component, const std::string& notFoundText)
+    {
+        ObjectRef<ICalComponent> glib = glibComponent(component);
+        gchar* uid = nullptr;
+        ErrorHolder error;
+        if (!e_cal_client_create_object_sync(client.client, glib.get(), E_CAL_OPERATION_FLAG_NONE, &uid, nullptr,
+                                             error.out()))
+            fail(error, notFoundText);
+        std::string result = uid != nullptr ? uid : (icalcomponent_get_uid(component) ? icalcomponent_get_uid(component) : "");
+        g_free(uid);
+        client.detached.erase(result);
+        return result;
+    }
+
+    void modify(Client& client, icalcomponent* component, ECalObjModType mod, const std::string& notFoundText)
+    {
+        ObjectRef<ICalComponent> glib = glibComponent(component);
+        ErrorHolder error;
+        if (!e_cal_client_modify_object_sync(client.client, glib.get(), mod, E_CAL_OPERATION_FLAG_NONE, nullptr,
+                                             error.out()))
+            fail(error, notFoundText);
+        if (const char* uid = icalcomponent_get_uid(component))
+            client.detached.erase(uid);
+    }
+
+    void remove(Client& client, const std::string& uid, const std::optional<std::string>& rid, ECalObjModType mod,
+                const std::string& notFoundText)
+    {
+        ErrorHolder error;
+        if (!e_cal_client_remove_object_sync(client.client, uid.c_str(), rid ? rid->c_str() : nullptr, mod,
+                                             E_CAL_OPERATION_FLAG_NONE, nullptr, error.out()))
+            fail(error, notFoundText);
+        client.detached.erase(uid);
+    }
+
+    // The RECURRENCE-ID value of an occurrence date, in the form of the
+    // series' DTSTART: a date, a UTC time, or a wall time in its zone.
+    std::pair<icaltimetype, std::optional<std::string>> recurrenceIdFor(icalcomponent* master, Instant date,
+                                                                        const PlatformCalendar& calendar)
+    {
+        icalproperty* start = icalcomponent_get_first_property(master, ICAL_DTSTART_PROPERTY);
+        const icaltimetype startTime = start != nullptr ? icalproperty_get_dtstart(start) : icaltime_null_time();
+        if (startTime.is_date)
+            return {eds::dateOf(DayDate::containing(date, calendar)), std::nullopt};
+        if (icaltime_is_utc(startTime))
+            return {eds::timeIn(date, PlatformTimeZone::utc()), std::nullopt};
+        std::optional<std::string> tzid;
+        if (start != nullptr)
+            if (icalparameter* parameter = icalproperty_get_first_parameter(start, ICAL_TZID_PARAMETER))
+                if (const char* name = icalparameter_get_tzid(parameter))
+                    tzid = std::string(name);
+        icaltimezone* zone = nullptr;
+        if (tzid) {
+            zone = zoneNamed(tzid->c_str());
+        }
+        icaltimetype time;
+        if (zone != nullptr) {
+            time = icaltime_from_timet_with_zone(static_cast<time_t>(wholeSecondsSince1970(date)), 0, zone);
+        } else {
+            auto parts = PlatformCalendar::gregorian(calendar.timeZone()).components(date);
+            time = icaltime_null_time();
+            if (parts) {
+                time.year = parts->year;
+                time.month = parts->month;
+                time.day = parts->day;
+                time.hour = parts->hour;
+                time.minute = parts->minute;
+                time.second = parts->second;
+            }
+        }
+        time.zone = nullptr;
+        time.is_date = 0;
+        return {time, tzid};
+    }
+
+    // The RECURRENCE-ID text that names an occurrence in EDS calls: a date,
+    // or the time in UTC.
+    std::string ridFor(icalcomponent* master, Instant date, const PlatformCalendar& calendar)
+    {
+        const auto [rid, tzid] = recurrenceIdFor(master, date, calendar);
+        if (rid.is_date)
+            return ridText(rid);
+        return ridText(eds::timeIn(date, PlatformTimeZone::utc()));
+    }
+
+    std::string ridText(const icaltimetype& time)
+    {
+        const char* text = icaltime_as_ical_string(time);
+        return text != nullptr ? text : "";
+    }
+
+    // The component of one occurrence: its detached component, or the
+    // master without repetition and with the RECURRENCE-ID.
+    NativeComponent occurrenceComponent(Client& client, icalcomponent* master, const std::string& uid, Instant date,
+                                        const PlatformCalendar& calendar, const ReadContext& context)
+    {
+        for (const auto& detached : detachedOf(client, uid)) {
+            if (auto rid = recurrenceIdOf(detached.get()))
+                if (eds::instantOf(*rid, context.calendar) == date)
+                    return NativeComponent(icalcomponent_new_clone(detached.get()));
+        }
+        NativeComponent component(icalcomponent_new_clone(master));
+        eds::removeRepetition(component.get());
+        // Alarms, attendees and the rest stay; only times are the occurrence's.
+        auto [rid, tzid] = recurrenceIdFor(master, date, calendar);
+        icalproperty* property = icalproperty_new_recurrenceid(rid);
+        if (rid.is_date)
+            icalproperty_add_parameter(property, icalparameter_new_value(ICAL_VALUE_DATE));
+        else if (tzid)
+            icalproperty_add_parameter(property, icalparameter_new_tzid(tzid->c_str()));
+        icalcomponent_add_property(component.get(), property);
+        return component;
+    }
+
+    // Ends a series before an occurrence: the backend's this-and-future
+    // removal where it has one, else a rule that ends the day before and the
+    // removal of later detached occurrences.
+    void truncate(Client& client, icalcomponent* master, const std::string& uid, Instant date,
+                  const PlatformCalendar& calendar, const std::string& notFoundText)
+    {
+        const auto [rid, tzid] = recurrenceIdFor(master, date, calendar);
+        if (!hasCapability(client, E_CAL_STATIC_CAPABILITY_NO_THISANDFUTURE)) {
+            remove(client, uid, ridFor(master, date, calendar), E_CAL_OBJ_MOD_THIS_AND_FUTURE, notFoundText);
+            return;
+        }
+        NativeComponent series(icalcomponent_new_clone(master));
+        if (icalproperty* rule = icalcomponent_get_first_property(series.get(), ICAL_RRULE_PROPERTY)) {
+            icalrecurrencetype value = icalproperty_get_rrule(rule);
+            value.count = 0;
+            const DayDate day = DayDate::containing(date, calendar).addingDays(-1);
+            if (rid.is_date)
+                value.until = eds::dateOf(day);
+            else
+                value.until = eds::timeIn(addingSeconds(date, std::int64_t{-1}), PlatformTimeZone::utc());
+            icalproperty_set_rrule(rule, value);
+        }
+        modify(client, series.get(), E_CAL_OBJ_MOD_ALL, notFoundText);
+        const ReadContext context = readContext(client, calendar);
+        std::vector<std::string> later;
+        for (const auto& detached : detachedOf(client, uid))
+            if (auto detachedRid = recurrenceIdOf(detached.get()))
+                if (eds::instantOf(*detachedRid, calendar) >= date)
+                    later.push_back(ridText(*detachedRid));
+        for (const auto& text : later)
+            remove(client, uid, text, E_CAL_OBJ_MOD_THIS, notFoundText);
+    }
+
+    // Copies a whole event (series and detached occurrences) into another
+    // calendar under the same UID.
+    void copyEvent(Client& from, Client& to, icalcomponent* master, const std::string& uid,
+                   const std::string& notFoundText)
+    {
+        create(to, master, notFoundText);
+        std::vector<NativeComponent> copies;
+        for (const auto& detached : detachedOf(from, uid))
+            copies.emplace_back(icalcomponent_new_clone(detached.get()));
+        for (const auto& detached : copies)
+            modify(to, detached.get(), E_CAL_OBJ_MOD_THIS, notFoundText);
+    }
+
+    std::string saveEvent(const EventRecord& record, EventSpan span)
+    {
+        const PlatformCalendar calendar = options.makeCalendar();
+        if (record.identifier.empty()) {
+            Client& target = writableClient(record.calendarIdentifier, false);
+            gchar* generated = e_util_generate_uid();
+            const std::string uid = generated;
+            g_free(generated);
+            NativeComponent component(eds::newComponent(ICAL_VEVENT_COMPONENT, uid));
+            eds::applyEvent(record, std::nullopt, component.get(), calendar);
+            return itemIdentifier(record.calendarIdentifier, create(target, component.get(), uid));
+        }
+
+        const ItemKey key = record.itemKey();
+        const std::string notFound = key.string();
+        auto parts = splitItemIdentifier(record.identifier);
+        if (!parts)
+            throw EventServiceError::itemNotFound(notFound);
+        const auto& [sourceUid, uid] = *parts;
+        Client* sourceClient = clientFor(sourceUid, false);
+        if (sourceClient == nullptr)
+            throw EventServiceError::itemNotFound(notFound);
+        auto master = storedComponent(*sourceClient, uid);
+        if (!master)
+            throw EventServiceError::itemNotFound(notFound);
+        Client& source = writableClient(sourceUid, false);
+        Client& target = writableClient(record.calendarIdentifier, false);
+        const bool moves = &source != &target;
+        const ReadContext context = readContext(source, calendar);
+        const EventRecord stored = eds::readEvent(master->get(), context);
+
+        if (!hasRecurrences(master->get()) || !stored.recurrenceRule) {
+            NativeComponent updated(icalcomponent_new_clone(master->get()));
+            eds::applyEvent(record, stored, updated.get(), calendar);
+            if (!moves) {
+                modify(source, updated.get(), E_CAL_OBJ_MOD_ALL, notFound);
+                return record.identifier;
+            }
+            copyEvent(source, target, updated.get(), uid, notFound);
+            remove(source, uid, std::nullopt, E_CAL_OBJ_MOD_ALL, notFound);
+            return itemIdentifier(record.calendarIdentifier, uid);
+        }
+
+        const Instant date = record.occurrenceDate.value_or(record.start);
+        if (span == EventSpan::futureEvents && date <= stored.start) {
+            // The whole series, from its first occurrence.
+            NativeComponent updated(icalcomponent_new_clone(master->get()));
+            EventRecord before = stored;
+            before.occurrenceDate = record.occurrenceDate;
+            eds::applyEvent(record, before, updated.get(), calendar);
+            if (!moves) {
+                modify(source, updated.get(), E_CAL_OBJ_MOD_ALL, notFound);
+                return record.identifier;
+            }
+            copyEvent(source, target, updated.get(), uid, notFound);
+            remove(source, uid, std::nullopt, E_CAL_OBJ_MOD_ALL, notFound);
+            return itemIdentifier(record.calendarIdentifier, uid);
+        }
+
+        auto occurrence = occurrenceAt(source, master->get(), context, date);
+        if (!occurrence)
+            throw EventServiceError::itemNotFound(notFound);
+        NativeComponent component = occurrenceComponent(source, master->get(), uid, date, calendar, context);
+        EventRecord before = *occurrence;
+
+        if (span == EventSpan::thisEvent) {
+            before.recurrenceRule = record.recurrenceRule;
+            eds::applyEvent(record, before, component.get(), calendar);
+            if (!moves) {
+                modify(source, component.get(), E_CAL_OBJ_MOD_THIS, notFound);
+                return record.identifier;
+            }
+            // The occurrence leaves its series as an event of its own.
+            removeAll(component.get(), ICAL_RECURRENCEID_PROPERTY);
+            const std::string newUid = newIdentifier();
+            icalcomponent_set_uid(component.get(), newUid.c_str());
+            create(target, component.get(), notFound);
+            remove(source, uid, ridFor(master->get(), date, calendar), E_CAL_OBJ_MOD_THIS, notFound);
+            return itemIdentifier(record.calendarIdentifier, newUid);
+        }
+
+        // This and later occurrences: a new series from this occurrence on,
+        // saved before the old series is ended the day before.
+        removeAll(component.get(), ICAL_RECURRENCEID_PROPERTY);
+        const std::string newUid = newIdentifier();
+        icalcomponent_set_uid(component.get(), newUid.c_str());
+        EventRecord written = record;
+        if (written.recurrenceRule && stored.recurrenceRule && *written.recurrenceRule == *stored.recurrenceRule) {
+            if (auto count = written.recurrenceRule->end.countValue()) {
+                const DayDate firstDay = DayDate::containing(stored.start, calendar);
+                const DayDate dateDay = DayDate::containing(date, calendar);
+                std::int64_t before_ = 0;
+                if (auto range = DayRange::make(firstDay, dateDay.addingDays(-1)))
+                    before_ = static_cast<std::int64_t>(
+                        RecurrenceExpander::occurrences(*written.recurrenceRule, firstDay, *range, *count).size());
+                written.recurrenceRule->end = RecurrenceRule::End::count(std::max<std::int64_t>(*count - before_, 1));
+            }
+        }
+        before.recurrenceRule = std::nullopt;
+        eds::applyEvent(written, before, component.get(), calendar);
+        if (!written.recurrenceRule)
+            eds::removeRepetition(component.get());
+        create(target, component.get(), notFound);
+        truncate(source, master->get(), uid, date, calendar, notFound);
+        return itemIdentifier(record.calendarIdentifier, newUid);
+    }
+
+    static void removeAll(icalcomponent* component, icalproperty_kind kind)
+    {
+        while (icalproperty* property = icalcomponent_get_first_property(component, kind)) {
+            icalcomponent_remove_property(component, property);
+            icalproperty_free(property);
+        }
+    }
+
+    static std::string newIdentifier()
+    {
+        gchar* generated = e_util_generate_uid();
+        std::string uid = generated;
+        g_free(generated);
+        return uid;
+    }
+
+    void removeEvent(const ItemKey& key, EventSpan span)
+    {
+        const PlatformCalendar calendar = options.makeCalendar();
+        const std::string notFound = key.string();
+        auto parts = splitItemIdentifier(key.identifier);
+        if (!parts)
+            throw EventServiceError::itemNotFound(notFound);
+        const auto& [sourceUid, uid] = *parts;
+        Client* found = clientFor(sourceUid, false);
+        if (found == nullptr)
+            throw EventServiceError::itemNotFound(notFound);
+        auto master = storedComponent(*found, uid);
+        if (!master)
+            throw EventServiceError::itemNotFound(notFound);
+        Client& client = writableClient(sourceUid, false);
+        const ReadContext context = readContext(client, calendar);
+        const EventRecord stored = eds::readEvent(master->get(), context);
+        if (!hasRecurrences(master->get()) || !key.occurrenceDate) {
+            remove(client, uid, std::nullopt, E_CAL_OBJ_MOD_ALL, notFound);
+            return;
+        }
+        const Instant date = *key.occurrenceDate;
+        if (span == EventSpan::futureEvents) {
+            if (date <= stored.start)
+                remove(client, uid, std::nullopt, E_CAL_OBJ_MOD_ALL, notFound);
+            else
+                truncate(client, master->get(), uid, date, calendar, notFound);
+            return;
+        }
+        if (!occurrenceAt(client, master->get(), context, date))
+            throw EventServiceError::itemNotFound(notFound);
+        remove(client, uid, ridFor(master->get(), date, calendar), E_CAL_OBJ_MOD_THIS, notFound);
+    }
+
+    // MARK: Reminders
+
+    std::vector<ReminderRecord> reminders(const std::vector<std::string>& identifiers, bool completed,
+                                          std::optional<Instant> from, std::optional<Instant> to)
+    {
+        std::vector<ReminderRecord> result;
+        const PlatformCalendar calendar = options.makeCalendar();
+        const char* query = completed ? "(is-completed?)" : "(not (is-completed?))";
+        for (const auto& identifier : identifiers) {
+            Client* client = clientFor(identifier, true);
+            if (client == nullptr)
+                continue;
+            const ReadContext context = readContext(*client, calendar);
+            GSList* components = nullptr;
+            if (!e_cal_client_get_object_list_sync(client->client, query, &components, nullptr, nullptr))
+                continue;
+            for (GSList* item = components; item != nullptr; item = item->next) {
+                icalcomponent* component = nativeOf(static_cast<ICalComponent*>(item->data));
+                if (icalcomponent_isa(component) != ICAL_VTODO_COMPONENT || recurrenceIdOf(component))
+                    continue;
+                ReminderRecord record = eds::readReminder(component, context);
+                if (record.isCompleted != completed)
+                    continue;
+                if (completed && (from || to)) {
+                    if (!record.completionDate)
+                        continue;
+                    if ((from && *record.completionDate < *from) || (to && *record.completionDate > *to))
+                        continue;
+                }
+                result.push_back(std::move(record));
+            }
+            g_slist_free_full(components, g_object_unref);
+        }
+        return result;
+    }
+
+    std::optional<ReminderRecord> reminderRecord(const std::string& identifier)
+    {
+        auto parts = splitItemIdentifier(identifier);
+        if (!parts)
+            return std::nullopt;
+        Client* client = clientFor(parts->first, true);
+        if (client == nullptr)
+            return std::nullopt;
+        auto component = storedComponent(*client, parts->second);
+        if (!component || icalcomponent_isa(component->get()) != ICAL_VTODO_COMPONENT)
+            return std::nullopt;
+        return eds::readReminder(component->get(), readContext(*client, options.makeCalendar()));
+    }
+
+    void checkTaskCapabilities(Client& client, const ReminderRecord& record, const std::optional<ReminderRecord>& before)
+    {
+        if (record.recurrenceRule && (!before || before->recurrenceRule != record.recurrenceRule) &&
+            !hasCapability(client, E_CAL_STATIC_CAPABILITY_TASK_CAN_RECUR))
+            throw EventServiceError::notSupported("A repeating reminder in " + titleOf(client.uid));
+        if (!record.alarmOffsets.empty() && (!before || before->alarmOffsets != record.alarmOffsets) &&
+            hasCapability(client, E_CAL_STATIC_CAPABILITY_TASK_NO_ALARM))
+            throw EventServiceError::notSupported("An alert on a reminder in " + titleOf(client.uid));
+        const bool timed = (record.dueDate && record.dueDate->hour) || (record.startDate && record.startDate->hour);
+        if (timed && (!before || before->dueDate != record.dueDate || before->startDate != record.startDate) &&
+            hasCapability(client, E_CAL_STATIC_CAPABILITY_TASK_DATE_ONLY))
+            throw EventServiceError::notSupported("A reminder time in " + titleOf(client.uid));
+    }
+
+    static CalendarDateComponents movedTo(CalendarDateComponents components, DayDate day)
+    {
+        components.year = day.year();
+        components.month = day.month();
+        components.day = day.day();
+        return components;
+    }
+
+    std::string saveReminder(const ReminderRecord& record)
+    {
+        const PlatformCalendar calendar = options.makeCalendar();
+        if (record.identifier.empty()) {
+            Client& target = writableClient(record.calendarIdentifier, true);
+            checkTaskCapabilities(target, record, std::nullopt);
+            const std::string uid = newIdentifier();
+            NativeComponent component(eds::newComponent(ICAL_VTODO_COMPONENT, uid));
+            eds::applyReminder(record, std::nullopt, component.get(), calendar);
+            return itemIdentifier(record.calendarIdentifier, create(target, component.get(), uid));
+        }
+        auto parts = splitItemIdentifier(record.identifier);
+        if (!parts)
+            throw EventServiceError::itemNotFound(record.identifier);
+        const auto& [sourceUid, uid] = *parts;
+        Client* found = clientFor(sourceUid, true);
+        if (found == nullptr)
+            throw EventServiceError::itemNotFound(record.identifier);
+        auto stored = storedComponent(*found, uid);
+        if (!stored || icalcomponent_isa(stored->get()) != ICAL_VTODO_COMPONENT)
+            throw EventServiceError::itemNotFound(record.identifier);
+        Client& source = writableClient(sourceUid, true);
+        Client& target = writableClient(record.calendarIdentifier, true);
+        const ReminderRecord before = eds::readReminder(stored->get(), readContext(source, calendar));
+        checkTaskCapabilities(target, record, &source == &target ? std::optional(before) : std::nullopt);
+
+        std::optional<DayDate> nextDay;
+        if (record.isCompleted && !before.isCompleted && before.recurrenceRule && before.dueDate &&
+            before.dueDate->year && before.dueDate->month && before.dueDate->day &&
+            !hasCapability(source, E_CAL_STATIC_CAPABILITY_TASK_HANDLE_RECUR)) {
+            if (auto due = DayDate::make(*before.dueDate->year, *before.dueDate->month, *before.dueDate->day))
+                nextDay = RecurrenceExpander::nextOccurrence(*before.recurrenceRule, *due, *due, nextDueHorizonDays);
+        }
+        if (nextDay && &source == &target) {
+            // Completing a repeating task: a completed copy keeps this
+            // occurrence, and the task moves on to its next day.
+            NativeComponent copy(icalcomponent_new_clone(stored->get()));
+            const std::string copyUid = newIdentifier();
+            icalcomponent_set_uid(copy.get(), copyUid.c_str());
+            eds::removeRepetition(copy.get());
+            ReminderRecord completedCopy = before;
+            completedCopy.recurrenceRule.reset();
+            ReminderRecord copyBefore = completedCopy;
+            completedCopy.isCompleted = true;
+            completedCopy.completionDate = record.completionDate.value_or(systemNow());
+            eds::applyReminder(completedCopy, copyBefore, copy.get(), calendar);
+            create(source, copy.get(), record.identifier);
+
+            ReminderRecord movedOn = record;
+            movedOn.dueDate = movedTo(*before.dueDate, *nextDay);
+            if (before.startDate)
+                movedOn.startDate = movedTo(*before.startDate, *nextDay);
+            movedOn.isCompleted = false;
+            movedOn.completionDate.reset();
+            movedOn.recurrenceRule = before.recurrenceRule;
+            if (auto count = movedOn.recurrenceRule->end.countValue())
+                movedOn.recurrenceRule->end = RecurrenceRule::End::count(std::max<std::int64_t>(*count - 1, 1));
+            NativeComponent updated(icalcomponent_new_clone(stored->get()));
+            eds::applyReminder(movedOn, before, updated.get(), calendar);
+            modify(source, updated.get(), E_CAL_OBJ_MOD_ALL, record.identifier);
+            return record.identifier;
+        }
+
+        NativeComponent updated(icalcomponent_new_clone(stored->get()));
+        eds::applyReminder(record, before, updated.get(), calendar);
+        if (&source == &target) {
+            modify(source, updated.get(), E_CAL_OBJ_MOD_ALL, record.identifier);
+            return record.identifier;
+        }
+        create(target, updated.get(), record.identifier);
+        remove(source, uid, std::nullopt, E_CAL_OBJ_MOD_ALL, record.identifier);
+        return itemIdentifier(record.calendarIdentifier, uid);
+    }
+
+    void removeReminder(const std::string& identifier)
+    {
+        auto parts = splitItemIdentifier(identifier);
+        if (!parts)
+            throw EventServiceError::itemNotFound(identifier);
+        Client* found = clientFor(parts->first, true);
+        if (found == nullptr)
+            throw EventServiceError::itemNotFound(identifier);
+        auto stored = storedComponent(*found, parts->second);
+        if (!stored || icalcomponent_isa(stored->get()) != ICAL_VTODO_COMPONENT)
+            throw EventServiceError::itemNotFound(identifier);
+        Client& client = writableClient(parts->first, true);
+        remove(client, parts->second, std::nullopt, E_CAL_OBJ_MOD_ALL, identifier);
+    }
+
+    // MARK: Calendars
+
+    std::vector<CalendarInfo> calendarInfos(bool taskList)
+    {
+        std::vector<CalendarInfo> result;
+        for (auto& source : enabledSources(taskList)) {
+            ESource* raw = source.get();
+            CalendarInfo info;
+            info.id = e_source_get_uid(raw);
+            const char* name = e_source_get_display_name(raw);
+            info.title = name != nullptr ? name : "";
+            auto* extension = static_cast<ESourceSelectable*>(e_source_get_extension(raw, extensionName(taskList)));
+            const char* color = e_source_selectable_get_color(extension);
+            info.color = color != nullptr ? eds::colorFromSpec(color).value_or(RGBAColor::neutral) : RGBAColor::neutral;
+            const char* backend = e_source_backend_get_backend_name(E_SOURCE_BACKEND(extension));
+            info.sourceKind = eds::sourceKindForBackend(backend != nullptr ? backend : "");
+            if (const char* parent = e_source_get_parent(raw)) {
+                ObjectRef<ESource> account(e_source_registry_ref_source(registry, parent));
+                if (account)
+                    if (const char* accountName = e_source_get_display_name(account.get()))
+                        info.sourceTitle = accountName;
+            }
+            Client* client = clientFor(raw, taskList);
+            info.allowsModifications = client != nullptr && !isReadOnly(*client);
+            info.isReminderList = taskList;
+            result.push_back(std::move(info));
+        }
+        return result;
+    }
+
+    std::optional<std::string> defaultCalendarID(bool taskList)
+    {
+        if (registry == nullptr)
+            return std::nullopt;
+        ObjectRef<ESource> source(taskList ? e_source_registry_ref_default_task_list(registry)
+                                           : e_source_registry_ref_default_calendar(registry));
+        if (!source || !e_source_has_extension(source.get(), extensionName(taskList)) ||
+            !e_source_registry_check_enabled(registry, source.get()))
+            return std::nullopt;
+        return std::string(e_source_get_uid(source.get()));
+    }
+
+    std::string addLocalCalendar(const std::string& title, const std::string& color, bool taskList)
+    {
+        ErrorHolder error;
+        ObjectRef<ESource> source(e_source_new(nullptr, nullptr, error.out()));
+        if (!source)
+            throw EventServiceError::store(error.message());
+        e_source_set_parent(source.get(), "local-stub");
+        e_source_set_display_name(source.get(), title.c_str());
+        void* extension = e_source_get_extension(source.get(), extensionName(taskList));
+        e_source_backend_set_backend_name(E_SOURCE_BACKEND(extension), "local");
+        e_source_selectable_set_color(E_SOURCE_SELECTABLE(extension), color.c_str());
+        GList list{source.get(), nullptr, nullptr};
+        if (!e_source_registry_create_sources_sync(registry, &list, nullptr, error.out()))
+            throw EventServiceError::store(error.message());
+        return e_source_get_uid(source.get());
+    }
+
+    std::string importICalendar(const std::string& calendarIdentifier, const std::string& text, bool taskList)
+    {
+        Client& client = writableClient(calendarIdentifier, taskList);
+        NativeComponent parsed(icalparser_parse_string(text.c_str()));
+        if (parsed.get() == nullptr)
+            throw EventServiceError::invalidRequest("Not iCalendar text.");
+        const icalcomponent_kind kind = taskList ? ICAL_VTODO_COMPONENT : ICAL_VEVENT_COMPONENT;
+        std::vector<icalcomponent*> components;
+        if (icalcomponent_isa(parsed.get()) == kind) {
+            components.push_back(parsed.get());
+        } else {
+            for (icalcomponent* inner = icalcomponent_get_first_component(parsed.get(), kind); inner != nullptr;
+                 inner = icalcomponent_get_next_component(parsed.get(), kind))
+                components.push_back(inner);
+        }
+        if (components.empty())
+            throw EventServiceError::invalidRequest("No event or task in the text.");
+        const std::string uid = create(client, components.front(), calendarIdentifier);
+        for (std::size_t i = 1; i < components.size(); ++i)
+            modify(client, components[i], E_CAL_OBJ_MOD_THIS, calendarIdentifier);
+        return itemIdentifier(calendarIdentifier, uid);
+    }
+
+    std::optional<std::string> storedICalendar(const std::string& identifier, bool taskList)
+    {
+        auto parts = splitItemIdentifier(identifier);
+        if (!parts)
+            return std::nullopt;
+        Client* client = clientFor(parts->first, taskList);
+        if (client == nullptr)
+            return std::nullopt;
+        GSList* components = nullptr;
+        if (!e_cal_client_get_objects_for_uid_sync(client->client, parts->second.c_str(), &components, nullptr,
+                                                   nullptr))
+            return std::nullopt;
+        std::string text;
+        for (GSList* item = components; item != nullptr; item = item->next) {
+            gchar* one = e_cal_component_get_as_string(static_cast<ECalComponent*>(item->data));
+            if (one != nullptr)
+                text += one;
+            g_free(one);
+        }
+        g_slist_free_full(components, g_object_unref);
+        if (text.empty())
+            return std::nullopt;
+        return text;
+    }
+
+    void reset()
+    {
+        for (auto& [uid, client] : clients)
+            client->detached.clear();
+    }
+
+    Options options;
+    GMainContext* context = nullptr;
+    GMainLoop* loop = nullptr;
+    std::thread thread;
+    ChangeBroadcaster changes;
+
+    std::mutex mutex;
+    std::condition_variable condition;
+    Connection connection = Connection::idle;
+    std::uint64_t attempt = 0;
+    std::string problem;
+
+    // Loop thread only.
+    GCancellable* cancellable = nullptr;
+    ESourceRegistry* registry = nullptr;
+    std::map<std::string, std::unique_ptr<Client>> clients;
+};
+
+EdsEventStore::EdsEventStore()
+    : EdsEventStore(Options{})
+{
+}
+
+EdsEventStore::EdsEventStore(Options options)
+    : impl_(std::make_shared<Impl>(std::move(options)))
+{
+}
+
+EdsEventStore::~EdsEventStore() = default;
+
+std::string EdsEventStore::connectionProblem() const
+{
+    std::lock_guard lock(impl_->mutex);
+    return impl_->problem;
+}
+
+EventStoreProtocol::AccessState EdsEventStore::authorizationStatus(EventEntity)
+{
+    return impl_->ensureConnected(false) ? AccessState::fullAccess : AccessState::denied;
+}
+
+bool EdsEventStore::requestFullAccess(EventEntity)
+{
+    return impl_->ensureConnected(true);
+}
+
+std::vector<CalendarInfo> EdsEventStore::calendarInfos(EventEntity entity)
+{
+    if (!impl_->ensureConnected(false))
+        return {};
+    return impl_->run([&] { return impl_->calendarInfos(entity == EventEntity::reminder); });
+}
+
+std::optional<std::string> EdsEventStore::defaultCalendarID(EventEntity entity)
+{
+    if (!impl_->ensureConnected(false))
+        return std::nullopt;
+    return impl_->run([&] { return impl_->defaultCalendarID(entity == EventEntity::reminder); });
+}
+
+std::vector<EventRecord> EdsEventStore::events(Instant from, Instant to,
+                                               const std::optional<std::vector<std::string>>& calendarIdentifiers)
+{
+    if (!impl_->ensureConnected(false) || !(from < to))
+        return {};
+    return impl_->run([&] { return impl_->events(from, to, calendarIdentifiers); });
+}
+
+std::optional<EventRecord> EdsEventStore::eventRecord(const ItemKey& key)
+{
+    if (!impl_->ensureConnected(false))
+        return std::nullopt;
+    return impl_->run([&] { return impl_->eventRecord(key); });
+}
+
+std::string EdsEventStore::saveEvent(const EventRecord& record, EventSpan span)
+{
+    if (!impl_->ensureConnected(false))
+        throw EventServiceError::accessNotGranted(EventEntity::event);
+    return impl_->run([&] { return impl_->saveEvent(record, span); });
+}
+
+void EdsEventStore::removeEvent(const ItemKey& key, EventSpan span)
+{
+    if (!impl_->ensureConnected(false))
+        throw EventServiceError::accessNotGranted(EventEntity::event);
+    impl_->run([&] { impl_->removeEvent(key, span); });
+}
+
+std::vector<ReminderRecord> EdsEventStore::incompleteReminders(const std::vector<std::string>& calendarIdentifiers)
+{
+    if (calendarIdentifiers.empty() || !impl_->ensureConnected(false))
+        return {};
+    return impl_->run([&] { return impl_->reminders(calendarIdentifiers, false, std::nullopt, std::nullopt); });
+}
+
+std::vector<ReminderRecord> EdsEventStore::completedReminders(std::optional<Instant> from, std::optional<Instant> to,
+                                                              const std::vector<std::string>& calendarIdentifiers)
+{
+    if (calendarIdentifiers.empty() || !impl_->ensureConnected(false))
+        return {};
+    return impl_->run([&] { return impl_->reminders(calendarIdentifiers, true, from, to); });
+}
+
+std::optional<ReminderRecord> EdsEventStore::reminderRecord(const std::string& identifier)
+{
+    if (!impl_->ensureConnected(false))
+        return std::nullopt;
+    return impl_->run([&] { return impl_->reminderRecord(identifier); });
+}
+
+std::string EdsEventStore::saveReminder(const ReminderRecord& record)
+{
+    if (!impl_->ensureConnected(false))
+        throw EventServiceError::accessNotGranted(EventEntity::reminder);
+    return impl_->run([&] { return impl_->saveReminder(record); });
+}
+
+void EdsEventStore::removeReminder(const std::string& identifier)
+{
+    if (!impl_->ensureConnected(false))
+        throw EventServiceError::accessNotGranted(EventEntity::reminder);
+    impl_->run([&] { impl_->removeReminder(identifier); });
+}
+
+std::string EdsEventStore::addLocalCalendar(const std::string& title, const std::string& color, EventEntity entity)
+{
+    if (!impl_->ensureConnected(false))
+        throw EventServiceError::accessNotGranted(entity);
+    return impl_->run([&] { return impl_->addLocalCalendar(title, color, entity == EventEntity::reminder); });
+}
+
+std::string EdsEventStore::importICalendar(const std::string& calendarIdentifier, const std::string& text,
+                                           EventEntity entity)
+{
+    if (!impl_->ensureConnected(false))
+        throw EventServiceError::accessNotGranted(entity);
+    return impl_->run(
+        [&] { return impl_->importICalendar(calendarIdentifier, text, entity == EventEntity::reminder); });
+}
+
+std::optional<std::string> EdsEventStore::storedICalendar(const std::string& itemIdentifier, EventEntity entity)
+{
+    if (!impl_->ensureConnected(false))
+        return std::nullopt;
+    return impl_->run([&] { return impl_->storedICalendar(itemIdentifier, entity == EventEntity::reminder); });
+}
+
+void EdsEventStore::reset()
+{
+    if (!impl_->isConnected())
+        return;
+    impl_->run([&] { impl_->reset(); });
+}
+
+ChangeBroadcaster::Subscription EdsEventStore::changeNotifications(std::function<void()> onChange)
+{
+    auto subscription = impl_->changes.subscribe(std::move(onChange));
+    // Views start with the connection; changes before it need no report.
+    impl_->startConnect(false);
+    return subscription;
+}
+
+} // namespace vantrel

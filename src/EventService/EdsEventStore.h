@@ -1,0 +1,87 @@
+#pragma once
+
+#include "CalendarCore/PlatformCalendar.h"
+#include "EventService/EventStoreProtocol.h"
+
+#include <chrono>
+#include <functional>
+#include <memory>
+
+namespace vantrel {
+
+// The calendar store over Evolution Data Server: the desktop's calendars
+// (events) and task lists (reminders), local ones and those of online
+// accounts, read and written through libecal.
+//
+// The store keeps one GLib main context on a thread of its own. Every
+// operation runs there, one at a time (callers on other threads wait for
+// it); the source registry's signals and one client view per calendar feed
+// the change notifications. One client per source stays open for the
+// store's life. Access is fullAccess while the source registry answers on
+// the session bus and denied otherwise (EDS missing or not running, no
+// session bus); connecting never waits longer than the time-out.
+//
+// Identifiers: a calendar is its source UID; an item is the source UID and
+// the iCalendar UID, joined by "/" with "%", "@" and "/" percent-encoded
+// inside each, so they never contain a raw "@".
+//
+// Writes edit the stored iCalendar component: only the properties whose
+// values changed are rewritten, so what the records do not carry survives.
+class EdsEventStore final : public EventStoreProtocol {
+public:
+    struct Options {
+        // The calendar that dates and days are read and written with; the
+        // current calendar (locale and system zone) when empty.
+        std::function<PlatformCalendar()> makeCalendar;
+        // How long connecting to the source registry may take.
+        std::chrono::milliseconds connectTimeout{std::chrono::seconds(4)};
+    };
+
+    EdsEventStore();
+    explicit EdsEventStore(Options options);
+    ~EdsEventStore() override;
+
+    EdsEventStore(const EdsEventStore&) = delete;
+    EdsEventStore& operator=(const EdsEventStore&) = delete;
+
+    // Why the store is denied, for reports and logs: empty while it is
+    // connected or before it tried.
+    std::string connectionProblem() const;
+
+    // Maintenance, for tests and tools. Each throws EventServiceError when
+    // the store is not connected or EDS refuses.
+    // Creates a calendar (event) or task list (reminder) "On This Computer";
+    // returns its UID.
+    std::string addLocalCalendar(const std::string& title, const std::string& color, EventEntity entity);
+    // Stores iCalendar text as it is: one VEVENT or VTODO, then any detached
+    // occurrences of it (same UID, with RECURRENCE-ID). Returns the item
+    // identifier.
+    std::string importICalendar(const std::string& calendarIdentifier, const std::string& text, EventEntity entity);
+    // Every stored component of an item as iCalendar text; none when missing.
+    std::optional<std::string> storedICalendar(const std::string& itemIdentifier, EventEntity entity);
+
+    AccessState authorizationStatus(EventEntity entity) override;
+    bool requestFullAccess(EventEntity entity) override;
+    std::vector<CalendarInfo> calendarInfos(EventEntity entity) override;
+    std::optional<std::string> defaultCalendarID(EventEntity entity) override;
+    std::vector<EventRecord> events(Instant from, Instant to,
+                                    const std::optional<std::vector<std::string>>& calendarIdentifiers) override;
+    std::optional<EventRecord> eventRecord(const ItemKey& key) override;
+    std::string saveEvent(const EventRecord& record, EventSpan span) override;
+    void removeEvent(const ItemKey& key, EventSpan span) override;
+    std::vector<ReminderRecord> incompleteReminders(const std::vector<std::string>& calendarIdentifiers) override;
+    std::vector<ReminderRecord> completedReminders(std::optional<Instant> from, std::optional<Instant> to,
+                                                   const std::vector<std::string>& calendarIdentifiers) override;
+    std::optional<ReminderRecord> reminderRecord(const std::string& identifier) override;
+    std::string saveReminder(const ReminderRecord& record) override;
+    void removeReminder(const std::string& identifier) override;
+    void reset() override;
+    ChangeBroadcaster::Subscription changeNotifications(std::function<void()> onChange) override;
+
+    struct Impl;
+
+private:
+    std::shared_ptr<Impl> impl_;
+};
+
+} // namespace vantrel

@@ -183,9 +183,14 @@ protected:
         return records;
     }
 
+    // The stored iCalendar text, lines unfolded.
     std::string stored(const std::string& identifier, EventEntity entity = EventEntity::event)
     {
-        return store_->storedICalendar(identifier, entity).value_or("");
+        std::string text = store_->storedICalendar(identifier, entity).value_or("");
+        for (const char* fold : {"\r\n ", "\n "})
+            for (std::size_t at = text.find(fold); at != std::string::npos; at = text.find(fold))
+                text.erase(at, std::string_view(fold).size());
+        return text;
     }
 
     std::shared_ptr<EdsEventStore> store_;
@@ -302,6 +307,233 @@ TEST_F(EdsEventStoreTest, ReadsTimedAllDayMultiDayAndRepeatingEventsWithExceptio
     EXPECT_EQ(series->occurrenceDate, at(2026, 1, 5, 9, 30));
     EXPECT_FALSE(store_->eventRecord(ItemKey(calendar + "/missing")));
     EXPECT_FALSE(store_->eventRecord(ItemKey("not an identifier")));
+}
+
+
+EventRecord newEvent(const std::string& calendar, const std::string& title, Instant start, Instant end)
+{
+    EventRecord record;
+    record.calendarIdentifier = calendar;
+    record.title = title;
+    record.start = start;
+    record.end = end;
+    record.timeZone = PlatformTimeZone::named("Europe/Berlin");
+    return record;
+}
+
+TEST_F(EdsEventStoreTest, UpdatesKeepWhatTheRecordDoesNotCarry)
+{
+    const std::string calendar = newCalendar("Keep");
+    const std::string id = store_->importICalendar(
+        calendar,
+        "BEGIN:VEVENT\r\nUID:keep\r\nSUMMARY:Review\r\nDTSTART;TZID=Europe/Berlin:20260105T090000\r\n"
+        "DTEND;TZID=Europe/Berlin:20260105T100000\r\nX-VANTREL-TEST:kept\r\n"
+        "ATTENDEE;CN=Ann;PARTSTAT=ACCEPTED;ROLE=REQ-PARTICIPANT:mailto:ann@example.com\r\n"
+        "ORGANIZER;CN=Bo:MAILTO:bo@example.com\r\n"
+        "BEGIN:VALARM\r\nACTION:DISPLAY\r\nDESCRIPTION:Absolute\r\nTRIGGER;VALUE=DATE-TIME:20260105T070000Z\r\nEND:VALARM\r\n"
+        "BEGIN:VALARM\r\nACTION:DISPLAY\r\nDESCRIPTION:Review\r\nTRIGGER:-PT15M\r\nEND:VALARM\r\n"
+        "END:VEVENT\r\n",
+        EventEntity::event);
+    auto record = store_->eventRecord(ItemKey(id));
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->alarmOffsets, std::vector<double>{-900});
+    ASSERT_EQ(record->attendees.size(), 1u);
+    EXPECT_EQ(record->attendees[0].email, "ann@example.com");
+    EXPECT_EQ(record->attendees[0].status, DayItem::ParticipationStatus::accepted);
+    EXPECT_EQ(record->attendees[0].role, EventRecord::Attendee::Role::required);
+    ASSERT_TRUE(record->organizer);
+    EXPECT_EQ(record->organizer->email, "bo@example.com");
+
+    record->title = "Review (moved)";
+    record->start = at(2026, 1, 5, 14);
+    record->end = at(2026, 1, 5, 15);
+    record->alarmOffsets = {-600, -60};
+    EXPECT_EQ(store_->saveEvent(*record, EventSpan::thisEvent), id);
+
+    const std::string text = stored(id);
+    EXPECT_TRUE(contains(text, "SUMMARY:Review (moved)")) << text;
+    EXPECT_TRUE(contains(text, "X-VANTREL-TEST:kept")) << text;
+    EXPECT_TRUE(contains(text, "mailto:ann@example.com")) << text;
+    EXPECT_TRUE(contains(text, "TRIGGER;VALUE=DATE-TIME:20260105T070000Z")) << text;
+    EXPECT_TRUE(contains(text, "DTSTART;TZID=Europe/Berlin:20260105T140000")) << text;
+    EXPECT_FALSE(contains(text, "-PT15M")) << text;
+    const auto read = store_->eventRecord(ItemKey(id));
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->alarmOffsets, (std::vector<double>{-600, -60}));
+    EXPECT_EQ(read->start, at(2026, 1, 5, 14));
+    EXPECT_EQ(read->attendees, record->attendees);
+}
+
+TEST_F(EdsEventStoreTest, CreatesMovesAndRemovesEvents)
+{
+    const std::string home = newCalendar("Home");
+    const std::string work = newCalendar("Office");
+    EventRecord lunch = newEvent(home, "Lunch", at(2026, 2, 2, 12), at(2026, 2, 2, 13));
+    lunch.location = "Cafe";
+    const std::string id = store_->saveEvent(lunch, EventSpan::thisEvent);
+    EXPECT_EQ(id.rfind(home + "/", 0), 0u) << id;
+    EXPECT_EQ(id.find('@'), std::string::npos);
+    ASSERT_EQ(eventsIn(home, at(2026, 2, 2, 0), at(2026, 2, 3, 0)).size(), 1u);
+
+    auto saved = *store_->eventRecord(ItemKey(id));
+    saved.calendarIdentifier = work;
+    const std::string moved = store_->saveEvent(saved, EventSpan::thisEvent);
+    EXPECT_EQ(moved.rfind(work + "/", 0), 0u);
+    EXPECT_TRUE(eventsIn(home, at(2026, 2, 2, 0), at(2026, 2, 3, 0)).empty());
+    const auto inWork = eventsIn(work, at(2026, 2, 2, 0), at(2026, 2, 3, 0));
+    ASSERT_EQ(inWork.size(), 1u);
+    EXPECT_EQ(inWork[0].location, "Cafe");
+
+    store_->removeEvent(ItemKey(moved), EventSpan::thisEvent);
+    EXPECT_FALSE(store_->eventRecord(ItemKey(moved)));
+    EXPECT_TRUE(stored(moved).empty());
+    try {
+        store_->removeEvent(ItemKey(moved), EventSpan::thisEvent);
+        FAIL() << "removing twice";
+    } catch (const EventServiceError& error) {
+        EXPECT_EQ(error.kind(), EventServiceError::Kind::itemNotFound);
+    }
+    try {
+        store_->saveEvent(newEvent("no-such-calendar", "x", at(2026, 2, 2, 9), at(2026, 2, 2, 10)),
+                          EventSpan::thisEvent);
+        FAIL() << "saving into a missing calendar";
+    } catch (const EventServiceError& error) {
+        EXPECT_EQ(error.kind(), EventServiceError::Kind::calendarNotFound);
+    }
+}
+
+TEST_F(EdsEventStoreTest, ChangesOneOccurrenceOrThisAndLaterOnesOfASeries)
+{
+    const std::string calendar = newCalendar("Series");
+    EventRecord daily = newEvent(calendar, "Run", at(2026, 3, 2, 7), at(2026, 3, 2, 8));
+    daily.recurrenceRule = RecurrenceRule(RecurrenceRule::Frequency::daily, 1, Weekday::monday, {}, {}, {}, {}, {},
+                                          {}, RecurrenceRule::End::count(6));
+    const std::string id = store_->saveEvent(daily, EventSpan::thisEvent);
+    ASSERT_EQ(eventsIn(calendar, at(2026, 3, 1, 0), at(2026, 3, 10, 0)).size(), 6u);
+
+    // One occurrence.
+    auto third = *store_->eventRecord(ItemKey(id, at(2026, 3, 4, 7)));
+    third.title = "Long run";
+    third.end = at(2026, 3, 4, 9);
+    EXPECT_EQ(store_->saveEvent(third, EventSpan::thisEvent), id);
+    auto afterOne = eventsIn(calendar, at(2026, 3, 1, 0), at(2026, 3, 10, 0));
+    ASSERT_EQ(afterOne.size(), 6u);
+    EXPECT_EQ(afterOne[2].title, "Long run");
+    EXPECT_TRUE(afterOne[2].isDetached);
+    EXPECT_EQ(afterOne[3].title, "Run");
+    EXPECT_TRUE(contains(stored(id), "RECURRENCE-ID")) << stored(id);
+
+    // This and later occurrences: a new series from the fifth day on.
+    auto fifth = *store_->eventRecord(ItemKey(id, at(2026, 3, 6, 7)));
+    fifth.title = "Evening run";
+    fifth.start = at(2026, 3, 6, 19);
+    fifth.end = at(2026, 3, 6, 20);
+    const std::string later = store_->saveEvent(fifth, EventSpan::futureEvents);
+    EXPECT_NE(later, id);
+    auto split = eventsIn(calendar, at(2026, 3, 1, 0), at(2026, 3, 10, 0));
+    std::vector<std::string> titles;
+    for (const auto& record : split)
+        titles.push_back(record.title);
+    EXPECT_EQ(titles, (std::vector<std::string>{"Run", "Run", "Long run", "Run", "Evening run", "Evening run"}));
+    EXPECT_EQ(split[4].identifier, later);
+    EXPECT_EQ(split[4].start, at(2026, 3, 6, 19));
+
+    // Remove one occurrence, then the rest of the new series.
+    store_->removeEvent(ItemKey(id, at(2026, 3, 3, 7)), EventSpan::thisEvent);
+    EXPECT_TRUE(contains(stored(id), "EXDATE")) << stored(id);
+    store_->removeEvent(ItemKey(later, at(2026, 3, 7, 19)), EventSpan::futureEvents);
+    titles.clear();
+    for (const auto& record : eventsIn(calendar, at(2026, 3, 1, 0), at(2026, 3, 10, 0)))
+        titles.push_back(record.title);
+    EXPECT_EQ(titles, (std::vector<std::string>{"Run", "Long run", "Run", "Evening run"}));
+}
+
+TEST_F(EdsEventStoreTest, TasksAreRemindersThatCompleteReopenAndRepeat)
+{
+    const std::string list = newCalendar("Chores", EventEntity::reminder);
+    ReminderRecord reminder;
+    reminder.calendarIdentifier = list;
+    reminder.title = "Water plants";
+    CalendarDateComponents due;
+    due.calendar = berlin();
+    due.timeZone = berlin().timeZone();
+    due.year = 2026;
+    due.month = 4;
+    due.day = 1;
+    reminder.dueDate = due;
+    reminder.startDate = due;
+    const std::string id = store_->saveReminder(reminder);
+    auto saved = store_->reminderRecord(id);
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->fingerprint(), [&] {
+        ReminderRecord expected = reminder;
+        expected.identifier = id;
+        return expected.fingerprint();
+    }());
+    EXPECT_TRUE(contains(stored(id, EventEntity::reminder), "DUE;VALUE=DATE:20260401"));
+    EXPECT_EQ(store_->incompleteReminders({list}).size(), 1u);
+
+    saved->isCompleted = true;
+    saved->completionDate = at(2026, 4, 1, 8);
+    store_->saveReminder(*saved);
+    EXPECT_TRUE(store_->incompleteReminders({list}).empty());
+    const auto completed = store_->completedReminders(at(2026, 4, 1, 7), at(2026, 4, 1, 9), {list});
+    ASSERT_EQ(completed.size(), 1u);
+    EXPECT_EQ(completed[0].completionDate, at(2026, 4, 1, 8));
+    EXPECT_TRUE(store_->completedReminders(at(2026, 4, 2, 0), std::nullopt, {list}).empty());
+
+    auto reopened = *store_->reminderRecord(id);
+    reopened.isCompleted = false;
+    reopened.completionDate.reset();
+    store_->saveReminder(reopened);
+    EXPECT_EQ(store_->incompleteReminders({list}).size(), 1u);
+    EXPECT_FALSE(contains(stored(id, EventEntity::reminder), "COMPLETED:"));
+
+    // A weekly task: completing it keeps a completed copy and moves it on.
+    auto weekly = *store_->reminderRecord(id);
+    weekly.recurrenceRule = RecurrenceRule(RecurrenceRule::Frequency::weekly, 1, Weekday::monday, {}, {}, {}, {}, {},
+                                           {}, RecurrenceRule::End::never());
+    store_->saveReminder(weekly);
+    weekly = *store_->reminderRecord(id);
+    weekly.isCompleted = true;
+    weekly.completionDate = at(2026, 4, 1, 9);
+    EXPECT_EQ(store_->saveReminder(weekly), id);
+    const auto open = store_->incompleteReminders({list});
+    ASSERT_EQ(open.size(), 1u);
+    EXPECT_EQ(open[0].identifier, id);
+    EXPECT_EQ(open[0].dueDate->day, 8);
+    const auto copies = store_->completedReminders(std::nullopt, std::nullopt, {list});
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_NE(copies[0].identifier, id);
+    EXPECT_FALSE(copies[0].recurrenceRule);
+    EXPECT_EQ(copies[0].dueDate->day, 1);
+
+    store_->removeReminder(id);
+    EXPECT_FALSE(store_->reminderRecord(id));
+    EXPECT_TRUE(store_->incompleteReminders({"missing-list"}).empty());
+}
+
+TEST_F(EdsEventStoreTest, ChangesByAnotherClientArriveAsNotifications)
+{
+    const std::string calendar = newCalendar("Shared");
+    Signal changed;
+    auto subscription = store_->changeNotifications([&] { changed.raise(); });
+    // Make sure the view of the new calendar is open before the change.
+    store_->events(at(2026, 5, 1, 0), at(2026, 5, 2, 0), std::vector<std::string>{calendar});
+    const int before = changed.count();
+
+    EdsEventStore other(options());
+    const std::string id = other.saveEvent(newEvent(calendar, "From elsewhere", at(2026, 5, 1, 9), at(2026, 5, 1, 10)),
+                                           EventSpan::thisEvent);
+    EXPECT_TRUE(changed.waitFor(before + 1));
+    const auto seen = eventsIn(calendar, at(2026, 5, 1, 0), at(2026, 5, 2, 0));
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].identifier, id);
+
+    const int afterAdd = changed.count();
+    other.removeEvent(ItemKey(id), EventSpan::thisEvent);
+    EXPECT_TRUE(changed.waitFor(afterAdd + 1));
+    EXPECT_TRUE(eventsIn(calendar, at(2026, 5, 1, 0), at(2026, 5, 2, 0)).empty());
 }
 
 } // namespace

@@ -272,6 +272,18 @@ struct EdsEventStore::Impl {
         std::unique_ptr<std::pair<Impl*, std::uint64_t>> info(static_cast<std::pair<Impl*, std::uint64_t>*>(data));
         ErrorHolder error;
         ESourceRegistry* made = e_source_registry_new_finish(result, error.out());
+        bool served = made != nullptr;
+        if (made != nullptr) {
+            // Without the registry service on the bus the registry comes up
+            // empty; a running one always has its built-in sources.
+            GList* sources = e_source_registry_list_sources(made, nullptr);
+            served = sources != nullptr;
+            g_list_free_full(sources, g_object_unref);
+            if (!served) {
+                g_object_unref(made);
+                made = nullptr;
+            }
+        }
         Impl* self = info->first;
         {
             std::lock_guard lock(self->mutex);
@@ -282,7 +294,9 @@ struct EdsEventStore::Impl {
             }
             if (made == nullptr) {
                 self->connection = Connection::failed;
-                self->problem = "the calendar service is not reachable: " + error.message();
+                self->problem = error.error != nullptr
+                                    ? "the calendar service is not reachable: " + error.message()
+                                    : std::string("the calendar service (evolution-data-server) is not running");
             } else {
                 self->connection = Connection::connected;
                 self->problem.clear();

@@ -6,10 +6,10 @@
 
 namespace vantrel {
 
-// The calendar store the application uses outside the sample mode. Until the
-// desktop's calendar service is connected, this is a store that reports
-// access as denied (what the calendar service's absence looks like) and
-// holds nothing.
+// The calendar store the application uses outside the sample mode: the
+// desktop's calendars through Evolution Data Server (EdsEventStore, defined
+// in EdsSystemEventStore.cpp). Without the calendar service it reports
+// access as denied and holds nothing.
 std::shared_ptr<EventStoreProtocol> makeSystemEventStore();
 
 } // namespace vantrel

@@ -2,6 +2,8 @@
 
 #include "CalendarCore/RecurrenceExpander.h"
 
+#include <algorithm>
+
 namespace vantrel {
 
 namespace {
@@ -25,18 +27,15 @@ std::optional<std::string_view> view(const std::optional<std::string>& text)
     return std::string_view(*text);
 }
 
-} // namespace
-
-std::vector<DayItem> EventProjection::items(const EventRecord& record, const CalendarsByID& calendars,
-                                            const PlatformCalendar& calendar, const MeetingLinkDetector& detector,
-                                            const std::optional<DayRange>& within)
+DayItem eventItem(const EventRecord& record, const EventProjection::CalendarsByID& calendars,
+                  const MeetingLinkDetector& detector, DayDate day)
 {
     DayItem item;
     item.sourceIdentifier = record.itemKey().string();
     item.title = record.title;
     item.calendarIdentifier = record.calendarIdentifier;
     fillCalendar(item, calendars, record.calendarIdentifier);
-    item.day = DayDate::containing(record.start, calendar);
+    item.day = day;
     item.start = record.start;
     item.end = record.end;
     item.isAllDay = record.isAllDay;
@@ -47,6 +46,94 @@ std::vector<DayItem> EventProjection::items(const EventRecord& record, const Cal
     item.notes = record.notes;
     item.url = record.url;
     item.meetingLink = detector.detect(view(record.location), view(record.url), view(record.notes));
+    return item;
+}
+
+} // namespace
+
+EventProjection::DayBoundaries::DayBoundaries(const DayRange& range, const PlatformCalendar& calendar)
+    : first_(range.lower)
+{
+    starts_.reserve(static_cast<std::size_t>(range.count()) + 1);
+    range.forEachDay([&](DayDate day) { starts_.push_back(day.startOfDay(calendar)); });
+    starts_.push_back(range.upper.endOfDay(calendar));
+    // A calendar that cannot form some day gives unordered starts: then no
+    // shortcut is taken.
+    if (!std::is_sorted(starts_.begin(), starts_.end()) ||
+        std::adjacent_find(starts_.begin(), starts_.end()) != starts_.end()) {
+        starts_.clear();
+    }
+}
+
+std::optional<std::size_t> EventProjection::DayBoundaries::index(Instant at) const
+{
+    if (starts_.size() < 2 || at < starts_.front() || at >= starts_.back()) {
+        return std::nullopt;
+    }
+    const auto next = std::upper_bound(starts_.begin(), starts_.end(), at);
+    return static_cast<std::size_t>(next - starts_.begin()) - 1;
+}
+
+std::optional<DayRange> EventProjection::DayBoundaries::covered(Instant start, Instant end) const
+{
+    const auto first = index(start);
+    if (!first) {
+        return std::nullopt;
+    }
+    const DayDate firstDay = first_.addingDays(static_cast<std::int64_t>(*first));
+    if (end <= start) {
+        return DayRange::single(firstDay);
+    }
+    if (end > starts_.back()) {
+        return std::nullopt;
+    }
+    Instant last = end;
+    if (std::binary_search(starts_.begin(), starts_.end(), end)) {
+        last = addingMilliseconds(end, -1000);
+    }
+    if (last < starts_.front()) {
+        return std::nullopt;
+    }
+    const auto lastIndex = index(last);
+    if (!lastIndex) {
+        return std::nullopt;
+    }
+    const DayDate lastDay = first_.addingDays(static_cast<std::int64_t>(*lastIndex));
+    return DayRange{firstDay, lastDay < firstDay ? firstDay : lastDay};
+}
+
+std::vector<DayItem> EventProjection::items(const EventRecord& record, const CalendarsByID& calendars,
+                                            const PlatformCalendar& calendar, const MeetingLinkDetector& detector,
+                                            const DayRange& within, const DayBoundaries& boundaries)
+{
+    const auto covered = boundaries.covered(record.start, record.end);
+    if (!covered) {
+        return items(record, calendars, calendar, detector, std::optional<DayRange>(within));
+    }
+    const DayItem item = eventItem(record, calendars, detector, covered->lower);
+    const DayDate from = std::max(covered->lower, within.lower);
+    const DayDate to = std::min(covered->upper, within.upper);
+    std::vector<DayItem> pieces;
+    if (to < from) {
+        return pieces;
+    }
+    pieces.reserve(static_cast<std::size_t>(from.daysTo(to) + 1));
+    DayRange{from, to}.forEachDay([&](DayDate day) {
+        DayItem piece = item;
+        piece.day = day;
+        piece.startsToday = day == covered->lower;
+        piece.endsToday = day == covered->upper;
+        piece.spansDay = !item.isAllDay && !piece.startsToday && !piece.endsToday;
+        pieces.push_back(std::move(piece));
+    });
+    return pieces;
+}
+
+std::vector<DayItem> EventProjection::items(const EventRecord& record, const CalendarsByID& calendars,
+                                            const PlatformCalendar& calendar, const MeetingLinkDetector& detector,
+                                            const std::optional<DayRange>& within)
+{
+    const DayItem item = eventItem(record, calendars, detector, DayDate::containing(record.start, calendar));
     if (within) {
         return DayItem::splitAcrossDays(item, calendar, *within);
     }

@@ -21,6 +21,24 @@ namespace vantrel {
 struct EventProjection {
     using CalendarsByID = std::unordered_map<std::string, CalendarInfo>;
 
+    // The starts of the days of a range (and the end of its last day) in one
+    // calendar, computed once per fetch, so that the days an event covers
+    // are found without asking the calendar again for every record.
+    class DayBoundaries {
+    public:
+        DayBoundaries(const DayRange& range, const PlatformCalendar& calendar);
+        // The days from the one holding `start` to the one holding the end
+        // (an end at a midnight belongs to the day before), exactly as
+        // DayItem::coveredDays finds them; none when either lies outside the
+        // range, so the caller asks the calendar instead.
+        std::optional<DayRange> covered(Instant start, Instant end) const;
+
+    private:
+        std::optional<std::size_t> index(Instant at) const;
+        DayDate first_;
+        std::vector<Instant> starts_;
+    };
+
     // How many days of a repeating reminder's rule are expanded at most.
     static constexpr std::int64_t reminderOccurrenceLimit = 1000;
 
@@ -30,6 +48,10 @@ struct EventProjection {
     static std::vector<DayItem> items(const EventRecord& record, const CalendarsByID& calendars,
                                       const PlatformCalendar& calendar, const MeetingLinkDetector& detector,
                                       const std::optional<DayRange>& within = std::nullopt);
+    // The same clipped to `within`, using its precomputed day boundaries.
+    static std::vector<DayItem> items(const EventRecord& record, const CalendarsByID& calendars,
+                                      const PlatformCalendar& calendar, const MeetingLinkDetector& detector,
+                                      const DayRange& within, const DayBoundaries& boundaries);
 
     // The reminder's item on its due day (whether or not that day is in
     // `range`), followed, for an open repeating reminder, by its later

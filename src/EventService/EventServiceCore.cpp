@@ -141,12 +141,16 @@ void EventService::Core::reloadCalendars()
         reminderLists = store->calendarInfos(EventEntity::reminder);
     }
     eventCalendarsByID.clear();
-    reminderListsByID.clear();
+    EventProjection::CalendarsByID lists;
     for (const auto& info : eventCalendars) {
         eventCalendarsByID.emplace(info.id, info);
     }
     for (const auto& info : reminderLists) {
-        reminderListsByID.emplace(info.id, info);
+        lists.emplace(info.id, info);
+    }
+    if (lists != reminderListsByID) {
+        reminderListsByID = std::move(lists);
+        ++remindersVersion;
     }
     std::vector<CalendarInfo> all = std::move(eventCalendars);
     all.insert(all.end(), reminderLists.begin(), reminderLists.end());
@@ -176,8 +180,9 @@ void EventService::Core::fetchEvents(const DayRange& range)
         }
     }
     std::unordered_map<DayDate, std::vector<DayItem>> days;
+    const EventProjection::DayBoundaries boundaries(range, calendar);
     for (const EventRecord& record : records) {
-        for (DayItem& item : EventProjection::items(record, eventCalendarsByID, calendar, detector, range)) {
+        for (DayItem& item : EventProjection::items(record, eventCalendarsByID, calendar, detector, range, boundaries)) {
             if (range.contains(item.day)) {
                 days[item.day].push_back(std::move(item));
             }
@@ -218,6 +223,7 @@ void EventService::Core::fetchRemindersIfNeeded()
         return;
     }
     remindersFetched = true;
+    ++remindersVersion;
     if (options.showsReminders && store->authorizationStatus(EventEntity::reminder) == AccessState::fullAccess) {
         const auto selected = effectiveSelectedReminderListIDs();
         std::vector<std::string> lists(selected.begin(), selected.end());
@@ -268,21 +274,21 @@ void EventService::Core::publish()
     const AccessState remindersAccess = store->authorizationStatus(EventEntity::reminder);
     const bool remindersShown = options.showsReminders && remindersAccess == AccessState::fullAccess;
     if (remindersShown) {
-        const auto add = [&](const ReminderRecord& reminder) {
-            auto projected = EventProjection::items(reminder, reminderListsByID, calendar, reminderRange, detector);
-            items.insert(items.end(), std::make_move_iterator(projected.begin()),
-                         std::make_move_iterator(projected.end()));
+        const ReminderItems& projected = projectedReminders(reminderRange);
+        const auto add = [&](const std::vector<DayItem>& reminderItems) {
+            items.insert(items.end(), reminderItems.begin(), reminderItems.end());
         };
-        for (const auto& reminder : incompleteReminders) {
-            add(reminder);
+        for (const auto& reminderItems : projected.incomplete) {
+            add(reminderItems);
         }
-        for (const auto& reminder : completedReminders) {
+        for (std::size_t i = 0; i < completedReminders.size(); ++i) {
+            const ReminderRecord& reminder = completedReminders[i];
             if (options.showsCompletedReminders) {
-                add(reminder);
+                add(projected.completed[i]);
             } else if (reminder.completionDate && addingSeconds(*reminder.completionDate, 1.0) > now) {
                 const Instant expiry = addingSeconds(*reminder.completionDate, 1.0);
                 lingerExpiry = lingerExpiry ? std::min(*lingerExpiry, expiry) : expiry;
-                add(reminder);
+                add(projected.completed[i]);
             }
         }
     }
@@ -312,6 +318,28 @@ void EventService::Core::publish()
         }
     }
     scheduleLingerExpiry(lingerExpiry, now);
+}
+
+const EventService::Core::ReminderItems& EventService::Core::projectedReminders(const DayRange& range)
+{
+    if (reminderItems && reminderItems->version == remindersVersion && reminderItems->range == range &&
+        reminderItems->calendar == calendar) {
+        return *reminderItems;
+    }
+    ReminderItems fresh;
+    fresh.version = remindersVersion;
+    fresh.range = range;
+    fresh.calendar = calendar;
+    fresh.incomplete.reserve(incompleteReminders.size());
+    for (const auto& reminder : incompleteReminders) {
+        fresh.incomplete.push_back(EventProjection::items(reminder, reminderListsByID, calendar, range, detector));
+    }
+    fresh.completed.reserve(completedReminders.size());
+    for (const auto& reminder : completedReminders) {
+        fresh.completed.push_back(EventProjection::items(reminder, reminderListsByID, calendar, range, detector));
+    }
+    reminderItems = std::move(fresh);
+    return *reminderItems;
 }
 
 std::optional<std::string> EventService::Core::resolvedDefaultCalendarID() const

@@ -87,6 +87,18 @@ struct EventService::Core {
     Executor::TaskId lingerTask = 0;
     std::uint64_t lingerGeneration = 0;
     std::int64_t refetchCount = 0;
+    // The reminders' day items of the last publish, reused while the
+    // reminders, their lists, the range and the calendar stay the same.
+    struct ReminderItems {
+        std::uint64_t version = 0;
+        DayRange range = DayRange::single(DayDate::minimum);
+        PlatformCalendar calendar = PlatformCalendar::gregorian();
+        std::vector<std::vector<DayItem>> incomplete;
+        std::vector<std::vector<DayItem>> completed;
+    };
+    std::uint64_t remindersVersion = 1;
+    std::optional<ReminderItems> reminderItems;
+    const ReminderItems& projectedReminders(const DayRange& range);
 
     // Fetching.
     DayDate todayAt(Instant now) const { return DayDate::containing(now, calendar); }

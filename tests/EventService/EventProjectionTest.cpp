@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 using namespace vantrel;
 
 namespace {
@@ -201,5 +203,30 @@ TEST(EventProjectionTest, UnusableDueDatesGiveNoItem)
         r.dueDate->month = c.month;
         r.dueDate->day = c.day;
         EXPECT_TRUE(EventProjection::items(r, calendars(), calendar(), range, detector()).empty());
+    }
+}
+
+TEST(EventProjectionTest, DayBoundariesGiveTheSameItemsAsTheCalendar)
+{
+    // Seeded random events around both daylight-saving changes of a year,
+    // some at midnights, some running past the range.
+    const PlatformCalendar berlin("en_US", PlatformTimeZone::named("Europe/Berlin").value());
+    const DayRange range = DayRange::spanning(*DayDate::make(2026, 3, 20), *DayDate::make(2026, 4, 5));
+    const EventProjection::DayBoundaries boundaries(range, berlin);
+    std::mt19937 random(42);
+    const Instant base = berlin.instant(2026, 3, 18).value();
+    for (int i = 0; i < 3000; ++i) {
+        EventRecord record = event("R" + std::to_string(i), base, base);
+        const std::int64_t startHours = static_cast<std::int64_t>(random() % (24 * 22));
+        record.start = addingSeconds(base, startHours * 3600 + (random() % 3 == 0 ? 0 : std::int64_t(random() % 3600)));
+        record.end = addingSeconds(record.start, static_cast<std::int64_t>(random() % (3 * 24 * 3600)));
+        if (random() % 5 == 0) {
+            record.isAllDay = true;
+            record.start = DayDate::containing(record.start, berlin).startOfDay(berlin);
+            record.end = DayDate::containing(record.start, berlin).addingDays(1 + random() % 3).startOfDay(berlin);
+        }
+        EXPECT_EQ(EventProjection::items(record, calendars(), berlin, detector(), range, boundaries),
+                  EventProjection::items(record, calendars(), berlin, detector(), std::optional<DayRange>(range)))
+            << i;
     }
 }

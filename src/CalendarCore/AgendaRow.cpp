@@ -1,5 +1,7 @@
 #include "CalendarCore/AgendaRow.h"
 
+#include <type_traits>
+
 #include "CalendarCore/ModelHash.h"
 
 namespace vantrel {

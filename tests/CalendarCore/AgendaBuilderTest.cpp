@@ -68,12 +68,12 @@ std::vector<std::string> describe(const std::vector<AgendaRow>& rows) {
   for (const AgendaRow& row : rows) {
     std::string text = row.id();
     if (const auto* heading = std::get_if<AgendaRow::OverdueHeading>(&row.kind())) {
-      text += "(" + std::to_string(heading->count) + (heading->isExpanded ? ", expanded)" : ")");
+      text.append("(").append(std::to_string(heading->count)).append(heading->isExpanded ? ", expanded)" : ")");
     } else if (const auto* item = std::get_if<AgendaRow::Item>(&row.kind())) {
       if (item->isOverdue) text += " overdue";
       if (item->hasEnded) text += " ended";
     } else if (const auto* nothing = std::get_if<AgendaRow::NothingInRange>(&row.kind())) {
-      text += "(" + std::to_string(nothing->dayCount) + ")";
+      text.append("(").append(std::to_string(nothing->dayCount)).append(")");
     }
     out.push_back(text);
   }

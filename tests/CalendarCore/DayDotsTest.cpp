@@ -84,7 +84,7 @@ TEST(DayDotsTest, Dots) {
 
 TEST(DayDotsTest, Tooltip) {
   std::vector<DayItem> seven;
-  for (int k = 7; k >= 1; --k) seven.push_back(item("I" + std::to_string(k), 8 + k, kRed));
+  for (int k = 7; k >= 1; --k) seven.push_back(item(std::string("I").append(std::to_string(k)), 8 + k, kRed));
   DayItem done = item("Done", 7, kGrey, true);
   done.isCompleted = true;
 

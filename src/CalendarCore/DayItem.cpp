@@ -182,11 +182,8 @@ std::size_t DayItem::hash() const {
                            (isFutureOccurrence ? 64u : 0u);
     add(seed, flags);
     add(seed, static_cast<int>(participationStatus));
-    for (const auto* text : {&location, &notes, &url}) {
-        add(seed, text->has_value());
-        if (*text)
-            add(seed, **text);
-    }
+    for (const auto* text : {&location, &notes, &url})
+        addOptional(seed, *text);
     add(seed, meetingLink.has_value());
     if (meetingLink)
         mix(seed, meetingLink->hash());

@@ -14,21 +14,6 @@ namespace {
 
 constexpr std::int64_t secondsPerHour = 3600;
 
-template <typename T>
-void addOptional(std::size_t& seed, const std::optional<T>& value)
-{
-    modelhash::add(seed, value.has_value());
-    if (value)
-        modelhash::add(seed, *value);
-}
-
-void addOptionalDouble(std::size_t& seed, const std::optional<double>& value)
-{
-    modelhash::add(seed, value.has_value());
-    if (value)
-        modelhash::addDouble(seed, *value);
-}
-
 // Trimmed of white space and line breaks; none when nothing is left.
 std::optional<std::string> trimmedOrNone(const std::optional<std::string>& text)
 {
@@ -87,10 +72,10 @@ std::size_t EventDraft::Defaults::hash() const noexcept
 {
     std::size_t seed = 0;
     modelhash::add(seed, durationMinutes);
-    addOptionalDouble(seed, alertOffset);
-    addOptionalDouble(seed, allDayAlertOffset);
-    addOptional(seed, calendarIdentifier);
-    addOptional(seed, timeZoneIdentifier);
+    modelhash::addOptionalDouble(seed, alertOffset);
+    modelhash::addOptionalDouble(seed, allDayAlertOffset);
+    modelhash::addOptional(seed, calendarIdentifier);
+    modelhash::addOptional(seed, timeZoneIdentifier);
     return seed;
 }
 
@@ -304,16 +289,16 @@ std::size_t EventDraft::hash() const noexcept
 {
     std::size_t seed = 0;
     modelhash::add(seed, title);
-    addOptional(seed, calendarIdentifier);
+    modelhash::addOptional(seed, calendarIdentifier);
     modelhash::add(seed, millisecondsSince1970(start));
     modelhash::add(seed, millisecondsSince1970(end));
     modelhash::add(seed, isAllDay);
-    addOptional(seed, timeZoneIdentifier);
-    addOptional(seed, recurrence);
-    addOptionalDouble(seed, alertOffset);
-    addOptional(seed, location);
-    addOptional(seed, url);
-    addOptional(seed, notes);
+    modelhash::addOptional(seed, timeZoneIdentifier);
+    modelhash::addOptional(seed, recurrence);
+    modelhash::addOptionalDouble(seed, alertOffset);
+    modelhash::addOptional(seed, location);
+    modelhash::addOptional(seed, url);
+    modelhash::addOptional(seed, notes);
     return seed;
 }
 

@@ -35,12 +35,6 @@ std::size_t hashOf(const EventSnapshot::IDSet& ids) {
     return sum;
 }
 
-void addOptional(std::size_t& seed, const std::optional<std::string>& text) {
-    modelhash::add(seed, text.has_value());
-    if (text)
-        modelhash::add(seed, *text);
-}
-
 } // namespace
 
 std::string_view EventSnapshot::rawValue(AccessState state) {
@@ -304,8 +298,8 @@ std::size_t EventSnapshot::hash() const {
     modelhash::mix(seed, hashOf(selectedReminderListIDs_));
     modelhash::mix(seed, authorization_.hash());
     modelhash::mix(seed, reminders_.hash());
-    addOptional(seed, defaultCalendarID_);
-    addOptional(seed, defaultReminderListID_);
+    modelhash::addOptional(seed, defaultCalendarID_);
+    modelhash::addOptional(seed, defaultReminderListID_);
     return seed;
 }
 

@@ -2,6 +2,9 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
+
+#include "CalendarCore/Instant.h"
 
 namespace vantrel::modelhash {
 
@@ -18,6 +21,27 @@ inline void add(std::size_t& seed, const T& value) {
 // Doubles that compare equal hash equally (0.0 and -0.0).
 inline void addDouble(std::size_t& seed, double value) {
     mix(seed, std::hash<double>{}(value == 0 ? 0.0 : value));
+}
+
+// An optional field: whether it is set, then the value when it is.
+template <typename T>
+inline void addOptional(std::size_t& seed, const std::optional<T>& value) {
+    add(seed, value.has_value());
+    if (value)
+        add(seed, *value);
+}
+
+inline void addOptionalDouble(std::size_t& seed, const std::optional<double>& value) {
+    add(seed, value.has_value());
+    if (value)
+        addDouble(seed, *value);
+}
+
+// Instants by their milliseconds since 1970.
+inline void addOptionalInstant(std::size_t& seed, const std::optional<Instant>& value) {
+    add(seed, value.has_value());
+    if (value)
+        add(seed, millisecondsSince1970(*value));
 }
 
 } // namespace vantrel::modelhash

@@ -78,18 +78,10 @@ std::size_t std::hash<vantrel::ParsedEvent>::operator()(const vantrel::ParsedEve
     add(seed, event.hasExplicitDate);
     add(seed, event.hasExplicitTime);
     add(seed, event.hasExplicitEnd);
-    add(seed, event.duration.has_value());
-    if (event.duration)
-        addDouble(seed, *event.duration);
-    add(seed, event.calendarHint.has_value());
-    if (event.calendarHint)
-        add(seed, *event.calendarHint);
-    add(seed, event.location.has_value());
-    if (event.location)
-        add(seed, *event.location);
-    add(seed, event.alertOffset.has_value());
-    if (event.alertOffset)
-        addDouble(seed, *event.alertOffset);
+    addOptionalDouble(seed, event.duration);
+    addOptional(seed, event.calendarHint);
+    addOptional(seed, event.location);
+    addOptionalDouble(seed, event.alertOffset);
     add(seed, event.tokens.size());
     for (const auto& token : event.tokens)
         mix(seed, std::hash<vantrel::ParsedEvent::Token>{}(token));

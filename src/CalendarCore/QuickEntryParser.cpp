@@ -372,8 +372,6 @@ std::size_t std::hash<vantrel::QuickEntryParser::Options>::operator()(
     std::size_t seed = 0;
     vantrel::modelhash::addDouble(seed, options.defaultDuration);
     vantrel::modelhash::addDouble(seed, options.relativeRounding);
-    vantrel::modelhash::add(seed, options.monthFirstNumericDates.has_value());
-    if (options.monthFirstNumericDates)
-        vantrel::modelhash::add(seed, *options.monthFirstNumericDates);
+    vantrel::modelhash::addOptional(seed, options.monthFirstNumericDates);
     return seed;
 }

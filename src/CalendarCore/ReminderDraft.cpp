@@ -8,18 +8,6 @@
 
 namespace vantrel {
 
-namespace {
-
-template <typename T>
-void addOptional(std::size_t& seed, const std::optional<T>& value)
-{
-    modelhash::add(seed, value.has_value());
-    if (value)
-        modelhash::add(seed, *value);
-}
-
-} // namespace
-
 // MARK: Time of day
 
 ReminderDraft::TimeOfDay ReminderDraft::TimeOfDay::of(Instant instant, const PlatformCalendar& calendar)
@@ -143,10 +131,10 @@ std::size_t ReminderDraft::hash() const noexcept
 {
     std::size_t seed = 0;
     modelhash::add(seed, title);
-    addOptional(seed, listIdentifier);
-    addOptional(seed, dueDay);
-    addOptional(seed, dueTime);
-    addOptional(seed, notes);
+    modelhash::addOptional(seed, listIdentifier);
+    modelhash::addOptional(seed, dueDay);
+    modelhash::addOptional(seed, dueTime);
+    modelhash::addOptional(seed, notes);
     return seed;
 }
 

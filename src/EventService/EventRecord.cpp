@@ -16,21 +16,6 @@ std::optional<Enum> fromRaw(const std::array<Enum, N>& all, std::string_view raw
     return std::nullopt;
 }
 
-template <typename T>
-void addOptional(std::size_t& seed, const std::optional<T>& value)
-{
-    modelhash::add(seed, value.has_value());
-    if (value)
-        modelhash::add(seed, *value);
-}
-
-void addInstant(std::size_t& seed, const std::optional<Instant>& value)
-{
-    modelhash::add(seed, value.has_value());
-    if (value)
-        modelhash::add(seed, millisecondsSince1970(*value));
-}
-
 bool sameDoubles(const std::vector<double>& a, const std::vector<double>& b)
 {
     // Element equality as the values compare (0.0 equals -0.0).
@@ -124,11 +109,11 @@ std::size_t EventRecord::hash() const
     modelhash::add(seed, millisecondsSince1970(start));
     modelhash::add(seed, millisecondsSince1970(end));
     modelhash::add(seed, isAllDay);
-    addOptional(seed, timeZone);
+    modelhash::addOptional(seed, timeZone);
     canonical_text::addOptionalHash(seed, location);
-    addOptional(seed, url);
+    modelhash::addOptional(seed, url);
     canonical_text::addOptionalHash(seed, notes);
-    addOptional(seed, recurrenceRule);
+    modelhash::addOptional(seed, recurrenceRule);
     modelhash::add(seed, alarmOffsets.size());
     for (double offset : alarmOffsets)
         modelhash::addDouble(seed, offset);
@@ -140,9 +125,9 @@ std::size_t EventRecord::hash() const
         modelhash::mix(seed, organizer->hash());
     modelhash::add(seed, static_cast<int>(status));
     modelhash::add(seed, static_cast<int>(availability));
-    addInstant(seed, occurrenceDate);
+    modelhash::addOptionalInstant(seed, occurrenceDate);
     modelhash::add(seed, isDetached);
-    addInstant(seed, lastModified);
+    modelhash::addOptionalInstant(seed, lastModified);
     return seed;
 }
 

@@ -75,9 +75,7 @@ std::size_t EventServiceOptions::hash() const noexcept
     modelhash::add(seed, showsOverdue);
     modelhash::add(seed, showsDeclined);
     modelhash::add(seed, mergesDuplicates);
-    modelhash::add(seed, defaultCalendarID.has_value());
-    if (defaultCalendarID)
-        modelhash::add(seed, *defaultCalendarID);
+    modelhash::addOptional(seed, defaultCalendarID);
     return seed;
 }
 

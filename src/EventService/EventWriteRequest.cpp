@@ -18,14 +18,6 @@ bool isTrimmed(UChar32 c)
     return u_charType(c) == U_SPACE_SEPARATOR;
 }
 
-template <typename T>
-void addOptional(std::size_t& seed, const std::optional<T>& value)
-{
-    modelhash::add(seed, value.has_value());
-    if (value)
-        modelhash::add(seed, *value);
-}
-
 } // namespace
 
 std::string trimmedTitle(std::string_view title)
@@ -102,14 +94,12 @@ std::size_t EventWriteRequest::hash() const
     modelhash::add(seed, millisecondsSince1970(start));
     modelhash::add(seed, millisecondsSince1970(end));
     modelhash::add(seed, isAllDay);
-    addOptional(seed, timeZoneIdentifier);
-    addOptional(seed, recurrence);
-    modelhash::add(seed, alertOffset.has_value());
-    if (alertOffset)
-        modelhash::addDouble(seed, *alertOffset);
-    addOptional(seed, location);
-    addOptional(seed, url);
-    addOptional(seed, notes);
+    modelhash::addOptional(seed, timeZoneIdentifier);
+    modelhash::addOptional(seed, recurrence);
+    modelhash::addOptionalDouble(seed, alertOffset);
+    modelhash::addOptional(seed, location);
+    modelhash::addOptional(seed, url);
+    modelhash::addOptional(seed, notes);
     return seed;
 }
 

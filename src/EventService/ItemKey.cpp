@@ -113,9 +113,7 @@ std::string ItemKey::string() const
 std::size_t ItemKey::hash() const noexcept
 {
     std::size_t seed = std::hash<std::string>{}(identifier);
-    modelhash::add(seed, occurrenceDate.has_value());
-    if (occurrenceDate)
-        modelhash::add(seed, millisecondsSince1970(*occurrenceDate));
+    modelhash::addOptionalInstant(seed, occurrenceDate);
     return seed;
 }
 

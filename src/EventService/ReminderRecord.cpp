@@ -9,21 +9,6 @@ namespace vantrel {
 
 namespace {
 
-template <typename T>
-void addOptional(std::size_t& seed, const std::optional<T>& value)
-{
-    modelhash::add(seed, value.has_value());
-    if (value)
-        modelhash::add(seed, *value);
-}
-
-void addInstant(std::size_t& seed, const std::optional<Instant>& value)
-{
-    modelhash::add(seed, value.has_value());
-    if (value)
-        modelhash::add(seed, millisecondsSince1970(*value));
-}
-
 bool sameDoubles(const std::vector<double>& a, const std::vector<double>& b)
 {
     if (a.size() != b.size())
@@ -48,7 +33,7 @@ std::size_t ReminderRecord::Fingerprint::hash() const
     std::size_t seed = 0;
     canonical_text::addHash(seed, title);
     canonical_text::addHash(seed, calendarIdentifier);
-    addOptional(seed, dueDate);
+    modelhash::addOptional(seed, dueDate);
     modelhash::add(seed, isCompleted);
     return seed;
 }
@@ -95,17 +80,17 @@ std::size_t ReminderRecord::hash() const
     canonical_text::addHash(seed, calendarIdentifier);
     canonical_text::addHash(seed, title);
     canonical_text::addOptionalHash(seed, notes);
-    addOptional(seed, url);
+    modelhash::addOptional(seed, url);
     modelhash::add(seed, priority);
-    addOptional(seed, dueDate);
-    addOptional(seed, startDate);
+    modelhash::addOptional(seed, dueDate);
+    modelhash::addOptional(seed, startDate);
     modelhash::add(seed, isCompleted);
-    addInstant(seed, completionDate);
-    addOptional(seed, recurrenceRule);
+    modelhash::addOptionalInstant(seed, completionDate);
+    modelhash::addOptional(seed, recurrenceRule);
     modelhash::add(seed, alarmOffsets.size());
     for (double offset : alarmOffsets)
         modelhash::addDouble(seed, offset);
-    addInstant(seed, lastModified);
+    modelhash::addOptionalInstant(seed, lastModified);
     return seed;
 }
 

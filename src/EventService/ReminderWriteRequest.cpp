@@ -7,16 +7,6 @@
 
 namespace vantrel {
 
-namespace {
-template <typename T>
-void addOptional(std::size_t& seed, const std::optional<T>& value)
-{
-    modelhash::add(seed, value.has_value());
-    if (value)
-        modelhash::add(seed, *value);
-}
-} // namespace
-
 void ReminderWriteRequest::validate() const
 {
     if (trimmedTitle(title).empty())
@@ -74,14 +64,12 @@ std::size_t ReminderWriteRequest::hash() const
     std::size_t seed = 0;
     modelhash::add(seed, title);
     modelhash::add(seed, calendarIdentifier);
-    addOptional(seed, dueDay);
-    addOptional(seed, dueTime);
-    addOptional(seed, recurrence);
-    modelhash::add(seed, alertOffset.has_value());
-    if (alertOffset)
-        modelhash::addDouble(seed, *alertOffset);
-    addOptional(seed, notes);
-    addOptional(seed, url);
+    modelhash::addOptional(seed, dueDay);
+    modelhash::addOptional(seed, dueTime);
+    modelhash::addOptional(seed, recurrence);
+    modelhash::addOptionalDouble(seed, alertOffset);
+    modelhash::addOptional(seed, notes);
+    modelhash::addOptional(seed, url);
     modelhash::add(seed, priority);
     return seed;
 }

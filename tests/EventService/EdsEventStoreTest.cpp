@@ -536,4 +536,214 @@ TEST_F(EdsEventStoreTest, ChangesByAnotherClientArriveAsNotifications)
     EXPECT_TRUE(eventsIn(calendar, at(2026, 5, 1, 0), at(2026, 5, 2, 0)).empty());
 }
 
+
+// The event service over the EDS store: writes, their undo and redo, and
+// what EDS holds after each step.
+class EdsServiceTest : public EdsEventStoreTest {
+protected:
+    void SetUp() override
+    {
+        EdsEventStoreTest::SetUp();
+        EventService::Configuration configuration;
+        configuration.store = store_;
+        configuration.settings = &settings_;
+        configuration.makeCalendar = berlin;
+        service_ = std::make_unique<EventService>(std::move(configuration));
+        service_->start();
+    }
+
+    void TearDown() override { service_.reset(); }
+
+    template <typename T, typename Start>
+    T await(Start start)
+    {
+        std::promise<T> promise;
+        auto future = promise.get_future();
+        start([&promise](T value) { promise.set_value(std::move(value)); });
+        if (future.wait_for(30s) != std::future_status::ready)
+            throw std::runtime_error("the service did not answer");
+        return future.get();
+    }
+
+    WriteResult write(std::function<void(EventService::WriteCompletion)> start)
+    {
+        auto result = await<ServiceResult<WriteResult>>(start);
+        if (!result.succeeded())
+            throw result.error();
+        return result.value();
+    }
+
+    UndoAction revert(const UndoAction& action)
+    {
+        UndoOutcome outcome = await<UndoOutcome>([&](UndoAction::Completion done) { action.revert(done); });
+        if (!outcome.succeeded())
+            throw outcome.error();
+        return outcome.inverse();
+    }
+
+    UndoAction change(std::function<void(EventService::UndoCompletion)> start)
+    {
+        return revert(UndoAction{UndoAction::Kind::addEvent, "", [&](UndoAction::Completion done) { start(done); }});
+    }
+
+    std::vector<std::string> titlesIn(const std::string& calendar, Instant from, Instant to)
+    {
+        std::vector<std::string> titles;
+        for (const auto& record : eventsIn(calendar, from, to))
+            titles.push_back(record.title);
+        return titles;
+    }
+
+    EventWriteRequest request(const std::string& calendar, const std::string& title, Instant start, Instant end)
+    {
+        EventWriteRequest result;
+        result.title = title;
+        result.calendarIdentifier = calendar;
+        result.start = start;
+        result.end = end;
+        result.timeZoneIdentifier = "Europe/Berlin";
+        return result;
+    }
+
+    MemorySettingsStore settings_;
+    std::unique_ptr<EventService> service_;
+};
+
+TEST_F(EdsServiceTest, CreatesAndDeletesEventsWithUndoAndRedo)
+{
+    const std::string calendar = newCalendar("Undo");
+    EventWriteRequest planning = request(calendar, "Planning", at(2026, 6, 1, 10), at(2026, 6, 1, 11));
+    planning.alertOffset = -600;
+    planning.location = "Room 4";
+    const WriteResult created = write([&](auto done) { service_->create(planning, done); });
+    EXPECT_EQ(created.undo.feedback, "Added \u201cPlanning\u201d to Undo");
+    const std::string text = stored(created.key.identifier);
+    EXPECT_TRUE(contains(text, "SUMMARY:Planning")) << text;
+    EXPECT_TRUE(contains(text, "LOCATION:Room 4")) << text;
+    EXPECT_TRUE(contains(text, "TRIGGER;RELATED=START:-PT10M")) << text;
+    EXPECT_TRUE(contains(text, "DTSTART;TZID=Europe/Berlin:20260601T100000")) << text;
+
+    const UndoAction undone = revert(created.undo);
+    EXPECT_TRUE(stored(created.key.identifier).empty());
+    EXPECT_TRUE(titlesIn(calendar, at(2026, 6, 1, 0), at(2026, 6, 2, 0)).empty());
+    const UndoAction redone = revert(undone);
+    EXPECT_EQ(titlesIn(calendar, at(2026, 6, 1, 0), at(2026, 6, 2, 0)), std::vector<std::string>{"Planning"});
+
+    const std::string again = eventsIn(calendar, at(2026, 6, 1, 0), at(2026, 6, 2, 0)).at(0).identifier;
+    EXPECT_NE(again, created.key.identifier);
+    const UndoAction deleted = change([&](auto done) { service_->deleteEvent(ItemKey(again), EventSpan::thisEvent, done); });
+    EXPECT_TRUE(stored(again).empty());
+    revert(deleted);
+    const auto back = eventsIn(calendar, at(2026, 6, 1, 0), at(2026, 6, 2, 0));
+    ASSERT_EQ(back.size(), 1u);
+    EXPECT_EQ(back[0].location, "Room 4");
+    EXPECT_EQ(back[0].alarmOffsets, std::vector<double>{-600});
+}
+
+TEST_F(EdsServiceTest, ChangesThisAndFutureOccurrencesWithUndoAndRedo)
+{
+    const std::string calendar = newCalendar("Repeating");
+    EventWriteRequest standup = request(calendar, "Standup", at(2026, 7, 6, 9), at(2026, 7, 6, 9, 15));
+    standup.recurrence = RecurrenceRule(RecurrenceRule::Frequency::daily, 1, Weekday::monday, {}, {}, {}, {}, {},
+                                        {}, RecurrenceRule::End::until(day(2026, 7, 10)));
+    const WriteResult created = write([&](auto done) { service_->create(standup, done); });
+    EXPECT_EQ(created.key.occurrenceDate, at(2026, 7, 6, 9));
+    const Instant from = at(2026, 7, 6, 0);
+    const Instant to = at(2026, 7, 13, 0);
+    const std::vector<std::string> original(5, "Standup");
+    EXPECT_EQ(titlesIn(calendar, from, to), original);
+
+    // This occurrence only.
+    const ItemKey third(created.key.identifier, at(2026, 7, 8, 9));
+    const WriteResult one = write([&](auto done) {
+        service_->update(third, request(calendar, "Demo", at(2026, 7, 8, 14), at(2026, 7, 8, 15)),
+                         EventSpan::thisEvent, done);
+    });
+    EXPECT_EQ(titlesIn(calendar, from, to),
+              (std::vector<std::string>{"Standup", "Standup", "Demo", "Standup", "Standup"}));
+    EXPECT_TRUE(contains(stored(created.key.identifier), "RECURRENCE-ID;TZID=Europe/Berlin:20260708T090000"))
+        << stored(created.key.identifier);
+    const UndoAction undoneOne = revert(one.undo);
+    EXPECT_EQ(titlesIn(calendar, from, to), original);
+    revert(undoneOne);
+    EXPECT_EQ(titlesIn(calendar, from, to),
+              (std::vector<std::string>{"Standup", "Standup", "Demo", "Standup", "Standup"}));
+
+    // This and later occurrences: the series ends before the fourth day and a
+    // new one carries on.
+    const ItemKey fourth(created.key.identifier, at(2026, 7, 9, 9));
+    EventWriteRequest sync = request(calendar, "Sync", at(2026, 7, 9, 10), at(2026, 7, 9, 10, 30));
+    sync.recurrence = standup.recurrence;
+    const WriteResult future =
+        write([&](auto done) { service_->update(fourth, sync, EventSpan::futureEvents, done); });
+    EXPECT_NE(future.key.identifier, created.key.identifier);
+    EXPECT_EQ(titlesIn(calendar, from, to),
+              (std::vector<std::string>{"Standup", "Standup", "Demo", "Sync", "Sync"}));
+    const std::string newSeries = stored(future.key.identifier);
+    EXPECT_TRUE(contains(newSeries, "RRULE:FREQ=DAILY;UNTIL=20260710T215959Z")) << newSeries;
+    EXPECT_TRUE(contains(stored(created.key.identifier), "UNTIL=")) << stored(created.key.identifier);
+    EXPECT_TRUE(contains(newSeries, "DTSTART;TZID=Europe/Berlin:20260709T100000")) << newSeries;
+    const UndoAction undoneFuture = revert(future.undo);
+    EXPECT_EQ(titlesIn(calendar, from, to),
+              (std::vector<std::string>{"Standup", "Standup", "Demo", "Standup", "Standup"}));
+    revert(undoneFuture);
+    EXPECT_EQ(titlesIn(calendar, from, to),
+              (std::vector<std::string>{"Standup", "Standup", "Demo", "Sync", "Sync"}));
+
+    // Deleting one occurrence, undone as an event of its own.
+    const UndoAction deleted = change([&](auto done) {
+        service_->deleteEvent(ItemKey(created.key.identifier, at(2026, 7, 7, 9)), EventSpan::thisEvent, done);
+    });
+    EXPECT_TRUE(contains(stored(created.key.identifier), "EXDATE")) << stored(created.key.identifier);
+    EXPECT_EQ(titlesIn(calendar, from, to), (std::vector<std::string>{"Standup", "Demo", "Sync", "Sync"}));
+    const UndoAction restored = revert(deleted);
+    EXPECT_EQ(titlesIn(calendar, from, to),
+              (std::vector<std::string>{"Standup", "Standup", "Demo", "Sync", "Sync"}));
+    revert(restored);
+    EXPECT_EQ(titlesIn(calendar, from, to), (std::vector<std::string>{"Standup", "Demo", "Sync", "Sync"}));
+}
+
+TEST_F(EdsServiceTest, CompletesReopensAndDeletesRemindersWithUndoAndRedo)
+{
+    const std::string list = newCalendar("Errands", EventEntity::reminder);
+    ReminderWriteRequest milk;
+    milk.title = "Buy milk";
+    milk.calendarIdentifier = list;
+    milk.dueDay = day(2026, 8, 3);
+    milk.dueTime = ReminderWriteRequest::DueTime{17, 30};
+    milk.alertOffset = -300;
+    const WriteResult created = write([&](auto done) { service_->createReminder(milk, done); });
+    const std::string id = created.key.identifier;
+    std::string text = stored(id, EventEntity::reminder);
+    EXPECT_TRUE(contains(text, "SUMMARY:Buy milk")) << text;
+    EXPECT_TRUE(contains(text, "DUE;TZID=Europe/Berlin:20260803T173000")) << text;
+    EXPECT_TRUE(contains(text, "TRIGGER;RELATED=END:-PT5M")) << text;
+
+    const UndoAction completed = change([&](auto done) { service_->setReminderCompleted(id, true, done); });
+    text = stored(id, EventEntity::reminder);
+    EXPECT_TRUE(contains(text, "STATUS:COMPLETED")) << text;
+    EXPECT_TRUE(contains(text, "COMPLETED:")) << text;
+    const UndoAction reopened = revert(completed);
+    text = stored(id, EventEntity::reminder);
+    EXPECT_FALSE(contains(text, "STATUS:COMPLETED")) << text;
+    EXPECT_FALSE(contains(text, "COMPLETED:")) << text;
+    revert(reopened);
+    EXPECT_TRUE(contains(stored(id, EventEntity::reminder), "STATUS:COMPLETED"));
+
+    const UndoAction reopenedAgain = change([&](auto done) { service_->setReminderCompleted(id, false, done); });
+    EXPECT_FALSE(contains(stored(id, EventEntity::reminder), "STATUS:COMPLETED"));
+    revert(reopenedAgain);
+    EXPECT_TRUE(contains(stored(id, EventEntity::reminder), "STATUS:COMPLETED"));
+
+    const UndoAction deleted = change([&](auto done) { service_->deleteReminder(id, done); });
+    EXPECT_TRUE(stored(id, EventEntity::reminder).empty());
+    const UndoAction added = revert(deleted);
+    const auto back = store_->completedReminders(std::nullopt, std::nullopt, {list});
+    ASSERT_EQ(back.size(), 1u);
+    EXPECT_EQ(back[0].title, "Buy milk");
+    EXPECT_EQ(back[0].alarmOffsets, std::vector<double>{-300});
+    revert(added);
+    EXPECT_TRUE(store_->completedReminders(std::nullopt, std::nullopt, {list}).empty());
+}
+
 } // namespace

@@ -1,5 +1,6 @@
 #include "CalendarCore/MeetingLink.h"
 
+#include "CalendarCore/ModelHash.h"
 #include "CalendarCore/URLParts.h"
 
 #include <array>
@@ -12,11 +13,6 @@ namespace vantrel {
 namespace {
 
 constexpr std::array<std::string_view, 3> sourceNames{"location", "url", "notes"};
-
-void combine(std::size_t& seed, std::size_t value)
-{
-    seed ^= value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
-}
 
 template <typename Json>
 std::optional<std::string> stringValue(const Json& json, const char* key)
@@ -97,13 +93,13 @@ std::size_t MeetingLink::hash() const
 {
     std::hash<std::string> h;
     std::size_t seed = 0;
-    combine(seed, h(url));
-    combine(seed, h(providerID));
-    combine(seed, h(providerName));
-    combine(seed, appURL ? 1 : 0);
+    modelhash::mix(seed, h(url));
+    modelhash::mix(seed, h(providerID));
+    modelhash::mix(seed, h(providerName));
+    modelhash::mix(seed, appURL ? 1 : 0);
     if (appURL)
-        combine(seed, h(*appURL));
-    combine(seed, std::hash<std::string_view>()(rawValue(source)));
+        modelhash::mix(seed, h(*appURL));
+    modelhash::mix(seed, std::hash<std::string_view>()(rawValue(source)));
     return seed;
 }
 

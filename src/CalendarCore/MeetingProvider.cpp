@@ -1,5 +1,6 @@
 #include "CalendarCore/MeetingProvider.h"
 
+#include "CalendarCore/ModelHash.h"
 #include "CalendarCore/URLParts.h"
 
 #include <algorithm>
@@ -13,11 +14,6 @@ namespace vantrel {
 namespace {
 
 constexpr std::array<std::string_view, 4> rewriteNames{"none", "zoom", "teams", "chime"};
-
-void combine(std::size_t& seed, std::size_t value)
-{
-    seed ^= value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
-}
 
 std::vector<std::string> lowered(std::vector<std::string> list)
 {
@@ -186,14 +182,14 @@ std::size_t MeetingProvider::hash() const
 {
     std::hash<std::string> h;
     std::size_t seed = 0;
-    combine(seed, h(id_));
-    combine(seed, h(name_));
+    modelhash::mix(seed, h(id_));
+    modelhash::mix(seed, h(name_));
     for (const auto* list : {&hosts_, &hostPrefixes_, &pathPrefixes_, &schemes_}) {
-        combine(seed, list->size());
+        modelhash::mix(seed, list->size());
         for (const auto& s : *list)
-            combine(seed, h(s));
+            modelhash::mix(seed, h(s));
     }
-    combine(seed, static_cast<std::size_t>(appLink_));
+    modelhash::mix(seed, static_cast<std::size_t>(appLink_));
     return seed;
 }
 

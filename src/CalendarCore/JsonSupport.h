@@ -1,11 +1,13 @@
 #pragma once
-// Small helpers for decoding keyed records with nlohmann-json the strict way:
-// a missing key or a value of another type is an error (nlohmann's own
-// exception types), integers must be whole numbers that fit 64 bits.
+// Small helpers for decoding keyed records with nlohmann-json. The require*
+// ones are strict: a missing key or a value of another type is an error
+// (nlohmann's own exception types), integers must be whole numbers that fit
+// 64 bits. findString is for decoders that answer "none" instead of throwing.
 
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -48,6 +50,15 @@ inline std::string requireString(const nlohmann::json& object, const char* key) 
     throw nlohmann::json::type_error::create(302, std::string("type must be string, but is ") + v.type_name(), &v);
   }
   return v.get<std::string>();
+}
+
+// object[key] when it is there and a string; none otherwise (also when
+// `object` is no object). For nlohmann::json and nlohmann::ordered_json.
+template <typename Json>
+std::optional<std::string> findString(const Json& object, const char* key) {
+  const auto it = object.find(key);
+  if (it == object.end() || !it->is_string()) return std::nullopt;
+  return it->template get<std::string>();
 }
 
 }  // namespace vantrel::json_support

@@ -1,5 +1,6 @@
 #include "CalendarCore/MeetingLink.h"
 
+#include "CalendarCore/JsonSupport.h"
 #include "CalendarCore/ModelHash.h"
 #include "CalendarCore/URLParts.h"
 
@@ -15,23 +16,14 @@ namespace {
 constexpr std::array<std::string_view, 3> sourceNames{"location", "url", "notes"};
 
 template <typename Json>
-std::optional<std::string> stringValue(const Json& json, const char* key)
-{
-    const auto it = json.find(key);
-    if (it == json.end() || !it->is_string())
-        return std::nullopt;
-    return it->template get<std::string>();
-}
-
-template <typename Json>
 std::optional<MeetingLink> decodeLink(const Json& json)
 {
     if (!json.is_object())
         return std::nullopt;
-    auto url = stringValue(json, "url");
-    auto providerID = stringValue(json, "providerID");
-    auto providerName = stringValue(json, "providerName");
-    auto sourceRaw = stringValue(json, "source");
+    auto url = json_support::findString(json, "url");
+    auto providerID = json_support::findString(json, "providerID");
+    auto providerName = json_support::findString(json, "providerName");
+    auto sourceRaw = json_support::findString(json, "source");
     if (!url || !providerID || !providerName || !sourceRaw)
         return std::nullopt;
     auto source = MeetingLink::sourceFromRawValue(*sourceRaw);

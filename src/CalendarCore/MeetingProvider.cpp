@@ -1,5 +1,6 @@
 #include "CalendarCore/MeetingProvider.h"
 
+#include "CalendarCore/JsonSupport.h"
 #include "CalendarCore/ModelHash.h"
 #include "CalendarCore/URLParts.h"
 
@@ -45,15 +46,6 @@ std::optional<std::vector<std::string>> stringList(const Json& json, const char*
         out.push_back(element.template get<std::string>());
     }
     return out;
-}
-
-template <typename Json>
-std::optional<std::string> stringValue(const Json& json, const char* key)
-{
-    const auto it = json.find(key);
-    if (it == json.end() || !it->is_string())
-        return std::nullopt;
-    return it->template get<std::string>();
 }
 
 } // namespace
@@ -155,13 +147,13 @@ std::optional<MeetingProvider> MeetingProvider::decode(const Json& json)
 {
     if (!json.is_object())
         return std::nullopt;
-    auto id = stringValue(json, "id");
-    auto name = stringValue(json, "name");
+    auto id = json_support::findString(json, "id");
+    auto name = json_support::findString(json, "name");
     auto hosts = stringList(json, "hosts");
     auto hostPrefixes = stringList(json, "hostPrefixes");
     auto pathPrefixes = stringList(json, "pathPrefixes");
     auto schemes = stringList(json, "schemes");
-    auto appLinkRaw = stringValue(json, "appLink");
+    auto appLinkRaw = json_support::findString(json, "appLink");
     if (!id || !name || !hosts || !hostPrefixes || !pathPrefixes || !schemes || !appLinkRaw)
         return std::nullopt;
     auto appLink = appLinkRewriteFromRawValue(*appLinkRaw);

@@ -1,6 +1,7 @@
 #include "EventService/EventService.h"
 
 #include "EventService/InMemoryEventStore.h"
+#include "Platform/Log.h"
 #include "Platform/ManualExecutor.h"
 #include "Platform/SerialExecutor.h"
 #include "Platform/SettingsStore.h"
@@ -68,6 +69,56 @@ EventWriteRequest request(std::string title, Instant start, Instant end, std::st
     return r;
 }
 
+// Passes every call to an in-memory store, failing the ones a test picks.
+class FaultyStore final : public EventStoreProtocol {
+public:
+    explicit FaultyStore(std::shared_ptr<InMemoryEventStore> inner) : inner_(std::move(inner)) {}
+    std::function<bool(const std::optional<std::vector<std::string>>&)> failEvents;
+    bool failReminderSaves = false;
+
+    AccessState authorizationStatus(EventEntity e) override { return inner_->authorizationStatus(e); }
+    bool requestFullAccess(EventEntity e) override { return inner_->requestFullAccess(e); }
+    std::vector<CalendarInfo> calendarInfos(EventEntity e) override { return inner_->calendarInfos(e); }
+    std::optional<std::string> defaultCalendarID(EventEntity e) override { return inner_->defaultCalendarID(e); }
+    std::vector<EventRecord> events(Instant from, Instant to,
+                                    const std::optional<std::vector<std::string>>& ids) override
+    {
+        if (failEvents && failEvents(ids)) {
+            throw std::runtime_error("calendar unreadable");
+        }
+        return inner_->events(from, to, ids);
+    }
+    std::optional<EventRecord> eventRecord(const ItemKey& key) override { return inner_->eventRecord(key); }
+    std::string saveEvent(const EventRecord& r, EventSpan span) override { return inner_->saveEvent(r, span); }
+    void removeEvent(const ItemKey& key, EventSpan span) override { inner_->removeEvent(key, span); }
+    std::vector<ReminderRecord> incompleteReminders(const std::vector<std::string>& ids) override
+    {
+        return inner_->incompleteReminders(ids);
+    }
+    std::vector<ReminderRecord> completedReminders(std::optional<Instant> from, std::optional<Instant> to,
+                                                   const std::vector<std::string>& ids) override
+    {
+        return inner_->completedReminders(from, to, ids);
+    }
+    std::optional<ReminderRecord> reminderRecord(const std::string& id) override { return inner_->reminderRecord(id); }
+    std::string saveReminder(const ReminderRecord& r) override
+    {
+        if (failReminderSaves) {
+            throw std::runtime_error("offline");
+        }
+        return inner_->saveReminder(r);
+    }
+    void removeReminder(const std::string& id) override { inner_->removeReminder(id); }
+    void reset() override { inner_->reset(); }
+    ChangeBroadcaster::Subscription changeNotifications(std::function<void()> f) override
+    {
+        return inner_->changeNotifications(std::move(f));
+    }
+
+private:
+    std::shared_ptr<InMemoryEventStore> inner_;
+};
+
 // 2026-03-10 09:00 UTC, a Tuesday.
 const Instant origin = at(2026, 3, 10, 9);
 
@@ -78,6 +129,7 @@ struct Harness {
     MemorySettingsStore settings;
     SystemEventSource system;
     std::shared_ptr<InMemoryEventStore> store;
+    std::shared_ptr<FaultyStore> faulty;
     std::unique_ptr<EventService> service;
     std::vector<EventService::SnapshotPtr> received;
     EventService::Subscription subscription;
@@ -86,8 +138,9 @@ struct Harness {
     {
         const ServiceClock serviceClock = ServiceClock::fake(clock, origin);
         store = std::make_shared<InMemoryEventStore>(utc(), events, reminders, catalogue(), serviceClock.now);
+        faulty = std::make_shared<FaultyStore>(store);
         EventService::Configuration configuration;
-        configuration.store = store;
+        configuration.store = faulty;
         configuration.settings = &settings;
         configuration.clock = serviceClock;
         configuration.makeCalendar = [] { return utc(); };
@@ -612,13 +665,28 @@ TEST(EventServiceTest, UndoingARepeatingCompletionRestoresTheSeries)
     EXPECT_EQ(h.store->reminderRecord(id)->dueDate->day, std::optional<std::int64_t>(10));
     EXPECT_TRUE(h.store->completedReminders({}, {}, {"list"}).empty()); // the copy is gone
 
-    // A save failure leaves the completed copy in place (nothing is lost).
+    // When restoring the series fails, its completed copy is still there:
+    // the series is saved before the copy is removed.
     h.service->setReminderCompleted(id, true, [&](UndoOutcome o) { completed.emplace(std::move(o)); });
     h.executor->runUntilIdle();
-    h.store->setSaveError(EventServiceError::store("offline"));
-    EXPECT_FALSE(h.revert(completed->inverse()).succeeded());
-    h.store->setSaveError(std::nullopt);
+    h.faulty->failReminderSaves = true;
+    const auto failed = h.revert(completed->inverse());
+    ASSERT_FALSE(failed.succeeded());
+    EXPECT_EQ(failed.error(), EventServiceError::store("offline"));
+    h.faulty->failReminderSaves = false;
     EXPECT_EQ(h.store->completedReminders({}, {}, {"list"}).size(), 1u);
+}
+
+TEST(EventServiceTest, UnreadableCalendarIsSkippedInsteadOfBlankingTheDays)
+{
+    Harness h;
+    h.store->seedEvent(event("Work item", at(2026, 3, 10, 10), at(2026, 3, 10, 11), "work"));
+    h.store->seedEvent(event("Home item", at(2026, 3, 10, 12), at(2026, 3, 10, 13), "home"));
+    h.faulty->failEvents = [](const std::optional<std::vector<std::string>>& ids) {
+        return !ids || (ids->size() == 1 && ids->front() == "home");
+    };
+    h.show(DayRange::single(day(2026, 3, 10)));
+    EXPECT_EQ(h.titlesOn(day(2026, 3, 10)), std::vector<std::string>{"Work item"});
 }
 
 TEST(EventServiceTest, OptionSettersStoreTheirKeysAndPublishWithoutQueries)
@@ -770,4 +838,24 @@ TEST(EventServiceTest, RunsOnItsOwnThread)
     EXPECT_EQ(service->current()->items(day(2026, 3, 10)).size(), 2u);
     service.reset(); // joins the thread, with a debounce timer still pending
     EXPECT_EQ(store->subscriberCount(), 0u);
+}
+
+TEST(EventServiceTest, DebugLogLines)
+{
+    Harness h(AccessState::fullAccess, AccessState::notDetermined);
+    h.store->setGrantsOnRequest(EventEntity::reminder, false);
+    h.service->start();
+    const bool wasEnabled = Log::enabled();
+    Log::setEnabled(true);
+    testing::internal::CaptureStderr();
+    h.system.notify(SystemEvent::timeZone);
+    h.service->requestEventsAccess();
+    h.service->requestRemindersAccess();
+    h.run();
+    const std::string log = testing::internal::GetCapturedStderr();
+    Log::setEnabled(wasEnabled);
+    EXPECT_NE(log.find("] events: time zone changed\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("] event access: fullAccess (was fullAccess)\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("] reminder access: "), std::string::npos) << log;
+    EXPECT_NE(log.find("] events: fetched 2026-03-09 to 2026-03-11: 0 occurrences\n"), std::string::npos) << log;
 }

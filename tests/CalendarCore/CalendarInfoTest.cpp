@@ -5,7 +5,8 @@
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
-#include <unicode/locid.h>
+
+#include "support/DefaultLocale.h"
 
 using vantrel::CalendarInfo;
 using vantrel::RGBAColor;
@@ -13,19 +14,7 @@ using Kind = CalendarInfo::SourceKind;
 
 namespace {
 
-class CalendarInfoTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        saved_ = icu::Locale::getDefault();
-        UErrorCode status = U_ZERO_ERROR;
-        icu::Locale::setDefault(icu::Locale("en_US"), status);
-    }
-    void TearDown() override {
-        UErrorCode status = U_ZERO_ERROR;
-        icu::Locale::setDefault(saved_, status);
-    }
-    icu::Locale saved_;
-};
+class CalendarInfoTest : public vantrel::testsupport::UsEnglishDefaultLocaleTest {};
 
 CalendarInfo cal(std::string id, std::string title, std::string source, Kind kind, bool reminders = false) {
     return CalendarInfo{std::move(id), std::move(title), RGBAColor::neutral, std::move(source), kind, true, reminders};

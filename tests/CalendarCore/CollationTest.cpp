@@ -6,9 +6,11 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <unicode/locid.h>
+
+#include "support/DefaultLocale.h"
 
 using vantrel::Collation;
+using vantrel::testsupport::ScopedDefaultLocale;
 
 namespace {
 
@@ -42,14 +44,13 @@ TEST(Collation, FollowsTheLocale) {
 }
 
 TEST(Collation, UsesTheDefaultLocale) {
-    UErrorCode status = U_ZERO_ERROR;
-    const icu::Locale saved = icu::Locale::getDefault();
-    icu::Locale::setDefault(icu::Locale("sv_SE"), status);
-    EXPECT_GT(Collation::caseInsensitive("öl", "zebra"), 0);
-    icu::Locale::setDefault(icu::Locale("de_DE"), status);
+    {
+        const ScopedDefaultLocale swedish("sv_SE");
+        EXPECT_GT(Collation::caseInsensitive("öl", "zebra"), 0);
+    }
+    const ScopedDefaultLocale german("de_DE");
     EXPECT_LT(Collation::caseInsensitive("öl", "zebra"), 0);
     EXPECT_LT(Collation::standard("x2", "x10"), 0);
-    icu::Locale::setDefault(saved, status);
 }
 
 TEST(Collation, InvalidUtf8DoesNotFail) {

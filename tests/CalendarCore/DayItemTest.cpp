@@ -5,29 +5,17 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <unicode/locid.h>
 
 #include "CalendarCore/PlatformCalendar.h"
 #include "CalendarCore/PlatformTimeZone.h"
+#include "support/DefaultLocale.h"
 
 using namespace vantrel;
 using Status = DayItem::ParticipationStatus;
 
 namespace {
 
-class DayItemTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        saved_ = icu::Locale::getDefault();
-        UErrorCode status = U_ZERO_ERROR;
-        icu::Locale::setDefault(icu::Locale("en_US"), status);
-    }
-    void TearDown() override {
-        UErrorCode status = U_ZERO_ERROR;
-        icu::Locale::setDefault(saved_, status);
-    }
-    icu::Locale saved_;
-};
+class DayItemTest : public vantrel::testsupport::UsEnglishDefaultLocaleTest {};
 
 PlatformCalendar calendarIn(const char* zone) {
     return PlatformCalendar("en_US", *PlatformTimeZone::named(zone), "gregorian");

@@ -6,9 +6,9 @@
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
-#include <unicode/locid.h>
 
 #include "CalendarCore/PlatformTimeZone.h"
+#include "support/DefaultLocale.h"
 
 using namespace vantrel;
 using Access = EventSnapshot::AccessState;
@@ -85,19 +85,7 @@ std::vector<std::string> ids(const std::vector<CalendarInfo>& list) {
     return out;
 }
 
-class EventSnapshotTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        saved_ = icu::Locale::getDefault();
-        UErrorCode status = U_ZERO_ERROR;
-        icu::Locale::setDefault(icu::Locale("en_US"), status);
-    }
-    void TearDown() override {
-        UErrorCode status = U_ZERO_ERROR;
-        icu::Locale::setDefault(saved_, status);
-    }
-    icu::Locale saved_;
-};
+class EventSnapshotTest : public vantrel::testsupport::UsEnglishDefaultLocaleTest {};
 
 TEST_F(EventSnapshotTest, AccessVocabulary) {
     for (Access s : EventSnapshot::allAccessStates)

@@ -864,7 +864,7 @@ struct EdsEventStore::Impl {
                   const PlatformCalendar& calendar, const std::string& notFoundText)
     {
         const auto [rid, tzid] = recurrenceIdFor(master, date, calendar);
-        if (!hasCapability(client, E_CAL_STATIC_CAPABILITY_NO_THISANDFUTURE)) {
+        if (!options.emulateThisAndFuture && !hasCapability(client, E_CAL_STATIC_CAPABILITY_NO_THISANDFUTURE)) {
             remove(client, uid, ridFor(master, date, calendar), E_CAL_OBJ_MOD_THIS_AND_FUTURE, notFoundText);
             return;
         }

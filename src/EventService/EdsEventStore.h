@@ -35,6 +35,9 @@ public:
         std::function<PlatformCalendar()> makeCalendar;
         // How long connecting to the source registry may take.
         std::chrono::milliseconds connectTimeout{std::chrono::seconds(4)};
+        // Ends series as for a calendar without this-and-future changes
+        // (a rule that ends earlier), even where EDS offers them.
+        bool emulateThisAndFuture = false;
     };
 
     EdsEventStore();

@@ -448,6 +448,32 @@ TEST_F(EdsEventStoreTest, ChangesOneOccurrenceOrThisAndLaterOnesOfASeries)
     EXPECT_EQ(titles, (std::vector<std::string>{"Run", "Long run", "Run", "Evening run"}));
 }
 
+TEST_F(EdsEventStoreTest, EndsSeriesByTheirRuleWhereTheCalendarLacksThisAndFutureChanges)
+{
+    EdsEventStore::Options emulating = options();
+    emulating.emulateThisAndFuture = true;
+    store_ = std::make_shared<EdsEventStore>(emulating);
+    const std::string calendar = newCalendar("Emulated");
+    const std::string id = store_->importICalendar(
+        calendar,
+        "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nUID:yoga\r\nSUMMARY:Yoga\r\n"
+        "DTSTART;TZID=Europe/Berlin:20260907T180000\r\nDTEND;TZID=Europe/Berlin:20260907T190000\r\n"
+        "RRULE:FREQ=DAILY;COUNT=6\r\nEND:VEVENT\r\n"
+        "BEGIN:VEVENT\r\nUID:yoga\r\nSUMMARY:Yoga outside\r\nRECURRENCE-ID;TZID=Europe/Berlin:20260911T180000\r\n"
+        "DTSTART;TZID=Europe/Berlin:20260911T170000\r\nDTEND;TZID=Europe/Berlin:20260911T180000\r\nEND:VEVENT\r\n"
+        "END:VCALENDAR\r\n",
+        EventEntity::event);
+    ASSERT_EQ(eventsIn(calendar, at(2026, 9, 7, 0), at(2026, 9, 14, 0)).size(), 6u);
+    store_->removeEvent(ItemKey(id, at(2026, 9, 10, 18)), EventSpan::futureEvents);
+    const auto left = eventsIn(calendar, at(2026, 9, 7, 0), at(2026, 9, 14, 0));
+    ASSERT_EQ(left.size(), 3u);
+    EXPECT_EQ(left.back().start, at(2026, 9, 9, 18));
+    const std::string text = stored(id);
+    EXPECT_TRUE(contains(text, "UNTIL=20260910T155959Z")) << text;
+    EXPECT_FALSE(contains(text, "COUNT=")) << text;
+    EXPECT_FALSE(contains(text, "Yoga outside")) << text;
+}
+
 TEST_F(EdsEventStoreTest, TasksAreRemindersThatCompleteReopenAndRepeat)
 {
     const std::string list = newCalendar("Chores", EventEntity::reminder);

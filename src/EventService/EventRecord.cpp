@@ -16,17 +16,6 @@ std::optional<Enum> fromRaw(const std::array<Enum, N>& all, std::string_view raw
     return std::nullopt;
 }
 
-bool sameDoubles(const std::vector<double>& a, const std::vector<double>& b)
-{
-    // Element equality as the values compare (0.0 equals -0.0).
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (!(a[i] == b[i]))
-            return false;
-    return true;
-}
-
 } // namespace
 
 std::int64_t minutesSince1970(Instant at) noexcept
@@ -95,7 +84,7 @@ bool operator==(const EventRecord& a, const EventRecord& b)
            a.isAllDay == b.isAllDay && a.timeZone == b.timeZone &&
            canonical_text::equalOptional(a.location, b.location) && a.url == b.url &&
            canonical_text::equalOptional(a.notes, b.notes) && a.recurrenceRule == b.recurrenceRule &&
-           sameDoubles(a.alarmOffsets, b.alarmOffsets) && a.attendees == b.attendees && a.organizer == b.organizer &&
+           a.alarmOffsets == b.alarmOffsets && a.attendees == b.attendees && a.organizer == b.organizer &&
            a.status == b.status && a.availability == b.availability && a.occurrenceDate == b.occurrenceDate &&
            a.isDetached == b.isDetached && a.lastModified == b.lastModified;
 }

@@ -7,20 +7,6 @@
 
 namespace vantrel {
 
-namespace {
-
-bool sameDoubles(const std::vector<double>& a, const std::vector<double>& b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (!(a[i] == b[i]))
-            return false;
-    return true;
-}
-
-} // namespace
-
 bool operator==(const ReminderRecord::Fingerprint& a, const ReminderRecord::Fingerprint& b)
 {
     return canonical_text::equal(a.title, b.title) &&
@@ -69,7 +55,7 @@ bool operator==(const ReminderRecord& a, const ReminderRecord& b)
            canonical_text::equal(a.title, b.title) && canonical_text::equalOptional(a.notes, b.notes) &&
            a.url == b.url && a.priority == b.priority && a.dueDate == b.dueDate && a.startDate == b.startDate &&
            a.isCompleted == b.isCompleted && a.completionDate == b.completionDate &&
-           a.recurrenceRule == b.recurrenceRule && sameDoubles(a.alarmOffsets, b.alarmOffsets) &&
+           a.recurrenceRule == b.recurrenceRule && a.alarmOffsets == b.alarmOffsets &&
            a.lastModified == b.lastModified;
 }
 

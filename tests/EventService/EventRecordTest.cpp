@@ -49,6 +49,18 @@ TEST(EventRecordTest, FingerprintIgnoresWhatIsNotShown)
     EXPECT_NE(changed, base);
 }
 
+TEST(EventRecordTest, AlarmOffsetsCompareAsNumbers)
+{
+    EventRecord a = sample();
+    EventRecord b = sample();
+    a.alarmOffsets = {0.0, -600};
+    b.alarmOffsets = {-0.0, -600};
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(a.hash(), b.hash());
+    b.alarmOffsets = {0.0};
+    EXPECT_NE(a, b);
+}
+
 TEST(EventRecordTest, FingerprintMinutes)
 {
     const Instant tenPast = instantFromWholeSeconds(36'010);

@@ -109,6 +109,13 @@ TEST(ReminderRecordTest, FingerprintAndEquality)
     done.isCompleted = true;
     EXPECT_NE(done.fingerprint(), base.fingerprint());
 
+    ReminderRecord minusZeroAlarm = base;
+    minusZeroAlarm.alarmOffsets = {-0.0};
+    ReminderRecord zeroAlarm = base;
+    zeroAlarm.alarmOffsets = {0.0};
+    EXPECT_EQ(minusZeroAlarm, zeroAlarm);
+    EXPECT_EQ(minusZeroAlarm.hash(), zeroAlarm.hash());
+
     ReminderRecord copy = base;
     EXPECT_EQ(copy, base);
     EXPECT_EQ(copy.hash(), base.hash());

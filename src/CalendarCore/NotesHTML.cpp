@@ -1,5 +1,6 @@
 #include "CalendarCore/NotesHTML.h"
 
+#include "CalendarCore/IcuText.h"
 #include "CalendarCore/URLParts.h"
 
 #include <cstdlib>
@@ -117,24 +118,9 @@ private:
     std::unique_ptr<icu::RegexMatcher> matcher_;
 };
 
-bool isValidUTF8(std::string_view text)
-{
-    const auto* s = reinterpret_cast<const uint8_t*>(text.data());
-    const auto length = static_cast<int32_t>(text.size());
-    if (text.size() > static_cast<std::size_t>(INT32_MAX))
-        return false;
-    for (int32_t i = 0; i < length;) {
-        UChar32 c;
-        U8_NEXT(s, i, length, c);
-        if (c < 0)
-            return false;
-    }
-    return true;
-}
-
 std::string validUTF8(std::string_view text)
 {
-    if (isValidUTF8(text))
+    if (isValidUtf8(text))
         return std::string(text);
     std::string out;
     std::size_t offset = 0;

@@ -4,7 +4,6 @@
 #include "CalendarCore/ModelHash.h"
 
 #include <unicode/normalizer2.h>
-#include <unicode/utf8.h>
 
 namespace vantrel::canonical_text {
 
@@ -15,22 +14,6 @@ bool isAscii(std::string_view text)
     for (unsigned char c : text)
         if (c >= 0x80)
             return false;
-    return true;
-}
-
-bool isValidUtf8(std::string_view text)
-{
-    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
-    const int32_t length = static_cast<int32_t>(text.size());
-    if (static_cast<std::size_t>(length) != text.size())
-        return false;
-    int32_t i = 0;
-    while (i < length) {
-        UChar32 c = 0;
-        U8_NEXT(bytes, i, length, c);
-        if (c < 0)
-            return false;
-    }
     return true;
 }
 

@@ -4,22 +4,15 @@
 #include <unordered_set>
 
 #include <nlohmann/json.hpp>
-#include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
 #include "CalendarCore/DayDate.h"
 #include "CalendarCore/JsonSupport.h"
 #include "CalendarCore/PlatformCalendar.h"
+#include "CalendarCore/UnicodeSpaces.h"
 
 namespace vantrel {
 namespace {
-
-bool isWhitespaceOrNewline(UChar32 c) {
-  if (c < 0) return false;
-  if ((c >= 0x09 && c <= 0x0D) || c == 0x85) return true;
-  const auto type = u_charType(c);
-  return type == U_SPACE_SEPARATOR || type == U_LINE_SEPARATOR || type == U_PARAGRAPH_SEPARATOR;
-}
 
 // Removes white space and newlines (Unicode) at both ends of UTF-8 text.
 std::string trimmed(const std::string& text) {
@@ -30,7 +23,7 @@ std::string trimmed(const std::string& text) {
     int32_t next = begin;
     UChar32 c = 0;
     U8_NEXT(s, next, length, c);
-    if (!isWhitespaceOrNewline(c)) break;
+    if (c < 0 || !unicode_spaces::isWhiteSpaceOrLineBreak(c)) break;
     begin = next;
   }
   int32_t end = length;
@@ -38,7 +31,7 @@ std::string trimmed(const std::string& text) {
     int32_t previous = end;
     UChar32 c = 0;
     U8_PREV(s, begin, previous, c);
-    if (!isWhitespaceOrNewline(c)) break;
+    if (c < 0 || !unicode_spaces::isWhiteSpaceOrLineBreak(c)) break;
     end = previous;
   }
   return text.substr(static_cast<std::size_t>(begin), static_cast<std::size_t>(end - begin));

@@ -2,23 +2,12 @@
 
 #include "CalendarCore/ModelHash.h"
 #include "CalendarCore/PlatformTimeZone.h"
+#include "CalendarCore/UnicodeSpaces.h"
 #include "EventService/EventServiceError.h"
 
-#include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
 namespace vantrel {
-
-namespace {
-
-bool isTrimmed(UChar32 c)
-{
-    if (c == 0x09 || (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029)
-        return true;
-    return u_charType(c) == U_SPACE_SEPARATOR;
-}
-
-} // namespace
 
 std::string trimmedTitle(std::string_view title)
 {
@@ -35,7 +24,7 @@ std::string trimmedTitle(std::string_view title)
         const int32_t at = i;
         UChar32 c = 0;
         U8_NEXT(bytes, i, length, c);
-        if (c < 0 || !isTrimmed(c)) { // ill-formed bytes are kept as they are
+        if (c < 0 || !unicode_spaces::isWhiteSpaceOrLineBreak(c)) { // ill-formed bytes are kept as they are
             if (begin < 0)
                 begin = at;
             end = i;

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <stdexcept>
 
 namespace vantrel {
 
@@ -45,6 +46,9 @@ EventService::EventService(Configuration configuration)
     : executor_(configuration.executor), shared_(std::make_shared<Shared>()), settings_(configuration.settings),
       systemEvents_(configuration.systemEvents), sources_(std::make_unique<Sources>())
 {
+    if (!configuration.store) {
+        throw std::invalid_argument("EventService needs a calendar store");
+    }
     if (!executor_) {
         executor_ = std::make_shared<SerialExecutor>("vantrel-events");
     }

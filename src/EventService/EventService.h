@@ -69,6 +69,7 @@ public:
     using UndoCompletion = std::function<void(UndoOutcome)>;
 
     struct Configuration {
+        // Required (the constructor throws std::invalid_argument without it).
         std::shared_ptr<EventStoreProtocol> store;
         // Where the options are read from and written to; must outlive the
         // service.

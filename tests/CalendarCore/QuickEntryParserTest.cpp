@@ -17,17 +17,9 @@ namespace {
 
 using quickentrytest::at;
 using quickentrytest::londonCalendar;
+using quickentrytest::Row;
 using quickentrytest::summary;
-
-constexpr const char* wednesday = "2024-03-20 10:20";
-
-struct Row {
-    const char* line;
-    const char* now;
-    const char* expected;
-};
-
-void PrintTo(const Row& row, std::ostream* os) { *os << '"' << row.line << "\" at " << row.now; }
+using quickentrytest::wednesday;
 
 QuickEntryParser::Options standardOptions() { return {3600, 300, std::nullopt}; }
 

@@ -1,10 +1,12 @@
 #pragma once
-// Helpers for the quick-entry tests: a fixed calendar (day-first English
-// locale, London), instants from local wall-clock text, and a one-line summary
-// of a parse so that table rows read like the behaviour they pin down.
+// Helpers for the quick-entry tests: their table row, a fixed calendar
+// (day-first English locale, London), instants from local wall-clock text, and
+// a one-line summary of a parse so that table rows read like the behaviour
+// they pin down.
 
 #include <cstdio>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <string_view>
 
@@ -14,6 +16,19 @@
 #include "CalendarCore/QuickEntryParser.h"
 
 namespace vantrel::quickentrytest {
+
+// The `now` most rows are typed at: Wednesday 20 March 2024, 10:20.
+inline constexpr const char* wednesday = "2024-03-20 10:20";
+
+// One table row: the line typed, the local time it is typed at, and the
+// summary() the parse should give.
+struct Row {
+    const char* line;
+    const char* now;
+    const char* expected;
+};
+
+inline void PrintTo(const Row& row, std::ostream* os) { *os << '"' << row.line << "\" at " << row.now; }
 
 inline PlatformCalendar londonCalendar(std::string_view locale = "en_GB") {
     return PlatformCalendar(locale, *PlatformTimeZone::named("Europe/London"), "gregorian");

@@ -23,16 +23,6 @@ std::vector<std::string> lowered(std::vector<std::string> list)
     return list;
 }
 
-bool startsWith(std::string_view text, std::string_view prefix)
-{
-    return text.size() >= prefix.size() && text.substr(0, prefix.size()) == prefix;
-}
-
-bool endsWith(std::string_view text, std::string_view suffix)
-{
-    return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
-}
-
 template <typename Json>
 std::optional<std::vector<std::string>> stringList(const Json& json, const char* key)
 {
@@ -102,11 +92,11 @@ bool MeetingProvider::matches(const URLParts& url) const
     const std::string h = url.lowerHost();
 
     bool hostMatches = std::any_of(hosts_.begin(), hosts_.end(), [&](const std::string& x) {
-        return h == x || (endsWith(h, x) && h.size() > x.size() && h[h.size() - x.size() - 1] == '.');
+        return h == x || (h.ends_with(x) && h.size() > x.size() && h[h.size() - x.size() - 1] == '.');
     });
     if (!hostMatches) {
         hostMatches = std::any_of(hostPrefixes_.begin(), hostPrefixes_.end(),
-                                  [&](const std::string& x) { return startsWith(h, x); });
+                                  [&](const std::string& x) { return h.starts_with(x); });
     }
     if (!hostMatches)
         return false;
@@ -114,9 +104,9 @@ bool MeetingProvider::matches(const URLParts& url) const
     const std::string p = URLParts::toLowerASCII(url.decodedPath());
     if (!pathPrefixes_.empty()) {
         return std::any_of(pathPrefixes_.begin(), pathPrefixes_.end(),
-                           [&](const std::string& x) { return startsWith(p, x); });
+                           [&](const std::string& x) { return p.starts_with(x); });
     }
-    return p.size() >= 2 && !startsWith(h, "www.");
+    return p.size() >= 2 && !h.starts_with("www.");
 }
 
 nlohmann::ordered_json MeetingProvider::toJson() const

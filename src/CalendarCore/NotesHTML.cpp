@@ -199,14 +199,9 @@ void replaceAll(std::string& text, std::string_view from, std::string_view to)
     text = std::move(out);
 }
 
-bool startsWith(std::string_view text, std::string_view prefix)
-{
-    return text.size() >= prefix.size() && text.substr(0, prefix.size()) == prefix;
-}
-
 std::string withoutLeadingWWW(std::string host)
 {
-    if (startsWith(host, "www."))
+    if (host.starts_with("www."))
         host.erase(0, 4);
     return host;
 }
@@ -234,14 +229,14 @@ public:
             }
             appendText(html_.substr(pos, lt - pos));
             const std::string_view rest = html_.substr(lt);
-            if (startsWith(rest, "<!--")) {
+            if (rest.starts_with("<!--")) {
                 const std::size_t close = html_.find("-->", lt);
                 if (close == std::string_view::npos)
                     break;
                 pos = close + 3;
                 continue;
             }
-            if (startsWith(rest, "<!")) {
+            if (rest.starts_with("<!")) {
                 const std::size_t close = html_.find('>', lt);
                 if (close == std::string_view::npos)
                     break;
@@ -476,7 +471,7 @@ bool NotesHTML::looksLikeDifferentURL(std::string_view visibleText, std::string_
     if (t.empty())
         return false;
     const bool hasSchemeSeparator = t.find("://") != std::string::npos;
-    if (!hasSchemeSeparator && !startsWith(t, "www.") && !startsWith(t, "mailto:"))
+    if (!hasSchemeSeparator && !t.starts_with("www.") && !t.starts_with("mailto:"))
         return false;
     if (!hasSchemeSeparator)
         t = "https://" + t;

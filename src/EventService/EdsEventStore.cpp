@@ -493,6 +493,9 @@ struct EdsEventStore::Impl {
 
     bool hasCapability(const Client& client, const char* capability)
     {
+        for (const auto& [name, present] : options.capabilityOverrides)
+            if (name == capability)
+                return present;
         return e_client_check_capability(E_CLIENT(client.client), capability);
     }
 
@@ -864,7 +867,7 @@ struct EdsEventStore::Impl {
                   const PlatformCalendar& calendar, const std::string& notFoundText)
     {
         const auto [rid, tzid] = recurrenceIdFor(master, date, calendar);
-        if (!options.emulateThisAndFuture && !hasCapability(client, E_CAL_STATIC_CAPABILITY_NO_THISANDFUTURE)) {
+        if (!hasCapability(client, E_CAL_STATIC_CAPABILITY_NO_THISANDFUTURE)) {
             remove(client, uid, ridFor(master, date, calendar), E_CAL_OBJ_MOD_THIS_AND_FUTURE, notFoundText);
             return;
         }
@@ -1332,6 +1335,8 @@ struct EdsEventStore::Impl {
     {
         for (auto& [uid, client] : clients)
             client->detached.clear();
+        // Calendars that could not be opened are tried again.
+        std::erase_if(clients, [](const auto& entry) { return entry.second->client == nullptr; });
     }
 
     Options options;

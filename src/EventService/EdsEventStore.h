@@ -6,6 +6,9 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace vantrel {
 
@@ -35,9 +38,11 @@ public:
         std::function<PlatformCalendar()> makeCalendar;
         // How long connecting to the source registry may take.
         std::chrono::milliseconds connectTimeout{std::chrono::seconds(4)};
-        // Ends series as for a calendar without this-and-future changes
-        // (a rule that ends earlier), even where EDS offers them.
-        bool emulateThisAndFuture = false;
+        // EDS capability names ("no-thisandfuture", "task-can-recur",
+        // "task-no-alarm", "task-date-only", ...) to treat as present (true)
+        // or absent (false) in every calendar whatever its backend reports:
+        // tests of the paths for backends that lack a capability.
+        std::vector<std::pair<std::string, bool>> capabilityOverrides;
     };
 
     EdsEventStore();

@@ -451,7 +451,7 @@ TEST_F(EdsEventStoreTest, ChangesOneOccurrenceOrThisAndLaterOnesOfASeries)
 TEST_F(EdsEventStoreTest, EndsSeriesByTheirRuleWhereTheCalendarLacksThisAndFutureChanges)
 {
     EdsEventStore::Options emulating = options();
-    emulating.emulateThisAndFuture = true;
+    emulating.capabilityOverrides = {{"no-thisandfuture", true}};
     store_ = std::make_shared<EdsEventStore>(emulating);
     const std::string calendar = newCalendar("Emulated");
     const std::string id = store_->importICalendar(
@@ -472,6 +472,47 @@ TEST_F(EdsEventStoreTest, EndsSeriesByTheirRuleWhereTheCalendarLacksThisAndFutur
     EXPECT_TRUE(contains(text, "UNTIL=20260910T155959Z")) << text;
     EXPECT_FALSE(contains(text, "COUNT=")) << text;
     EXPECT_FALSE(contains(text, "Yoga outside")) << text;
+}
+
+TEST_F(EdsEventStoreTest, RefusesWhatATaskListCannotKeep)
+{
+    EdsEventStore::Options limited = options();
+    limited.capabilityOverrides = {{"task-can-recur", false}, {"task-no-alarm", true}, {"task-date-only", true}};
+    store_ = std::make_shared<EdsEventStore>(limited);
+    const std::string list = newCalendar("Limited", EventEntity::reminder);
+    ReminderRecord plain;
+    plain.calendarIdentifier = list;
+    plain.title = "Plain";
+    CalendarDateComponents due;
+    due.calendar = berlin();
+    due.timeZone = berlin().timeZone();
+    due.year = 2026;
+    due.month = 10;
+    due.day = 5;
+    plain.dueDate = due;
+    const std::string id = store_->saveReminder(plain);
+
+    auto repeating = plain;
+    repeating.recurrenceRule = RecurrenceRule(RecurrenceRule::Frequency::daily, 1, Weekday::monday, {}, {}, {}, {},
+                                              {}, {}, RecurrenceRule::End::never());
+    auto alerting = plain;
+    alerting.alarmOffsets = {-300};
+    auto timed = plain;
+    timed.dueDate->hour = 9;
+    timed.dueDate->minute = 0;
+    for (const auto& refused : {repeating, alerting, timed}) {
+        try {
+            store_->saveReminder(refused);
+            ADD_FAILURE() << "saved what the list cannot keep";
+        } catch (const EventServiceError& error) {
+            EXPECT_EQ(error.kind(), EventServiceError::Kind::notSupported);
+            EXPECT_TRUE(contains(error.errorDescription(), "Limited")) << error.errorDescription();
+        }
+        auto update = refused;
+        update.identifier = id;
+        EXPECT_THROW(store_->saveReminder(update), EventServiceError);
+    }
+    EXPECT_EQ(store_->reminderRecord(id)->fingerprint().dueDate, plain.dueDate);
 }
 
 TEST_F(EdsEventStoreTest, TasksAreRemindersThatCompleteReopenAndRepeat)

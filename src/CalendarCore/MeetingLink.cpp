@@ -59,10 +59,7 @@ std::string MeetingLink::displayHost() const
     const auto parts = URLParts::parse(url);
     if (!parts || !parts->host)
         return {};
-    std::string host = parts->lowerHost();
-    if (host.rfind("www.", 0) == 0)
-        host.erase(0, 4);
-    return host;
+    return parts->lowerHostWithoutWWW();
 }
 
 nlohmann::ordered_json MeetingLink::toJson() const

@@ -199,13 +199,6 @@ void replaceAll(std::string& text, std::string_view from, std::string_view to)
     text = std::move(out);
 }
 
-std::string withoutLeadingWWW(std::string host)
-{
-    if (host.starts_with("www."))
-        host.erase(0, 4);
-    return host;
-}
-
 // The elements the sanitiser has opened in its output, innermost last.
 struct OpenElement {
     std::string name;
@@ -483,7 +476,7 @@ bool NotesHTML::looksLikeDifferentURL(std::string_view visibleText, std::string_
     // goes to another: never let it stand for the link.
     if (shown->userInfo || target->userInfo)
         return true;
-    return withoutLeadingWWW(shown->lowerHost()) != withoutLeadingWWW(target->lowerHost());
+    return shown->lowerHostWithoutWWW() != target->lowerHostWithoutWWW();
 }
 
 } // namespace vantrel

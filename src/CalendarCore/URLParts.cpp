@@ -94,6 +94,14 @@ std::string URLParts::lowerScheme() const { return toLowerASCII(scheme); }
 
 std::string URLParts::lowerHost() const { return host ? toLowerASCII(*host) : std::string(); }
 
+std::string URLParts::lowerHostWithoutWWW() const
+{
+    std::string lower = lowerHost();
+    if (lower.starts_with("www."))
+        lower.erase(0, 4);
+    return lower;
+}
+
 std::string URLParts::decodedPath() const { return percentDecode(path); }
 
 std::vector<std::string> URLParts::pathComponents() const

@@ -35,6 +35,8 @@ struct URLParts {
     std::string lowerScheme() const;
     // The host in lower case; empty when there is none.
     std::string lowerHost() const;
+    // The same without a leading "www.": the site a person reads in it.
+    std::string lowerHostWithoutWWW() const;
     std::string decodedPath() const;
     // "/" for an absolute path, then each non-empty segment, percent-decoded.
     std::vector<std::string> pathComponents() const;

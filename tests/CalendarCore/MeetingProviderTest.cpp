@@ -186,6 +186,14 @@ TEST(MeetingLinkTest, EqualityAndHashCoverEveryField)
     EXPECT_EQ(set.size(), 4u);
 }
 
+TEST(URLPartsTest, HostWithoutWWW)
+{
+    EXPECT_EQ(URLParts::parse("https://WWW.Example.org/x")->lowerHostWithoutWWW(), "example.org");
+    EXPECT_EQ(URLParts::parse("https://www2.example.org")->lowerHostWithoutWWW(), "www2.example.org");
+    EXPECT_EQ(URLParts::parse("https://www.www.example")->lowerHostWithoutWWW(), "www.example");
+    EXPECT_EQ(URLParts::parse("mailto:someone@example.org")->lowerHostWithoutWWW(), "");
+}
+
 TEST(URLPartsTest, SplitsAndDecodes)
 {
     const auto u = URLParts::parse("HTTPS://User@Host.Example:8443/a%2Fb/c/?x=1&y&z=%20&x=2#frag");

@@ -11,6 +11,7 @@
 
 #include "CalendarCore/ModelHash.h"
 #include "CalendarCore/PlatformCalendar.h"
+#include "CalendarCore/UnicodeSpaces.h"
 
 namespace vantrel {
 namespace {
@@ -40,18 +41,8 @@ struct KeyHash {
 // White space and line breaks removed from both ends, then full Unicode case
 // folding with no locale.
 std::string foldedTitle(const std::string& title) {
-    icu::UnicodeString text = icu::UnicodeString::fromUTF8(title);
-    int32_t begin = 0;
-    int32_t end = text.length();
-    while (begin < end && u_isUWhiteSpace(text.char32At(begin)))
-        begin = text.moveIndex32(begin, 1);
-    while (end > begin) {
-        const int32_t previous = text.moveIndex32(end, -1);
-        if (!u_isUWhiteSpace(text.char32At(previous)))
-            break;
-        end = previous;
-    }
-    icu::UnicodeString trimmed(text, begin, end - begin);
+    icu::UnicodeString trimmed = unicode_spaces::trimmed(icu::UnicodeString::fromUTF8(title),
+                                                         [](UChar32 c) { return u_isUWhiteSpace(c) != 0; });
     trimmed.foldCase(U_FOLD_CASE_DEFAULT);
     std::string out;
     trimmed.toUTF8String(out);

@@ -4,6 +4,7 @@
 #include "CalendarCore/DayRange.h"
 #include "CalendarCore/RecurrenceExpander.h"
 #include "EventService/EdsConversions.h"
+#include "Platform/Log.h"
 
 #include <libecal/libecal.h>
 
@@ -302,6 +303,11 @@ struct EdsEventStore::Impl {
                 self->problem.clear();
             }
         }
+        if (made == nullptr)
+            Log::debug([self] {
+                std::lock_guard lock(self->mutex);
+                return "events: calendar store unavailable: " + self->problem;
+            });
         if (made != nullptr) {
             self->registry = made;
             for (const char* name : {"source-added", "source-removed", "source-changed", "source-enabled",
@@ -337,6 +343,7 @@ struct EdsEventStore::Impl {
             connection = Connection::failed;
             ++attempt;
             problem = "the calendar service did not answer in time";
+            Log::debug([] { return std::string("events: calendar store unavailable: the calendar service did not answer in time"); });
             post([this] {
                 if (cancellable != nullptr)
                     g_cancellable_cancel(cancellable);

@@ -6,6 +6,7 @@
 #include "CalendarCore/DayDate.h"
 #include "CalendarCore/PlatformCalendar.h"
 #include "EventService/EventService.h"
+#include "Platform/SerialExecutor.h"
 #include "Platform/SettingsStore.h"
 
 #include <gtest/gtest.h>
@@ -811,6 +812,40 @@ TEST_F(EdsServiceTest, CompletesReopensAndDeletesRemindersWithUndoAndRedo)
     EXPECT_EQ(back[0].alarmOffsets, std::vector<double>{-300});
     revert(added);
     EXPECT_TRUE(store_->completedReminders(std::nullopt, std::nullopt, {list}).empty());
+}
+
+
+TEST_F(EdsServiceTest, AnotherClientsChangeArrivesInANewSnapshot)
+{
+    const std::string calendar = newCalendar("Watched");
+    // The service shows the days around now; the event goes on today.
+    const auto now = std::chrono::time_point_cast<std::chrono::milliseconds>(std::chrono::system_clock::now());
+    const DayDate today = DayDate::containing(now, berlin());
+    await<EventService::SnapshotPtr>(
+        [&](EventService::SnapshotHandler done) { service_->snapshot(DayRange::single(today), done); });
+
+    SerialExecutor deliveries("eds-test");
+    std::mutex mutex;
+    std::condition_variable arrived;
+    bool seen = false;
+    auto subscription = service_->subscribe(deliveries, [&](EventService::SnapshotPtr snapshot) {
+        for (const auto& item : snapshot->items(today))
+            if (item.title == "Dropped in") {
+                std::lock_guard lock(mutex);
+                seen = true;
+                arrived.notify_all();
+            }
+    });
+
+    EdsEventStore other(options());
+    const Instant start = today.date(berlin(), std::nullopt, 12, 0);
+    other.saveEvent(newEvent(calendar, "Dropped in", start, addingSeconds(start, std::int64_t{1800})),
+                    EventSpan::thisEvent);
+    std::unique_lock lock(mutex);
+    EXPECT_TRUE(arrived.wait_for(lock, 20s, [&] { return seen; }));
+    lock.unlock();
+    deliveries.post([&] { subscription.reset(); });
+    deliveries.sync();
 }
 
 } // namespace

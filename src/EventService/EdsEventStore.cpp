@@ -264,8 +264,37 @@ struct EdsEventStore::Impl {
                 g_clear_object(&cancellable);
             cancellable = g_cancellable_new();
             auto* data = new std::pair<Impl*, std::uint64_t>(this, thisAttempt);
-            e_source_registry_new(cancellable, &Impl::registryReady, data);
+            g_bus_get(G_BUS_TYPE_SESSION, cancellable, &Impl::busReady, data);
         });
+    }
+
+    // The session bus is connected (or not): a bus that goes away must not
+    // end the process, which GLib's shared session connection does by
+    // default; then the source registry.
+    static void busReady(GObject*, GAsyncResult* result, gpointer data)
+    {
+        auto* info = static_cast<std::pair<Impl*, std::uint64_t>*>(data);
+        ErrorHolder error;
+        if (GDBusConnection* connection = g_bus_get_finish(result, error.out())) {
+            g_dbus_connection_set_exit_on_close(connection, FALSE);
+            g_object_unref(connection);
+            e_source_registry_new(info->first->cancellable, &Impl::registryReady, info);
+            return;
+        }
+        std::unique_ptr<std::pair<Impl*, std::uint64_t>> owned(info);
+        Impl* self = info->first;
+        {
+            std::lock_guard lock(self->mutex);
+            if (info->second != self->attempt || self->connection != Connection::connecting)
+                return;
+            self->connection = Connection::failed;
+            self->problem = "no session bus: " + error.message();
+        }
+        Log::debug([self] {
+            std::lock_guard lock(self->mutex);
+            return "events: calendar store unavailable: " + self->problem;
+        });
+        self->condition.notify_all();
     }
 
     static void registryReady(GObject*, GAsyncResult* result, gpointer data)

@@ -848,4 +848,32 @@ TEST_F(EdsServiceTest, AnotherClientsChangeArrivesInANewSnapshot)
     deliveries.sync();
 }
 
+
+TEST_F(EdsServiceTest, CompletingARepeatingReminderIsUndoneAndRedone)
+{
+    const std::string list = newCalendar("Routine", EventEntity::reminder);
+    ReminderWriteRequest bins;
+    bins.title = "Bins out";
+    bins.calendarIdentifier = list;
+    bins.dueDay = day(2026, 11, 2);
+    bins.recurrence = RecurrenceRule(RecurrenceRule::Frequency::weekly, 1, Weekday::monday, {}, {}, {}, {}, {}, {},
+                                     RecurrenceRule::End::never());
+    const std::string id = write([&](auto done) { service_->createReminder(bins, done); }).key.identifier;
+    EXPECT_TRUE(contains(stored(id, EventEntity::reminder), "RRULE:FREQ=WEEKLY")) << stored(id, EventEntity::reminder);
+
+    const UndoAction completed = change([&](auto done) { service_->setReminderCompleted(id, true, done); });
+    EXPECT_TRUE(contains(stored(id, EventEntity::reminder), "DUE;VALUE=DATE:20261109")) << stored(id, EventEntity::reminder);
+    ASSERT_EQ(store_->completedReminders(std::nullopt, std::nullopt, {list}).size(), 1u);
+
+    const UndoAction reopened = revert(completed);
+    const std::string text = stored(id, EventEntity::reminder);
+    EXPECT_TRUE(contains(text, "DUE;VALUE=DATE:20261102")) << text;
+    EXPECT_FALSE(contains(text, "STATUS:COMPLETED")) << text;
+    EXPECT_TRUE(store_->completedReminders(std::nullopt, std::nullopt, {list}).empty());
+
+    revert(reopened);
+    EXPECT_TRUE(contains(stored(id, EventEntity::reminder), "DUE;VALUE=DATE:20261109"));
+    EXPECT_EQ(store_->completedReminders(std::nullopt, std::nullopt, {list}).size(), 1u);
+}
+
 } // namespace

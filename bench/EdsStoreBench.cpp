@@ -15,6 +15,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -67,6 +68,8 @@ bool startBus()
     bus = fork();
     if (bus == 0) {
         setpgid(0, 0);
+        // The bus (and so the EDS services on it) ends with the benchmark.
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
         close(fds[0]);
         if (const int quiet = open("/dev/null", O_WRONLY); quiet >= 0) {
             dup2(quiet, STDOUT_FILENO);
@@ -99,9 +102,8 @@ void stopBus()
 {
     store.reset();
     if (bus > 0) {
-        kill(-bus, SIGTERM);
-        waitpid(bus, nullptr, 0);
         kill(-bus, SIGKILL);
+        waitpid(bus, nullptr, 0);
     }
     std::error_code ignored;
     std::filesystem::remove_all(root, ignored);

@@ -443,6 +443,7 @@ struct EdsEventStore::Impl {
         Client* result = nullptr;
         if (client != nullptr) {
             entry->client = E_CAL_CLIENT(client);
+            g_signal_connect(client, "backend-died", G_CALLBACK(&Impl::backendDied), this);
             gchar* address = nullptr;
             if (e_client_get_backend_property_sync(client, E_CAL_BACKEND_PROPERTY_CAL_EMAIL_ADDRESS, &address, nullptr,
                                                    nullptr) &&
@@ -505,8 +506,25 @@ struct EdsEventStore::Impl {
         self->changes.notify();
     }
 
+    // A calendar backend that crashed: its client is dropped, and the next
+    // use opens a new one.
+    static void backendDied(EClient* died, gpointer data)
+    {
+        auto* self = static_cast<Impl*>(data);
+        for (auto entry = self->clients.begin(); entry != self->clients.end(); ++entry) {
+            if (E_CLIENT(entry->second->client) == died) {
+                self->closeClient(*entry->second);
+                self->clients.erase(entry);
+                break;
+            }
+        }
+        self->changes.notify();
+    }
+
     void closeClient(Client& client)
     {
+        if (client.client != nullptr)
+            g_signal_handlers_disconnect_by_data(client.client, this);
         if (client.view != nullptr) {
             g_signal_handlers_disconnect_by_data(client.view, this);
             e_cal_client_view_stop(client.view, nullptr);

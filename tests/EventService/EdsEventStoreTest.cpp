@@ -14,6 +14,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -23,6 +24,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <future>
 #include <mutex>
 #include <string>
@@ -62,6 +64,8 @@ public:
         ASSERT_GE(pid_, 0);
         if (pid_ == 0) {
             setpgid(0, 0);
+            // The bus (and so the EDS services on it) ends with the test.
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
             close(fds[0]);
             if (const int quiet = open("/dev/null", O_WRONLY); quiet >= 0) {
                 dup2(quiet, STDOUT_FILENO);
@@ -91,20 +95,21 @@ public:
     void TearDown() override
     {
         if (pid_ > 0) {
-            kill(-pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
             kill(-pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
         }
         std::error_code ignored;
         std::filesystem::remove_all(root_, ignored);
     }
+
+    pid_t pid() const { return pid_; }
 
 private:
     std::filesystem::path root_;
     pid_t pid_ = -1;
 };
 
-const auto* const bus = ::testing::AddGlobalTestEnvironment(new PrivateSessionBus);
+auto* const bus = static_cast<PrivateSessionBus*>(::testing::AddGlobalTestEnvironment(new PrivateSessionBus));
 
 PlatformCalendar berlin()
 {
@@ -874,6 +879,42 @@ TEST_F(EdsServiceTest, CompletingARepeatingReminderIsUndoneAndRedone)
     revert(reopened);
     EXPECT_TRUE(contains(stored(id, EventEntity::reminder), "DUE;VALUE=DATE:20261109"));
     EXPECT_EQ(store_->completedReminders(std::nullopt, std::nullopt, {list}).size(), 1u);
+}
+
+
+// The calendar factory the private bus started (it keeps the bus's process
+// group), or -1.
+pid_t calendarFactory()
+{
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::ifstream stat(entry.path() / "stat");
+        std::string pid, comm, state;
+        pid_t parent = 0;
+        pid_t group = 0;
+        stat >> pid >> comm >> state >> parent >> group;
+        if (group == bus->pid() && state != "Z" && comm.find("evolution-calen") != std::string::npos)
+            return static_cast<pid_t>(std::stol(pid));
+    }
+    return -1;
+}
+
+TEST_F(EdsEventStoreTest, ACrashedCalendarBackendIsOpenedAgain)
+{
+    const std::string calendar = newCalendar("Survivor");
+    store_->saveEvent(newEvent(calendar, "Still here", at(2026, 12, 1, 9), at(2026, 12, 1, 10)), EventSpan::thisEvent);
+    ASSERT_EQ(eventsIn(calendar, at(2026, 12, 1, 0), at(2026, 12, 2, 0)).size(), 1u);
+    Signal changed;
+    auto subscription = store_->changeNotifications([&] { changed.raise(); });
+    const pid_t factory = calendarFactory();
+    ASSERT_GT(factory, 0);
+    kill(factory, SIGKILL);
+    EXPECT_TRUE(changed.waitFor(1));
+    const auto after = eventsIn(calendar, at(2026, 12, 1, 0), at(2026, 12, 2, 0));
+    ASSERT_EQ(after.size(), 1u);
+    EXPECT_EQ(after[0].title, "Still here");
 }
 
 } // namespace

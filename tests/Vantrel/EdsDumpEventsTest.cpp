@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -73,6 +74,8 @@ protected:
         ASSERT_GE(bus_, 0);
         if (bus_ == 0) {
             setpgid(0, 0);
+            // The bus (and so the EDS services on it) ends with the test.
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
             close(fds[0]);
             if (const int quiet = open("/dev/null", O_WRONLY); quiet >= 0) {
                 dup2(quiet, STDOUT_FILENO);
@@ -103,9 +106,8 @@ protected:
     void TearDown() override
     {
         if (bus_ > 0) {
-            kill(-bus_, SIGTERM);
-            waitpid(bus_, nullptr, 0);
             kill(-bus_, SIGKILL);
+            waitpid(bus_, nullptr, 0);
         }
         std::error_code ignored;
         std::filesystem::remove_all(root_, ignored);

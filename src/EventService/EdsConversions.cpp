@@ -711,8 +711,31 @@ EventRecord readEvent(icalcomponent* component, const ReadContext& context, cons
     return record;
 }
 
+namespace {
+
+// The TZID of a time property and its zone, when it has one that resolves.
+std::optional<std::pair<std::string, icaltimezone*>> storedZone(
+    icalcomponent* component, icalproperty_kind kind, const std::function<icaltimezone*(const char*)>& resolveZone)
+{
+    icalproperty* property = icalcomponent_get_first_property(component, kind);
+    if (property == nullptr)
+        return std::nullopt;
+    icalparameter* parameter = icalproperty_get_first_parameter(property, ICAL_TZID_PARAMETER);
+    const char* tzid = parameter != nullptr ? icalparameter_get_tzid(parameter) : nullptr;
+    if (tzid == nullptr)
+        return std::nullopt;
+    icaltimezone* zone = builtinZone(tzid);
+    if (zone == nullptr && resolveZone)
+        zone = resolveZone(tzid);
+    if (zone == nullptr)
+        return std::nullopt;
+    return std::pair{std::string(tzid), zone};
+}
+
+} // namespace
+
 void applyEvent(const EventRecord& record, const std::optional<EventRecord>& before, icalcomponent* component,
-                const PlatformCalendar& calendar)
+                const PlatformCalendar& calendar, const std::function<icaltimezone*(const char*)>& resolveZone)
 {
     if (!before || before->title != record.title)
         setText(component, ICAL_SUMMARY_PROPERTY, record.title);
@@ -729,8 +752,24 @@ void applyEvent(const EventRecord& record, const std::optional<EventRecord>& bef
             setTime(component, ICAL_DTSTART_PROPERTY, dateOf(first), std::nullopt);
             setTime(component, ICAL_DTEND_PROPERTY, dateOf(last.addingDays(1)), std::nullopt);
         } else {
+            const Instant end = std::max(record.end, record.start);
             auto [startTime, startZone] = wallTime(record.start, record.timeZone, calendar);
-            auto [endTime, endZone] = wallTime(std::max(record.end, record.start), record.timeZone, calendar);
+            auto [endTime, endZone] = wallTime(end, record.timeZone, calendar);
+            // A zone the store knows but the record cannot name (a calendar's
+            // own VTIMEZONE) stays while the record keeps its zone.
+            if (before && !before->isAllDay && before->timeZone == record.timeZone && !record.timeZone) {
+                const auto keep = [&](icalproperty_kind kind, Instant instant, icaltimetype& time,
+                                      std::optional<std::string>& tzid) {
+                    if (auto stored = storedZone(component, kind, resolveZone)) {
+                        time = icaltime_from_timet_with_zone(static_cast<time_t>(wholeSecondsSince1970(instant)), 0,
+                                                             stored->second);
+                        time.zone = nullptr;
+                        tzid = stored->first;
+                    }
+                };
+                keep(ICAL_DTSTART_PROPERTY, record.start, startTime, startZone);
+                keep(ICAL_DTEND_PROPERTY, end, endTime, endZone);
+            }
             setTime(component, ICAL_DTSTART_PROPERTY, startTime, startZone);
             setTime(component, ICAL_DTEND_PROPERTY, endTime, endZone);
         }

@@ -73,8 +73,11 @@ icalrecurrencetype makeRule(const RecurrenceRule& rule, const PlatformCalendar& 
 // from `before` (the record as read from the component; none for a new
 // component), so that everything the record does not carry survives:
 // attendees, EXDATE and RDATE, X- properties, absolute alarms, time zones.
+// A start or end whose zone the record does not change keeps the TZID the
+// component has (resolved by `resolveZone` when it is not a built-in one).
 void applyEvent(const EventRecord& record, const std::optional<EventRecord>& before, icalcomponent* component,
-                const PlatformCalendar& calendar);
+                const PlatformCalendar& calendar,
+                const std::function<icaltimezone*(const char* tzid)>& resolveZone = {});
 void applyReminder(const ReminderRecord& record, const std::optional<ReminderRecord>& before,
                    icalcomponent* component, const PlatformCalendar& calendar);
 

@@ -993,7 +993,7 @@ struct EdsEventStore::Impl {
 
         if (!hasRecurrences(master->get()) || !stored.recurrenceRule) {
             NativeComponent updated(icalcomponent_new_clone(master->get()));
-            eds::applyEvent(record, stored, updated.get(), calendar);
+            eds::applyEvent(record, stored, updated.get(), calendar, context.resolveZone);
             if (!moves) {
                 modify(source, updated.get(), E_CAL_OBJ_MOD_ALL, notFound);
                 return record.identifier;
@@ -1009,7 +1009,7 @@ struct EdsEventStore::Impl {
             NativeComponent updated(icalcomponent_new_clone(master->get()));
             EventRecord before = stored;
             before.occurrenceDate = record.occurrenceDate;
-            eds::applyEvent(record, before, updated.get(), calendar);
+            eds::applyEvent(record, before, updated.get(), calendar, context.resolveZone);
             if (!moves) {
                 modify(source, updated.get(), E_CAL_OBJ_MOD_ALL, notFound);
                 return record.identifier;
@@ -1027,7 +1027,7 @@ struct EdsEventStore::Impl {
 
         if (span == EventSpan::thisEvent) {
             before.recurrenceRule = record.recurrenceRule;
-            eds::applyEvent(record, before, component.get(), calendar);
+            eds::applyEvent(record, before, component.get(), calendar, context.resolveZone);
             if (!moves) {
                 modify(source, component.get(), E_CAL_OBJ_MOD_THIS, notFound);
                 return record.identifier;
@@ -1059,7 +1059,7 @@ struct EdsEventStore::Impl {
             }
         }
         before.recurrenceRule = std::nullopt;
-        eds::applyEvent(written, before, component.get(), calendar);
+        eds::applyEvent(written, before, component.get(), calendar, context.resolveZone);
         if (!written.recurrenceRule)
             eds::removeRepetition(component.get());
         create(target, component.get(), notFound);
@@ -1354,6 +1354,16 @@ struct EdsEventStore::Impl {
         }
         if (components.empty())
             throw EventServiceError::invalidRequest("No event or task in the text.");
+        for (icalcomponent* zone = icalcomponent_get_first_component(parsed.get(), ICAL_VTIMEZONE_COMPONENT);
+             zone != nullptr; zone = icalcomponent_get_next_component(parsed.get(), ICAL_VTIMEZONE_COMPONENT)) {
+            ObjectRef<ICalComponent> glib = glibComponent(zone);
+            ObjectRef<ICalTimezone> timezone(i_cal_timezone_new());
+            if (glib && i_cal_timezone_set_component(timezone.get(), glib.get())) {
+                ErrorHolder error;
+                if (!e_cal_client_add_timezone_sync(client.client, timezone.get(), nullptr, error.out()))
+                    fail(error, calendarIdentifier);
+            }
+        }
         const std::string uid = create(client, components.front(), calendarIdentifier);
         for (std::size_t i = 1; i < components.size(); ++i)
             modify(client, components[i], E_CAL_OBJ_MOD_THIS, calendarIdentifier);

@@ -370,6 +370,29 @@ TEST_F(EdsEventStoreTest, UpdatesKeepWhatTheRecordDoesNotCarry)
     EXPECT_EQ(read->attendees, record->attendees);
 }
 
+TEST_F(EdsEventStoreTest, KeepsACalendarsOwnTimeZoneWhenTimesChange)
+{
+    const std::string calendar = newCalendar("Zoned");
+    const std::string id = store_->importICalendar(
+        calendar,
+        "BEGIN:VCALENDAR\r\nBEGIN:VTIMEZONE\r\nTZID:Custom Office Time\r\nBEGIN:STANDARD\r\n"
+        "DTSTART:19700101T000000\r\nTZOFFSETFROM:+0300\r\nTZOFFSETTO:+0300\r\nEND:STANDARD\r\nEND:VTIMEZONE\r\n"
+        "BEGIN:VEVENT\r\nUID:office\r\nSUMMARY:Office hour\r\nDTSTART;TZID=Custom Office Time:20260105T090000\r\n"
+        "DTEND;TZID=Custom Office Time:20260105T100000\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n",
+        EventEntity::event);
+    auto record = store_->eventRecord(ItemKey(id));
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->start, instantFromWholeSeconds(1'767'592'800)); // 06:00 UTC
+    EXPECT_FALSE(record->timeZone);
+    record->start = addingSeconds(record->start, std::int64_t{3600});
+    record->end = addingSeconds(record->end, std::int64_t{3600});
+    store_->saveEvent(*record, EventSpan::thisEvent);
+    const std::string text = stored(id);
+    EXPECT_TRUE(contains(text, "DTSTART;TZID=Custom Office Time:20260105T100000")) << text;
+    EXPECT_TRUE(contains(text, "DTEND;TZID=Custom Office Time:20260105T110000")) << text;
+    EXPECT_EQ(store_->eventRecord(ItemKey(id))->start, record->start);
+}
+
 TEST_F(EdsEventStoreTest, CreatesMovesAndRemovesEvents)
 {
     const std::string home = newCalendar("Home");

@@ -167,6 +167,10 @@ struct EdsEventStore::Impl {
         bool isTaskList = false;
         ECalClient* client = nullptr;
         ECalClientView* view = nullptr;
+        // As the backend answered when the client was opened; the client's
+        // own flag follows later changes (and may lag at first).
+        bool readOnly = true;
+        bool readOnlyKnown = false;
         std::vector<std::string> userAddresses;
         // Detached occurrences by UID, read once per UID until it changes.
         std::map<std::string, std::vector<NativeComponent>> detached;
@@ -430,7 +434,7 @@ struct EdsEventStore::Impl {
     {
         const std::string uid = e_source_get_uid(source);
         if (auto found = clients.find(uid); found != clients.end())
-            return found->second->client != nullptr ? found->second.get() : nullptr;
+            return found->second.get();
         auto entry = std::make_unique<Client>();
         entry->uid = uid;
         entry->isTaskList = taskList;
@@ -444,6 +448,21 @@ struct EdsEventStore::Impl {
         if (client != nullptr) {
             entry->client = E_CAL_CLIENT(client);
             g_signal_connect(client, "backend-died", G_CALLBACK(&Impl::backendDied), this);
+            // Right after connecting, the backend may still be opening (and
+            // read-only until it is): a query waits for it, then the
+            // backend's own answer counts, as the client's flag may lag.
+            GSList* none = nullptr;
+            if (e_cal_client_get_object_list_sync(entry->client, "#f", &none, nullptr, nullptr))
+                g_slist_free_full(none, g_object_unref);
+            gchar* readOnly = nullptr;
+            if (e_client_get_backend_property_sync(client, CLIENT_BACKEND_PROPERTY_READONLY, &readOnly, nullptr,
+                                                   nullptr) &&
+                readOnly != nullptr) {
+                entry->readOnly = g_ascii_strcasecmp(readOnly, "true") == 0;
+                entry->readOnlyKnown = true;
+            }
+            g_free(readOnly);
+            g_signal_connect(client, "notify::readonly", G_CALLBACK(&Impl::readOnlyChanged), this);
             gchar* address = nullptr;
             if (e_client_get_backend_property_sync(client, E_CAL_BACKEND_PROPERTY_CAL_EMAIL_ADDRESS, &address, nullptr,
                                                    nullptr) &&
@@ -465,8 +484,11 @@ struct EdsEventStore::Impl {
                 e_cal_client_view_start(view, nullptr);
             }
             result = entry.get();
+            clients.emplace(uid, std::move(entry));
+        } else {
+            // Not kept: the next use tries again.
+            Log::debug([&] { return "events: calendar " + uid + " did not open: " + error.message(); });
         }
-        clients.emplace(uid, std::move(entry));
         return result;
     }
 
@@ -553,7 +575,36 @@ struct EdsEventStore::Impl {
         return e_client_check_capability(E_CLIENT(client.client), capability);
     }
 
-    bool isReadOnly(const Client& client) { return e_client_is_readonly(E_CLIENT(client.client)); }
+    bool isReadOnly(const Client& client)
+    {
+        return client.readOnlyKnown ? client.readOnly : e_client_is_readonly(E_CLIENT(client.client));
+    }
+
+    static void readOnlyChanged(EClient* changed, GParamSpec*, gpointer data)
+    {
+        auto* self = static_cast<Impl*>(data);
+        for (auto& [uid, entry] : self->clients) {
+            if (E_CLIENT(entry->client) == changed) {
+                entry->readOnly = e_client_is_readonly(changed);
+                entry->readOnlyKnown = true;
+            }
+        }
+        self->changes.notify();
+    }
+
+    // Asks the backend afresh whether it is read-only, and keeps the answer.
+    bool backendReadOnly(Client& client)
+    {
+        gchar* readOnly = nullptr;
+        if (e_client_get_backend_property_sync(E_CLIENT(client.client), CLIENT_BACKEND_PROPERTY_READONLY, &readOnly,
+                                               nullptr, nullptr) &&
+            readOnly != nullptr) {
+            client.readOnly = g_ascii_strcasecmp(readOnly, "true") == 0;
+            client.readOnlyKnown = true;
+        }
+        g_free(readOnly);
+        return isReadOnly(client);
+    }
 
     // A writable client of the calendar or task list, or the matching error.
     Client& writableClient(const std::string& uid, bool taskList)
@@ -561,7 +612,8 @@ struct EdsEventStore::Impl {
         Client* client = clientFor(uid, taskList);
         if (client == nullptr)
             throw EventServiceError::calendarNotFound(uid);
-        if (isReadOnly(*client))
+        // A read-only answer may be from before the backend finished opening.
+        if (isReadOnly(*client) && backendReadOnly(*client))
             throw EventServiceError::calendarReadOnly(titleOf(uid));
         return *client;
     }
@@ -688,6 +740,25 @@ struct EdsEventStore::Impl {
         }
     }
 
+    // Runs a query on the source's client; when it fails (a backend that went
+    // away), once more on a newly opened client. The client, or none.
+    Client* queryWithRetry(ESource* source, bool taskList, const char* query, GSList** components)
+    {
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            Client* client = clientFor(source, taskList);
+            if (client == nullptr)
+                return nullptr;
+            ErrorHolder error;
+            if (e_cal_client_get_object_list_sync(client->client, query, components, nullptr, error.out()))
+                return client;
+            if (auto found = clients.find(client->uid); found != clients.end()) {
+                closeClient(*found->second);
+                clients.erase(found);
+            }
+        }
+        return nullptr;
+    }
+
     std::vector<EventRecord> events(Instant from, Instant to,
                                     const std::optional<std::vector<std::string>>& calendarIdentifiers)
     {
@@ -704,13 +775,11 @@ struct EdsEventStore::Impl {
         const std::string query = "(occur-in-time-range? (make-time \"" + isoTime(from) + "\") (make-time \"" +
                                   isoTime(to) + "\"))";
         for (auto& source : sources) {
-            Client* client = clientFor(source.get(), false);
+            GSList* components = nullptr;
+            Client* client = queryWithRetry(source.get(), false, query.c_str(), &components);
             if (client == nullptr)
                 continue;
             const ReadContext context = readContext(*client, calendar);
-            GSList* components = nullptr;
-            if (!e_cal_client_get_object_list_sync(client->client, query.c_str(), &components, nullptr, nullptr))
-                continue;
             std::set<std::string> series;
             std::vector<icalcomponent*> loose;
             for (GSList* item = components; item != nullptr; item = item->next) {
@@ -1126,13 +1195,14 @@ struct EdsEventStore::Impl {
         const PlatformCalendar calendar = options.makeCalendar();
         const char* query = completed ? "(is-completed?)" : "(not (is-completed?))";
         for (const auto& identifier : identifiers) {
-            Client* client = clientFor(identifier, true);
+            auto source = sourceFor(identifier, true);
+            if (!source)
+                continue;
+            GSList* components = nullptr;
+            Client* client = queryWithRetry(source.get(), true, query, &components);
             if (client == nullptr)
                 continue;
             const ReadContext context = readContext(*client, calendar);
-            GSList* components = nullptr;
-            if (!e_cal_client_get_object_list_sync(client->client, query, &components, nullptr, nullptr))
-                continue;
             for (GSList* item = components; item != nullptr; item = item->next) {
                 icalcomponent* component = nativeOf(static_cast<ICalComponent*>(item->data));
                 if (icalcomponent_isa(component) != ICAL_VTODO_COMPONENT || recurrenceIdOf(component))
@@ -1334,7 +1404,21 @@ struct EdsEventStore::Impl {
         GList list{source.get(), nullptr, nullptr};
         if (!e_source_registry_create_sources_sync(registry, &list, nullptr, error.out()))
             throw EventServiceError::store(error.message());
-        return e_source_get_uid(source.get());
+        const std::string uid = e_source_get_uid(source.get());
+        // The registry learns of the new source through this thread's
+        // context; let it before answering (a maintenance call only).
+        const gint64 deadline = g_get_monotonic_time() + 5 * G_USEC_PER_SEC;
+        while (!sourceFor(uid, taskList) && g_get_monotonic_time() < deadline)
+            if (!g_main_context_iteration(context, FALSE))
+                g_usleep(5000);
+        // A new calendar's backend reads as read-only until it has opened.
+        while (g_get_monotonic_time() < deadline) {
+            Client* client = clientFor(uid, taskList);
+            if (client != nullptr && !backendReadOnly(*client))
+                break;
+            g_usleep(10'000);
+        }
+        return uid;
     }
 
     std::string importICalendar(const std::string& calendarIdentifier, const std::string& text, bool taskList)
@@ -1399,8 +1483,6 @@ struct EdsEventStore::Impl {
     {
         for (auto& [uid, client] : clients)
             client->detached.clear();
-        // Calendars that could not be opened are tried again.
-        std::erase_if(clients, [](const auto& entry) { return entry.second->client == nullptr; });
     }
 
     Options options;

@@ -353,6 +353,7 @@ struct EdsEventStore::Impl {
 
     static void sourcesChanged(Impl* self, ESource* source)
     {
+        self->identitiesRead = false;
         if (source != nullptr) {
             const char* uid = e_source_get_uid(source);
             if (uid != nullptr && self->registry != nullptr && !e_source_registry_check_enabled(self->registry, source)) {
@@ -618,9 +619,37 @@ struct EdsEventStore::Impl {
         return *client;
     }
 
+    // The user's mail addresses (lower case) from the mail identities, for
+    // telling which attendee is the user in calendars without an owner
+    // address of their own.
+    std::vector<std::string> identityAddresses()
+    {
+        std::vector<std::string> addresses;
+        if (registry == nullptr)
+            return addresses;
+        GList* identities = e_source_registry_list_enabled(registry, E_SOURCE_EXTENSION_MAIL_IDENTITY);
+        for (GList* item = identities; item != nullptr; item = item->next) {
+            auto* extension = static_cast<ESourceMailIdentity*>(
+                e_source_get_extension(static_cast<ESource*>(item->data), E_SOURCE_EXTENSION_MAIL_IDENTITY));
+            if (const char* address = e_source_mail_identity_get_address(extension); address != nullptr && *address) {
+                std::string lower(address);
+                for (char& c : lower)
+                    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+                addresses.push_back(std::move(lower));
+            }
+        }
+        g_list_free_full(identities, g_object_unref);
+        return addresses;
+    }
+
     ReadContext readContext(const Client& client, const PlatformCalendar& calendar)
     {
         ReadContext context{client.uid, calendar, client.userAddresses, {}};
+        if (!identitiesRead) {
+            identities = identityAddresses();
+            identitiesRead = true;
+        }
+        context.userAddresses.insert(context.userAddresses.end(), identities.begin(), identities.end());
         ECalClient* ecal = client.client;
         context.resolveZone = [ecal](const char* tzid) -> icaltimezone* {
             ICalTimezone* zone = e_cal_client_tzlookup_cb(tzid, ecal, nullptr, nullptr);
@@ -1501,6 +1530,8 @@ struct EdsEventStore::Impl {
     GCancellable* cancellable = nullptr;
     ESourceRegistry* registry = nullptr;
     std::map<std::string, std::unique_ptr<Client>> clients;
+    std::vector<std::string> identities;
+    bool identitiesRead = false;
 };
 
 EdsEventStore::EdsEventStore()

@@ -57,6 +57,11 @@ public:
         chmod((root_ / "run").c_str(), 0700);
         setenv("GSETTINGS_BACKEND", "memory", 1);
         unsetenv("DISPLAY");
+        // The user's mail identity, as the desktop's mail set-up leaves it.
+        std::filesystem::create_directories(root_ / "config/evolution/sources");
+        std::ofstream(root_ / "config/evolution/sources/vantrel-test-identity.source")
+            << "[Data Source]\nDisplayName=Me\nEnabled=true\nParent=\n\n"
+               "[Mail Identity]\nAddress=me@example.com\nName=Me\n";
 
         int fds[2];
         ASSERT_EQ(pipe(fds), 0);
@@ -391,6 +396,24 @@ TEST_F(EdsEventStoreTest, KeepsACalendarsOwnTimeZoneWhenTimesChange)
     EXPECT_TRUE(contains(text, "DTSTART;TZID=Custom Office Time:20260105T100000")) << text;
     EXPECT_TRUE(contains(text, "DTEND;TZID=Custom Office Time:20260105T110000")) << text;
     EXPECT_EQ(store_->eventRecord(ItemKey(id))->start, record->start);
+}
+
+TEST_F(EdsEventStoreTest, TheUsersOwnAnswerComesFromTheirMailIdentity)
+{
+    const std::string calendar = newCalendar("Invitations");
+    const std::string id = store_->importICalendar(
+        calendar,
+        "BEGIN:VEVENT\r\nUID:invite\r\nSUMMARY:Board meeting\r\nDTSTART:20260105T090000Z\r\n"
+        "DTEND:20260105T100000Z\r\nORGANIZER:mailto:boss@example.com\r\n"
+        "ATTENDEE;PARTSTAT=ACCEPTED:mailto:boss@example.com\r\n"
+        "ATTENDEE;PARTSTAT=DECLINED:mailto:ME@example.com\r\nEND:VEVENT\r\n",
+        EventEntity::event);
+    const auto record = store_->eventRecord(ItemKey(id));
+    ASSERT_TRUE(record);
+    ASSERT_EQ(record->attendees.size(), 2u);
+    EXPECT_FALSE(record->attendees[0].isCurrentUser);
+    EXPECT_TRUE(record->attendees[1].isCurrentUser);
+    EXPECT_EQ(record->currentUserStatus(), DayItem::ParticipationStatus::declined);
 }
 
 TEST_F(EdsEventStoreTest, CreatesMovesAndRemovesEvents)

@@ -745,8 +745,13 @@ void applyEvent(const EventRecord& record, const std::optional<EventRecord>& bef
     if (timesChanged) {
         removeAll(component, ICAL_DURATION_PROPERTY);
         if (record.isAllDay) {
+            // The last day holds the last moment before the end, so an end
+            // at the start of the next day and one at the last second of
+            // the day name the same last day.
             const DayDate first = DayDate::containing(record.start, calendar);
-            DayDate last = DayDate::containing(record.end, calendar);
+            DayDate last = record.end > record.start
+                               ? DayDate::containing(addingMilliseconds(record.end, -1), calendar)
+                               : first;
             if (last < first)
                 last = first;
             setTime(component, ICAL_DTSTART_PROPERTY, dateOf(first), std::nullopt);

@@ -207,6 +207,32 @@ TEST(EdsConversionsTest, WrittenEventsReadBackAndKeepTheRest)
     EXPECT_NE(event.text().find("X-KEEP:yes"), std::string::npos);
 }
 
+TEST(EdsConversionsTest, AllDayEndsAtTheLastSecondOrAtTheNextMidnightNameTheSameLastDay)
+{
+    const auto calendar = berlin();
+    const DayDate first = *DayDate::make(2026, 5, 4);
+    const DayDate last = *DayDate::make(2026, 5, 6);
+    const Instant ends[] = {addingSeconds(last.endOfDay(calendar), std::int64_t{-1}), last.endOfDay(calendar),
+                            last.noon(calendar)};
+    for (const Instant end : ends) {
+        EventRecord record;
+        record.title = "Fair";
+        record.isAllDay = true;
+        record.start = first.startOfDay(calendar);
+        record.end = end;
+        Parsed event("BEGIN:VEVENT\r\nUID:a\r\nEND:VEVENT\r\n");
+        applyEvent(record, std::nullopt, event.component, calendar);
+        EXPECT_NE(event.text().find("DTEND;VALUE=DATE:20260507"), std::string::npos) << event.text();
+    }
+    EventRecord single;
+    single.isAllDay = true;
+    single.start = first.startOfDay(calendar);
+    single.end = single.start;
+    Parsed event("BEGIN:VEVENT\r\nUID:b\r\nEND:VEVENT\r\n");
+    applyEvent(single, std::nullopt, event.component, calendar);
+    EXPECT_NE(event.text().find("DTEND;VALUE=DATE:20260505"), std::string::npos) << event.text();
+}
+
 TEST(EdsConversionsTest, TimedEventsWithAndWithoutZones)
 {
     const auto calendar = berlin();

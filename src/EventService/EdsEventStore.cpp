@@ -157,6 +157,72 @@ Instant systemNow()
     return std::chrono::time_point_cast<std::chrono::milliseconds>(std::chrono::system_clock::now());
 }
 
+// Cancels a blocking call that runs past its deadline: the store's thread
+// arms it around calls that must not hang (opening a calendar), and its own
+// thread cancels the call's GCancellable when time is up.
+class Watchdog {
+public:
+    Watchdog()
+        : thread_([this] { watch(); })
+    {
+    }
+    ~Watchdog()
+    {
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        condition_.notify_all();
+        thread_.join();
+    }
+    Watchdog(const Watchdog&) = delete;
+    Watchdog& operator=(const Watchdog&) = delete;
+
+    // Runs `call` with a cancellable that is cancelled after `limit`.
+    template <typename Call>
+    auto guard(std::chrono::milliseconds limit, Call&& call)
+    {
+        GCancellable* cancellable = g_cancellable_new();
+        {
+            std::lock_guard lock(mutex_);
+            armed_ = cancellable;
+            deadline_ = std::chrono::steady_clock::now() + limit;
+        }
+        condition_.notify_all();
+        auto result = call(cancellable);
+        {
+            std::lock_guard lock(mutex_);
+            armed_ = nullptr;
+        }
+        g_object_unref(cancellable);
+        return result;
+    }
+
+private:
+    void watch()
+    {
+        std::unique_lock lock(mutex_);
+        while (!stop_) {
+            if (armed_ == nullptr) {
+                condition_.wait(lock);
+                continue;
+            }
+            GCancellable* watched = armed_;
+            if (condition_.wait_until(lock, deadline_, [&] { return stop_ || armed_ != watched; }))
+                continue;
+            g_cancellable_cancel(watched);
+            armed_ = nullptr;
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable condition_;
+    GCancellable* armed_ = nullptr;
+    std::chrono::steady_clock::time_point deadline_;
+    bool stop_ = false;
+    std::thread thread_;
+};
+
 } // namespace
 
 struct EdsEventStore::Impl {
@@ -346,7 +412,9 @@ struct EdsEventStore::Impl {
             for (const char* name : {"source-added", "source-removed", "source-changed", "source-enabled",
                                      "source-disabled"})
                 g_signal_connect_swapped(made, name, G_CALLBACK(&Impl::sourcesChanged), self);
-            self->openAllClients();
+            // Calendars open (and their views start) after the connection is
+            // reported, so a slow calendar backend delays nobody's answer.
+            self->post([self] { self->openAllClients(); });
         }
         self->condition.notify_all();
     }
@@ -442,9 +510,13 @@ struct EdsEventStore::Impl {
         ErrorHolder error;
         // A positive wait would sit out the whole time for local calendars,
         // which never report "connected"; -1 skips it.
-        EClient* client = e_cal_client_connect_sync(
-            source, taskList ? E_CAL_CLIENT_SOURCE_TYPE_TASKS : E_CAL_CLIENT_SOURCE_TYPE_EVENTS,
-            static_cast<guint32>(-1), nullptr, error.out());
+        // A calendar service that hangs must not hold the store: the
+        // opening gives up after the connection time-out.
+        EClient* client = watchdog.guard(options.connectTimeout, [&](GCancellable* cancellable) {
+            return e_cal_client_connect_sync(
+                source, taskList ? E_CAL_CLIENT_SOURCE_TYPE_TASKS : E_CAL_CLIENT_SOURCE_TYPE_EVENTS,
+                static_cast<guint32>(-1), cancellable, error.out());
+        });
         Client* result = nullptr;
         if (client != nullptr) {
             entry->client = E_CAL_CLIENT(client);
@@ -1515,6 +1587,7 @@ struct EdsEventStore::Impl {
     }
 
     Options options;
+    Watchdog watchdog;
     GMainContext* context = nullptr;
     GMainLoop* loop = nullptr;
     std::thread thread;

@@ -963,4 +963,33 @@ TEST_F(EdsEventStoreTest, ACrashedCalendarBackendIsOpenedAgain)
     EXPECT_EQ(after[0].title, "Still here");
 }
 
+
+TEST_F(EdsEventStoreTest, AHangingCalendarServiceDoesNotHoldTheStore)
+{
+    // Make sure the factory runs, then freeze it.
+    ASSERT_FALSE(store_->calendarInfos(EventEntity::event).empty());
+    const pid_t factory = calendarFactory();
+    ASSERT_GT(factory, 0);
+    EdsEventStore::Options quick = options();
+    quick.connectTimeout = 1s;
+    kill(factory, SIGSTOP);
+    const auto started = std::chrono::steady_clock::now();
+    EdsEventStore fresh(quick);
+    EXPECT_EQ(fresh.authorizationStatus(EventEntity::event), EventStoreProtocol::AccessState::fullAccess);
+    const auto calendars = fresh.calendarInfos(EventEntity::event);
+    const auto took = std::chrono::steady_clock::now() - started;
+    kill(factory, SIGCONT);
+    EXPECT_LT(took, 10s);
+    const auto personal = std::find_if(calendars.begin(), calendars.end(),
+                                       [](const CalendarInfo& c) { return c.id == "system-calendar"; });
+    ASSERT_NE(personal, calendars.end());
+    EXPECT_FALSE(personal->allowsModifications);
+    // Once the service answers again, the calendar opens on its next use.
+    const auto again = fresh.calendarInfos(EventEntity::event);
+    const auto writable = std::find_if(again.begin(), again.end(),
+                                       [](const CalendarInfo& c) { return c.id == "system-calendar"; });
+    ASSERT_NE(writable, again.end());
+    EXPECT_TRUE(writable->allowsModifications);
+}
+
 } // namespace

@@ -186,6 +186,7 @@ public:
         {
             std::lock_guard lock(mutex_);
             armed_ = cancellable;
+            ++generation_;
             deadline_ = std::chrono::steady_clock::now() + limit;
         }
         condition_.notify_all();
@@ -207,10 +208,12 @@ private:
                 condition_.wait(lock);
                 continue;
             }
-            GCancellable* watched = armed_;
-            if (condition_.wait_until(lock, deadline_, [&] { return stop_ || armed_ != watched; }))
+            const std::uint64_t watched = generation_;
+            const auto deadline = deadline_;
+            if (condition_.wait_until(lock, deadline,
+                                      [&] { return stop_ || armed_ == nullptr || generation_ != watched; }))
                 continue;
-            g_cancellable_cancel(watched);
+            g_cancellable_cancel(armed_);
             armed_ = nullptr;
         }
     }
@@ -218,6 +221,7 @@ private:
     std::mutex mutex_;
     std::condition_variable condition_;
     GCancellable* armed_ = nullptr;
+    std::uint64_t generation_ = 0;
     std::chrono::steady_clock::time_point deadline_;
     bool stop_ = false;
     std::thread thread_;
@@ -525,7 +529,9 @@ struct EdsEventStore::Impl {
             // read-only until it is): a query waits for it, then the
             // backend's own answer counts, as the client's flag may lag.
             GSList* none = nullptr;
-            if (e_cal_client_get_object_list_sync(entry->client, "#f", &none, nullptr, nullptr))
+            if (watchdog.guard(readLimit(), [&](GCancellable* cancellable) {
+                    return e_cal_client_get_object_list_sync(entry->client, "#f", &none, cancellable, nullptr);
+                }))
                 g_slist_free_full(none, g_object_unref);
             gchar* readOnly = nullptr;
             if (e_client_get_backend_property_sync(client, CLIENT_BACKEND_PROPERTY_READONLY, &readOnly, nullptr,
@@ -640,6 +646,13 @@ struct EdsEventStore::Impl {
         return name != nullptr ? name : uid;
     }
 
+    // How long a read may take before it counts as hanging: far longer
+    // than any query of a working service.
+    std::chrono::milliseconds readLimit() const
+    {
+        return std::max<std::chrono::milliseconds>(options.connectTimeout * 5, std::chrono::seconds(20));
+    }
+
     bool hasCapability(const Client& client, const char* capability)
     {
         for (const auto& [name, present] : options.capabilityOverrides)
@@ -737,7 +750,11 @@ struct EdsEventStore::Impl {
     {
         ICalComponent* component = nullptr;
         ErrorHolder error;
-        if (!e_cal_client_get_object_sync(client.client, uid.c_str(), nullptr, &component, nullptr, error.out()) ||
+        if (!watchdog.guard(readLimit(),
+                            [&](GCancellable* cancellable) {
+                                return e_cal_client_get_object_sync(client.client, uid.c_str(), nullptr, &component,
+                                                                    cancellable, error.out());
+                            }) ||
             component == nullptr)
             return std::nullopt;
         ObjectRef<ICalComponent> owned(component);
@@ -757,7 +774,10 @@ struct EdsEventStore::Impl {
             return found->second;
         std::vector<NativeComponent> list;
         GSList* components = nullptr;
-        if (e_cal_client_get_objects_for_uid_sync(client.client, uid.c_str(), &components, nullptr, nullptr)) {
+        if (watchdog.guard(readLimit(), [&](GCancellable* cancellable) {
+                return e_cal_client_get_objects_for_uid_sync(client.client, uid.c_str(), &components, cancellable,
+                                                             nullptr);
+            })) {
             for (GSList* item = components; item != nullptr; item = item->next) {
                 ICalComponent* component = e_cal_component_get_icalcomponent(static_cast<ECalComponent*>(item->data));
                 if (component != nullptr && recurrenceIdOf(nativeOf(component)))
@@ -850,7 +870,10 @@ struct EdsEventStore::Impl {
             if (client == nullptr)
                 return nullptr;
             ErrorHolder error;
-            if (e_cal_client_get_object_list_sync(client->client, query, components, nullptr, error.out()))
+            if (watchdog.guard(readLimit(), [&](GCancellable* cancellable) {
+                    return e_cal_client_get_object_list_sync(client->client, query, components, cancellable,
+                                                             error.out());
+                }))
                 return client;
             if (auto found = clients.find(client->uid); found != clients.end()) {
                 closeClient(*found->second);

@@ -859,3 +859,38 @@ TEST(EventServiceTest, DebugLogLines)
     EXPECT_NE(log.find("] reminder access: "), std::string::npos) << log;
     EXPECT_NE(log.find("] events: fetched 2026-03-09 to 2026-03-11: 0 occurrences\n"), std::string::npos) << log;
 }
+
+TEST(EventServiceTest, WriteRefetchCancelsThePendingTimerAndItsOwnChangeRefetchesOnceMore)
+{
+    Harness h;
+    h.service->start();
+    h.show(DayRange::single(day(2026, 3, 10)));
+    h.store->saveEvent(event("Elsewhere", at(2026, 3, 10, 12), at(2026, 3, 10, 13)), EventSpan::thisEvent);
+    h.executor->runUntilIdle();
+    const std::int64_t base = h.service->refetchCount();
+    h.advance(0.1);
+    ASSERT_TRUE(h.create(request("Mine", at(2026, 3, 10, 14), at(2026, 3, 10, 15))).succeeded());
+    EXPECT_EQ(h.service->refetchCount(), base + 1);
+    h.advance(0.24);
+    EXPECT_EQ(h.service->refetchCount(), base + 1); // the earlier timer is gone
+    h.advance(0.01);
+    EXPECT_EQ(h.service->refetchCount(), base + 2); // the write's own change, debounced
+    h.advance(5.0);
+    EXPECT_EQ(h.service->refetchCount(), base + 2);
+}
+
+TEST(EventServiceTest, WithoutAShownRangeTheSnapshotCoversTodayOnly)
+{
+    Harness h;
+    h.service->refetch();
+    h.run();
+    const auto snapshot = h.service->current();
+    EXPECT_EQ(snapshot->range(), DayRange::single(day(2026, 3, 10)));
+    ASSERT_EQ(h.store->eventFetches().size(), 1u);
+    EXPECT_EQ(h.store->eventFetches()[0].start, at(2026, 3, 9));
+    EXPECT_EQ(h.store->eventFetches()[0].end, at(2026, 3, 12));
+    h.service->snapshot(DayRange::single(day(2026, 3, 10)));
+    h.run();
+    EXPECT_EQ(h.store->eventFetches().size(), 1u);
+    EXPECT_EQ(h.service->current()->generation(), snapshot->generation() + 1);
+}

@@ -894,3 +894,96 @@ TEST(EventServiceTest, WithoutAShownRangeTheSnapshotCoversTodayOnly)
     EXPECT_EQ(h.store->eventFetches().size(), 1u);
     EXPECT_EQ(h.service->current()->generation(), snapshot->generation() + 1);
 }
+
+TEST(EventServiceTest, EveryRevertKindIsStaleAfterAnEditElsewhere)
+{
+    const auto due = [] {
+        CalendarDateComponents c;
+        c.year = 2026;
+        c.month = 3;
+        c.day = 10;
+        return c;
+    };
+    struct Case {
+        const char* name;
+        // Makes the change and returns its undo.
+        std::function<UndoAction(Harness&)> write;
+        // Edits the item in the store behind the service's back.
+        std::function<void(Harness&)> edit;
+    };
+    const auto renameReminder = [](Harness& h) {
+        for (auto reminder : h.store->incompleteReminders({"list"})) {
+            reminder.title += " (renamed)";
+            h.store->saveReminder(reminder);
+        }
+        for (auto reminder : h.store->completedReminders({}, {}, {"list"})) {
+            reminder.title += " (renamed)";
+            h.store->saveReminder(reminder);
+        }
+    };
+    const std::vector<Case> cases = {
+        {"update",
+         [](Harness& h) {
+             auto created = h.create(request("Plan", at(2026, 3, 10, 12), at(2026, 3, 10, 13)));
+             std::optional<ServiceResult<WriteResult>> updated;
+             h.service->update(created.value().key, request("Plan", at(2026, 3, 10, 15), at(2026, 3, 10, 16)),
+                               EventSpan::thisEvent,
+                               [&](ServiceResult<WriteResult> r) { updated.emplace(std::move(r)); });
+             h.executor->runUntilIdle();
+             return updated->value().undo;
+         },
+         [](Harness& h) {
+             auto record = h.store->events(at(2026, 3, 10), at(2026, 3, 11), std::nullopt).at(0);
+             record.end = addingSeconds(record.end, std::int64_t{600});
+             h.store->saveEvent(record, EventSpan::thisEvent);
+         }},
+        {"add reminder",
+         [&](Harness& h) {
+             ReminderWriteRequest r;
+             r.title = "Call";
+             r.calendarIdentifier = "list";
+             std::optional<ServiceResult<WriteResult>> created;
+             h.service->createReminder(r, [&](ServiceResult<WriteResult> v) { created.emplace(std::move(v)); });
+             h.executor->runUntilIdle();
+             return created->value().undo;
+         },
+         renameReminder},
+        {"complete",
+         [&](Harness& h) {
+             ReminderRecord plain;
+             plain.calendarIdentifier = "list";
+             plain.title = "Plain";
+             plain.dueDate = due();
+             const std::string id = h.store->seedReminder(plain);
+             std::optional<UndoOutcome> done;
+             h.service->setReminderCompleted(id, true, [&](UndoOutcome o) { done.emplace(std::move(o)); });
+             h.executor->runUntilIdle();
+             return done->inverse();
+         },
+         renameReminder},
+        {"complete repeating",
+         [&](Harness& h) {
+             ReminderRecord weekly;
+             weekly.calendarIdentifier = "list";
+             weekly.title = "Weekly";
+             weekly.dueDate = due();
+             weekly.recurrenceRule = daily();
+             const std::string id = h.store->seedReminder(weekly);
+             std::optional<UndoOutcome> done;
+             h.service->setReminderCompleted(id, true, [&](UndoOutcome o) { done.emplace(std::move(o)); });
+             h.executor->runUntilIdle();
+             return done->inverse();
+         },
+         renameReminder},
+    };
+    for (const Case& c : cases) {
+        Harness h;
+        const UndoAction undo = c.write(h);
+        c.edit(h);
+        const auto changes = h.store->changeCount();
+        const auto outcome = h.revert(undo);
+        ASSERT_FALSE(outcome.succeeded()) << c.name;
+        EXPECT_EQ(outcome.error(), EventServiceError::stale()) << c.name;
+        EXPECT_EQ(h.store->changeCount(), changes) << c.name;
+    }
+}

@@ -967,7 +967,12 @@ TEST_F(EdsEventStoreTest, ACrashedCalendarBackendIsOpenedAgain)
 TEST_F(EdsEventStoreTest, AHangingCalendarServiceDoesNotHoldTheStore)
 {
     // Make sure the factory runs, then freeze it.
-    ASSERT_FALSE(store_->calendarInfos(EventEntity::event).empty());
+    const auto eventCalendars = store_->calendarInfos(EventEntity::event).size();
+    const auto taskLists = store_->calendarInfos(EventEntity::reminder).size();
+    ASSERT_GT(eventCalendars, 0u);
+    // Each calendar gives up once when the store opens them all and once
+    // more when they are listed.
+    const auto limit = std::chrono::seconds(2 * eventCalendars + taskLists + 5);
     const pid_t factory = calendarFactory();
     ASSERT_GT(factory, 0);
     EdsEventStore::Options quick = options();
@@ -979,7 +984,7 @@ TEST_F(EdsEventStoreTest, AHangingCalendarServiceDoesNotHoldTheStore)
     const auto calendars = fresh.calendarInfos(EventEntity::event);
     const auto took = std::chrono::steady_clock::now() - started;
     kill(factory, SIGCONT);
-    EXPECT_LT(took, 10s);
+    EXPECT_LT(took, limit);
     const auto personal = std::find_if(calendars.begin(), calendars.end(),
                                        [](const CalendarInfo& c) { return c.id == "system-calendar"; });
     ASSERT_NE(personal, calendars.end());

@@ -223,20 +223,30 @@ void EventService::Core::fetchRemindersIfNeeded()
         return;
     }
     remindersFetched = true;
-    ++remindersVersion;
+    // The projected reminder items stay valid when the store answers the
+    // same reminders again (the usual case of a full refetch).
+    const auto replace = [&](std::vector<ReminderRecord> incomplete, std::vector<ReminderRecord> completed) {
+        if (incomplete != incompleteReminders || completed != completedReminders) {
+            incompleteReminders = std::move(incomplete);
+            completedReminders = std::move(completed);
+            ++remindersVersion;
+        }
+    };
     if (options.showsReminders && store->authorizationStatus(EventEntity::reminder) == AccessState::fullAccess) {
         const auto selected = effectiveSelectedReminderListIDs();
         std::vector<std::string> lists(selected.begin(), selected.end());
         std::sort(lists.begin(), lists.end());
         if (!lists.empty()) {
             try {
-                incompleteReminders = store->incompleteReminders(lists);
+                auto incomplete = store->incompleteReminders(lists);
+                std::vector<ReminderRecord> completed;
                 if (options.showsCompletedReminders) {
-                    completedReminders = store->completedReminders(std::nullopt, std::nullopt, lists);
+                    completed = store->completedReminders(std::nullopt, std::nullopt, lists);
                 } else {
                     const Instant now = clock.now();
-                    completedReminders = store->completedReminders(addingSeconds(now, -10.0), now, lists);
+                    completed = store->completedReminders(addingSeconds(now, -10.0), now, lists);
                 }
+                replace(std::move(incomplete), std::move(completed));
             } catch (const std::exception& error) {
                 Log::debug([&] { return "reminders: fetch failed: " + std::string(error.what()); });
                 remindersFetched = false;
@@ -249,8 +259,7 @@ void EventService::Core::fetchRemindersIfNeeded()
             return;
         }
     }
-    incompleteReminders.clear();
-    completedReminders.clear();
+    replace({}, {});
 }
 
 // ---------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include "CalendarCore/RecurrenceExpander.h"
 
 #include <algorithm>
+#include <tuple>
 #include <utility>
 
 namespace vantrel {
@@ -15,6 +16,9 @@ Instant systemNow()
 {
     return std::chrono::time_point_cast<std::chrono::milliseconds>(std::chrono::system_clock::now());
 }
+
+// Series starts whose day and time of day are kept at most.
+constexpr std::size_t maximumSeriesAnchors = 100'000;
 
 bool contains(const std::vector<std::string>& identifiers, const std::string& identifier)
 {
@@ -48,11 +52,16 @@ std::int64_t durationOf(const EventRecord& master)
     return duration > 0 ? duration : 0;
 }
 
+bool overlaps(Instant start, Instant end, Instant from, Instant to)
+{
+    if (end > start)
+        return start < to && end > from;
+    return start >= from && start < to;
+}
+
 bool overlaps(const EventRecord& record, Instant from, Instant to)
 {
-    if (record.end > record.start)
-        return record.start < to && record.end > from;
-    return record.start >= from && record.start < to;
+    return overlaps(record.start, record.end, from, to);
 }
 
 // The same year, month and day as `day`, other components unchanged.
@@ -260,50 +269,95 @@ ChangeBroadcaster::Subscription InMemoryEventStore::changeNotifications(std::fun
 
 // MARK: Events
 
+// The instant of a time of day on a day, as DayDate::date gives it, asked of
+// the calendar once per day and time of day.
+class InMemoryEventStore::OccurrenceTimes {
+public:
+    explicit OccurrenceTimes(const PlatformCalendar& calendar) : calendar_(calendar) {}
+
+    Instant at(DayDate day, std::int64_t hour, std::int64_t minute, std::int64_t second)
+    {
+        const Key key{day.julianDay(), hour, minute, second};
+        if (auto found = times_.find(key); found != times_.end())
+            return found->second;
+        const Instant instant = day.date(calendar_, std::nullopt, hour, minute, second);
+        times_.emplace(key, instant);
+        return instant;
+    }
+
+private:
+    using Key = std::tuple<std::int64_t, std::int64_t, std::int64_t, std::int64_t>;
+    const PlatformCalendar& calendar_;
+    std::map<Key, Instant> times_;
+};
+
 std::vector<EventRecord> InMemoryEventStore::occurrences(const EventRecord& master, Instant from, Instant to,
-                                                         const State& state, const PlatformCalendar& calendar)
+                                                         State& state, const PlatformCalendar& calendar)
 {
     if (!master.recurrenceRule)
         return {master};
-    return occurrencesOnDays(master, DayDate::containing(from, calendar), DayDate::containing(to, calendar), state,
-                             calendar);
+    OccurrenceTimes times(calendar);
+    std::vector<EventRecord> result;
+    appendOccurrences(master, DayDate::containing(from, calendar), DayDate::containing(to, calendar), state, calendar,
+                      times, state.seriesAnchors, std::nullopt, result);
+    return result;
 }
 
-std::vector<EventRecord> InMemoryEventStore::occurrencesOnDays(const EventRecord& master, DayDate fromDay,
-                                                               DayDate toDay, const State& state,
-                                                               const PlatformCalendar& calendar)
+void InMemoryEventStore::appendOccurrences(const EventRecord& master, DayDate fromDay, DayDate toDay,
+                                           const State& state, const PlatformCalendar& calendar,
+                                           OccurrenceTimes& times, std::map<Instant, State::SeriesAnchor>& anchors,
+                                           const std::optional<std::pair<Instant, Instant>>& overlapping,
+                                           std::vector<EventRecord>& out)
 {
     const std::int64_t duration = durationOf(master);
     const std::int64_t spanDays = duration / 86'400'000 + (duration % 86'400'000 != 0 ? 1 : 0);
     const DayDate windowStart = DayDate::fromJulianDay(saturatingSub(saturatingSub(fromDay.julianDay(), spanDays), 1));
     const auto window = DayRange::make(windowStart, toDay);
     if (!window)
-        return {};
+        return;
+
+    // Occurrences fall on the rule's days at the time of day of the first.
+    auto anchor = anchors.find(master.start);
+    if (anchor == anchors.end()) {
+        if (anchors.size() >= maximumSeriesAnchors)
+            anchors.clear();
+        State::SeriesAnchor found{DayDate::containing(master.start, calendar)};
+        if (const auto parts = calendar.components(master.start)) {
+            found.hour = parts->hour;
+            found.minute = parts->minute;
+            found.second = parts->second;
+        }
+        anchor = anchors.emplace(master.start, found).first;
+    }
+    const auto [startDay, hour, minute, second] = anchor->second;
+    const auto days = RecurrenceExpander::occurrences(*master.recurrenceRule, startDay, *window, occurrenceLimit);
 
     const auto deletedEntry = state.deletedOccurrences.find(master.identifier);
     const auto changedEntry = state.detached.find(master.identifier);
-    const auto dates =
-        RecurrenceExpander::occurrences(*master.recurrenceRule, master.start, *window, calendar, occurrenceLimit);
-
-    std::vector<EventRecord> result;
-    result.reserve(dates.size());
-    for (const Instant date : dates) {
+    const auto keep = [&](Instant start, Instant end) {
+        return !overlapping || overlaps(start, end, overlapping->first, overlapping->second);
+    };
+    for (const DayDate day : days) {
+        const Instant date = times.at(day, hour, minute, second);
         if (deletedEntry != state.deletedOccurrences.end() && deletedEntry->second.contains(date))
             continue;
         if (changedEntry != state.detached.end()) {
             if (auto changed = changedEntry->second.find(date); changed != changedEntry->second.end()) {
-                result.push_back(changed->second);
+                if (keep(changed->second.start, changed->second.end))
+                    out.push_back(changed->second);
                 continue;
             }
         }
-        EventRecord occurrence = master;
-        occurrence.start = date;
-        occurrence.end = addingMilliseconds(date, duration);
-        occurrence.occurrenceDate = date;
-        occurrence.isDetached = false;
-        result.push_back(std::move(occurrence));
+        const Instant end = addingMilliseconds(date, duration);
+        if (!keep(date, end))
+            continue;
+        out.push_back(master);
+        EventRecord& added = out.back();
+        added.start = date;
+        added.end = end;
+        added.occurrenceDate = date;
+        added.isDetached = false;
     }
-    return result;
 }
 
 void InMemoryEventStore::truncate(const std::string& identifier, Instant cutOff, State& state,
@@ -348,6 +402,8 @@ std::vector<EventRecord> InMemoryEventStore::events(Instant from, Instant to,
         return result;
     const DayDate fromDay = DayDate::containing(from, calendar_);
     const DayDate toDay = DayDate::containing(to, calendar_);
+    const std::optional<std::pair<Instant, Instant>> span{std::pair{from, to}};
+    OccurrenceTimes times(calendar_);
     // masters is ordered by identifier, so the result is too.
     for (const auto& [identifier, master] : state_.masters) {
         if (calendarIdentifiers && !contains(*calendarIdentifiers, master.calendarIdentifier))
@@ -357,9 +413,7 @@ std::vector<EventRecord> InMemoryEventStore::events(Instant from, Instant to,
                 result.push_back(master);
             continue;
         }
-        for (auto& occurrence : occurrencesOnDays(master, fromDay, toDay, state_, calendar_))
-            if (overlaps(occurrence, from, to))
-                result.push_back(std::move(occurrence));
+        appendOccurrences(master, fromDay, toDay, state_, calendar_, times, state_.seriesAnchors, span, result);
     }
     return result;
 }

@@ -11,6 +11,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vantrel {
@@ -125,13 +126,32 @@ private:
         std::optional<std::string> defaultEventCalendarID;
         std::optional<std::string> defaultReminderListID;
         std::optional<EventServiceError> saveError;
+        // The day and time of day of series starts, in the store's calendar
+        // (which never changes): a series' occurrences fall on its rule's
+        // days at the time of day of its start.
+        struct SeriesAnchor {
+            DayDate day;
+            std::int64_t hour = 0;
+            std::int64_t minute = 0;
+            std::int64_t second = 0;
+        };
+        std::map<Instant, SeriesAnchor> seriesAnchors;
     };
 
+    // Occurrence times by day and time of day, computed once per query:
+    // series often share their time of day.
+    class OccurrenceTimes;
+
     static std::vector<EventRecord> occurrences(const EventRecord& master, Instant from, Instant to,
-                                                const State& state, const PlatformCalendar& calendar);
-    // The same for a series, with the days that hold `from` and `to`.
-    static std::vector<EventRecord> occurrencesOnDays(const EventRecord& master, DayDate fromDay, DayDate toDay,
-                                                      const State& state, const PlatformCalendar& calendar);
+                                                State& state, const PlatformCalendar& calendar);
+    // Appends the occurrences of a series on the days `fromDay`...`toDay`
+    // (and the days before that an occurrence reaches from) to `out`; with
+    // `overlapping`, only those that overlap that span.
+    static void appendOccurrences(const EventRecord& master, DayDate fromDay, DayDate toDay, const State& state,
+                                  const PlatformCalendar& calendar, OccurrenceTimes& times,
+                                  std::map<Instant, State::SeriesAnchor>& anchors,
+                                  const std::optional<std::pair<Instant, Instant>>& overlapping,
+                                  std::vector<EventRecord>& out);
     static void truncate(const std::string& identifier, Instant cutOff, State& state,
                          const PlatformCalendar& calendar);
     static std::string makeEventIdentifier(State& state);

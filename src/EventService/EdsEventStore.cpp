@@ -24,6 +24,10 @@ using eds::itemIdentifier;
 using eds::ReadContext;
 using eds::splitItemIdentifier;
 
+// The bus name of EDS's source registry service; while it has no owner the
+// registry is gone (D-Bus activation starts it again on the next call).
+constexpr const char* registryBusName = "org.gnome.evolution.dataserver.Sources5";
+
 // How far ahead the next due day of a completed repeating task is sought.
 constexpr std::int64_t nextDueHorizonDays = 1830;
 
@@ -246,6 +250,11 @@ struct EdsEventStore::Impl {
         std::map<std::string, std::vector<NativeComponent>> detached;
     };
 
+    enum class Reach { connected, outage, denied };
+    // Connected, in an outage after having been connected, or denied.
+    Reach reach();
+    [[noreturn]] void failWrite(EventEntity entity, Reach reached);
+
     explicit Impl(Options options)
         : options(std::move(options))
     {
@@ -305,10 +314,22 @@ struct EdsEventStore::Impl {
 
     void teardown()
     {
+        stopping = true;
         if (cancellable != nullptr) {
             g_cancellable_cancel(cancellable);
             g_clear_object(&cancellable);
         }
+        if (retryTimer != nullptr) {
+            g_source_destroy(retryTimer);
+            g_source_unref(retryTimer);
+            retryTimer = nullptr;
+        }
+        dropConnection();
+    }
+
+    // Closes the clients and the registry and stops watching the services.
+    void dropConnection()
+    {
         for (auto& [uid, client] : clients)
             closeClient(*client);
         clients.clear();
@@ -316,6 +337,81 @@ struct EdsEventStore::Impl {
             g_signal_handlers_disconnect_by_data(registry, this);
             g_clear_object(&registry);
         }
+        if (registryWatch != 0) {
+            g_bus_unwatch_name(registryWatch);
+            registryWatch = 0;
+        }
+        if (bus != nullptr) {
+            g_signal_handlers_disconnect_by_data(bus, this);
+            g_clear_object(&bus);
+        }
+        registryOwnerSeen = false;
+    }
+
+    // MARK: Outages
+
+    // Tries again after a delay that doubles while the service stays away:
+    // connects when not connected, else reports a change so the next read
+    // opens the calendars that failed (loop thread).
+    void scheduleRetry()
+    {
+        if (retryTimer != nullptr || stopping)
+            return;
+        retryDelay = retryDelay.count() == 0 ? options.retryDelay
+                                             : std::min(retryDelay * 2, options.maximumRetryDelay);
+        retryTimer = g_timeout_source_new(static_cast<guint>(std::max<std::int64_t>(retryDelay.count(), 1)));
+        g_source_set_callback(retryTimer, &Impl::retryFired, this, nullptr);
+        g_source_attach(retryTimer, context);
+    }
+
+    static gboolean retryFired(gpointer data)
+    {
+        auto* self = static_cast<Impl*>(data);
+        g_source_unref(self->retryTimer);
+        self->retryTimer = nullptr;
+        if (self->isConnected())
+            self->changes.notify();
+        else
+            self->startConnect(true);
+        return G_SOURCE_REMOVE;
+    }
+
+    // The services went away while connected: everything open is dropped
+    // and the store connects again (loop thread).
+    void connectionLost(const std::string& why)
+    {
+        {
+            std::lock_guard lock(mutex);
+            if (connection != Connection::connected)
+                return;
+            connection = Connection::failed;
+            ++attempt;
+            problem = why;
+            recovering = true;
+        }
+        Log::debug([&] { return "events: calendar service lost (" + why + "); connecting again"; });
+        lostAt = std::chrono::steady_clock::now();
+        dropConnection();
+        retryDelay = {};
+        scheduleRetry();
+        condition.notify_all();
+    }
+
+    static void busClosed(GDBusConnection*, gboolean, GError*, gpointer data)
+    {
+        static_cast<Impl*>(data)->connectionLost("the session bus closed");
+    }
+
+    static void registryAppeared(GDBusConnection*, const gchar*, const gchar*, gpointer data)
+    {
+        static_cast<Impl*>(data)->registryOwnerSeen = true;
+    }
+
+    static void registryVanished(GDBusConnection*, const gchar*, gpointer data)
+    {
+        auto* self = static_cast<Impl*>(data);
+        if (self->registryOwnerSeen)
+            self->connectionLost("the calendar source registry went away");
     }
 
     // MARK: Connection
@@ -351,8 +447,13 @@ struct EdsEventStore::Impl {
         ErrorHolder error;
         if (GDBusConnection* connection = g_bus_get_finish(result, error.out())) {
             g_dbus_connection_set_exit_on_close(connection, FALSE);
-            g_object_unref(connection);
-            e_source_registry_new(info->first->cancellable, &Impl::registryReady, info);
+            Impl* self = info->first;
+            if (self->bus != nullptr) {
+                g_signal_handlers_disconnect_by_data(self->bus, self);
+                g_object_unref(self->bus);
+            }
+            self->bus = connection;
+            e_source_registry_new(self->cancellable, &Impl::registryReady, info);
             return;
         }
         std::unique_ptr<std::pair<Impl*, std::uint64_t>> owned(info);
@@ -363,7 +464,9 @@ struct EdsEventStore::Impl {
                 return;
             self->connection = Connection::failed;
             self->problem = "no session bus: " + error.message();
+            self->recovering = true;
         }
+        self->scheduleRetry();
         Log::debug([self] {
             std::lock_guard lock(self->mutex);
             return "events: calendar store unavailable: " + self->problem;
@@ -389,6 +492,7 @@ struct EdsEventStore::Impl {
             }
         }
         Impl* self = info->first;
+        bool recovered = false;
         {
             std::lock_guard lock(self->mutex);
             if (info->second != self->attempt || self->connection != Connection::connecting) {
@@ -397,6 +501,7 @@ struct EdsEventStore::Impl {
                 return;
             }
             if (made == nullptr) {
+                self->recovering = true;
                 self->connection = Connection::failed;
                 self->problem = error.error != nullptr
                                     ? "the calendar service is not reachable: " + error.message()
@@ -404,15 +509,41 @@ struct EdsEventStore::Impl {
             } else {
                 self->connection = Connection::connected;
                 self->problem.clear();
+                self->everConnected = true;
+                recovered = std::exchange(self->recovering, false);
             }
         }
-        if (made == nullptr)
+        if (made == nullptr) {
             Log::debug([self] {
                 std::lock_guard lock(self->mutex);
                 return "events: calendar store unavailable: " + self->problem;
             });
+            self->scheduleRetry();
+        }
         if (made != nullptr) {
             self->registry = made;
+            self->retryDelay = {};
+            if (self->bus != nullptr) {
+                g_signal_connect(self->bus, "closed", G_CALLBACK(&Impl::busClosed), self);
+                self->registryOwnerSeen = false;
+                self->registryWatch = g_bus_watch_name_on_connection(
+                    self->bus, registryBusName, G_BUS_NAME_WATCHER_FLAGS_NONE, &Impl::registryAppeared,
+                    &Impl::registryVanished, self, nullptr);
+            }
+            if (recovered) {
+                if (self->lostAt)
+                    Log::debug([self] {
+                        const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+                            std::chrono::steady_clock::now() - *self->lostAt);
+                        return "events: calendar service back after " + std::to_string(took.count()) + " ms";
+                    });
+                self->lostAt.reset();
+                // Calendars open, then everyone reads afresh.
+                self->post([self] {
+                    self->openAllClients();
+                    self->changes.notify();
+                });
+            }
             for (const char* name : {"source-added", "source-removed", "source-changed", "source-enabled",
                                      "source-disabled"})
                 g_signal_connect_swapped(made, name, G_CALLBACK(&Impl::sourcesChanged), self);
@@ -428,7 +559,12 @@ struct EdsEventStore::Impl {
         self->identitiesRead = false;
         if (source != nullptr) {
             const char* uid = e_source_get_uid(source);
-            if (uid != nullptr && self->registry != nullptr && !e_source_registry_check_enabled(self->registry, source)) {
+            ObjectRef<ESource> current(uid != nullptr && self->registry != nullptr
+                                           ? e_source_registry_ref_source(self->registry, uid)
+                                           : nullptr);
+            if (uid != nullptr && self->registry != nullptr &&
+                (!current || !e_source_registry_check_enabled(self->registry, source))) {
+                self->lastReads.erase(uid);
                 if (auto found = self->clients.find(uid); found != self->clients.end()) {
                     self->closeClient(*found->second);
                     self->clients.erase(found);
@@ -450,9 +586,11 @@ struct EdsEventStore::Impl {
             ++attempt;
             problem = "the calendar service did not answer in time";
             Log::debug([] { return std::string("events: calendar store unavailable: the calendar service did not answer in time"); });
+            recovering = true;
             post([this] {
                 if (cancellable != nullptr)
                     g_cancellable_cancel(cancellable);
+                scheduleRetry();
             });
             return false;
         }
@@ -650,7 +788,7 @@ struct EdsEventStore::Impl {
     // than any query of a working service.
     std::chrono::milliseconds readLimit() const
     {
-        return std::max<std::chrono::milliseconds>(options.connectTimeout * 5, std::chrono::seconds(20));
+        return options.readTimeout;
     }
 
     bool hasCapability(const Client& client, const char* capability)
@@ -692,12 +830,26 @@ struct EdsEventStore::Impl {
         return isReadOnly(client);
     }
 
+    // The open client of a calendar or task list that exists; a calendar
+    // that was removed or disabled is not found, one whose service does not
+    // answer is a store error.
+    Client& existingClient(const std::string& uid, bool taskList)
+    {
+        if (!sourceFor(uid, taskList))
+            throw EventServiceError::calendarNotFound(uid);
+        Client* client = clientFor(uid, taskList);
+        if (client == nullptr) {
+            scheduleRetry();
+            throw EventServiceError::store("The calendar \"" + titleOf(uid) +
+                                           "\" cannot be reached right now; try again in a moment.");
+        }
+        return *client;
+    }
+
     // A writable client of the calendar or task list, or the matching error.
     Client& writableClient(const std::string& uid, bool taskList)
     {
-        Client* client = clientFor(uid, taskList);
-        if (client == nullptr)
-            throw EventServiceError::calendarNotFound(uid);
+        Client* client = &existingClient(uid, taskList);
         // A read-only answer may be from before the backend finished opening.
         if (isReadOnly(*client) && backendReadOnly(*client))
             throw EventServiceError::calendarReadOnly(titleOf(uid));
@@ -862,25 +1014,64 @@ struct EdsEventStore::Impl {
     }
 
     // Runs a query on the source's client; when it fails (a backend that went
-    // away), once more on a newly opened client. The client, or none.
+    // away), once more on a newly opened client. The client, or none. A
+    // query that ran out of time is not repeated (the calendar is slow, not
+    // gone); one that could not be run has the store try again later.
     Client* queryWithRetry(ESource* source, bool taskList, const char* query, GSList** components)
     {
         for (int attempt = 0; attempt < 2; ++attempt) {
             Client* client = clientFor(source, taskList);
             if (client == nullptr)
-                return nullptr;
+                break;
             ErrorHolder error;
             if (watchdog.guard(readLimit(), [&](GCancellable* cancellable) {
                     return e_cal_client_get_object_list_sync(client->client, query, components, cancellable,
                                                              error.out());
                 }))
                 return client;
+            if (g_error_matches(error.error, G_IO_ERROR, G_IO_ERROR_CANCELLED)) {
+                Log::debug([&] {
+                    return "events: calendar " + client->uid + " took longer than " +
+                           std::to_string(readLimit().count()) + " ms to read; showing what it had";
+                });
+                return nullptr;
+            }
             if (auto found = clients.find(client->uid); found != clients.end()) {
                 closeClient(*found->second);
                 clients.erase(found);
             }
         }
+        scheduleRetry();
         return nullptr;
+    }
+
+    // What a calendar last returned for a window that covers [from, to).
+    std::optional<std::vector<EventRecord>> lastRead(const std::string& uid, Instant from, Instant to)
+    {
+        auto found = lastReads.find(uid);
+        if (found == lastReads.end() || from < found->second.from || found->second.to < to)
+            return std::nullopt;
+        std::vector<EventRecord> result;
+        for (const auto& record : found->second.records)
+            if (overlaps(record, from, to))
+                result.push_back(record);
+        return result;
+    }
+
+    // Reads during an outage: what each calendar last returned.
+    std::vector<EventRecord> lastEvents(Instant from, Instant to,
+                                        const std::optional<std::vector<std::string>>& calendarIdentifiers)
+    {
+        std::vector<EventRecord> result;
+        for (const auto& [uid, read] : lastReads) {
+            if (calendarIdentifiers &&
+                std::find(calendarIdentifiers->begin(), calendarIdentifiers->end(), uid) == calendarIdentifiers->end())
+                continue;
+            if (auto records = lastRead(uid, from, to))
+                result.insert(result.end(), std::make_move_iterator(records->begin()),
+                              std::make_move_iterator(records->end()));
+        }
+        return result;
     }
 
     std::vector<EventRecord> events(Instant from, Instant to,
@@ -901,8 +1092,14 @@ struct EdsEventStore::Impl {
         for (auto& source : sources) {
             GSList* components = nullptr;
             Client* client = queryWithRetry(source.get(), false, query.c_str(), &components);
-            if (client == nullptr)
+            if (client == nullptr) {
+                // Unreadable for now: its last items stay shown.
+                if (auto last = lastRead(e_source_get_uid(source.get()), from, to))
+                    result.insert(result.end(), std::make_move_iterator(last->begin()),
+                                  std::make_move_iterator(last->end()));
                 continue;
+            }
+            const std::size_t firstOfCalendar = result.size();
             const ReadContext context = readContext(*client, calendar);
             std::set<std::string> series;
             std::vector<icalcomponent*> loose;
@@ -939,6 +1136,8 @@ struct EdsEventStore::Impl {
                 }
             }
             g_slist_free_full(components, g_object_unref);
+            lastReads[client->uid] = LastRead{from, to, {result.begin() + static_cast<std::ptrdiff_t>(firstOfCalendar),
+                                                         result.end()}};
         }
         return result;
     }
@@ -990,6 +1189,8 @@ struct EdsEventStore::Impl {
         if (error.error != nullptr && error.error->domain == E_CLIENT_ERROR &&
             error.error->code == E_CLIENT_ERROR_PERMISSION_DENIED)
             throw EventServiceError::store("The calendar refused the change: " + error.message());
+        if (g_error_matches(error.error, G_IO_ERROR, G_IO_ERROR_CANCELLED))
+            throw EventServiceError::store("The calendar service did not answer in time; the change may not be saved.");
         throw EventServiceError::store(error.message());
     }
 
@@ -998,8 +1199,10 @@ struct EdsEventStore::Impl {
         ObjectRef<ICalComponent> glib = glibComponent(component);
         gchar* uid = nullptr;
         ErrorHolder error;
-        if (!e_cal_client_create_object_sync(client.client, glib.get(), E_CAL_OPERATION_FLAG_NONE, &uid, nullptr,
-                                             error.out()))
+        if (!watchdog.guard(readLimit(), [&](GCancellable* cancellable) {
+                return e_cal_client_create_object_sync(client.client, glib.get(), E_CAL_OPERATION_FLAG_NONE, &uid,
+                                                       cancellable, error.out());
+            }))
             fail(error, notFoundText);
         std::string result = uid != nullptr ? uid : (icalcomponent_get_uid(component) ? icalcomponent_get_uid(component) : "");
         g_free(uid);
@@ -1011,8 +1214,10 @@ struct EdsEventStore::Impl {
     {
         ObjectRef<ICalComponent> glib = glibComponent(component);
         ErrorHolder error;
-        if (!e_cal_client_modify_object_sync(client.client, glib.get(), mod, E_CAL_OPERATION_FLAG_NONE, nullptr,
-                                             error.out()))
+        if (!watchdog.guard(readLimit(), [&](GCancellable* cancellable) {
+                return e_cal_client_modify_object_sync(client.client, glib.get(), mod, E_CAL_OPERATION_FLAG_NONE,
+                                                       cancellable, error.out());
+            }))
             fail(error, notFoundText);
         if (const char* uid = icalcomponent_get_uid(component))
             client.detached.erase(uid);
@@ -1022,8 +1227,10 @@ struct EdsEventStore::Impl {
                 const std::string& notFoundText)
     {
         ErrorHolder error;
-        if (!e_cal_client_remove_object_sync(client.client, uid.c_str(), rid ? rid->c_str() : nullptr, mod,
-                                             E_CAL_OPERATION_FLAG_NONE, nullptr, error.out()))
+        if (!watchdog.guard(readLimit(), [&](GCancellable* cancellable) {
+                return e_cal_client_remove_object_sync(client.client, uid.c_str(), rid ? rid->c_str() : nullptr, mod,
+                                                       E_CAL_OPERATION_FLAG_NONE, cancellable, error.out());
+            }))
             fail(error, notFoundText);
         client.detached.erase(uid);
     }
@@ -1172,9 +1379,7 @@ struct EdsEventStore::Impl {
         if (!parts)
             throw EventServiceError::itemNotFound(notFound);
         const auto& [sourceUid, uid] = *parts;
-        Client* sourceClient = clientFor(sourceUid, false);
-        if (sourceClient == nullptr)
-            throw EventServiceError::itemNotFound(notFound);
+        Client* sourceClient = &existingClient(sourceUid, false);
         auto master = storedComponent(*sourceClient, uid);
         if (!master)
             throw EventServiceError::itemNotFound(notFound);
@@ -1284,9 +1489,7 @@ struct EdsEventStore::Impl {
         if (!parts)
             throw EventServiceError::itemNotFound(notFound);
         const auto& [sourceUid, uid] = *parts;
-        Client* found = clientFor(sourceUid, false);
-        if (found == nullptr)
-            throw EventServiceError::itemNotFound(notFound);
+        Client* found = &existingClient(sourceUid, false);
         auto master = storedComponent(*found, uid);
         if (!master)
             throw EventServiceError::itemNotFound(notFound);
@@ -1398,9 +1601,7 @@ struct EdsEventStore::Impl {
         if (!parts)
             throw EventServiceError::itemNotFound(record.identifier);
         const auto& [sourceUid, uid] = *parts;
-        Client* found = clientFor(sourceUid, true);
-        if (found == nullptr)
-            throw EventServiceError::itemNotFound(record.identifier);
+        Client* found = &existingClient(sourceUid, true);
         auto stored = storedComponent(*found, uid);
         if (!stored || icalcomponent_isa(stored->get()) != ICAL_VTODO_COMPONENT)
             throw EventServiceError::itemNotFound(record.identifier);
@@ -1462,9 +1663,7 @@ struct EdsEventStore::Impl {
         auto parts = splitItemIdentifier(identifier);
         if (!parts)
             throw EventServiceError::itemNotFound(identifier);
-        Client* found = clientFor(parts->first, true);
-        if (found == nullptr)
-            throw EventServiceError::itemNotFound(identifier);
+        Client* found = &existingClient(parts->first, true);
         auto stored = storedComponent(*found, parts->second);
         if (!stored || icalcomponent_isa(stored->get()) != ICAL_VTODO_COMPONENT)
             throw EventServiceError::itemNotFound(identifier);
@@ -1499,6 +1698,7 @@ struct EdsEventStore::Impl {
             info.isReminderList = taskList;
             result.push_back(std::move(info));
         }
+        lastCalendars[taskList ? 1 : 0] = result;
         return result;
     }
 
@@ -1510,8 +1710,8 @@ struct EdsEventStore::Impl {
                                            : e_source_registry_ref_default_calendar(registry));
         if (!source || !e_source_has_extension(source.get(), extensionName(taskList)) ||
             !e_source_registry_check_enabled(registry, source.get()))
-            return std::nullopt;
-        return std::string(e_source_get_uid(source.get()));
+            return lastDefaults[taskList ? 1 : 0] = std::nullopt;
+        return lastDefaults[taskList ? 1 : 0] = std::string(e_source_get_uid(source.get()));
     }
 
     std::string addLocalCalendar(const std::string& title, const std::string& color, bool taskList)
@@ -1609,6 +1809,29 @@ struct EdsEventStore::Impl {
             client->detached.clear();
     }
 
+    void removeCalendar(const std::string& uid)
+    {
+        if (registry == nullptr)
+            throw EventServiceError::store("The calendar service is not available.");
+        ObjectRef<ESource> source(e_source_registry_ref_source(registry, uid.c_str()));
+        if (!source)
+            throw EventServiceError::calendarNotFound(uid);
+        ErrorHolder error;
+        if (!watchdog.guard(readLimit(), [&](GCancellable* cancellable) {
+                return e_source_remove_sync(source.get(), cancellable, error.out());
+            }))
+            throw EventServiceError::store(error.message());
+        // Let the registry learn of it before answering (maintenance only).
+        const gint64 deadline = g_get_monotonic_time() + 5 * G_USEC_PER_SEC;
+        while (g_get_monotonic_time() < deadline) {
+            ObjectRef<ESource> still(e_source_registry_ref_source(registry, uid.c_str()));
+            if (!still)
+                break;
+            if (!g_main_context_iteration(context, FALSE))
+                g_usleep(5000);
+        }
+    }
+
     Options options;
     Watchdog watchdog;
     GMainContext* context = nullptr;
@@ -1622,7 +1845,28 @@ struct EdsEventStore::Impl {
     std::uint64_t attempt = 0;
     std::string problem;
 
+    // Through an outage: true once connected, and while connecting again.
+    bool everConnected = false;
+    bool recovering = false;
+
+    struct LastRead {
+        Instant from;
+        Instant to;
+        std::vector<EventRecord> records;
+    };
+
     // Loop thread only.
+    bool stopping = false;
+    GSource* retryTimer = nullptr;
+    std::chrono::milliseconds retryDelay{};
+    GDBusConnection* bus = nullptr;
+    guint registryWatch = 0;
+    bool registryOwnerSeen = false;
+    std::optional<std::chrono::steady_clock::time_point> lostAt;
+    std::map<std::string, LastRead> lastReads;
+    std::vector<CalendarInfo> lastCalendars[2];
+    std::optional<std::string> lastDefaults[2];
+    std::map<std::string, std::vector<ReminderRecord>> lastReminders;
     GCancellable* cancellable = nullptr;
     ESourceRegistry* registry = nullptr;
     std::map<std::string, std::unique_ptr<Client>> clients;
@@ -1648,93 +1892,184 @@ std::string EdsEventStore::connectionProblem() const
     return impl_->problem;
 }
 
+bool EdsEventStore::isConnected() const
+{
+    return impl_->isConnected();
+}
+
+namespace {
+
+std::string reminderQueryKey(bool completed, const std::vector<std::string>& identifiers,
+                             std::optional<Instant> from, std::optional<Instant> to)
+{
+    std::string key = completed ? "done" : "open";
+    for (const auto& identifier : identifiers)
+        key += "\n" + identifier;
+    key += "\n" + (from ? std::to_string(from->time_since_epoch().count()) : std::string("-"));
+    key += "\n" + (to ? std::to_string(to->time_since_epoch().count()) : std::string("-"));
+    return key;
+}
+
+} // namespace
+
+EdsEventStore::Impl::Reach EdsEventStore::Impl::reach()
+{
+    if (ensureConnected(false))
+        return Reach::connected;
+    std::lock_guard lock(mutex);
+    return everConnected ? Reach::outage : Reach::denied;
+}
+
+[[noreturn]] void EdsEventStore::Impl::failWrite(EventEntity entity, Reach reached)
+{
+    if (reached == Reach::denied)
+        throw EventServiceError::accessNotGranted(entity);
+    std::string why;
+    {
+        std::lock_guard lock(mutex);
+        why = problem;
+    }
+    throw EventServiceError::store("The calendar service is not available right now (" + why +
+                                   "); nothing was changed. Try again in a moment.");
+}
+
 EventStoreProtocol::AccessState EdsEventStore::authorizationStatus(EventEntity)
 {
-    return impl_->ensureConnected(false) ? AccessState::fullAccess : AccessState::denied;
+    return impl_->reach() != Impl::Reach::denied ? AccessState::fullAccess : AccessState::denied;
 }
 
 bool EdsEventStore::requestFullAccess(EventEntity)
 {
-    return impl_->ensureConnected(true);
+    if (impl_->ensureConnected(true))
+        return true;
+    std::lock_guard lock(impl_->mutex);
+    return impl_->everConnected;
 }
 
 std::vector<CalendarInfo> EdsEventStore::calendarInfos(EventEntity entity)
 {
-    if (!impl_->ensureConnected(false))
-        return {};
-    return impl_->run([&] { return impl_->calendarInfos(entity == EventEntity::reminder); });
+    const bool taskList = entity == EventEntity::reminder;
+    switch (impl_->reach()) {
+    case Impl::Reach::denied: return {};
+    case Impl::Reach::outage: return impl_->run([&] {
+        // Shown as before, but nothing can be changed until it is back.
+        auto infos = impl_->lastCalendars[taskList ? 1 : 0];
+        for (auto& info : infos)
+            info.allowsModifications = false;
+        return infos;
+    });
+    case Impl::Reach::connected: break;
+    }
+    return impl_->run([&] { return impl_->calendarInfos(taskList); });
 }
 
 std::optional<std::string> EdsEventStore::defaultCalendarID(EventEntity entity)
 {
-    if (!impl_->ensureConnected(false))
-        return std::nullopt;
-    return impl_->run([&] { return impl_->defaultCalendarID(entity == EventEntity::reminder); });
+    const bool taskList = entity == EventEntity::reminder;
+    switch (impl_->reach()) {
+    case Impl::Reach::denied: return std::nullopt;
+    case Impl::Reach::outage: return impl_->run([&] { return impl_->lastDefaults[taskList ? 1 : 0]; });
+    case Impl::Reach::connected: break;
+    }
+    return impl_->run([&] { return impl_->defaultCalendarID(taskList); });
 }
 
 std::vector<EventRecord> EdsEventStore::events(Instant from, Instant to,
                                                const std::optional<std::vector<std::string>>& calendarIdentifiers)
 {
-    if (!impl_->ensureConnected(false) || !(from < to))
+    if (!(from < to))
         return {};
+    switch (impl_->reach()) {
+    case Impl::Reach::denied: return {};
+    case Impl::Reach::outage: return impl_->run([&] { return impl_->lastEvents(from, to, calendarIdentifiers); });
+    case Impl::Reach::connected: break;
+    }
     return impl_->run([&] { return impl_->events(from, to, calendarIdentifiers); });
 }
 
 std::optional<EventRecord> EdsEventStore::eventRecord(const ItemKey& key)
 {
-    if (!impl_->ensureConnected(false))
+    if (impl_->reach() != Impl::Reach::connected)
         return std::nullopt;
     return impl_->run([&] { return impl_->eventRecord(key); });
 }
 
 std::string EdsEventStore::saveEvent(const EventRecord& record, EventSpan span)
 {
-    if (!impl_->ensureConnected(false))
-        throw EventServiceError::accessNotGranted(EventEntity::event);
+    if (const auto reached = impl_->reach(); reached != Impl::Reach::connected)
+        impl_->failWrite(EventEntity::event, reached);
     return impl_->run([&] { return impl_->saveEvent(record, span); });
 }
 
 void EdsEventStore::removeEvent(const ItemKey& key, EventSpan span)
 {
-    if (!impl_->ensureConnected(false))
-        throw EventServiceError::accessNotGranted(EventEntity::event);
+    if (const auto reached = impl_->reach(); reached != Impl::Reach::connected)
+        impl_->failWrite(EventEntity::event, reached);
     impl_->run([&] { impl_->removeEvent(key, span); });
 }
 
 std::vector<ReminderRecord> EdsEventStore::incompleteReminders(const std::vector<std::string>& calendarIdentifiers)
 {
-    if (calendarIdentifiers.empty() || !impl_->ensureConnected(false))
-        return {};
-    return impl_->run([&] { return impl_->reminders(calendarIdentifiers, false, std::nullopt, std::nullopt); });
+    return completedOrNot(false, std::nullopt, std::nullopt, calendarIdentifiers);
 }
 
 std::vector<ReminderRecord> EdsEventStore::completedReminders(std::optional<Instant> from, std::optional<Instant> to,
                                                               const std::vector<std::string>& calendarIdentifiers)
 {
-    if (calendarIdentifiers.empty() || !impl_->ensureConnected(false))
+    return completedOrNot(true, from, to, calendarIdentifiers);
+}
+
+std::vector<ReminderRecord> EdsEventStore::completedOrNot(bool completed, std::optional<Instant> from,
+                                                          std::optional<Instant> to,
+                                                          const std::vector<std::string>& calendarIdentifiers)
+{
+    if (calendarIdentifiers.empty())
         return {};
-    return impl_->run([&] { return impl_->reminders(calendarIdentifiers, true, from, to); });
+    const std::string key = reminderQueryKey(completed, calendarIdentifiers, from, to);
+    switch (impl_->reach()) {
+    case Impl::Reach::denied: return {};
+    case Impl::Reach::outage: return impl_->run([&] {
+        auto found = impl_->lastReminders.find(key);
+        return found != impl_->lastReminders.end() ? found->second : std::vector<ReminderRecord>{};
+    });
+    case Impl::Reach::connected: break;
+    }
+    return impl_->run([&] {
+        auto result = impl_->reminders(calendarIdentifiers, completed, from, to);
+        // Only the latest few queries are kept for an outage.
+        if (impl_->lastReminders.size() >= 8 && !impl_->lastReminders.contains(key))
+            impl_->lastReminders.erase(impl_->lastReminders.begin());
+        impl_->lastReminders[key] = result;
+        return result;
+    });
 }
 
 std::optional<ReminderRecord> EdsEventStore::reminderRecord(const std::string& identifier)
 {
-    if (!impl_->ensureConnected(false))
+    if (impl_->reach() != Impl::Reach::connected)
         return std::nullopt;
     return impl_->run([&] { return impl_->reminderRecord(identifier); });
 }
 
 std::string EdsEventStore::saveReminder(const ReminderRecord& record)
 {
-    if (!impl_->ensureConnected(false))
-        throw EventServiceError::accessNotGranted(EventEntity::reminder);
+    if (const auto reached = impl_->reach(); reached != Impl::Reach::connected)
+        impl_->failWrite(EventEntity::reminder, reached);
     return impl_->run([&] { return impl_->saveReminder(record); });
 }
 
 void EdsEventStore::removeReminder(const std::string& identifier)
 {
-    if (!impl_->ensureConnected(false))
-        throw EventServiceError::accessNotGranted(EventEntity::reminder);
+    if (const auto reached = impl_->reach(); reached != Impl::Reach::connected)
+        impl_->failWrite(EventEntity::reminder, reached);
     impl_->run([&] { impl_->removeReminder(identifier); });
+}
+
+void EdsEventStore::removeCalendar(const std::string& calendarIdentifier)
+{
+    if (const auto reached = impl_->reach(); reached != Impl::Reach::connected)
+        impl_->failWrite(EventEntity::event, reached);
+    impl_->run([&] { impl_->removeCalendar(calendarIdentifier); });
 }
 
 std::string EdsEventStore::addLocalCalendar(const std::string& title, const std::string& color, EventEntity entity)

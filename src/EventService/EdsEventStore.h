@@ -24,6 +24,15 @@ namespace vantrel {
 // the session bus and denied otherwise (EDS missing or not running, no
 // session bus); connecting never waits longer than the time-out.
 //
+// Outages: when the calendar services die (a calendar backend, the source
+// registry, the bus) the store notices, connects again with a growing
+// delay (D-Bus activation starts the services again), and reports a change
+// once it is back, so the next snapshot is read afresh. Until then access
+// stays granted, reads answer with what each calendar last returned, and
+// writes fail with a store error. A store that never connected is denied
+// and keeps trying in the background; it reports a change when it gets in.
+// Every call into EDS has a time limit, so no caller waits on it forever.
+//
 // Identifiers: a calendar is its source UID; an item is the source UID and
 // the iCalendar UID, joined by "/" with "%", "@" and "/" percent-encoded
 // inside each, so they never contain a raw "@".
@@ -38,6 +47,15 @@ public:
         std::function<PlatformCalendar()> makeCalendar;
         // How long connecting to the source registry may take.
         std::chrono::milliseconds connectTimeout{std::chrono::seconds(4)};
+        // How long one read of a calendar may take before it counts as
+        // hanging (a calendar of rules that take the service long to
+        // expand): the calendar's last items are shown instead.
+        std::chrono::milliseconds readTimeout{std::chrono::seconds(20)};
+        // The first wait before connecting again after the calendar service
+        // went away or could not be reached; it doubles up to
+        // maximumRetryDelay while the service stays away.
+        std::chrono::milliseconds retryDelay{std::chrono::milliseconds(250)};
+        std::chrono::milliseconds maximumRetryDelay{std::chrono::seconds(30)};
         // EDS capability names ("no-thisandfuture", "task-can-recur",
         // "task-no-alarm", "task-date-only", ...) to treat as present (true)
         // or absent (false) in every calendar whatever its backend reports:
@@ -67,6 +85,11 @@ public:
     std::string importICalendar(const std::string& calendarIdentifier, const std::string& text, EventEntity entity);
     // Every stored component of an item as iCalendar text; none when missing.
     std::optional<std::string> storedICalendar(const std::string& itemIdentifier, EventEntity entity);
+    // Removes a calendar or task list and everything in it.
+    void removeCalendar(const std::string& calendarIdentifier);
+    // True while the store is connected to the calendar service (not in an
+    // outage and not denied).
+    bool isConnected() const;
 
     AccessState authorizationStatus(EventEntity entity) override;
     bool requestFullAccess(EventEntity entity) override;
@@ -89,6 +112,9 @@ public:
     struct Impl;
 
 private:
+    std::vector<ReminderRecord> completedOrNot(bool completed, std::optional<Instant> from, std::optional<Instant> to,
+                                               const std::vector<std::string>& calendarIdentifiers);
+
     std::shared_ptr<Impl> impl_;
 };
 

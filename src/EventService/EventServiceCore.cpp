@@ -695,6 +695,27 @@ CalendarInfo EventService::Core::writableEventCalendar(const std::string& identi
     return writableIn(eventCalendarsByID, identifier);
 }
 
+void EventService::Core::explainMissingEvent(const ItemKey& key, std::optional<std::string> calendarIdentifier)
+{
+    if (!calendarIdentifier) {
+        for (const auto& [day, items] : eventItems) {
+            for (const DayItem& item : items) {
+                if (ItemKey::parse(item.sourceIdentifier).identifier == key.identifier) {
+                    calendarIdentifier = item.calendarIdentifier;
+                    break;
+                }
+            }
+            if (calendarIdentifier) {
+                break;
+            }
+        }
+    }
+    if (calendarIdentifier) {
+        reloadCalendars();
+        (void)writableIn(eventCalendarsByID, *calendarIdentifier);
+    }
+}
+
 CalendarInfo EventService::Core::writableReminderList(const std::string& identifier)
 {
     if (reminderListsByID.empty()) {
@@ -817,6 +838,7 @@ WriteResult EventService::Core::update(const ItemKey& key, const EventWriteReque
     request.validate();
     const auto old = store->eventRecord(key);
     if (!old) {
+        explainMissingEvent(key, std::nullopt);
         throw EventServiceError::itemNotFound(key.string());
     }
     const CalendarInfo target = writableEventCalendar(request.calendarIdentifier);
@@ -842,6 +864,7 @@ UndoAction EventService::Core::deleteEvent(const ItemKey& key, EventSpan span)
     requireAccess(EventEntity::event);
     const auto record = store->eventRecord(key);
     if (!record) {
+        explainMissingEvent(key, std::nullopt);
         throw EventServiceError::itemNotFound(key.string());
     }
     const CalendarInfo info = writableEventCalendar(record->calendarIdentifier);
@@ -956,6 +979,9 @@ UndoAction EventService::Core::revertAdd(const EventRecord& record, const std::s
     requireAccess(EventEntity::event);
     const ItemKey key = record.itemKey();
     const auto current = store->eventRecord(key);
+    if (!current) {
+        explainMissingEvent(key, record.calendarIdentifier);
+    }
     if (!current || current->fingerprint() != record.fingerprint()) {
         throw EventServiceError::stale();
     }
@@ -983,6 +1009,9 @@ UndoAction EventService::Core::revertUpdate(const EventRecord& from, const Event
 {
     requireAccess(EventEntity::event);
     const auto current = store->eventRecord(from.itemKey());
+    if (!current) {
+        explainMissingEvent(from.itemKey(), from.calendarIdentifier);
+    }
     if (!current || current->fingerprint() != from.fingerprint()) {
         throw EventServiceError::stale();
     }

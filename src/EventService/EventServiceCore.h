@@ -142,6 +142,10 @@ struct EventService::Core {
     // Write guards and writes (throw EventServiceError).
     void requireAccess(EventEntity entity);
     CalendarInfo writableEventCalendar(const std::string& identifier);
+    // An event that cannot be read any more: throws calendarNotFound or
+    // calendarReadOnly when the calendar it was in (given, or the one it was
+    // shown in) is gone or no longer writable; returns otherwise.
+    void explainMissingEvent(const ItemKey& key, std::optional<std::string> calendarIdentifier);
     CalendarInfo writableReminderList(const std::string& identifier);
     EventRecord readBackEvent(const std::string& identifier, std::optional<Instant> occurrenceDate,
                               EventRecord fallback);

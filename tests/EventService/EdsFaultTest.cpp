@@ -1,0 +1,454 @@
+// The EDS store under faults: calendar services that die, arrive late, lose
+// a calendar or take long to read. Each test process runs a private session
+// bus whose service directory the test fills, under a temporary HOME and XDG
+// directories; the bus and the EDS services it starts end with the test.
+#include "EventService/EdsEventStore.h"
+
+#include "CalendarCore/DayDate.h"
+#include "CalendarCore/PlatformCalendar.h"
+#include "EventService/EventService.h"
+#include "Platform/SerialExecutor.h"
+#include "Platform/SettingsStore.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <iostream>
+#include <mutex>
+#include <set>
+#include <string>
+
+using namespace vantrel;
+using namespace std::chrono_literals;
+
+namespace {
+
+// A session bus of our own whose service directory starts empty: the EDS
+// services become reachable (by D-Bus activation) once installServices()
+// copies their activation files in.
+class FaultBus : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/vantrel-eds-fault-XXXXXX";
+        const char* made = mkdtemp(pattern);
+        ASSERT_NE(made, nullptr);
+        root_ = made;
+        const auto set = [&](const char* name, const std::filesystem::path& path) {
+            std::filesystem::create_directories(path);
+            setenv(name, path.c_str(), 1);
+        };
+        setenv("HOME", root_.c_str(), 1);
+        set("XDG_CONFIG_HOME", root_ / "config");
+        set("XDG_DATA_HOME", root_ / "data");
+        set("XDG_CACHE_HOME", root_ / "cache");
+        set("XDG_RUNTIME_DIR", root_ / "run");
+        chmod((root_ / "run").c_str(), 0700);
+        setenv("GSETTINGS_BACKEND", "memory", 1);
+        unsetenv("DISPLAY");
+        std::filesystem::create_directories(root_ / "services");
+        std::ofstream(root_ / "bus.conf")
+            << "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+               " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+               "<busconfig>\n  <type>session</type>\n  <listen>unix:tmpdir=/tmp</listen>\n"
+               "  <servicedir>"
+            << (root_ / "services").string()
+            << "</servicedir>\n"
+               "  <policy context=\"default\">\n    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
+               "    <allow eavesdrop=\"true\"/>\n    <allow own=\"*\"/>\n  </policy>\n</busconfig>\n";
+
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        pid_ = fork();
+        ASSERT_GE(pid_, 0);
+        if (pid_ == 0) {
+            setpgid(0, 0);
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
+            close(fds[0]);
+            if (const int quiet = open("/dev/null", O_WRONLY); quiet >= 0) {
+                dup2(quiet, STDOUT_FILENO);
+                dup2(quiet, STDERR_FILENO);
+            }
+            const std::string config = "--config-file=" + (root_ / "bus.conf").string();
+            const std::string print = "--print-address=" + std::to_string(fds[1]);
+            execlp("dbus-daemon", "dbus-daemon", config.c_str(), "--nofork", print.c_str(),
+                   static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        setpgid(pid_, pid_);
+        close(fds[1]);
+        std::string address;
+        pollfd poller{fds[0], POLLIN, 0};
+        while (address.find('\n') == std::string::npos && poll(&poller, 1, 10'000) > 0) {
+            char buffer[256];
+            const ssize_t got = read(fds[0], buffer, sizeof buffer);
+            if (got <= 0)
+                break;
+            address.append(buffer, static_cast<std::size_t>(got));
+        }
+        close(fds[0]);
+        ASSERT_NE(address.find('\n'), std::string::npos) << "dbus-daemon did not start";
+        address.erase(address.find('\n'));
+        setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
+    }
+
+    void TearDown() override
+    {
+        if (pid_ > 0) {
+            kill(-pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+        std::error_code ignored;
+        std::filesystem::remove_all(root_, ignored);
+    }
+
+    // Makes EDS reachable: its activation files go into the bus's service
+    // directory (the bus looks there again for a name it does not know).
+    void installServices()
+    {
+        for (const auto& entry : std::filesystem::directory_iterator("/usr/share/dbus-1/services")) {
+            const std::string name = entry.path().filename();
+            if (name.rfind("org.gnome.evolution.dataserver.", 0) != 0)
+                continue;
+            std::ifstream in(entry.path());
+            std::ofstream out(root_ / "services" / name);
+            for (std::string line; std::getline(in, line);)
+                if (line.rfind("SystemdService=", 0) != 0)
+                    out << line << '\n';
+        }
+    }
+
+    // Makes EDS unreachable again (for services that are not running).
+    void removeServices()
+    {
+        for (const auto& entry : std::filesystem::directory_iterator(root_ / "services"))
+            std::filesystem::remove(entry.path());
+    }
+
+    // The EDS processes on this bus whose name starts with `prefix` (as the
+    // kernel shortens it: 15 characters).
+    std::vector<pid_t> processes(const std::string& prefix) const
+    {
+        std::vector<pid_t> found;
+        for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+            const std::string name = entry.path().filename();
+            if (name.find_first_not_of("0123456789") != std::string::npos)
+                continue;
+            std::ifstream stat(entry.path() / "stat");
+            std::string pid, comm, state;
+            pid_t parent = 0;
+            pid_t group = 0;
+            stat >> pid >> comm >> state >> parent >> group;
+            if (group == pid_ && state != "Z" && comm.rfind("(" + prefix, 0) == 0)
+                found.push_back(static_cast<pid_t>(std::stol(pid)));
+        }
+        return found;
+    }
+
+    // Ends the processes as a crash would.
+    void crash(const std::string& prefix) const
+    {
+        for (pid_t pid : processes(prefix))
+            kill(pid, SIGKILL);
+    }
+
+private:
+    std::filesystem::path root_;
+    pid_t pid_ = -1;
+};
+
+auto* const bus = static_cast<FaultBus*>(::testing::AddGlobalTestEnvironment(new FaultBus));
+
+const char* const calendarFactory = "evolution-calen";
+const char* const sourceRegistry = "evolution-sourc";
+
+PlatformCalendar berlin()
+{
+    return PlatformCalendar("en_US", *PlatformTimeZone::named("Europe/Berlin"));
+}
+
+EdsEventStore::Options quickOptions()
+{
+    EdsEventStore::Options result;
+    result.makeCalendar = berlin;
+    result.connectTimeout = 4s;
+    result.readTimeout = 2s;
+    result.retryDelay = 50ms;
+    result.maximumRetryDelay = 500ms;
+    return result;
+}
+
+Instant systemNow()
+{
+    return std::chrono::time_point_cast<std::chrono::milliseconds>(std::chrono::system_clock::now());
+}
+
+EventRecord newEvent(const std::string& calendar, const std::string& title, Instant start, Instant end)
+{
+    EventRecord record;
+    record.calendarIdentifier = calendar;
+    record.title = title;
+    record.start = start;
+    record.end = end;
+    record.timeZone = PlatformTimeZone::named("Europe/Berlin");
+    return record;
+}
+
+// The snapshots a service publishes, for waiting on one that fits.
+class Snapshots {
+public:
+    explicit Snapshots(EventService& service)
+        : deliveries_("eds-fault-test")
+    {
+        subscription_ = service.subscribe(deliveries_, [this](EventService::SnapshotPtr snapshot) {
+            std::lock_guard lock(mutex_);
+            latest_ = std::move(snapshot);
+            ++count_;
+            arrived_.notify_all();
+        });
+    }
+    ~Snapshots()
+    {
+        deliveries_.post([this] { subscription_.reset(); });
+        deliveries_.sync();
+    }
+
+    int count()
+    {
+        std::lock_guard lock(mutex_);
+        return count_;
+    }
+
+    // The first snapshot after the `after`th that passes `test`, waiting at
+    // most `limit`; none when none came.
+    EventService::SnapshotPtr waitFor(const std::function<bool(const EventSnapshot&)>& test, int after = 0,
+                                      std::chrono::milliseconds limit = 20s)
+    {
+        std::unique_lock lock(mutex_);
+        EventService::SnapshotPtr match;
+        arrived_.wait_for(lock, limit, [&] {
+            if (count_ > after && latest_ && test(*latest_))
+                match = latest_;
+            return match != nullptr;
+        });
+        return match;
+    }
+
+private:
+    SerialExecutor deliveries_;
+    std::mutex mutex_;
+    std::condition_variable arrived_;
+    EventService::SnapshotPtr latest_;
+    int count_ = 0;
+    EventService::Subscription subscription_;
+};
+
+std::multiset<std::string> titlesOn(const EventSnapshot& snapshot, DayDate day)
+{
+    std::multiset<std::string> titles;
+    for (const auto& item : snapshot.items(day))
+        titles.insert(item.title);
+    return titles;
+}
+
+bool writable(const EventSnapshot& snapshot, const std::string& calendar)
+{
+    for (const auto& info : snapshot.calendars())
+        if (info.id == calendar)
+            return info.allowsModifications;
+    return false;
+}
+
+bool lists(const EventSnapshot& snapshot, const std::string& calendar)
+{
+    return std::any_of(snapshot.calendars().begin(), snapshot.calendars().end(),
+                       [&](const CalendarInfo& info) { return info.id == calendar; });
+}
+
+class EdsFaultTest : public ::testing::Test {
+protected:
+    void startService(std::shared_ptr<Executor> executor = {})
+    {
+        EventService::Configuration configuration;
+        configuration.store = store_;
+        configuration.settings = &settings_;
+        configuration.makeCalendar = berlin;
+        configuration.executor = std::move(executor);
+        service_ = std::make_unique<EventService>(std::move(configuration));
+        service_->start();
+        snapshots_ = std::make_unique<Snapshots>(*service_);
+        await<EventService::SnapshotPtr>(
+            [&](EventService::SnapshotHandler done) { service_->snapshot(DayRange::single(today), done); });
+    }
+
+    void TearDown() override
+    {
+        snapshots_.reset();
+        service_.reset();
+    }
+
+    template <typename T, typename Start>
+    T await(Start start)
+    {
+        std::promise<T> promise;
+        auto future = promise.get_future();
+        start([&promise](T value) { promise.set_value(std::move(value)); });
+        if (future.wait_for(30s) != std::future_status::ready)
+            throw std::runtime_error("the service did not answer");
+        return future.get();
+    }
+
+    EventWriteRequest request(const std::string& calendar, const std::string& title, Instant start)
+    {
+        EventWriteRequest result;
+        result.title = title;
+        result.calendarIdentifier = calendar;
+        result.start = start;
+        result.end = addingSeconds(start, std::int64_t{1800});
+        result.timeZoneIdentifier = "Europe/Berlin";
+        return result;
+    }
+
+    const DayDate today = DayDate::containing(systemNow(), berlin());
+    Instant todayAt(int hour) const { return today.date(berlin(), std::nullopt, hour, 0); }
+
+    MemorySettingsStore settings_;
+    std::shared_ptr<EdsEventStore> store_;
+    std::unique_ptr<EventService> service_;
+    std::unique_ptr<Snapshots> snapshots_;
+};
+
+TEST_F(EdsFaultTest, ACrashedCalendarFactoryComesBackWithTheSameItems)
+{
+    bus->installServices();
+    store_ = std::make_shared<EdsEventStore>(quickOptions());
+    ASSERT_EQ(store_->authorizationStatus(EventEntity::event), EventStoreProtocol::AccessState::fullAccess)
+        << store_->connectionProblem();
+    const std::string calendar = store_->addLocalCalendar("Work", "#3366cc", EventEntity::event);
+    store_->saveEvent(newEvent(calendar, "Standup", todayAt(9), todayAt(10)), EventSpan::thisEvent);
+    store_->saveEvent(newEvent(calendar, "Review", todayAt(14), todayAt(15)), EventSpan::thisEvent);
+    startService();
+    const std::multiset<std::string> expected{"Review", "Standup"};
+    ASSERT_TRUE(snapshots_->waitFor([&](const EventSnapshot& s) { return titlesOn(s, today) == expected; }));
+
+    const int before = snapshots_->count();
+    ASSERT_FALSE(bus->processes(calendarFactory).empty());
+    const auto crashed = std::chrono::steady_clock::now();
+    bus->crash(calendarFactory);
+    // Back when a snapshot read from a calendar that opened again (only an
+    // open calendar is writable) shows the same items, once each.
+    const auto back = snapshots_->waitFor(
+        [&](const EventSnapshot& s) { return writable(s, calendar) && titlesOn(s, today) == expected; }, before);
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - crashed);
+    ASSERT_TRUE(back) << "no snapshot after the calendar factory crashed";
+    std::cout << "calendar factory crash -> snapshot published again: " << took.count() << " ms" << std::endl;
+    RecordProperty("recoveryMilliseconds", static_cast<int>(took.count()));
+    EXPECT_FALSE(bus->processes(calendarFactory).empty());
+
+    // Writes work again.
+    const auto added = await<ServiceResult<WriteResult>>(
+        [&](auto done) { service_->create(request(calendar, "Retro", todayAt(16)), done); });
+    ASSERT_TRUE(added.succeeded()) << added.error().errorDescription();
+    EXPECT_TRUE(snapshots_->waitFor(
+        [&](const EventSnapshot& s) { return titlesOn(s, today) == std::multiset<std::string>{"Retro", "Review", "Standup"}; }));
+}
+
+TEST_F(EdsFaultTest, WhileTheServicesAreGoneTheLastItemsStayAndWritesFail)
+{
+    bus->installServices();
+    store_ = std::make_shared<EdsEventStore>(quickOptions());
+    ASSERT_EQ(store_->authorizationStatus(EventEntity::event), EventStoreProtocol::AccessState::fullAccess);
+    const std::string calendar = store_->addLocalCalendar("Home", "#cc6633", EventEntity::event);
+    store_->saveEvent(newEvent(calendar, "Dentist", todayAt(11), todayAt(12)), EventSpan::thisEvent);
+    startService();
+    ASSERT_TRUE(snapshots_->waitFor([&](const EventSnapshot& s) { return titlesOn(s, today).contains("Dentist"); }));
+
+    // The services go and cannot come back for now; the store notices the
+    // registry leaving the bus.
+    bus->removeServices();
+    bus->crash(sourceRegistry);
+    bus->crash(calendarFactory);
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (store_->isConnected() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(10ms);
+    ASSERT_FALSE(store_->isConnected());
+    const auto lost = std::chrono::steady_clock::now();
+
+    // Writes fail with the store's error; access stays and reads answer
+    // with the last items, so a refetch meanwhile shows what was there.
+    try {
+        store_->saveEvent(newEvent(calendar, "Lost", todayAt(13), todayAt(14)), EventSpan::thisEvent);
+        ADD_FAILURE() << "a write without the calendar service succeeded";
+    } catch (const EventServiceError& error) {
+        EXPECT_EQ(error.kind(), EventServiceError::Kind::store) << error.errorDescription();
+    }
+    const auto created = await<ServiceResult<WriteResult>>(
+        [&](auto done) { service_->create(request(calendar, "Lost too", todayAt(15)), done); });
+    ASSERT_FALSE(created.succeeded());
+    EXPECT_NE(created.error().kind(), EventServiceError::Kind::accessNotGranted);
+    EXPECT_EQ(store_->authorizationStatus(EventEntity::event), EventStoreProtocol::AccessState::fullAccess);
+    const int before = snapshots_->count();
+    await<bool>([&](std::function<void(bool)> done) { service_->refetch([done] { done(true); }); });
+    const auto during = snapshots_->waitFor([](const EventSnapshot&) { return true; }, before);
+    ASSERT_TRUE(during);
+    EXPECT_EQ(titlesOn(*during, today), std::multiset<std::string>{"Dentist"});
+
+    // They return: the store connects again by itself and publishes the
+    // same items, read afresh.
+    const int beforeReturn = snapshots_->count();
+    bus->installServices();
+    const auto back = snapshots_->waitFor(
+        [&](const EventSnapshot& s) { return writable(s, calendar) && titlesOn(s, today).contains("Dentist"); },
+        beforeReturn);
+    ASSERT_TRUE(back);
+    std::cout << "services back -> snapshot published again: "
+              << std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - lost).count()
+              << " ms after the loss was noticed" << std::endl;
+    EXPECT_EQ(titlesOn(*back, today), std::multiset<std::string>{"Dentist"});
+    EXPECT_TRUE(store_->isConnected());
+}
+
+TEST_F(EdsFaultTest, AStoreThatStartsWithoutEdsGetsInWhenItArrives)
+{
+    store_ = std::make_shared<EdsEventStore>(quickOptions());
+    EXPECT_EQ(store_->authorizationStatus(EventEntity::event), EventStoreProtocol::AccessState::denied);
+    EXPECT_FALSE(store_->connectionProblem().empty());
+    try {
+        store_->saveEvent(newEvent("system-calendar", "Early", todayAt(8), todayAt(9)), EventSpan::thisEvent);
+        ADD_FAILURE() << "a write without the calendar service succeeded";
+    } catch (const EventServiceError& error) {
+        EXPECT_EQ(error.kind(), EventServiceError::Kind::accessNotGranted);
+    }
+    startService();
+    ASSERT_TRUE(snapshots_->waitFor([](const EventSnapshot& s) {
+        return s.authorization().events == EventStoreProtocol::AccessState::denied;
+    }));
+
+    const auto arrived = std::chrono::steady_clock::now();
+    bus->installServices();
+    const auto in = snapshots_->waitFor([](const EventSnapshot& s) {
+        return s.authorization().events == EventStoreProtocol::AccessState::fullAccess &&
+               lists(s, "system-calendar");
+    });
+    ASSERT_TRUE(in) << store_->connectionProblem();
+    std::cout << "calendar service installed -> first snapshot with its calendars: "
+              << std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - arrived).count()
+              << " ms" << std::endl;
+    EXPECT_TRUE(store_->connectionProblem().empty());
+}
+
+} // namespace

@@ -38,9 +38,28 @@ struct KeyHash {
     }
 };
 
+// The white space of plain ASCII text: tab, line feed, vertical tab, form
+// feed, carriage return and space (as u_isUWhiteSpace has them).
+bool isAsciiWhiteSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
 // White space and line breaks removed from both ends, then full Unicode case
 // folding with no locale.
 std::string foldedTitle(const std::string& title) {
+    // Plain ASCII titles (most of them) fold to lower case letters without
+    // converting to UTF-16 and back.
+    if (std::all_of(title.begin(), title.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        std::size_t first = 0;
+        std::size_t last = title.size();
+        while (first < last && isAsciiWhiteSpace(title[first]))
+            ++first;
+        while (last > first && isAsciiWhiteSpace(title[last - 1]))
+            --last;
+        std::string out = title.substr(first, last - first);
+        for (char& c : out)
+            if (c >= 'A' && c <= 'Z')
+                c = static_cast<char>(c - 'A' + 'a');
+        return out;
+    }
     icu::UnicodeString trimmed = unicode_spaces::trimmed(icu::UnicodeString::fromUTF8(title),
                                                          [](UChar32 c) { return u_isUWhiteSpace(c) != 0; });
     trimmed.foldCase(U_FOLD_CASE_DEFAULT);
@@ -107,24 +126,34 @@ std::vector<DayItem> DuplicateMerger::merge(std::vector<DayItem> items, const st
     if (items.size() < 2)
         return items;
 
-    // Each keyed item's group: the index into `groups`; groups list positions.
+    // Each keyed item's group (an index into groupSizes); only the groups
+    // that repeat get the list of their members.
+    constexpr std::size_t none = std::numeric_limits<std::size_t>::max();
     std::unordered_map<Key, std::size_t, KeyHash> groupOfKey;
-    std::vector<std::vector<std::size_t>> groups;
-    std::vector<std::size_t> groupOfItem(items.size(), std::numeric_limits<std::size_t>::max());
+    groupOfKey.reserve(items.size());
+    std::vector<std::size_t> groupSizes;
+    std::vector<std::size_t> groupOfItem(items.size(), none);
     bool anyRepeat = false;
     for (std::size_t i = 0; i < items.size(); ++i) {
         auto key = keyOf(items[i], calendar);
         if (!key)
             continue;
-        const auto [it, inserted] = groupOfKey.try_emplace(std::move(*key), groups.size());
+        const auto [it, inserted] = groupOfKey.try_emplace(std::move(*key), groupSizes.size());
         if (inserted)
-            groups.emplace_back();
-        groups[it->second].push_back(i);
+            groupSizes.push_back(0);
+        const std::size_t size = ++groupSizes[it->second];
         groupOfItem[i] = it->second;
-        anyRepeat = anyRepeat || groups[it->second].size() > 1;
+        anyRepeat = anyRepeat || size > 1;
     }
     if (!anyRepeat)
         return items;
+
+    std::unordered_map<std::size_t, std::vector<std::size_t>> groups;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const std::size_t g = groupOfItem[i];
+        if (g != none && groupSizes[g] > 1)
+            groups[g].push_back(i);
+    }
 
     Rank rank;
     rank.reserve(calendarOrder.size());
@@ -135,15 +164,16 @@ std::vector<DayItem> DuplicateMerger::merge(std::vector<DayItem> items, const st
     out.reserve(items.size());
     for (std::size_t i = 0; i < items.size(); ++i) {
         const std::size_t g = groupOfItem[i];
-        if (g == std::numeric_limits<std::size_t>::max() || groups[g].size() < 2) {
+        if (g == none || groupSizes[g] < 2) {
             out.push_back(std::move(items[i]));
             continue;
         }
-        if (groups[g].front() != i)
+        const std::vector<std::size_t>& positions = groups.at(g);
+        if (positions.front() != i)
             continue;
         std::vector<const DayItem*> members;
-        members.reserve(groups[g].size());
-        for (std::size_t p : groups[g])
+        members.reserve(positions.size());
+        for (std::size_t p : positions)
             members.push_back(&items[p]);
         out.push_back(fold(std::move(members), rank));
     }

@@ -1,6 +1,7 @@
 #include "CalendarCore/EventSnapshot.h"
 
 #include <algorithm>
+#include <unordered_map>
 #include <utility>
 
 #include <nlohmann/json.hpp>
@@ -138,18 +139,29 @@ EventSnapshot EventSnapshot::assemble(std::int64_t generation, DayRange range, D
     ItemsByDay byDay;
     std::vector<DayItem> overdue;
     const bool remindersShown = reminders.isEnabled && !selectedReminderListIDs.empty();
-    for (DayItem& item : items) {
-        if (!item.isReminder) {
-            if (!selectedCalendarIDs.contains(item.calendarIdentifier))
-                continue;
-            if (item.isDeclined() && !showsDeclined)
-                continue;
-        } else {
-            if (!remindersShown || !selectedReminderListIDs.contains(item.calendarIdentifier))
-                continue;
-            if (reminders.showsOverdue && !item.isCompleted && !item.isFutureOccurrence && item.day < today)
-                overdue.push_back(item);
-        }
+    const auto shown = [&](const DayItem& item) {
+        if (!item.isReminder)
+            return selectedCalendarIDs.contains(item.calendarIdentifier) && (showsDeclined || !item.isDeclined());
+        return remindersShown && selectedReminderListIDs.contains(item.calendarIdentifier);
+    };
+    // Count first, so each day's list is allocated once and items move once.
+    std::vector<bool> keep(items.size());
+    std::unordered_map<DayDate, std::size_t> counts;
+    for (std::size_t k = 0; k < items.size(); ++k) {
+        keep[k] = shown(items[k]);
+        if (keep[k])
+            ++counts[items[k].day];
+    }
+    byDay.reserve(counts.size());
+    for (const auto& [day, count] : counts)
+        byDay[day].reserve(count);
+    for (std::size_t k = 0; k < items.size(); ++k) {
+        if (!keep[k])
+            continue;
+        DayItem& item = items[k];
+        if (item.isReminder && reminders.showsOverdue && !item.isCompleted && !item.isFutureOccurrence &&
+            item.day < today)
+            overdue.push_back(item);
         const DayDate day = item.day;
         byDay[day].push_back(std::move(item));
     }

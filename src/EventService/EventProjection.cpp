@@ -110,22 +110,28 @@ std::vector<DayItem> EventProjection::items(const EventRecord& record, const Cal
     if (!covered) {
         return items(record, calendars, calendar, detector, std::optional<DayRange>(within));
     }
-    const DayItem item = eventItem(record, calendars, detector, covered->lower);
     const DayDate from = std::max(covered->lower, within.lower);
     const DayDate to = std::min(covered->upper, within.upper);
     std::vector<DayItem> pieces;
     if (to < from) {
         return pieces;
     }
+    DayItem item = eventItem(record, calendars, detector, covered->lower);
     pieces.reserve(static_cast<std::size_t>(from.daysTo(to) + 1));
-    DayRange{from, to}.forEachDay([&](DayDate day) {
-        DayItem piece = item;
+    const auto place = [&](DayItem& piece, DayDate day) {
         piece.day = day;
         piece.startsToday = day == covered->lower;
         piece.endsToday = day == covered->upper;
-        piece.spansDay = !item.isAllDay && !piece.startsToday && !piece.endsToday;
+        piece.spansDay = !piece.isAllDay && !piece.startsToday && !piece.endsToday;
+    };
+    // Copies for the days before the last; the last day takes the item itself.
+    for (DayDate day = from; day < to; day = day.addingDays(1)) {
+        DayItem piece = item;
+        place(piece, day);
         pieces.push_back(std::move(piece));
-    });
+    }
+    place(item, to);
+    pieces.push_back(std::move(item));
     return pieces;
 }
 

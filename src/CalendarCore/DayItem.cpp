@@ -4,6 +4,8 @@
 #include <charconv>
 #include <string_view>
 
+#include <unicode/locid.h>
+
 #include "CalendarCore/Collation.h"
 #include "CalendarCore/ModelHash.h"
 #include "CalendarCore/PlatformCalendar.h"
@@ -96,7 +98,17 @@ std::vector<RGBAColor> DayItem::allCalendarColors() const {
     return out;
 }
 
-bool DayItem::precedesInDay(const DayItem& a, const DayItem& b) {
+namespace {
+
+// Case-insensitive collation in `locale`, or in the current locale when that
+// is null. Identical texts are equal without asking the collator.
+int collated(const std::string& a, const std::string& b, const char* locale) {
+    if (a == b)
+        return 0;
+    return locale == nullptr ? Collation::caseInsensitive(a, b) : Collation::caseInsensitive(a, b, locale);
+}
+
+bool precedes(const DayItem& a, const DayItem& b, const char* locale) {
     const int classA = dayClass(a);
     const int classB = dayClass(b);
     if (classA != classB)
@@ -107,22 +119,32 @@ bool DayItem::precedesInDay(const DayItem& a, const DayItem& b) {
         return a.start < b.start;
     if (classA != 0 && a.end != b.end)
         return a.end < b.end;
-    if (const int c = Collation::caseInsensitive(a.title, b.title); c != 0)
+    if (const int c = collated(a.title, b.title, locale); c != 0)
         return c < 0;
-    if (const int c = Collation::caseInsensitive(a.calendarTitle, b.calendarTitle); c != 0)
+    if (const int c = collated(a.calendarTitle, b.calendarTitle, locale); c != 0)
         return c < 0;
     return idLess(a, b);
 }
 
+} // namespace
+
+bool DayItem::precedesInDay(const DayItem& a, const DayItem& b) { return precedes(a, b, nullptr); }
+
 std::vector<DayItem> DayItem::sortedForDay(std::vector<DayItem> items) {
-    if (std::is_sorted(items.begin(), items.end(), &DayItem::precedesInDay))
+    if (items.size() < 2)
+        return items;
+    // The current locale is read once per sort rather than once per
+    // comparison (reading it takes ICU's lock).
+    const std::string locale = icu::Locale::getDefault().getName();
+    const auto precedesHere = [&](const DayItem& a, const DayItem& b) { return precedes(a, b, locale.c_str()); };
+    if (std::is_sorted(items.begin(), items.end(), precedesHere))
         return items;
     // Sort positions rather than the items themselves, so each item moves once.
     std::vector<std::size_t> order(items.size());
     for (std::size_t k = 0; k < order.size(); ++k)
         order[k] = k;
     std::stable_sort(order.begin(), order.end(),
-                     [&](std::size_t a, std::size_t b) { return precedesInDay(items[a], items[b]); });
+                     [&](std::size_t a, std::size_t b) { return precedesHere(items[a], items[b]); });
     std::vector<DayItem> out;
     out.reserve(items.size());
     for (std::size_t k : order)

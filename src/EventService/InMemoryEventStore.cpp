@@ -17,6 +17,9 @@ Instant systemNow()
     return std::chrono::time_point_cast<std::chrono::milliseconds>(std::chrono::system_clock::now());
 }
 
+// Plain events up to this long are found through their start in the index.
+constexpr std::int64_t indexedSpanMilliseconds = 7 * 86'400'000;
+
 // Series starts whose day and time of day are kept at most.
 constexpr std::size_t maximumSeriesAnchors = 100'000;
 
@@ -156,6 +159,7 @@ std::string InMemoryEventStore::seedEvent(EventRecord record)
     record.isDetached = false;
     std::string identifier = record.identifier;
     state_.masters.insert_or_assign(identifier, std::move(record));
+    state_.eventIndex.reset();
     return identifier;
 }
 
@@ -366,6 +370,7 @@ void InMemoryEventStore::truncate(const std::string& identifier, Instant cutOff,
     auto master = state.masters.find(identifier);
     if (master == state.masters.end())
         return;
+    state.eventIndex.reset();
     const DayDate lastDay =
         DayDate::fromJulianDay(saturatingSub(DayDate::containing(cutOff, calendar).julianDay(), 1));
     if (master->second.recurrenceRule)
@@ -389,6 +394,7 @@ std::string InMemoryEventStore::newMaster(const EventRecord& record, State& stat
     master.lastModified = now();
     std::string identifier = master.identifier;
     state.masters.insert_or_assign(identifier, std::move(master));
+    state.eventIndex.reset();
     return identifier;
 }
 
@@ -404,18 +410,56 @@ std::vector<EventRecord> InMemoryEventStore::events(Instant from, Instant to,
     const DayDate toDay = DayDate::containing(to, calendar_);
     const std::optional<std::pair<Instant, Instant>> span{std::pair{from, to}};
     OccurrenceTimes times(calendar_);
-    // masters is ordered by identifier, so the result is too.
-    for (const auto& [identifier, master] : state_.masters) {
-        if (calendarIdentifiers && !contains(*calendarIdentifiers, master.calendarIdentifier))
-            continue;
-        if (!master.recurrenceRule) {
-            if (overlaps(master, from, to))
-                result.push_back(master);
-            continue;
-        }
-        appendOccurrences(master, fromDay, toDay, state_, calendar_, times, state_.seriesAnchors, span, result);
+
+    // The masters that may have something in the span, in identifier order
+    // (the order of `masters`, as without the index).
+    using Master = State::EventIndex::Master;
+    const State::EventIndex& index = eventIndex(state_);
+    std::vector<Master> candidates;
+    const auto wanted = [&](Master master) {
+        const EventRecord& record = master->second;
+        if (calendarIdentifiers && !contains(*calendarIdentifiers, record.calendarIdentifier))
+            return false;
+        return record.recurrenceRule.has_value() || overlaps(record, from, to);
+    };
+    // A plain event in the index that overlaps the span starts less than
+    // indexedSpan before it.
+    const Instant earliest = addingMilliseconds(from, -indexedSpanMilliseconds);
+    auto entry = std::lower_bound(index.byStart.begin(), index.byStart.end(), earliest,
+                                  [](const State::EventIndex::Timed& timed, Instant at) { return timed.start < at; });
+    for (; entry != index.byStart.end() && entry->start < to; ++entry)
+        if (wanted(entry->master))
+            candidates.push_back(entry->master);
+    for (Master master : index.others)
+        if (wanted(master))
+            candidates.push_back(master);
+    std::sort(candidates.begin(), candidates.end(), [](Master a, Master b) { return a->first < b->first; });
+
+    for (Master master : candidates) {
+        if (!master->second.recurrenceRule)
+            result.push_back(master->second);
+        else
+            appendOccurrences(master->second, fromDay, toDay, state_, calendar_, times, state_.seriesAnchors, span,
+                              result);
     }
     return result;
+}
+
+const InMemoryEventStore::State::EventIndex& InMemoryEventStore::eventIndex(State& state)
+{
+    if (state.eventIndex)
+        return *state.eventIndex;
+    State::EventIndex index;
+    for (const auto& master : state.masters) {
+        const EventRecord& record = master.second;
+        if (!record.recurrenceRule && durationOf(record) <= indexedSpanMilliseconds)
+            index.byStart.push_back({record.start, &master});
+        else
+            index.others.push_back(&master);
+    }
+    std::sort(index.byStart.begin(), index.byStart.end(),
+              [](const auto& a, const auto& b) { return a.start < b.start; });
+    return state.eventIndex.emplace(std::move(index));
 }
 
 std::optional<EventRecord> InMemoryEventStore::eventRecord(const ItemKey& key)
@@ -459,6 +503,7 @@ std::string InMemoryEventStore::saveEvent(const EventRecord& record, EventSpan s
         if (!hasAccess(state_, EventEntity::event))
             throw EventServiceError::accessNotGranted(EventEntity::event);
         requireWritableCalendar(state_.calendars, record.calendarIdentifier, false);
+        state_.eventIndex.reset();
 
         auto found = record.identifier.empty() ? state_.masters.end() : state_.masters.find(record.identifier);
         if (found == state_.masters.end()) {
@@ -531,6 +576,7 @@ void InMemoryEventStore::removeEvent(const ItemKey& key, EventSpan span)
             }
         }
         if (removeWhole) {
+            state_.eventIndex.reset();
             state_.masters.erase(found);
             state_.detached.erase(identifier);
             state_.deletedOccurrences.erase(identifier);

@@ -136,6 +136,20 @@ private:
             std::int64_t second = 0;
         };
         std::map<Instant, SeriesAnchor> seriesAnchors;
+        // Masters by time, built on the first query after a change (any
+        // change to masters drops it).
+        struct EventIndex {
+            using Master = const std::pair<const std::string, EventRecord>*;
+            struct Timed {
+                Instant start;
+                Master master;
+            };
+            // Plain events no longer than indexedSpan, by start.
+            std::vector<Timed> byStart;
+            // Series and longer plain events.
+            std::vector<Master> others;
+        };
+        std::optional<EventIndex> eventIndex;
     };
 
     // Occurrence times by day and time of day, computed once per query:
@@ -154,6 +168,7 @@ private:
                                   std::vector<EventRecord>& out);
     static void truncate(const std::string& identifier, Instant cutOff, State& state,
                          const PlatformCalendar& calendar);
+    static const State::EventIndex& eventIndex(State& state);
     static std::string makeEventIdentifier(State& state);
     static std::string makeReminderIdentifier(State& state);
     std::string newMaster(const EventRecord& record, State& state) const;

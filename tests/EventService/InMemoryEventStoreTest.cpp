@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -323,6 +324,43 @@ TEST_F(InMemoryEventStoreTest, OverlapRules)
     const auto later = store.events(at(2026, 3, 12), at(2026, 3, 13), std::nullopt);
     ASSERT_EQ(identifiers(later), std::vector<std::string>{id});
     EXPECT_EQ(later[0].start, at(2026, 3, 10, 9));
+}
+
+TEST_F(InMemoryEventStoreTest, PlainEventsOfAnyLengthAndChangesBetweenQueries)
+{
+    const auto from = at(2026, 3, 20);
+    const auto to = at(2026, 3, 21);
+    store.seedEvent(event("six days into it", at(2026, 3, 14, 12), at(2026, 3, 20, 1)));
+    store.seedEvent(event("a month around it", at(2026, 3, 1), at(2026, 4, 1)));
+    store.seedEvent(event("a year ending in it", at(2025, 3, 20, 12), at(2026, 3, 20, 12)));
+    store.seedEvent(event("ends just before", at(2026, 3, 13), from));
+    store.seedEvent(event("starts at the end", to, at(2026, 3, 21, 1)));
+    const auto titles = [&] {
+        std::vector<std::string> out;
+        for (const auto& r : store.events(from, to, std::nullopt))
+            out.push_back(r.title);
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    EXPECT_EQ(titles(), (std::vector<std::string>{"a month around it", "a year ending in it", "six days into it"}));
+
+    // Writes between queries are seen by the next query.
+    auto added = event("added", at(2026, 3, 20, 9), at(2026, 3, 20, 10));
+    const auto id = store.saveEvent(added, EventSpan::thisEvent);
+    EXPECT_EQ(titles(), (std::vector<std::string>{"a month around it", "a year ending in it", "added",
+                                                  "six days into it"}));
+    added.identifier = id;
+    added.start = at(2026, 3, 22, 9);
+    added.end = at(2026, 3, 22, 10);
+    store.saveEvent(added, EventSpan::thisEvent);
+    EXPECT_EQ(titles(), (std::vector<std::string>{"a month around it", "a year ending in it", "six days into it"}));
+    added.start = at(2026, 3, 10, 9);
+    added.end = at(2026, 3, 25, 10); // now longer than a week, reaching into the day
+    store.saveEvent(added, EventSpan::thisEvent);
+    EXPECT_EQ(titles(), (std::vector<std::string>{"a month around it", "a year ending in it", "added",
+                                                  "six days into it"}));
+    store.removeEvent(ItemKey(id), EventSpan::thisEvent);
+    EXPECT_EQ(titles(), (std::vector<std::string>{"a month around it", "a year ending in it", "six days into it"}));
 }
 
 TEST_F(InMemoryEventStoreTest, EventFetchesAreRecordedEvenWithoutAccess)

@@ -275,6 +275,11 @@ void EventService::Core::publish()
                                            std::max(reminderRange.upper, viewRange->upper));
     }
     std::vector<DayItem> items;
+    std::size_t eventItemCount = 0;
+    for (const auto& [day, dayItems] : eventItems) {
+        eventItemCount += dayItems.size();
+    }
+    items.reserve(eventItemCount);
     for (const auto& [day, dayItems] : eventItems) {
         items.insert(items.end(), dayItems.begin(), dayItems.end());
     }

@@ -554,24 +554,39 @@ struct EdsEventStore::Impl {
         self->condition.notify_all();
     }
 
+    // Runs `work` on the loop thread: at once when called there, else
+    // posted. Signals of EDS objects may arrive on another thread's context
+    // (the registry's objects are shared within the process).
+    void onLoop(std::function<void()> work)
+    {
+        if (g_main_context_is_owner(context))
+            work();
+        else
+            post(std::move(work));
+    }
+
     static void sourcesChanged(Impl* self, ESource* source)
     {
-        self->identitiesRead = false;
-        if (source != nullptr) {
-            const char* uid = e_source_get_uid(source);
-            ObjectRef<ESource> current(uid != nullptr && self->registry != nullptr
-                                           ? e_source_registry_ref_source(self->registry, uid)
-                                           : nullptr);
-            if (uid != nullptr && self->registry != nullptr &&
-                (!current || !e_source_registry_check_enabled(self->registry, source))) {
-                self->lastReads.erase(uid);
-                if (auto found = self->clients.find(uid); found != self->clients.end()) {
-                    self->closeClient(*found->second);
-                    self->clients.erase(found);
+        const char* uid = source != nullptr ? e_source_get_uid(source) : nullptr;
+        self->onLoop([self, uid = std::string(uid != nullptr ? uid : "")] { self->sourceChanged(uid); });
+    }
+
+    // A calendar that was removed or disabled: its client closes and what
+    // it last returned is forgotten.
+    void sourceChanged(const std::string& uid)
+    {
+        identitiesRead = false;
+        if (!uid.empty() && registry != nullptr) {
+            ObjectRef<ESource> current(e_source_registry_ref_source(registry, uid.c_str()));
+            if (!current || !e_source_registry_check_enabled(registry, current.get())) {
+                lastReads.erase(uid);
+                if (auto found = clients.find(uid); found != clients.end()) {
+                    closeClient(*found->second);
+                    clients.erase(found);
                 }
             }
         }
-        self->changes.notify();
+        changes.notify();
     }
 
     // Waits (not on the loop thread) until connected, failed or timed out.
@@ -717,32 +732,35 @@ struct EdsEventStore::Impl {
         return clientFor(source.get(), taskList);
     }
 
-    Client* clientOfView(ECalClientView* view)
-    {
-        for (auto& [uid, client] : clients)
-            if (client->view == view)
-                return client.get();
-        return nullptr;
-    }
-
     static void objectsChanged(ECalClientView* view, const GSList* objects, gpointer data)
     {
-        auto* self = static_cast<Impl*>(data);
-        if (Client* client = self->clientOfView(view))
-            for (const GSList* item = objects; item != nullptr; item = item->next)
-                if (const char* uid = i_cal_component_get_uid(static_cast<ICalComponent*>(item->data)))
-                    client->detached.erase(uid);
-        self->changes.notify();
+        std::vector<std::string> uids;
+        for (const GSList* item = objects; item != nullptr; item = item->next)
+            if (const char* uid = i_cal_component_get_uid(static_cast<ICalComponent*>(item->data)))
+                uids.emplace_back(uid);
+        static_cast<Impl*>(data)->objectsTouched(view, std::move(uids));
     }
 
     static void objectsRemoved(ECalClientView* view, const GSList* ids, gpointer data)
     {
-        auto* self = static_cast<Impl*>(data);
-        if (Client* client = self->clientOfView(view))
-            for (const GSList* item = ids; item != nullptr; item = item->next)
-                if (const char* uid = e_cal_component_id_get_uid(static_cast<ECalComponentId*>(item->data)))
-                    client->detached.erase(uid);
-        self->changes.notify();
+        std::vector<std::string> uids;
+        for (const GSList* item = ids; item != nullptr; item = item->next)
+            if (const char* uid = e_cal_component_id_get_uid(static_cast<ECalComponentId*>(item->data)))
+                uids.emplace_back(uid);
+        static_cast<Impl*>(data)->objectsTouched(view, std::move(uids));
+    }
+
+    // Items of a view changed: their detached occurrences are read again.
+    void objectsTouched(ECalClientView* view, std::vector<std::string> uids)
+    {
+        const auto address = reinterpret_cast<std::uintptr_t>(view);
+        onLoop([this, address, uids = std::move(uids)] {
+            for (auto& [uid, client] : clients)
+                if (reinterpret_cast<std::uintptr_t>(client->view) == address)
+                    for (const auto& changed : uids)
+                        client->detached.erase(changed);
+            changes.notify();
+        });
     }
 
     // A calendar backend that crashed: its client is dropped, and the next
@@ -750,14 +768,19 @@ struct EdsEventStore::Impl {
     static void backendDied(EClient* died, gpointer data)
     {
         auto* self = static_cast<Impl*>(data);
-        for (auto entry = self->clients.begin(); entry != self->clients.end(); ++entry) {
-            if (E_CLIENT(entry->second->client) == died) {
-                self->closeClient(*entry->second);
-                self->clients.erase(entry);
-                break;
+        // Only compared, never used: the client may be closed meanwhile.
+        const auto address = reinterpret_cast<std::uintptr_t>(died);
+        self->onLoop([self, address] {
+            for (auto entry = self->clients.begin(); entry != self->clients.end(); ++entry) {
+                if (reinterpret_cast<std::uintptr_t>(E_CLIENT(entry->second->client)) == address) {
+                    Log::debug([&] { return "events: the backend of calendar " + entry->first + " died"; });
+                    self->closeClient(*entry->second);
+                    self->clients.erase(entry);
+                    break;
+                }
             }
-        }
-        self->changes.notify();
+            self->changes.notify();
+        });
     }
 
     void closeClient(Client& client)
@@ -807,13 +830,16 @@ struct EdsEventStore::Impl {
     static void readOnlyChanged(EClient* changed, GParamSpec*, gpointer data)
     {
         auto* self = static_cast<Impl*>(data);
-        for (auto& [uid, entry] : self->clients) {
-            if (E_CLIENT(entry->client) == changed) {
-                entry->readOnly = e_client_is_readonly(changed);
-                entry->readOnlyKnown = true;
+        const auto address = reinterpret_cast<std::uintptr_t>(changed);
+        self->onLoop([self, address] {
+            for (auto& [uid, entry] : self->clients) {
+                if (reinterpret_cast<std::uintptr_t>(E_CLIENT(entry->client)) == address) {
+                    entry->readOnly = e_client_is_readonly(E_CLIENT(entry->client));
+                    entry->readOnlyKnown = true;
+                }
             }
-        }
-        self->changes.notify();
+            self->changes.notify();
+        });
     }
 
     // Asks the backend afresh whether it is read-only, and keeps the answer.
@@ -902,13 +928,16 @@ struct EdsEventStore::Impl {
     {
         ICalComponent* component = nullptr;
         ErrorHolder error;
+        lastReadTimedOut = false;
         if (!watchdog.guard(readLimit(),
                             [&](GCancellable* cancellable) {
                                 return e_cal_client_get_object_sync(client.client, uid.c_str(), nullptr, &component,
                                                                     cancellable, error.out());
                             }) ||
-            component == nullptr)
+            component == nullptr) {
+            lastReadTimedOut = g_error_matches(error.error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
             return std::nullopt;
+        }
         ObjectRef<ICalComponent> owned(component);
         NativeComponent native = cloneNative(component);
         if (icalcomponent_isa(native.get()) == ICAL_VCALENDAR_COMPONENT) {
@@ -918,6 +947,14 @@ struct EdsEventStore::Impl {
             return NativeComponent(icalcomponent_new_clone(inner));
         }
         return native;
+    }
+
+    // A write whose item could not be read in time fails as such, not as a
+    // missing item.
+    void throwIfReadTimedOut() const
+    {
+        if (lastReadTimedOut)
+            throw EventServiceError::store("The calendar service did not answer in time; nothing was changed.");
     }
 
     const std::vector<NativeComponent>& detachedOf(Client& client, const std::string& uid)
@@ -1381,8 +1418,10 @@ struct EdsEventStore::Impl {
         const auto& [sourceUid, uid] = *parts;
         Client* sourceClient = &existingClient(sourceUid, false);
         auto master = storedComponent(*sourceClient, uid);
-        if (!master)
+        if (!master) {
+            throwIfReadTimedOut();
             throw EventServiceError::itemNotFound(notFound);
+        }
         Client& source = writableClient(sourceUid, false);
         Client& target = writableClient(record.calendarIdentifier, false);
         const bool moves = &source != &target;
@@ -1491,8 +1530,10 @@ struct EdsEventStore::Impl {
         const auto& [sourceUid, uid] = *parts;
         Client* found = &existingClient(sourceUid, false);
         auto master = storedComponent(*found, uid);
-        if (!master)
+        if (!master) {
+            throwIfReadTimedOut();
             throw EventServiceError::itemNotFound(notFound);
+        }
         Client& client = writableClient(sourceUid, false);
         const ReadContext context = readContext(client, calendar);
         const EventRecord stored = eds::readEvent(master->get(), context);
@@ -1603,6 +1644,8 @@ struct EdsEventStore::Impl {
         const auto& [sourceUid, uid] = *parts;
         Client* found = &existingClient(sourceUid, true);
         auto stored = storedComponent(*found, uid);
+        if (!stored)
+            throwIfReadTimedOut();
         if (!stored || icalcomponent_isa(stored->get()) != ICAL_VTODO_COMPONENT)
             throw EventServiceError::itemNotFound(record.identifier);
         Client& source = writableClient(sourceUid, true);
@@ -1665,6 +1708,8 @@ struct EdsEventStore::Impl {
             throw EventServiceError::itemNotFound(identifier);
         Client* found = &existingClient(parts->first, true);
         auto stored = storedComponent(*found, parts->second);
+        if (!stored)
+            throwIfReadTimedOut();
         if (!stored || icalcomponent_isa(stored->get()) != ICAL_VTODO_COMPONENT)
             throw EventServiceError::itemNotFound(identifier);
         Client& client = writableClient(parts->first, true);
@@ -1809,6 +1854,21 @@ struct EdsEventStore::Impl {
             client->detached.clear();
     }
 
+    void disableCalendar(const std::string& uid)
+    {
+        if (registry == nullptr)
+            throw EventServiceError::store("The calendar service is not available.");
+        ObjectRef<ESource> source(e_source_registry_ref_source(registry, uid.c_str()));
+        if (!source)
+            throw EventServiceError::calendarNotFound(uid);
+        e_source_set_enabled(source.get(), FALSE);
+        ErrorHolder error;
+        if (!watchdog.guard(readLimit(), [&](GCancellable* cancellable) {
+                return e_source_write_sync(source.get(), cancellable, error.out());
+            }))
+            throw EventServiceError::store(error.message());
+    }
+
     void removeCalendar(const std::string& uid)
     {
         if (registry == nullptr)
@@ -1857,6 +1917,7 @@ struct EdsEventStore::Impl {
 
     // Loop thread only.
     bool stopping = false;
+    bool lastReadTimedOut = false;
     GSource* retryTimer = nullptr;
     std::chrono::milliseconds retryDelay{};
     GDBusConnection* bus = nullptr;
@@ -2063,6 +2124,13 @@ void EdsEventStore::removeReminder(const std::string& identifier)
     if (const auto reached = impl_->reach(); reached != Impl::Reach::connected)
         impl_->failWrite(EventEntity::reminder, reached);
     impl_->run([&] { impl_->removeReminder(identifier); });
+}
+
+void EdsEventStore::disableCalendar(const std::string& calendarIdentifier)
+{
+    if (const auto reached = impl_->reach(); reached != Impl::Reach::connected)
+        impl_->failWrite(EventEntity::event, reached);
+    impl_->run([&] { impl_->disableCalendar(calendarIdentifier); });
 }
 
 void EdsEventStore::removeCalendar(const std::string& calendarIdentifier)

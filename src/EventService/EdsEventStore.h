@@ -87,6 +87,8 @@ public:
     std::optional<std::string> storedICalendar(const std::string& itemIdentifier, EventEntity entity);
     // Removes a calendar or task list and everything in it.
     void removeCalendar(const std::string& calendarIdentifier);
+    // Turns a calendar or task list off, as the desktop's settings do.
+    void disableCalendar(const std::string& calendarIdentifier);
     // True while the store is connected to the calendar service (not in an
     // outage and not denied).
     bool isConnected() const;

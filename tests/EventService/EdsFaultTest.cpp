@@ -451,4 +451,141 @@ TEST_F(EdsFaultTest, AStoreThatStartsWithoutEdsGetsInWhenItArrives)
     EXPECT_TRUE(store_->connectionProblem().empty());
 }
 
+// How a calendar goes away while a write to it waits on the service's queue.
+struct Departure {
+    const char* name;
+    void (*leave)(EdsEventStore& other, const std::string& calendar);
+};
+
+class EdsDepartureTest : public EdsFaultTest, public ::testing::WithParamInterface<Departure> {};
+
+TEST_P(EdsDepartureTest, WritesAndUndosToAGoneCalendarFailAsCalendarNotFound)
+{
+    bus->installServices();
+    store_ = std::make_shared<EdsEventStore>(quickOptions());
+    ASSERT_EQ(store_->authorizationStatus(EventEntity::event), EventStoreProtocol::AccessState::fullAccess);
+    const std::string doomed = store_->addLocalCalendar("Doomed", "#aa3333", EventEntity::event);
+    const std::string kept = store_->addLocalCalendar("Kept", "#33aa33", EventEntity::event);
+    store_->saveEvent(newEvent(kept, "Staying", todayAt(8), todayAt(9)), EventSpan::thisEvent);
+    auto queue = std::make_shared<SerialExecutor>("eds-fault-service");
+    startService(queue);
+    const auto added = await<ServiceResult<WriteResult>>(
+        [&](auto done) { service_->create(request(doomed, "Planning", todayAt(10)), done); });
+    ASSERT_TRUE(added.succeeded()) << added.error().errorDescription();
+    ASSERT_TRUE(snapshots_->waitFor([&](const EventSnapshot& s) { return titlesOn(s, today).contains("Planning"); }));
+
+    // The service is busy while the calendar goes; a change to its event and
+    // a new event in it wait on the queue.
+    std::promise<void> gate;
+    queue->post([released = gate.get_future().share()] { released.wait_for(20s); });
+    std::promise<ServiceResult<WriteResult>> updated;
+    std::promise<ServiceResult<WriteResult>> created;
+    service_->update(added.value().key, request(doomed, "Planning (moved)", todayAt(11)), EventSpan::thisEvent,
+                     [&](ServiceResult<WriteResult> result) { updated.set_value(std::move(result)); });
+    service_->create(request(doomed, "Another", todayAt(12)),
+                     [&](ServiceResult<WriteResult> result) { created.set_value(std::move(result)); });
+    {
+        EdsEventStore other(quickOptions());
+        GetParam().leave(other, doomed);
+    }
+    // The store learns of it from the registry.
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    const auto listed = [&] {
+        const auto infos = store_->calendarInfos(EventEntity::event);
+        return std::any_of(infos.begin(), infos.end(), [&](const CalendarInfo& info) { return info.id == doomed; });
+    };
+    while (listed() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(10ms);
+    ASSERT_FALSE(listed());
+    gate.set_value();
+
+    auto updateResult = updated.get_future();
+    auto createResult = created.get_future();
+    ASSERT_EQ(updateResult.wait_for(30s), std::future_status::ready);
+    ASSERT_EQ(createResult.wait_for(30s), std::future_status::ready);
+    const auto update = updateResult.get();
+    const auto create = createResult.get();
+    ASSERT_FALSE(update.succeeded());
+    EXPECT_EQ(update.error().kind(), EventServiceError::Kind::calendarNotFound) << update.error().errorDescription();
+    ASSERT_FALSE(create.succeeded());
+    EXPECT_EQ(create.error().kind(), EventServiceError::Kind::calendarNotFound) << create.error().errorDescription();
+
+    // Undoing the add targets the gone calendar: it says so.
+    const UndoOutcome undone = await<UndoOutcome>([&](UndoAction::Completion done) { added.value().undo.revert(done); });
+    ASSERT_FALSE(undone.succeeded());
+    EXPECT_EQ(undone.error().kind(), EventServiceError::Kind::calendarNotFound) << undone.error().errorDescription();
+
+    // Its items leave the next snapshot; the other calendar's stay.
+    const auto after = snapshots_->waitFor([&](const EventSnapshot& s) {
+        const auto titles = titlesOn(s, today);
+        return !lists(s, doomed) && titles.contains("Staying") && !titles.contains("Planning");
+    });
+    EXPECT_TRUE(after);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Departures, EdsDepartureTest,
+    ::testing::Values(Departure{"removed", [](EdsEventStore& other, const std::string& calendar) {
+                                    other.removeCalendar(calendar);
+                                }},
+                      Departure{"disabled", [](EdsEventStore& other, const std::string& calendar) {
+                                    other.disableCalendar(calendar);
+                                }}),
+    [](const ::testing::TestParamInfo<Departure>& info) { return std::string(info.param.name); });
+
+// A shared calendar whose rule never occurs makes every query of it run for
+// seconds in the calendar service (it walks every hour for years).
+std::string neverOccurring(const std::string& uid)
+{
+    return "BEGIN:VEVENT\r\nUID:" + uid +
+           "\r\nDTSTAMP:20260101T000000Z\r\nDTSTART:20200101T000000Z\r\nDTEND:20200101T003000Z\r\n"
+           "SUMMARY:Never\r\nRRULE:FREQ=HOURLY;BYMONTH=2;BYMONTHDAY=30\r\nEND:VEVENT\r\n";
+}
+
+TEST_F(EdsFaultTest, ASlowCalendarDoesNotHoldBackTheOthersNorStackRefetches)
+{
+    bus->installServices();
+    EdsEventStore::Options options = quickOptions();
+    options.readTimeout = 1500ms;
+    store_ = std::make_shared<EdsEventStore>(options);
+    ASSERT_EQ(store_->authorizationStatus(EventEntity::event), EventStoreProtocol::AccessState::fullAccess);
+    const std::string normal = store_->addLocalCalendar("Normal", "#3366cc", EventEntity::event);
+    const std::string slow = store_->addLocalCalendar("Shared rules", "#999999", EventEntity::event);
+    store_->saveEvent(newEvent(normal, "Lunch", todayAt(12), todayAt(13)), EventSpan::thisEvent);
+    store_->importICalendar(slow, neverOccurring("never-1"), EventEntity::event);
+
+    startService();
+    // The normal calendar's items are published although the other one
+    // cannot be read in time.
+    ASSERT_TRUE(snapshots_->waitFor([&](const EventSnapshot& s) { return titlesOn(s, today).contains("Lunch"); }));
+
+    // Changes that arrive while a slow refetch runs are folded into one
+    // more refetch, not one each; the caller's thread never waits.
+    const std::int64_t refetchesBefore = service_->refetchCount();
+    std::promise<void> firstDone;
+    service_->refetch([&] { firstDone.set_value(); });
+    EdsEventStore other(quickOptions());
+    for (int i = 1; i <= 3; ++i)
+        other.saveEvent(newEvent(normal, "Tea " + std::to_string(i), todayAt(15 + i), todayAt(15 + i)),
+                        EventSpan::thisEvent);
+    EXPECT_NE(service_->current(), nullptr);
+    ASSERT_EQ(firstDone.get_future().wait_for(20s), std::future_status::ready);
+    const auto all = snapshots_->waitFor([&](const EventSnapshot& s) {
+        return titlesOn(s, today) == std::multiset<std::string>{"Lunch", "Tea 1", "Tea 2", "Tea 3"};
+    });
+    ASSERT_TRUE(all);
+    const std::int64_t refetches = service_->refetchCount() - refetchesBefore;
+    EXPECT_GE(refetches, 2);
+    EXPECT_LE(refetches, 3) << "one refetch per change";
+
+    // A newer request is served once the slow one ends.
+    std::promise<EventService::SnapshotPtr> served;
+    service_->refetch();
+    service_->snapshot(DayRange::single(today.addingDays(1)),
+                       [&](EventService::SnapshotPtr snapshot) { served.set_value(std::move(snapshot)); });
+    auto future = served.get_future();
+    ASSERT_EQ(future.wait_for(20s), std::future_status::ready);
+    EXPECT_EQ(future.get()->range(), DayRange::single(today.addingDays(1)));
+}
+
 } // namespace

@@ -1,1 +1,0 @@
-namespace vantrel::service_detail { int placeholder = 0; }

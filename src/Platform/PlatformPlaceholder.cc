@@ -1,1 +1,0 @@
-namespace vantrel::platform_detail { int placeholder = 0; }

@@ -1,1 +1,0 @@
-namespace vantrel::app_detail { int placeholder = 0; }

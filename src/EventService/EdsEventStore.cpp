@@ -399,7 +399,8 @@ struct EdsEventStore::Impl {
 
     static void busClosed(GDBusConnection*, gboolean, GError*, gpointer data)
     {
-        static_cast<Impl*>(data)->connectionLost("the session bus closed");
+        auto* self = static_cast<Impl*>(data);
+        self->onLoop([self] { self->connectionLost("the session bus closed"); });
     }
 
     static void registryAppeared(GDBusConnection*, const gchar*, const gchar*, gpointer data)
@@ -687,8 +688,11 @@ struct EdsEventStore::Impl {
                 }))
                 g_slist_free_full(none, g_object_unref);
             gchar* readOnly = nullptr;
-            if (e_client_get_backend_property_sync(client, CLIENT_BACKEND_PROPERTY_READONLY, &readOnly, nullptr,
-                                                   nullptr) &&
+            if (watchdog.guard(options.connectTimeout,
+                               [&](GCancellable* cancellable) {
+                                   return e_client_get_backend_property_sync(client, CLIENT_BACKEND_PROPERTY_READONLY,
+                                                                             &readOnly, cancellable, nullptr);
+                               }) &&
                 readOnly != nullptr) {
                 entry->readOnly = g_ascii_strcasecmp(readOnly, "true") == 0;
                 entry->readOnlyKnown = true;
@@ -696,8 +700,11 @@ struct EdsEventStore::Impl {
             g_free(readOnly);
             g_signal_connect(client, "notify::readonly", G_CALLBACK(&Impl::readOnlyChanged), this);
             gchar* address = nullptr;
-            if (e_client_get_backend_property_sync(client, E_CAL_BACKEND_PROPERTY_CAL_EMAIL_ADDRESS, &address, nullptr,
-                                                   nullptr) &&
+            if (watchdog.guard(options.connectTimeout,
+                               [&](GCancellable* cancellable) {
+                                   return e_client_get_backend_property_sync(
+                                       client, E_CAL_BACKEND_PROPERTY_CAL_EMAIL_ADDRESS, &address, cancellable, nullptr);
+                               }) &&
                 address != nullptr && *address != '\0') {
                 std::string lower(address);
                 for (char& c : lower)
@@ -707,7 +714,12 @@ struct EdsEventStore::Impl {
             g_free(address);
             ErrorHolder viewError;
             ECalClientView* view = nullptr;
-            if (e_cal_client_get_view_sync(entry->client, "#t", &view, nullptr, viewError.out()) && view != nullptr) {
+            if (watchdog.guard(options.connectTimeout,
+                               [&](GCancellable* cancellable) {
+                                   return e_cal_client_get_view_sync(entry->client, "#t", &view, cancellable,
+                                                                     viewError.out());
+                               }) &&
+                view != nullptr) {
                 entry->view = view;
                 e_cal_client_view_set_flags(view, E_CAL_CLIENT_VIEW_FLAGS_NONE, nullptr);
                 g_signal_connect(view, "objects-added", G_CALLBACK(&Impl::objectsChanged), this);
@@ -846,8 +858,12 @@ struct EdsEventStore::Impl {
     bool backendReadOnly(Client& client)
     {
         gchar* readOnly = nullptr;
-        if (e_client_get_backend_property_sync(E_CLIENT(client.client), CLIENT_BACKEND_PROPERTY_READONLY, &readOnly,
-                                               nullptr, nullptr) &&
+        if (watchdog.guard(options.connectTimeout,
+                           [&](GCancellable* cancellable) {
+                               return e_client_get_backend_property_sync(E_CLIENT(client.client),
+                                                                         CLIENT_BACKEND_PROPERTY_READONLY, &readOnly,
+                                                                         cancellable, nullptr);
+                           }) &&
             readOnly != nullptr) {
             client.readOnly = g_ascii_strcasecmp(readOnly, "true") == 0;
             client.readOnlyKnown = true;
@@ -1002,9 +1018,14 @@ struct EdsEventStore::Impl {
                                                                     0, i_cal_timezone_get_utc_timezone()));
         ObjectRef<ICalTimezone> defaultZone(
             i_cal_timezone_get_builtin_timezone(calendar.timeZone().identifier().c_str()));
-        e_cal_recur_generate_instances_sync(component.get(), start.get(), end.get(), &Impl::collectInstance,
-                                            &collector, e_cal_client_tzlookup_cb, client.client,
-                                            defaultZone ? defaultZone.get() : nullptr, nullptr, nullptr);
+        // Rules that take long to expand, and time zone look-ups that wait
+        // on the service, give up with the read limit.
+        watchdog.guard(readLimit(), [&](GCancellable* cancellable) {
+            return e_cal_recur_generate_instances_sync(component.get(), start.get(), end.get(),
+                                                       &Impl::collectInstance, &collector, e_cal_client_tzlookup_cb,
+                                                       client.client, defaultZone ? defaultZone.get() : nullptr,
+                                                       cancellable, nullptr);
+        });
         return collector.instances;
     }
 
@@ -1771,7 +1792,9 @@ struct EdsEventStore::Impl {
         e_source_backend_set_backend_name(E_SOURCE_BACKEND(extension), "local");
         e_source_selectable_set_color(E_SOURCE_SELECTABLE(extension), color.c_str());
         GList list{source.get(), nullptr, nullptr};
-        if (!e_source_registry_create_sources_sync(registry, &list, nullptr, error.out()))
+        if (!watchdog.guard(readLimit(), [&](GCancellable* cancellable) {
+                return e_source_registry_create_sources_sync(registry, &list, cancellable, error.out());
+            }))
             throw EventServiceError::store(error.message());
         const std::string uid = e_source_get_uid(source.get());
         // The registry learns of the new source through this thread's
@@ -1813,7 +1836,9 @@ struct EdsEventStore::Impl {
             ObjectRef<ICalTimezone> timezone(i_cal_timezone_new());
             if (glib && i_cal_timezone_set_component(timezone.get(), glib.get())) {
                 ErrorHolder error;
-                if (!e_cal_client_add_timezone_sync(client.client, timezone.get(), nullptr, error.out()))
+                if (!watchdog.guard(readLimit(), [&](GCancellable* cancellable) {
+                        return e_cal_client_add_timezone_sync(client.client, timezone.get(), cancellable, error.out());
+                    }))
                     fail(error, calendarIdentifier);
             }
         }
@@ -1832,8 +1857,10 @@ struct EdsEventStore::Impl {
         if (client == nullptr)
             return std::nullopt;
         GSList* components = nullptr;
-        if (!e_cal_client_get_objects_for_uid_sync(client->client, parts->second.c_str(), &components, nullptr,
-                                                   nullptr))
+        if (!watchdog.guard(readLimit(), [&](GCancellable* cancellable) {
+                return e_cal_client_get_objects_for_uid_sync(client->client, parts->second.c_str(), &components,
+                                                             cancellable, nullptr);
+            }))
             return std::nullopt;
         std::string text;
         for (GSList* item = components; item != nullptr; item = item->next) {

@@ -410,14 +410,16 @@ TEST_F(EdsFaultTest, WhileTheServicesAreGoneTheLastItemsStayAndWritesFail)
     // They return: the store connects again by itself and publishes the
     // same items, read afresh.
     const int beforeReturn = snapshots_->count();
+    const auto returned = std::chrono::steady_clock::now();
     bus->installServices();
     const auto back = snapshots_->waitFor(
         [&](const EventSnapshot& s) { return writable(s, calendar) && titlesOn(s, today).contains("Dentist"); },
         beforeReturn);
     ASSERT_TRUE(back);
-    std::cout << "services back -> snapshot published again: "
-              << std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - lost).count()
-              << " ms after the loss was noticed" << std::endl;
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - returned);
+    std::cout << "services reachable again -> snapshot published again: " << took.count() << " ms (outage "
+              << std::chrono::duration_cast<std::chrono::milliseconds>(returned - lost).count() << " ms)" << std::endl;
+    RecordProperty("recoveryMilliseconds", static_cast<int>(took.count()));
     EXPECT_EQ(titlesOn(*back, today), std::multiset<std::string>{"Dentist"});
     EXPECT_TRUE(store_->isConnected());
 }
@@ -456,6 +458,11 @@ struct Departure {
     const char* name;
     void (*leave)(EdsEventStore& other, const std::string& calendar);
 };
+
+void PrintTo(const Departure& departure, std::ostream* out)
+{
+    *out << departure.name;
+}
 
 class EdsDepartureTest : public EdsFaultTest, public ::testing::WithParamInterface<Departure> {};
 

@@ -1103,17 +1103,46 @@ struct EdsEventStore::Impl {
         return nullptr;
     }
 
-    // What a calendar last returned for a window that covers [from, to).
+    // What a calendar last returned for [from, to), when the windows it
+    // was read in cover it; the latest read of an item wins.
     std::optional<std::vector<EventRecord>> lastRead(const std::string& uid, Instant from, Instant to)
     {
         auto found = lastReads.find(uid);
-        if (found == lastReads.end() || from < found->second.from || found->second.to < to)
+        if (found == lastReads.end())
+            return std::nullopt;
+        const auto& reads = found->second;
+        std::vector<std::pair<Instant, Instant>> spans;
+        for (const auto& read : reads)
+            if (read.from < to && from < read.to)
+                spans.emplace_back(read.from, read.to);
+        std::sort(spans.begin(), spans.end());
+        Instant reached = from;
+        for (const auto& [start, end] : spans) {
+            if (reached < start)
+                break;
+            reached = std::max(reached, end);
+        }
+        if (reached < to)
             return std::nullopt;
         std::vector<EventRecord> result;
-        for (const auto& record : found->second.records)
-            if (overlaps(record, from, to))
-                result.push_back(record);
+        std::set<std::pair<std::string, Instant>> seen;
+        for (auto read = reads.rbegin(); read != reads.rend(); ++read)
+            for (const auto& record : read->records)
+                if (overlaps(record, from, to) &&
+                    seen.emplace(record.identifier, record.occurrenceDate.value_or(record.start)).second)
+                    result.push_back(record);
         return result;
+    }
+
+    // Keeps what a calendar returned for a window: the latest windows, as
+    // the service reads the shown days and the days around today apart.
+    void remember(const std::string& uid, Instant from, Instant to, std::vector<EventRecord> records)
+    {
+        auto& reads = lastReads[uid];
+        std::erase_if(reads, [&](const LastRead& read) { return !(read.from < from) && !(to < read.to); });
+        if (reads.size() >= 16)
+            reads.erase(reads.begin());
+        reads.push_back(LastRead{from, to, std::move(records)});
     }
 
     // Reads during an outage: what each calendar last returned.
@@ -1121,7 +1150,7 @@ struct EdsEventStore::Impl {
                                         const std::optional<std::vector<std::string>>& calendarIdentifiers)
     {
         std::vector<EventRecord> result;
-        for (const auto& [uid, read] : lastReads) {
+        for (const auto& [uid, reads] : lastReads) {
             if (calendarIdentifiers &&
                 std::find(calendarIdentifiers->begin(), calendarIdentifiers->end(), uid) == calendarIdentifiers->end())
                 continue;
@@ -1194,8 +1223,8 @@ struct EdsEventStore::Impl {
                 }
             }
             g_slist_free_full(components, g_object_unref);
-            lastReads[client->uid] = LastRead{from, to, {result.begin() + static_cast<std::ptrdiff_t>(firstOfCalendar),
-                                                         result.end()}};
+            remember(client->uid, from, to,
+                     {result.begin() + static_cast<std::ptrdiff_t>(firstOfCalendar), result.end()});
         }
         return result;
     }
@@ -1951,7 +1980,7 @@ struct EdsEventStore::Impl {
     guint registryWatch = 0;
     bool registryOwnerSeen = false;
     std::optional<std::chrono::steady_clock::time_point> lostAt;
-    std::map<std::string, LastRead> lastReads;
+    std::map<std::string, std::vector<LastRead>> lastReads;
     std::vector<CalendarInfo> lastCalendars[2];
     std::optional<std::string> lastDefaults[2];
     std::map<std::string, std::vector<ReminderRecord>> lastReminders;

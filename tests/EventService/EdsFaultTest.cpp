@@ -374,8 +374,18 @@ TEST_F(EdsFaultTest, WhileTheServicesAreGoneTheLastItemsStayAndWritesFail)
     ASSERT_EQ(store_->authorizationStatus(EventEntity::event), EventStoreProtocol::AccessState::fullAccess);
     const std::string calendar = store_->addLocalCalendar("Home", "#cc6633", EventEntity::event);
     store_->saveEvent(newEvent(calendar, "Dentist", todayAt(11), todayAt(12)), EventSpan::thisEvent);
+    const DayDate tomorrow = today.addingDays(1);
+    const Instant optician = tomorrow.date(berlin(), std::nullopt, 10, 0);
+    store_->saveEvent(newEvent(calendar, "Optician", optician, addingSeconds(optician, std::int64_t{3600})),
+                      EventSpan::thisEvent);
     startService();
-    ASSERT_TRUE(snapshots_->waitFor([&](const EventSnapshot& s) { return titlesOn(s, today).contains("Dentist"); }));
+    // The shown days and the days around today are read apart.
+    await<EventService::SnapshotPtr>([&](EventService::SnapshotHandler done) {
+        service_->snapshot(DayRange::spanning(today, today.addingDays(3)), done);
+    });
+    ASSERT_TRUE(snapshots_->waitFor([&](const EventSnapshot& s) {
+        return titlesOn(s, today).contains("Dentist") && titlesOn(s, tomorrow).contains("Optician");
+    }));
 
     // The services go and cannot come back for now; the store notices the
     // registry leaving the bus.
@@ -406,6 +416,7 @@ TEST_F(EdsFaultTest, WhileTheServicesAreGoneTheLastItemsStayAndWritesFail)
     const auto during = snapshots_->waitFor([](const EventSnapshot&) { return true; }, before);
     ASSERT_TRUE(during);
     EXPECT_EQ(titlesOn(*during, today), std::multiset<std::string>{"Dentist"});
+    EXPECT_EQ(titlesOn(*during, tomorrow), std::multiset<std::string>{"Optician"});
 
     // They return: the store connects again by itself and publishes the
     // same items, read afresh.
@@ -421,6 +432,7 @@ TEST_F(EdsFaultTest, WhileTheServicesAreGoneTheLastItemsStayAndWritesFail)
               << std::chrono::duration_cast<std::chrono::milliseconds>(returned - lost).count() << " ms)" << std::endl;
     RecordProperty("recoveryMilliseconds", static_cast<int>(took.count()));
     EXPECT_EQ(titlesOn(*back, today), std::multiset<std::string>{"Dentist"});
+    EXPECT_EQ(titlesOn(*back, tomorrow), std::multiset<std::string>{"Optician"});
     EXPECT_TRUE(store_->isConnected());
 }
 

@@ -1176,10 +1176,12 @@ struct EdsEventStore::Impl {
         }
         const std::string query = "(occur-in-time-range? (make-time \"" + isoTime(from) + "\") (make-time \"" +
                                   isoTime(to) + "\"))";
+        bool allRead = true;
         for (auto& source : sources) {
             GSList* components = nullptr;
             Client* client = queryWithRetry(source.get(), false, query.c_str(), &components);
             if (client == nullptr) {
+                allRead = false;
                 // Unreadable for now: its last items stay shown.
                 if (auto last = lastRead(e_source_get_uid(source.get()), from, to))
                     result.insert(result.end(), std::make_move_iterator(last->begin()),
@@ -1226,6 +1228,9 @@ struct EdsEventStore::Impl {
             remember(client->uid, from, to,
                      {result.begin() + static_cast<std::ptrdiff_t>(firstOfCalendar), result.end()});
         }
+        // Every calendar answered: the next trouble starts with a short wait.
+        if (allRead && retryTimer == nullptr)
+            retryDelay = {};
         return result;
     }
 

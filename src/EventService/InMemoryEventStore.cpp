@@ -158,8 +158,7 @@ std::string InMemoryEventStore::seedEvent(EventRecord record)
     record.occurrenceDate.reset();
     record.isDetached = false;
     std::string identifier = record.identifier;
-    state_.masters.insert_or_assign(identifier, std::move(record));
-    state_.eventIndex.reset();
+    storeMaster(state_, identifier, std::move(record));
     return identifier;
 }
 
@@ -370,7 +369,6 @@ void InMemoryEventStore::truncate(const std::string& identifier, Instant cutOff,
     auto master = state.masters.find(identifier);
     if (master == state.masters.end())
         return;
-    state.eventIndex.reset();
     const DayDate lastDay =
         DayDate::fromJulianDay(saturatingSub(DayDate::containing(cutOff, calendar).julianDay(), 1));
     if (master->second.recurrenceRule)
@@ -393,8 +391,7 @@ std::string InMemoryEventStore::newMaster(const EventRecord& record, State& stat
     master.isDetached = false;
     master.lastModified = now();
     std::string identifier = master.identifier;
-    state.masters.insert_or_assign(identifier, std::move(master));
-    state.eventIndex.reset();
+    storeMaster(state, identifier, std::move(master));
     return identifier;
 }
 
@@ -445,21 +442,80 @@ std::vector<EventRecord> InMemoryEventStore::events(Instant from, Instant to,
     return result;
 }
 
+namespace {
+
+bool isIndexedByStart(const EventRecord& record)
+{
+    return !record.recurrenceRule && durationOf(record) <= indexedSpanMilliseconds;
+}
+
+// Orders index entries by start.
+constexpr auto startsBefore = [](const auto& a, const auto& b) { return a.start < b.start; };
+
+} // namespace
+
 const InMemoryEventStore::State::EventIndex& InMemoryEventStore::eventIndex(State& state)
 {
     if (state.eventIndex)
         return *state.eventIndex;
     State::EventIndex index;
     for (const auto& master : state.masters) {
-        const EventRecord& record = master.second;
-        if (!record.recurrenceRule && durationOf(record) <= indexedSpanMilliseconds)
-            index.byStart.push_back({record.start, &master});
+        if (isIndexedByStart(master.second))
+            index.byStart.push_back({master.second.start, &master});
         else
             index.others.push_back(&master);
     }
-    std::sort(index.byStart.begin(), index.byStart.end(),
-              [](const auto& a, const auto& b) { return a.start < b.start; });
+    std::sort(index.byStart.begin(), index.byStart.end(), startsBefore);
     return state.eventIndex.emplace(std::move(index));
+}
+
+void InMemoryEventStore::storeMaster(State& state, const std::string& identifier, EventRecord record)
+{
+    auto found = state.masters.find(identifier);
+    if (found != state.masters.end()) {
+        unindexMaster(state, *found);
+        found->second = std::move(record);
+    } else {
+        found = state.masters.emplace(identifier, std::move(record)).first;
+    }
+    if (!state.eventIndex)
+        return;
+    auto& index = *state.eventIndex;
+    const auto& master = *found;
+    if (isIndexedByStart(master.second)) {
+        const State::EventIndex::Timed entry{master.second.start, &master};
+        index.byStart.insert(std::upper_bound(index.byStart.begin(), index.byStart.end(), entry, startsBefore), entry);
+    } else {
+        index.others.push_back(&master);
+    }
+}
+
+void InMemoryEventStore::eraseMaster(State& state, std::map<std::string, EventRecord>::iterator master)
+{
+    unindexMaster(state, *master);
+    state.masters.erase(master);
+}
+
+void InMemoryEventStore::unindexMaster(State& state, const std::pair<const std::string, EventRecord>& master)
+{
+    if (!state.eventIndex)
+        return;
+    auto& index = *state.eventIndex;
+    const State::EventIndex::Master pointer = &master;
+    if (isIndexedByStart(master.second)) {
+        const State::EventIndex::Timed entry{master.second.start, pointer};
+        const auto [first, last] = std::equal_range(index.byStart.begin(), index.byStart.end(), entry, startsBefore);
+        const auto at = std::find_if(first, last, [&](const auto& timed) { return timed.master == pointer; });
+        if (at != last) {
+            index.byStart.erase(at);
+            return;
+        }
+    } else if (const auto at = std::find(index.others.begin(), index.others.end(), pointer);
+               at != index.others.end()) {
+        index.others.erase(at);
+        return;
+    }
+    state.eventIndex.reset(); // not where expected (never): rebuilt on the next query
 }
 
 std::optional<EventRecord> InMemoryEventStore::eventRecord(const ItemKey& key)
@@ -503,7 +559,6 @@ std::string InMemoryEventStore::saveEvent(const EventRecord& record, EventSpan s
         if (!hasAccess(state_, EventEntity::event))
             throw EventServiceError::accessNotGranted(EventEntity::event);
         requireWritableCalendar(state_.calendars, record.calendarIdentifier, false);
-        state_.eventIndex.reset();
 
         auto found = record.identifier.empty() ? state_.masters.end() : state_.masters.find(record.identifier);
         if (found == state_.masters.end()) {
@@ -518,12 +573,12 @@ std::string InMemoryEventStore::saveEvent(const EventRecord& record, EventSpan s
             updated.lastModified = now();
 
             if (!existing.recurrenceRule) {
-                found->second = std::move(updated);
+                storeMaster(state_, identifier, std::move(updated));
                 result = identifier;
             } else {
                 const Instant date = record.occurrenceDate.value_or(record.start);
                 if (span == EventSpan::futureEvents && date <= existing.start) {
-                    found->second = std::move(updated);
+                    storeMaster(state_, identifier, std::move(updated));
                     state_.detached.erase(identifier);
                     state_.deletedOccurrences.erase(identifier);
                     result = identifier;
@@ -576,8 +631,7 @@ void InMemoryEventStore::removeEvent(const ItemKey& key, EventSpan span)
             }
         }
         if (removeWhole) {
-            state_.eventIndex.reset();
-            state_.masters.erase(found);
+            eraseMaster(state_, found);
             state_.detached.erase(identifier);
             state_.deletedOccurrences.erase(identifier);
         }

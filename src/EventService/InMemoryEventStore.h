@@ -136,8 +136,8 @@ private:
             std::int64_t second = 0;
         };
         std::map<Instant, SeriesAnchor> seriesAnchors;
-        // Masters by time, built on the first query after a change (any
-        // change to masters drops it).
+        // Masters by time, built on the first query and kept up to date by
+        // storeMaster and eraseMaster (the only writers of masters).
         struct EventIndex {
             using Master = const std::pair<const std::string, EventRecord>*;
             struct Timed {
@@ -169,6 +169,11 @@ private:
     static void truncate(const std::string& identifier, Instant cutOff, State& state,
                          const PlatformCalendar& calendar);
     static const State::EventIndex& eventIndex(State& state);
+    // Stores or replaces a master, keeping the index.
+    static void storeMaster(State& state, const std::string& identifier, EventRecord record);
+    static void eraseMaster(State& state, std::map<std::string, EventRecord>::iterator master);
+    // Drops a master from the index (before it changes or goes).
+    static void unindexMaster(State& state, const std::pair<const std::string, EventRecord>& master);
     static std::string makeEventIdentifier(State& state);
     static std::string makeReminderIdentifier(State& state);
     std::string newMaster(const EventRecord& record, State& state) const;

@@ -721,6 +721,28 @@ void EventService::Core::explainMissingEvent(const ItemKey& key, std::optional<s
     }
 }
 
+void EventService::Core::explainMissingReminder(const std::string& identifier,
+                                                std::optional<std::string> listIdentifier)
+{
+    if (!listIdentifier) {
+        for (const auto* records : {&incompleteReminders, &completedReminders}) {
+            for (const ReminderRecord& record : *records) {
+                if (record.identifier == identifier) {
+                    listIdentifier = record.calendarIdentifier;
+                    break;
+                }
+            }
+            if (listIdentifier) {
+                break;
+            }
+        }
+    }
+    if (listIdentifier) {
+        reloadCalendars();
+        (void)writableIn(reminderListsByID, *listIdentifier);
+    }
+}
+
 CalendarInfo EventService::Core::writableReminderList(const std::string& identifier)
 {
     if (reminderListsByID.empty()) {
@@ -910,6 +932,7 @@ UndoAction EventService::Core::deleteReminder(const std::string& identifier)
     requireAccess(EventEntity::reminder);
     const auto reminder = store->reminderRecord(identifier);
     if (!reminder) {
+        explainMissingReminder(identifier, std::nullopt);
         throw EventServiceError::itemNotFound(identifier);
     }
     const CalendarInfo list = writableReminderList(reminder->calendarIdentifier);
@@ -923,6 +946,7 @@ UndoAction EventService::Core::setReminderCompleted(const std::string& identifie
     requireAccess(EventEntity::reminder);
     const auto old = store->reminderRecord(identifier);
     if (!old) {
+        explainMissingReminder(identifier, std::nullopt);
         throw EventServiceError::itemNotFound(identifier);
     }
     const auto kind = completed ? UndoAction::Kind::completeReminder : UndoAction::Kind::reopenReminder;
@@ -1055,6 +1079,9 @@ UndoAction EventService::Core::revertAddReminder(const ReminderRecord& reminder,
 {
     requireAccess(EventEntity::reminder);
     const auto current = store->reminderRecord(reminder.identifier);
+    if (!current) {
+        explainMissingReminder(reminder.identifier, reminder.calendarIdentifier);
+    }
     if (!current || current->fingerprint() != reminder.fingerprint()) {
         throw EventServiceError::stale();
     }
@@ -1081,6 +1108,7 @@ UndoAction EventService::Core::revertCompletion(const ReminderRecord& before, co
     requireAccess(EventEntity::reminder);
     const auto current = store->reminderRecord(before.identifier);
     if (!current) {
+        explainMissingReminder(before.identifier, before.calendarIdentifier);
         throw EventServiceError::stale();
     }
     if (completedCopyID) {

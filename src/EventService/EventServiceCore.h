@@ -146,6 +146,8 @@ struct EventService::Core {
     // calendarReadOnly when the calendar it was in (given, or the one it was
     // shown in) is gone or no longer writable; returns otherwise.
     void explainMissingEvent(const ItemKey& key, std::optional<std::string> calendarIdentifier);
+    // The same for a reminder and its list.
+    void explainMissingReminder(const std::string& identifier, std::optional<std::string> listIdentifier);
     CalendarInfo writableReminderList(const std::string& identifier);
     EventRecord readBackEvent(const std::string& identifier, std::optional<Instant> occurrenceDate,
                               EventRecord fallback);

@@ -492,6 +492,14 @@ TEST_P(EdsDepartureTest, WritesAndUndosToAGoneCalendarFailAsCalendarNotFound)
         [&](auto done) { service_->create(request(doomed, "Planning", todayAt(10)), done); });
     ASSERT_TRUE(added.succeeded()) << added.error().errorDescription();
     ASSERT_TRUE(snapshots_->waitFor([&](const EventSnapshot& s) { return titlesOn(s, today).contains("Planning"); }));
+    const std::string list = store_->addLocalCalendar("Doomed list", "#aa3333", EventEntity::reminder);
+    ASSERT_TRUE(snapshots_->waitFor([&](const EventSnapshot& s) { return lists(s, list); }));
+    ReminderWriteRequest errand;
+    errand.title = "Post the letter";
+    errand.calendarIdentifier = list;
+    const auto reminder = await<ServiceResult<WriteResult>>(
+        [&](auto done) { service_->createReminder(errand, done); });
+    ASSERT_TRUE(reminder.succeeded()) << reminder.error().errorDescription();
 
     // The service is busy while the calendar goes; a change to its event and
     // a new event in it wait on the queue.
@@ -506,6 +514,7 @@ TEST_P(EdsDepartureTest, WritesAndUndosToAGoneCalendarFailAsCalendarNotFound)
     {
         EdsEventStore other(quickOptions());
         GetParam().leave(other, doomed);
+        GetParam().leave(other, list);
     }
     // The store learns of it from the registry.
     const auto deadline = std::chrono::steady_clock::now() + 10s;
@@ -533,6 +542,10 @@ TEST_P(EdsDepartureTest, WritesAndUndosToAGoneCalendarFailAsCalendarNotFound)
     const UndoOutcome undone = await<UndoOutcome>([&](UndoAction::Completion done) { added.value().undo.revert(done); });
     ASSERT_FALSE(undone.succeeded());
     EXPECT_EQ(undone.error().kind(), EventServiceError::Kind::calendarNotFound) << undone.error().errorDescription();
+    const UndoOutcome unadded =
+        await<UndoOutcome>([&](UndoAction::Completion done) { reminder.value().undo.revert(done); });
+    ASSERT_FALSE(unadded.succeeded());
+    EXPECT_EQ(unadded.error().kind(), EventServiceError::Kind::calendarNotFound) << unadded.error().errorDescription();
 
     // Its items leave the next snapshot; the other calendar's stay.
     const auto after = snapshots_->waitFor([&](const EventSnapshot& s) {

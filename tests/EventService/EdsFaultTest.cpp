@@ -367,6 +367,38 @@ TEST_F(EdsFaultTest, ACrashedCalendarFactoryComesBackWithTheSameItems)
         [&](const EventSnapshot& s) { return titlesOn(s, today) == std::multiset<std::string>{"Retro", "Review", "Standup"}; }));
 }
 
+TEST_F(EdsFaultTest, ACrashedSourceRegistryIsStartedAgainByTheStore)
+{
+    bus->installServices();
+    store_ = std::make_shared<EdsEventStore>(quickOptions());
+    ASSERT_EQ(store_->authorizationStatus(EventEntity::event), EventStoreProtocol::AccessState::fullAccess);
+    const std::string calendar = store_->addLocalCalendar("Club", "#33cc66", EventEntity::event);
+    store_->saveEvent(newEvent(calendar, "Training", todayAt(18), todayAt(19)), EventSpan::thisEvent);
+    startService();
+    ASSERT_TRUE(snapshots_->waitFor([&](const EventSnapshot& s) { return titlesOn(s, today).contains("Training"); }));
+
+    const auto registries = bus->processes(sourceRegistry);
+    ASSERT_FALSE(registries.empty());
+    const int before = snapshots_->count();
+    const auto crashed = std::chrono::steady_clock::now();
+    bus->crash(sourceRegistry);
+    // Nobody else asks for it: the store's own retry starts it again.
+    const auto back = snapshots_->waitFor(
+        [&](const EventSnapshot& s) { return writable(s, calendar) && titlesOn(s, today).contains("Training"); },
+        before);
+    ASSERT_TRUE(back);
+    std::cout << "source registry crash -> snapshot published again: "
+              << std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - crashed).count()
+              << " ms" << std::endl;
+    const auto now = bus->processes(sourceRegistry);
+    ASSERT_FALSE(now.empty());
+    EXPECT_NE(now, registries);
+    EXPECT_EQ(titlesOn(*back, today).count("Training"), 1u);
+    const auto added = await<ServiceResult<WriteResult>>(
+        [&](auto done) { service_->create(request(calendar, "Match", todayAt(20)), done); });
+    EXPECT_TRUE(added.succeeded()) << added.error().errorDescription();
+}
+
 TEST_F(EdsFaultTest, WhileTheServicesAreGoneTheLastItemsStayAndWritesFail)
 {
     bus->installServices();

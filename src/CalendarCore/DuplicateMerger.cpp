@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <map>
 #include <optional>
 #include <unordered_map>
 
@@ -68,7 +69,27 @@ std::string foldedTitle(const std::string& title) {
     return out;
 }
 
-std::optional<Key> keyOf(const DayItem& item, const PlatformCalendar& calendar) {
+// The days all-day items cover, asked of the calendar once per start and
+// end within one merge (the all-day items of a day mostly share both).
+class CoveredDays {
+public:
+    explicit CoveredDays(const PlatformCalendar& calendar) : calendar_(calendar) {}
+
+    DayRange of(Instant start, Instant end) {
+        const std::pair key{start, end};
+        if (const auto found = known_.find(key); found != known_.end())
+            return found->second;
+        const DayRange days = DayItem::coveredDays(start, end, calendar_);
+        known_.emplace(key, days);
+        return days;
+    }
+
+private:
+    const PlatformCalendar& calendar_;
+    std::map<std::pair<Instant, Instant>, DayRange> known_;
+};
+
+std::optional<Key> keyOf(const DayItem& item, CoveredDays& coveredDays) {
     if (item.isReminder)
         return std::nullopt;
     Key key;
@@ -76,7 +97,7 @@ std::optional<Key> keyOf(const DayItem& item, const PlatformCalendar& calendar) 
     key.title = foldedTitle(item.title);
     key.isAllDay = item.isAllDay;
     if (item.isAllDay) {
-        const DayRange days = DayItem::coveredDays(item.start, item.end, calendar);
+        const DayRange days = coveredDays.of(item.start, item.end);
         key.lower = days.lower.julianDay();
         key.upper = days.upper.julianDay();
     } else {
@@ -129,13 +150,14 @@ std::vector<DayItem> DuplicateMerger::merge(std::vector<DayItem> items, const st
     // Each keyed item's group (an index into groupSizes); only the groups
     // that repeat get the list of their members.
     constexpr std::size_t none = std::numeric_limits<std::size_t>::max();
+    CoveredDays coveredDays(calendar);
     std::unordered_map<Key, std::size_t, KeyHash> groupOfKey;
     groupOfKey.reserve(items.size());
     std::vector<std::size_t> groupSizes;
     std::vector<std::size_t> groupOfItem(items.size(), none);
     bool anyRepeat = false;
     for (std::size_t i = 0; i < items.size(); ++i) {
-        auto key = keyOf(items[i], calendar);
+        auto key = keyOf(items[i], coveredDays);
         if (!key)
             continue;
         const auto [it, inserted] = groupOfKey.try_emplace(std::move(*key), groupSizes.size());

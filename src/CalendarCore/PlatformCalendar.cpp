@@ -1,5 +1,6 @@
 #include "CalendarCore/PlatformCalendar.h"
 
+#include <array>
 #include <functional>
 #include <mutex>
 #include <unordered_map>
@@ -68,6 +69,41 @@ bool fieldsInReach(std::int64_t year, std::int64_t month, std::int64_t day, std:
   return within(year, 1'000'000) && within(month, 12'000'000) && within(day, 365'000'000) &&
          within(hour, 100'000'000) && within(minute, 1'000'000'000) && within(second, 2'000'000'000) &&
          within(millisecond, 2'000'000'000);
+}
+
+// Each thread keeps its own clones of the prototypes it used last, so a
+// query does not clone an ICU calendar every time. An entry holds its value's
+// settings alive, so the same address always means the same settings; a
+// clone is only ever used by its own thread, and every query sets the time
+// or clears the fields before reading, so no state carries over from one
+// query to the next.
+class WorkingCalendars {
+ public:
+  icu::Calendar& calendar(const std::shared_ptr<const PlatformCalendar::Impl>& impl) {
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+      Entry& entry = entries_[i];
+      if (entry.impl.get() != impl.get() || !entry.calendar) continue;
+      if (i != 0) std::swap(entries_[0], entry);  // the most recent one is found first
+      return *entries_[0].calendar;
+    }
+    // Not there: the least recently promoted entry makes room.
+    Entry fresh{impl, std::unique_ptr<icu::Calendar>(impl->prototype->clone())};
+    for (std::size_t i = entries_.size() - 1; i > 0; --i) entries_[i] = std::move(entries_[i - 1]);
+    entries_[0] = std::move(fresh);
+    return *entries_[0].calendar;
+  }
+
+ private:
+  struct Entry {
+    std::shared_ptr<const PlatformCalendar::Impl> impl;
+    std::unique_ptr<icu::Calendar> calendar;
+  };
+  std::array<Entry, 8> entries_;
+};
+
+icu::Calendar& workingCalendar(const std::shared_ptr<const PlatformCalendar::Impl>& impl) {
+  thread_local WorkingCalendars calendars;
+  return calendars.calendar(impl);
 }
 
 }  // namespace
@@ -145,12 +181,12 @@ icu::Locale PlatformCalendar::icuLocale() const { return icu::Locale(impl_->loca
 const icu::Calendar& PlatformCalendar::icuPrototype() const noexcept { return *impl_->prototype; }
 
 std::optional<DateComponents> PlatformCalendar::components(Instant at) const {
-  auto cal = makeIcuCalendar();
+  icu::Calendar& cal = workingCalendar(impl_);
   UErrorCode status = U_ZERO_ERROR;
-  cal->setTime(toUDate(at), status);
+  cal.setTime(toUDate(at), status);
   if (U_FAILURE(status)) return std::nullopt;
   DateComponents c;
-  auto field = [&](UCalendarDateFields f) { return cal->get(f, status); };
+  auto field = [&](UCalendarDateFields f) { return cal.get(f, status); };
   c.era = field(UCAL_ERA);
   c.year = field(UCAL_YEAR);
   c.month = field(UCAL_MONTH) + 1;
@@ -173,33 +209,33 @@ std::optional<Instant> PlatformCalendar::instant(std::int64_t year, std::int64_t
                                                  std::int64_t hour, std::int64_t minute, std::int64_t second,
                                                  std::int64_t millisecond) const {
   if (!fieldsInReach(year, month, day, hour, minute, second, millisecond)) return std::nullopt;
-  auto cal = makeIcuCalendar();
-  cal->clear();
-  cal->set(UCAL_YEAR, static_cast<int32_t>(year));
-  cal->set(UCAL_MONTH, static_cast<int32_t>(month - 1));
-  cal->set(UCAL_DATE, static_cast<int32_t>(day));
-  cal->set(UCAL_HOUR_OF_DAY, static_cast<int32_t>(hour));
-  cal->set(UCAL_MINUTE, static_cast<int32_t>(minute));
-  cal->set(UCAL_SECOND, static_cast<int32_t>(second));
-  cal->set(UCAL_MILLISECOND, static_cast<int32_t>(millisecond));
+  icu::Calendar& cal = workingCalendar(impl_);
+  cal.clear();
+  cal.set(UCAL_YEAR, static_cast<int32_t>(year));
+  cal.set(UCAL_MONTH, static_cast<int32_t>(month - 1));
+  cal.set(UCAL_DATE, static_cast<int32_t>(day));
+  cal.set(UCAL_HOUR_OF_DAY, static_cast<int32_t>(hour));
+  cal.set(UCAL_MINUTE, static_cast<int32_t>(minute));
+  cal.set(UCAL_SECOND, static_cast<int32_t>(second));
+  cal.set(UCAL_MILLISECOND, static_cast<int32_t>(millisecond));
   UErrorCode status = U_ZERO_ERROR;
-  const UDate t = cal->getTime(status);
+  const UDate t = cal.getTime(status);
   if (U_FAILURE(status)) return std::nullopt;
   return instantFromUDate(t);
 }
 
 std::optional<Instant> PlatformCalendar::startOfDay(Instant at) const {
-  auto cal = makeIcuCalendar();
+  icu::Calendar& cal = workingCalendar(impl_);
   UErrorCode status = U_ZERO_ERROR;
-  cal->setTime(toUDate(at), status);
+  cal.setTime(toUDate(at), status);
   if (U_FAILURE(status)) return std::nullopt;
   // Read the fields first so the day is fixed before the time is cleared.
-  (void)cal->get(UCAL_DATE, status);
-  cal->set(UCAL_HOUR_OF_DAY, 0);
-  cal->set(UCAL_MINUTE, 0);
-  cal->set(UCAL_SECOND, 0);
-  cal->set(UCAL_MILLISECOND, 0);
-  const UDate t = cal->getTime(status);
+  (void)cal.get(UCAL_DATE, status);
+  cal.set(UCAL_HOUR_OF_DAY, 0);
+  cal.set(UCAL_MINUTE, 0);
+  cal.set(UCAL_SECOND, 0);
+  cal.set(UCAL_MILLISECOND, 0);
+  const UDate t = cal.getTime(status);
   if (U_FAILURE(status)) return std::nullopt;
   return instantFromUDate(t);
 }
@@ -223,11 +259,11 @@ std::optional<Instant> PlatformCalendar::adding(CalendarUnit unit, std::int64_t 
     case CalendarUnit::second: field = UCAL_SECOND; limit = 2'000'000'000; break;
   }
   if (amount < -limit || amount > limit) return std::nullopt;
-  auto cal = makeIcuCalendar();
+  icu::Calendar& cal = workingCalendar(impl_);
   UErrorCode status = U_ZERO_ERROR;
-  cal->setTime(toUDate(to), status);
-  cal->add(field, static_cast<int32_t>(amount), status);
-  const UDate t = cal->getTime(status);
+  cal.setTime(toUDate(to), status);
+  cal.add(field, static_cast<int32_t>(amount), status);
+  const UDate t = cal.getTime(status);
   if (U_FAILURE(status)) return std::nullopt;
   return instantFromUDate(t);
 }

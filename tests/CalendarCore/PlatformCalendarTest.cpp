@@ -142,5 +142,44 @@ TEST(PlatformCalendar, OneValueOnManyThreads) {
   for (auto& r : runs) EXPECT_EQ(r.get(), expected);
 }
 
+// Each thread keeps working copies of the calendars it used last; more
+// calendars than it keeps, used in turn, must each still answer with their
+// own zone and week settings.
+TEST(PlatformCalendar, ManyCalendarsInTurnKeepTheirSettings) {
+  std::vector<PlatformCalendar> calendars;
+  for (const char* id : {"Europe/Berlin", "America/New_York", "Asia/Tokyo", "Australia/Sydney", "America/Santiago",
+                         "Asia/Kolkata"}) {
+    const PlatformCalendar cal("en_GB", zone(id));
+    calendars.push_back(cal);
+    calendars.push_back(cal.withFirstWeekday(1).withMinimumDaysInFirstWeek(1));
+  }
+  // 2027-01-01T12:00Z: week 53 of 2026 with weeks from Monday and four days
+  // in week one, week 1 of 2027 with weeks from Sunday and one day.
+  const Instant at = instantFromWholeSeconds(1798804800);
+  auto answers = [&](const PlatformCalendar& cal) {
+    const auto c = cal.components(at).value();
+    return std::vector<std::int64_t>{c.day,
+                                     c.hour,
+                                     c.weekOfYear,
+                                     c.yearForWeekOfYear,
+                                     wholeSecondsSince1970(*cal.instant(2024, 3, 31, 2, 30)),
+                                     wholeSecondsSince1970(*cal.startOfDay(at)),
+                                     wholeSecondsSince1970(*cal.adding(CalendarUnit::month, 1, at))};
+  };
+  // Each alone on a fresh thread, then all in turn on this one, twice.
+  std::vector<std::vector<std::int64_t>> expected;
+  for (const auto& cal : calendars) expected.push_back(std::async(std::launch::async, answers, cal).get());
+  ASSERT_EQ(expected[0][2], 53);
+  ASSERT_EQ(expected[1][2], 1);
+  for (int round = 0; round < 2; ++round) {
+    for (std::size_t i = 0; i < calendars.size(); ++i) EXPECT_EQ(answers(calendars[i]), expected[i]) << i;
+  }
+  // A calendar that is gone is not mistaken for a new one made in its place.
+  for (int i = 0; i < 20; ++i) {
+    const PlatformCalendar cal("en_US", zone(i % 2 ? "Asia/Tokyo" : "Europe/Berlin"));
+    EXPECT_EQ(answers(cal), expected[i % 2 ? 5 : 1]) << i;
+  }
+}
+
 }  // namespace
 }  // namespace vantrel

@@ -101,6 +101,28 @@ void forEachMatch(const icu::RegexPattern& pattern, std::string_view text, int g
     }
 }
 
+// False only when the application-scheme pattern cannot match: no "://"
+// follows the last two letters of zoommtg, msteams or chime in any case. A
+// character outside ASCII before "://" always counts as a possible match,
+// since case-insensitive matching also folds some of those onto ASCII letters.
+bool mayHoldAppScheme(std::string_view text)
+{
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    for (std::size_t at = text.find("://"); at != std::string_view::npos; at = text.find("://", at + 1)) {
+        if (at < 2)
+            continue;
+        const char before = text[at - 1];
+        const char first = text[at - 2];
+        if (static_cast<unsigned char>(before) >= 0x80 || static_cast<unsigned char>(first) >= 0x80)
+            return true;
+        const char a = lower(first);
+        const char b = lower(before);
+        if ((a == 't' && b == 'g') || (a == 'm' && (b == 's' || b == 'e')))
+            return true;
+    }
+    return false;
+}
+
 std::string_view trimmingTrailingPunctuation(std::string_view text)
 {
     while (!text.empty() && std::string_view(".,;:!?)").find(text.back()) != std::string_view::npos)
@@ -185,6 +207,41 @@ std::optional<std::string> rebuiltAppLink(const URLParts& url, const MeetingProv
     return std::nullopt;
 }
 
+// The application address for a recognised web address, from its parts.
+std::optional<std::string> appLinkFromParts(const URLParts& url, Rewrite rewrite);
+
+// The address that a mail safe-link wraps (up to three levels), or the URL
+// itself. `parts` receives the parsed result when the search already parsed
+// it (empty otherwise), so callers need not parse it again.
+std::string unwrapping(std::string_view url, std::optional<URLParts>& parts)
+{
+    parts.reset();
+    std::string current(url);
+    const std::string suffix = "." + std::string(MeetingLinkDetector::safeLinksHost);
+    for (int replacements = 0; replacements < 3; ++replacements) {
+        auto parsed = URLParts::parse(current);
+        if (!parsed || !parsed->host) {
+            parts = std::move(parsed);
+            break;
+        }
+        const std::string host = parsed->lowerHost();
+        const bool wrapped = host == MeetingLinkDetector::safeLinksHost
+            || (host.size() > suffix.size() && host.compare(host.size() - suffix.size(), suffix.size(), suffix) == 0);
+        if (!wrapped) {
+            parts = std::move(parsed);
+            break;
+        }
+        const auto items = parsed->queryItems();
+        const auto it = std::find_if(items.begin(), items.end(), [](const auto& item) { return item.name == "url"; });
+        if (it == items.end() || !it->value || !URLParts::parse(*it->value)) {
+            parts = std::move(parsed);
+            break;
+        }
+        current = *it->value;
+    }
+    return current;
+}
+
 } // namespace
 
 MeetingLinkDetector::MeetingLinkDetector(std::vector<MeetingProvider> providers) : providers_(std::move(providers)) {}
@@ -249,8 +306,10 @@ const MeetingProvider* MeetingLinkDetector::findProvider(std::string_view url) c
 
 std::optional<MeetingLink> MeetingLinkDetector::makeLink(std::string_view url, MeetingLink::Source source) const
 {
-    const std::string unwrapped = unwrap(url);
-    const auto parts = URLParts::parse(unwrapped);
+    std::optional<URLParts> parts;
+    const std::string unwrapped = unwrapping(url, parts);
+    if (!parts)
+        parts = URLParts::parse(unwrapped);
     if (!parts)
         return std::nullopt;
     const MeetingProvider* provider = nullptr;
@@ -264,7 +323,7 @@ std::optional<MeetingLink> MeetingLinkDetector::makeLink(std::string_view url, M
         return std::nullopt;
 
     if (isWebScheme(parts->lowerScheme())) {
-        return MeetingLink{unwrapped, provider->id(), provider->name(), appLinkFor(unwrapped, provider->appLink()),
+        return MeetingLink{unwrapped, provider->id(), provider->name(), appLinkFromParts(*parts, provider->appLink()),
                            source};
     }
     // Recognised by one of the provider's own application schemes.
@@ -287,10 +346,12 @@ std::vector<std::string> MeetingLinkDetector::links(std::string_view text)
 {
     std::vector<std::pair<std::size_t, std::string>> found;
 
-    forEachMatch(angleBracketPattern(), text, 1, [&](std::size_t start, std::string_view address) {
-        if (URLParts::parse(address))
-            found.emplace_back(start, std::string(address));
-    });
+    if (text.find('<') != std::string_view::npos) {
+        forEachMatch(angleBracketPattern(), text, 1, [&](std::size_t start, std::string_view address) {
+            if (URLParts::parse(address))
+                found.emplace_back(start, std::string(address));
+        });
+    }
 
     for (auto& link : LinkDetector::find(text)) {
         const auto parts = URLParts::parse(link.url);
@@ -299,11 +360,13 @@ std::vector<std::string> MeetingLinkDetector::links(std::string_view text)
         found.emplace_back(link.start, std::move(link.url));
     }
 
-    forEachMatch(appSchemePattern(), text, 0, [&](std::size_t start, std::string_view match) {
-        const std::string_view trimmed = trimmingTrailingPunctuation(match);
-        if (URLParts::parse(trimmed))
-            found.emplace_back(start, std::string(trimmed));
-    });
+    if (mayHoldAppScheme(text)) {
+        forEachMatch(appSchemePattern(), text, 0, [&](std::size_t start, std::string_view match) {
+            const std::string_view trimmed = trimmingTrailingPunctuation(match);
+            if (URLParts::parse(trimmed))
+                found.emplace_back(start, std::string(trimmed));
+        });
+    }
 
     std::stable_sort(found.begin(), found.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -319,30 +382,24 @@ std::vector<std::string> MeetingLinkDetector::links(std::string_view text)
 
 std::string MeetingLinkDetector::unwrap(std::string_view url)
 {
-    std::string current(url);
-    const std::string suffix = "." + std::string(safeLinksHost);
-    for (int replacements = 0; replacements < 3; ++replacements) {
-        const auto parts = URLParts::parse(current);
-        if (!parts || !parts->host)
-            break;
-        const std::string host = parts->lowerHost();
-        const bool wrapped = host == safeLinksHost
-            || (host.size() > suffix.size() && host.compare(host.size() - suffix.size(), suffix.size(), suffix) == 0);
-        if (!wrapped)
-            break;
-        const auto items = parts->queryItems();
-        const auto it = std::find_if(items.begin(), items.end(), [](const auto& item) { return item.name == "url"; });
-        if (it == items.end() || !it->value || !URLParts::parse(*it->value))
-            break;
-        current = *it->value;
-    }
-    return current;
+    std::optional<URLParts> parts;
+    return unwrapping(url, parts);
 }
 
 std::optional<std::string> MeetingLinkDetector::appLinkFor(std::string_view url, MeetingProvider::AppLinkRewrite rewrite)
 {
     const auto parts = URLParts::parse(url);
-    if (!parts || !isWebScheme(parts->lowerScheme()) || !parts->host || parts->host->empty())
+    if (!parts)
+        return std::nullopt;
+    return appLinkFromParts(*parts, rewrite);
+}
+
+namespace {
+
+std::optional<std::string> appLinkFromParts(const URLParts& url, Rewrite rewrite)
+{
+    const URLParts* parts = &url;
+    if (!isWebScheme(parts->lowerScheme()) || !parts->host || parts->host->empty())
         return std::nullopt;
 
     switch (rewrite) {
@@ -382,5 +439,7 @@ std::optional<std::string> MeetingLinkDetector::appLinkFor(std::string_view url,
     }
     return std::nullopt;
 }
+
+} // namespace
 
 } // namespace vantrel

@@ -207,6 +207,26 @@ TEST(MeetingLinkDetectorTest, AppSchemeTrailingPunctuationIsDropped)
     }
 }
 
+// Application addresses are found in any case, next to web links, with or
+// without angle brackets, and only at a word start.
+TEST(MeetingLinkDetectorTest, AppSchemeLinksAmongOtherLinks)
+{
+    const struct {
+        const char* text;
+        std::vector<std::string> links;
+    } cases[] = {
+        {"see https://example.org/a then MsTeams://teams.microsoft.com/l/meetup-join/1",
+         {"https://example.org/a", "MsTeams://teams.microsoft.com/l/meetup-join/1"}},
+        {"dial CHIME://meeting?pin=123 or https://chime.aws/123", {"CHIME://meeting?pin=123", "https://chime.aws/123"}},
+        {"<ZoomMtg://zoom.us/join?confno=5>", {"ZoomMtg://zoom.us/join?confno=5"}},
+        {"xzoommtg://zoom.us/join?confno=5", {"xzoommtg://zoom.us/join?confno=5"}},
+        {"https://zoom.us/j/1 and http://example.org/ms", {"https://zoom.us/j/1", "http://example.org/ms"}},
+        {"nothing here :// at all", {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(MeetingLinkDetector::links(c.text), c.links) << c.text;
+}
+
 TEST(MeetingLinkDetectorTest, AppSchemeLinksAreRebuiltFromCheckedParts)
 {
     struct Case {

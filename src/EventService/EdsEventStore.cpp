@@ -9,12 +9,14 @@
 #include <libecal/libecal.h>
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
-#include <future>
+#include <exception>
 #include <map>
 #include <mutex>
 #include <set>
 #include <thread>
+#include <type_traits>
 
 namespace vantrel {
 
@@ -266,38 +268,133 @@ struct EdsEventStore::Impl {
             g_main_context_push_thread_default(context);
             g_main_loop_run(loop);
             g_main_context_pop_thread_default(context);
+            // Set when the store was destroyed while this thread was stuck:
+            // the store ends here, once the stuck call returned.
+            std::shared_ptr<Impl> last = std::move(lastReference);
         });
     }
 
     ~Impl()
     {
-        run([this] { teardown(); });
-        g_main_loop_quit(loop);
-        if (thread.joinable())
+        if (thread.joinable()) {
+            g_main_loop_quit(loop);
             thread.join();
+        }
         g_main_loop_unref(loop);
         g_main_context_unref(context);
     }
 
+    // Closes everything and ends the loop thread. When the thread is stuck
+    // in a call EDS cannot cancel, the caller does not wait for it: the
+    // thread keeps the store alive, closes it and ends once the call returns.
+    static void shutDown(std::shared_ptr<Impl> self)
+    {
+        try {
+            self->run([impl = self.get()] { impl->teardown(); });
+            return; // ~Impl quits the loop and joins the thread
+        } catch (const CallTimedOut&) {
+        }
+        Log::debug([] { return std::string("events: the calendar service is stuck; closing the store in the background"); });
+        Impl* impl = self.get();
+        impl->thread.detach();
+        impl->post([impl, keep = std::move(self)]() mutable {
+            impl->teardown();
+            impl->lastReference = std::move(keep);
+            g_main_loop_quit(impl->loop);
+        });
+    }
+
     // MARK: The loop thread
 
+    // A caller's wait for the loop thread ran out (Options::callTimeout):
+    // the loop is stuck in a call EDS cannot cancel. `started` tells whether
+    // the abandoned work had begun (a write may still land) or never will.
+    struct CallTimedOut {
+        bool started = false;
+    };
+
+    template <typename Result>
+    struct PendingCall {
+        enum class State { pending, running, done, abandoned };
+        std::mutex mutex;
+        std::condition_variable condition;
+        State state = State::pending;
+        bool abandonedWhileRunning = false;
+        std::optional<std::conditional_t<std::is_void_v<Result>, bool, Result>> result;
+        std::exception_ptr error;
+    };
+
+    // Runs `work` on the loop thread and waits for it, at most
+    // Options::callTimeout; past it the work is abandoned and CallTimedOut
+    // thrown. `work` must own everything it uses (capture by value): an
+    // abandoned call may still run after the caller has returned. While an
+    // abandoned call is outstanding the loop is taken as stuck and calls
+    // fail at once instead of queueing behind it.
     template <typename F>
     auto run(F&& work) -> decltype(work())
     {
         using Result = decltype(work());
         if (g_main_context_is_owner(context))
             return work();
-        std::packaged_task<Result()> task(std::forward<F>(work));
-        auto future = task.get_future();
-        auto* boxed = new std::function<void()>([&task] { task(); });
-        g_main_context_invoke_full(
-            context, G_PRIORITY_DEFAULT,
-            [](gpointer data) -> gboolean {
-                (*static_cast<std::function<void()>*>(data))();
-                return G_SOURCE_REMOVE;
-            },
-            boxed, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
-        return future.get();
+        if (stuckCalls.load() > 0)
+            throw CallTimedOut{false};
+        auto call = std::make_shared<PendingCall<Result>>();
+        post([this, call, work = std::forward<F>(work)]() mutable {
+            {
+                std::lock_guard lock(call->mutex);
+                if (call->state == PendingCall<Result>::State::abandoned) {
+                    --stuckCalls;
+                    return;
+                }
+                call->state = PendingCall<Result>::State::running;
+            }
+            try {
+                if (options.callHook)
+                    options.callHook();
+                if constexpr (std::is_void_v<Result>) {
+                    work();
+                    call->result.emplace(true);
+                } else {
+                    call->result.emplace(work());
+                }
+            } catch (...) {
+                call->error = std::current_exception();
+            }
+            {
+                std::lock_guard lock(call->mutex);
+                call->state = PendingCall<Result>::State::done;
+                if (call->abandonedWhileRunning)
+                    --stuckCalls;
+            }
+            call->condition.notify_all();
+        });
+        std::unique_lock lock(call->mutex);
+        if (!call->condition.wait_for(lock, options.callTimeout,
+                                      [&] { return call->state == PendingCall<Result>::State::done; })) {
+            const bool started = call->state == PendingCall<Result>::State::running;
+            if (started)
+                call->abandonedWhileRunning = true;
+            else
+                call->state = PendingCall<Result>::State::abandoned;
+            ++stuckCalls;
+            Log::debug([&] { return std::string("events: the calendar service did not answer in time; call abandoned"); });
+            throw CallTimedOut{started};
+        }
+        if (call->error)
+            std::rethrow_exception(call->error);
+        if constexpr (!std::is_void_v<Result>)
+            return std::move(*call->result);
+    }
+
+    // A write that timed out: the store's error, saying whether it may
+    // still land.
+    [[noreturn]] static void failTimedOut(const CallTimedOut& timedOut)
+    {
+        if (timedOut.started)
+            throw EventServiceError::store("The calendar service did not answer in time; the change may still be "
+                                           "saved once it answers.");
+        throw EventServiceError::store("The calendar service is not answering right now; nothing was changed. "
+                                       "Try again in a moment.");
     }
 
     void post(std::function<void()> work)
@@ -580,6 +677,7 @@ struct EdsEventStore::Impl {
         if (!uid.empty() && registry != nullptr) {
             ObjectRef<ESource> current(e_source_registry_ref_source(registry, uid.c_str()));
             if (!current || !e_source_registry_check_enabled(registry, current.get())) {
+                std::lock_guard lock(lastMutex);
                 lastReads.erase(uid);
                 if (auto found = clients.find(uid); found != clients.end()) {
                     closeClient(*found->second);
@@ -1107,6 +1205,12 @@ struct EdsEventStore::Impl {
     // was read in cover it; the latest read of an item wins.
     std::optional<std::vector<EventRecord>> lastRead(const std::string& uid, Instant from, Instant to)
     {
+        std::lock_guard lock(lastMutex);
+        return lastReadLocked(uid, from, to);
+    }
+
+    std::optional<std::vector<EventRecord>> lastReadLocked(const std::string& uid, Instant from, Instant to)
+    {
         auto found = lastReads.find(uid);
         if (found == lastReads.end())
             return std::nullopt;
@@ -1138,6 +1242,7 @@ struct EdsEventStore::Impl {
     // the service reads the shown days and the days around today apart.
     void remember(const std::string& uid, Instant from, Instant to, std::vector<EventRecord> records)
     {
+        std::lock_guard lock(lastMutex);
         auto& reads = lastReads[uid];
         std::erase_if(reads, [&](const LastRead& read) { return !(read.from < from) && !(to < read.to); });
         if (reads.size() >= 16)
@@ -1146,15 +1251,20 @@ struct EdsEventStore::Impl {
     }
 
     // Reads during an outage: what each calendar last returned.
+    std::vector<CalendarInfo> lastCalendarInfos(bool taskList);
+    std::optional<std::string> lastDefaultCalendarID(bool taskList);
+    std::vector<ReminderRecord> lastRemindersFor(const std::string& key);
+
     std::vector<EventRecord> lastEvents(Instant from, Instant to,
                                         const std::optional<std::vector<std::string>>& calendarIdentifiers)
     {
         std::vector<EventRecord> result;
+        std::lock_guard lock(lastMutex);
         for (const auto& [uid, reads] : lastReads) {
             if (calendarIdentifiers &&
                 std::find(calendarIdentifiers->begin(), calendarIdentifiers->end(), uid) == calendarIdentifiers->end())
                 continue;
-            if (auto records = lastRead(uid, from, to))
+            if (auto records = lastReadLocked(uid, from, to))
                 result.insert(result.end(), std::make_move_iterator(records->begin()),
                               std::make_move_iterator(records->end()));
         }
@@ -1798,6 +1908,7 @@ struct EdsEventStore::Impl {
             info.isReminderList = taskList;
             result.push_back(std::move(info));
         }
+        std::lock_guard lock(lastMutex);
         lastCalendars[taskList ? 1 : 0] = result;
         return result;
     }
@@ -1809,8 +1920,11 @@ struct EdsEventStore::Impl {
         ObjectRef<ESource> source(taskList ? e_source_registry_ref_default_task_list(registry)
                                            : e_source_registry_ref_default_calendar(registry));
         if (!source || !e_source_has_extension(source.get(), extensionName(taskList)) ||
-            !e_source_registry_check_enabled(registry, source.get()))
+            !e_source_registry_check_enabled(registry, source.get())) {
+            std::lock_guard lock(lastMutex);
             return lastDefaults[taskList ? 1 : 0] = std::nullopt;
+        }
+        std::lock_guard lock(lastMutex);
         return lastDefaults[taskList ? 1 : 0] = std::string(e_source_get_uid(source.get()));
     }
 
@@ -1955,10 +2069,17 @@ struct EdsEventStore::Impl {
 
     Options options;
     Watchdog watchdog;
+    // The store itself, held by the loop thread after the store was
+    // destroyed while the thread was stuck (loop thread only by then).
+    std::shared_ptr<Impl> lastReference;
     GMainContext* context = nullptr;
     GMainLoop* loop = nullptr;
     std::thread thread;
     ChangeBroadcaster changes;
+
+    // Callers that gave up on the loop thread and whose work it has not
+    // finished or skipped yet.
+    std::atomic<int> stuckCalls{0};
 
     std::mutex mutex;
     std::condition_variable condition;
@@ -1976,6 +2097,14 @@ struct EdsEventStore::Impl {
         std::vector<EventRecord> records;
     };
 
+    // What the calendars last returned, for outages and a stuck loop:
+    // written on the loop thread, read on any, under lastMutex.
+    std::mutex lastMutex;
+    std::map<std::string, std::vector<LastRead>> lastReads;
+    std::vector<CalendarInfo> lastCalendars[2];
+    std::optional<std::string> lastDefaults[2];
+    std::map<std::string, std::vector<ReminderRecord>> lastReminders;
+
     // Loop thread only.
     bool stopping = false;
     bool lastReadTimedOut = false;
@@ -1985,10 +2114,6 @@ struct EdsEventStore::Impl {
     guint registryWatch = 0;
     bool registryOwnerSeen = false;
     std::optional<std::chrono::steady_clock::time_point> lostAt;
-    std::map<std::string, std::vector<LastRead>> lastReads;
-    std::vector<CalendarInfo> lastCalendars[2];
-    std::optional<std::string> lastDefaults[2];
-    std::map<std::string, std::vector<ReminderRecord>> lastReminders;
     GCancellable* cancellable = nullptr;
     ESourceRegistry* registry = nullptr;
     std::map<std::string, std::unique_ptr<Client>> clients;
@@ -2006,7 +2131,10 @@ EdsEventStore::EdsEventStore(Options options)
 {
 }
 
-EdsEventStore::~EdsEventStore() = default;
+EdsEventStore::~EdsEventStore()
+{
+    Impl::shutDown(std::move(impl_));
+}
 
 std::string EdsEventStore::connectionProblem() const
 {
@@ -2068,21 +2196,43 @@ bool EdsEventStore::requestFullAccess(EventEntity)
     return impl_->everConnected;
 }
 
+// Reads during an outage, or while the loop is stuck: what was last read.
+std::vector<CalendarInfo> EdsEventStore::Impl::lastCalendarInfos(bool taskList)
+{
+    std::lock_guard lock(lastMutex);
+    // Shown as before, but nothing can be changed until the service answers.
+    auto infos = lastCalendars[taskList ? 1 : 0];
+    for (auto& info : infos)
+        info.allowsModifications = false;
+    return infos;
+}
+
+std::optional<std::string> EdsEventStore::Impl::lastDefaultCalendarID(bool taskList)
+{
+    std::lock_guard lock(lastMutex);
+    return lastDefaults[taskList ? 1 : 0];
+}
+
+std::vector<ReminderRecord> EdsEventStore::Impl::lastRemindersFor(const std::string& key)
+{
+    std::lock_guard lock(lastMutex);
+    auto found = lastReminders.find(key);
+    return found != lastReminders.end() ? found->second : std::vector<ReminderRecord>{};
+}
+
 std::vector<CalendarInfo> EdsEventStore::calendarInfos(EventEntity entity)
 {
     const bool taskList = entity == EventEntity::reminder;
     switch (impl_->reach()) {
     case Impl::Reach::denied: return {};
-    case Impl::Reach::outage: return impl_->run([&] {
-        // Shown as before, but nothing can be changed until it is back.
-        auto infos = impl_->lastCalendars[taskList ? 1 : 0];
-        for (auto& info : infos)
-            info.allowsModifications = false;
-        return infos;
-    });
+    case Impl::Reach::outage: return impl_->lastCalendarInfos(taskList);
     case Impl::Reach::connected: break;
     }
-    return impl_->run([&] { return impl_->calendarInfos(taskList); });
+    try {
+        return impl_->run([impl = impl_.get(), taskList] { return impl->calendarInfos(taskList); });
+    } catch (const Impl::CallTimedOut&) {
+        return impl_->lastCalendarInfos(taskList);
+    }
 }
 
 std::optional<std::string> EdsEventStore::defaultCalendarID(EventEntity entity)
@@ -2090,10 +2240,14 @@ std::optional<std::string> EdsEventStore::defaultCalendarID(EventEntity entity)
     const bool taskList = entity == EventEntity::reminder;
     switch (impl_->reach()) {
     case Impl::Reach::denied: return std::nullopt;
-    case Impl::Reach::outage: return impl_->run([&] { return impl_->lastDefaults[taskList ? 1 : 0]; });
+    case Impl::Reach::outage: return impl_->lastDefaultCalendarID(taskList);
     case Impl::Reach::connected: break;
     }
-    return impl_->run([&] { return impl_->defaultCalendarID(taskList); });
+    try {
+        return impl_->run([impl = impl_.get(), taskList] { return impl->defaultCalendarID(taskList); });
+    } catch (const Impl::CallTimedOut&) {
+        return impl_->lastDefaultCalendarID(taskList);
+    }
 }
 
 std::vector<EventRecord> EdsEventStore::events(Instant from, Instant to,
@@ -2103,31 +2257,49 @@ std::vector<EventRecord> EdsEventStore::events(Instant from, Instant to,
         return {};
     switch (impl_->reach()) {
     case Impl::Reach::denied: return {};
-    case Impl::Reach::outage: return impl_->run([&] { return impl_->lastEvents(from, to, calendarIdentifiers); });
+    case Impl::Reach::outage: return impl_->lastEvents(from, to, calendarIdentifiers);
     case Impl::Reach::connected: break;
     }
-    return impl_->run([&] { return impl_->events(from, to, calendarIdentifiers); });
+    try {
+        return impl_->run([impl = impl_.get(), from, to, calendarIdentifiers] {
+            return impl->events(from, to, calendarIdentifiers);
+        });
+    } catch (const Impl::CallTimedOut&) {
+        return impl_->lastEvents(from, to, calendarIdentifiers);
+    }
 }
 
 std::optional<EventRecord> EdsEventStore::eventRecord(const ItemKey& key)
 {
     if (impl_->reach() != Impl::Reach::connected)
         return std::nullopt;
-    return impl_->run([&] { return impl_->eventRecord(key); });
+    try {
+        return impl_->run([impl = impl_.get(), key] { return impl->eventRecord(key); });
+    } catch (const Impl::CallTimedOut&) {
+        return std::nullopt;
+    }
 }
 
 std::string EdsEventStore::saveEvent(const EventRecord& record, EventSpan span)
 {
     if (const auto reached = impl_->reach(); reached != Impl::Reach::connected)
         impl_->failWrite(EventEntity::event, reached);
-    return impl_->run([&] { return impl_->saveEvent(record, span); });
+    try {
+        return impl_->run([impl = impl_.get(), record, span] { return impl->saveEvent(record, span); });
+    } catch (const Impl::CallTimedOut& timedOut) {
+        Impl::failTimedOut(timedOut);
+    }
 }
 
 void EdsEventStore::removeEvent(const ItemKey& key, EventSpan span)
 {
     if (const auto reached = impl_->reach(); reached != Impl::Reach::connected)
         impl_->failWrite(EventEntity::event, reached);
-    impl_->run([&] { impl_->removeEvent(key, span); });
+    try {
+        impl_->run([impl = impl_.get(), key, span] { impl->removeEvent(key, span); });
+    } catch (const Impl::CallTimedOut& timedOut) {
+        Impl::failTimedOut(timedOut);
+    }
 }
 
 std::vector<ReminderRecord> EdsEventStore::incompleteReminders(const std::vector<std::string>& calendarIdentifiers)
@@ -2150,62 +2322,90 @@ std::vector<ReminderRecord> EdsEventStore::completedOrNot(bool completed, std::o
     const std::string key = reminderQueryKey(completed, calendarIdentifiers, from, to);
     switch (impl_->reach()) {
     case Impl::Reach::denied: return {};
-    case Impl::Reach::outage: return impl_->run([&] {
-        auto found = impl_->lastReminders.find(key);
-        return found != impl_->lastReminders.end() ? found->second : std::vector<ReminderRecord>{};
-    });
+    case Impl::Reach::outage: return impl_->lastRemindersFor(key);
     case Impl::Reach::connected: break;
     }
-    return impl_->run([&] {
-        auto result = impl_->reminders(calendarIdentifiers, completed, from, to);
-        // Only the latest few queries are kept for an outage.
-        if (impl_->lastReminders.size() >= 8 && !impl_->lastReminders.contains(key))
-            impl_->lastReminders.erase(impl_->lastReminders.begin());
-        impl_->lastReminders[key] = result;
-        return result;
-    });
+    try {
+        return impl_->run([impl = impl_.get(), key, completed, from, to, calendarIdentifiers] {
+            auto result = impl->reminders(calendarIdentifiers, completed, from, to);
+            // Only the latest few queries are kept for an outage.
+            std::lock_guard lock(impl->lastMutex);
+            if (impl->lastReminders.size() >= 8 && !impl->lastReminders.contains(key))
+                impl->lastReminders.erase(impl->lastReminders.begin());
+            impl->lastReminders[key] = result;
+            return result;
+        });
+    } catch (const Impl::CallTimedOut&) {
+        return impl_->lastRemindersFor(key);
+    }
 }
 
 std::optional<ReminderRecord> EdsEventStore::reminderRecord(const std::string& identifier)
 {
     if (impl_->reach() != Impl::Reach::connected)
         return std::nullopt;
-    return impl_->run([&] { return impl_->reminderRecord(identifier); });
+    try {
+        return impl_->run([impl = impl_.get(), identifier] { return impl->reminderRecord(identifier); });
+    } catch (const Impl::CallTimedOut&) {
+        return std::nullopt;
+    }
 }
 
 std::string EdsEventStore::saveReminder(const ReminderRecord& record)
 {
     if (const auto reached = impl_->reach(); reached != Impl::Reach::connected)
         impl_->failWrite(EventEntity::reminder, reached);
-    return impl_->run([&] { return impl_->saveReminder(record); });
+    try {
+        return impl_->run([impl = impl_.get(), record] { return impl->saveReminder(record); });
+    } catch (const Impl::CallTimedOut& timedOut) {
+        Impl::failTimedOut(timedOut);
+    }
 }
 
 void EdsEventStore::removeReminder(const std::string& identifier)
 {
     if (const auto reached = impl_->reach(); reached != Impl::Reach::connected)
         impl_->failWrite(EventEntity::reminder, reached);
-    impl_->run([&] { impl_->removeReminder(identifier); });
+    try {
+        impl_->run([impl = impl_.get(), identifier] { impl->removeReminder(identifier); });
+    } catch (const Impl::CallTimedOut& timedOut) {
+        Impl::failTimedOut(timedOut);
+    }
 }
 
 void EdsEventStore::disableCalendar(const std::string& calendarIdentifier)
 {
     if (const auto reached = impl_->reach(); reached != Impl::Reach::connected)
         impl_->failWrite(EventEntity::event, reached);
-    impl_->run([&] { impl_->disableCalendar(calendarIdentifier); });
+    try {
+        impl_->run([impl = impl_.get(), calendarIdentifier] { impl->disableCalendar(calendarIdentifier); });
+    } catch (const Impl::CallTimedOut& timedOut) {
+        Impl::failTimedOut(timedOut);
+    }
 }
 
 void EdsEventStore::removeCalendar(const std::string& calendarIdentifier)
 {
     if (const auto reached = impl_->reach(); reached != Impl::Reach::connected)
         impl_->failWrite(EventEntity::event, reached);
-    impl_->run([&] { impl_->removeCalendar(calendarIdentifier); });
+    try {
+        impl_->run([impl = impl_.get(), calendarIdentifier] { impl->removeCalendar(calendarIdentifier); });
+    } catch (const Impl::CallTimedOut& timedOut) {
+        Impl::failTimedOut(timedOut);
+    }
 }
 
 std::string EdsEventStore::addLocalCalendar(const std::string& title, const std::string& color, EventEntity entity)
 {
     if (!impl_->ensureConnected(false))
         throw EventServiceError::accessNotGranted(entity);
-    return impl_->run([&] { return impl_->addLocalCalendar(title, color, entity == EventEntity::reminder); });
+    try {
+        return impl_->run([impl = impl_.get(), title, color, entity] {
+            return impl->addLocalCalendar(title, color, entity == EventEntity::reminder);
+        });
+    } catch (const Impl::CallTimedOut& timedOut) {
+        Impl::failTimedOut(timedOut);
+    }
 }
 
 std::string EdsEventStore::importICalendar(const std::string& calendarIdentifier, const std::string& text,
@@ -2213,22 +2413,37 @@ std::string EdsEventStore::importICalendar(const std::string& calendarIdentifier
 {
     if (!impl_->ensureConnected(false))
         throw EventServiceError::accessNotGranted(entity);
-    return impl_->run(
-        [&] { return impl_->importICalendar(calendarIdentifier, text, entity == EventEntity::reminder); });
+    try {
+        return impl_->run([impl = impl_.get(), calendarIdentifier, text, entity] {
+            return impl->importICalendar(calendarIdentifier, text, entity == EventEntity::reminder);
+        });
+    } catch (const Impl::CallTimedOut& timedOut) {
+        Impl::failTimedOut(timedOut);
+    }
 }
 
 std::optional<std::string> EdsEventStore::storedICalendar(const std::string& itemIdentifier, EventEntity entity)
 {
     if (!impl_->ensureConnected(false))
         return std::nullopt;
-    return impl_->run([&] { return impl_->storedICalendar(itemIdentifier, entity == EventEntity::reminder); });
+    try {
+        return impl_->run([impl = impl_.get(), itemIdentifier, entity] {
+            return impl->storedICalendar(itemIdentifier, entity == EventEntity::reminder);
+        });
+    } catch (const Impl::CallTimedOut&) {
+        return std::nullopt;
+    }
 }
 
 void EdsEventStore::reset()
 {
     if (!impl_->isConnected())
         return;
-    impl_->run([&] { impl_->reset(); });
+    try {
+        impl_->run([impl = impl_.get()] { impl->reset(); });
+    } catch (const Impl::CallTimedOut&) {
+        // Nothing to undo: the loop drops its state once it answers again.
+    }
 }
 
 ChangeBroadcaster::Subscription EdsEventStore::changeNotifications(std::function<void()> onChange)

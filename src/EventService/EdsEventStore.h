@@ -56,6 +56,16 @@ public:
         // maximumRetryDelay while the service stays away.
         std::chrono::milliseconds retryDelay{std::chrono::milliseconds(250)};
         std::chrono::milliseconds maximumRetryDelay{std::chrono::seconds(30)};
+        // How long a caller waits for the store's thread in all. Calls into
+        // EDS there are bounded, except starting and stopping a calendar's
+        // view, which EDS cannot cancel; past this the call is abandoned:
+        // reads answer with what was last read, writes fail with a store
+        // error, and later calls do the same at once until the thread is
+        // free again.
+        std::chrono::milliseconds callTimeout{std::chrono::seconds(45)};
+        // Runs on the store's thread at the start of every caller's call
+        // (tests: holds the thread as a hanging EDS call would).
+        std::function<void()> callHook;
         // EDS capability names ("no-thisandfuture", "task-can-recur",
         // "task-no-alarm", "task-date-only", ...) to treat as present (true)
         // or absent (false) in every calendar whatever its backend reports:

@@ -9,15 +9,11 @@
 #include "EventService/EventService.h"
 #include "Platform/SerialExecutor.h"
 #include "Platform/SettingsStore.h"
+#include "support/PrivateEdsSession.h"
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
-#include <sys/prctl.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -28,9 +24,11 @@
 #include <fstream>
 #include <future>
 #include <iostream>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 
 using namespace vantrel;
 using namespace std::chrono_literals;
@@ -44,77 +42,17 @@ class FaultBus : public ::testing::Environment {
 public:
     void SetUp() override
     {
-        char pattern[] = "/tmp/vantrel-eds-fault-XXXXXX";
-        const char* made = mkdtemp(pattern);
-        ASSERT_NE(made, nullptr);
-        root_ = made;
-        const auto set = [&](const char* name, const std::filesystem::path& path) {
-            std::filesystem::create_directories(path);
-            setenv(name, path.c_str(), 1);
-        };
-        setenv("HOME", root_.c_str(), 1);
-        set("XDG_CONFIG_HOME", root_ / "config");
-        set("XDG_DATA_HOME", root_ / "data");
-        set("XDG_CACHE_HOME", root_ / "cache");
-        set("XDG_RUNTIME_DIR", root_ / "run");
-        chmod((root_ / "run").c_str(), 0700);
-        setenv("GSETTINGS_BACKEND", "memory", 1);
+        session_ = std::make_unique<PrivateEdsSession>("vantrel-eds-fault");
+        root_ = session_->root();
+        ASSERT_FALSE(root_.empty());
         unsetenv("DISPLAY");
         std::filesystem::create_directories(root_ / "services");
-        std::ofstream(root_ / "bus.conf")
-            << "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
-               " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-               "<busconfig>\n  <type>session</type>\n  <listen>unix:tmpdir=/tmp</listen>\n"
-               "  <servicedir>"
-            << (root_ / "services").string()
-            << "</servicedir>\n"
-               "  <policy context=\"default\">\n    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
-               "    <allow eavesdrop=\"true\"/>\n    <allow own=\"*\"/>\n  </policy>\n</busconfig>\n";
-
-        int fds[2];
-        ASSERT_EQ(pipe(fds), 0);
-        pid_ = fork();
-        ASSERT_GE(pid_, 0);
-        if (pid_ == 0) {
-            setpgid(0, 0);
-            prctl(PR_SET_PDEATHSIG, SIGKILL);
-            close(fds[0]);
-            if (const int quiet = open("/dev/null", O_WRONLY); quiet >= 0) {
-                dup2(quiet, STDOUT_FILENO);
-                dup2(quiet, STDERR_FILENO);
-            }
-            const std::string config = "--config-file=" + (root_ / "bus.conf").string();
-            const std::string print = "--print-address=" + std::to_string(fds[1]);
-            execlp("dbus-daemon", "dbus-daemon", config.c_str(), "--nofork", print.c_str(),
-                   static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        setpgid(pid_, pid_);
-        close(fds[1]);
-        std::string address;
-        pollfd poller{fds[0], POLLIN, 0};
-        while (address.find('\n') == std::string::npos && poll(&poller, 1, 10'000) > 0) {
-            char buffer[256];
-            const ssize_t got = read(fds[0], buffer, sizeof buffer);
-            if (got <= 0)
-                break;
-            address.append(buffer, static_cast<std::size_t>(got));
-        }
-        close(fds[0]);
-        ASSERT_NE(address.find('\n'), std::string::npos) << "dbus-daemon did not start";
-        address.erase(address.find('\n'));
-        setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
+        std::ofstream(root_ / "bus.conf") << PrivateEdsSession::busConfig(root_ / "run", root_ / "services");
+        ASSERT_TRUE(session_->startBus(root_ / "bus.conf")) << "dbus-daemon did not start";
+        pid_ = session_->busPid();
     }
 
-    void TearDown() override
-    {
-        if (pid_ > 0) {
-            kill(-pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-        std::error_code ignored;
-        std::filesystem::remove_all(root_, ignored);
-    }
+    void TearDown() override { session_.reset(); }
 
     // Makes EDS reachable: its activation files go into the bus's service
     // directory (the bus looks there again for a name it does not know).
@@ -167,6 +105,7 @@ public:
     }
 
 private:
+    std::unique_ptr<PrivateEdsSession> session_;
     std::filesystem::path root_;
     pid_t pid_ = -1;
 };
@@ -650,6 +589,123 @@ TEST_F(EdsFaultTest, ASlowCalendarDoesNotHoldBackTheOthersNorStackRefetches)
     auto future = served.get_future();
     ASSERT_EQ(future.wait_for(20s), std::future_status::ready);
     EXPECT_EQ(future.get()->range(), DayRange::single(today.addingDays(1)));
+}
+
+// Holds the store's thread, as a view start or stop that EDS cannot cancel
+// would, while the test keeps it closed.
+class Gate {
+public:
+    void pass()
+    {
+        std::unique_lock lock(mutex_);
+        ++calls_;
+        changed_.wait(lock, [&] { return !closed_; });
+    }
+    void close() { set(true); }
+    void open() { set(false); }
+    int calls()
+    {
+        std::lock_guard lock(mutex_);
+        return calls_;
+    }
+
+private:
+    void set(bool closed)
+    {
+        {
+            std::lock_guard lock(mutex_);
+            closed_ = closed;
+        }
+        changed_.notify_all();
+    }
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool closed_ = false;
+    int calls_ = 0;
+};
+
+// Fulfils its promise when the last copy of what holds it goes.
+struct EndSignal {
+    std::promise<void> ended;
+    ~EndSignal() { ended.set_value(); }
+};
+
+std::multiset<std::string> titlesOf(const std::vector<EventRecord>& records)
+{
+    std::multiset<std::string> titles;
+    for (const auto& record : records)
+        titles.insert(record.title);
+    return titles;
+}
+
+TEST_F(EdsFaultTest, AStuckStoreThreadNeverHoldsACallerLongerThanItsLimit)
+{
+    bus->installServices();
+    auto gate = std::make_shared<Gate>();
+    auto signal = std::make_shared<EndSignal>();
+    auto storeEnded = signal->ended.get_future();
+    EdsEventStore::Options options = quickOptions();
+    options.callTimeout = 300ms;
+    options.callHook = [gate, signal] { gate->pass(); };
+    signal.reset();
+    store_ = std::make_shared<EdsEventStore>(options);
+    options = {};
+    ASSERT_TRUE(store_->requestFullAccess(EventEntity::event));
+    const std::string calendar = store_->addLocalCalendar("Held", "#336699", EventEntity::event);
+    const std::string before =
+        store_->saveEvent(newEvent(calendar, "Before", todayAt(9), todayAt(10)), EventSpan::thisEvent);
+    const std::vector<std::string> only{calendar};
+    ASSERT_EQ(titlesOf(store_->events(todayAt(0), todayAt(23), only)), std::multiset<std::string>{"Before"});
+    ASSERT_FALSE(store_->calendarInfos(EventEntity::event).empty());
+
+    // A write the thread began but could not finish in time fails with the
+    // store's error, saying it may still land.
+    gate->close();
+    const int callsBefore = gate->calls();
+    try {
+        store_->saveEvent(newEvent(calendar, "Late", todayAt(11), todayAt(12)), EventSpan::thisEvent);
+        ADD_FAILURE() << "the held write succeeded";
+    } catch (const EventServiceError& error) {
+        EXPECT_EQ(error.kind(), EventServiceError::Kind::store);
+        EXPECT_NE(error.errorDescription().find("may still be saved"), std::string::npos) << error.errorDescription();
+    }
+
+    // While it stays held nothing queues behind it: reads answer with what
+    // was last read, writes fail at once saying nothing changed.
+    EXPECT_EQ(titlesOf(store_->events(todayAt(0), todayAt(23), only)), std::multiset<std::string>{"Before"});
+    const auto infos = store_->calendarInfos(EventEntity::event);
+    const auto held = std::find_if(infos.begin(), infos.end(), [&](const CalendarInfo& info) { return info.id == calendar; });
+    ASSERT_NE(held, infos.end());
+    EXPECT_FALSE(held->allowsModifications);
+    try {
+        store_->removeEvent(ItemKey(before), EventSpan::thisEvent);
+        ADD_FAILURE() << "the remove succeeded while the thread was held";
+    } catch (const EventServiceError& error) {
+        EXPECT_EQ(error.kind(), EventServiceError::Kind::store);
+        EXPECT_NE(error.errorDescription().find("nothing was changed"), std::string::npos)
+            << error.errorDescription();
+    }
+    EXPECT_EQ(gate->calls(), callsBefore + 1) << "calls queued behind the held one";
+
+    // Freed, the thread finishes the abandoned write and calls work again.
+    gate->open();
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    std::multiset<std::string> titles;
+    while (titles.size() < 2 && std::chrono::steady_clock::now() < deadline) {
+        titles = titlesOf(store_->events(todayAt(0), todayAt(23), only));
+        std::this_thread::yield();
+    }
+    EXPECT_EQ(titles, (std::multiset<std::string>{"Before", "Late"}));
+
+    // A store destroyed while its thread is held does not wait for it; the
+    // thread closes the store once it is free.
+    gate->close();
+    EXPECT_THROW(store_->removeEvent(ItemKey(before), EventSpan::thisEvent), EventServiceError);
+    store_.reset();
+    EXPECT_EQ(storeEnded.wait_for(0s), std::future_status::timeout);
+    gate->open();
+    EXPECT_EQ(storeEnded.wait_for(20s), std::future_status::ready);
 }
 
 } // namespace

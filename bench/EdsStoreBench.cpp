@@ -8,21 +8,14 @@
 #include "EventService/EdsEventStore.h"
 #include "EventService/EventService.h"
 #include "Platform/SettingsStore.h"
+#include "support/PrivateEdsSession.h"
 
 #include <benchmark/benchmark.h>
 #include <libecal/libecal.h>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/prctl.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdio>
-#include <filesystem>
 #include <future>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -32,8 +25,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-std::filesystem::path root;
-pid_t bus = -1;
+std::unique_ptr<PrivateEdsSession> session;
 std::vector<std::string> calendarIds;
 std::shared_ptr<EdsEventStore> store;
 
@@ -51,62 +43,14 @@ Instant today()
 
 bool startBus()
 {
-    char pattern[] = "/tmp/vantrel-eds-bench-XXXXXX";
-    root = mkdtemp(pattern);
-    for (const char* sub : {"config", "data", "cache", "run"})
-        std::filesystem::create_directories(root / sub);
-    chmod((root / "run").c_str(), 0700);
-    setenv("HOME", root.c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
-    setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
-    setenv("XDG_CACHE_HOME", (root / "cache").c_str(), 1);
-    setenv("XDG_RUNTIME_DIR", (root / "run").c_str(), 1);
-    setenv("GSETTINGS_BACKEND", "memory", 1);
-    int fds[2];
-    if (pipe(fds) != 0)
-        return false;
-    bus = fork();
-    if (bus == 0) {
-        setpgid(0, 0);
-        // The bus (and so the EDS services on it) ends with the benchmark.
-        prctl(PR_SET_PDEATHSIG, SIGKILL);
-        close(fds[0]);
-        if (const int quiet = open("/dev/null", O_WRONLY); quiet >= 0) {
-            dup2(quiet, STDOUT_FILENO);
-            dup2(quiet, STDERR_FILENO);
-        }
-        const std::string print = "--print-address=" + std::to_string(fds[1]);
-        execlp("dbus-daemon", "dbus-daemon", "--session", "--nofork", print.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    setpgid(bus, bus);
-    close(fds[1]);
-    std::string address;
-    pollfd poller{fds[0], POLLIN, 0};
-    while (address.find('\n') == std::string::npos && poll(&poller, 1, 10'000) > 0) {
-        char buffer[256];
-        const ssize_t got = read(fds[0], buffer, sizeof buffer);
-        if (got <= 0)
-            break;
-        address.append(buffer, static_cast<std::size_t>(got));
-    }
-    close(fds[0]);
-    if (address.find('\n') == std::string::npos)
-        return false;
-    address.erase(address.find('\n'));
-    setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
-    return true;
+    session = std::make_unique<PrivateEdsSession>("vantrel-eds-bench");
+    return session->startBus();
 }
 
 void stopBus()
 {
     store.reset();
-    if (bus > 0) {
-        kill(-bus, SIGKILL);
-        waitpid(bus, nullptr, 0);
-    }
-    std::error_code ignored;
-    std::filesystem::remove_all(root, ignored);
+    session.reset();
 }
 
 std::string stamp(Instant instant)

@@ -8,15 +8,11 @@
 #include "EventService/EventService.h"
 #include "Platform/SerialExecutor.h"
 #include "Platform/SettingsStore.h"
+#include "support/PrivateEdsSession.h"
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
-#include <sys/prctl.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -26,6 +22,7 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -40,78 +37,24 @@ class PrivateSessionBus : public ::testing::Environment {
 public:
     void SetUp() override
     {
-        char pattern[] = "/tmp/vantrel-eds-test-XXXXXX";
-        const char* made = mkdtemp(pattern);
-        ASSERT_NE(made, nullptr);
-        root_ = made;
-        const auto set = [&](const char* name, const std::filesystem::path& path, bool create) {
-            if (create)
-                std::filesystem::create_directories(path);
-            setenv(name, path.c_str(), 1);
-        };
-        set("HOME", root_, false);
-        set("XDG_CONFIG_HOME", root_ / "config", true);
-        set("XDG_DATA_HOME", root_ / "data", true);
-        set("XDG_CACHE_HOME", root_ / "cache", true);
-        set("XDG_RUNTIME_DIR", root_ / "run", true);
-        chmod((root_ / "run").c_str(), 0700);
-        setenv("GSETTINGS_BACKEND", "memory", 1);
+        session_ = std::make_unique<PrivateEdsSession>("vantrel-eds-test");
+        const auto& root = session_->root();
+        ASSERT_FALSE(root.empty());
         unsetenv("DISPLAY");
         // The user's mail identity, as the desktop's mail set-up leaves it.
-        std::filesystem::create_directories(root_ / "config/evolution/sources");
-        std::ofstream(root_ / "config/evolution/sources/vantrel-test-identity.source")
+        std::filesystem::create_directories(root / "config/evolution/sources");
+        std::ofstream(root / "config/evolution/sources/vantrel-test-identity.source")
             << "[Data Source]\nDisplayName=Me\nEnabled=true\nParent=\n\n"
                "[Mail Identity]\nAddress=me@example.com\nName=Me\n";
-
-        int fds[2];
-        ASSERT_EQ(pipe(fds), 0);
-        pid_ = fork();
-        ASSERT_GE(pid_, 0);
-        if (pid_ == 0) {
-            setpgid(0, 0);
-            // The bus (and so the EDS services on it) ends with the test.
-            prctl(PR_SET_PDEATHSIG, SIGKILL);
-            close(fds[0]);
-            if (const int quiet = open("/dev/null", O_WRONLY); quiet >= 0) {
-                dup2(quiet, STDOUT_FILENO);
-                dup2(quiet, STDERR_FILENO);
-            }
-            const std::string print = "--print-address=" + std::to_string(fds[1]);
-            execlp("dbus-daemon", "dbus-daemon", "--session", "--nofork", print.c_str(), static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        setpgid(pid_, pid_);
-        close(fds[1]);
-        std::string address;
-        pollfd poller{fds[0], POLLIN, 0};
-        while (address.find('\n') == std::string::npos && poll(&poller, 1, 10'000) > 0) {
-            char buffer[256];
-            const ssize_t got = read(fds[0], buffer, sizeof buffer);
-            if (got <= 0)
-                break;
-            address.append(buffer, static_cast<std::size_t>(got));
-        }
-        close(fds[0]);
-        ASSERT_NE(address.find('\n'), std::string::npos) << "dbus-daemon did not start";
-        address.erase(address.find('\n'));
-        setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
+        ASSERT_TRUE(session_->startBus()) << "dbus-daemon did not start";
     }
 
-    void TearDown() override
-    {
-        if (pid_ > 0) {
-            kill(-pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-        std::error_code ignored;
-        std::filesystem::remove_all(root_, ignored);
-    }
+    void TearDown() override { session_.reset(); }
 
-    pid_t pid() const { return pid_; }
+    pid_t pid() const { return session_->busPid(); }
 
 private:
-    std::filesystem::path root_;
-    pid_t pid_ = -1;
+    std::unique_ptr<PrivateEdsSession> session_;
 };
 
 auto* const bus = static_cast<PrivateSessionBus*>(::testing::AddGlobalTestEnvironment(new PrivateSessionBus));

@@ -3,19 +3,12 @@
 // and neither reads nor writes anything. (Its own binary: the session bus
 // connection is process-wide.)
 #include "EventService/EdsEventStore.h"
+#include "support/PrivateEdsSession.h"
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 
 using namespace vantrel;
@@ -63,57 +56,17 @@ TEST(EdsUnavailableTest, WithoutASessionBusTheStoreIsDenied)
 
 TEST(EdsUnavailableTest, WithoutTheCalendarServiceOnTheBusTheStoreIsDenied)
 {
-    char pattern[] = "/tmp/vantrel-eds-none-XXXXXX";
-    const std::filesystem::path root = mkdtemp(pattern);
+    PrivateEdsSession session("vantrel-eds-none");
+    ASSERT_FALSE(session.root().empty());
     // A bus that can activate nothing.
-    {
-        std::ofstream config(root / "bus.conf");
-        config << "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\" "
-                  "\"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-                  "<busconfig><type>session</type><listen>unix:dir="
-               << root.string()
-               << "</listen><policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
-                  "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n";
-    }
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        prctl(PR_SET_PDEATHSIG, SIGKILL);
-        close(fds[0]);
-        if (const int quiet = open("/dev/null", O_WRONLY); quiet >= 0)
-            dup2(quiet, STDERR_FILENO);
-        const std::string configArgument = "--config-file=" + (root / "bus.conf").string();
-        const std::string print = "--print-address=" + std::to_string(fds[1]);
-        execlp("dbus-daemon", "dbus-daemon", configArgument.c_str(), "--nofork", print.c_str(),
-               static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(fds[1]);
-    std::string address;
-    pollfd poller{fds[0], POLLIN, 0};
-    while (address.find('\n') == std::string::npos && poll(&poller, 1, 10'000) > 0) {
-        char buffer[256];
-        const ssize_t got = read(fds[0], buffer, sizeof buffer);
-        if (got <= 0)
-            break;
-        address.append(buffer, static_cast<std::size_t>(got));
-    }
-    close(fds[0]);
-    ASSERT_NE(address.find('\n'), std::string::npos);
-    address.erase(address.find('\n'));
-    setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
+    std::ofstream(session.root() / "bus.conf") << PrivateEdsSession::busConfig(session.root() / "run");
+    ASSERT_TRUE(session.startBus(session.root() / "bus.conf"));
     {
         EdsEventStore::Options options;
         options.connectTimeout = 3s;
         EdsEventStore store(options);
         expectDenied(store);
     }
-    kill(pid, SIGTERM);
-    waitpid(pid, nullptr, 0);
-    std::error_code ignored;
-    std::filesystem::remove_all(root, ignored);
 }
 
 } // namespace

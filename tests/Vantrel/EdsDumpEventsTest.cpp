@@ -4,20 +4,20 @@
 #include "CalendarCore/DateRangeFormatting.h"
 #include "CalendarCore/DayDate.h"
 #include "EventService/EdsEventStore.h"
+#include "support/PrivateEdsSession.h"
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/prctl.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -48,70 +48,16 @@ class EdsDumpEventsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/vantrel-eds-dump-XXXXXX";
-        root_ = mkdtemp(pattern);
-        for (const char* sub : {"config", "data", "cache", "run"})
-            std::filesystem::create_directories(root_ / sub);
-        chmod((root_ / "run").c_str(), 0700);
-        environment_ = {"HOME=" + root_.string(),
-                        "XDG_CONFIG_HOME=" + (root_ / "config").string(),
-                        "XDG_DATA_HOME=" + (root_ / "data").string(),
-                        "XDG_CACHE_HOME=" + (root_ / "cache").string(),
-                        "XDG_RUNTIME_DIR=" + (root_ / "run").string(),
-                        "GSETTINGS_BACKEND=memory",
-                        "PATH=/usr/bin:/bin",
-                        "TZ=UTC",
-                        "LANG=en_GB.UTF-8"};
-        for (const auto& entry : environment_) {
-            const auto equals = entry.find('=');
-            setenv(entry.substr(0, equals).c_str(), entry.substr(equals + 1).c_str(), 1);
-        }
+        session_ = std::make_unique<PrivateEdsSession>("vantrel-eds-dump");
+        ASSERT_FALSE(session_->root().empty());
+        session_->set("PATH", "/usr/bin:/bin");
+        session_->set("TZ", "UTC");
+        session_->set("LANG", "en_GB.UTF-8");
         unsetenv("DISPLAY");
-
-        int fds[2];
-        ASSERT_EQ(pipe(fds), 0);
-        bus_ = fork();
-        ASSERT_GE(bus_, 0);
-        if (bus_ == 0) {
-            setpgid(0, 0);
-            // The bus (and so the EDS services on it) ends with the test.
-            prctl(PR_SET_PDEATHSIG, SIGKILL);
-            close(fds[0]);
-            if (const int quiet = open("/dev/null", O_WRONLY); quiet >= 0) {
-                dup2(quiet, STDOUT_FILENO);
-                dup2(quiet, STDERR_FILENO);
-            }
-            const std::string print = "--print-address=" + std::to_string(fds[1]);
-            execlp("dbus-daemon", "dbus-daemon", "--session", "--nofork", print.c_str(), static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        setpgid(bus_, bus_);
-        close(fds[1]);
-        std::string address;
-        pollfd poller{fds[0], POLLIN, 0};
-        while (address.find('\n') == std::string::npos && poll(&poller, 1, 10'000) > 0) {
-            char buffer[256];
-            const ssize_t got = read(fds[0], buffer, sizeof buffer);
-            if (got <= 0)
-                break;
-            address.append(buffer, static_cast<std::size_t>(got));
-        }
-        close(fds[0]);
-        ASSERT_NE(address.find('\n'), std::string::npos) << "dbus-daemon did not start";
-        address.erase(address.find('\n'));
-        setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
-        environment_.push_back("DBUS_SESSION_BUS_ADDRESS=" + address);
+        ASSERT_TRUE(session_->startBus()) << "dbus-daemon did not start";
     }
 
-    void TearDown() override
-    {
-        if (bus_ > 0) {
-            kill(-bus_, SIGKILL);
-            waitpid(bus_, nullptr, 0);
-        }
-        std::error_code ignored;
-        std::filesystem::remove_all(root_, ignored);
-    }
+    void TearDown() override { session_.reset(); }
 
     std::pair<int, std::string> runVantrel(const std::vector<std::string>& arguments)
     {
@@ -123,8 +69,9 @@ protected:
         for (auto& s : argumentStrings)
             argv.push_back(s.data());
         argv.push_back(nullptr);
+        std::vector<std::string> environment = session_->environment();
         std::vector<char*> envp;
-        for (auto& s : environment_)
+        for (auto& s : environment)
             envp.push_back(s.data());
         envp.push_back(nullptr);
         const pid_t child = fork();
@@ -143,9 +90,7 @@ protected:
         return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, text};
     }
 
-    std::filesystem::path root_;
-    std::vector<std::string> environment_;
-    pid_t bus_ = -1;
+    std::unique_ptr<PrivateEdsSession> session_;
 };
 
 TEST_F(EdsDumpEventsTest, ReportsASeededCalendar)

@@ -1928,7 +1928,8 @@ struct EdsEventStore::Impl {
         return lastDefaults[taskList ? 1 : 0] = std::string(e_source_get_uid(source.get()));
     }
 
-    std::string addLocalCalendar(const std::string& title, const std::string& color, bool taskList)
+    std::string addLocalCalendar(const std::string& title, const std::string& color, bool taskList,
+                                 const std::string& file = {})
     {
         ErrorHolder error;
         ObjectRef<ESource> source(e_source_new(nullptr, nullptr, error.out()));
@@ -1939,6 +1940,13 @@ struct EdsEventStore::Impl {
         void* extension = e_source_get_extension(source.get(), extensionName(taskList));
         e_source_backend_set_backend_name(E_SOURCE_BACKEND(extension), "local");
         e_source_selectable_set_color(E_SOURCE_SELECTABLE(extension), color.c_str());
+        if (!file.empty()) {
+            auto* local = E_SOURCE_LOCAL(e_source_get_extension(source.get(), E_SOURCE_EXTENSION_LOCAL_BACKEND));
+            GFile* custom = g_file_new_for_path(file.c_str());
+            e_source_local_set_custom_file(local, custom);
+            g_object_unref(custom);
+            e_source_local_set_writable(local, TRUE);
+        }
         GList list{source.get(), nullptr, nullptr};
         if (!watchdog.guard(readLimit(), [&](GCancellable* cancellable) {
                 return e_source_registry_create_sources_sync(registry, &list, cancellable, error.out());
@@ -2037,6 +2045,30 @@ struct EdsEventStore::Impl {
         if (!source)
             throw EventServiceError::calendarNotFound(uid);
         e_source_set_enabled(source.get(), FALSE);
+        ErrorHolder error;
+        if (!watchdog.guard(readLimit(), [&](GCancellable* cancellable) {
+                return e_source_write_sync(source.get(), cancellable, error.out());
+            }))
+            throw EventServiceError::store(error.message());
+    }
+
+    // Only a calendar kept in a file of its own can be made read-only (the
+    // local backend follows the setting while open).
+    void setCalendarWritable(const std::string& uid, bool writable)
+    {
+        if (registry == nullptr)
+            throw EventServiceError::store("The calendar service is not available.");
+        ObjectRef<ESource> source(e_source_registry_ref_source(registry, uid.c_str()));
+        if (!source)
+            throw EventServiceError::calendarNotFound(uid);
+        if (!e_source_has_extension(source.get(), E_SOURCE_EXTENSION_LOCAL_BACKEND))
+            throw EventServiceError::notSupported("Making this calendar read-only");
+        auto* local = E_SOURCE_LOCAL(e_source_get_extension(source.get(), E_SOURCE_EXTENSION_LOCAL_BACKEND));
+        GFile* custom = e_source_local_dup_custom_file(local);
+        if (custom == nullptr)
+            throw EventServiceError::notSupported("Making this calendar read-only");
+        g_object_unref(custom);
+        e_source_local_set_writable(local, writable ? TRUE : FALSE);
         ErrorHolder error;
         if (!watchdog.guard(readLimit(), [&](GCancellable* cancellable) {
                 return e_source_write_sync(source.get(), cancellable, error.out());
@@ -2402,6 +2434,33 @@ std::string EdsEventStore::addLocalCalendar(const std::string& title, const std:
     try {
         return impl_->run([impl = impl_.get(), title, color, entity] {
             return impl->addLocalCalendar(title, color, entity == EventEntity::reminder);
+        });
+    } catch (const Impl::CallTimedOut& timedOut) {
+        Impl::failTimedOut(timedOut);
+    }
+}
+
+std::string EdsEventStore::addFileCalendar(const std::string& title, const std::string& color, EventEntity entity,
+                                           const std::string& path)
+{
+    if (!impl_->ensureConnected(false))
+        throw EventServiceError::accessNotGranted(entity);
+    try {
+        return impl_->run([impl = impl_.get(), title, color, entity, path] {
+            return impl->addLocalCalendar(title, color, entity == EventEntity::reminder, path);
+        });
+    } catch (const Impl::CallTimedOut& timedOut) {
+        Impl::failTimedOut(timedOut);
+    }
+}
+
+void EdsEventStore::setCalendarWritable(const std::string& calendarIdentifier, bool writable)
+{
+    if (const auto reached = impl_->reach(); reached != Impl::Reach::connected)
+        impl_->failWrite(EventEntity::event, reached);
+    try {
+        impl_->run([impl = impl_.get(), calendarIdentifier, writable] {
+            impl->setCalendarWritable(calendarIdentifier, writable);
         });
     } catch (const Impl::CallTimedOut& timedOut) {
         Impl::failTimedOut(timedOut);

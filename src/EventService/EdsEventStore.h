@@ -89,6 +89,15 @@ public:
     // Creates a calendar (event) or task list (reminder) "On This Computer";
     // returns its UID.
     std::string addLocalCalendar(const std::string& title, const std::string& color, EventEntity entity);
+    // Creates a calendar (event) or task list (reminder) "On This Computer"
+    // kept in the iCalendar file at `path` (made when missing); returns its
+    // UID.
+    std::string addFileCalendar(const std::string& title, const std::string& color, EventEntity entity,
+                                const std::string& path);
+    // Makes a calendar or task list kept in a file of its own (see
+    // addFileCalendar) writable or read-only; the change reaches an open
+    // calendar. Others throw notSupported.
+    void setCalendarWritable(const std::string& calendarIdentifier, bool writable);
     // Stores iCalendar text as it is: one VEVENT or VTODO, then any detached
     // occurrences of it (same UID, with RECURRENCE-ID). Returns the item
     // identifier.

@@ -536,6 +536,63 @@ INSTANTIATE_TEST_SUITE_P(
                                 }}),
     [](const ::testing::TestParamInfo<Departure>& info) { return std::string(info.param.name); });
 
+TEST_F(EdsFaultTest, ACalendarMadeReadOnlyWhileOpenRefusesWritesAndUndos)
+{
+    bus->installServices();
+    store_ = std::make_shared<EdsEventStore>(quickOptions());
+    ASSERT_EQ(store_->authorizationStatus(EventEntity::event), EventStoreProtocol::AccessState::fullAccess);
+    const std::string path = (std::filesystem::path(std::getenv("HOME")) / "shared.ics").string();
+    const std::string shared = store_->addFileCalendar("Shared", "#8844aa", EventEntity::event, path);
+    startService();
+    const auto added = await<ServiceResult<WriteResult>>(
+        [&](auto done) { service_->create(request(shared, "Planning", todayAt(10)), done); });
+    ASSERT_TRUE(added.succeeded()) << added.error().errorDescription();
+    ASSERT_TRUE(snapshots_->waitFor(
+        [&](const EventSnapshot& s) { return writable(s, shared) && titlesOn(s, today).contains("Planning"); }));
+
+    // Another program makes it read-only; the open calendar follows and the
+    // next snapshot shows it so, items kept.
+    EdsEventStore(quickOptions()).setCalendarWritable(shared, false);
+    ASSERT_TRUE(snapshots_->waitFor([&](const EventSnapshot& s) {
+        return lists(s, shared) && !writable(s, shared) && titlesOn(s, today).contains("Planning");
+    }));
+
+    const auto expectReadOnly = [](const EventServiceError& error) {
+        EXPECT_EQ(error.kind(), EventServiceError::Kind::calendarReadOnly) << error.errorDescription();
+        EXPECT_NE(error.errorDescription().find("Shared"), std::string::npos) << error.errorDescription();
+    };
+    try {
+        store_->saveEvent(newEvent(shared, "Direct", todayAt(13), todayAt(14)), EventSpan::thisEvent);
+        ADD_FAILURE() << "a read-only calendar took a new event";
+    } catch (const EventServiceError& error) {
+        expectReadOnly(error);
+    }
+    const auto updated = await<ServiceResult<WriteResult>>([&](auto done) {
+        service_->update(added.value().key, request(shared, "Planning (moved)", todayAt(11)), EventSpan::thisEvent,
+                         done);
+    });
+    ASSERT_FALSE(updated.succeeded());
+    expectReadOnly(updated.error());
+    const auto created = await<ServiceResult<WriteResult>>(
+        [&](auto done) { service_->create(request(shared, "Another", todayAt(12)), done); });
+    ASSERT_FALSE(created.succeeded());
+    expectReadOnly(created.error());
+    // Undoing the add would remove from it: it says why it cannot.
+    const UndoOutcome undone = await<UndoOutcome>([&](UndoAction::Completion done) { added.value().undo.revert(done); });
+    ASSERT_FALSE(undone.succeeded());
+    expectReadOnly(undone.error());
+
+    // Writable again: writes go through again.
+    EdsEventStore(quickOptions()).setCalendarWritable(shared, true);
+    ASSERT_TRUE(snapshots_->waitFor([&](const EventSnapshot& s) { return writable(s, shared); }));
+    const auto again = await<ServiceResult<WriteResult>>(
+        [&](auto done) { service_->create(request(shared, "Another", todayAt(12)), done); });
+    EXPECT_TRUE(again.succeeded()) << again.error().errorDescription();
+    // A calendar not kept in a file of its own cannot be made read-only.
+    const std::string plain = store_->addLocalCalendar("Plain", "#448844", EventEntity::event);
+    EXPECT_THROW(store_->setCalendarWritable(plain, false), EventServiceError);
+}
+
 // A shared calendar whose rule never occurs makes every query of it run for
 // seconds in the calendar service (it walks every hour for years).
 std::string neverOccurring(const std::string& uid)

@@ -80,6 +80,15 @@ class DayDate {
   constexpr std::int64_t julianDay() const noexcept { return julianDayOf(year_, month_, day_); }
 
   static constexpr std::int64_t julianDayOf(std::int64_t year, std::int64_t month, std::int64_t day) noexcept {
+    // Fields of ordinary size cannot overflow 64 bits: the same formula
+    // without the slower 128-bit division.
+    constexpr std::int64_t small = 1'000'000'000;
+    if (year >= -small && year <= small && month >= -small && month <= small && day >= -small && day <= small) {
+      const std::int64_t a = (14 - month) / 12;
+      const std::int64_t y = year + 4800 - a;
+      const std::int64_t m = month + 12 * a - 3;
+      return day + (153 * m + 2) / 5 + 365 * y + y / 4 - y / 100 + y / 400 - 32045;
+    }
     const __int128 a = (14 - static_cast<__int128>(month)) / 12;
     const __int128 y = static_cast<__int128>(year) + 4800 - a;
     const __int128 m = static_cast<__int128>(month) + 12 * a - 3;

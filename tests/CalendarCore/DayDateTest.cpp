@@ -63,6 +63,25 @@ TEST(DayDate, JulianDayRoundTripsAndClamps) {
   }
 }
 
+// Decoded fields of any size give a number without overflow, continuing
+// smoothly from ordinary sizes to huge ones.
+TEST(DayDate, JulianDayOfFieldsOfAnySize) {
+  constexpr std::int64_t edge = 1'000'000'000;
+  for (const std::int64_t year : {edge - 1, edge, -edge, -edge - 1}) {
+    const std::int64_t days = DayDate::julianDayOf(year + 1, 1, 1) - DayDate::julianDayOf(year, 1, 1);
+    EXPECT_TRUE(days == 365 || days == 366) << year;
+  }
+  for (const std::int64_t day : {edge - 1, edge, -edge - 1, -edge}) {
+    EXPECT_EQ(DayDate::julianDayOf(2000, 1, day + 1), DayDate::julianDayOf(2000, 1, day) + 1) << day;
+  }
+  for (const std::int64_t month : {edge - 1, edge, -edge - 1, -edge}) {
+    const std::int64_t days = DayDate::julianDayOf(2000, month + 1, 1) - DayDate::julianDayOf(2000, month, 1);
+    EXPECT_TRUE(days >= 28 && days <= 31) << month;
+  }
+  EXPECT_EQ(DayDate::julianDayOf(int64Max, int64Max, int64Max), int64Max);
+  EXPECT_EQ(DayDate::julianDayOf(int64Min, int64Min, int64Min), int64Min);
+}
+
 TEST(DayDate, CalendarFacts) {
   EXPECT_EQ(day(2000, 1, 1).weekday(), Weekday::saturday);
   EXPECT_EQ(day(2024, 3, 7).weekday(), Weekday::thursday);

@@ -47,9 +47,24 @@ public:
         ASSERT_FALSE(root_.empty());
         unsetenv("DISPLAY");
         std::filesystem::create_directories(root_ / "services");
-        std::ofstream(root_ / "bus.conf") << PrivateEdsSession::busConfig(root_ / "run", root_ / "services");
+        // A fixed address, so that a bus started again is found where the
+        // old one was.
+        std::ofstream(root_ / "bus.conf")
+            << PrivateEdsSession::busConfig("unix:path=" + (root_ / "run/bus").string(), root_ / "services");
         ASSERT_TRUE(session_->startBus(root_ / "bus.conf")) << "dbus-daemon did not start";
         pid_ = session_->busPid();
+    }
+
+    // Ends the session bus (and the services on it) and starts a new one at
+    // the same address.
+    bool restartBus()
+    {
+        session_->stopBus();
+        std::error_code ignored;
+        std::filesystem::remove(root_ / "run/bus", ignored);
+        const bool started = session_->startBus(root_ / "bus.conf");
+        pid_ = session_->busPid();
+        return started;
     }
 
     void TearDown() override { session_.reset(); }
@@ -591,6 +606,33 @@ TEST_F(EdsFaultTest, ACalendarMadeReadOnlyWhileOpenRefusesWritesAndUndos)
     // A calendar not kept in a file of its own cannot be made read-only.
     const std::string plain = store_->addLocalCalendar("Plain", "#448844", EventEntity::event);
     EXPECT_THROW(store_->setCalendarWritable(plain, false), EventServiceError);
+}
+
+TEST_F(EdsFaultTest, AfterTheSessionBusClosesTheStoreConnectsToTheNewOne)
+{
+    bus->installServices();
+    store_ = std::make_shared<EdsEventStore>(quickOptions());
+    ASSERT_EQ(store_->authorizationStatus(EventEntity::event), EventStoreProtocol::AccessState::fullAccess);
+    const std::string calendar = store_->addLocalCalendar("Desk", "#3366cc", EventEntity::event);
+    store_->saveEvent(newEvent(calendar, "Call", todayAt(9), todayAt(10)), EventSpan::thisEvent);
+    startService();
+    ASSERT_TRUE(snapshots_->waitFor([&](const EventSnapshot& s) { return titlesOn(s, today).contains("Call"); }));
+
+    // The bus ends (a session restart, a crashed bus daemon); a new one
+    // comes up at the same address.
+    const int before = snapshots_->count();
+    const auto closed = std::chrono::steady_clock::now();
+    ASSERT_TRUE(bus->restartBus());
+    const auto back = snapshots_->waitFor(
+        [&](const EventSnapshot& s) { return writable(s, calendar) && titlesOn(s, today).contains("Call"); }, before);
+    ASSERT_TRUE(back) << store_->connectionProblem();
+    std::cout << "session bus restarted -> snapshot published again: "
+              << std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - closed).count()
+              << " ms" << std::endl;
+    EXPECT_TRUE(store_->isConnected());
+    const auto added = await<ServiceResult<WriteResult>>(
+        [&](auto done) { service_->create(request(calendar, "Follow-up", todayAt(11)), done); });
+    EXPECT_TRUE(added.succeeded()) << added.error().errorDescription();
 }
 
 // A shared calendar whose rule never occurs makes every query of it run for

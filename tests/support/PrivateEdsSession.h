@@ -58,6 +58,7 @@ public:
     void set(const std::string& name, const std::string& value)
     {
         setenv(name.c_str(), value.c_str(), 1);
+        std::erase_if(environment_, [&](const std::string& entry) { return entry.rfind(name + "=", 0) == 0; });
         environment_.push_back(name + "=" + value);
     }
 
@@ -112,14 +113,15 @@ public:
         return true;
     }
 
-    // A session bus configuration listening in `listenDir`, activating the
+    // A session bus configuration listening at `listen` (a D-Bus address
+    // such as "unix:dir=/tmp/x" or "unix:path=/tmp/x/bus"), activating the
     // services whose files are in `serviceDir` (none when empty).
-    static std::string busConfig(const std::filesystem::path& listenDir, const std::filesystem::path& serviceDir = {})
+    static std::string busConfig(const std::string& listen, const std::filesystem::path& serviceDir = {})
     {
         std::string text = "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
                            " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-                           "<busconfig>\n  <type>session</type>\n  <listen>unix:dir=" +
-                           listenDir.string() + "</listen>\n";
+                           "<busconfig>\n  <type>session</type>\n  <listen>" +
+                           listen + "</listen>\n";
         if (!serviceDir.empty())
             text += "  <servicedir>" + serviceDir.string() + "</servicedir>\n";
         text += "  <policy context=\"default\">\n    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
@@ -130,14 +132,20 @@ public:
     // The bus's process (and process group) id; -1 when not running.
     pid_t busPid() const { return bus_; }
 
-    // Ends the bus and everything it started, and removes the root.
-    void stop()
+    // Ends the bus and everything it started (startBus may start it again).
+    void stopBus()
     {
         if (bus_ > 0) {
             kill(-bus_, SIGKILL);
             waitpid(bus_, nullptr, 0);
             bus_ = -1;
         }
+    }
+
+    // Ends the bus and everything it started, and removes the root.
+    void stop()
+    {
+        stopBus();
         if (!root_.empty()) {
             std::error_code ignored;
             std::filesystem::remove_all(root_, ignored);

@@ -294,7 +294,9 @@ struct EdsEventStore::Impl {
             return; // ~Impl quits the loop and joins the thread
         } catch (const CallTimedOut&) {
         }
-        Log::debug([] { return std::string("events: the calendar service is stuck; closing the store in the background"); });
+        Log::debug([] {
+            return std::string("events: the calendar service is stuck; closing the store in the background");
+        });
         Impl* impl = self.get();
         impl->thread.detach();
         impl->post([impl, keep = std::move(self)]() mutable {
@@ -377,7 +379,9 @@ struct EdsEventStore::Impl {
             else
                 call->state = PendingCall<Result>::State::abandoned;
             ++stuckCalls;
-            Log::debug([&] { return std::string("events: the calendar service did not answer in time; call abandoned"); });
+            Log::debug([] {
+                return std::string("events: the calendar service did not answer in time; call abandoned");
+            });
             throw CallTimedOut{started};
         }
         if (call->error)
@@ -395,6 +399,40 @@ struct EdsEventStore::Impl {
                                            "saved once it answers.");
         throw EventServiceError::store("The calendar service is not answering right now; nothing was changed. "
                                        "Try again in a moment.");
+    }
+
+    // run(), failing with the store's error when the loop does not answer
+    // in time.
+    template <typename F>
+    auto runOrFail(F&& work) -> decltype(work())
+    {
+        try {
+            return run(std::forward<F>(work));
+        } catch (const CallTimedOut& timedOut) {
+            failTimedOut(timedOut);
+        }
+    }
+
+    // run(), answering with `fallback()` when the loop does not answer in
+    // time.
+    template <typename F, typename G>
+    auto runOr(F&& work, G&& fallback) -> decltype(work())
+    {
+        try {
+            return run(std::forward<F>(work));
+        } catch (const CallTimedOut&) {
+            return fallback();
+        }
+    }
+
+    // A caller's write: refused unless connected, and a store error when the
+    // loop does not answer in time.
+    template <typename F>
+    auto write(EventEntity entity, F&& work) -> decltype(work())
+    {
+        if (const auto reached = reach(); reached != Reach::connected)
+            failWrite(entity, reached);
+        return runOrFail(std::forward<F>(work));
     }
 
     void post(std::function<void()> work)
@@ -2260,11 +2298,8 @@ std::vector<CalendarInfo> EdsEventStore::calendarInfos(EventEntity entity)
     case Impl::Reach::outage: return impl_->lastCalendarInfos(taskList);
     case Impl::Reach::connected: break;
     }
-    try {
-        return impl_->run([impl = impl_.get(), taskList] { return impl->calendarInfos(taskList); });
-    } catch (const Impl::CallTimedOut&) {
-        return impl_->lastCalendarInfos(taskList);
-    }
+    return impl_->runOr([impl = impl_.get(), taskList] { return impl->calendarInfos(taskList); },
+                        [&] { return impl_->lastCalendarInfos(taskList); });
 }
 
 std::optional<std::string> EdsEventStore::defaultCalendarID(EventEntity entity)
@@ -2275,11 +2310,8 @@ std::optional<std::string> EdsEventStore::defaultCalendarID(EventEntity entity)
     case Impl::Reach::outage: return impl_->lastDefaultCalendarID(taskList);
     case Impl::Reach::connected: break;
     }
-    try {
-        return impl_->run([impl = impl_.get(), taskList] { return impl->defaultCalendarID(taskList); });
-    } catch (const Impl::CallTimedOut&) {
-        return impl_->lastDefaultCalendarID(taskList);
-    }
+    return impl_->runOr([impl = impl_.get(), taskList] { return impl->defaultCalendarID(taskList); },
+                        [&] { return impl_->lastDefaultCalendarID(taskList); });
 }
 
 std::vector<EventRecord> EdsEventStore::events(Instant from, Instant to,
@@ -2292,46 +2324,28 @@ std::vector<EventRecord> EdsEventStore::events(Instant from, Instant to,
     case Impl::Reach::outage: return impl_->lastEvents(from, to, calendarIdentifiers);
     case Impl::Reach::connected: break;
     }
-    try {
-        return impl_->run([impl = impl_.get(), from, to, calendarIdentifiers] {
-            return impl->events(from, to, calendarIdentifiers);
-        });
-    } catch (const Impl::CallTimedOut&) {
-        return impl_->lastEvents(from, to, calendarIdentifiers);
-    }
+    return impl_->runOr(
+        [impl = impl_.get(), from, to, calendarIdentifiers] { return impl->events(from, to, calendarIdentifiers); },
+        [&] { return impl_->lastEvents(from, to, calendarIdentifiers); });
 }
 
 std::optional<EventRecord> EdsEventStore::eventRecord(const ItemKey& key)
 {
     if (impl_->reach() != Impl::Reach::connected)
         return std::nullopt;
-    try {
-        return impl_->run([impl = impl_.get(), key] { return impl->eventRecord(key); });
-    } catch (const Impl::CallTimedOut&) {
-        return std::nullopt;
-    }
+    return impl_->runOr([impl = impl_.get(), key] { return impl->eventRecord(key); },
+                        [] { return std::nullopt; });
 }
 
 std::string EdsEventStore::saveEvent(const EventRecord& record, EventSpan span)
 {
-    if (const auto reached = impl_->reach(); reached != Impl::Reach::connected)
-        impl_->failWrite(EventEntity::event, reached);
-    try {
-        return impl_->run([impl = impl_.get(), record, span] { return impl->saveEvent(record, span); });
-    } catch (const Impl::CallTimedOut& timedOut) {
-        Impl::failTimedOut(timedOut);
-    }
+    return impl_->write(EventEntity::event,
+                        [impl = impl_.get(), record, span] { return impl->saveEvent(record, span); });
 }
 
 void EdsEventStore::removeEvent(const ItemKey& key, EventSpan span)
 {
-    if (const auto reached = impl_->reach(); reached != Impl::Reach::connected)
-        impl_->failWrite(EventEntity::event, reached);
-    try {
-        impl_->run([impl = impl_.get(), key, span] { impl->removeEvent(key, span); });
-    } catch (const Impl::CallTimedOut& timedOut) {
-        Impl::failTimedOut(timedOut);
-    }
+    impl_->write(EventEntity::event, [impl = impl_.get(), key, span] { impl->removeEvent(key, span); });
 }
 
 std::vector<ReminderRecord> EdsEventStore::incompleteReminders(const std::vector<std::string>& calendarIdentifiers)
@@ -2357,8 +2371,8 @@ std::vector<ReminderRecord> EdsEventStore::completedOrNot(bool completed, std::o
     case Impl::Reach::outage: return impl_->lastRemindersFor(key);
     case Impl::Reach::connected: break;
     }
-    try {
-        return impl_->run([impl = impl_.get(), key, completed, from, to, calendarIdentifiers] {
+    return impl_->runOr(
+        [impl = impl_.get(), key, completed, from, to, calendarIdentifiers] {
             auto result = impl->reminders(calendarIdentifiers, completed, from, to);
             // Only the latest few queries are kept for an outage.
             std::lock_guard lock(impl->lastMutex);
@@ -2366,78 +2380,47 @@ std::vector<ReminderRecord> EdsEventStore::completedOrNot(bool completed, std::o
                 impl->lastReminders.erase(impl->lastReminders.begin());
             impl->lastReminders[key] = result;
             return result;
-        });
-    } catch (const Impl::CallTimedOut&) {
-        return impl_->lastRemindersFor(key);
-    }
+        },
+        [&] { return impl_->lastRemindersFor(key); });
 }
 
 std::optional<ReminderRecord> EdsEventStore::reminderRecord(const std::string& identifier)
 {
     if (impl_->reach() != Impl::Reach::connected)
         return std::nullopt;
-    try {
-        return impl_->run([impl = impl_.get(), identifier] { return impl->reminderRecord(identifier); });
-    } catch (const Impl::CallTimedOut&) {
-        return std::nullopt;
-    }
+    return impl_->runOr([impl = impl_.get(), identifier] { return impl->reminderRecord(identifier); },
+                        [] { return std::nullopt; });
 }
 
 std::string EdsEventStore::saveReminder(const ReminderRecord& record)
 {
-    if (const auto reached = impl_->reach(); reached != Impl::Reach::connected)
-        impl_->failWrite(EventEntity::reminder, reached);
-    try {
-        return impl_->run([impl = impl_.get(), record] { return impl->saveReminder(record); });
-    } catch (const Impl::CallTimedOut& timedOut) {
-        Impl::failTimedOut(timedOut);
-    }
+    return impl_->write(EventEntity::reminder, [impl = impl_.get(), record] { return impl->saveReminder(record); });
 }
 
 void EdsEventStore::removeReminder(const std::string& identifier)
 {
-    if (const auto reached = impl_->reach(); reached != Impl::Reach::connected)
-        impl_->failWrite(EventEntity::reminder, reached);
-    try {
-        impl_->run([impl = impl_.get(), identifier] { impl->removeReminder(identifier); });
-    } catch (const Impl::CallTimedOut& timedOut) {
-        Impl::failTimedOut(timedOut);
-    }
+    impl_->write(EventEntity::reminder, [impl = impl_.get(), identifier] { impl->removeReminder(identifier); });
 }
 
 void EdsEventStore::disableCalendar(const std::string& calendarIdentifier)
 {
-    if (const auto reached = impl_->reach(); reached != Impl::Reach::connected)
-        impl_->failWrite(EventEntity::event, reached);
-    try {
-        impl_->run([impl = impl_.get(), calendarIdentifier] { impl->disableCalendar(calendarIdentifier); });
-    } catch (const Impl::CallTimedOut& timedOut) {
-        Impl::failTimedOut(timedOut);
-    }
+    impl_->write(EventEntity::event,
+                 [impl = impl_.get(), calendarIdentifier] { impl->disableCalendar(calendarIdentifier); });
 }
 
 void EdsEventStore::removeCalendar(const std::string& calendarIdentifier)
 {
-    if (const auto reached = impl_->reach(); reached != Impl::Reach::connected)
-        impl_->failWrite(EventEntity::event, reached);
-    try {
-        impl_->run([impl = impl_.get(), calendarIdentifier] { impl->removeCalendar(calendarIdentifier); });
-    } catch (const Impl::CallTimedOut& timedOut) {
-        Impl::failTimedOut(timedOut);
-    }
+    impl_->write(EventEntity::event,
+                 [impl = impl_.get(), calendarIdentifier] { impl->removeCalendar(calendarIdentifier); });
 }
 
 std::string EdsEventStore::addLocalCalendar(const std::string& title, const std::string& color, EventEntity entity)
 {
     if (!impl_->ensureConnected(false))
         throw EventServiceError::accessNotGranted(entity);
-    try {
-        return impl_->run([impl = impl_.get(), title, color, entity] {
-            return impl->addLocalCalendar(title, color, entity == EventEntity::reminder);
-        });
-    } catch (const Impl::CallTimedOut& timedOut) {
-        Impl::failTimedOut(timedOut);
-    }
+    return impl_->runOrFail([impl = impl_.get(), title, color, entity] {
+        return impl->addLocalCalendar(title, color, entity == EventEntity::reminder);
+    });
 }
 
 std::string EdsEventStore::addFileCalendar(const std::string& title, const std::string& color, EventEntity entity,
@@ -2445,26 +2428,16 @@ std::string EdsEventStore::addFileCalendar(const std::string& title, const std::
 {
     if (!impl_->ensureConnected(false))
         throw EventServiceError::accessNotGranted(entity);
-    try {
-        return impl_->run([impl = impl_.get(), title, color, entity, path] {
-            return impl->addLocalCalendar(title, color, entity == EventEntity::reminder, path);
-        });
-    } catch (const Impl::CallTimedOut& timedOut) {
-        Impl::failTimedOut(timedOut);
-    }
+    return impl_->runOrFail([impl = impl_.get(), title, color, entity, path] {
+        return impl->addLocalCalendar(title, color, entity == EventEntity::reminder, path);
+    });
 }
 
 void EdsEventStore::setCalendarWritable(const std::string& calendarIdentifier, bool writable)
 {
-    if (const auto reached = impl_->reach(); reached != Impl::Reach::connected)
-        impl_->failWrite(EventEntity::event, reached);
-    try {
-        impl_->run([impl = impl_.get(), calendarIdentifier, writable] {
-            impl->setCalendarWritable(calendarIdentifier, writable);
-        });
-    } catch (const Impl::CallTimedOut& timedOut) {
-        Impl::failTimedOut(timedOut);
-    }
+    impl_->write(EventEntity::event, [impl = impl_.get(), calendarIdentifier, writable] {
+        impl->setCalendarWritable(calendarIdentifier, writable);
+    });
 }
 
 std::string EdsEventStore::importICalendar(const std::string& calendarIdentifier, const std::string& text,
@@ -2472,26 +2445,20 @@ std::string EdsEventStore::importICalendar(const std::string& calendarIdentifier
 {
     if (!impl_->ensureConnected(false))
         throw EventServiceError::accessNotGranted(entity);
-    try {
-        return impl_->run([impl = impl_.get(), calendarIdentifier, text, entity] {
-            return impl->importICalendar(calendarIdentifier, text, entity == EventEntity::reminder);
-        });
-    } catch (const Impl::CallTimedOut& timedOut) {
-        Impl::failTimedOut(timedOut);
-    }
+    return impl_->runOrFail([impl = impl_.get(), calendarIdentifier, text, entity] {
+        return impl->importICalendar(calendarIdentifier, text, entity == EventEntity::reminder);
+    });
 }
 
 std::optional<std::string> EdsEventStore::storedICalendar(const std::string& itemIdentifier, EventEntity entity)
 {
     if (!impl_->ensureConnected(false))
         return std::nullopt;
-    try {
-        return impl_->run([impl = impl_.get(), itemIdentifier, entity] {
+    return impl_->runOr(
+        [impl = impl_.get(), itemIdentifier, entity] {
             return impl->storedICalendar(itemIdentifier, entity == EventEntity::reminder);
-        });
-    } catch (const Impl::CallTimedOut&) {
-        return std::nullopt;
-    }
+        },
+        [] { return std::nullopt; });
 }
 
 void EdsEventStore::reset()

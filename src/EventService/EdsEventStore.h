@@ -18,11 +18,12 @@ namespace vantrel {
 //
 // The store keeps one GLib main context on a thread of its own. Every
 // operation runs there, one at a time (callers on other threads wait for
-// it); the source registry's signals and one client view per calendar feed
-// the change notifications. One client per source stays open for the
-// store's life. Access is fullAccess while the source registry answers on
-// the session bus and denied otherwise (EDS missing or not running, no
-// session bus); connecting never waits longer than the time-out.
+// it, at most Options::callTimeout); the source registry's signals and one
+// client view per calendar feed the change notifications. One client per
+// source stays open for the store's life. Access is fullAccess while the
+// source registry answers on the session bus and denied otherwise (EDS
+// missing or not running, no session bus); connecting never waits longer
+// than the time-out.
 //
 // Outages: when the calendar services die (a calendar backend, the source
 // registry, the bus) the store notices, connects again with a growing

@@ -3,6 +3,8 @@
 #include "CalendarCore/ModelHash.h"
 
 #include <charconv>
+
+#include <charconv>
 #include <limits>
 
 namespace vantrel {
@@ -50,18 +52,31 @@ std::optional<std::int64_t> readInteger(std::string_view text)
 
 } // namespace
 
+namespace {
+
+// Appends the identifier with "%" and "@" escaped, copying the runs between
+// escapes whole.
+void appendEncoded(std::string& out, std::string_view identifier)
+{
+    std::size_t from = 0;
+    for (std::size_t i = 0; i < identifier.size(); ++i) {
+        const char c = identifier[i];
+        if (c != '%' && c != '@')
+            continue;
+        out.append(identifier.data() + from, i - from);
+        out += c == '%' ? "%25" : "%40";
+        from = i + 1;
+    }
+    out.append(identifier.data() + from, identifier.size() - from);
+}
+
+} // namespace
+
 std::string ItemKey::encodeIdentifier(std::string_view identifier)
 {
     std::string out;
     out.reserve(identifier.size());
-    for (char c : identifier) {
-        if (c == '%')
-            out += "%25";
-        else if (c == '@')
-            out += "%40";
-        else
-            out += c;
-    }
+    appendEncoded(out, identifier);
     return out;
 }
 
@@ -102,10 +117,15 @@ ItemKey ItemKey::parse(std::string_view text)
 
 std::string ItemKey::string() const
 {
-    std::string text = encodeIdentifier(identifier);
+    std::string text;
+    text.reserve(identifier.size() + (occurrenceDate ? 24 : 0));
+    appendEncoded(text, identifier);
     if (occurrenceDate) {
+        char digits[24];
+        const auto written =
+            std::to_chars(digits, digits + sizeof digits, roundedSeconds(millisecondsSince1970(*occurrenceDate)));
         text += '@';
-        text += std::to_string(roundedSeconds(millisecondsSince1970(*occurrenceDate)));
+        text.append(digits, written.ptr);
     }
     return text;
 }

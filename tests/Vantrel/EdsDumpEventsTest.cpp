@@ -104,11 +104,11 @@ TEST_F(EdsDumpEventsTest, ReportsASeededCalendar)
 
     const auto now = std::chrono::time_point_cast<std::chrono::milliseconds>(std::chrono::system_clock::now());
     const DayDate today = DayDate::containing(now, calendar);
+    // The iCalendar basic date form: the day's text without its dashes.
     const auto stamp = [](DayDate day) {
-        char text[9];
-        std::snprintf(text, sizeof text, "%04d%02d%02d", static_cast<int>(day.year()), static_cast<int>(day.month()),
-                      static_cast<int>(day.day()));
-        return std::string(text);
+        std::string text = day.description();
+        std::erase(text, '-');
+        return text;
     };
     store.importICalendar(team,
                           "BEGIN:VEVENT\r\nUID:planning\r\nSUMMARY:Planning\r\nLOCATION:Room 4\r\n"

@@ -147,18 +147,7 @@ std::pair<icaltimetype, std::optional<std::string>> wallTime(Instant instant,
 {
     if (zone && isUtcZone(*zone))
         return {timeIn(instant, zone), std::nullopt};
-    const PlatformTimeZone wallZone = zone ? *zone : calendar.timeZone();
-    icaltimetype time = icaltime_null_time();
-    if (auto parts = PlatformCalendar::gregorian(wallZone).components(instant)) {
-        time.year = parts->year;
-        time.month = parts->month;
-        time.day = parts->day;
-        time.hour = parts->hour;
-        time.minute = parts->minute;
-        time.second = parts->second;
-    }
-    time.is_date = 0;
-    time.zone = nullptr;
+    const icaltimetype time = floatingTime(instant, zone ? *zone : calendar.timeZone());
     if (zone)
         return {time, zone->identifier()};
     return {time, std::nullopt};
@@ -325,6 +314,22 @@ std::optional<std::pair<icaltimetype, std::optional<std::string>>> timeOfCompone
 }
 
 } // namespace
+
+icaltimetype floatingTime(Instant instant, const PlatformTimeZone& zone)
+{
+    icaltimetype time = icaltime_null_time();
+    if (auto parts = PlatformCalendar::gregorian(zone).components(instant)) {
+        time.year = parts->year;
+        time.month = parts->month;
+        time.day = parts->day;
+        time.hour = parts->hour;
+        time.minute = parts->minute;
+        time.second = parts->second;
+    }
+    time.is_date = 0;
+    time.zone = nullptr;
+    return time;
+}
 
 // MARK: Identifiers
 

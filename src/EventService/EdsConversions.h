@@ -44,6 +44,9 @@ std::optional<PlatformTimeZone> zoneOf(const icaltimetype& time);
 // A libical date-time for an instant: in the zone's wall time with the zone
 // attached, or UTC without a zone.
 icaltimetype timeIn(Instant instant, const std::optional<PlatformTimeZone>& zone);
+// The wall-clock fields of an instant in a zone as a floating libical
+// date-time (no zone attached).
+icaltimetype floatingTime(Instant instant, const PlatformTimeZone& zone);
 icaltimetype dateOf(DayDate day);
 
 struct ReadContext {

@@ -13,6 +13,7 @@
 #include <condition_variable>
 #include <exception>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -40,55 +41,18 @@ struct ErrorHolder {
     std::string message() const { return error != nullptr && error->message != nullptr ? error->message : "unknown error"; }
 };
 
+// Owners of GLib objects and native libical components.
+template <auto Free>
+struct FreeWith {
+    template <typename T>
+    void operator()(T* pointer) const
+    {
+        Free(pointer);
+    }
+};
 template <typename T>
-struct ObjectRef {
-    T* object = nullptr;
-    ObjectRef() = default;
-    explicit ObjectRef(T* adopted)
-        : object(adopted)
-    {
-    }
-    ~ObjectRef()
-    {
-        if (object != nullptr)
-            g_object_unref(object);
-    }
-    ObjectRef(const ObjectRef&) = delete;
-    ObjectRef& operator=(const ObjectRef&) = delete;
-    ObjectRef(ObjectRef&& other) noexcept
-        : object(std::exchange(other.object, nullptr))
-    {
-    }
-    T* get() const { return object; }
-    explicit operator bool() const { return object != nullptr; }
-};
-
-// A native libical component owned here.
-struct NativeComponent {
-    icalcomponent* component = nullptr;
-    NativeComponent() = default;
-    explicit NativeComponent(icalcomponent* adopted)
-        : component(adopted)
-    {
-    }
-    ~NativeComponent()
-    {
-        if (component != nullptr)
-            icalcomponent_free(component);
-    }
-    NativeComponent(const NativeComponent&) = delete;
-    NativeComponent& operator=(const NativeComponent&) = delete;
-    NativeComponent(NativeComponent&& other) noexcept
-        : component(std::exchange(other.component, nullptr))
-    {
-    }
-    NativeComponent& operator=(NativeComponent&& other) noexcept
-    {
-        std::swap(component, other.component);
-        return *this;
-    }
-    icalcomponent* get() const { return component; }
-};
+using ObjectRef = std::unique_ptr<T, FreeWith<g_object_unref>>;
+using NativeComponent = std::unique_ptr<icalcomponent, FreeWith<icalcomponent_free>>;
 
 icalcomponent* nativeOf(ICalComponent* component)
 {
@@ -1495,21 +1459,9 @@ struct EdsEventStore::Impl {
         if (tzid) {
             zone = zoneNamed(tzid->c_str());
         }
-        icaltimetype time;
-        if (zone != nullptr) {
-            time = icaltime_from_timet_with_zone(static_cast<time_t>(wholeSecondsSince1970(date)), 0, zone);
-        } else {
-            auto parts = PlatformCalendar::gregorian(calendar.timeZone()).components(date);
-            time = icaltime_null_time();
-            if (parts) {
-                time.year = parts->year;
-                time.month = parts->month;
-                time.day = parts->day;
-                time.hour = parts->hour;
-                time.minute = parts->minute;
-                time.second = parts->second;
-            }
-        }
+        icaltimetype time =
+            zone != nullptr ? icaltime_from_timet_with_zone(static_cast<time_t>(wholeSecondsSince1970(date)), 0, zone)
+                            : eds::floatingTime(date, calendar.timeZone());
         time.zone = nullptr;
         time.is_date = 0;
         return {time, tzid};

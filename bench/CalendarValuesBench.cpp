@@ -3,11 +3,11 @@
 
 #include <benchmark/benchmark.h>
 
-#include "CalendarCore/DateRangeFormatting.h"
-#include "CalendarCore/DayDate.h"
-#include "CalendarCore/PlatformCalendar.h"
-#include "CalendarCore/TimeZoneSet.h"
-#include "CalendarCore/WeekNumbering.h"
+#include "CalendarCore/Time/DateRangeFormatting.h"
+#include "CalendarCore/Time/DayDate.h"
+#include "CalendarCore/Time/PlatformCalendar.h"
+#include "CalendarCore/Time/TimeZoneSet.h"
+#include "CalendarCore/Time/WeekNumbering.h"
 
 namespace {
 

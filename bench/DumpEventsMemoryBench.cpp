@@ -6,7 +6,7 @@
 // Run this program on its own (one benchmark, one iteration): a peak is a
 // high-water mark of the whole process.
 
-#include "EventService/EventService.h"
+#include "EventService/Service/EventService.h"
 #include "LargeEventStore.h"
 #include "Platform/ServiceClock.h"
 #include "Platform/SettingsStore.h"

@@ -4,9 +4,9 @@
 // and the 30-day dump report, next to a bare libecal client generating the
 // same instances.
 
-#include "CalendarCore/DayDate.h"
-#include "EventService/EdsEventStore.h"
-#include "EventService/EventService.h"
+#include "CalendarCore/Time/DayDate.h"
+#include "EventService/Eds/EdsEventStore.h"
+#include "EventService/Service/EventService.h"
 #include "Platform/SettingsStore.h"
 #include "support/PrivateEdsSession.h"
 

@@ -2,8 +2,8 @@
 // in-memory store: 12 calendars, 10,000 events of which 400 repeating series
 // with changed and removed occurrences, 2,000 reminders.
 
-#include "EventService/EventDumpReport.h"
-#include "EventService/EventService.h"
+#include "EventService/Service/EventDumpReport.h"
+#include "EventService/Service/EventService.h"
 #include "LargeEventStore.h"
 #include "Platform/ManualExecutor.h"
 #include "Platform/SettingsStore.h"

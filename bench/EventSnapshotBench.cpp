@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "CalendarCore/DayItem.h"
-#include "CalendarCore/EventSnapshot.h"
-#include "CalendarCore/FetchWindow.h"
-#include "CalendarCore/PlatformCalendar.h"
-#include "CalendarCore/PlatformTimeZone.h"
+#include "CalendarCore/Items/DayItem.h"
+#include "CalendarCore/Items/EventSnapshot.h"
+#include "CalendarCore/Items/FetchWindow.h"
+#include "CalendarCore/Time/PlatformCalendar.h"
+#include "CalendarCore/Time/PlatformTimeZone.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // How long the in-memory store takes to answer the event service's queries
 // over a store the size of a busy sample calendar.
 
-#include "CalendarCore/PlatformCalendar.h"
-#include "EventService/InMemoryEventStore.h"
+#include "CalendarCore/Time/PlatformCalendar.h"
+#include "EventService/Store/InMemoryEventStore.h"
 
 #include <benchmark/benchmark.h>
 

@@ -5,9 +5,9 @@
 // which 400 repeating series with a changed and a removed occurrence each,
 // and 2,000 reminders, around 2026-03-10 09:00 in Europe/Berlin.
 
-#include "CalendarCore/DayDate.h"
-#include "CalendarCore/PlatformCalendar.h"
-#include "EventService/InMemoryEventStore.h"
+#include "CalendarCore/Time/DayDate.h"
+#include "CalendarCore/Time/PlatformCalendar.h"
+#include "EventService/Store/InMemoryEventStore.h"
 
 #include <memory>
 #include <random>

@@ -3,8 +3,8 @@
 // 100 KB. Time per byte should stay flat between the two sizes (the
 // complexity report should read O(N)).
 
-#include "CalendarCore/MeetingLinkDetector.h"
-#include "CalendarCore/NotesHTML.h"
+#include "CalendarCore/Links/MeetingLinkDetector.h"
+#include "CalendarCore/Links/NotesHTML.h"
 
 #include <benchmark/benchmark.h>
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "CalendarCore/MenuBarTitlePlan.h"
-#include "CalendarCore/NextEventText.h"
+#include "CalendarCore/Planning/MenuBarTitlePlan.h"
+#include "CalendarCore/Planning/NextEventText.h"
 
 namespace {
 

@@ -10,10 +10,10 @@
 #include <unordered_set>
 #include <vector>
 
-#include "CalendarCore/AgendaBuilder.h"
-#include "CalendarCore/MonthGridLayout.h"
-#include "CalendarCore/PlatformCalendar.h"
-#include "CalendarCore/PlatformTimeZone.h"
+#include "CalendarCore/Planning/AgendaBuilder.h"
+#include "CalendarCore/Planning/MonthGridLayout.h"
+#include "CalendarCore/Time/PlatformCalendar.h"
+#include "CalendarCore/Time/PlatformTimeZone.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "CalendarCore/QuickEntryIntent.h"
-#include "CalendarCore/QuickEntryParser.h"
+#include "CalendarCore/QuickEntry/QuickEntryIntent.h"
+#include "CalendarCore/QuickEntry/QuickEntryParser.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "CalendarCore/RecurrenceExpander.h"
+#include "CalendarCore/Recurrence/RecurrenceExpander.h"
 
 namespace vantrel {
 namespace {

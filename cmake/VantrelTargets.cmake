@@ -2,7 +2,9 @@
 #
 # Libraries pick up every .cpp file of their folder, so a new type only needs
 # its .h/.cpp pair. Each test file <Name>Test.cpp becomes its own executable,
-# so one unfinished test does not stop the others from building.
+# so one unfinished test does not stop the others from building. Test folders
+# mirror the source folders (tests/CalendarCore/Time/... for src/CalendarCore/Time/...);
+# shared fixtures live in tests/support/.
 
 function(vantrel_module_sources out dir)
   file(GLOB_RECURSE _srcs CONFIGURE_DEPENDS "${dir}/*.cpp")
@@ -13,11 +15,11 @@ endfunction()
 #                         [DEFINES <NAME=value...>] [EXCLUDE <file-name prefix>])
 function(vantrel_add_test_folder folder)
   cmake_parse_arguments(ARG "" "" "LIBS;ENV;DEPENDS;DEFINES;EXCLUDE" ${ARGN})
-  file(GLOB _tests CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*Test.cpp")
+  file(GLOB_RECURSE _tests CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*Test.cpp")
   if(ARG_EXCLUDE)
     list(FILTER _tests EXCLUDE REGEX "/${ARG_EXCLUDE}[^/]*$")
   endif()
-  file(GLOB _support CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/${folder}/support/*.cpp")
+  file(GLOB _support CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/support/*.cpp")
   foreach(_t IN LISTS _tests)
     get_filename_component(_name "${_t}" NAME_WE)
     add_executable(${_name} "${_t}" ${_support})

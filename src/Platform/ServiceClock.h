@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CalendarCore/Instant.h"
+#include "CalendarCore/Time/Instant.h"
 #include "Platform/FakeClock.h"
 
 #include <functional>

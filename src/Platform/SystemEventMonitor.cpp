@@ -1,7 +1,7 @@
 #include "Platform/SystemEventMonitor.h"
 
-#include "CalendarCore/DayDate.h"
-#include "CalendarCore/PlatformTimeZone.h"
+#include "CalendarCore/Time/DayDate.h"
+#include "CalendarCore/Time/PlatformTimeZone.h"
 
 #include <cerrno>
 #include <climits>

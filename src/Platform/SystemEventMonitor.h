@@ -1,7 +1,7 @@
 #pragma once
 
-#include "CalendarCore/Instant.h"
-#include "CalendarCore/PlatformCalendar.h"
+#include "CalendarCore/Time/Instant.h"
+#include "CalendarCore/Time/PlatformCalendar.h"
 #include "Platform/SystemEventSource.h"
 
 #include <atomic>

@@ -1,7 +1,7 @@
 #include "Platform/SystemEventMonitor.h"
 #include "Platform/SystemEventSource.h"
 
-#include "CalendarCore/DayDate.h"
+#include "CalendarCore/Time/DayDate.h"
 
 #include <gtest/gtest.h>
 

@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include "CalendarCore/RecurrenceExpander.h"
+#include "CalendarCore/Recurrence/RecurrenceExpander.h"
 
 namespace vantrel {
 namespace {

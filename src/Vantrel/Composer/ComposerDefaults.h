@@ -4,7 +4,7 @@
 // alert of an all-day event): their registered defaults and the defaults
 // value that the composer and quick entry create drafts with.
 
-#include "CalendarCore/EventDraft.h"
+#include "CalendarCore/Drafts/EventDraft.h"
 #include "Platform/SettingsStore.h"
 
 #include <cstdint>

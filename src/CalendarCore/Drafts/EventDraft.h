@@ -1,0 +1,165 @@
+#pragma once
+// The editable event that the composer and quick entry share: created for a
+// day or from a typed line, edited field by field, normalised for saving and
+// checked for what blocks saving. A plain value: days, hours and zones come
+// from the calendar passed in, and "now" is an argument.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "CalendarCore/Time/DayDate.h"
+#include "CalendarCore/Time/Instant.h"
+#include "CalendarCore/QuickEntry/ParsedEvent.h"
+#include "CalendarCore/Time/PlatformCalendar.h"
+#include "CalendarCore/Time/PlatformTimeZone.h"
+#include "CalendarCore/Recurrence/RecurrenceRule.h"
+
+namespace vantrel {
+
+struct EventDraft {
+    // What new drafts start with (from the composer settings).
+    struct Defaults {
+        // Below 1 is raised to 1.
+        Defaults(std::int64_t durationMinutes, std::optional<double> alertOffset = std::nullopt,
+                 std::optional<double> allDayAlertOffset = std::nullopt,
+                 std::optional<std::string> calendarIdentifier = std::nullopt,
+                 std::optional<std::string> timeZoneIdentifier = std::nullopt);
+
+        std::int64_t durationMinutes;
+        std::optional<double> alertOffset;       // timed events, seconds from the start
+        std::optional<double> allDayAlertOffset; // all-day events, seconds from the start of the first day
+        std::optional<std::string> calendarIdentifier;
+        std::optional<std::string> timeZoneIdentifier;
+
+        // durationMinutes * 60 seconds.
+        double duration() const noexcept;
+        // The all-day or the timed alert.
+        std::optional<double> alert(bool allDay) const;
+
+        friend bool operator==(const Defaults&, const Defaults&) = default;
+        std::size_t hash() const noexcept;
+    };
+
+    // What keeps a draft from being saved, in the order they are reported.
+    enum class Issue { titleMissing, endBeforeStart, invalidRecurrence, recurrenceEndsBeforeStart };
+    static constexpr std::array<Issue, 4> allIssues{Issue::titleMissing, Issue::endBeforeStart,
+                                                    Issue::invalidRecurrence, Issue::recurrenceEndsBeforeStart};
+
+    // The choices of the repeat menu, in menu order.
+    enum class RecurrencePreset { never, daily, weekly, fortnightly, monthly, yearly, custom };
+    static constexpr std::array<RecurrencePreset, 7> allRecurrencePresets{
+        RecurrencePreset::never,   RecurrencePreset::daily,  RecurrencePreset::weekly, RecurrencePreset::fortnightly,
+        RecurrencePreset::monthly, RecurrencePreset::yearly, RecurrencePreset::custom};
+
+    // The shortest timed event the editing operations make, in seconds.
+    static constexpr double minimumTimedDuration = 300;
+
+    // The alert menus (seconds; none = no alert). All-day offsets count from
+    // the start of the first day, so 32,400 is 09:00 on the day.
+    static constexpr std::array<std::optional<double>, 10> timedAlertOffsets{
+        std::nullopt, 0.0, -300.0, -600.0, -900.0, -1800.0, -3600.0, -7200.0, -86400.0, -172800.0};
+    static constexpr std::array<std::optional<double>, 5> allDayAlertOffsets{std::nullopt, 32400.0, -54000.0,
+                                                                             -140400.0, -572400.0};
+
+    std::string title;
+    // None: the saving side picks the default calendar.
+    std::optional<std::string> calendarIdentifier;
+    Instant start{};
+    // Exclusive; for an all-day draft the start of the day after its last day.
+    Instant end{};
+    bool isAllDay = false;
+    // The zone of a timed event's wall-clock times; none for all-day drafts.
+    std::optional<std::string> timeZoneIdentifier;
+    std::optional<RecurrenceRule> recurrence;
+    // Seconds from the start (negative = before); none = no alert.
+    std::optional<double> alertOffset;
+    std::optional<std::string> location;
+    std::optional<std::string> url;
+    std::optional<std::string> notes;
+
+    // A new timed draft on a day: today at the next whole hour, any other day
+    // at 09:00, lasting the default duration, with the default timed alert.
+    static EventDraft newDraft(DayDate day, Instant now, const PlatformCalendar& calendar, const Defaults& defaults);
+    // The draft a quick-entry line describes.
+    static EventDraft fromParsed(const ParsedEvent& parsed, const std::optional<std::string>& calendarIdentifier,
+                                 const PlatformCalendar& calendar, const Defaults& defaults);
+    // The calendar a "/" hint names: an equal title first, else the only title
+    // starting with it (case and diacritics ignored).
+    static std::optional<std::size_t> calendarIndex(std::string_view hint, const std::vector<std::string>& titles);
+
+    // end - start in seconds (negative when the end lies before the start).
+    double duration() const noexcept;
+    DayDate startDay(const PlatformCalendar& calendar) const;
+    // The last day covered: the day of (end - 1 s), never before the start day.
+    DayDate lastDay(const PlatformCalendar& calendar) const;
+    // The zone named by timeZoneIdentifier; none when absent or unknown.
+    std::optional<PlatformTimeZone> timeZone() const;
+
+    // Moves the start, keeping the duration.
+    void moveStart(Instant newStart);
+    void setEnd(Instant newEnd, const PlatformCalendar& calendar);
+    void setLastDay(DayDate day, const PlatformCalendar& calendar);
+
+    struct TimeRange {
+        Instant start;
+        Instant end;
+        friend bool operator==(const TimeRange&, const TimeRange&) = default;
+    };
+    // Switching on covers whole days; switching off restores the remembered
+    // times when they are on the same start day, else 09:00 plus `duration`.
+    void setAllDay(bool on, const PlatformCalendar& calendar, const std::optional<TimeRange>& restoring,
+                   double duration, const std::optional<std::string>& timeZoneIdentifier);
+
+    // The copy that is saved: texts trimmed, all-day spans on day bounds, a
+    // timed draft's zone filled in, the rule's interval at least 1.
+    EventDraft normalised(const PlatformCalendar& calendar) const;
+    std::vector<Issue> issues(const PlatformCalendar& calendar) const;
+    bool isValid(const PlatformCalendar& calendar) const;
+
+    // The web address in a typed link text: http or https with a host as typed,
+    // or a bare host name ("example.com/x") as https. None for anything else.
+    static std::optional<std::string> urlFromText(std::string_view text);
+    // Blank text, or text that urlFromText() accepts.
+    static bool isAcceptableURLText(std::string_view text);
+
+    // Repeat menu.
+    static std::string_view rawValue(RecurrencePreset preset) noexcept;
+    static std::optional<RecurrencePreset> recurrencePresetFromRawValue(std::string_view raw) noexcept;
+    static std::string_view label(RecurrencePreset preset) noexcept;
+    // The plain rule of a preset (Monday weeks, no lists) with that end; none
+    // for never and custom.
+    static std::optional<RecurrenceRule> rule(RecurrencePreset preset, RecurrenceRule::End end);
+    // The rule the custom rows start from: the rule itself, else weekly on
+    // the day's weekday with that end.
+    static RecurrenceRule customStartingPoint(const std::optional<RecurrenceRule>& rule, DayDate day,
+                                              RecurrenceRule::End end);
+    // The menu choice a rule amounts to for events starting on `day`.
+    static RecurrencePreset recurrencePreset(const std::optional<RecurrenceRule>& rule, DayDate day);
+    RecurrencePreset recurrencePreset(const PlatformCalendar& calendar) const;
+    void setRecurrencePreset(RecurrencePreset preset, const PlatformCalendar& calendar);
+
+    // The English text naming an alert offset ("10 minutes before",
+    // "On the day (09:00)").
+    static std::string alertLabel(std::optional<double> offset, bool isAllDay);
+
+    friend bool operator==(const EventDraft&, const EventDraft&) = default;
+    std::size_t hash() const noexcept;
+};
+
+} // namespace vantrel
+
+template <>
+struct std::hash<vantrel::EventDraft> {
+    std::size_t operator()(const vantrel::EventDraft& draft) const noexcept { return draft.hash(); }
+};
+
+template <>
+struct std::hash<vantrel::EventDraft::Defaults> {
+    std::size_t operator()(const vantrel::EventDraft::Defaults& defaults) const noexcept { return defaults.hash(); }
+};

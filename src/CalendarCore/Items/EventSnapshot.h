@@ -1,0 +1,162 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "CalendarCore/Items/CalendarInfo.h"
+#include "CalendarCore/Time/DayDate.h"
+#include "CalendarCore/Items/DayItem.h"
+#include "CalendarCore/Time/DayRange.h"
+#include "CalendarCore/Time/PlatformCalendar.h"
+
+namespace vantrel {
+
+// The immutable result of one fetch from the calendar store: the one value
+// the whole user interface reads. Made once, never changed; share it as
+// std::shared_ptr<const EventSnapshot>.
+class EventSnapshot {
+public:
+    // One permission of the calendar store.
+    enum class AccessState { notDetermined, fullAccess, writeOnly, denied, restricted };
+    static constexpr std::array<AccessState, 5> allAccessStates{AccessState::notDetermined, AccessState::fullAccess,
+                                                               AccessState::writeOnly, AccessState::denied,
+                                                               AccessState::restricted};
+    static std::string_view rawValue(AccessState state);
+    // The case name exactly; nothing otherwise.
+    static std::optional<AccessState> accessStateFromRawValue(std::string_view raw);
+    // Only full access counts as granted (write-only does not).
+    static bool isGranted(AccessState state) { return state == AccessState::fullAccess; }
+    // Only then can the permission prompt still appear.
+    static bool canPrompt(AccessState state) { return state == AccessState::notDetermined; }
+
+    // The permissions for events and for reminders.
+    struct Authorization {
+        AccessState events = AccessState::notDetermined;
+        AccessState reminders = AccessState::notDetermined;
+
+        static const Authorization notDetermined;
+
+        // {"events": raw, "reminders": raw}; both keys required.
+        nlohmann::json toJson() const;
+        static std::optional<Authorization> fromJson(const nlohmann::json& json);
+        friend bool operator==(const Authorization&, const Authorization&) = default;
+        std::size_t hash() const;
+    };
+
+    // The reminder switches in force.
+    struct ReminderFlags {
+        bool isEnabled = false;
+        bool showsCompleted = false;
+        bool showsOverdue = true;
+
+        // Reminders off; overdue collection stays on.
+        static const ReminderFlags off;
+
+        // {"isEnabled", "showsCompleted", "showsOverdue"}; all keys required.
+        nlohmann::json toJson() const;
+        static std::optional<ReminderFlags> fromJson(const nlohmann::json& json);
+        friend bool operator==(const ReminderFlags&, const ReminderFlags&) = default;
+        std::size_t hash() const;
+    };
+
+    using ItemsByDay = std::unordered_map<DayDate, std::vector<DayItem>>;
+    using IDSet = std::unordered_set<std::string>;
+
+    // Stores its arguments unchanged (no filtering, grouping or sorting).
+    EventSnapshot(std::int64_t generation, DayRange range, DayDate today, ItemsByDay itemsByDay,
+                  std::vector<DayItem> overdue, std::vector<CalendarInfo> calendars, IDSet selectedCalendarIDs,
+                  IDSet selectedReminderListIDs, Authorization authorization, ReminderFlags reminders,
+                  std::optional<std::string> defaultCalendarID, std::optional<std::string> defaultReminderListID);
+
+    // The empty stand-in before the first fetch (generation 0).
+    static EventSnapshot placeholder(DayDate today);
+
+    // Filters the items by the selections and the declined setting, collects
+    // overdue reminders, groups by day, merges duplicated events when a
+    // calendar is given, and sorts each list. `items`: events already split
+    // into day pieces, and reminders, each with its day set. Never fails.
+    static EventSnapshot assemble(std::int64_t generation, DayRange range, DayDate today, std::vector<DayItem> items,
+                                  std::vector<CalendarInfo> calendars, IDSet selectedCalendarIDs,
+                                  IDSet selectedReminderListIDs, Authorization authorization, ReminderFlags reminders,
+                                  bool showsDeclined, std::optional<std::string> defaultCalendarID,
+                                  std::optional<std::string> defaultReminderListID,
+                                  const std::optional<PlatformCalendar>& mergingDuplicatesIn);
+
+    // Most recently due first; then title (locale-aware, case-insensitive); then id.
+    static bool precedesInOverdue(const DayItem& a, const DayItem& b);
+
+    std::int64_t generation() const { return generation_; }
+    const DayRange& range() const { return range_; }
+    DayDate today() const { return today_; }
+    const ItemsByDay& itemsByDay() const { return itemsByDay_; }
+    const std::vector<DayItem>& overdue() const { return overdue_; }
+    const std::vector<CalendarInfo>& calendars() const { return calendars_; }
+    const IDSet& selectedCalendarIDs() const { return selectedCalendarIDs_; }
+    const IDSet& selectedReminderListIDs() const { return selectedReminderListIDs_; }
+    const Authorization& authorization() const { return authorization_; }
+    const ReminderFlags& reminders() const { return reminders_; }
+    const std::optional<std::string>& defaultCalendarID() const { return defaultCalendarID_; }
+    const std::optional<std::string>& defaultReminderListID() const { return defaultReminderListID_; }
+
+    bool isPlaceholder() const { return generation_ == 0; }
+    // The day's list (empty when the day has no key): one lookup.
+    const std::vector<DayItem>& items(DayDate day) const;
+    // The lists of every day of the range in day order, concatenated.
+    std::vector<DayItem> items(const DayRange& range) const;
+    // The days that have a key, ascending.
+    const std::vector<DayDate>& days() const { return days_; }
+    std::vector<DayItem> allItems() const;
+    // Every list is empty (the overdue list is not consulted).
+    bool isEmpty() const;
+    // The distinct colours of the day's items (their own and merged ones), in
+    // the order first met.
+    std::vector<RGBAColor> dotColors(DayDate day) const;
+
+    std::vector<CalendarInfo> eventCalendars() const;
+    std::vector<CalendarInfo> reminderLists() const;
+    std::vector<CalendarInfo> selectedEventCalendars() const;
+    std::vector<CalendarInfo> selectedReminderLists() const;
+    std::vector<CalendarInfo> writableCalendars() const;
+    std::vector<CalendarInfo> writableReminderLists() const;
+    // The first calendar with the identifier and the sort; none otherwise.
+    std::optional<CalendarInfo> calendar(std::string_view id, bool reminderList) const;
+    // At least one event calendar is selected.
+    bool hasSelectedCalendars() const;
+
+    friend bool operator==(const EventSnapshot& a, const EventSnapshot& b);
+    std::size_t hash() const;
+
+private:
+    std::int64_t generation_;
+    DayRange range_;
+    DayDate today_;
+    ItemsByDay itemsByDay_;
+    std::vector<DayItem> overdue_;
+    std::vector<CalendarInfo> calendars_;
+    IDSet selectedCalendarIDs_;
+    IDSet selectedReminderListIDs_;
+    Authorization authorization_;
+    ReminderFlags reminders_;
+    std::optional<std::string> defaultCalendarID_;
+    std::optional<std::string> defaultReminderListID_;
+    std::vector<DayDate> days_; // derived: the keys of itemsByDay_, sorted
+};
+
+inline constexpr EventSnapshot::Authorization EventSnapshot::Authorization::notDetermined{};
+inline constexpr EventSnapshot::ReminderFlags EventSnapshot::ReminderFlags::off{false, false, true};
+
+} // namespace vantrel
+
+template <>
+struct std::hash<vantrel::EventSnapshot> {
+    std::size_t operator()(const vantrel::EventSnapshot& s) const noexcept { return s.hash(); }
+};

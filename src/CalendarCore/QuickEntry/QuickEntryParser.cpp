@@ -1,0 +1,377 @@
+#include "CalendarCore/QuickEntry/QuickEntryParser.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <utility>
+
+#include <unicode/calendar.h>
+#include <unicode/dtptngen.h>
+#include <unicode/locid.h>
+
+#include "CalendarCore/Time/IcuText.h"
+#include "CalendarCore/Support/ModelHash.h"
+#include "CalendarCore/QuickEntry/QuickEntryClaims.h"
+#include "CalendarCore/QuickEntry/QuickEntryText.h"
+
+namespace vantrel {
+namespace {
+
+using TimeOfDay = QuickEntryReaders::TimeOfDay;
+
+// The parser's calendar work on one ICU calendar per thread, cloned once per
+// calendar setting instead of once per query. Each operation mirrors the
+// matching DayDate / PlatformCalendar conversion exactly.
+class CalendarWork {
+public:
+    explicit CalendarWork(const PlatformCalendar& calendar) : calendar_(cached(calendar)) {}
+
+    // The day that contains the instant; out-of-range days give the nearer end.
+    DayDate dayContaining(Instant at) {
+        const Fields* f = fields(at);
+        if (f == nullptr)
+            return DayDate::minimum;
+        if (auto made = DayDate::make(f->year, f->month, f->day))
+            return *made;
+        return f->year >= DayDate::minimumYear ? DayDate::maximum : DayDate::minimum;
+    }
+
+    std::optional<int> hourOf(Instant at) {
+        const Fields* f = fields(at);
+        if (f == nullptr)
+            return std::nullopt;
+        return f->hour;
+    }
+
+    // A wall-clock time on the day; midnight UTC of the day when it cannot be formed.
+    Instant wallTime(DayDate day, int hour, int minute, int second = 0) {
+        calendar_.clear();
+        calendar_.set(UCAL_YEAR, static_cast<int32_t>(day.year()));
+        calendar_.set(UCAL_MONTH, static_cast<int32_t>(day.month() - 1));
+        calendar_.set(UCAL_DATE, static_cast<int32_t>(day.day()));
+        calendar_.set(UCAL_HOUR_OF_DAY, hour);
+        calendar_.set(UCAL_MINUTE, minute);
+        calendar_.set(UCAL_SECOND, second);
+        calendar_.set(UCAL_MILLISECOND, 0);
+        UErrorCode status = U_ZERO_ERROR;
+        const UDate t = calendar_.getTime(status);
+        if (U_FAILURE(status))
+            return day.utcMidnight();
+        return instantFromUDate(t);
+    }
+
+    std::optional<Instant> startOfDayContaining(Instant at) {
+        UErrorCode status = U_ZERO_ERROR;
+        calendar_.setTime(toUDate(at), status);
+        if (U_FAILURE(status))
+            return std::nullopt;
+        (void)calendar_.get(UCAL_DATE, status);
+        calendar_.set(UCAL_HOUR_OF_DAY, 0);
+        calendar_.set(UCAL_MINUTE, 0);
+        calendar_.set(UCAL_SECOND, 0);
+        calendar_.set(UCAL_MILLISECOND, 0);
+        const UDate t = calendar_.getTime(status);
+        if (U_FAILURE(status))
+            return std::nullopt;
+        return instantFromUDate(t);
+    }
+
+    // The start of the day, found through the day's noon.
+    Instant startOfDay(DayDate day) {
+        const Instant noon = wallTime(day, 12, 0, 0);
+        return startOfDayContaining(noon).value_or(noon);
+    }
+
+    std::optional<Instant> adding(UCalendarDateFields field, int32_t amount, Instant to) {
+        UErrorCode status = U_ZERO_ERROR;
+        calendar_.setTime(toUDate(to), status);
+        calendar_.add(field, amount, status);
+        const UDate t = calendar_.getTime(status);
+        if (U_FAILURE(status))
+            return std::nullopt;
+        return instantFromUDate(t);
+    }
+
+private:
+    struct Fields {
+        Instant at;
+        int32_t year = 0;
+        int32_t month = 0;
+        int32_t day = 0;
+        int32_t hour = 0;
+    };
+
+    // The calendar fields of an instant; the last answer is kept, since the
+    // same instant (now, the start) is usually asked for more than once.
+    const Fields* fields(Instant at) {
+        if (last_ && last_->at == at)
+            return &*last_;
+        UErrorCode status = U_ZERO_ERROR;
+        calendar_.setTime(toUDate(at), status);
+        Fields f;
+        f.at = at;
+        f.year = calendar_.get(UCAL_YEAR, status);
+        f.month = calendar_.get(UCAL_MONTH, status) + 1;
+        f.day = calendar_.get(UCAL_DATE, status);
+        f.hour = calendar_.get(UCAL_HOUR_OF_DAY, status);
+        if (U_FAILURE(status)) {
+            last_.reset();
+            return nullptr;
+        }
+        last_ = f;
+        return &*last_;
+    }
+
+    static icu::Calendar& cached(const PlatformCalendar& calendar) {
+        struct Entry {
+            std::optional<PlatformCalendar> key;
+            std::unique_ptr<icu::Calendar> icu;
+        };
+        thread_local Entry entry;
+        if (!entry.key || !(*entry.key == calendar) || !entry.icu) {
+            entry.icu = calendar.makeIcuCalendar();
+            entry.key = calendar;
+        }
+        return *entry.icu;
+    }
+
+    icu::Calendar& calendar_;
+    std::optional<Fields> last_;
+};
+
+// The instant of a time of day on a day. Without a meridiem, hours 1...12
+// are read as morning or afternoon: after `after` when one is given, else by
+// the usual hours of the day (7...11 morning, 1...6 and 12 afternoon).
+Instant resolveTime(CalendarWork& work, const TimeOfDay& time, DayDate day, std::optional<Instant> after) {
+    int hour = time.hour;
+    if (time.meridiem) {
+        if (time.meridiem->isPM)
+            hour = time.hour == 12 ? 12 : time.hour + 12;
+        else
+            hour = time.hour == 12 ? 0 : time.hour;
+    } else if (time.hour >= 1 && time.hour <= 12) {
+        const int morning = time.hour == 12 ? 0 : time.hour;
+        const int afternoon = time.hour == 12 ? 12 : time.hour + 12;
+        if (!after) {
+            hour = (time.hour >= 7 && time.hour <= 11) ? morning : afternoon;
+        } else if (time.hour == 12) {
+            hour = 12;
+        } else {
+            const Instant morningAt = work.wallTime(day, morning, time.minute);
+            if (morningAt > *after)
+                return morningAt;
+            const Instant afternoonAt = work.wallTime(day, afternoon, time.minute);
+            return afternoonAt > *after ? afternoonAt : morningAt;
+        }
+    }
+    return work.wallTime(day, hour, time.minute);
+}
+
+// The instant of a range's end time on the start's day.
+Instant resolveEnd(CalendarWork& work, const TimeOfDay& endTime, Instant start) {
+    const DayDate day = work.dayContaining(start);
+    if (!endTime.meridiem && endTime.hour >= 1 && endTime.hour <= 12) {
+        const int startHour = work.hourOf(start).value_or(0);
+        const int h = (endTime.hour < 12 && startHour >= 12) ? endTime.hour + 12 : endTime.hour;
+        const Instant end = work.wallTime(day, h, endTime.minute);
+        if (end <= start && h <= 11)
+            return work.wallTime(day, h + 12, endTime.minute);
+        return end;
+    }
+    return resolveTime(work, endTime, day, std::nullopt);
+}
+
+// Well inside the supported days whatever the zone's offset.
+bool withinSupportedDays(Instant t) {
+    return t > addingSeconds(DayDate::minimum.utcMidnight(), std::int64_t{2 * 86400}) &&
+           t < addingSeconds(DayDate::maximum.utcMidnight(), std::int64_t{-2 * 86400});
+}
+
+// The exclusive end of the last supported day.
+Instant supportedEnd(CalendarWork& work) {
+    return addingSeconds(work.startOfDay(DayDate::maximum), std::int64_t{86400});
+}
+
+DayDate dayForWeekday(DayDate today, Weekday weekday, QuickEntryWeekdayForm form) {
+    return today.next(weekday, form == QuickEntryWeekdayForm::onOrAfter);
+}
+
+ParsedEvent resolve(const QuickEntryScan& scan, const QuickEntryFindings& found, Instant now, DayDate today,
+                    const QuickEntryParser::Options& options, CalendarWork& work) {
+    ParsedEvent result;
+
+    std::optional<DayDate> day = found.day;
+    if (found.weekday)
+        day = dayForWeekday(today, found.weekday->first, found.weekday->second);
+    result.hasExplicitDate = day.has_value();
+
+    enum class Shape { timed, allDay };
+    Shape shape = Shape::timed;
+    DayDate allDayFirst = today;
+    Instant start = now;
+
+    if (found.relativeStart) {
+        const double rounding = options.relativeRounding > 60
+                                    ? std::min(options.relativeRounding, QuickEntryReaders::maximumSeconds)
+                                    : 60.0;
+        const double t = secondsSince1970(now) + *found.relativeStart;
+        start = instantFromSeconds(std::ceil(t / rounding) * rounding);
+        result.hasExplicitTime = true;
+    } else if (found.time && !found.isAllDay) {
+        const DayDate d = day.value_or(today);
+        start = resolveTime(work, *found.time, d, d == today ? std::optional<Instant>{now} : std::nullopt);
+        if (!day && start <= now) {
+            start = resolveTime(work, *found.time, today.addingDays(1), std::nullopt);
+        } else if (found.weekday && found.weekday->second == QuickEntryWeekdayForm::onOrAfter && d == today &&
+                   start <= now) {
+            start = resolveTime(work, *found.time, today.addingDays(7), std::nullopt);
+        }
+        result.hasExplicitTime = true;
+    } else if (day) {
+        shape = Shape::allDay;
+        allDayFirst = *day;
+    } else {
+        // The next whole hour.
+        start = now;
+        if (const auto dayStart = work.startOfDayContaining(now)) {
+            if (const auto hour = work.hourOf(now)) {
+                if (const auto next = work.adding(UCAL_HOUR_OF_DAY, *hour + 1, *dayStart))
+                    start = *next;
+            }
+        }
+        if (found.isAllDay) {
+            shape = Shape::allDay;
+            allDayFirst = work.dayContaining(start);
+        }
+    }
+
+    if (shape == Shape::timed) {
+        // Huge relative starts and lengths stop at the ends of the supported days.
+        if (!withinSupportedDays(start))
+            start = std::clamp(start, work.startOfDay(DayDate::minimum),
+                               addingSeconds(supportedEnd(work), std::int64_t{-1}));
+        Instant end = start;
+        if (found.time && found.endTime && !found.relativeStart) {
+            end = resolveEnd(work, *found.endTime, start);
+            if (end <= start) {
+                if (const auto later = work.adding(UCAL_DATE, 1, end))
+                    end = *later;
+            }
+            result.duration = secondsBetween(start, end);
+            result.hasExplicitEnd = true;
+        } else if (found.duration) {
+            end = addingSeconds(start, *found.duration);
+            result.duration = found.duration;
+            result.hasExplicitEnd = true;
+        } else {
+            end = addingSeconds(start, QuickEntryReaders::clampSeconds(options.defaultDuration));
+        }
+        if (!withinSupportedDays(end)) {
+            end = std::clamp(end, work.startOfDay(DayDate::minimum), supportedEnd(work));
+            if (result.duration)
+                result.duration = secondsBetween(start, end);
+        }
+        result.start = start;
+        result.end = end;
+        result.startDay = work.dayContaining(start);
+        result.endDay = std::max(work.dayContaining(addingSeconds(end, std::int64_t{-1})), result.startDay);
+        result.isAllDay = false;
+    } else {
+        const DayDate last = std::max(found.endDay.value_or(allDayFirst), allDayFirst);
+        result.start = work.startOfDay(allDayFirst);
+        result.end = work.startOfDay(last.addingDays(1));
+        result.startDay = allDayFirst;
+        result.endDay = last;
+        result.isAllDay = true;
+        result.hasExplicitTime = false;
+        result.duration = std::nullopt;
+        result.hasExplicitEnd = found.endDay.has_value();
+    }
+
+    result.title = scan.title();
+    result.calendarHint = found.calendarHint;
+    result.location = found.location;
+    result.alertOffset = found.alertOffset;
+    result.tokens = scan.tokens;
+    std::stable_sort(result.tokens.begin(), result.tokens.end(),
+                     [](const ParsedEvent::Token& a, const ParsedEvent::Token& b) {
+                         return a.range.lowerBound < b.range.lowerBound;
+                     });
+    return result;
+}
+
+} // namespace
+
+QuickEntryParser::QuickEntryParser(PlatformCalendar calendar_, Options options_)
+    : calendar(std::move(calendar_)), options(options_) {}
+
+std::optional<ParsedEvent> QuickEntryParser::parse(std::string_view text, Instant now) const {
+    if (QuickEntryText::trimWhiteSpace(text).empty())
+        return std::nullopt;
+
+    QuickEntryScan scan(text);
+    CalendarWork work(calendar);
+    const DayDate today = work.dayContaining(now);
+    const QuickEntryDateContext context(today, options.monthFirstNumericDates, calendar.localeId());
+
+    QuickEntryFindings found;
+    QuickEntryClaims::claimCalendar(scan, found);
+    QuickEntryClaims::claimAlerts(scan, found);
+    QuickEntryClaims::claimAllDay(scan, found);
+    QuickEntryClaims::claimDurations(scan, found);
+    QuickEntryClaims::claimDateRanges(scan, found, context);
+    QuickEntryClaims::claimTimeRanges(scan, found);
+    QuickEntryClaims::claimTimes(scan, found);
+    QuickEntryClaims::claimDates(scan, found, context);
+    QuickEntryClaims::claimRelativeStarts(scan, found);
+    QuickEntryClaims::claimLocation(scan, found);
+
+    return resolve(scan, found, now, today, options, work);
+}
+
+bool QuickEntryParser::monthFirstNumericDates() const {
+    if (options.monthFirstNumericDates)
+        return *options.monthFirstNumericDates;
+    return localeWritesMonthFirst(calendar.localeId());
+}
+
+bool QuickEntryParser::localeWritesMonthFirst(std::string_view localeId) {
+    static std::mutex mutex;
+    static std::unordered_map<std::string, bool> byLocale;
+    std::string key(localeId);
+    if (key.empty())
+        key = icu::Locale::getDefault().getName();
+    {
+        std::lock_guard lock(mutex);
+        if (const auto it = byLocale.find(key); it != byLocale.end())
+            return it->second;
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    icu::UnicodeString pattern;
+    std::unique_ptr<icu::DateTimePatternGenerator> generator(
+        icu::DateTimePatternGenerator::createInstance(icu::Locale(key.c_str()), status));
+    if (U_SUCCESS(status) && generator)
+        pattern = generator->getBestPattern(icu::UnicodeString(u"Md"), status);
+    if (U_FAILURE(status) || pattern.isEmpty())
+        pattern = icu::UnicodeString(u"d/M");
+    const int32_t month = pattern.indexOf(u'M');
+    const int32_t day = pattern.indexOf(u'd');
+    const bool monthFirst = month >= 0 && day >= 0 && month < day;
+    std::lock_guard lock(mutex);
+    byLocale.emplace(std::move(key), monthFirst);
+    return monthFirst;
+}
+
+} // namespace vantrel
+
+std::size_t std::hash<vantrel::QuickEntryParser::Options>::operator()(
+    const vantrel::QuickEntryParser::Options& options) const noexcept {
+    std::size_t seed = 0;
+    vantrel::modelhash::addDouble(seed, options.defaultDuration);
+    vantrel::modelhash::addDouble(seed, options.relativeRounding);
+    vantrel::modelhash::addOptional(seed, options.monthFirstNumericDates);
+    return seed;
+}

@@ -1,0 +1,92 @@
+#pragma once
+
+// Conversions between iCalendar components (libical) and the event service's
+// records, for the Evolution Data Server store. Only Eds* files include this.
+
+#include "CalendarCore/Items/CalendarInfo.h"
+#include "CalendarCore/Time/PlatformCalendar.h"
+#include "CalendarCore/Recurrence/RecurrenceRule.h"
+#include "EventService/Records/EventRecord.h"
+#include "EventService/Records/ReminderRecord.h"
+
+#include <libical/ical.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace vantrel::eds {
+
+// Item identifiers: the source's UID and the iCalendar UID joined by "/",
+// each with "%", "@" and "/" percent-encoded, so an identifier never holds a
+// raw "@" (the item-key separator) and splits back at its one raw "/".
+std::string encodePart(std::string_view text);
+std::string decodePart(std::string_view text);
+std::string itemIdentifier(std::string_view sourceUid, std::string_view uid);
+// The source UID and the iCalendar UID; none for a text of another form.
+std::optional<std::pair<std::string, std::string>> splitItemIdentifier(std::string_view identifier);
+
+CalendarInfo::SourceKind sourceKindForBackend(std::string_view backendName);
+// "#rrggbb" (or a colour name GDK would know is not read): none when unreadable.
+std::optional<RGBAColor> colorFromSpec(std::string_view spec);
+
+// The zone of a zone identifier as libical names it ("Europe/Berlin", or
+// "/freeassociation.sourceforge.net/[Tzfile/]Europe/Berlin"): none when
+// unknown.
+std::optional<PlatformTimeZone> platformZone(std::string_view tzid);
+// The instant of a date-time: its own zone, UTC, or (floating) the
+// calendar's zone; a date is the start of that day in the calendar.
+Instant instantOf(const icaltimetype& time, const PlatformCalendar& calendar);
+std::optional<PlatformTimeZone> zoneOf(const icaltimetype& time);
+// A libical date-time for an instant: in the zone's wall time with the zone
+// attached, or UTC without a zone.
+icaltimetype timeIn(Instant instant, const std::optional<PlatformTimeZone>& zone);
+// The wall-clock fields of an instant in a zone as a floating libical
+// date-time (no zone attached).
+icaltimetype floatingTime(Instant instant, const PlatformTimeZone& zone);
+icaltimetype dateOf(DayDate day);
+
+struct ReadContext {
+    std::string sourceUid;
+    PlatformCalendar calendar;
+    // Addresses of the calendar's owner (lower case, without "mailto:").
+    std::vector<std::string> userAddresses;
+    // Finds a TZID the component's calendar defines; built-in zones are
+    // tried when it answers none.
+    std::function<icaltimezone*(const char* tzid)> resolveZone;
+};
+
+// An event component as a record. `start` and `end` give the occurrence when
+// the component is a series read at one instance (else DTSTART/DTEND).
+EventRecord readEvent(icalcomponent* component, const ReadContext& context,
+                      const std::optional<icaltimetype>& start = std::nullopt,
+                      const std::optional<icaltimetype>& end = std::nullopt);
+ReminderRecord readReminder(icalcomponent* component, const ReadContext& context);
+EventRecord::Attendee readAttendee(icalproperty* property, const std::vector<std::string>& userAddresses);
+
+RecurrenceRule readRule(const icalrecurrencetype& rule, const PlatformCalendar& calendar);
+// The rule in iCalendar form. UNTIL is the last second of the day (UTC) for
+// timed events and the day itself for date-only starts.
+icalrecurrencetype makeRule(const RecurrenceRule& rule, const PlatformCalendar& calendar, bool dateOnly);
+
+// Writes the record into an event component, touching only what differs
+// from `before` (the record as read from the component; none for a new
+// component), so that everything the record does not carry survives:
+// attendees, EXDATE and RDATE, X- properties, absolute alarms, time zones.
+// A start or end whose zone the record does not change keeps the TZID the
+// component has (resolved by `resolveZone` when it is not a built-in one).
+void applyEvent(const EventRecord& record, const std::optional<EventRecord>& before, icalcomponent* component,
+                const PlatformCalendar& calendar,
+                const std::function<icaltimezone*(const char* tzid)>& resolveZone = {});
+void applyReminder(const ReminderRecord& record, const std::optional<ReminderRecord>& before,
+                   icalcomponent* component, const PlatformCalendar& calendar);
+
+// Removes every repetition property (RRULE, RDATE, EXRULE, EXDATE).
+void removeRepetition(icalcomponent* component);
+// A new component of the kind with the UID.
+icalcomponent* newComponent(icalcomponent_kind kind, const std::string& uid);
+
+} // namespace vantrel::eds

@@ -1,0 +1,143 @@
+#pragma once
+
+#include "CalendarCore/Time/PlatformCalendar.h"
+#include "EventService/Store/EventStoreProtocol.h"
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace vantrel {
+
+// The calendar store over Evolution Data Server: the desktop's calendars
+// (events) and task lists (reminders), local ones and those of online
+// accounts, read and written through libecal.
+//
+// The store keeps one GLib main context on a thread of its own. Every
+// operation runs there, one at a time (callers on other threads wait for
+// it, at most Options::callTimeout); the source registry's signals and one
+// client view per calendar feed the change notifications. One client per
+// source stays open for the store's life. Access is fullAccess while the
+// source registry answers on the session bus and denied otherwise (EDS
+// missing or not running, no session bus); connecting never waits longer
+// than the time-out.
+//
+// Outages: when the calendar services die (a calendar backend, the source
+// registry, the bus) the store notices, connects again with a growing
+// delay (D-Bus activation starts the services again), and reports a change
+// once it is back, so the next snapshot is read afresh. Until then access
+// stays granted, reads answer with what each calendar last returned, and
+// writes fail with a store error. A store that never connected is denied
+// and keeps trying in the background; it reports a change when it gets in.
+// Every call into EDS has a time limit, so no caller waits on it forever.
+//
+// Identifiers: a calendar is its source UID; an item is the source UID and
+// the iCalendar UID, joined by "/" with "%", "@" and "/" percent-encoded
+// inside each, so they never contain a raw "@".
+//
+// Writes edit the stored iCalendar component: only the properties whose
+// values changed are rewritten, so what the records do not carry survives.
+class EdsEventStore final : public EventStoreProtocol {
+public:
+    struct Options {
+        // The calendar that dates and days are read and written with; the
+        // current calendar (locale and system zone) when empty.
+        std::function<PlatformCalendar()> makeCalendar;
+        // How long connecting to the source registry may take.
+        std::chrono::milliseconds connectTimeout{std::chrono::seconds(4)};
+        // How long one read of a calendar may take before it counts as
+        // hanging (a calendar of rules that take the service long to
+        // expand): the calendar's last items are shown instead.
+        std::chrono::milliseconds readTimeout{std::chrono::seconds(20)};
+        // The first wait before connecting again after the calendar service
+        // went away or could not be reached; it doubles up to
+        // maximumRetryDelay while the service stays away.
+        std::chrono::milliseconds retryDelay{std::chrono::milliseconds(250)};
+        std::chrono::milliseconds maximumRetryDelay{std::chrono::seconds(30)};
+        // How long a caller waits for the store's thread in all. Calls into
+        // EDS there are bounded, except starting and stopping a calendar's
+        // view, which EDS cannot cancel; past this the call is abandoned:
+        // reads answer with what was last read, writes fail with a store
+        // error, and later calls do the same at once until the thread is
+        // free again.
+        std::chrono::milliseconds callTimeout{std::chrono::seconds(45)};
+        // Runs on the store's thread at the start of every caller's call
+        // (tests: holds the thread as a hanging EDS call would).
+        std::function<void()> callHook;
+        // EDS capability names ("no-thisandfuture", "task-can-recur",
+        // "task-no-alarm", "task-date-only", ...) to treat as present (true)
+        // or absent (false) in every calendar whatever its backend reports:
+        // tests of the paths for backends that lack a capability.
+        std::vector<std::pair<std::string, bool>> capabilityOverrides;
+    };
+
+    EdsEventStore();
+    explicit EdsEventStore(Options options);
+    ~EdsEventStore() override;
+
+    EdsEventStore(const EdsEventStore&) = delete;
+    EdsEventStore& operator=(const EdsEventStore&) = delete;
+
+    // Why the store is denied, for reports and logs: empty while it is
+    // connected or before it tried.
+    std::string connectionProblem() const;
+
+    // Maintenance, for tests and tools. Each throws EventServiceError when
+    // the store is not connected or EDS refuses.
+    // Creates a calendar (event) or task list (reminder) "On This Computer";
+    // returns its UID.
+    std::string addLocalCalendar(const std::string& title, const std::string& color, EventEntity entity);
+    // Creates a calendar (event) or task list (reminder) "On This Computer"
+    // kept in the iCalendar file at `path` (made when missing); returns its
+    // UID.
+    std::string addFileCalendar(const std::string& title, const std::string& color, EventEntity entity,
+                                const std::string& path);
+    // Makes a calendar or task list kept in a file of its own (see
+    // addFileCalendar) writable or read-only; the change reaches an open
+    // calendar. Others throw notSupported.
+    void setCalendarWritable(const std::string& calendarIdentifier, bool writable);
+    // Stores iCalendar text as it is: one VEVENT or VTODO, then any detached
+    // occurrences of it (same UID, with RECURRENCE-ID). Returns the item
+    // identifier.
+    std::string importICalendar(const std::string& calendarIdentifier, const std::string& text, EventEntity entity);
+    // Every stored component of an item as iCalendar text; none when missing.
+    std::optional<std::string> storedICalendar(const std::string& itemIdentifier, EventEntity entity);
+    // Removes a calendar or task list and everything in it.
+    void removeCalendar(const std::string& calendarIdentifier);
+    // Turns a calendar or task list off, as the desktop's settings do.
+    void disableCalendar(const std::string& calendarIdentifier);
+    // True while the store is connected to the calendar service (not in an
+    // outage and not denied).
+    bool isConnected() const;
+
+    AccessState authorizationStatus(EventEntity entity) override;
+    bool requestFullAccess(EventEntity entity) override;
+    std::vector<CalendarInfo> calendarInfos(EventEntity entity) override;
+    std::optional<std::string> defaultCalendarID(EventEntity entity) override;
+    std::vector<EventRecord> events(Instant from, Instant to,
+                                    const std::optional<std::vector<std::string>>& calendarIdentifiers) override;
+    std::optional<EventRecord> eventRecord(const ItemKey& key) override;
+    std::string saveEvent(const EventRecord& record, EventSpan span) override;
+    void removeEvent(const ItemKey& key, EventSpan span) override;
+    std::vector<ReminderRecord> incompleteReminders(const std::vector<std::string>& calendarIdentifiers) override;
+    std::vector<ReminderRecord> completedReminders(std::optional<Instant> from, std::optional<Instant> to,
+                                                   const std::vector<std::string>& calendarIdentifiers) override;
+    std::optional<ReminderRecord> reminderRecord(const std::string& identifier) override;
+    std::string saveReminder(const ReminderRecord& record) override;
+    void removeReminder(const std::string& identifier) override;
+    void reset() override;
+    ChangeBroadcaster::Subscription changeNotifications(std::function<void()> onChange) override;
+
+    struct Impl;
+
+private:
+    std::vector<ReminderRecord> completedOrNot(bool completed, std::optional<Instant> from, std::optional<Instant> to,
+                                               const std::vector<std::string>& calendarIdentifiers);
+
+    std::shared_ptr<Impl> impl_;
+};
+
+} // namespace vantrel

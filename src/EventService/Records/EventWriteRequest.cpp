@@ -1,0 +1,95 @@
+#include "EventService/Records/EventWriteRequest.h"
+
+#include "CalendarCore/Support/ModelHash.h"
+#include "CalendarCore/Time/PlatformTimeZone.h"
+#include "CalendarCore/Time/UnicodeSpaces.h"
+#include "EventService/Service/EventServiceError.h"
+
+#include <unicode/utf8.h>
+
+namespace vantrel {
+
+std::string trimmedTitle(std::string_view title)
+{
+    const auto* bytes = reinterpret_cast<const uint8_t*>(title.data());
+    const auto length = static_cast<int32_t>(title.size());
+    if (static_cast<std::size_t>(length) != title.size())
+        return std::string(title);
+
+    // Find the first and the end of the last code point to keep.
+    int32_t begin = -1;
+    int32_t end = 0;
+    int32_t i = 0;
+    while (i < length) {
+        const int32_t at = i;
+        UChar32 c = 0;
+        U8_NEXT(bytes, i, length, c);
+        if (c < 0 || !unicode_spaces::isWhiteSpaceOrLineBreak(c)) { // ill-formed bytes are kept as they are
+            if (begin < 0)
+                begin = at;
+            end = i;
+        }
+    }
+    if (begin < 0)
+        return {};
+    return std::string(title.substr(static_cast<std::size_t>(begin), static_cast<std::size_t>(end - begin)));
+}
+
+void EventWriteRequest::validate() const
+{
+    if (trimmedTitle(title).empty())
+        throw EventServiceError::invalidRequest("Give the event a title.");
+    if (end < start)
+        throw EventServiceError::invalidRequest("The event ends before it starts.");
+    if (recurrence && !recurrence->isValid())
+        throw EventServiceError::invalidRequest("The repeat rule is not valid.");
+}
+
+EventRecord EventWriteRequest::makeRecord() const
+{
+    EventRecord record;
+    record.calendarIdentifier = calendarIdentifier;
+    record.title = trimmedTitle(title);
+    record.start = start;
+    record.end = end;
+    write(record);
+    return record;
+}
+
+void EventWriteRequest::write(EventRecord& record) const
+{
+    record.calendarIdentifier = calendarIdentifier;
+    record.title = trimmedTitle(title);
+    record.start = start;
+    record.end = end;
+    record.isAllDay = isAllDay;
+    record.timeZone = std::nullopt;
+    if (!isAllDay && timeZoneIdentifier)
+        record.timeZone = PlatformTimeZone::named(*timeZoneIdentifier);
+    record.location = location && !location->empty() ? location : std::nullopt;
+    record.url = url;
+    record.notes = notes && !notes->empty() ? notes : std::nullopt;
+    record.recurrenceRule = recurrence;
+    record.alarmOffsets.clear();
+    if (alertOffset)
+        record.alarmOffsets.push_back(*alertOffset);
+}
+
+std::size_t EventWriteRequest::hash() const
+{
+    std::size_t seed = 0;
+    modelhash::add(seed, title);
+    modelhash::add(seed, calendarIdentifier);
+    modelhash::add(seed, millisecondsSince1970(start));
+    modelhash::add(seed, millisecondsSince1970(end));
+    modelhash::add(seed, isAllDay);
+    modelhash::addOptional(seed, timeZoneIdentifier);
+    modelhash::addOptional(seed, recurrence);
+    modelhash::addOptionalDouble(seed, alertOffset);
+    modelhash::addOptional(seed, location);
+    modelhash::addOptional(seed, url);
+    modelhash::addOptional(seed, notes);
+    return seed;
+}
+
+} // namespace vantrel

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "CalendarCore/Time/Instant.h"
+#include "CalendarCore/Recurrence/RecurrenceRule.h"
+#include "EventService/Records/EventRecord.h"
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vantrel {
+
+// An event as the user wants it written, resolved to one calendar. Which
+// stored event an update addresses travels beside it as an ItemKey.
+struct EventWriteRequest {
+    // As typed; trimmed when tested and written.
+    std::string title;
+    std::string calendarIdentifier;
+    // Used unchanged for timed and all-day events alike.
+    Instant start{};
+    Instant end{}; // may equal start
+    bool isAllDay = false;
+    // An IANA zone for a timed event; ignored for an all-day event.
+    std::optional<std::string> timeZoneIdentifier;
+    std::optional<RecurrenceRule> recurrence;
+    // The one alert, in seconds relative to the start.
+    std::optional<double> alertOffset;
+    std::optional<std::string> location;
+    std::optional<std::string> url;
+    std::optional<std::string> notes;
+
+    // Throws EventServiceError::invalidRequest with the first failing
+    // check's message.
+    void validate() const;
+    // A new record (empty identifier) with the request written into it.
+    EventRecord makeRecord() const;
+    // Replaces every field the request describes; the record keeps its
+    // identifier, occurrence, participants, status and availability.
+    void write(EventRecord& record) const;
+
+    friend bool operator==(const EventWriteRequest&, const EventWriteRequest&) = default;
+    std::size_t hash() const;
+};
+
+// The title as written: leading and trailing white space and line breaks
+// (Unicode space separators, tab, U+000A...U+000D, U+0085, U+2028, U+2029)
+// removed. Text that is not valid UTF-8 is trimmed of ASCII white space only.
+std::string trimmedTitle(std::string_view title);
+
+} // namespace vantrel
+
+template <>
+struct std::hash<vantrel::EventWriteRequest> {
+    std::size_t operator()(const vantrel::EventWriteRequest& r) const { return r.hash(); }
+};

@@ -1,0 +1,256 @@
+#include "EventService/Service/EventDumpReport.h"
+
+#include "CalendarCore/Items/CalendarInfo.h"
+#include "CalendarCore/Time/DateRangeFormatting.h"
+
+#include <unicode/datefmt.h>
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
+
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace vantrel {
+
+namespace {
+
+constexpr std::string_view replacement = "\xEF\xBF\xBD";
+
+std::string join(const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (i > 0) {
+            text += '\n';
+        }
+        text += lines[i];
+    }
+    return text;
+}
+
+// Exactly `width` characters (code points): cut after the width-th, or padded
+// with spaces.
+std::string fitted(const std::string& text, std::size_t width)
+{
+    std::string out;
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        if (count == width) {
+            break;
+        }
+        out.append(text, i, length);
+        i += length;
+        ++count;
+    }
+    out.append(width - count, ' ');
+    return out;
+}
+
+class TimeFormatter {
+public:
+    TimeFormatter(std::string_view localeId, const PlatformCalendar& calendar)
+    {
+        const icu::Locale locale(std::string(localeId).c_str());
+        format_.reset(icu::DateFormat::createTimeInstance(icu::DateFormat::kShort, locale));
+        if (format_) {
+            format_->setTimeZone(calendar.timeZone().icuZone());
+        }
+    }
+
+    std::string text(Instant at) const
+    {
+        if (!format_) {
+            return std::string();
+        }
+        icu::UnicodeString formatted;
+        format_->format(toUDate(at), formatted);
+        std::string out;
+        formatted.toUTF8String(out);
+        return out;
+    }
+
+private:
+    std::unique_ptr<icu::DateFormat> format_;
+};
+
+void appendTag(std::vector<std::string>& tags, std::string tag)
+{
+    tags.push_back(std::move(tag));
+}
+
+} // namespace
+
+std::string EventDumpReport::terminalSafe(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (byte < 0x20 || byte == 0x7F) {
+            out += replacement;
+            ++i;
+            continue;
+        }
+        if (byte < 0x80) {
+            out += static_cast<char>(byte);
+            ++i;
+            continue;
+        }
+        std::size_t length = 0;
+        char32_t value = 0;
+        if (byte >= 0xC2 && byte <= 0xDF) {
+            length = 2;
+            value = byte & 0x1F;
+        } else if (byte >= 0xE0 && byte <= 0xEF) {
+            length = 3;
+            value = byte & 0x0F;
+        } else if (byte >= 0xF0 && byte <= 0xF4) {
+            length = 4;
+            value = byte & 0x07;
+        }
+        bool valid = length > 0 && i + length <= text.size();
+        for (std::size_t k = 1; valid && k < length; ++k) {
+            const auto next = static_cast<unsigned char>(text[i + k]);
+            if ((next & 0xC0) != 0x80) {
+                valid = false;
+            } else {
+                value = (value << 6) | (next & 0x3F);
+            }
+        }
+        if (valid && ((length == 3 && (value < 0x800 || (value >= 0xD800 && value <= 0xDFFF))) ||
+                      (length == 4 && (value < 0x10000 || value > 0x10FFFF)))) {
+            valid = false;
+        }
+        if (!valid) {
+            out += replacement;
+            ++i;
+            continue;
+        }
+        if (value >= 0x80 && value <= 0x9F) {
+            out += replacement;
+        } else {
+            out.append(text.substr(i, length));
+        }
+        i += length;
+    }
+    return out;
+}
+
+std::string EventDumpReport::noAccess(const EventSnapshot::Authorization& authorization)
+{
+    return join({"events: " + std::string(EventSnapshot::rawValue(authorization.events)),
+                 "reminders: " + std::string(EventSnapshot::rawValue(authorization.reminders)),
+                 std::string(noAccessLine)});
+}
+
+std::string EventDumpReport::make(const EventSnapshot::Authorization& authorization, const EventSnapshot& snapshot,
+                                  DayDate today, DayDate lastDay, const PlatformCalendar& calendar,
+                                  std::string_view localeId)
+{
+    if (authorization.events != EventSnapshot::AccessState::fullAccess) {
+        return noAccess(authorization);
+    }
+    std::vector<std::string> lines;
+    lines.push_back("events: " + std::string(EventSnapshot::rawValue(authorization.events)));
+    lines.push_back("reminders: " + std::string(EventSnapshot::rawValue(authorization.reminders)));
+
+    const auto& calendars = snapshot.calendars();
+    lines.push_back("calendars: " + std::to_string(CalendarInfo::eventCalendars(calendars).size()) + " event, " +
+                    std::to_string(CalendarInfo::reminderLists(calendars).size()) + " reminder lists; " +
+                    std::to_string(snapshot.selectedCalendarIDs().size()) + " selected");
+    for (const auto& group : CalendarInfo::groups(calendars)) {
+        lines.push_back("  " + (group.sourceTitle.empty() ? std::string("(no account)") : terminalSafe(group.sourceTitle)) +
+                        (group.isReminderList ? " reminder lists:" : " calendars:"));
+        for (const auto& info : group.calendars) {
+            const auto& selected =
+                info.isReminderList ? snapshot.selectedReminderListIDs() : snapshot.selectedCalendarIDs();
+            std::string tags = selected.count(info.id) > 0 ? "selected" : "hidden";
+            if (!info.allowsModifications) {
+                tags += ", read-only";
+            }
+            lines.push_back("    " + terminalSafe(info.title) + " " + info.color.hex() + " [" + tags + "]");
+        }
+    }
+
+    const DateRangeFormatting formatting(localeId, calendar.timeZone(), calendar);
+    const TimeFormatter time(localeId, calendar);
+    const auto dayText = [&](Instant at) { return formatting.format(at, "EEEdMMM"); };
+
+    if (!snapshot.overdue().empty()) {
+        lines.push_back("overdue (" + std::to_string(snapshot.overdue().size()) + "):");
+        for (const DayItem& item : snapshot.overdue()) {
+            lines.push_back("  " + dayText(item.start) + "  " + terminalSafe(item.title) + "  (" +
+                            terminalSafe(item.calendarTitle) + ")");
+        }
+    }
+
+    for (DayDate day = today;; day = day.addingDays(1)) {
+        std::string header = day.description() + " " + dayText(day.noon(calendar));
+        if (day == today) {
+            header += "  today";
+        }
+        lines.push_back(std::move(header));
+        const auto& items = snapshot.items(day);
+        if (items.empty()) {
+            lines.push_back("  (nothing)");
+        }
+        for (const DayItem& item : items) {
+            std::string timeText;
+            std::vector<std::string> tags;
+            if (item.isReminder) {
+                timeText = item.isAllDay ? std::string("reminder") : time.text(item.start);
+                appendTag(tags, item.isCompleted ? "completed" : item.isFutureOccurrence ? "future occurrence" : "open");
+            } else if (item.isAllDay || item.spansDay) {
+                timeText = "all-day";
+            } else if (item.startsToday && item.endsToday) {
+                timeText = time.text(item.start) + " to " + time.text(item.end);
+            } else if (item.startsToday) {
+                timeText = time.text(item.start) + " onwards";
+            } else {
+                timeText = "until " + time.text(item.end);
+            }
+            switch (item.participationStatus) {
+            case DayItem::ParticipationStatus::pending:
+                appendTag(tags, "needs reply");
+                break;
+            case DayItem::ParticipationStatus::tentative:
+                appendTag(tags, "tentative");
+                break;
+            case DayItem::ParticipationStatus::declined:
+                appendTag(tags, "declined");
+                break;
+            default:
+                break;
+            }
+            if (item.meetingLink) {
+                appendTag(tags, terminalSafe(item.meetingLink->providerName) + " " + terminalSafe(item.meetingLink->url));
+            }
+            if (item.location && !item.location->empty() &&
+                !(item.meetingLink && item.meetingLink->source == MeetingLink::Source::location)) {
+                appendTag(tags, terminalSafe(*item.location));
+            }
+            std::string line = "  " + fitted(timeText, 16) + " " + terminalSafe(item.title) + "  (" +
+                               terminalSafe(item.calendarTitle) + ")";
+            if (!tags.empty()) {
+                line += "  [";
+                for (std::size_t i = 0; i < tags.size(); ++i) {
+                    if (i > 0) {
+                        line += "; ";
+                    }
+                    line += tags[i];
+                }
+                line += "]";
+            }
+            lines.push_back(std::move(line));
+        }
+        if (day >= lastDay || day == DayDate::maximum) {
+            break;
+        }
+    }
+    return join(lines);
+}
+
+} // namespace vantrel

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "CalendarCore/Time/DayDate.h"
+#include "CalendarCore/Items/DayItem.h"
+#include "CalendarCore/Items/EventSnapshot.h"
+#include "CalendarCore/Time/PlatformCalendar.h"
+
+#include <string>
+#include <string_view>
+
+namespace vantrel {
+
+// The text of the --dump-events report: the grants, the calendars, the
+// overdue reminders and every item of the days asked for. Lines are joined
+// by "\n" with no final line break. Text that comes from calendar data has
+// its control characters replaced, so a shared calendar cannot steer the
+// terminal or break the line format.
+struct EventDumpReport {
+    // The line printed when event access is not granted.
+    static constexpr std::string_view noAccessLine =
+        "(calendar access is not granted; allow it in the desktop's Online Accounts settings or the calendar "
+        "service)";
+
+    // The three lines of a report without full event access.
+    static std::string noAccess(const EventSnapshot::Authorization& authorization);
+
+    // The whole report with access: `authorization` as read before fetching,
+    // the snapshot of today...lastDay, its calendar and the locale of the
+    // day and time texts.
+    static std::string make(const EventSnapshot::Authorization& authorization, const EventSnapshot& snapshot,
+                            DayDate today, DayDate lastDay, const PlatformCalendar& calendar,
+                            std::string_view localeId);
+
+    // C0 controls, DEL and C1 controls become U+FFFD; bytes that are not
+    // UTF-8 become U+FFFD as well.
+    static std::string terminalSafe(std::string_view text);
+};
+
+} // namespace vantrel

@@ -1,0 +1,364 @@
+#include "EventService/Service/EventService.h"
+
+#include "CalendarCore/Items/FetchWindow.h"
+#include "CalendarCore/Links/MeetingLinkDetector.h"
+#include "EventService/Service/EventDumpReport.h"
+#include "EventService/Service/EventProjection.h"
+#include "EventService/Service/EventServiceCore.h"
+#include "Platform/Log.h"
+#include "Platform/SerialExecutor.h"
+#include "Platform/SettingsStore.h"
+#include "Platform/SystemEventSource.h"
+
+#include <algorithm>
+#include <mutex>
+#include <stdexcept>
+
+namespace vantrel {
+
+// ---------------------------------------------------------------------------
+// Subscriptions
+
+void EventService::Subscription::reset()
+{
+    auto shared = shared_.lock();
+    shared_.reset();
+    if (!shared) {
+        return;
+    }
+    std::lock_guard lock(shared->mutex);
+    if (auto found = shared->subscribers.find(id_); found != shared->subscribers.end()) {
+        found->second->active = false;
+        shared->subscribers.erase(found);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The facade: every call hops onto the service's executor.
+
+struct EventService::Sources {
+    ChangeBroadcaster::Subscription store;
+    SystemEventSource::Subscription system;
+    SettingsStore::Subscription settings;
+};
+
+EventService::EventService(Configuration configuration)
+    : executor_(configuration.executor), shared_(std::make_shared<Shared>()), settings_(configuration.settings),
+      systemEvents_(configuration.systemEvents), sources_(std::make_unique<Sources>())
+{
+    if (!configuration.store) {
+        throw std::invalid_argument("EventService needs a calendar store");
+    }
+    if (!executor_) {
+        executor_ = std::make_shared<SerialExecutor>("vantrel-events");
+    }
+    if (!configuration.makeCalendar) {
+        configuration.makeCalendar = [] { return PlatformCalendar::current(); };
+    }
+    core_ = std::make_shared<Core>(std::move(configuration), *executor_, executor_, shared_);
+    core_->self = core_;
+}
+
+EventService::~EventService()
+{
+    // No more change callbacks, then no more state, then no more thread.
+    sources_.reset();
+    // A task running right now keeps the state alive until it returns; the
+    // executor's shutdown below waits for it.
+    core_.reset();
+    {
+        std::lock_guard lock(shared_->mutex);
+        for (auto& [id, entry] : shared_->subscribers) {
+            entry->active = false;
+        }
+        shared_->subscribers.clear();
+    }
+    executor_.reset();
+}
+
+namespace {
+
+template <typename Body>
+void onCore(Executor& executor, const std::weak_ptr<EventService::Core>& weak, Body body)
+{
+    executor.post([weak, body = std::move(body)]() mutable {
+        if (auto core = weak.lock()) {
+            body(*core);
+        }
+    });
+}
+
+} // namespace
+
+void EventService::start()
+{
+    {
+        std::lock_guard lock(shared_->mutex);
+        if (shared_->isStarted) {
+            return;
+        }
+        shared_->isStarted = true;
+    }
+    std::weak_ptr<Core> weak = core_;
+    Executor* executor = executor_.get();
+    // The callbacks below stop before the executor goes: the destructor drops
+    // these subscriptions first.
+    sources_->store = core_->store->changeNotifications([weak, executor] {
+        onCore(*executor, weak, [](Core& core) { core.storeChanged(); });
+    });
+    if (systemEvents_) {
+        sources_->system = systemEvents_->subscribe([weak, executor](SystemEvent event) {
+            onCore(*executor, weak, [event](Core& core) { core.environmentChanged(reasonText(event)); });
+        });
+    }
+    if (settings_) {
+        sources_->settings = settings_->observe([weak, executor](const SettingsChange&) {
+            onCore(*executor, weak, [](Core& core) { core.defaultsChanged(); });
+        });
+    }
+}
+
+bool EventService::isStarted() const
+{
+    std::lock_guard lock(shared_->mutex);
+    return shared_->isStarted;
+}
+
+EventService::SnapshotPtr EventService::current() const
+{
+    std::lock_guard lock(shared_->mutex);
+    return shared_->current;
+}
+
+PlatformCalendar EventService::calendar() const
+{
+    std::lock_guard lock(shared_->mutex);
+    return shared_->calendar;
+}
+
+EventServiceOptions EventService::options() const
+{
+    std::lock_guard lock(shared_->mutex);
+    return shared_->options;
+}
+
+std::int64_t EventService::refetchCount() const
+{
+    std::lock_guard lock(shared_->mutex);
+    return shared_->refetchCount;
+}
+
+EventService::Subscription EventService::subscribe(Executor& deliverOn, SnapshotHandler handler)
+{
+    auto entry = std::make_shared<Shared::Subscriber>();
+    entry->executor = &deliverOn;
+    entry->handler = std::move(handler);
+    Subscription subscription;
+    std::lock_guard lock(shared_->mutex);
+    subscription.id_ = shared_->nextSubscriberID++;
+    subscription.shared_ = shared_;
+    shared_->subscribers.emplace(subscription.id_, entry);
+    Shared::deliver(entry, shared_->current);
+    return subscription;
+}
+
+void EventService::snapshot(DayRange range, SnapshotHandler done)
+{
+    onCore(*executor_, core_, [range, done = std::move(done)](Core& core) {
+        auto result = core.snapshotFor(range);
+        if (done) {
+            done(std::move(result));
+        }
+    });
+}
+
+void EventService::refetch(std::function<void()> done)
+{
+    onCore(*executor_, core_, [done = std::move(done)](Core& core) {
+        core.runRefetch();
+        if (done) {
+            done();
+        }
+    });
+}
+
+void EventService::authorization(Completion<EventSnapshot::Authorization> done)
+{
+    onCore(*executor_, core_, [done = std::move(done)](Core& core) {
+        auto value = core.authorization();
+        if (done) {
+            done(value);
+        }
+    });
+}
+
+void EventService::requestEventsAccess(Completion<bool> done)
+{
+    onCore(*executor_, core_, [done = std::move(done)](Core& core) {
+        const bool granted = core.requestAccess(EventEntity::event);
+        if (done) {
+            done(granted);
+        }
+    });
+}
+
+void EventService::requestRemindersAccess(Completion<bool> done)
+{
+    onCore(*executor_, core_, [done = std::move(done)](Core& core) {
+        const bool granted = core.requestAccess(EventEntity::reminder);
+        if (done) {
+            done(granted);
+        }
+    });
+}
+
+namespace {
+
+template <typename Apply>
+void optionSetter(Executor& executor, const std::weak_ptr<EventService::Core>& core, Apply apply,
+                  std::function<void()> done)
+{
+    onCore(executor, core, [apply = std::move(apply), done = std::move(done)](EventService::Core& c) mutable {
+        apply(c);
+        if (done) {
+            done();
+        }
+    });
+}
+
+} // namespace
+
+void EventService::setSelectedCalendarIDs(std::set<std::string> identifiers, std::function<void()> done)
+{
+    optionSetter(*executor_, core_, [ids = std::move(identifiers)](Core& c) { c.setSelectedCalendarIDs(ids); },
+                 std::move(done));
+}
+
+void EventService::setSelectedReminderListIDs(std::set<std::string> identifiers, std::function<void()> done)
+{
+    optionSetter(*executor_, core_, [ids = std::move(identifiers)](Core& c) { c.setSelectedReminderListIDs(ids); },
+                 std::move(done));
+}
+
+void EventService::setShowsReminders(bool shows, Completion<bool> done)
+{
+    onCore(*executor_, core_, [shows, done = std::move(done)](Core& core) {
+        const bool answer = core.setShowsReminders(shows);
+        if (done) {
+            done(answer);
+        }
+    });
+}
+
+void EventService::setShowsCompletedReminders(bool shows, std::function<void()> done)
+{
+    optionSetter(*executor_, core_, [shows](Core& c) { c.setShowsCompletedReminders(shows); }, std::move(done));
+}
+
+void EventService::setShowsOverdue(bool shows, std::function<void()> done)
+{
+    optionSetter(*executor_, core_, [shows](Core& c) { c.setShowsOverdue(shows); }, std::move(done));
+}
+
+void EventService::setShowsDeclined(bool shows, std::function<void()> done)
+{
+    optionSetter(*executor_, core_, [shows](Core& c) { c.setShowsDeclined(shows); }, std::move(done));
+}
+
+void EventService::setMergesDuplicates(bool merges, std::function<void()> done)
+{
+    optionSetter(*executor_, core_, [merges](Core& c) { c.setMergesDuplicates(merges); }, std::move(done));
+}
+
+void EventService::setDefaultCalendarID(std::optional<std::string> identifier, std::function<void()> done)
+{
+    optionSetter(*executor_, core_, [identifier = std::move(identifier)](Core& c) { c.setDefaultCalendarID(identifier); },
+                 std::move(done));
+}
+
+void EventService::event(ItemKey key, Completion<std::optional<EventRecord>> done)
+{
+    onCore(*executor_, core_, [key = std::move(key), done = std::move(done)](Core& core) {
+        auto record = core.event(key);
+        if (done) {
+            done(std::move(record));
+        }
+    });
+}
+
+namespace {
+
+template <typename Result, typename Body, typename Done>
+void write(Executor& executor, const std::weak_ptr<EventService::Core>& core, Body body, Done done)
+{
+    onCore(executor, core, [body = std::move(body), done = std::move(done)](EventService::Core& c) mutable {
+        std::optional<Result> result;
+        try {
+            result.emplace(body(c));
+        } catch (const EventServiceError& error) {
+            result.emplace(error);
+        } catch (const std::exception& error) {
+            result.emplace(EventServiceError::store(error.what()));
+        }
+        if (done) {
+            done(std::move(*result));
+        }
+    });
+}
+
+} // namespace
+
+void EventService::create(EventWriteRequest request, WriteCompletion done)
+{
+    write<ServiceResult<WriteResult>>(
+        *executor_, core_, [request = std::move(request)](Core& c) { return c.create(request); }, std::move(done));
+}
+
+void EventService::update(ItemKey key, EventWriteRequest request, EventSpan span, WriteCompletion done)
+{
+    write<ServiceResult<WriteResult>>(
+        *executor_, core_,
+        [key = std::move(key), request = std::move(request), span](Core& c) { return c.update(key, request, span); },
+        std::move(done));
+}
+
+void EventService::deleteEvent(ItemKey key, EventSpan span, UndoCompletion done)
+{
+    write<UndoOutcome>(
+        *executor_, core_, [key = std::move(key), span](Core& c) { return c.deleteEvent(key, span); },
+        std::move(done));
+}
+
+void EventService::createReminder(ReminderWriteRequest request, WriteCompletion done)
+{
+    write<ServiceResult<WriteResult>>(
+        *executor_, core_, [request = std::move(request)](Core& c) { return c.createReminder(request); },
+        std::move(done));
+}
+
+void EventService::deleteReminder(std::string identifier, UndoCompletion done)
+{
+    write<UndoOutcome>(
+        *executor_, core_, [identifier = std::move(identifier)](Core& c) { return c.deleteReminder(identifier); },
+        std::move(done));
+}
+
+void EventService::setReminderCompleted(std::string identifier, bool completed, UndoCompletion done)
+{
+    write<UndoOutcome>(
+        *executor_, core_,
+        [identifier = std::move(identifier), completed](Core& c) { return c.setReminderCompleted(identifier, completed); },
+        std::move(done));
+}
+
+void EventService::dump(std::int64_t days, std::string localeId, Completion<std::string> done)
+{
+    onCore(*executor_, core_, [days, localeId = std::move(localeId), done = std::move(done)](Core& core) {
+        auto report = core.dump(days, localeId);
+        if (done) {
+            done(std::move(report));
+        }
+    });
+}
+
+} // namespace vantrel

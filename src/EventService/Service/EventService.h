@@ -1,0 +1,190 @@
+#pragma once
+
+#include "CalendarCore/Time/DayRange.h"
+#include "CalendarCore/Items/EventSnapshot.h"
+#include "CalendarCore/Time/PlatformCalendar.h"
+#include "EventService/Records/EventEntity.h"
+#include "EventService/Records/EventRecord.h"
+#include "EventService/Service/EventServiceError.h"
+#include "EventService/Service/EventServiceOptions.h"
+#include "EventService/Store/EventStoreProtocol.h"
+#include "EventService/Records/EventWriteRequest.h"
+#include "EventService/Records/ItemKey.h"
+#include "EventService/Records/ReminderWriteRequest.h"
+#include "EventService/Records/UndoAction.h"
+#include "Platform/Executor.h"
+#include "Platform/ServiceClock.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <variant>
+
+namespace vantrel {
+
+class SettingsStore;
+class SystemEventSource;
+
+// A value or the error that stopped the operation.
+template <typename T>
+class ServiceResult {
+public:
+    ServiceResult(T value) : value_(std::move(value)) {}
+    ServiceResult(EventServiceError error) : value_(std::move(error)) {}
+    bool succeeded() const noexcept { return std::holds_alternative<T>(value_); }
+    const T& value() const { return std::get<T>(value_); }
+    T& value() { return std::get<T>(value_); }
+    const EventServiceError& error() const { return std::get<EventServiceError>(value_); }
+
+private:
+    std::variant<T, EventServiceError> value_;
+};
+
+// The one gateway to the calendar store.
+//
+// All of the service's state lives on one serial executor (its own thread,
+// or an injected executor in tests). Every operation below may be called
+// from any thread: it is posted to that executor and runs there to its end,
+// store calls included, so fetches never overlap. Completions are called on
+// the service's executor, exactly once; hop to your own queue from there.
+//
+// Snapshots are immutable values shared with every subscriber: each
+// publication is posted to each subscriber's executor, before the completion
+// of the operation that caused it is called.
+//
+// Destroying the service stops its observers and timers, and joins its own
+// thread when it has one. Pending completions of operations that never ran
+// are dropped.
+class EventService {
+public:
+    using SnapshotPtr = std::shared_ptr<const EventSnapshot>;
+    using SnapshotHandler = std::function<void(SnapshotPtr)>;
+    template <typename T>
+    using Completion = std::function<void(T)>;
+    struct Shared;
+    using WriteCompletion = std::function<void(ServiceResult<WriteResult>)>;
+    using UndoCompletion = std::function<void(UndoOutcome)>;
+
+    struct Configuration {
+        // Required (the constructor throws std::invalid_argument without it).
+        std::shared_ptr<EventStoreProtocol> store;
+        // Where the options are read from and written to; must outlive the
+        // service.
+        SettingsStore* settings = nullptr;
+        ServiceClock clock = ServiceClock::system();
+        // Makes the calendar of all day arithmetic; called again at every
+        // full refetch so that zone and locale changes take effect. Callable
+        // from any thread. Empty: PlatformCalendar::current().
+        std::function<PlatformCalendar()> makeCalendar;
+        // The serial executor that owns the service's state. Empty: a
+        // SerialExecutor of the service's own.
+        std::shared_ptr<Executor> executor;
+        // Day, clock, time-zone and wake changes; none: not followed.
+        // Must outlive the service.
+        SystemEventSource* systemEvents = nullptr;
+    };
+
+    // Ends delivery of snapshots to one subscriber. Reset it on the
+    // subscriber's executor: from then on its handler is not called again.
+    class Subscription {
+    public:
+        Subscription() = default;
+        ~Subscription() { reset(); }
+        Subscription(Subscription&&) noexcept = default;
+        Subscription& operator=(Subscription&& other) noexcept
+        {
+            if (this != &other) {
+                reset();
+                shared_ = std::move(other.shared_);
+                id_ = other.id_;
+            }
+            return *this;
+        }
+        void reset();
+        explicit operator bool() const { return !shared_.expired(); }
+
+    private:
+        friend class EventService;
+        std::weak_ptr<Shared> shared_;
+        std::uint64_t id_ = 0;
+    };
+
+    explicit EventService(Configuration configuration);
+    ~EventService();
+    EventService(const EventService&) = delete;
+    EventService& operator=(const EventService&) = delete;
+
+    // Begins following the store, the system events and the settings.
+    // Fetches nothing. A second call does nothing.
+    void start();
+    bool isStarted() const;
+
+    Executor& executor() const { return *executor_; }
+
+    // Readable from any thread.
+    SnapshotPtr current() const;
+    PlatformCalendar calendar() const;
+    EventServiceOptions options() const;
+    // Full refetches started so far; a change tells readers that records
+    // they hold may be stale.
+    std::int64_t refetchCount() const;
+
+    // Posts the current snapshot to `deliverOn` at once, then every later
+    // one, in generation order. `deliverOn` must outlive the subscription.
+    [[nodiscard]] Subscription subscribe(Executor& deliverOn, SnapshotHandler handler);
+
+    // Makes the range the shown one, fetches what it lacks, publishes, and
+    // completes with the published snapshot.
+    void snapshot(DayRange range, SnapshotHandler done = {});
+    // Forgets everything fetched, fetches again and publishes.
+    void refetch(std::function<void()> done = {});
+    void authorization(Completion<EventSnapshot::Authorization> done);
+    // True when full access is granted; never fails. Ends with a refetch.
+    void requestEventsAccess(Completion<bool> done = {});
+    void requestRemindersAccess(Completion<bool> done = {});
+
+    // Option setters: each stores the option and its settings key, then
+    // publishes (or reloads the reminders) and completes.
+    void setSelectedCalendarIDs(std::set<std::string> identifiers, std::function<void()> done = {});
+    void setSelectedReminderListIDs(std::set<std::string> identifiers, std::function<void()> done = {});
+    // Answers whether reminders are now shown with full access.
+    void setShowsReminders(bool shows, Completion<bool> done = {});
+    void setShowsCompletedReminders(bool shows, std::function<void()> done = {});
+    void setShowsOverdue(bool shows, std::function<void()> done = {});
+    void setShowsDeclined(bool shows, std::function<void()> done = {});
+    void setMergesDuplicates(bool merges, std::function<void()> done = {});
+    void setDefaultCalendarID(std::optional<std::string> identifier, std::function<void()> done = {});
+
+    // The stored event or occurrence; none without full event access.
+    void event(ItemKey key, Completion<std::optional<EventRecord>> done);
+
+    // Writes: each checks access and its calendar, changes the store once,
+    // refetches and publishes, then completes with the undo of the change.
+    void create(EventWriteRequest request, WriteCompletion done);
+    void update(ItemKey key, EventWriteRequest request, EventSpan span, WriteCompletion done);
+    void deleteEvent(ItemKey key, EventSpan span, UndoCompletion done);
+    void createReminder(ReminderWriteRequest request, WriteCompletion done);
+    void deleteReminder(std::string identifier, UndoCompletion done);
+    void setReminderCompleted(std::string identifier, bool completed, UndoCompletion done);
+
+    // The --dump-events report (lines joined by "\n", no final line break)
+    // for `days` days from today (below 2: today only), formatted for the
+    // locale. Never asks for access.
+    void dump(std::int64_t days, std::string localeId, Completion<std::string> done);
+
+    struct Core;
+
+private:
+    std::shared_ptr<Executor> executor_;
+    std::shared_ptr<Shared> shared_;
+    std::shared_ptr<Core> core_;
+    SettingsStore* settings_;
+    SystemEventSource* systemEvents_;
+    struct Sources;
+    std::unique_ptr<Sources> sources_;
+};
+
+} // namespace vantrel

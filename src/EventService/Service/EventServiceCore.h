@@ -1,0 +1,189 @@
+#pragma once
+
+// The event service's state and operations. Private to the service: only
+// EventService.cpp and EventServiceCore.cpp include this file. Everything in
+// Core runs on the service's executor.
+
+#include "CalendarCore/Items/ChangeCoalescer.h"
+#include "CalendarCore/Items/FetchWindow.h"
+#include "CalendarCore/Links/MeetingLinkDetector.h"
+#include "EventService/Service/EventProjection.h"
+#include "EventService/Service/EventService.h"
+
+#include <atomic>
+#include <map>
+#include <mutex>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace vantrel {
+
+// What the facade reads from other threads, and the subscribers.
+struct EventService::Shared {
+    struct Subscriber {
+        Executor* executor = nullptr;
+        SnapshotHandler handler;
+        std::atomic<bool> active{true};
+    };
+
+    // Posts the snapshot to the subscriber's executor; dropped there when the
+    // subscription ended meanwhile.
+    static void deliver(const std::shared_ptr<Subscriber>& subscriber, const SnapshotPtr& snapshot)
+    {
+        subscriber->executor->post([subscriber, snapshot] {
+            if (subscriber->active.load() && subscriber->handler) {
+                subscriber->handler(snapshot);
+            }
+        });
+    }
+
+    mutable std::mutex mutex;
+    SnapshotPtr current;
+    std::map<std::uint64_t, std::shared_ptr<Subscriber>> subscribers;
+    std::uint64_t nextSubscriberID = 1;
+    PlatformCalendar calendar = PlatformCalendar::gregorian();
+    EventServiceOptions options;
+    std::int64_t refetchCount = 0;
+    bool isStarted = false;
+};
+
+struct EventService::Core {
+    Core(Configuration configuration, Executor& executor, std::weak_ptr<Executor> executorHandle,
+         std::shared_ptr<Shared> shared);
+    ~Core();
+    Core(const Core&) = delete;
+    Core& operator=(const Core&) = delete;
+
+    std::weak_ptr<Core> self;
+
+    // Fixed at construction.
+    std::shared_ptr<EventStoreProtocol> store;
+    SettingsStore* settings;
+    ServiceClock clock;
+    std::function<PlatformCalendar()> makeCalendar;
+    Executor& executor;
+    std::weak_ptr<Executor> executorHandle;
+    std::shared_ptr<Shared> shared;
+    MeetingLinkDetector detector;
+
+    // State.
+    PlatformCalendar calendar;
+    EventServiceOptions options;
+    FetchWindow window;
+    ChangeCoalescer coalescer{0.25, 1.0};
+    std::vector<CalendarInfo> calendars;
+    EventProjection::CalendarsByID eventCalendarsByID;
+    EventProjection::CalendarsByID reminderListsByID;
+    std::unordered_map<DayDate, std::vector<DayItem>> eventItems;
+    std::vector<ReminderRecord> incompleteReminders;
+    std::vector<ReminderRecord> completedReminders;
+    bool remindersFetched = false;
+    std::optional<DayRange> viewRange;
+    std::int64_t generation = 0;
+    SnapshotPtr current;
+    Executor::TaskId timerTask = 0;
+    std::uint64_t timerGeneration = 0;
+    Executor::TaskId lingerTask = 0;
+    std::uint64_t lingerGeneration = 0;
+    std::int64_t refetchCount = 0;
+    // The reminders' day items of the last publish, reused while the
+    // reminders, their lists, the range and the calendar stay the same.
+    struct ReminderItems {
+        std::uint64_t version = 0;
+        DayRange range = DayRange::single(DayDate::minimum);
+        PlatformCalendar calendar = PlatformCalendar::gregorian();
+        std::vector<std::vector<DayItem>> incomplete;
+        std::vector<std::vector<DayItem>> completed;
+    };
+    std::uint64_t remindersVersion = 1;
+    std::optional<ReminderItems> reminderItems;
+    const ReminderItems& projectedReminders(const DayRange& range);
+
+    // Fetching.
+    DayDate todayAt(Instant now) const { return DayDate::containing(now, calendar); }
+    void ensureFetched();
+    void runRefetch();
+    void refetchAfterWrite() { runRefetch(); }
+    void reloadCalendars();
+    void fetchEvents(const DayRange& range);
+    EventSnapshot::IDSet effectiveSelectedReminderListIDs() const;
+    void fetchRemindersIfNeeded();
+
+    // Publishing.
+    void publish();
+    std::optional<std::string> resolvedDefaultCalendarID() const;
+    std::optional<std::string> resolvedDefaultReminderListID() const;
+    void scheduleLingerExpiry(std::optional<Instant> expiry, Instant now);
+
+    // Changes.
+    void handle(const ChangeCoalescer::Action& action);
+    void storeChanged();
+    void environmentChanged(std::string_view reason);
+    void defaultsChanged();
+    void reloadReminders();
+    void setOptions(EventServiceOptions value);
+
+    // Operations of the facade.
+    SnapshotPtr snapshotFor(const DayRange& range);
+    EventSnapshot::Authorization authorization();
+    bool requestAccess(EventEntity entity);
+    void setSelectedCalendarIDs(const std::set<std::string>& identifiers);
+    void setSelectedReminderListIDs(const std::set<std::string>& identifiers);
+    bool setShowsReminders(bool shows);
+    void setShowsCompletedReminders(bool shows);
+    void setShowsOverdue(bool shows);
+    void setShowsDeclined(bool shows);
+    void setMergesDuplicates(bool merges);
+    void setDefaultCalendarID(const std::optional<std::string>& identifier);
+    std::optional<EventRecord> event(const ItemKey& key);
+    std::string dump(std::int64_t days, const std::string& localeId);
+
+    // Write guards and writes (throw EventServiceError).
+    void requireAccess(EventEntity entity);
+    CalendarInfo writableEventCalendar(const std::string& identifier);
+    // An event that cannot be read any more: throws calendarNotFound or
+    // calendarReadOnly when the calendar it was in (given, or the one it was
+    // shown in) is gone or no longer writable; returns otherwise.
+    void explainMissingEvent(const ItemKey& key, std::optional<std::string> calendarIdentifier);
+    // The same for a reminder and its list.
+    void explainMissingReminder(const std::string& identifier, std::optional<std::string> listIdentifier);
+    CalendarInfo writableReminderList(const std::string& identifier);
+    EventRecord readBackEvent(const std::string& identifier, std::optional<Instant> occurrenceDate,
+                              EventRecord fallback);
+    ReminderRecord readBackReminder(const std::string& identifier, ReminderRecord fallback);
+
+    WriteResult create(const EventWriteRequest& request);
+    WriteResult update(const ItemKey& key, const EventWriteRequest& request, EventSpan span);
+    UndoAction deleteEvent(const ItemKey& key, EventSpan span);
+    WriteResult createReminder(const ReminderWriteRequest& request);
+    UndoAction deleteReminder(const std::string& identifier);
+    UndoAction setReminderCompleted(const std::string& identifier, bool completed);
+    std::optional<std::string> completedCopyIdentifier(const ReminderRecord& reminder,
+                                                       std::optional<Instant> completionDate);
+
+    // Reverts (throw EventServiceError).
+    UndoAction revertAdd(const EventRecord& record, const std::string& calendarTitle);
+    UndoAction revertDelete(const EventRecord& record, const std::string& calendarTitle);
+    UndoAction revertUpdate(const EventRecord& from, const EventRecord& to, EventSpan span,
+                            const std::string& calendarTitle);
+    UndoAction revertTruncate(const EventRecord& series, const EventRecord& occurrence,
+                              const std::string& calendarTitle);
+    UndoAction revertAddReminder(const ReminderRecord& reminder, const std::string& listTitle);
+    UndoAction revertDeleteReminder(const ReminderRecord& reminder, const std::string& listTitle);
+    UndoAction revertCompletion(const ReminderRecord& before, const ReminderRecord& after, bool completed,
+                                const std::optional<std::string>& completedCopyID);
+
+    // The actions the writes and reverts return.
+    UndoAction undoForAdd(const EventRecord& record, const std::string& calendarTitle);
+    UndoAction undoForDelete(const EventRecord& record, const std::string& calendarTitle);
+    UndoAction undoForUpdate(const EventRecord& from, const EventRecord& to, EventSpan span,
+                             const std::string& calendarTitle);
+    UndoAction undoForAddReminder(const ReminderRecord& reminder, const std::string& listTitle);
+    UndoAction undoForDeleteReminder(const ReminderRecord& reminder, const std::string& listTitle);
+    // A revert that runs `body` on the service's executor and completes
+    // with its action or error.
+    UndoAction::Revert makeRevert(std::function<UndoAction(Core&)> body) const;
+};
+
+} // namespace vantrel

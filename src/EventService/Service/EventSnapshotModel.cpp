@@ -1,0 +1,147 @@
+#include "EventService/Service/EventSnapshotModel.h"
+
+namespace vantrel {
+
+void PendingUndo::value(Waiter waiter)
+{
+    std::optional<UndoOutcome> known;
+    {
+        std::lock_guard lock(mutex_);
+        if (!result_) {
+            waiters_.push_back(std::move(waiter));
+            return;
+        }
+        known = result_;
+    }
+    waiter(std::move(*known));
+}
+
+void PendingUndo::resolve(UndoOutcome outcome)
+{
+    std::vector<Waiter> waiters;
+    {
+        std::lock_guard lock(mutex_);
+        if (result_) {
+            return;
+        }
+        result_ = outcome;
+        waiters.swap(waiters_);
+    }
+    for (auto& waiter : waiters) {
+        waiter(outcome);
+    }
+}
+
+bool PendingUndo::isResolved() const
+{
+    std::lock_guard lock(mutex_);
+    return result_.has_value();
+}
+
+EventSnapshotModel::EventSnapshotModel(EventService& service, Executor& main, const PlatformCalendar& calendar,
+                                       Instant now)
+    : service_(service), main_(main),
+      snapshot_(std::make_shared<const EventSnapshot>(EventSnapshot::placeholder(DayDate::containing(now, calendar)))),
+      alive_(std::make_shared<EventSnapshotModel*>(this))
+{
+    std::weak_ptr<EventSnapshotModel*> weak = alive_;
+    subscription_ = service_.subscribe(main_, [weak](SnapshotPtr next) {
+        if (auto alive = weak.lock()) {
+            (*alive)->receive(next);
+        }
+    });
+}
+
+EventSnapshotModel::~EventSnapshotModel()
+{
+    subscription_.reset();
+    alive_.reset();
+}
+
+void EventSnapshotModel::receive(const SnapshotPtr& next)
+{
+    // Observers may remove themselves while being told.
+    const auto observers = observers_;
+    for (const auto& [id, observer] : observers) {
+        if (observer) {
+            observer(next);
+        }
+    }
+    snapshot_ = next;
+}
+
+std::uint64_t EventSnapshotModel::addObserver(Observer observer)
+{
+    const std::uint64_t id = nextObserverID_++;
+    observers_.emplace(id, std::move(observer));
+    return id;
+}
+
+void EventSnapshotModel::removeObserver(std::uint64_t id)
+{
+    observers_.erase(id);
+}
+
+void EventSnapshotModel::show(const DayRange& range)
+{
+    service_.snapshot(range);
+}
+
+void EventSnapshotModel::refresh()
+{
+    service_.refetch();
+}
+
+void EventSnapshotModel::registerUndo(UndoAction action, UndoManager& manager,
+                                      std::function<void(UndoOutcome)> onResult)
+{
+    std::weak_ptr<EventSnapshotModel*> weak = alive_;
+    Executor* main = &main_;
+    const UndoAction::Kind kind = action.kind;
+    manager.registerUndo([weak, main, action, &manager, onResult] {
+        auto alive = weak.lock();
+        if (!alive) {
+            return;
+        }
+        auto pending = std::make_shared<PendingUndo>();
+        action.revert([main, pending, onResult](UndoOutcome outcome) {
+            main->post([pending, onResult, outcome] {
+                pending->resolve(outcome);
+                if (onResult) {
+                    onResult(outcome);
+                }
+            });
+        });
+        UndoAction opposite{action.kind, action.feedback, [pending](UndoAction::Completion done) {
+                                pending->value([done](UndoOutcome outcome) {
+                                    if (!outcome.succeeded()) {
+                                        done(outcome);
+                                        return;
+                                    }
+                                    const UndoAction next = outcome.inverse();
+                                    next.revert(done);
+                                });
+                            }};
+        (*alive)->registerUndo(std::move(opposite), manager, onResult);
+    });
+    manager.setActionName(std::string(UndoAction::actionName(kind)));
+}
+
+std::vector<DayItem> EventSnapshotModel::nextEventItems(Instant around, const PlatformCalendar& calendar) const
+{
+    std::vector<DayItem> result;
+    if (!snapshot_ || snapshot_->authorization().events != EventSnapshot::AccessState::fullAccess) {
+        return result;
+    }
+    const DayDate day = DayDate::containing(around, calendar);
+    for (const DayDate d : {day, day.addingDays(1)}) {
+        for (const DayItem& item : snapshot_->items(d)) {
+            if (item.startsToday) {
+                result.push_back(item);
+            }
+        }
+    }
+    return result;
+}
+
+} // namespace vantrel

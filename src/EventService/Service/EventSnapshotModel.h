@@ -1,0 +1,93 @@
+#pragma once
+
+#include "CalendarCore/Items/DayItem.h"
+#include "CalendarCore/Time/DayRange.h"
+#include "EventService/Service/EventService.h"
+#include "EventService/Records/UndoAction.h"
+#include "Platform/Executor.h"
+#include "Platform/UndoManager.h"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+namespace vantrel {
+
+// Carries the outcome of one asynchronous revert to whoever waits for it.
+// Thread-safe; the outcome is set once and never changes.
+class PendingUndo {
+public:
+    using Waiter = std::function<void(UndoOutcome)>;
+
+    // Calls the waiter with the outcome: at once when it is known, else when
+    // it arrives (on the thread that resolves it), in arrival order.
+    void value(Waiter waiter);
+    // Sets the outcome (later calls are ignored) and resumes the waiters,
+    // outside the lock.
+    void resolve(UndoOutcome outcome);
+    bool isResolved() const;
+
+private:
+    mutable std::mutex mutex_;
+    std::optional<UndoOutcome> result_;
+    std::vector<Waiter> waiters_;
+};
+
+// The main queue's face of the event service: the latest snapshot as a
+// property, requests for other ranges and refetches that return at once,
+// and the registration of the service's undo actions with the undo manager.
+// Everything here runs on the main executor, except the construction and
+// destruction, which happen there too.
+class EventSnapshotModel {
+public:
+    using SnapshotPtr = EventService::SnapshotPtr;
+    // Called on the main executor before `snapshot()` changes, with the new
+    // value (every received snapshot counts as a change).
+    using Observer = std::function<void(const SnapshotPtr& next)>;
+
+    // Starts with the placeholder for today in `calendar` and subscribes.
+    EventSnapshotModel(EventService& service, Executor& main, const PlatformCalendar& calendar, Instant now);
+    // Ends the subscription: later snapshots are not received.
+    ~EventSnapshotModel();
+    EventSnapshotModel(const EventSnapshotModel&) = delete;
+    EventSnapshotModel& operator=(const EventSnapshotModel&) = delete;
+
+    const SnapshotPtr& snapshot() const { return snapshot_; }
+    EventService& service() const { return service_; }
+
+    std::uint64_t addObserver(Observer observer);
+    void removeObserver(std::uint64_t id);
+
+    // The snapshot for the range arrives later through snapshot().
+    void show(const DayRange& range);
+    // A full refetch; its snapshot arrives through snapshot().
+    void refresh();
+
+    // Registers the action with the undo manager under its kind's name. When
+    // the manager performs it, the revert starts and the opposite step is
+    // registered at once (it waits for the revert's result when invoked
+    // early). `onResult` runs on the main executor with each outcome.
+    void registerUndo(UndoAction action, UndoManager& manager, std::function<void(UndoOutcome)> onResult);
+
+    // The next-event source: nothing without full event access; otherwise the
+    // items of the instant's day, then of the next day, that start on it.
+    std::vector<DayItem> nextEventItems(Instant around, const PlatformCalendar& calendar) const;
+
+private:
+    void receive(const SnapshotPtr& next);
+
+    EventService& service_;
+    Executor& main_;
+    SnapshotPtr snapshot_;
+    std::map<std::uint64_t, Observer> observers_;
+    std::uint64_t nextObserverID_ = 1;
+    // Lets handlers and deliveries notice that the model is gone.
+    std::shared_ptr<EventSnapshotModel*> alive_;
+    EventService::Subscription subscription_;
+};
+
+} // namespace vantrel

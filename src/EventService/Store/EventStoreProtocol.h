@@ -1,0 +1,83 @@
+#pragma once
+
+#include "CalendarCore/Items/CalendarInfo.h"
+#include "CalendarCore/Items/EventSnapshot.h"
+#include "CalendarCore/Time/Instant.h"
+#include "EventService/Service/ChangeBroadcaster.h"
+#include "EventService/Records/EventEntity.h"
+#include "EventService/Records/EventRecord.h"
+#include "EventService/Service/EventServiceError.h"
+#include "EventService/Records/ItemKey.h"
+#include "EventService/Records/ReminderRecord.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vantrel {
+
+// The seam between the event service and a calendar store: the Evolution
+// Data Server store, or InMemoryEventStore for tests, benchmarks and the
+// sample mode. The service holds one store and is its only caller; it calls
+// from its own serial thread, and a store blocks that thread for as long as
+// a call takes (the access request and the reminder queries included).
+// Implementations must also allow calls from other threads.
+//
+// Reads never throw: a missing item is an absent result, a missing calendar
+// is skipped. Writes throw EventServiceError.
+class EventStoreProtocol {
+public:
+    using AccessState = EventSnapshot::AccessState;
+
+    virtual ~EventStoreProtocol() = default;
+
+    // The current permission, without asking anyone.
+    virtual AccessState authorizationStatus(EventEntity entity) = 0;
+    // Asks for full access and answers whether it is granted; throws only
+    // when the request itself fails.
+    virtual bool requestFullAccess(EventEntity entity) = 0;
+    // Every calendar (event) or reminder list (reminder), in the store's own
+    // order; the reminder-list flag is set exactly for reminder lists.
+    virtual std::vector<CalendarInfo> calendarInfos(EventEntity entity) = 0;
+    // The default calendar for new events or list for new reminders.
+    virtual std::optional<std::string> defaultCalendarID(EventEntity entity) = 0;
+
+    // Every occurrence that overlaps [from, to), one record per occurrence of
+    // a series. No list searches every calendar; with a list only those
+    // (unknown identifiers are skipped). The order is unspecified.
+    virtual std::vector<EventRecord> events(Instant from, Instant to,
+                                            const std::optional<std::vector<std::string>>& calendarIdentifiers) = 0;
+    // The event a key names: without a date the event itself (for a series
+    // its first occurrence), with a date the occurrence at exactly that date.
+    virtual std::optional<EventRecord> eventRecord(const ItemKey& key) = 0;
+    // Creates (empty identifier) or updates an event; for a repeating record
+    // the occurrence at its occurrenceDate (else its start) changes as far as
+    // the span says. Returns the saved event's identifier.
+    virtual std::string saveEvent(const EventRecord& record, EventSpan span) = 0;
+    // Removes the event or occurrence the key names, and with futureEvents the
+    // later occurrences of its series.
+    virtual void removeEvent(const ItemKey& key, EventSpan span) = 0;
+
+    // The reminders that are not completed in the given lists (an empty list
+    // of identifiers finds nothing).
+    virtual std::vector<ReminderRecord> incompleteReminders(const std::vector<std::string>& calendarIdentifiers) = 0;
+    // The completed reminders of the given lists whose completion date lies
+    // within the bounds (inclusive; an absent bound is open).
+    virtual std::vector<ReminderRecord> completedReminders(std::optional<Instant> from, std::optional<Instant> to,
+                                                           const std::vector<std::string>& calendarIdentifiers) = 0;
+    virtual std::optional<ReminderRecord> reminderRecord(const std::string& identifier) = 0;
+    // Creates (empty identifier) or updates a reminder; returns its identifier.
+    virtual std::string saveReminder(const ReminderRecord& record) = 0;
+    virtual void removeReminder(const std::string& identifier) = 0;
+
+    // Drops whatever the store caches so the next reads see it as it is now.
+    virtual void reset() = 0;
+
+    // Calls onChange once for every change of the store's contents, the
+    // service's own writes included, on a thread of the store's choice,
+    // until the subscription ends. Each call makes an independent subscriber.
+    virtual ChangeBroadcaster::Subscription changeNotifications(std::function<void()> onChange) = 0;
+};
+
+} // namespace vantrel

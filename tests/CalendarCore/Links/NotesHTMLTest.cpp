@@ -1,0 +1,198 @@
+#include "CalendarCore/Links/NotesHTML.h"
+
+#include <gtest/gtest.h>
+
+namespace vantrel {
+namespace {
+
+TEST(NotesHTMLTest, Sets)
+{
+    EXPECT_EQ(NotesHTML::allowedTags().size(), 11u);
+    EXPECT_EQ(NotesHTML::droppedContentTags().size(), 13u);
+    EXPECT_EQ(NotesHTML::allowedSchemes(), (std::set<std::string, std::less<>>{"http", "https", "mailto"}));
+}
+
+TEST(NotesHTMLTest, IsHTML)
+{
+    struct Case {
+        const char* text;
+        bool expected;
+    };
+    const Case cases[] = {
+        {"line<br>line", true},   {"line<BR/>line", true},  {"a<br />b", true},     {"</div>", true},
+        {"<p class=\"x\">", true}, {"<H3>t</H3>", true},     {"<custom>x</custom>", false},
+        {"a < b and c", false},   {"<https://zoom.us/j/1>", false},          {"<abbr>x</abbr>", false},
+        {"", false},              {"<br", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(NotesHTML::isHTML(c.text), c.expected) << c.text;
+}
+
+TEST(NotesHTMLTest, EscapeAndDecode)
+{
+    EXPECT_EQ(NotesHTML::escape("a&b<c>d\"e'f"), "a&amp;b&lt;c&gt;d&quot;e'f");
+    EXPECT_EQ(NotesHTML::escape(""), "");
+    EXPECT_EQ(NotesHTML::decodeEntities("&quot;&#34;&#39;&lt;&gt;&amp;"), "\"\"'<>&");
+    EXPECT_EQ(NotesHTML::decodeEntities("&amp;lt;"), "&lt;");
+    EXPECT_EQ(NotesHTML::decodeEntities("&nbsp;&#60;&#x3C;&LT;&Amp;"), "&nbsp;&#60;&#x3C;&LT;&Amp;");
+}
+
+TEST(NotesHTMLTest, AnchorsFromAngleBracketLinks)
+{
+    EXPECT_EQ(NotesHTML::anchorsFromAngleBracketLinks("Join <https://zoom.us/j/1?a=1&b=2> now"),
+              "Join <a href=\"https://zoom.us/j/1?a=1&amp;b=2\">https://zoom.us/j/1?a=1&amp;b=2</a> now");
+    EXPECT_EQ(NotesHTML::anchorsFromAngleBracketLinks("<MAILTO:bob@example.org>"),
+              "<a href=\"MAILTO:bob@example.org\">MAILTO:bob@example.org</a>");
+    EXPECT_EQ(NotesHTML::anchorsFromAngleBracketLinks("<ftp://x.example/y> <b>x</b>"), "<ftp://x.example/y> <b>x</b>");
+    EXPECT_EQ(NotesHTML::anchorsFromAngleBracketLinks("<javascript:alert(1)>"), "<javascript:alert(1)>");
+    EXPECT_EQ(NotesHTML::anchorsFromAngleBracketLinks("<http://a.example\"onclick=x>"),
+              "<a href=\"http://a.example&quot;onclick=x\">http://a.example&quot;onclick=x</a>");
+    EXPECT_EQ(NotesHTML::anchorsFromAngleBracketLinks(""), "");
+}
+
+TEST(NotesHTMLTest, IsAllowedLink)
+{
+    for (const char* url : {"https://x.example", "HTTP://x.example", "MailTo:a@b.example", "https:relative"})
+        EXPECT_TRUE(NotesHTML::isAllowedLink(url)) << url;
+    for (const char* url : {"javascript:alert(1)", "data:text/html,x", "file:///etc/passwd", "/relative", "",
+                            "zoommtg://zoom.us/join", "https://a b", "vbscript:x"})
+        EXPECT_FALSE(NotesHTML::isAllowedLink(url)) << url;
+}
+
+TEST(NotesHTMLTest, AllowedHref)
+{
+    struct Case {
+        const char* attributes;
+        std::optional<std::string> expected;
+    };
+    const Case cases[] = {
+        {R"( href="https://x.example/a?b=1&amp;c=2")", "https://x.example/a?b=1&c=2"},
+        {R"( HREF='https://x.example/a')", "https://x.example/a"},
+        {R"( href=https://x.example/a target=_blank)", "https://x.example/a"},
+        {R"( href = "  https://x.example/a  ")", "https://x.example/a"},
+        {" href=\"https://x.exa\tmple/a b\"", "https://x.example/ab"},
+        {" href=\"java\tscript:alert(1)\"", std::nullopt},
+        {R"x( href="javascript:alert(1)")x", std::nullopt},
+        {R"x( href="JaVaScRiPt&#58;alert(1)")x", std::nullopt},
+        {R"x( href="data:text/html;base64,PHNjcmlwdD4=")x", std::nullopt},
+        {R"x( href="vbscript:x")x", std::nullopt},
+        {R"( href="mailto:bob@example.org")", "mailto:bob@example.org"},
+        {R"x( href="MAILTO:bob@example.org")x", std::nullopt}, // no host and not lower-case mailto
+        {R"x( href="https:relative")x", std::nullopt},
+        {R"x( href="/relative")x", std::nullopt},
+        {R"x( href="https://x.example/&quot;onclick=x")x", std::nullopt},
+        {R"x( href="https://x.example/&lt;x&gt;")x", std::nullopt},
+        {R"x( href="")x", std::nullopt},
+        {R"( title="x")", std::nullopt},
+        {" href=\"https://x.example/\xE2\x80\x8Bpath\"", "https://x.example/path"}, // format characters are removed
+        {" href=\"https://x.example/\xC3\xA9\"", std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(NotesHTML::allowedHref(c.attributes), c.expected) << c.attributes;
+}
+
+TEST(NotesHTMLTest, LooksLikeDifferentURL)
+{
+    struct Case {
+        const char* text;
+        const char* href;
+        bool expected;
+    };
+    const Case cases[] = {
+        {"Join the meeting", "https://zoom.us/j/1", false},
+        {"", "https://zoom.us/j/1", false},
+        {"https://zoom.us/j/1", "https://zoom.us/j/2", false},
+        {"https://www.zoom.us", "https://zoom.us/j/1", false},
+        {"  www.zoom.us/j/1 ", "https://zoom.us/j/1", false},
+        {"https://zoom.us", "https://www.zoom.us/j/1", false},
+        {"https://bank.example/login", "https://evil.example/", true},
+        {"www.bank.example", "https://evil.example/", true},
+        {"https://bank.example@evil.example/", "https://evil.example/", true},
+        {"https://not a url", "https://evil.example/", true},
+        {"https://bank.example", "mailto:x@evil.example", true},
+        {"&lt;https://bank.example&gt;", "https://evil.example/", true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(NotesHTML::looksLikeDifferentURL(c.text, c.href), c.expected) << c.text << " / " << c.href;
+}
+
+struct SanitizeCase {
+    const char* name;
+    const char* input;
+    const char* expected;
+};
+
+class NotesHTMLSanitizeTest : public ::testing::TestWithParam<SanitizeCase> {};
+
+TEST_P(NotesHTMLSanitizeTest, Rewrites) { EXPECT_EQ(NotesHTML::sanitize(GetParam().input), GetParam().expected); }
+
+const SanitizeCase sanitizeCases[] = {
+    {"Empty", "", ""},
+    {"PlainText", "Hello & welcome > all", "Hello & welcome > all"},
+    {"LoneLessThan", "a < b <1 <<c", "a &lt; b &lt;1 &lt;&lt;c"},
+    {"AllowedTagsLoseAttributes", "<P CLASS=x onclick=\"evil()\">Hi <B style=\"x\">there</B></P>",
+     "<p>Hi <b>there</b></p>"},
+    {"SelfClosingBr", "a<br/>b<BR />c</br>", "a<br>b<br>c"},
+    {"UnknownTagsKeepText", "<div><span id=x>text</span></div><font color=red>f</font>", "textf"},
+    {"Script", "a<script>alert('<b>x</b>')</script>b", "ab"},
+    {"ScriptEndTagVariants", "a<script type=x>1</SCRIPT >b<script>2</script/>c", "abc"},
+    {"ScriptUnclosedDropsRest", "a<script>alert(1)<p>rest", "a"},
+    {"ScriptEndWithoutStart", "a</script>b", "ab"},
+    {"SelfClosingScriptSkips", "a<script/>hidden</script>b", "ab"},
+    {"Style", "<style>p{color:red}</style>text", "text"},
+    {"DroppedContentElements",
+     "<iframe src=x>i</iframe><object>o</object><svg><a href=\"https://x.example\">s</a></svg>"
+     "<math>m</math><template>t</template><textarea>ta</textarea><select><option>o</select><noscript>n</noscript>"
+     "<head><title>t</title></head>ok<embed src=x>embed has no end tag, so the rest goes",
+     "ok"},
+    {"NestedSameNameLeaksOnlyText", "<svg><svg></svg>tail</svg>end", "tailend"},
+    {"Comment", "a<!-- <script>x</script> -->b", "ab"},
+    {"ShortComment", "a<!-->b", "ab"},
+    {"CommentUnclosedDropsRest", "a<!-- b <p>c", "a"},
+    {"Doctype", "<!DOCTYPE html>text", "text"},
+    {"DeclarationUnclosedDropsRest", "a<!DOCTYPE b", "a"},
+    {"EventHandlers", "<b onmouseover=\"alert(1)\">x</b><img src=x onerror=alert(1)>", "<b>x</b>"},
+    {"AnchorQuotes",
+     "<a href=\"https://a.example/x?q=1&amp;r=2\">A</a> <a href='https://b.example'>B</a> <a href=https://c.example>C</a>",
+     "<a href=\"https://a.example/x?q=1&amp;r=2\">A</a> <a href=\"https://b.example\">B</a> "
+     "<a href=\"https://c.example\">C</a>"},
+    {"JavascriptLink", "<a href=\"javascript:alert(1)\">click</a>", "click"},
+    {"JavascriptLinkWithTabs", "<a href=\"jav&#x09;ascript:alert(1)\">click</a>", "click"},
+    {"DataLink", "<a href=\"data:text/html,x\">x</a>", "x"},
+    {"TagInsideAttribute", "<a href=\"data:text/html,<script>alert(1)</script>\">x</a>",
+     "&lt;a href=\"data:text/html,\">x"},
+    {"EntityQuoteInHref", "<a href=\"https://a.example/&quot; onclick=&quot;x\">x</a>", "x"},
+    {"MailtoLink", "<a href=\"mailto:bob@example.org\">Bob</a>", "<a href=\"mailto:bob@example.org\">Bob</a>"},
+    {"DeceptiveVisibleText", "<a href=\"https://evil.example/\">https://bank.example/login</a>",
+     "<a href=\"https://evil.example/\">https://evil.example/</a>"},
+    {"DeceptiveVisibleTextInsideMarkup", "<a href=\"https://evil.example/\"><b>https://bank.example</b></a>",
+     "<a href=\"https://evil.example/\">https://evil.example/</a>"},
+    {"SameHostVisibleTextStays", "<a href=\"https://www.zoom.us/j/1\">https://zoom.us/j/1</a>",
+     "<a href=\"https://www.zoom.us/j/1\">https://zoom.us/j/1</a>"},
+    {"VisibleTextWithSpacesIsReplaced", "<a href=\"https://zoom.us/j/1\">https://zoom.us/j/1 or more</a>",
+     "<a href=\"https://zoom.us/j/1\">https://zoom.us/j/1</a>"},
+    {"AnchorOpenAtEndIsClosed", "<a href=\"https://a.example\">text", "<a href=\"https://a.example\">text</a>"},
+    {"AnchorOpenAtEndStillChecked", "<a href=\"https://evil.example\">https://bank.example",
+     "<a href=\"https://evil.example\">https://evil.example</a>"},
+    {"AnchorEndWithoutStart", "a</a>b", "ab"},
+    {"SecondAnchorClosesFirst", "<a href=\"https://a.example\">A<a href=\"https://b.example\">B</a>",
+     "<a href=\"https://a.example\">A</a><a href=\"https://b.example\">B</a>"},
+    {"DisallowedAnchorKeepsOpenOne", "<a href=\"https://a.example\">A<a href=\"javascript:x\">B</a>C",
+     "<a href=\"https://a.example\">AB</a>C"},
+    {"MisnestedTagsAreBalanced", "<b><i>x</b>y</i>", "<b><i>x</i></b>y"},
+    {"UnclosedTagsAreClosed", "<ul><li>one<li>two", "<ul><li>one<li>two</li></li></ul>"},
+    {"StrayEndTagsVanish", "</p></b>text</ul>", "text"},
+    {"AnchorAcrossOuterElement", "<b><a href=\"https://a.example\">x</b>y</a>",
+     "<b><a href=\"https://a.example\">x</a></b>y"},
+    {"BrokenTagsBecomeText", "<b x=\"<i>\">t", "&lt;b x=\"<i>\">t</i>"},
+    {"SplitScript", "<scr<script>ipt>alert(1)</script>", "&lt;scr"},
+    {"EntitiesStayAsWritten", "&lt;script&gt;alert(1)&lt;/script&gt; &amp;", "&lt;script&gt;alert(1)&lt;/script&gt; &amp;"},
+    {"InvalidUTF8IsReplaced", "a\xFF" "b\xC3", "a\xEF\xBF\xBD" "b\xEF\xBF\xBD"},
+    {"NonASCIIText", "<p>caf\xC3\xA9 \xE2\x80\x94 ok</p>", "<p>caf\xC3\xA9 \xE2\x80\x94 ok</p>"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Hostile, NotesHTMLSanitizeTest, ::testing::ValuesIn(sanitizeCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace vantrel

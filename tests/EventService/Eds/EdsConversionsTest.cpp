@@ -1,0 +1,302 @@
+// The iCalendar conversions of the EDS store, without EDS: identifiers,
+// rules, attendees, colours, and reading back what was written.
+#include "EventService/Eds/EdsConversions.h"
+
+#include "CalendarCore/Time/DayDate.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+using namespace vantrel;
+using namespace vantrel::eds;
+
+namespace {
+
+PlatformCalendar berlin()
+{
+    return PlatformCalendar("en_US", *PlatformTimeZone::named("Europe/Berlin"));
+}
+
+struct Parsed {
+    icalcomponent* component;
+    explicit Parsed(const std::string& text)
+        : component(icalparser_parse_string(text.c_str()))
+    {
+    }
+    ~Parsed() { icalcomponent_free(component); }
+    std::string text() const
+    {
+        char* raw = icalcomponent_as_ical_string_r(component);
+        std::string result = raw;
+        free(raw);
+        for (std::size_t at = result.find("\r\n "); at != std::string::npos; at = result.find("\r\n "))
+            result.erase(at, 3);
+        return result;
+    }
+};
+
+ReadContext context()
+{
+    return ReadContext{"cal", berlin(), {"me@example.com"}, {}};
+}
+
+TEST(EdsConversionsTest, IdentifiersNeverHoldARawAtAndSplitBack)
+{
+    const std::string id = itemIdentifier("source/one", "abc@google.com%x");
+    EXPECT_EQ(id, "source%2Fone/abc%40google.com%25x");
+    EXPECT_EQ(id.find('@'), std::string::npos);
+    const auto parts = splitItemIdentifier(id);
+    ASSERT_TRUE(parts);
+    EXPECT_EQ(parts->first, "source/one");
+    EXPECT_EQ(parts->second, "abc@google.com%x");
+    EXPECT_EQ(ItemKey::parse(ItemKey(id, instantFromWholeSeconds(1000)).string()).identifier, id);
+
+    for (const char* bad : {"", "no-separator", "a/b/c", "/uid", "source/"})
+        EXPECT_FALSE(splitItemIdentifier(bad)) << bad;
+}
+
+TEST(EdsConversionsTest, RandomIdentifierPartsRoundTrip)
+{
+    std::mt19937 random(7);
+    const std::string alphabet = "ab%@/2F4025 \xc3\xa9-";
+    for (int i = 0; i < 2000; ++i) {
+        std::string source;
+        std::string uid;
+        for (int n = 1 + static_cast<int>(random() % 12); n > 0; --n)
+            source += alphabet[random() % alphabet.size()];
+        for (int n = 1 + static_cast<int>(random() % 12); n > 0; --n)
+            uid += alphabet[random() % alphabet.size()];
+        const auto parts = splitItemIdentifier(itemIdentifier(source, uid));
+        ASSERT_TRUE(parts) << source << " " << uid;
+        EXPECT_EQ(parts->first, source);
+        EXPECT_EQ(parts->second, uid);
+        // Any text at all splits or not without harm.
+        std::string noise;
+        for (int n = static_cast<int>(random() % 20); n > 0; --n)
+            noise += alphabet[random() % alphabet.size()];
+        (void)splitItemIdentifier(noise);
+    }
+}
+
+TEST(EdsConversionsTest, BackendsAndColours)
+{
+    using Kind = CalendarInfo::SourceKind;
+    const std::pair<const char*, Kind> rows[] = {{"local", Kind::local},       {"caldav", Kind::calDAV},
+                                                 {"google", Kind::calDAV},     {"ews", Kind::exchange},
+                                                 {"microsoft365", Kind::exchange}, {"webcal", Kind::subscribed},
+                                                 {"contacts", Kind::birthdays}, {"weather", Kind::subscribed},
+                                                 {"", Kind::unknown},          {"other", Kind::unknown}};
+    for (const auto& [name, kind] : rows)
+        EXPECT_EQ(sourceKindForBackend(name), kind) << name;
+    EXPECT_EQ(colorFromSpec("#3366cc")->hex(), "#3366CC");
+    EXPECT_EQ(colorFromSpec("#abc")->hex(), "#AABBCC");
+    EXPECT_FALSE(colorFromSpec("blue"));
+    EXPECT_FALSE(colorFromSpec("#12345g"));
+}
+
+TEST(EdsConversionsTest, RulesConvertBothWays)
+{
+    using Frequency = RecurrenceRule::Frequency;
+    const auto calendar = berlin();
+    // Interval 0 and count 0 are written as 1.
+    const RecurrenceRule odd(Frequency::weekly, 0, Weekday::monday, {}, {}, {}, {}, {}, {},
+                             RecurrenceRule::End::count(0));
+    const icalrecurrencetype written = makeRule(odd, calendar, false);
+    EXPECT_EQ(written.interval, 1);
+    EXPECT_EQ(written.count, 1);
+
+    const RecurrenceRule rich(Frequency::monthly, 2, Weekday::sunday,
+                              {{Weekday::tuesday, 0}, {Weekday::friday, -1}, {Weekday::monday, 2}}, {1, -1}, {3, 6},
+                              {}, {}, {-1}, RecurrenceRule::End::until(*DayDate::make(2026, 3, 31)));
+    const icalrecurrencetype timed = makeRule(rich, calendar, false);
+    char* text = icalrecurrencetype_as_string_r(const_cast<icalrecurrencetype*>(&timed));
+    EXPECT_STREQ(text, "FREQ=MONTHLY;UNTIL=20260331T215959Z;INTERVAL=2;BYDAY=TU,-1FR,2MO;BYMONTHDAY=1,-1;"
+                       "BYMONTH=3,6;BYSETPOS=-1;WKST=SU");
+    free(text);
+    EXPECT_EQ(readRule(timed, calendar), rich);
+    const icalrecurrencetype dated = makeRule(rich, calendar, true);
+    EXPECT_TRUE(dated.until.is_date);
+    EXPECT_EQ(readRule(dated, calendar), rich);
+
+    icalrecurrencetype foreign;
+    icalrecurrencetype_clear(&foreign);
+    foreign.freq = ICAL_HOURLY_RECURRENCE;
+    foreign.interval = 0;
+    foreign.week_start = ICAL_NO_WEEKDAY;
+    // Monday, Sunday, and two entries whose weekday is out of range.
+    foreign.by_day[0] = 2;
+    foreign.by_day[1] = 1;
+    foreign.by_day[2] = 0;
+    foreign.by_day[3] = 8 + 0;
+    foreign.by_day[4] = ICAL_RECURRENCE_ARRAY_MAX;
+    const RecurrenceRule read = readRule(foreign, calendar);
+    EXPECT_EQ(read.frequency, Frequency::daily);
+    EXPECT_EQ(read.interval, 0);
+    EXPECT_EQ(read.firstWeekday, Weekday::monday);
+    EXPECT_EQ(read.daysOfTheWeek.size(), 2u);
+    EXPECT_EQ(read.end, RecurrenceRule::End::never());
+}
+
+TEST(EdsConversionsTest, AttendeesAndTheCurrentUser)
+{
+    Parsed event("BEGIN:VEVENT\r\nUID:x\r\nDTSTART:20260105T090000Z\r\n"
+                 "ATTENDEE;CN=Me;PARTSTAT=NEEDS-ACTION;ROLE=OPT-PARTICIPANT;CUTYPE=ROOM:MAILTO:Me@Example.com\r\n"
+                 "ATTENDEE;PARTSTAT=DECLINED;ROLE=CHAIR:urn:uuid:1234\r\nEND:VEVENT\r\n");
+    const EventRecord record = readEvent(event.component, context());
+    ASSERT_EQ(record.attendees.size(), 2u);
+    EXPECT_EQ(record.attendees[0].email, "Me@Example.com");
+    EXPECT_EQ(record.attendees[0].name, "Me");
+    EXPECT_TRUE(record.attendees[0].isCurrentUser);
+    EXPECT_EQ(record.attendees[0].status, DayItem::ParticipationStatus::pending);
+    EXPECT_EQ(record.attendees[0].role, EventRecord::Attendee::Role::optional);
+    EXPECT_EQ(record.attendees[0].kind, EventRecord::Attendee::Kind::room);
+    EXPECT_FALSE(record.attendees[1].email);
+    EXPECT_EQ(record.attendees[1].status, DayItem::ParticipationStatus::declined);
+    EXPECT_EQ(record.currentUserStatus(), DayItem::ParticipationStatus::pending);
+    EXPECT_EQ(record.timeZone->identifier(), PlatformTimeZone::utc().identifier());
+}
+
+TEST(EdsConversionsTest, WrittenEventsReadBackAndKeepTheRest)
+{
+    const auto calendar = berlin();
+    EventRecord record;
+    record.identifier = itemIdentifier("cal", "x");
+    record.calendarIdentifier = "cal";
+    record.title = "Holiday";
+    record.isAllDay = true;
+    record.start = DayDate::make(2026, 8, 3)->startOfDay(calendar);
+    record.end = addingSeconds(DayDate::make(2026, 8, 7)->endOfDay(calendar), std::int64_t{-1});
+    record.timeZone = PlatformTimeZone::named("America/New_York"); // not written for all-day events
+    record.alarmOffsets = {-86'400};
+    record.availability = EventRecord::Availability::free;
+
+    Parsed event("BEGIN:VEVENT\r\nUID:x\r\nX-KEEP:yes\r\nEXDATE;VALUE=DATE:20260101\r\n"
+                 "BEGIN:VALARM\r\nACTION:AUDIO\r\nTRIGGER;VALUE=DATE-TIME:20260802T080000Z\r\nEND:VALARM\r\nEND:VEVENT\r\n");
+    applyEvent(record, std::nullopt, event.component, calendar);
+    const std::string text = event.text();
+    EXPECT_NE(text.find("DTSTART;VALUE=DATE:20260803"), std::string::npos) << text;
+    EXPECT_NE(text.find("DTEND;VALUE=DATE:20260808"), std::string::npos) << text;
+    EXPECT_NE(text.find("X-KEEP:yes"), std::string::npos) << text;
+    EXPECT_NE(text.find("TRIGGER;VALUE=DATE-TIME:20260802T080000Z"), std::string::npos) << text;
+    EXPECT_NE(text.find("TRANSP:TRANSPARENT"), std::string::npos) << text;
+
+    EventRecord read = readEvent(event.component, context());
+    EXPECT_EQ(read.start, record.start);
+    EXPECT_EQ(read.end, record.end);
+    EXPECT_TRUE(read.isAllDay);
+    EXPECT_FALSE(read.timeZone);
+    EXPECT_EQ(read.alarmOffsets, record.alarmOffsets);
+    EXPECT_EQ(read.availability, EventRecord::Availability::free);
+
+    // Nothing changed: nothing is rewritten.
+    const std::string before = event.text();
+    applyEvent(read, read, event.component, calendar);
+    EXPECT_EQ(event.text(), before);
+
+    // A rule removed: repetition goes, the rest stays.
+    EventRecord repeating = read;
+    repeating.recurrenceRule = RecurrenceRule(RecurrenceRule::Frequency::yearly, 1, Weekday::monday, {}, {}, {}, {},
+                                              {}, {}, RecurrenceRule::End::never());
+    applyEvent(repeating, read, event.component, calendar);
+    EXPECT_NE(event.text().find("RRULE:FREQ=YEARLY"), std::string::npos);
+    applyEvent(read, repeating, event.component, calendar);
+    EXPECT_EQ(event.text().find("RRULE"), std::string::npos);
+    EXPECT_EQ(event.text().find("EXDATE"), std::string::npos);
+    EXPECT_NE(event.text().find("X-KEEP:yes"), std::string::npos);
+}
+
+TEST(EdsConversionsTest, AllDayEndsAtTheLastSecondOrAtTheNextMidnightNameTheSameLastDay)
+{
+    const auto calendar = berlin();
+    const DayDate first = *DayDate::make(2026, 5, 4);
+    const DayDate last = *DayDate::make(2026, 5, 6);
+    const Instant ends[] = {addingSeconds(last.endOfDay(calendar), std::int64_t{-1}), last.endOfDay(calendar),
+                            last.noon(calendar)};
+    for (const Instant end : ends) {
+        EventRecord record;
+        record.title = "Fair";
+        record.isAllDay = true;
+        record.start = first.startOfDay(calendar);
+        record.end = end;
+        Parsed event("BEGIN:VEVENT\r\nUID:a\r\nEND:VEVENT\r\n");
+        applyEvent(record, std::nullopt, event.component, calendar);
+        EXPECT_NE(event.text().find("DTEND;VALUE=DATE:20260507"), std::string::npos) << event.text();
+    }
+    EventRecord single;
+    single.isAllDay = true;
+    single.start = first.startOfDay(calendar);
+    single.end = single.start;
+    Parsed event("BEGIN:VEVENT\r\nUID:b\r\nEND:VEVENT\r\n");
+    applyEvent(single, std::nullopt, event.component, calendar);
+    EXPECT_NE(event.text().find("DTEND;VALUE=DATE:20260505"), std::string::npos) << event.text();
+}
+
+TEST(EdsConversionsTest, TimedEventsWithAndWithoutZones)
+{
+    const auto calendar = berlin();
+    EventRecord record;
+    record.title = "Call";
+    record.start = *calendar.instant(2026, 1, 5, 9, 30);
+    record.end = *calendar.instant(2026, 1, 5, 10, 0);
+    record.timeZone = PlatformTimeZone::named("America/New_York");
+    Parsed zoned("BEGIN:VEVENT\r\nUID:z\r\nEND:VEVENT\r\n");
+    applyEvent(record, std::nullopt, zoned.component, calendar);
+    EXPECT_NE(zoned.text().find("DTSTART;TZID=America/New_York:20260105T033000"), std::string::npos) << zoned.text();
+    const EventRecord readZoned = readEvent(zoned.component, context());
+    EXPECT_EQ(readZoned.start, record.start);
+    EXPECT_EQ(readZoned.timeZone, record.timeZone);
+
+    record.timeZone.reset();
+    Parsed floating("BEGIN:VEVENT\r\nUID:f\r\nEND:VEVENT\r\n");
+    applyEvent(record, std::nullopt, floating.component, calendar);
+    EXPECT_NE(floating.text().find("DTSTART:20260105T093000\r\n"), std::string::npos) << floating.text();
+    const EventRecord readFloating = readEvent(floating.component, context());
+    EXPECT_EQ(readFloating.start, record.start);
+    EXPECT_FALSE(readFloating.timeZone);
+}
+
+TEST(EdsConversionsTest, RemindersKeepDateOnlyAndTimedDueDates)
+{
+    const auto calendar = berlin();
+    ReminderRecord reminder;
+    reminder.title = "Pay rent";
+    reminder.priority = 1;
+    CalendarDateComponents due;
+    due.calendar = calendar;
+    due.timeZone = calendar.timeZone();
+    due.year = 2026;
+    due.month = 2;
+    due.day = 1;
+    reminder.dueDate = due;
+    Parsed task("BEGIN:VTODO\r\nUID:t\r\nEND:VTODO\r\n");
+    applyReminder(reminder, std::nullopt, task.component, calendar);
+    EXPECT_NE(task.text().find("DUE;VALUE=DATE:20260201"), std::string::npos) << task.text();
+    ReminderRecord read = readReminder(task.component, context());
+    EXPECT_EQ(read.dueDate, reminder.dueDate);
+    EXPECT_EQ(read.priority, 1);
+    EXPECT_FALSE(read.isCompleted);
+
+    ReminderRecord timed = read;
+    timed.dueDate->hour = 18;
+    timed.dueDate->minute = 5;
+    timed.alarmOffsets = {-600};
+    timed.isCompleted = true;
+    timed.completionDate = instantFromWholeSeconds(1'770'000'000);
+    applyReminder(timed, read, task.component, calendar);
+    EXPECT_NE(task.text().find("DUE;TZID=Europe/Berlin:20260201T180500"), std::string::npos) << task.text();
+    EXPECT_NE(task.text().find("STATUS:COMPLETED"), std::string::npos) << task.text();
+    const ReminderRecord readTimed = readReminder(task.component, context());
+    EXPECT_EQ(readTimed.dueDate, timed.dueDate);
+    EXPECT_EQ(readTimed.alarmOffsets, timed.alarmOffsets);
+    EXPECT_TRUE(readTimed.isCompleted);
+    EXPECT_EQ(readTimed.completionDate, timed.completionDate);
+    EXPECT_EQ(readTimed.fingerprint(), [&] {
+        ReminderRecord expected = timed;
+        expected.identifier = readTimed.identifier;
+        return expected.fingerprint();
+    }());
+}
+
+} // namespace

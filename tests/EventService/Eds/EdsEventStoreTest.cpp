@@ -1,0 +1,943 @@
+// Integration tests of the Evolution Data Server store. The test binary runs
+// a private session bus (and, through D-Bus activation, a private EDS) under
+// a temporary HOME and XDG directories; nothing touches the user's data.
+#include "EventService/Eds/EdsEventStore.h"
+
+#include "CalendarCore/Time/DayDate.h"
+#include "CalendarCore/Time/PlatformCalendar.h"
+#include "EventService/Service/EventService.h"
+#include "Platform/SerialExecutor.h"
+#include "Platform/SettingsStore.h"
+#include "support/PrivateEdsSession.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <string>
+
+using namespace vantrel;
+using namespace std::chrono_literals;
+
+namespace {
+
+// A session bus of our own for the whole test binary, in its own process
+// group so that EDS processes it activates end with it.
+class PrivateSessionBus : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        session_ = std::make_unique<PrivateEdsSession>("vantrel-eds-test");
+        const auto& root = session_->root();
+        ASSERT_FALSE(root.empty());
+        unsetenv("DISPLAY");
+        // The user's mail identity, as the desktop's mail set-up leaves it.
+        std::filesystem::create_directories(root / "config/evolution/sources");
+        std::ofstream(root / "config/evolution/sources/vantrel-test-identity.source")
+            << "[Data Source]\nDisplayName=Me\nEnabled=true\nParent=\n\n"
+               "[Mail Identity]\nAddress=me@example.com\nName=Me\n";
+        ASSERT_TRUE(session_->startBus()) << "dbus-daemon did not start";
+    }
+
+    void TearDown() override { session_.reset(); }
+
+    pid_t pid() const { return session_->busPid(); }
+
+private:
+    std::unique_ptr<PrivateEdsSession> session_;
+};
+
+auto* const bus = static_cast<PrivateSessionBus*>(::testing::AddGlobalTestEnvironment(new PrivateSessionBus));
+
+PlatformCalendar berlin()
+{
+    return PlatformCalendar("en_US", *PlatformTimeZone::named("Europe/Berlin"));
+}
+
+EdsEventStore::Options options()
+{
+    EdsEventStore::Options result;
+    result.makeCalendar = berlin;
+    result.connectTimeout = 10s;
+    return result;
+}
+
+Instant at(int year, int month, int day, int hour, int minute = 0)
+{
+    return *berlin().instant(year, month, day, hour, minute);
+}
+
+DayDate day(int year, int month, int d)
+{
+    return *DayDate::make(year, month, d);
+}
+
+bool contains(const std::string& text, const std::string& part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+// Waits for a callback, at most 20 s.
+class Signal {
+public:
+    void raise()
+    {
+        std::lock_guard lock(mutex_);
+        ++count_;
+        condition_.notify_all();
+    }
+    bool waitFor(int count)
+    {
+        std::unique_lock lock(mutex_);
+        return condition_.wait_for(lock, 20s, [&] { return count_ >= count; });
+    }
+    int count()
+    {
+        std::lock_guard lock(mutex_);
+        return count_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable condition_;
+    int count_ = 0;
+};
+
+class EdsEventStoreTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        store_ = std::make_shared<EdsEventStore>(options());
+        ASSERT_EQ(store_->authorizationStatus(EventEntity::event), EventStoreProtocol::AccessState::fullAccess)
+            << store_->connectionProblem();
+    }
+
+    // A fresh calendar per test so tests do not see each other's events.
+    std::string newCalendar(const std::string& title, EventEntity entity = EventEntity::event)
+    {
+        return store_->addLocalCalendar(title, "#3366cc", entity);
+    }
+
+    std::vector<EventRecord> eventsIn(const std::string& calendar, Instant from, Instant to)
+    {
+        auto records = store_->events(from, to, std::vector<std::string>{calendar});
+        std::sort(records.begin(), records.end(), [](const EventRecord& a, const EventRecord& b) {
+            return std::tie(a.start, a.title) < std::tie(b.start, b.title);
+        });
+        return records;
+    }
+
+    // The stored iCalendar text, lines unfolded.
+    std::string stored(const std::string& identifier, EventEntity entity = EventEntity::event)
+    {
+        std::string text = store_->storedICalendar(identifier, entity).value_or("");
+        for (const char* fold : {"\r\n ", "\n "})
+            for (std::size_t at = text.find(fold); at != std::string::npos; at = text.find(fold))
+                text.erase(at, std::string_view(fold).size());
+        return text;
+    }
+
+    std::shared_ptr<EdsEventStore> store_;
+};
+
+TEST_F(EdsEventStoreTest, ReadsTheBuiltInCalendarsAndTaskListWithTheirAccountsAndDefaults)
+{
+    const auto calendars = store_->calendarInfos(EventEntity::event);
+    const auto personal = std::find_if(calendars.begin(), calendars.end(),
+                                       [](const CalendarInfo& c) { return c.id == "system-calendar"; });
+    ASSERT_NE(personal, calendars.end());
+    EXPECT_EQ(personal->title, "Personal");
+    EXPECT_EQ(personal->sourceTitle, "On This Computer");
+    EXPECT_EQ(personal->sourceKind, CalendarInfo::SourceKind::local);
+    EXPECT_TRUE(personal->allowsModifications);
+    EXPECT_FALSE(personal->isReminderList);
+
+    const auto birthdays = std::find_if(calendars.begin(), calendars.end(), [](const CalendarInfo& c) {
+        return c.sourceKind == CalendarInfo::SourceKind::birthdays;
+    });
+    ASSERT_NE(birthdays, calendars.end());
+    EXPECT_FALSE(birthdays->allowsModifications);
+
+    const auto lists = store_->calendarInfos(EventEntity::reminder);
+    ASSERT_FALSE(lists.empty());
+    EXPECT_TRUE(std::all_of(lists.begin(), lists.end(), [](const CalendarInfo& c) { return c.isReminderList; }));
+    EXPECT_TRUE(std::any_of(lists.begin(), lists.end(), [](const CalendarInfo& c) { return c.id == "system-task-list"; }));
+
+    EXPECT_EQ(store_->defaultCalendarID(EventEntity::event), "system-calendar");
+    EXPECT_EQ(store_->defaultCalendarID(EventEntity::reminder), "system-task-list");
+}
+
+TEST_F(EdsEventStoreTest, NewCalendarsCarryTheirColourAndKind)
+{
+    const std::string id = newCalendar("Work");
+    const auto calendars = store_->calendarInfos(EventEntity::event);
+    const auto work = std::find_if(calendars.begin(), calendars.end(), [&](const CalendarInfo& c) { return c.id == id; });
+    ASSERT_NE(work, calendars.end());
+    EXPECT_EQ(work->title, "Work");
+    EXPECT_EQ(work->color.hex(), "#3366CC");
+    EXPECT_EQ(work->sourceTitle, "On This Computer");
+    EXPECT_TRUE(work->allowsModifications);
+}
+
+TEST_F(EdsEventStoreTest, ReadsTimedAllDayMultiDayAndRepeatingEventsWithExceptions)
+{
+    const std::string calendar = newCalendar("Reading");
+    store_->importICalendar(calendar,
+                            "BEGIN:VEVENT\r\nUID:timed@example.com\r\nSUMMARY:Dentist\r\nLOCATION:Main St\r\n"
+                            "DTSTART;TZID=Europe/Berlin:20260105T090000\r\nDTEND;TZID=Europe/Berlin:20260105T100000\r\n"
+                            "END:VEVENT\r\n",
+                            EventEntity::event);
+    store_->importICalendar(calendar,
+                            "BEGIN:VEVENT\r\nUID:trip\r\nSUMMARY:Trip\r\nDTSTART;VALUE=DATE:20260106\r\n"
+                            "DTEND;VALUE=DATE:20260109\r\nEND:VEVENT\r\n",
+                            EventEntity::event);
+    // Ends exactly where the range starts: not in it.
+    store_->importICalendar(calendar,
+                            "BEGIN:VEVENT\r\nUID:before\r\nSUMMARY:Before\r\nDTSTART;VALUE=DATE:20260104\r\n"
+                            "DTEND;VALUE=DATE:20260105\r\nEND:VEVENT\r\n",
+                            EventEntity::event);
+    const std::string standup = store_->importICalendar(
+        calendar,
+        "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nUID:standup\r\nSUMMARY:Standup\r\n"
+        "DTSTART;TZID=Europe/Berlin:20260105T093000\r\nDTEND;TZID=Europe/Berlin:20260105T094500\r\n"
+        "RRULE:FREQ=DAILY;COUNT=5\r\nEXDATE;TZID=Europe/Berlin:20260107T093000\r\nEND:VEVENT\r\n"
+        "BEGIN:VEVENT\r\nUID:standup\r\nSUMMARY:Standup (moved)\r\nRECURRENCE-ID;TZID=Europe/Berlin:20260108T093000\r\n"
+        "DTSTART;TZID=Europe/Berlin:20260108T110000\r\nDTEND;TZID=Europe/Berlin:20260108T111500\r\nEND:VEVENT\r\n"
+        "END:VCALENDAR\r\n",
+        EventEntity::event);
+
+    const auto records = eventsIn(calendar, at(2026, 1, 5, 0), at(2026, 1, 12, 0));
+    std::vector<std::string> titles;
+    for (const auto& record : records)
+        titles.push_back(record.title);
+    EXPECT_EQ(titles, (std::vector<std::string>{"Dentist", "Standup", "Trip", "Standup", "Standup (moved)",
+                                                "Standup"}));
+
+    const EventRecord& dentist = records[0];
+    EXPECT_EQ(dentist.identifier, "" + calendar + "/timed%40example.com");
+    EXPECT_EQ(dentist.calendarIdentifier, calendar);
+    EXPECT_EQ(dentist.start, at(2026, 1, 5, 9));
+    EXPECT_EQ(dentist.end, at(2026, 1, 5, 10));
+    EXPECT_FALSE(dentist.isAllDay);
+    EXPECT_EQ(dentist.timeZone->identifier(), "Europe/Berlin");
+    EXPECT_EQ(dentist.location, "Main St");
+    EXPECT_FALSE(dentist.isRecurring());
+    EXPECT_EQ(ItemKey::parse(dentist.itemKey().string()), dentist.itemKey());
+
+    const EventRecord& trip = records[2];
+    EXPECT_TRUE(trip.isAllDay);
+    EXPECT_EQ(trip.start, day(2026, 1, 6).startOfDay(berlin()));
+    EXPECT_EQ(trip.end, addingSeconds(day(2026, 1, 8).endOfDay(berlin()), std::int64_t{-1}));
+
+    const EventRecord& first = records[1];
+    EXPECT_EQ(first.identifier, standup);
+    ASSERT_TRUE(first.recurrenceRule);
+    EXPECT_EQ(first.recurrenceRule->end.countValue(), 5);
+    EXPECT_EQ(first.occurrenceDate, at(2026, 1, 5, 9, 30));
+    EXPECT_FALSE(first.isDetached);
+
+    const EventRecord& moved = records[4];
+    EXPECT_TRUE(moved.isDetached);
+    EXPECT_TRUE(moved.recurrenceRule);
+    EXPECT_EQ(moved.start, at(2026, 1, 8, 11));
+    EXPECT_EQ(moved.occurrenceDate, at(2026, 1, 8, 9, 30));
+
+    // Occurrences are found by their occurrence dates.
+    const auto third = store_->eventRecord(ItemKey(standup, at(2026, 1, 8, 9, 30)));
+    ASSERT_TRUE(third);
+    EXPECT_EQ(third->title, "Standup (moved)");
+    const auto series = store_->eventRecord(ItemKey(standup));
+    ASSERT_TRUE(series);
+    EXPECT_EQ(series->occurrenceDate, at(2026, 1, 5, 9, 30));
+    EXPECT_FALSE(store_->eventRecord(ItemKey(calendar + "/missing")));
+    EXPECT_FALSE(store_->eventRecord(ItemKey("not an identifier")));
+}
+
+
+EventRecord newEvent(const std::string& calendar, const std::string& title, Instant start, Instant end)
+{
+    EventRecord record;
+    record.calendarIdentifier = calendar;
+    record.title = title;
+    record.start = start;
+    record.end = end;
+    record.timeZone = PlatformTimeZone::named("Europe/Berlin");
+    return record;
+}
+
+TEST_F(EdsEventStoreTest, UpdatesKeepWhatTheRecordDoesNotCarry)
+{
+    const std::string calendar = newCalendar("Keep");
+    const std::string id = store_->importICalendar(
+        calendar,
+        "BEGIN:VEVENT\r\nUID:keep\r\nSUMMARY:Review\r\nDTSTART;TZID=Europe/Berlin:20260105T090000\r\n"
+        "DTEND;TZID=Europe/Berlin:20260105T100000\r\nX-VANTREL-TEST:kept\r\n"
+        "ATTENDEE;CN=Ann;PARTSTAT=ACCEPTED;ROLE=REQ-PARTICIPANT:mailto:ann@example.com\r\n"
+        "ORGANIZER;CN=Bo:MAILTO:bo@example.com\r\n"
+        "BEGIN:VALARM\r\nACTION:DISPLAY\r\nDESCRIPTION:Absolute\r\nTRIGGER;VALUE=DATE-TIME:20260105T070000Z\r\nEND:VALARM\r\n"
+        "BEGIN:VALARM\r\nACTION:DISPLAY\r\nDESCRIPTION:Review\r\nTRIGGER:-PT15M\r\nEND:VALARM\r\n"
+        "END:VEVENT\r\n",
+        EventEntity::event);
+    auto record = store_->eventRecord(ItemKey(id));
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->alarmOffsets, std::vector<double>{-900});
+    ASSERT_EQ(record->attendees.size(), 1u);
+    EXPECT_EQ(record->attendees[0].email, "ann@example.com");
+    EXPECT_EQ(record->attendees[0].status, DayItem::ParticipationStatus::accepted);
+    EXPECT_EQ(record->attendees[0].role, EventRecord::Attendee::Role::required);
+    ASSERT_TRUE(record->organizer);
+    EXPECT_EQ(record->organizer->email, "bo@example.com");
+
+    record->title = "Review (moved)";
+    record->start = at(2026, 1, 5, 14);
+    record->end = at(2026, 1, 5, 15);
+    record->alarmOffsets = {-600, -60};
+    EXPECT_EQ(store_->saveEvent(*record, EventSpan::thisEvent), id);
+
+    const std::string text = stored(id);
+    EXPECT_TRUE(contains(text, "SUMMARY:Review (moved)")) << text;
+    EXPECT_TRUE(contains(text, "X-VANTREL-TEST:kept")) << text;
+    EXPECT_TRUE(contains(text, "mailto:ann@example.com")) << text;
+    EXPECT_TRUE(contains(text, "TRIGGER;VALUE=DATE-TIME:20260105T070000Z")) << text;
+    EXPECT_TRUE(contains(text, "DTSTART;TZID=Europe/Berlin:20260105T140000")) << text;
+    EXPECT_FALSE(contains(text, "-PT15M")) << text;
+    const auto read = store_->eventRecord(ItemKey(id));
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->alarmOffsets, (std::vector<double>{-600, -60}));
+    EXPECT_EQ(read->start, at(2026, 1, 5, 14));
+    EXPECT_EQ(read->attendees, record->attendees);
+}
+
+TEST_F(EdsEventStoreTest, KeepsACalendarsOwnTimeZoneWhenTimesChange)
+{
+    const std::string calendar = newCalendar("Zoned");
+    const std::string id = store_->importICalendar(
+        calendar,
+        "BEGIN:VCALENDAR\r\nBEGIN:VTIMEZONE\r\nTZID:Custom Office Time\r\nBEGIN:STANDARD\r\n"
+        "DTSTART:19700101T000000\r\nTZOFFSETFROM:+0300\r\nTZOFFSETTO:+0300\r\nEND:STANDARD\r\nEND:VTIMEZONE\r\n"
+        "BEGIN:VEVENT\r\nUID:office\r\nSUMMARY:Office hour\r\nDTSTART;TZID=Custom Office Time:20260105T090000\r\n"
+        "DTEND;TZID=Custom Office Time:20260105T100000\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n",
+        EventEntity::event);
+    auto record = store_->eventRecord(ItemKey(id));
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->start, instantFromWholeSeconds(1'767'592'800)); // 06:00 UTC
+    EXPECT_FALSE(record->timeZone);
+    record->start = addingSeconds(record->start, std::int64_t{3600});
+    record->end = addingSeconds(record->end, std::int64_t{3600});
+    store_->saveEvent(*record, EventSpan::thisEvent);
+    const std::string text = stored(id);
+    EXPECT_TRUE(contains(text, "DTSTART;TZID=Custom Office Time:20260105T100000")) << text;
+    EXPECT_TRUE(contains(text, "DTEND;TZID=Custom Office Time:20260105T110000")) << text;
+    EXPECT_EQ(store_->eventRecord(ItemKey(id))->start, record->start);
+}
+
+TEST_F(EdsEventStoreTest, TheUsersOwnAnswerComesFromTheirMailIdentity)
+{
+    const std::string calendar = newCalendar("Invitations");
+    const std::string id = store_->importICalendar(
+        calendar,
+        "BEGIN:VEVENT\r\nUID:invite\r\nSUMMARY:Board meeting\r\nDTSTART:20260105T090000Z\r\n"
+        "DTEND:20260105T100000Z\r\nORGANIZER:mailto:boss@example.com\r\n"
+        "ATTENDEE;PARTSTAT=ACCEPTED:mailto:boss@example.com\r\n"
+        "ATTENDEE;PARTSTAT=DECLINED:mailto:ME@example.com\r\nEND:VEVENT\r\n",
+        EventEntity::event);
+    const auto record = store_->eventRecord(ItemKey(id));
+    ASSERT_TRUE(record);
+    ASSERT_EQ(record->attendees.size(), 2u);
+    EXPECT_FALSE(record->attendees[0].isCurrentUser);
+    EXPECT_TRUE(record->attendees[1].isCurrentUser);
+    EXPECT_EQ(record->currentUserStatus(), DayItem::ParticipationStatus::declined);
+}
+
+TEST_F(EdsEventStoreTest, CreatesMovesAndRemovesEvents)
+{
+    const std::string home = newCalendar("Home");
+    const std::string work = newCalendar("Office");
+    EventRecord lunch = newEvent(home, "Lunch", at(2026, 2, 2, 12), at(2026, 2, 2, 13));
+    lunch.location = "Cafe";
+    const std::string id = store_->saveEvent(lunch, EventSpan::thisEvent);
+    EXPECT_EQ(id.rfind(home + "/", 0), 0u) << id;
+    EXPECT_EQ(id.find('@'), std::string::npos);
+    ASSERT_EQ(eventsIn(home, at(2026, 2, 2, 0), at(2026, 2, 3, 0)).size(), 1u);
+
+    auto saved = *store_->eventRecord(ItemKey(id));
+    saved.calendarIdentifier = work;
+    const std::string moved = store_->saveEvent(saved, EventSpan::thisEvent);
+    EXPECT_EQ(moved.rfind(work + "/", 0), 0u);
+    EXPECT_TRUE(eventsIn(home, at(2026, 2, 2, 0), at(2026, 2, 3, 0)).empty());
+    const auto inWork = eventsIn(work, at(2026, 2, 2, 0), at(2026, 2, 3, 0));
+    ASSERT_EQ(inWork.size(), 1u);
+    EXPECT_EQ(inWork[0].location, "Cafe");
+
+    store_->removeEvent(ItemKey(moved), EventSpan::thisEvent);
+    EXPECT_FALSE(store_->eventRecord(ItemKey(moved)));
+    EXPECT_TRUE(stored(moved).empty());
+    try {
+        store_->removeEvent(ItemKey(moved), EventSpan::thisEvent);
+        FAIL() << "removing twice";
+    } catch (const EventServiceError& error) {
+        EXPECT_EQ(error.kind(), EventServiceError::Kind::itemNotFound);
+    }
+    try {
+        store_->saveEvent(newEvent("no-such-calendar", "x", at(2026, 2, 2, 9), at(2026, 2, 2, 10)),
+                          EventSpan::thisEvent);
+        FAIL() << "saving into a missing calendar";
+    } catch (const EventServiceError& error) {
+        EXPECT_EQ(error.kind(), EventServiceError::Kind::calendarNotFound);
+    }
+}
+
+TEST_F(EdsEventStoreTest, ChangesOneOccurrenceOrThisAndLaterOnesOfASeries)
+{
+    const std::string calendar = newCalendar("Series");
+    EventRecord daily = newEvent(calendar, "Run", at(2026, 3, 2, 7), at(2026, 3, 2, 8));
+    daily.recurrenceRule = RecurrenceRule(RecurrenceRule::Frequency::daily, 1, Weekday::monday, {}, {}, {}, {}, {},
+                                          {}, RecurrenceRule::End::count(6));
+    const std::string id = store_->saveEvent(daily, EventSpan::thisEvent);
+    ASSERT_EQ(eventsIn(calendar, at(2026, 3, 1, 0), at(2026, 3, 10, 0)).size(), 6u);
+
+    // One occurrence.
+    auto third = *store_->eventRecord(ItemKey(id, at(2026, 3, 4, 7)));
+    third.title = "Long run";
+    third.end = at(2026, 3, 4, 9);
+    EXPECT_EQ(store_->saveEvent(third, EventSpan::thisEvent), id);
+    auto afterOne = eventsIn(calendar, at(2026, 3, 1, 0), at(2026, 3, 10, 0));
+    ASSERT_EQ(afterOne.size(), 6u);
+    EXPECT_EQ(afterOne[2].title, "Long run");
+    EXPECT_TRUE(afterOne[2].isDetached);
+    EXPECT_EQ(afterOne[3].title, "Run");
+    EXPECT_TRUE(contains(stored(id), "RECURRENCE-ID")) << stored(id);
+
+    // This and later occurrences: a new series from the fifth day on.
+    auto fifth = *store_->eventRecord(ItemKey(id, at(2026, 3, 6, 7)));
+    fifth.title = "Evening run";
+    fifth.start = at(2026, 3, 6, 19);
+    fifth.end = at(2026, 3, 6, 20);
+    const std::string later = store_->saveEvent(fifth, EventSpan::futureEvents);
+    EXPECT_NE(later, id);
+    auto split = eventsIn(calendar, at(2026, 3, 1, 0), at(2026, 3, 10, 0));
+    std::vector<std::string> titles;
+    for (const auto& record : split)
+        titles.push_back(record.title);
+    EXPECT_EQ(titles, (std::vector<std::string>{"Run", "Run", "Long run", "Run", "Evening run", "Evening run"}));
+    EXPECT_EQ(split[4].identifier, later);
+    EXPECT_EQ(split[4].start, at(2026, 3, 6, 19));
+
+    // Remove one occurrence, then the rest of the new series.
+    store_->removeEvent(ItemKey(id, at(2026, 3, 3, 7)), EventSpan::thisEvent);
+    EXPECT_TRUE(contains(stored(id), "EXDATE")) << stored(id);
+    store_->removeEvent(ItemKey(later, at(2026, 3, 7, 19)), EventSpan::futureEvents);
+    titles.clear();
+    for (const auto& record : eventsIn(calendar, at(2026, 3, 1, 0), at(2026, 3, 10, 0)))
+        titles.push_back(record.title);
+    EXPECT_EQ(titles, (std::vector<std::string>{"Run", "Long run", "Run", "Evening run"}));
+}
+
+TEST_F(EdsEventStoreTest, EndsSeriesByTheirRuleWhereTheCalendarLacksThisAndFutureChanges)
+{
+    EdsEventStore::Options emulating = options();
+    emulating.capabilityOverrides = {{"no-thisandfuture", true}};
+    store_ = std::make_shared<EdsEventStore>(emulating);
+    const std::string calendar = newCalendar("Emulated");
+    const std::string id = store_->importICalendar(
+        calendar,
+        "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nUID:yoga\r\nSUMMARY:Yoga\r\n"
+        "DTSTART;TZID=Europe/Berlin:20260907T180000\r\nDTEND;TZID=Europe/Berlin:20260907T190000\r\n"
+        "RRULE:FREQ=DAILY;COUNT=6\r\nEND:VEVENT\r\n"
+        "BEGIN:VEVENT\r\nUID:yoga\r\nSUMMARY:Yoga outside\r\nRECURRENCE-ID;TZID=Europe/Berlin:20260911T180000\r\n"
+        "DTSTART;TZID=Europe/Berlin:20260911T170000\r\nDTEND;TZID=Europe/Berlin:20260911T180000\r\nEND:VEVENT\r\n"
+        "END:VCALENDAR\r\n",
+        EventEntity::event);
+    ASSERT_EQ(eventsIn(calendar, at(2026, 9, 7, 0), at(2026, 9, 14, 0)).size(), 6u);
+    store_->removeEvent(ItemKey(id, at(2026, 9, 10, 18)), EventSpan::futureEvents);
+    const auto left = eventsIn(calendar, at(2026, 9, 7, 0), at(2026, 9, 14, 0));
+    ASSERT_EQ(left.size(), 3u);
+    EXPECT_EQ(left.back().start, at(2026, 9, 9, 18));
+    const std::string text = stored(id);
+    EXPECT_TRUE(contains(text, "UNTIL=20260910T155959Z")) << text;
+    EXPECT_FALSE(contains(text, "COUNT=")) << text;
+    EXPECT_FALSE(contains(text, "Yoga outside")) << text;
+}
+
+TEST_F(EdsEventStoreTest, RefusesWhatATaskListCannotKeep)
+{
+    EdsEventStore::Options limited = options();
+    limited.capabilityOverrides = {{"task-can-recur", false}, {"task-no-alarm", true}, {"task-date-only", true}};
+    store_ = std::make_shared<EdsEventStore>(limited);
+    const std::string list = newCalendar("Limited", EventEntity::reminder);
+    ReminderRecord plain;
+    plain.calendarIdentifier = list;
+    plain.title = "Plain";
+    CalendarDateComponents due;
+    due.calendar = berlin();
+    due.timeZone = berlin().timeZone();
+    due.year = 2026;
+    due.month = 10;
+    due.day = 5;
+    plain.dueDate = due;
+    const std::string id = store_->saveReminder(plain);
+
+    auto repeating = plain;
+    repeating.recurrenceRule = RecurrenceRule(RecurrenceRule::Frequency::daily, 1, Weekday::monday, {}, {}, {}, {},
+                                              {}, {}, RecurrenceRule::End::never());
+    auto alerting = plain;
+    alerting.alarmOffsets = {-300};
+    auto timed = plain;
+    timed.dueDate->hour = 9;
+    timed.dueDate->minute = 0;
+    for (const auto& refused : {repeating, alerting, timed}) {
+        try {
+            store_->saveReminder(refused);
+            ADD_FAILURE() << "saved what the list cannot keep";
+        } catch (const EventServiceError& error) {
+            EXPECT_EQ(error.kind(), EventServiceError::Kind::notSupported);
+            EXPECT_TRUE(contains(error.errorDescription(), "Limited")) << error.errorDescription();
+        }
+        auto update = refused;
+        update.identifier = id;
+        EXPECT_THROW(store_->saveReminder(update), EventServiceError);
+    }
+    EXPECT_EQ(store_->reminderRecord(id)->fingerprint().dueDate, plain.dueDate);
+}
+
+TEST_F(EdsEventStoreTest, TasksAreRemindersThatCompleteReopenAndRepeat)
+{
+    const std::string list = newCalendar("Chores", EventEntity::reminder);
+    ReminderRecord reminder;
+    reminder.calendarIdentifier = list;
+    reminder.title = "Water plants";
+    CalendarDateComponents due;
+    due.calendar = berlin();
+    due.timeZone = berlin().timeZone();
+    due.year = 2026;
+    due.month = 4;
+    due.day = 1;
+    reminder.dueDate = due;
+    reminder.startDate = due;
+    const std::string id = store_->saveReminder(reminder);
+    auto saved = store_->reminderRecord(id);
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->fingerprint(), [&] {
+        ReminderRecord expected = reminder;
+        expected.identifier = id;
+        return expected.fingerprint();
+    }());
+    EXPECT_TRUE(contains(stored(id, EventEntity::reminder), "DUE;VALUE=DATE:20260401"));
+    EXPECT_EQ(store_->incompleteReminders({list}).size(), 1u);
+
+    saved->isCompleted = true;
+    saved->completionDate = at(2026, 4, 1, 8);
+    store_->saveReminder(*saved);
+    EXPECT_TRUE(store_->incompleteReminders({list}).empty());
+    const auto completed = store_->completedReminders(at(2026, 4, 1, 7), at(2026, 4, 1, 9), {list});
+    ASSERT_EQ(completed.size(), 1u);
+    EXPECT_EQ(completed[0].completionDate, at(2026, 4, 1, 8));
+    EXPECT_TRUE(store_->completedReminders(at(2026, 4, 2, 0), std::nullopt, {list}).empty());
+
+    auto reopened = *store_->reminderRecord(id);
+    reopened.isCompleted = false;
+    reopened.completionDate.reset();
+    store_->saveReminder(reopened);
+    EXPECT_EQ(store_->incompleteReminders({list}).size(), 1u);
+    EXPECT_FALSE(contains(stored(id, EventEntity::reminder), "COMPLETED:"));
+
+    // A weekly task: completing it keeps a completed copy and moves it on.
+    auto weekly = *store_->reminderRecord(id);
+    weekly.recurrenceRule = RecurrenceRule(RecurrenceRule::Frequency::weekly, 1, Weekday::monday, {}, {}, {}, {}, {},
+                                           {}, RecurrenceRule::End::never());
+    store_->saveReminder(weekly);
+    weekly = *store_->reminderRecord(id);
+    weekly.isCompleted = true;
+    weekly.completionDate = at(2026, 4, 1, 9);
+    EXPECT_EQ(store_->saveReminder(weekly), id);
+    const auto open = store_->incompleteReminders({list});
+    ASSERT_EQ(open.size(), 1u);
+    EXPECT_EQ(open[0].identifier, id);
+    EXPECT_EQ(open[0].dueDate->day, 8);
+    const auto copies = store_->completedReminders(std::nullopt, std::nullopt, {list});
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_NE(copies[0].identifier, id);
+    EXPECT_FALSE(copies[0].recurrenceRule);
+    EXPECT_EQ(copies[0].dueDate->day, 1);
+
+    store_->removeReminder(id);
+    EXPECT_FALSE(store_->reminderRecord(id));
+    EXPECT_TRUE(store_->incompleteReminders({"missing-list"}).empty());
+}
+
+TEST_F(EdsEventStoreTest, ChangesByAnotherClientArriveAsNotifications)
+{
+    const std::string calendar = newCalendar("Shared");
+    Signal changed;
+    auto subscription = store_->changeNotifications([&] { changed.raise(); });
+    // Make sure the view of the new calendar is open before the change.
+    store_->events(at(2026, 5, 1, 0), at(2026, 5, 2, 0), std::vector<std::string>{calendar});
+    const int before = changed.count();
+
+    EdsEventStore other(options());
+    const std::string id = other.saveEvent(newEvent(calendar, "From elsewhere", at(2026, 5, 1, 9), at(2026, 5, 1, 10)),
+                                           EventSpan::thisEvent);
+    EXPECT_TRUE(changed.waitFor(before + 1));
+    const auto seen = eventsIn(calendar, at(2026, 5, 1, 0), at(2026, 5, 2, 0));
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].identifier, id);
+
+    const int afterAdd = changed.count();
+    other.removeEvent(ItemKey(id), EventSpan::thisEvent);
+    EXPECT_TRUE(changed.waitFor(afterAdd + 1));
+    EXPECT_TRUE(eventsIn(calendar, at(2026, 5, 1, 0), at(2026, 5, 2, 0)).empty());
+}
+
+
+// The event service over the EDS store: writes, their undo and redo, and
+// what EDS holds after each step.
+class EdsServiceTest : public EdsEventStoreTest {
+protected:
+    void SetUp() override
+    {
+        EdsEventStoreTest::SetUp();
+        EventService::Configuration configuration;
+        configuration.store = store_;
+        configuration.settings = &settings_;
+        configuration.makeCalendar = berlin;
+        service_ = std::make_unique<EventService>(std::move(configuration));
+        service_->start();
+    }
+
+    void TearDown() override { service_.reset(); }
+
+    template <typename T, typename Start>
+    T await(Start start)
+    {
+        std::promise<T> promise;
+        auto future = promise.get_future();
+        start([&promise](T value) { promise.set_value(std::move(value)); });
+        if (future.wait_for(30s) != std::future_status::ready)
+            throw std::runtime_error("the service did not answer");
+        return future.get();
+    }
+
+    WriteResult write(std::function<void(EventService::WriteCompletion)> start)
+    {
+        auto result = await<ServiceResult<WriteResult>>(start);
+        if (!result.succeeded())
+            throw result.error();
+        return result.value();
+    }
+
+    UndoAction revert(const UndoAction& action)
+    {
+        UndoOutcome outcome = await<UndoOutcome>([&](UndoAction::Completion done) { action.revert(done); });
+        if (!outcome.succeeded())
+            throw outcome.error();
+        return outcome.inverse();
+    }
+
+    UndoAction change(std::function<void(EventService::UndoCompletion)> start)
+    {
+        return revert(UndoAction{UndoAction::Kind::addEvent, "", [&](UndoAction::Completion done) { start(done); }});
+    }
+
+    std::vector<std::string> titlesIn(const std::string& calendar, Instant from, Instant to)
+    {
+        std::vector<std::string> titles;
+        for (const auto& record : eventsIn(calendar, from, to))
+            titles.push_back(record.title);
+        return titles;
+    }
+
+    EventWriteRequest request(const std::string& calendar, const std::string& title, Instant start, Instant end)
+    {
+        EventWriteRequest result;
+        result.title = title;
+        result.calendarIdentifier = calendar;
+        result.start = start;
+        result.end = end;
+        result.timeZoneIdentifier = "Europe/Berlin";
+        return result;
+    }
+
+    MemorySettingsStore settings_;
+    std::unique_ptr<EventService> service_;
+};
+
+TEST_F(EdsServiceTest, CreatesAndDeletesEventsWithUndoAndRedo)
+{
+    const std::string calendar = newCalendar("Undo");
+    EventWriteRequest planning = request(calendar, "Planning", at(2026, 6, 1, 10), at(2026, 6, 1, 11));
+    planning.alertOffset = -600;
+    planning.location = "Room 4";
+    const WriteResult created = write([&](auto done) { service_->create(planning, done); });
+    EXPECT_EQ(created.undo.feedback, "Added \u201cPlanning\u201d to Undo");
+    const std::string text = stored(created.key.identifier);
+    EXPECT_TRUE(contains(text, "SUMMARY:Planning")) << text;
+    EXPECT_TRUE(contains(text, "LOCATION:Room 4")) << text;
+    EXPECT_TRUE(contains(text, "TRIGGER;RELATED=START:-PT10M")) << text;
+    EXPECT_TRUE(contains(text, "DTSTART;TZID=Europe/Berlin:20260601T100000")) << text;
+
+    const UndoAction undone = revert(created.undo);
+    EXPECT_TRUE(stored(created.key.identifier).empty());
+    EXPECT_TRUE(titlesIn(calendar, at(2026, 6, 1, 0), at(2026, 6, 2, 0)).empty());
+    const UndoAction redone = revert(undone);
+    EXPECT_EQ(titlesIn(calendar, at(2026, 6, 1, 0), at(2026, 6, 2, 0)), std::vector<std::string>{"Planning"});
+
+    const std::string again = eventsIn(calendar, at(2026, 6, 1, 0), at(2026, 6, 2, 0)).at(0).identifier;
+    EXPECT_NE(again, created.key.identifier);
+    const UndoAction deleted = change([&](auto done) { service_->deleteEvent(ItemKey(again), EventSpan::thisEvent, done); });
+    EXPECT_TRUE(stored(again).empty());
+    revert(deleted);
+    const auto back = eventsIn(calendar, at(2026, 6, 1, 0), at(2026, 6, 2, 0));
+    ASSERT_EQ(back.size(), 1u);
+    EXPECT_EQ(back[0].location, "Room 4");
+    EXPECT_EQ(back[0].alarmOffsets, std::vector<double>{-600});
+}
+
+TEST_F(EdsServiceTest, ChangesThisAndFutureOccurrencesWithUndoAndRedo)
+{
+    const std::string calendar = newCalendar("Repeating");
+    EventWriteRequest standup = request(calendar, "Standup", at(2026, 7, 6, 9), at(2026, 7, 6, 9, 15));
+    standup.recurrence = RecurrenceRule(RecurrenceRule::Frequency::daily, 1, Weekday::monday, {}, {}, {}, {}, {},
+                                        {}, RecurrenceRule::End::until(day(2026, 7, 10)));
+    const WriteResult created = write([&](auto done) { service_->create(standup, done); });
+    EXPECT_EQ(created.key.occurrenceDate, at(2026, 7, 6, 9));
+    const Instant from = at(2026, 7, 6, 0);
+    const Instant to = at(2026, 7, 13, 0);
+    const std::vector<std::string> original(5, "Standup");
+    EXPECT_EQ(titlesIn(calendar, from, to), original);
+
+    // This occurrence only.
+    const ItemKey third(created.key.identifier, at(2026, 7, 8, 9));
+    const WriteResult one = write([&](auto done) {
+        service_->update(third, request(calendar, "Demo", at(2026, 7, 8, 14), at(2026, 7, 8, 15)),
+                         EventSpan::thisEvent, done);
+    });
+    EXPECT_EQ(titlesIn(calendar, from, to),
+              (std::vector<std::string>{"Standup", "Standup", "Demo", "Standup", "Standup"}));
+    EXPECT_TRUE(contains(stored(created.key.identifier), "RECURRENCE-ID;TZID=Europe/Berlin:20260708T090000"))
+        << stored(created.key.identifier);
+    const UndoAction undoneOne = revert(one.undo);
+    EXPECT_EQ(titlesIn(calendar, from, to), original);
+    revert(undoneOne);
+    EXPECT_EQ(titlesIn(calendar, from, to),
+              (std::vector<std::string>{"Standup", "Standup", "Demo", "Standup", "Standup"}));
+
+    // This and later occurrences: the series ends before the fourth day and a
+    // new one carries on.
+    const ItemKey fourth(created.key.identifier, at(2026, 7, 9, 9));
+    EventWriteRequest sync = request(calendar, "Sync", at(2026, 7, 9, 10), at(2026, 7, 9, 10, 30));
+    sync.recurrence = standup.recurrence;
+    const WriteResult future =
+        write([&](auto done) { service_->update(fourth, sync, EventSpan::futureEvents, done); });
+    EXPECT_NE(future.key.identifier, created.key.identifier);
+    EXPECT_EQ(titlesIn(calendar, from, to),
+              (std::vector<std::string>{"Standup", "Standup", "Demo", "Sync", "Sync"}));
+    const std::string newSeries = stored(future.key.identifier);
+    EXPECT_TRUE(contains(newSeries, "RRULE:FREQ=DAILY;UNTIL=20260710T215959Z")) << newSeries;
+    EXPECT_TRUE(contains(stored(created.key.identifier), "UNTIL=")) << stored(created.key.identifier);
+    EXPECT_TRUE(contains(newSeries, "DTSTART;TZID=Europe/Berlin:20260709T100000")) << newSeries;
+    const UndoAction undoneFuture = revert(future.undo);
+    EXPECT_EQ(titlesIn(calendar, from, to),
+              (std::vector<std::string>{"Standup", "Standup", "Demo", "Standup", "Standup"}));
+    revert(undoneFuture);
+    EXPECT_EQ(titlesIn(calendar, from, to),
+              (std::vector<std::string>{"Standup", "Standup", "Demo", "Sync", "Sync"}));
+
+    // Deleting one occurrence, undone as an event of its own.
+    const UndoAction deleted = change([&](auto done) {
+        service_->deleteEvent(ItemKey(created.key.identifier, at(2026, 7, 7, 9)), EventSpan::thisEvent, done);
+    });
+    EXPECT_TRUE(contains(stored(created.key.identifier), "EXDATE")) << stored(created.key.identifier);
+    EXPECT_EQ(titlesIn(calendar, from, to), (std::vector<std::string>{"Standup", "Demo", "Sync", "Sync"}));
+    const UndoAction restored = revert(deleted);
+    EXPECT_EQ(titlesIn(calendar, from, to),
+              (std::vector<std::string>{"Standup", "Standup", "Demo", "Sync", "Sync"}));
+    revert(restored);
+    EXPECT_EQ(titlesIn(calendar, from, to), (std::vector<std::string>{"Standup", "Demo", "Sync", "Sync"}));
+}
+
+TEST_F(EdsServiceTest, CompletesReopensAndDeletesRemindersWithUndoAndRedo)
+{
+    const std::string list = newCalendar("Errands", EventEntity::reminder);
+    ReminderWriteRequest milk;
+    milk.title = "Buy milk";
+    milk.calendarIdentifier = list;
+    milk.dueDay = day(2026, 8, 3);
+    milk.dueTime = ReminderWriteRequest::DueTime{17, 30};
+    milk.alertOffset = -300;
+    const WriteResult created = write([&](auto done) { service_->createReminder(milk, done); });
+    const std::string id = created.key.identifier;
+    std::string text = stored(id, EventEntity::reminder);
+    EXPECT_TRUE(contains(text, "SUMMARY:Buy milk")) << text;
+    EXPECT_TRUE(contains(text, "DUE;TZID=Europe/Berlin:20260803T173000")) << text;
+    EXPECT_TRUE(contains(text, "TRIGGER;RELATED=END:-PT5M")) << text;
+
+    const UndoAction completed = change([&](auto done) { service_->setReminderCompleted(id, true, done); });
+    text = stored(id, EventEntity::reminder);
+    EXPECT_TRUE(contains(text, "STATUS:COMPLETED")) << text;
+    EXPECT_TRUE(contains(text, "COMPLETED:")) << text;
+    const UndoAction reopened = revert(completed);
+    text = stored(id, EventEntity::reminder);
+    EXPECT_FALSE(contains(text, "STATUS:COMPLETED")) << text;
+    EXPECT_FALSE(contains(text, "COMPLETED:")) << text;
+    revert(reopened);
+    EXPECT_TRUE(contains(stored(id, EventEntity::reminder), "STATUS:COMPLETED"));
+
+    const UndoAction reopenedAgain = change([&](auto done) { service_->setReminderCompleted(id, false, done); });
+    EXPECT_FALSE(contains(stored(id, EventEntity::reminder), "STATUS:COMPLETED"));
+    revert(reopenedAgain);
+    EXPECT_TRUE(contains(stored(id, EventEntity::reminder), "STATUS:COMPLETED"));
+
+    const UndoAction deleted = change([&](auto done) { service_->deleteReminder(id, done); });
+    EXPECT_TRUE(stored(id, EventEntity::reminder).empty());
+    const UndoAction added = revert(deleted);
+    const auto back = store_->completedReminders(std::nullopt, std::nullopt, {list});
+    ASSERT_EQ(back.size(), 1u);
+    EXPECT_EQ(back[0].title, "Buy milk");
+    EXPECT_EQ(back[0].alarmOffsets, std::vector<double>{-300});
+    revert(added);
+    EXPECT_TRUE(store_->completedReminders(std::nullopt, std::nullopt, {list}).empty());
+}
+
+
+TEST_F(EdsServiceTest, AnotherClientsChangeArrivesInANewSnapshot)
+{
+    const std::string calendar = newCalendar("Watched");
+    // The service shows the days around now; the event goes on today.
+    const auto now = std::chrono::time_point_cast<std::chrono::milliseconds>(std::chrono::system_clock::now());
+    const DayDate today = DayDate::containing(now, berlin());
+    await<EventService::SnapshotPtr>(
+        [&](EventService::SnapshotHandler done) { service_->snapshot(DayRange::single(today), done); });
+
+    SerialExecutor deliveries("eds-test");
+    std::mutex mutex;
+    std::condition_variable arrived;
+    bool seen = false;
+    auto subscription = service_->subscribe(deliveries, [&](EventService::SnapshotPtr snapshot) {
+        for (const auto& item : snapshot->items(today))
+            if (item.title == "Dropped in") {
+                std::lock_guard lock(mutex);
+                seen = true;
+                arrived.notify_all();
+            }
+    });
+
+    EdsEventStore other(options());
+    const Instant start = today.date(berlin(), std::nullopt, 12, 0);
+    other.saveEvent(newEvent(calendar, "Dropped in", start, addingSeconds(start, std::int64_t{1800})),
+                    EventSpan::thisEvent);
+    std::unique_lock lock(mutex);
+    EXPECT_TRUE(arrived.wait_for(lock, 20s, [&] { return seen; }));
+    lock.unlock();
+    deliveries.post([&] { subscription.reset(); });
+    deliveries.sync();
+}
+
+
+TEST_F(EdsServiceTest, CompletingARepeatingReminderIsUndoneAndRedone)
+{
+    const std::string list = newCalendar("Routine", EventEntity::reminder);
+    ReminderWriteRequest bins;
+    bins.title = "Bins out";
+    bins.calendarIdentifier = list;
+    bins.dueDay = day(2026, 11, 2);
+    bins.recurrence = RecurrenceRule(RecurrenceRule::Frequency::weekly, 1, Weekday::monday, {}, {}, {}, {}, {}, {},
+                                     RecurrenceRule::End::never());
+    const std::string id = write([&](auto done) { service_->createReminder(bins, done); }).key.identifier;
+    EXPECT_TRUE(contains(stored(id, EventEntity::reminder), "RRULE:FREQ=WEEKLY")) << stored(id, EventEntity::reminder);
+
+    const UndoAction completed = change([&](auto done) { service_->setReminderCompleted(id, true, done); });
+    EXPECT_TRUE(contains(stored(id, EventEntity::reminder), "DUE;VALUE=DATE:20261109")) << stored(id, EventEntity::reminder);
+    ASSERT_EQ(store_->completedReminders(std::nullopt, std::nullopt, {list}).size(), 1u);
+
+    const UndoAction reopened = revert(completed);
+    const std::string text = stored(id, EventEntity::reminder);
+    EXPECT_TRUE(contains(text, "DUE;VALUE=DATE:20261102")) << text;
+    EXPECT_FALSE(contains(text, "STATUS:COMPLETED")) << text;
+    EXPECT_TRUE(store_->completedReminders(std::nullopt, std::nullopt, {list}).empty());
+
+    revert(reopened);
+    EXPECT_TRUE(contains(stored(id, EventEntity::reminder), "DUE;VALUE=DATE:20261109"));
+    EXPECT_EQ(store_->completedReminders(std::nullopt, std::nullopt, {list}).size(), 1u);
+}
+
+
+// The calendar factory the private bus started (it keeps the bus's process
+// group), or -1.
+pid_t calendarFactory()
+{
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::ifstream stat(entry.path() / "stat");
+        std::string pid, comm, state;
+        pid_t parent = 0;
+        pid_t group = 0;
+        stat >> pid >> comm >> state >> parent >> group;
+        if (group == bus->pid() && state != "Z" && comm.find("evolution-calen") != std::string::npos)
+            return static_cast<pid_t>(std::stol(pid));
+    }
+    return -1;
+}
+
+TEST_F(EdsEventStoreTest, ACrashedCalendarBackendIsOpenedAgain)
+{
+    const std::string calendar = newCalendar("Survivor");
+    store_->saveEvent(newEvent(calendar, "Still here", at(2026, 12, 1, 9), at(2026, 12, 1, 10)), EventSpan::thisEvent);
+    ASSERT_EQ(eventsIn(calendar, at(2026, 12, 1, 0), at(2026, 12, 2, 0)).size(), 1u);
+    Signal changed;
+    auto subscription = store_->changeNotifications([&] { changed.raise(); });
+    const pid_t factory = calendarFactory();
+    ASSERT_GT(factory, 0);
+    kill(factory, SIGKILL);
+    EXPECT_TRUE(changed.waitFor(1));
+    const auto after = eventsIn(calendar, at(2026, 12, 1, 0), at(2026, 12, 2, 0));
+    ASSERT_EQ(after.size(), 1u);
+    EXPECT_EQ(after[0].title, "Still here");
+}
+
+
+TEST_F(EdsEventStoreTest, AHangingCalendarServiceDoesNotHoldTheStore)
+{
+    // Make sure the factory runs, then freeze it.
+    const auto eventCalendars = store_->calendarInfos(EventEntity::event).size();
+    const auto taskLists = store_->calendarInfos(EventEntity::reminder).size();
+    ASSERT_GT(eventCalendars, 0u);
+    // Each calendar gives up once when the store opens them all and once
+    // more when they are listed.
+    const auto limit = std::chrono::seconds(2 * eventCalendars + taskLists + 5);
+    const pid_t factory = calendarFactory();
+    ASSERT_GT(factory, 0);
+    EdsEventStore::Options quick = options();
+    quick.connectTimeout = 1s;
+    kill(factory, SIGSTOP);
+    const auto started = std::chrono::steady_clock::now();
+    EdsEventStore fresh(quick);
+    EXPECT_EQ(fresh.authorizationStatus(EventEntity::event), EventStoreProtocol::AccessState::fullAccess);
+    const auto calendars = fresh.calendarInfos(EventEntity::event);
+    const auto took = std::chrono::steady_clock::now() - started;
+    kill(factory, SIGCONT);
+    EXPECT_LT(took, limit);
+    const auto personal = std::find_if(calendars.begin(), calendars.end(),
+                                       [](const CalendarInfo& c) { return c.id == "system-calendar"; });
+    ASSERT_NE(personal, calendars.end());
+    EXPECT_FALSE(personal->allowsModifications);
+    // Once the service answers again, the calendar opens on its next use.
+    const auto again = fresh.calendarInfos(EventEntity::event);
+    const auto writable = std::find_if(again.begin(), again.end(),
+                                       [](const CalendarInfo& c) { return c.id == "system-calendar"; });
+    ASSERT_NE(writable, again.end());
+    EXPECT_TRUE(writable->allowsModifications);
+}
+
+} // namespace

@@ -1,0 +1,810 @@
+// The EDS store under faults: calendar services that die, arrive late, lose
+// a calendar or take long to read. Each test process runs a private session
+// bus whose service directory the test fills, under a temporary HOME and XDG
+// directories; the bus and the EDS services it starts end with the test.
+#include "EventService/Eds/EdsEventStore.h"
+
+#include "CalendarCore/Time/DayDate.h"
+#include "CalendarCore/Time/PlatformCalendar.h"
+#include "EventService/Service/EventService.h"
+#include "Platform/SerialExecutor.h"
+#include "Platform/SettingsStore.h"
+#include "support/PrivateEdsSession.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <iostream>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+
+using namespace vantrel;
+using namespace std::chrono_literals;
+
+namespace {
+
+// A session bus of our own whose service directory starts empty: the EDS
+// services become reachable (by D-Bus activation) once installServices()
+// copies their activation files in.
+class FaultBus : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        session_ = std::make_unique<PrivateEdsSession>("vantrel-eds-fault");
+        root_ = session_->root();
+        ASSERT_FALSE(root_.empty());
+        unsetenv("DISPLAY");
+        std::filesystem::create_directories(root_ / "services");
+        // A fixed address, so that a bus started again is found where the
+        // old one was.
+        std::ofstream(root_ / "bus.conf")
+            << PrivateEdsSession::busConfig("unix:path=" + (root_ / "run/bus").string(), root_ / "services");
+        ASSERT_TRUE(session_->startBus(root_ / "bus.conf")) << "dbus-daemon did not start";
+        pid_ = session_->busPid();
+    }
+
+    // Ends the session bus (and the services on it) and starts a new one at
+    // the same address.
+    bool restartBus()
+    {
+        session_->stopBus();
+        std::error_code ignored;
+        std::filesystem::remove(root_ / "run/bus", ignored);
+        const bool started = session_->startBus(root_ / "bus.conf");
+        pid_ = session_->busPid();
+        return started;
+    }
+
+    void TearDown() override { session_.reset(); }
+
+    // Makes EDS reachable: its activation files go into the bus's service
+    // directory (the bus looks there again for a name it does not know).
+    void installServices()
+    {
+        for (const auto& entry : std::filesystem::directory_iterator("/usr/share/dbus-1/services")) {
+            const std::string name = entry.path().filename();
+            if (name.rfind("org.gnome.evolution.dataserver.", 0) != 0)
+                continue;
+            std::ifstream in(entry.path());
+            std::ofstream out(root_ / "services" / name);
+            for (std::string line; std::getline(in, line);)
+                if (line.rfind("SystemdService=", 0) != 0)
+                    out << line << '\n';
+        }
+    }
+
+    // Makes EDS unreachable again (for services that are not running).
+    void removeServices()
+    {
+        for (const auto& entry : std::filesystem::directory_iterator(root_ / "services"))
+            std::filesystem::remove(entry.path());
+    }
+
+    // The EDS processes on this bus whose name starts with `prefix` (as the
+    // kernel shortens it: 15 characters).
+    std::vector<pid_t> processes(const std::string& prefix) const
+    {
+        std::vector<pid_t> found;
+        for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+            const std::string name = entry.path().filename();
+            if (name.find_first_not_of("0123456789") != std::string::npos)
+                continue;
+            std::ifstream stat(entry.path() / "stat");
+            std::string pid, comm, state;
+            pid_t parent = 0;
+            pid_t group = 0;
+            stat >> pid >> comm >> state >> parent >> group;
+            if (group == pid_ && state != "Z" && comm.rfind("(" + prefix, 0) == 0)
+                found.push_back(static_cast<pid_t>(std::stol(pid)));
+        }
+        return found;
+    }
+
+    // Ends the processes as a crash would.
+    void crash(const std::string& prefix) const
+    {
+        for (pid_t pid : processes(prefix))
+            kill(pid, SIGKILL);
+    }
+
+private:
+    std::unique_ptr<PrivateEdsSession> session_;
+    std::filesystem::path root_;
+    pid_t pid_ = -1;
+};
+
+auto* const bus = static_cast<FaultBus*>(::testing::AddGlobalTestEnvironment(new FaultBus));
+
+const char* const calendarFactory = "evolution-calen";
+const char* const sourceRegistry = "evolution-sourc";
+
+PlatformCalendar berlin()
+{
+    return PlatformCalendar("en_US", *PlatformTimeZone::named("Europe/Berlin"));
+}
+
+EdsEventStore::Options quickOptions()
+{
+    EdsEventStore::Options result;
+    result.makeCalendar = berlin;
+    result.connectTimeout = 4s;
+    result.readTimeout = 2s;
+    result.retryDelay = 50ms;
+    result.maximumRetryDelay = 500ms;
+    return result;
+}
+
+Instant systemNow()
+{
+    return std::chrono::time_point_cast<std::chrono::milliseconds>(std::chrono::system_clock::now());
+}
+
+EventRecord newEvent(const std::string& calendar, const std::string& title, Instant start, Instant end)
+{
+    EventRecord record;
+    record.calendarIdentifier = calendar;
+    record.title = title;
+    record.start = start;
+    record.end = end;
+    record.timeZone = PlatformTimeZone::named("Europe/Berlin");
+    return record;
+}
+
+// The snapshots a service publishes, for waiting on one that fits.
+class Snapshots {
+public:
+    explicit Snapshots(EventService& service)
+        : deliveries_("eds-fault-test")
+    {
+        subscription_ = service.subscribe(deliveries_, [this](EventService::SnapshotPtr snapshot) {
+            std::lock_guard lock(mutex_);
+            latest_ = std::move(snapshot);
+            ++count_;
+            arrived_.notify_all();
+        });
+    }
+    ~Snapshots()
+    {
+        deliveries_.post([this] { subscription_.reset(); });
+        deliveries_.sync();
+    }
+
+    int count()
+    {
+        std::lock_guard lock(mutex_);
+        return count_;
+    }
+
+    // The first snapshot after the `after`th that passes `test`, waiting at
+    // most `limit`; none when none came.
+    EventService::SnapshotPtr waitFor(const std::function<bool(const EventSnapshot&)>& test, int after = 0,
+                                      std::chrono::milliseconds limit = 20s)
+    {
+        std::unique_lock lock(mutex_);
+        EventService::SnapshotPtr match;
+        arrived_.wait_for(lock, limit, [&] {
+            if (count_ > after && latest_ && test(*latest_))
+                match = latest_;
+            return match != nullptr;
+        });
+        return match;
+    }
+
+private:
+    SerialExecutor deliveries_;
+    std::mutex mutex_;
+    std::condition_variable arrived_;
+    EventService::SnapshotPtr latest_;
+    int count_ = 0;
+    EventService::Subscription subscription_;
+};
+
+std::multiset<std::string> titlesOn(const EventSnapshot& snapshot, DayDate day)
+{
+    std::multiset<std::string> titles;
+    for (const auto& item : snapshot.items(day))
+        titles.insert(item.title);
+    return titles;
+}
+
+bool writable(const EventSnapshot& snapshot, const std::string& calendar)
+{
+    for (const auto& info : snapshot.calendars())
+        if (info.id == calendar)
+            return info.allowsModifications;
+    return false;
+}
+
+bool lists(const EventSnapshot& snapshot, const std::string& calendar)
+{
+    return std::any_of(snapshot.calendars().begin(), snapshot.calendars().end(),
+                       [&](const CalendarInfo& info) { return info.id == calendar; });
+}
+
+class EdsFaultTest : public ::testing::Test {
+protected:
+    void startService(std::shared_ptr<Executor> executor = {})
+    {
+        EventService::Configuration configuration;
+        configuration.store = store_;
+        configuration.settings = &settings_;
+        configuration.makeCalendar = berlin;
+        configuration.executor = std::move(executor);
+        service_ = std::make_unique<EventService>(std::move(configuration));
+        service_->start();
+        snapshots_ = std::make_unique<Snapshots>(*service_);
+        await<EventService::SnapshotPtr>(
+            [&](EventService::SnapshotHandler done) { service_->snapshot(DayRange::single(today), done); });
+    }
+
+    void TearDown() override
+    {
+        snapshots_.reset();
+        service_.reset();
+    }
+
+    template <typename T, typename Start>
+    T await(Start start)
+    {
+        std::promise<T> promise;
+        auto future = promise.get_future();
+        start([&promise](T value) { promise.set_value(std::move(value)); });
+        if (future.wait_for(30s) != std::future_status::ready)
+            throw std::runtime_error("the service did not answer");
+        return future.get();
+    }
+
+    EventWriteRequest request(const std::string& calendar, const std::string& title, Instant start)
+    {
+        EventWriteRequest result;
+        result.title = title;
+        result.calendarIdentifier = calendar;
+        result.start = start;
+        result.end = addingSeconds(start, std::int64_t{1800});
+        result.timeZoneIdentifier = "Europe/Berlin";
+        return result;
+    }
+
+    const DayDate today = DayDate::containing(systemNow(), berlin());
+    Instant todayAt(int hour) const { return today.date(berlin(), std::nullopt, hour, 0); }
+
+    MemorySettingsStore settings_;
+    std::shared_ptr<EdsEventStore> store_;
+    std::unique_ptr<EventService> service_;
+    std::unique_ptr<Snapshots> snapshots_;
+};
+
+TEST_F(EdsFaultTest, ACrashedCalendarFactoryComesBackWithTheSameItems)
+{
+    bus->installServices();
+    store_ = std::make_shared<EdsEventStore>(quickOptions());
+    ASSERT_EQ(store_->authorizationStatus(EventEntity::event), EventStoreProtocol::AccessState::fullAccess)
+        << store_->connectionProblem();
+    const std::string calendar = store_->addLocalCalendar("Work", "#3366cc", EventEntity::event);
+    store_->saveEvent(newEvent(calendar, "Standup", todayAt(9), todayAt(10)), EventSpan::thisEvent);
+    store_->saveEvent(newEvent(calendar, "Review", todayAt(14), todayAt(15)), EventSpan::thisEvent);
+    startService();
+    const std::multiset<std::string> expected{"Review", "Standup"};
+    ASSERT_TRUE(snapshots_->waitFor([&](const EventSnapshot& s) { return titlesOn(s, today) == expected; }));
+
+    const int before = snapshots_->count();
+    ASSERT_FALSE(bus->processes(calendarFactory).empty());
+    const auto crashed = std::chrono::steady_clock::now();
+    bus->crash(calendarFactory);
+    // Back when a snapshot read from a calendar that opened again (only an
+    // open calendar is writable) shows the same items, once each.
+    const auto back = snapshots_->waitFor(
+        [&](const EventSnapshot& s) { return writable(s, calendar) && titlesOn(s, today) == expected; }, before);
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - crashed);
+    ASSERT_TRUE(back) << "no snapshot after the calendar factory crashed";
+    std::cout << "calendar factory crash -> snapshot published again: " << took.count() << " ms" << std::endl;
+    RecordProperty("recoveryMilliseconds", static_cast<int>(took.count()));
+    EXPECT_FALSE(bus->processes(calendarFactory).empty());
+
+    // Writes work again.
+    const auto added = await<ServiceResult<WriteResult>>(
+        [&](auto done) { service_->create(request(calendar, "Retro", todayAt(16)), done); });
+    ASSERT_TRUE(added.succeeded()) << added.error().errorDescription();
+    EXPECT_TRUE(snapshots_->waitFor(
+        [&](const EventSnapshot& s) { return titlesOn(s, today) == std::multiset<std::string>{"Retro", "Review", "Standup"}; }));
+}
+
+TEST_F(EdsFaultTest, ACrashedSourceRegistryIsStartedAgainByTheStore)
+{
+    bus->installServices();
+    store_ = std::make_shared<EdsEventStore>(quickOptions());
+    ASSERT_EQ(store_->authorizationStatus(EventEntity::event), EventStoreProtocol::AccessState::fullAccess);
+    const std::string calendar = store_->addLocalCalendar("Club", "#33cc66", EventEntity::event);
+    store_->saveEvent(newEvent(calendar, "Training", todayAt(18), todayAt(19)), EventSpan::thisEvent);
+    startService();
+    ASSERT_TRUE(snapshots_->waitFor([&](const EventSnapshot& s) { return titlesOn(s, today).contains("Training"); }));
+
+    const auto registries = bus->processes(sourceRegistry);
+    ASSERT_FALSE(registries.empty());
+    const int before = snapshots_->count();
+    const auto crashed = std::chrono::steady_clock::now();
+    bus->crash(sourceRegistry);
+    // Nobody else asks for it: the store's own retry starts it again.
+    const auto back = snapshots_->waitFor(
+        [&](const EventSnapshot& s) { return writable(s, calendar) && titlesOn(s, today).contains("Training"); },
+        before);
+    ASSERT_TRUE(back);
+    std::cout << "source registry crash -> snapshot published again: "
+              << std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - crashed).count()
+              << " ms" << std::endl;
+    const auto now = bus->processes(sourceRegistry);
+    ASSERT_FALSE(now.empty());
+    EXPECT_NE(now, registries);
+    EXPECT_EQ(titlesOn(*back, today).count("Training"), 1u);
+    const auto added = await<ServiceResult<WriteResult>>(
+        [&](auto done) { service_->create(request(calendar, "Match", todayAt(20)), done); });
+    EXPECT_TRUE(added.succeeded()) << added.error().errorDescription();
+}
+
+TEST_F(EdsFaultTest, WhileTheServicesAreGoneTheLastItemsStayAndWritesFail)
+{
+    bus->installServices();
+    store_ = std::make_shared<EdsEventStore>(quickOptions());
+    ASSERT_EQ(store_->authorizationStatus(EventEntity::event), EventStoreProtocol::AccessState::fullAccess);
+    const std::string calendar = store_->addLocalCalendar("Home", "#cc6633", EventEntity::event);
+    store_->saveEvent(newEvent(calendar, "Dentist", todayAt(11), todayAt(12)), EventSpan::thisEvent);
+    const DayDate tomorrow = today.addingDays(1);
+    const Instant optician = tomorrow.date(berlin(), std::nullopt, 10, 0);
+    store_->saveEvent(newEvent(calendar, "Optician", optician, addingSeconds(optician, std::int64_t{3600})),
+                      EventSpan::thisEvent);
+    startService();
+    // The shown days and the days around today are read apart.
+    await<EventService::SnapshotPtr>([&](EventService::SnapshotHandler done) {
+        service_->snapshot(DayRange::spanning(today, today.addingDays(3)), done);
+    });
+    ASSERT_TRUE(snapshots_->waitFor([&](const EventSnapshot& s) {
+        return titlesOn(s, today).contains("Dentist") && titlesOn(s, tomorrow).contains("Optician");
+    }));
+
+    // The services go and cannot come back for now; the store notices the
+    // registry leaving the bus.
+    bus->removeServices();
+    bus->crash(sourceRegistry);
+    bus->crash(calendarFactory);
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (store_->isConnected() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(10ms);
+    ASSERT_FALSE(store_->isConnected());
+    const auto lost = std::chrono::steady_clock::now();
+
+    // Writes fail with the store's error; access stays and reads answer
+    // with the last items, so a refetch meanwhile shows what was there.
+    try {
+        store_->saveEvent(newEvent(calendar, "Lost", todayAt(13), todayAt(14)), EventSpan::thisEvent);
+        ADD_FAILURE() << "a write without the calendar service succeeded";
+    } catch (const EventServiceError& error) {
+        EXPECT_EQ(error.kind(), EventServiceError::Kind::store) << error.errorDescription();
+    }
+    const auto created = await<ServiceResult<WriteResult>>(
+        [&](auto done) { service_->create(request(calendar, "Lost too", todayAt(15)), done); });
+    ASSERT_FALSE(created.succeeded());
+    EXPECT_NE(created.error().kind(), EventServiceError::Kind::accessNotGranted);
+    EXPECT_EQ(store_->authorizationStatus(EventEntity::event), EventStoreProtocol::AccessState::fullAccess);
+    const int before = snapshots_->count();
+    await<bool>([&](std::function<void(bool)> done) { service_->refetch([done] { done(true); }); });
+    const auto during = snapshots_->waitFor([](const EventSnapshot&) { return true; }, before);
+    ASSERT_TRUE(during);
+    EXPECT_EQ(titlesOn(*during, today), std::multiset<std::string>{"Dentist"});
+    EXPECT_EQ(titlesOn(*during, tomorrow), std::multiset<std::string>{"Optician"});
+
+    // They return: the store connects again by itself and publishes the
+    // same items, read afresh.
+    const int beforeReturn = snapshots_->count();
+    const auto returned = std::chrono::steady_clock::now();
+    bus->installServices();
+    const auto back = snapshots_->waitFor(
+        [&](const EventSnapshot& s) { return writable(s, calendar) && titlesOn(s, today).contains("Dentist"); },
+        beforeReturn);
+    ASSERT_TRUE(back);
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - returned);
+    std::cout << "services reachable again -> snapshot published again: " << took.count() << " ms (outage "
+              << std::chrono::duration_cast<std::chrono::milliseconds>(returned - lost).count() << " ms)" << std::endl;
+    RecordProperty("recoveryMilliseconds", static_cast<int>(took.count()));
+    EXPECT_EQ(titlesOn(*back, today), std::multiset<std::string>{"Dentist"});
+    EXPECT_EQ(titlesOn(*back, tomorrow), std::multiset<std::string>{"Optician"});
+    EXPECT_TRUE(store_->isConnected());
+}
+
+TEST_F(EdsFaultTest, AStoreThatStartsWithoutEdsGetsInWhenItArrives)
+{
+    store_ = std::make_shared<EdsEventStore>(quickOptions());
+    EXPECT_EQ(store_->authorizationStatus(EventEntity::event), EventStoreProtocol::AccessState::denied);
+    EXPECT_FALSE(store_->connectionProblem().empty());
+    try {
+        store_->saveEvent(newEvent("system-calendar", "Early", todayAt(8), todayAt(9)), EventSpan::thisEvent);
+        ADD_FAILURE() << "a write without the calendar service succeeded";
+    } catch (const EventServiceError& error) {
+        EXPECT_EQ(error.kind(), EventServiceError::Kind::accessNotGranted);
+    }
+    startService();
+    ASSERT_TRUE(snapshots_->waitFor([](const EventSnapshot& s) {
+        return s.authorization().events == EventStoreProtocol::AccessState::denied;
+    }));
+
+    const auto arrived = std::chrono::steady_clock::now();
+    bus->installServices();
+    const auto in = snapshots_->waitFor([](const EventSnapshot& s) {
+        return s.authorization().events == EventStoreProtocol::AccessState::fullAccess &&
+               lists(s, "system-calendar");
+    });
+    ASSERT_TRUE(in) << store_->connectionProblem();
+    std::cout << "calendar service installed -> first snapshot with its calendars: "
+              << std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - arrived).count()
+              << " ms" << std::endl;
+    EXPECT_TRUE(store_->connectionProblem().empty());
+}
+
+// How a calendar goes away while a write to it waits on the service's queue.
+struct Departure {
+    const char* name;
+    void (*leave)(EdsEventStore& other, const std::string& calendar);
+};
+
+void PrintTo(const Departure& departure, std::ostream* out)
+{
+    *out << departure.name;
+}
+
+class EdsDepartureTest : public EdsFaultTest, public ::testing::WithParamInterface<Departure> {};
+
+TEST_P(EdsDepartureTest, WritesAndUndosToAGoneCalendarFailAsCalendarNotFound)
+{
+    bus->installServices();
+    store_ = std::make_shared<EdsEventStore>(quickOptions());
+    ASSERT_EQ(store_->authorizationStatus(EventEntity::event), EventStoreProtocol::AccessState::fullAccess);
+    const std::string doomed = store_->addLocalCalendar("Doomed", "#aa3333", EventEntity::event);
+    const std::string kept = store_->addLocalCalendar("Kept", "#33aa33", EventEntity::event);
+    store_->saveEvent(newEvent(kept, "Staying", todayAt(8), todayAt(9)), EventSpan::thisEvent);
+    auto queue = std::make_shared<SerialExecutor>("eds-fault-service");
+    startService(queue);
+    const auto added = await<ServiceResult<WriteResult>>(
+        [&](auto done) { service_->create(request(doomed, "Planning", todayAt(10)), done); });
+    ASSERT_TRUE(added.succeeded()) << added.error().errorDescription();
+    ASSERT_TRUE(snapshots_->waitFor([&](const EventSnapshot& s) { return titlesOn(s, today).contains("Planning"); }));
+    const std::string list = store_->addLocalCalendar("Doomed list", "#aa3333", EventEntity::reminder);
+    ASSERT_TRUE(snapshots_->waitFor([&](const EventSnapshot& s) { return lists(s, list); }));
+    ReminderWriteRequest errand;
+    errand.title = "Post the letter";
+    errand.calendarIdentifier = list;
+    const auto reminder = await<ServiceResult<WriteResult>>(
+        [&](auto done) { service_->createReminder(errand, done); });
+    ASSERT_TRUE(reminder.succeeded()) << reminder.error().errorDescription();
+
+    // The service is busy while the calendar goes; a change to its event and
+    // a new event in it wait on the queue.
+    std::promise<void> gate;
+    queue->post([released = gate.get_future().share()] { released.wait_for(20s); });
+    std::promise<ServiceResult<WriteResult>> updated;
+    std::promise<ServiceResult<WriteResult>> created;
+    service_->update(added.value().key, request(doomed, "Planning (moved)", todayAt(11)), EventSpan::thisEvent,
+                     [&](ServiceResult<WriteResult> result) { updated.set_value(std::move(result)); });
+    service_->create(request(doomed, "Another", todayAt(12)),
+                     [&](ServiceResult<WriteResult> result) { created.set_value(std::move(result)); });
+    {
+        EdsEventStore other(quickOptions());
+        GetParam().leave(other, doomed);
+        GetParam().leave(other, list);
+    }
+    // The store learns of it from the registry.
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    const auto listed = [&] {
+        const auto infos = store_->calendarInfos(EventEntity::event);
+        return std::any_of(infos.begin(), infos.end(), [&](const CalendarInfo& info) { return info.id == doomed; });
+    };
+    while (listed() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(10ms);
+    ASSERT_FALSE(listed());
+    gate.set_value();
+
+    auto updateResult = updated.get_future();
+    auto createResult = created.get_future();
+    ASSERT_EQ(updateResult.wait_for(30s), std::future_status::ready);
+    ASSERT_EQ(createResult.wait_for(30s), std::future_status::ready);
+    const auto update = updateResult.get();
+    const auto create = createResult.get();
+    ASSERT_FALSE(update.succeeded());
+    EXPECT_EQ(update.error().kind(), EventServiceError::Kind::calendarNotFound) << update.error().errorDescription();
+    ASSERT_FALSE(create.succeeded());
+    EXPECT_EQ(create.error().kind(), EventServiceError::Kind::calendarNotFound) << create.error().errorDescription();
+
+    // Undoing the add targets the gone calendar: it says so.
+    const UndoOutcome undone = await<UndoOutcome>([&](UndoAction::Completion done) { added.value().undo.revert(done); });
+    ASSERT_FALSE(undone.succeeded());
+    EXPECT_EQ(undone.error().kind(), EventServiceError::Kind::calendarNotFound) << undone.error().errorDescription();
+    const UndoOutcome unadded =
+        await<UndoOutcome>([&](UndoAction::Completion done) { reminder.value().undo.revert(done); });
+    ASSERT_FALSE(unadded.succeeded());
+    EXPECT_EQ(unadded.error().kind(), EventServiceError::Kind::calendarNotFound) << unadded.error().errorDescription();
+
+    // Its items leave the next snapshot; the other calendar's stay.
+    const auto after = snapshots_->waitFor([&](const EventSnapshot& s) {
+        const auto titles = titlesOn(s, today);
+        return !lists(s, doomed) && titles.contains("Staying") && !titles.contains("Planning");
+    });
+    EXPECT_TRUE(after);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Departures, EdsDepartureTest,
+    ::testing::Values(Departure{"removed", [](EdsEventStore& other, const std::string& calendar) {
+                                    other.removeCalendar(calendar);
+                                }},
+                      Departure{"disabled", [](EdsEventStore& other, const std::string& calendar) {
+                                    other.disableCalendar(calendar);
+                                }}),
+    [](const ::testing::TestParamInfo<Departure>& info) { return std::string(info.param.name); });
+
+TEST_F(EdsFaultTest, ACalendarMadeReadOnlyWhileOpenRefusesWritesAndUndos)
+{
+    bus->installServices();
+    store_ = std::make_shared<EdsEventStore>(quickOptions());
+    ASSERT_EQ(store_->authorizationStatus(EventEntity::event), EventStoreProtocol::AccessState::fullAccess);
+    const std::string path = (std::filesystem::path(std::getenv("HOME")) / "shared.ics").string();
+    const std::string shared = store_->addFileCalendar("Shared", "#8844aa", EventEntity::event, path);
+    startService();
+    const auto added = await<ServiceResult<WriteResult>>(
+        [&](auto done) { service_->create(request(shared, "Planning", todayAt(10)), done); });
+    ASSERT_TRUE(added.succeeded()) << added.error().errorDescription();
+    ASSERT_TRUE(snapshots_->waitFor(
+        [&](const EventSnapshot& s) { return writable(s, shared) && titlesOn(s, today).contains("Planning"); }));
+
+    // Another program makes it read-only; the open calendar follows and the
+    // next snapshot shows it so, items kept.
+    EdsEventStore(quickOptions()).setCalendarWritable(shared, false);
+    ASSERT_TRUE(snapshots_->waitFor([&](const EventSnapshot& s) {
+        return lists(s, shared) && !writable(s, shared) && titlesOn(s, today).contains("Planning");
+    }));
+
+    const auto expectReadOnly = [](const EventServiceError& error) {
+        EXPECT_EQ(error.kind(), EventServiceError::Kind::calendarReadOnly) << error.errorDescription();
+        EXPECT_NE(error.errorDescription().find("Shared"), std::string::npos) << error.errorDescription();
+    };
+    try {
+        store_->saveEvent(newEvent(shared, "Direct", todayAt(13), todayAt(14)), EventSpan::thisEvent);
+        ADD_FAILURE() << "a read-only calendar took a new event";
+    } catch (const EventServiceError& error) {
+        expectReadOnly(error);
+    }
+    const auto updated = await<ServiceResult<WriteResult>>([&](auto done) {
+        service_->update(added.value().key, request(shared, "Planning (moved)", todayAt(11)), EventSpan::thisEvent,
+                         done);
+    });
+    ASSERT_FALSE(updated.succeeded());
+    expectReadOnly(updated.error());
+    const auto created = await<ServiceResult<WriteResult>>(
+        [&](auto done) { service_->create(request(shared, "Another", todayAt(12)), done); });
+    ASSERT_FALSE(created.succeeded());
+    expectReadOnly(created.error());
+    // Undoing the add would remove from it: it says why it cannot.
+    const UndoOutcome undone = await<UndoOutcome>([&](UndoAction::Completion done) { added.value().undo.revert(done); });
+    ASSERT_FALSE(undone.succeeded());
+    expectReadOnly(undone.error());
+
+    // Writable again: writes go through again.
+    EdsEventStore(quickOptions()).setCalendarWritable(shared, true);
+    ASSERT_TRUE(snapshots_->waitFor([&](const EventSnapshot& s) { return writable(s, shared); }));
+    const auto again = await<ServiceResult<WriteResult>>(
+        [&](auto done) { service_->create(request(shared, "Another", todayAt(12)), done); });
+    EXPECT_TRUE(again.succeeded()) << again.error().errorDescription();
+    // A calendar not kept in a file of its own cannot be made read-only.
+    const std::string plain = store_->addLocalCalendar("Plain", "#448844", EventEntity::event);
+    EXPECT_THROW(store_->setCalendarWritable(plain, false), EventServiceError);
+}
+
+TEST_F(EdsFaultTest, AfterTheSessionBusClosesTheStoreConnectsToTheNewOne)
+{
+    bus->installServices();
+    store_ = std::make_shared<EdsEventStore>(quickOptions());
+    ASSERT_EQ(store_->authorizationStatus(EventEntity::event), EventStoreProtocol::AccessState::fullAccess);
+    const std::string calendar = store_->addLocalCalendar("Desk", "#3366cc", EventEntity::event);
+    store_->saveEvent(newEvent(calendar, "Call", todayAt(9), todayAt(10)), EventSpan::thisEvent);
+    startService();
+    ASSERT_TRUE(snapshots_->waitFor([&](const EventSnapshot& s) { return titlesOn(s, today).contains("Call"); }));
+
+    // The bus ends (a session restart, a crashed bus daemon); a new one
+    // comes up at the same address.
+    const int before = snapshots_->count();
+    const auto closed = std::chrono::steady_clock::now();
+    ASSERT_TRUE(bus->restartBus());
+    const auto back = snapshots_->waitFor(
+        [&](const EventSnapshot& s) { return writable(s, calendar) && titlesOn(s, today).contains("Call"); }, before);
+    ASSERT_TRUE(back) << store_->connectionProblem();
+    std::cout << "session bus restarted -> snapshot published again: "
+              << std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - closed).count()
+              << " ms" << std::endl;
+    EXPECT_TRUE(store_->isConnected());
+    const auto added = await<ServiceResult<WriteResult>>(
+        [&](auto done) { service_->create(request(calendar, "Follow-up", todayAt(11)), done); });
+    EXPECT_TRUE(added.succeeded()) << added.error().errorDescription();
+}
+
+// A shared calendar whose rule never occurs makes every query of it run for
+// seconds in the calendar service (it walks every hour for years).
+std::string neverOccurring(const std::string& uid)
+{
+    return "BEGIN:VEVENT\r\nUID:" + uid +
+           "\r\nDTSTAMP:20260101T000000Z\r\nDTSTART:20200101T000000Z\r\nDTEND:20200101T003000Z\r\n"
+           "SUMMARY:Never\r\nRRULE:FREQ=HOURLY;BYMONTH=2;BYMONTHDAY=30\r\nEND:VEVENT\r\n";
+}
+
+TEST_F(EdsFaultTest, ASlowCalendarDoesNotHoldBackTheOthersNorStackRefetches)
+{
+    bus->installServices();
+    EdsEventStore::Options options = quickOptions();
+    options.readTimeout = 1500ms;
+    store_ = std::make_shared<EdsEventStore>(options);
+    ASSERT_EQ(store_->authorizationStatus(EventEntity::event), EventStoreProtocol::AccessState::fullAccess);
+    const std::string normal = store_->addLocalCalendar("Normal", "#3366cc", EventEntity::event);
+    const std::string slow = store_->addLocalCalendar("Shared rules", "#999999", EventEntity::event);
+    store_->saveEvent(newEvent(normal, "Lunch", todayAt(12), todayAt(13)), EventSpan::thisEvent);
+    store_->importICalendar(slow, neverOccurring("never-1"), EventEntity::event);
+
+    startService();
+    // The normal calendar's items are published although the other one
+    // cannot be read in time.
+    ASSERT_TRUE(snapshots_->waitFor([&](const EventSnapshot& s) { return titlesOn(s, today).contains("Lunch"); }));
+
+    // Changes that arrive while a slow refetch runs are folded into one
+    // more refetch, not one each; the caller's thread never waits.
+    const std::int64_t refetchesBefore = service_->refetchCount();
+    std::promise<void> firstDone;
+    service_->refetch([&] { firstDone.set_value(); });
+    EdsEventStore other(quickOptions());
+    for (int i = 1; i <= 3; ++i)
+        other.saveEvent(newEvent(normal, "Tea " + std::to_string(i), todayAt(15 + i), todayAt(15 + i)),
+                        EventSpan::thisEvent);
+    EXPECT_NE(service_->current(), nullptr);
+    ASSERT_EQ(firstDone.get_future().wait_for(20s), std::future_status::ready);
+    const auto all = snapshots_->waitFor([&](const EventSnapshot& s) {
+        return titlesOn(s, today) == std::multiset<std::string>{"Lunch", "Tea 1", "Tea 2", "Tea 3"};
+    });
+    ASSERT_TRUE(all);
+    const std::int64_t refetches = service_->refetchCount() - refetchesBefore;
+    EXPECT_GE(refetches, 2);
+    EXPECT_LE(refetches, 3) << "one refetch per change";
+
+    // A newer request is served once the slow one ends.
+    std::promise<EventService::SnapshotPtr> served;
+    service_->refetch();
+    service_->snapshot(DayRange::single(today.addingDays(1)),
+                       [&](EventService::SnapshotPtr snapshot) { served.set_value(std::move(snapshot)); });
+    auto future = served.get_future();
+    ASSERT_EQ(future.wait_for(20s), std::future_status::ready);
+    EXPECT_EQ(future.get()->range(), DayRange::single(today.addingDays(1)));
+}
+
+// Holds the store's thread, as a view start or stop that EDS cannot cancel
+// would, while the test keeps it closed.
+class Gate {
+public:
+    void pass()
+    {
+        std::unique_lock lock(mutex_);
+        ++calls_;
+        changed_.wait(lock, [&] { return !closed_; });
+    }
+    void close() { set(true); }
+    void open() { set(false); }
+    int calls()
+    {
+        std::lock_guard lock(mutex_);
+        return calls_;
+    }
+
+private:
+    void set(bool closed)
+    {
+        {
+            std::lock_guard lock(mutex_);
+            closed_ = closed;
+        }
+        changed_.notify_all();
+    }
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool closed_ = false;
+    int calls_ = 0;
+};
+
+// Fulfils its promise when the last copy of what holds it goes.
+struct EndSignal {
+    std::promise<void> ended;
+    ~EndSignal() { ended.set_value(); }
+};
+
+std::multiset<std::string> titlesOf(const std::vector<EventRecord>& records)
+{
+    std::multiset<std::string> titles;
+    for (const auto& record : records)
+        titles.insert(record.title);
+    return titles;
+}
+
+TEST_F(EdsFaultTest, AStuckStoreThreadNeverHoldsACallerLongerThanItsLimit)
+{
+    bus->installServices();
+    auto gate = std::make_shared<Gate>();
+    auto signal = std::make_shared<EndSignal>();
+    auto storeEnded = signal->ended.get_future();
+    EdsEventStore::Options options = quickOptions();
+    options.callTimeout = 300ms;
+    options.callHook = [gate, signal] { gate->pass(); };
+    signal.reset();
+    store_ = std::make_shared<EdsEventStore>(options);
+    options = {};
+    ASSERT_TRUE(store_->requestFullAccess(EventEntity::event));
+    const std::string calendar = store_->addLocalCalendar("Held", "#336699", EventEntity::event);
+    const std::string before =
+        store_->saveEvent(newEvent(calendar, "Before", todayAt(9), todayAt(10)), EventSpan::thisEvent);
+    const std::vector<std::string> only{calendar};
+    ASSERT_EQ(titlesOf(store_->events(todayAt(0), todayAt(23), only)), std::multiset<std::string>{"Before"});
+    ASSERT_FALSE(store_->calendarInfos(EventEntity::event).empty());
+
+    // A write the thread began but could not finish in time fails with the
+    // store's error, saying it may still land.
+    gate->close();
+    const int callsBefore = gate->calls();
+    try {
+        store_->saveEvent(newEvent(calendar, "Late", todayAt(11), todayAt(12)), EventSpan::thisEvent);
+        ADD_FAILURE() << "the held write succeeded";
+    } catch (const EventServiceError& error) {
+        EXPECT_EQ(error.kind(), EventServiceError::Kind::store);
+        EXPECT_NE(error.errorDescription().find("may still be saved"), std::string::npos) << error.errorDescription();
+    }
+
+    // While it stays held nothing queues behind it: reads answer with what
+    // was last read, writes fail at once saying nothing changed.
+    EXPECT_EQ(titlesOf(store_->events(todayAt(0), todayAt(23), only)), std::multiset<std::string>{"Before"});
+    const auto infos = store_->calendarInfos(EventEntity::event);
+    const auto held = std::find_if(infos.begin(), infos.end(), [&](const CalendarInfo& info) { return info.id == calendar; });
+    ASSERT_NE(held, infos.end());
+    EXPECT_FALSE(held->allowsModifications);
+    try {
+        store_->removeEvent(ItemKey(before), EventSpan::thisEvent);
+        ADD_FAILURE() << "the remove succeeded while the thread was held";
+    } catch (const EventServiceError& error) {
+        EXPECT_EQ(error.kind(), EventServiceError::Kind::store);
+        EXPECT_NE(error.errorDescription().find("nothing was changed"), std::string::npos)
+            << error.errorDescription();
+    }
+    EXPECT_EQ(gate->calls(), callsBefore + 1) << "calls queued behind the held one";
+
+    // Freed, the thread finishes the abandoned write and calls work again.
+    gate->open();
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    std::multiset<std::string> titles;
+    while (titles.size() < 2 && std::chrono::steady_clock::now() < deadline) {
+        titles = titlesOf(store_->events(todayAt(0), todayAt(23), only));
+        std::this_thread::yield();
+    }
+    EXPECT_EQ(titles, (std::multiset<std::string>{"Before", "Late"}));
+
+    // A store destroyed while its thread is held does not wait for it; the
+    // thread closes the store once it is free.
+    gate->close();
+    EXPECT_THROW(store_->removeEvent(ItemKey(before), EventSpan::thisEvent), EventServiceError);
+    store_.reset();
+    EXPECT_EQ(storeEnded.wait_for(0s), std::future_status::timeout);
+    gate->open();
+    EXPECT_EQ(storeEnded.wait_for(20s), std::future_status::ready);
+}
+
+} // namespace

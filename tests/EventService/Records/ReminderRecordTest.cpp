@@ -1,0 +1,123 @@
+#include "EventService/Records/ReminderRecord.h"
+
+#include "CalendarCore/Time/PlatformCalendar.h"
+
+#include <gtest/gtest.h>
+
+using vantrel::CalendarDateComponents;
+using vantrel::Instant;
+using vantrel::PlatformCalendar;
+using vantrel::PlatformTimeZone;
+using vantrel::ReminderRecord;
+
+namespace {
+
+PlatformCalendar calendarIn(const char* zone)
+{
+    return PlatformCalendar::gregorian(PlatformTimeZone::named(zone).value());
+}
+
+// Seconds since 1970 of a UTC wall time.
+Instant utc(int y, int m, int d, int h = 0, int min = 0)
+{
+    return PlatformCalendar::gregorian().instant(y, m, d, h, min).value();
+}
+
+ReminderRecord dueAt(CalendarDateComponents components)
+{
+    ReminderRecord record;
+    record.identifier = "rem-1";
+    record.calendarIdentifier = "list";
+    record.title = "Pay rent";
+    record.dueDate = std::move(components);
+    return record;
+}
+
+CalendarDateComponents day(int y, int m, int d)
+{
+    CalendarDateComponents c;
+    c.year = y;
+    c.month = m;
+    c.day = d;
+    return c;
+}
+
+} // namespace
+
+TEST(ReminderRecordTest, NoDueInstantWithoutAUsableDay)
+{
+    const auto calendar = calendarIn("Europe/Berlin");
+    EXPECT_FALSE(ReminderRecord{}.dueInstant(calendar).has_value());
+    CalendarDateComponents noDay;
+    noDay.year = 2024;
+    noDay.month = 3;
+    EXPECT_FALSE(dueAt(noDay).dueInstant(calendar).has_value());
+    EXPECT_FALSE(dueAt(day(2023, 2, 30)).dueInstant(calendar).has_value());
+    EXPECT_FALSE(dueAt(day(1582, 12, 31)).dueInstant(calendar).has_value());
+}
+
+TEST(ReminderRecordTest, DayWithoutHourIsMidnightInTheCallersZone)
+{
+    auto components = day(2024, 1, 15);
+    components.timeZone = PlatformTimeZone::utc();
+    EXPECT_EQ(dueAt(components).dueInstant(calendarIn("America/New_York")), utc(2024, 1, 15, 5));
+}
+
+TEST(ReminderRecordTest, WallClockTimeInTheComponentsZoneElseTheCallers)
+{
+    auto components = day(2024, 1, 15);
+    components.hour = 9;
+    components.minute = 30;
+    EXPECT_EQ(dueAt(components).dueInstant(calendarIn("Europe/Berlin")), utc(2024, 1, 15, 8, 30));
+
+    components.timeZone = PlatformTimeZone::utc();
+    EXPECT_EQ(dueAt(components).dueInstant(calendarIn("Europe/Berlin")), utc(2024, 1, 15, 9, 30));
+    EXPECT_EQ(dueAt(components).dueInstant(calendarIn("Asia/Tokyo")), utc(2024, 1, 15, 9, 30));
+
+    // A calendar carried by the components keeps the caller's zone unless
+    // they carry a zone of their own.
+    components.timeZone.reset();
+    components.calendar = calendarIn("Asia/Tokyo");
+    EXPECT_EQ(dueAt(components).dueInstant(calendarIn("Europe/Berlin")), utc(2024, 1, 15, 8, 30));
+}
+
+TEST(ReminderRecordTest, HourWithoutMinuteIsOnTheHour)
+{
+    auto components = day(2024, 6, 1);
+    components.hour = 9;
+    EXPECT_EQ(dueAt(components).dueInstant(calendarIn("UTC")), utc(2024, 6, 1, 9));
+}
+
+TEST(ReminderRecordTest, FingerprintAndEquality)
+{
+    auto components = day(2024, 6, 1);
+    components.timeZone = PlatformTimeZone::named("Europe/Paris");
+    const ReminderRecord base = dueAt(components);
+
+    ReminderRecord edited = base;
+    edited.notes = "bank";
+    edited.priority = 1;
+    edited.alarmOffsets = {-300};
+    EXPECT_EQ(edited.fingerprint(), base.fingerprint());
+    EXPECT_NE(edited, base);
+
+    ReminderRecord moved = base;
+    moved.dueDate->timeZone = PlatformTimeZone::named("Europe/Berlin");
+    EXPECT_NE(moved.fingerprint(), base.fingerprint());
+
+    ReminderRecord done = base;
+    done.isCompleted = true;
+    EXPECT_NE(done.fingerprint(), base.fingerprint());
+
+    ReminderRecord minusZeroAlarm = base;
+    minusZeroAlarm.alarmOffsets = {-0.0};
+    ReminderRecord zeroAlarm = base;
+    zeroAlarm.alarmOffsets = {0.0};
+    EXPECT_EQ(minusZeroAlarm, zeroAlarm);
+    EXPECT_EQ(minusZeroAlarm.hash(), zeroAlarm.hash());
+
+    ReminderRecord copy = base;
+    EXPECT_EQ(copy, base);
+    EXPECT_EQ(copy.hash(), base.hash());
+    EXPECT_EQ(copy.fingerprint().hash(), base.fingerprint().hash());
+}

@@ -1,0 +1,219 @@
+#include "EventService/Service/EventDumpReport.h"
+
+#include "EventService/Service/EventService.h"
+#include "EventService/Store/InMemoryEventStore.h"
+#include "Platform/ManualExecutor.h"
+#include "Platform/SettingsStore.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+using namespace vantrel;
+using AccessState = EventSnapshot::AccessState;
+
+namespace {
+
+const PlatformCalendar& utc()
+{
+    static const PlatformCalendar calendar = PlatformCalendar::gregorian(PlatformTimeZone::utc());
+    return calendar;
+}
+
+Instant at(int y, int m, int d, int h = 0, int min = 0)
+{
+    return utc().instant(y, m, d, h, min).value();
+}
+
+std::vector<std::string> split(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (true) {
+        const auto end = text.find('\n', start);
+        lines.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        if (end == std::string::npos) {
+            return lines;
+        }
+        start = end + 1;
+    }
+}
+
+EventRecord event(std::string title, Instant start, Instant end, std::string calendarID)
+{
+    EventRecord record;
+    record.title = std::move(title);
+    record.calendarIdentifier = std::move(calendarID);
+    record.start = start;
+    record.end = end;
+    return record;
+}
+
+ReminderRecord reminder(std::string title, int d, std::optional<int> hour)
+{
+    ReminderRecord r;
+    r.title = std::move(title);
+    r.calendarIdentifier = "list";
+    CalendarDateComponents due;
+    due.year = 2026;
+    due.month = 3;
+    due.day = d;
+    if (hour) {
+        due.hour = *hour;
+        due.minute = 30;
+    }
+    r.dueDate = due;
+    return r;
+}
+
+// Today is Tuesday 2026-03-10, 08:00 UTC.
+std::string dump(std::int64_t days, const char* locale, AccessState events = AccessState::fullAccess,
+                 AccessState reminders = AccessState::fullAccess)
+{
+    auto clock = std::make_shared<FakeClock>();
+    auto executor = std::make_shared<ManualExecutor>(clock);
+    const ServiceClock serviceClock = ServiceClock::fake(clock, at(2026, 3, 10, 8));
+    auto store = std::make_shared<InMemoryEventStore>(
+        utc(), events, reminders,
+        std::vector<CalendarInfo>{
+            CalendarInfo{"work", "Work", RGBAColor::make(1, 0, 0), "Local", CalendarInfo::SourceKind::local, true,
+                         false},
+            CalendarInfo{"home", "Home", *RGBAColor::fromHex("#336699"), "Local", CalendarInfo::SourceKind::local,
+                         true, false},
+            CalendarInfo{"holidays", "Holidays", RGBAColor::make(0, 0.5, 0), "", CalendarInfo::SourceKind::subscribed,
+                         false, false},
+            CalendarInfo{"list", "Errands", RGBAColor::make(1, 1, 0), "Local", CalendarInfo::SourceKind::local, true,
+                         true},
+        },
+        serviceClock.now);
+    auto standup = event("Standup", at(2026, 3, 10, 9), at(2026, 3, 10, 10), "work");
+    standup.location = "https://zoom.us/j/123456789";
+    store->seedEvent(standup);
+    auto review = event("Design\x1b[31m review\n", at(2026, 3, 10, 14), at(2026, 3, 10, 15), "home");
+    review.location = "Room\t4";
+    review.notes = "Join at https://meet.google.com/abc-defg-hij";
+    EventRecord::Attendee me;
+    me.isCurrentUser = true;
+    me.status = DayItem::ParticipationStatus::pending;
+    review.attendees.push_back(me);
+    store->seedEvent(review);
+    store->seedEvent(event("Night shift", at(2026, 3, 10, 22), at(2026, 3, 11, 6), "work"));
+    auto offsite = event("Offsite", at(2026, 3, 11), at(2026, 3, 12), "home");
+    offsite.isAllDay = true;
+    store->seedEvent(offsite);
+    store->seedEvent(event("Hidden holiday", at(2026, 3, 10, 12), at(2026, 3, 10, 13), "holidays"));
+    store->seedReminder(reminder("Pay rent", 8, std::nullopt));
+    store->seedReminder(reminder("Call Ana", 10, 17));
+
+    MemorySettingsStore settings(nlohmann::json{{"calendars.selected", {"home", "work"}},
+                                                {"calendars.showReminders", true}});
+    EventService::Configuration configuration;
+    configuration.store = store;
+    configuration.settings = &settings;
+    configuration.clock = serviceClock;
+    configuration.makeCalendar = [] { return utc(); };
+    configuration.executor = executor;
+    EventService service(std::move(configuration));
+    std::string report;
+    service.dump(days, locale, [&](std::string text) { report = std::move(text); });
+    executor->runUntilIdle();
+    EXPECT_TRUE(store->accessRequests().empty()); // never asks
+    return report;
+}
+
+} // namespace
+
+TEST(EventDumpReportTest, TwentyFourHourLocale)
+{
+    const std::vector<std::string> expected = {
+        "events: fullAccess",
+        "reminders: fullAccess",
+        "calendars: 3 event, 1 reminder lists; 2 selected",
+        "  Local calendars:",
+        "    Home #336699 [selected]",
+        "    Work #FF0000 [selected]",
+        "  (no account) calendars:",
+        "    Holidays #008000 [hidden, read-only]",
+        "  Local reminder lists:",
+        "    Errands #FFFF00 [selected]",
+        "overdue (1):",
+        "  Sun, 8 Mar  Pay rent  (Errands)",
+        "2026-03-10 Tue, 10 Mar  today",
+        "  09:00 to 10:00   Standup  (Work)  [Zoom https://zoom.us/j/123456789]",
+        "  14:00 to 15:00   Design\xEF\xBF\xBD[31m review\xEF\xBF\xBD  (Home)  [needs reply; Google Meet "
+        "https://meet.google.com/abc-defg-hij; Room\xEF\xBF\xBD"
+        "4]",
+        "  17:30            Call Ana  (Errands)  [open]",
+        "  22:00 onwards    Night shift  (Work)",
+        "2026-03-11 Wed, 11 Mar",
+        "  all-day          Offsite  (Home)",
+        "  until 06:00      Night shift  (Work)",
+        "2026-03-12 Thu, 12 Mar",
+        "  (nothing)",
+    };
+    EXPECT_EQ(split(dump(3, "en_GB")), expected);
+}
+
+TEST(EventDumpReportTest, TwelveHourLocaleCutsTimesToSixteenCharacters)
+{
+    const auto lines = split(dump(1, "en_US"));
+    ASSERT_GE(lines.size(), 14u);
+    EXPECT_EQ(lines[11], "  Sun, Mar 8  Pay rent  (Errands)");
+    EXPECT_EQ(lines[12], "2026-03-10 Tue, Mar 10  today");
+    // "9:00 AM to 10:00 AM" is 19 characters: the first 16 are kept.
+    EXPECT_EQ(lines[13], "  9:00\u202f" "AM to 10:00 Standup  (Work)  [Zoom https://zoom.us/j/123456789]");
+    EXPECT_EQ(lines.back(), "  10:00\u202fPM onwards Night shift  (Work)");
+}
+
+TEST(EventDumpReportTest, WithoutEventAccessOnlyThreeLines)
+{
+    for (const auto state : {AccessState::denied, AccessState::writeOnly, AccessState::restricted,
+                             AccessState::notDetermined}) {
+        const auto lines = split(dump(7, "en_GB", state, AccessState::fullAccess));
+        ASSERT_EQ(lines.size(), 3u);
+        EXPECT_EQ(lines[0], "events: " + std::string(EventSnapshot::rawValue(state)));
+        EXPECT_EQ(lines[1], "reminders: fullAccess");
+        EXPECT_EQ(lines[2], EventDumpReport::noAccessLine);
+    }
+}
+
+TEST(EventDumpReportTest, DayCountsAndTheLastDayClamp)
+{
+    auto countHeaders = [](const std::string& report) {
+        int headers = 0;
+        for (const auto& line : split(report)) {
+            headers += line.rfind("2026-", 0) == 0 ? 1 : 0;
+        }
+        return headers;
+    };
+    EXPECT_EQ(countHeaders(dump(1, "en_GB")), 1);
+    EXPECT_EQ(countHeaders(dump(-5, "en_GB")), 1);
+    EXPECT_EQ(countHeaders(dump(7, "en_GB")), 7);
+    const std::string report = dump(std::numeric_limits<std::int64_t>::max(), "en_GB");
+    EXPECT_EQ(split(report).back(), "  (nothing)");
+    EXPECT_NE(report.find("3333-12-31 "), std::string::npos);
+}
+
+TEST(EventDumpReportTest, TerminalSafeReplacesControlsAndBrokenBytes)
+{
+    EXPECT_EQ(EventDumpReport::terminalSafe("plain caf\xC3\xA9 \xE2\x80\xAF ok"), "plain caf\xC3\xA9 \xE2\x80\xAF ok");
+    EXPECT_EQ(EventDumpReport::terminalSafe("a\x1b" "b\x7f" "c\xC2\x9B" "d"),
+              "a\xEF\xBF\xBD" "b\xEF\xBF\xBD" "c\xEF\xBF\xBD" "d");
+    EXPECT_EQ(EventDumpReport::terminalSafe("\xFF\xC3"), "\xEF\xBF\xBD\xEF\xBF\xBD");
+    EXPECT_EQ(EventDumpReport::terminalSafe("\xED\xA0\x80"), "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD");
+    // Seeded random bytes: the result never holds a control character.
+    std::mt19937 random(1234);
+    for (int round = 0; round < 2000; ++round) {
+        std::string input(random() % 40, '\0');
+        for (auto& c : input) {
+            c = static_cast<char>(random() % 256);
+        }
+        const std::string out = EventDumpReport::terminalSafe(input);
+        for (std::size_t i = 0; i < out.size(); ++i) {
+            const auto byte = static_cast<unsigned char>(out[i]);
+            ASSERT_FALSE(byte < 0x20 || byte == 0x7F) << round;
+            ASSERT_FALSE(byte == 0xC2 && i + 1 < out.size() && static_cast<unsigned char>(out[i + 1]) < 0xA0)
+                << round;
+        }
+    }
+}

@@ -1,0 +1,989 @@
+#include "EventService/Service/EventService.h"
+
+#include "EventService/Store/InMemoryEventStore.h"
+#include "Platform/Log.h"
+#include "Platform/ManualExecutor.h"
+#include "Platform/SerialExecutor.h"
+#include "Platform/SettingsStore.h"
+#include "Platform/SystemEventSource.h"
+
+#include <gtest/gtest.h>
+
+#include <future>
+
+using namespace vantrel;
+using AccessState = EventSnapshot::AccessState;
+
+namespace {
+
+const PlatformCalendar& utc()
+{
+    static const PlatformCalendar calendar = PlatformCalendar::gregorian(PlatformTimeZone::utc());
+    return calendar;
+}
+
+Instant at(int y, int m, int d, int h = 0, int min = 0, int s = 0)
+{
+    return utc().instant(y, m, d, h, min, s).value();
+}
+
+DayDate day(int y, int m, int d)
+{
+    return DayDate::make(y, m, d).value();
+}
+
+std::vector<CalendarInfo> catalogue()
+{
+    return {
+        CalendarInfo{"work", "Work", RGBAColor::make(1, 0, 0), "Local", CalendarInfo::SourceKind::local, true, false},
+        CalendarInfo{"home", "Home", RGBAColor::make(0, 0, 1), "Local", CalendarInfo::SourceKind::local, true, false},
+        CalendarInfo{"holidays", "Holidays", RGBAColor::make(0, 1, 0), "Web", CalendarInfo::SourceKind::subscribed,
+                     false, false},
+        CalendarInfo{"list", "Errands", RGBAColor::neutral, "Local", CalendarInfo::SourceKind::local, true, true},
+    };
+}
+
+RecurrenceRule daily()
+{
+    return RecurrenceRule(RecurrenceRule::Frequency::daily, 1, Weekday::sunday, {}, {}, {}, {}, {}, {},
+                          RecurrenceRule::End::never());
+}
+
+EventRecord event(std::string title, Instant start, Instant end, std::string calendarID = "work")
+{
+    EventRecord record;
+    record.title = std::move(title);
+    record.calendarIdentifier = std::move(calendarID);
+    record.start = start;
+    record.end = end;
+    return record;
+}
+
+EventWriteRequest request(std::string title, Instant start, Instant end, std::string calendarID = "work")
+{
+    EventWriteRequest r;
+    r.title = std::move(title);
+    r.calendarIdentifier = std::move(calendarID);
+    r.start = start;
+    r.end = end;
+    return r;
+}
+
+// Passes every call to an in-memory store, failing the ones a test picks.
+class FaultyStore final : public EventStoreProtocol {
+public:
+    explicit FaultyStore(std::shared_ptr<InMemoryEventStore> inner) : inner_(std::move(inner)) {}
+    std::function<bool(const std::optional<std::vector<std::string>>&)> failEvents;
+    bool failReminderSaves = false;
+
+    AccessState authorizationStatus(EventEntity e) override { return inner_->authorizationStatus(e); }
+    bool requestFullAccess(EventEntity e) override { return inner_->requestFullAccess(e); }
+    std::vector<CalendarInfo> calendarInfos(EventEntity e) override { return inner_->calendarInfos(e); }
+    std::optional<std::string> defaultCalendarID(EventEntity e) override { return inner_->defaultCalendarID(e); }
+    std::vector<EventRecord> events(Instant from, Instant to,
+                                    const std::optional<std::vector<std::string>>& ids) override
+    {
+        if (failEvents && failEvents(ids)) {
+            throw std::runtime_error("calendar unreadable");
+        }
+        return inner_->events(from, to, ids);
+    }
+    std::optional<EventRecord> eventRecord(const ItemKey& key) override { return inner_->eventRecord(key); }
+    std::string saveEvent(const EventRecord& r, EventSpan span) override { return inner_->saveEvent(r, span); }
+    void removeEvent(const ItemKey& key, EventSpan span) override { inner_->removeEvent(key, span); }
+    std::vector<ReminderRecord> incompleteReminders(const std::vector<std::string>& ids) override
+    {
+        return inner_->incompleteReminders(ids);
+    }
+    std::vector<ReminderRecord> completedReminders(std::optional<Instant> from, std::optional<Instant> to,
+                                                   const std::vector<std::string>& ids) override
+    {
+        return inner_->completedReminders(from, to, ids);
+    }
+    std::optional<ReminderRecord> reminderRecord(const std::string& id) override { return inner_->reminderRecord(id); }
+    std::string saveReminder(const ReminderRecord& r) override
+    {
+        if (failReminderSaves) {
+            throw std::runtime_error("offline");
+        }
+        return inner_->saveReminder(r);
+    }
+    void removeReminder(const std::string& id) override { inner_->removeReminder(id); }
+    void reset() override { inner_->reset(); }
+    ChangeBroadcaster::Subscription changeNotifications(std::function<void()> f) override
+    {
+        return inner_->changeNotifications(std::move(f));
+    }
+
+private:
+    std::shared_ptr<InMemoryEventStore> inner_;
+};
+
+// 2026-03-10 09:00 UTC, a Tuesday.
+const Instant origin = at(2026, 3, 10, 9);
+
+struct Harness {
+    std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
+    std::shared_ptr<ManualExecutor> executor = std::make_shared<ManualExecutor>(clock);
+    ManualExecutor main{clock};
+    MemorySettingsStore settings;
+    SystemEventSource system;
+    std::shared_ptr<InMemoryEventStore> store;
+    std::shared_ptr<FaultyStore> faulty;
+    std::unique_ptr<EventService> service;
+    std::vector<EventService::SnapshotPtr> received;
+    EventService::Subscription subscription;
+
+    explicit Harness(AccessState events = AccessState::fullAccess, AccessState reminders = AccessState::fullAccess)
+    {
+        const ServiceClock serviceClock = ServiceClock::fake(clock, origin);
+        store = std::make_shared<InMemoryEventStore>(utc(), events, reminders, catalogue(), serviceClock.now);
+        faulty = std::make_shared<FaultyStore>(store);
+        EventService::Configuration configuration;
+        configuration.store = faulty;
+        configuration.settings = &settings;
+        configuration.clock = serviceClock;
+        configuration.makeCalendar = [] { return utc(); };
+        configuration.executor = executor;
+        configuration.systemEvents = &system;
+        service = std::make_unique<EventService>(std::move(configuration));
+        subscription = service->subscribe(main, [this](EventService::SnapshotPtr s) { received.push_back(s); });
+    }
+
+    void run()
+    {
+        executor->runUntilIdle();
+        main.runUntilIdle();
+    }
+
+    void advance(double seconds)
+    {
+        executor->advance(seconds);
+        main.runUntilIdle();
+    }
+
+    EventService::SnapshotPtr show(DayRange range)
+    {
+        EventService::SnapshotPtr result;
+        service->snapshot(range, [&](EventService::SnapshotPtr s) { result = s; });
+        run();
+        return result;
+    }
+
+    ServiceResult<WriteResult> create(EventWriteRequest r)
+    {
+        std::optional<ServiceResult<WriteResult>> result;
+        service->create(std::move(r), [&](ServiceResult<WriteResult> value) { result.emplace(std::move(value)); });
+        executor->runUntilIdle();
+        return std::move(*result);
+    }
+
+    UndoOutcome revert(const UndoAction& action)
+    {
+        std::optional<UndoOutcome> outcome;
+        action.revert([&](UndoOutcome value) { outcome.emplace(std::move(value)); });
+        executor->runUntilIdle();
+        return std::move(*outcome);
+    }
+
+    UndoOutcome deleteEvent(ItemKey key, EventSpan span)
+    {
+        std::optional<UndoOutcome> outcome;
+        service->deleteEvent(std::move(key), span, [&](UndoOutcome value) { outcome.emplace(std::move(value)); });
+        executor->runUntilIdle();
+        return std::move(*outcome);
+    }
+
+    std::vector<std::string> titlesOn(DayDate d) const
+    {
+        std::vector<std::string> titles;
+        for (const auto& item : service->current()->items(d)) {
+            titles.push_back(item.title);
+        }
+        return titles;
+    }
+};
+
+} // namespace
+
+TEST(EventServiceTest, SubscriberGetsPlaceholderThenGenerationOneFromFirstFetch)
+{
+    Harness h;
+    h.store->seedEvent(event("Standup", at(2026, 3, 10, 10), at(2026, 3, 10, 11)));
+    h.main.runUntilIdle();
+    ASSERT_EQ(h.received.size(), 1u);
+    EXPECT_EQ(h.received[0]->generation(), 0);
+    EXPECT_TRUE(h.received[0]->isPlaceholder());
+
+    h.service->start();
+    h.run();
+    EXPECT_TRUE(h.store->eventFetches().empty()); // start fetches nothing
+
+    const auto snapshot = h.show(DayRange::single(day(2026, 3, 10)));
+    ASSERT_TRUE(snapshot);
+    EXPECT_EQ(snapshot->generation(), 1);
+    EXPECT_EQ(h.received.back(), snapshot);
+    EXPECT_EQ(h.titlesOn(day(2026, 3, 10)), std::vector<std::string>{"Standup"});
+    EXPECT_EQ(snapshot->authorization().events, AccessState::fullAccess);
+    EXPECT_EQ(snapshot->defaultCalendarID(), std::optional<std::string>("home")); // first writable in display order
+    EXPECT_EQ(snapshot->selectedCalendarIDs().size(), 3u);
+}
+
+TEST(EventServiceTest, FetchesOnlyTheDaysNotFetchedYet)
+{
+    Harness h;
+    h.show(DayRange::spanning(day(2026, 3, 9), day(2026, 3, 15)));
+    ASSERT_EQ(h.store->eventFetches().size(), 1u);
+    EXPECT_EQ(h.store->eventFetches()[0].start, at(2026, 3, 9));
+    EXPECT_EQ(h.store->eventFetches()[0].end, at(2026, 3, 16));
+    EXPECT_FALSE(h.store->eventFetches()[0].calendarIdentifiers.has_value());
+
+    // The same range again: no event query.
+    h.show(DayRange::spanning(day(2026, 3, 9), day(2026, 3, 15)));
+    EXPECT_EQ(h.store->eventFetches().size(), 1u);
+
+    // One more week at the end: only that week.
+    h.show(DayRange::spanning(day(2026, 3, 9), day(2026, 3, 22)));
+    ASSERT_EQ(h.store->eventFetches().size(), 2u);
+    EXPECT_EQ(h.store->eventFetches()[1].start, at(2026, 3, 16));
+    EXPECT_EQ(h.store->eventFetches()[1].end, at(2026, 3, 23));
+
+    // A full refetch reads the whole shown range and today's neighbours again.
+    std::int64_t before = h.service->refetchCount();
+    h.service->refetch();
+    h.run();
+    EXPECT_EQ(h.service->refetchCount(), before + 1);
+    ASSERT_EQ(h.store->eventFetches().size(), 3u);
+    EXPECT_EQ(h.store->eventFetches()[2].start, at(2026, 3, 9));
+    EXPECT_EQ(h.store->eventFetches()[2].end, at(2026, 3, 23));
+}
+
+TEST(EventServiceTest, DayThatLostItsEventsIsClearedByAFetch)
+{
+    Harness h;
+    const std::string id = h.store->seedEvent(event("Gone soon", at(2026, 3, 10, 10), at(2026, 3, 10, 11)));
+    h.show(DayRange::single(day(2026, 3, 10)));
+    EXPECT_EQ(h.titlesOn(day(2026, 3, 10)).size(), 1u);
+    h.store->removeEvent(ItemKey(id), EventSpan::thisEvent);
+    h.service->refetch();
+    h.run();
+    EXPECT_TRUE(h.titlesOn(day(2026, 3, 10)).empty());
+}
+
+TEST(EventServiceTest, DebounceTimelineOfStoreChanges)
+{
+    Harness h;
+    h.service->start();
+    h.show(DayRange::single(day(2026, 3, 10)));
+    const std::int64_t base = h.service->refetchCount();
+
+    // One change alone: one refetch 0.25 s later.
+    h.store->saveEvent(event("A", at(2026, 3, 10, 12), at(2026, 3, 10, 13)), EventSpan::thisEvent);
+    h.run();
+    h.advance(0.249);
+    EXPECT_EQ(h.service->refetchCount(), base);
+    h.advance(0.001);
+    EXPECT_EQ(h.service->refetchCount(), base + 1);
+    EXPECT_EQ(h.titlesOn(day(2026, 3, 10)), std::vector<std::string>{"A"});
+
+    // A change every 0.1 s: the refetch comes 1.0 s after the burst began,
+    // not once per change.
+    for (int i = 0; i < 12; ++i) {
+        h.store->saveEvent(event("B" + std::to_string(i), at(2026, 3, 10, 14), at(2026, 3, 10, 15)),
+                           EventSpan::thisEvent);
+        h.run();
+        h.advance(0.1);
+        if (i < 9) {
+            EXPECT_EQ(h.service->refetchCount(), base + 1) << i;
+        }
+    }
+    EXPECT_EQ(h.service->refetchCount(), base + 2);
+    h.advance(1.0);
+    EXPECT_EQ(h.service->refetchCount(), base + 3); // the burst's tail
+    h.advance(5.0);
+    EXPECT_EQ(h.service->refetchCount(), base + 3);
+    EXPECT_EQ(h.executor->pendingCount(), 0u);
+}
+
+TEST(EventServiceTest, SystemEventsRefetchOnceAfterTheDebounce)
+{
+    Harness h;
+    h.service->start();
+    h.show(DayRange::single(day(2026, 3, 10)));
+    const std::int64_t base = h.service->refetchCount();
+    h.system.notify(SystemEvent::wake);
+    h.system.notify(SystemEvent::timeZone);
+    h.run();
+    h.advance(0.25);
+    EXPECT_EQ(h.service->refetchCount(), base + 1);
+    h.advance(2.0);
+    EXPECT_EQ(h.service->refetchCount(), base + 1);
+}
+
+TEST(EventServiceTest, SecondStartAddsNoSecondObserver)
+{
+    Harness h;
+    h.service->start();
+    h.service->start();
+    EXPECT_EQ(h.store->subscriberCount(), 1u);
+    EXPECT_EQ(h.system.subscriberCount(), 1u);
+}
+
+TEST(EventServiceTest, FullRefetchPicksUpANewTimeZone)
+{
+    Harness h;
+    auto zone = std::make_shared<PlatformCalendar>(utc());
+    // Rebuild the service with a calendar maker the test can switch.
+    EventService::Configuration configuration;
+    configuration.store = h.store;
+    configuration.settings = &h.settings;
+    configuration.clock = ServiceClock::fake(h.clock, at(2026, 3, 10, 23, 30));
+    configuration.makeCalendar = [zone] { return *zone; };
+    configuration.executor = h.executor;
+    EventService service(std::move(configuration));
+    service.refetch();
+    h.executor->runUntilIdle();
+    EXPECT_EQ(service.current()->today(), day(2026, 3, 10));
+    *zone = PlatformCalendar::gregorian(PlatformTimeZone::named("Asia/Tokyo").value());
+    service.refetch();
+    h.executor->runUntilIdle();
+    EXPECT_EQ(service.current()->today(), day(2026, 3, 11));
+    EXPECT_EQ(service.calendar().timeZoneId(), "Asia/Tokyo");
+}
+
+TEST(EventServiceTest, CompletedReminderLingersForOneSecond)
+{
+    Harness h;
+    h.service->setShowsReminders(true);
+    h.run();
+    ReminderRecord done;
+    done.calendarIdentifier = "list";
+    done.title = "Just done";
+    CalendarDateComponents due;
+    due.year = 2026;
+    due.month = 3;
+    due.day = 10;
+    done.dueDate = due;
+    done.isCompleted = true;
+    done.completionDate = addingSeconds(origin, -0.4);
+    h.store->seedReminder(done);
+    ReminderRecord old = done;
+    old.title = "Long done";
+    old.completionDate = addingSeconds(origin, -1.0);
+    h.store->seedReminder(old);
+
+    h.service->refetch();
+    h.run();
+    EXPECT_EQ(h.titlesOn(day(2026, 3, 10)), std::vector<std::string>{"Just done"});
+    const std::int64_t generation = h.service->current()->generation();
+    h.advance(0.599);
+    EXPECT_EQ(h.service->current()->generation(), generation);
+    h.advance(0.001);
+    EXPECT_EQ(h.service->current()->generation(), generation + 1);
+    EXPECT_TRUE(h.titlesOn(day(2026, 3, 10)).empty());
+    EXPECT_EQ(h.executor->pendingCount(), 0u);
+}
+
+TEST(EventServiceTest, WriteReturnsAfterSubscribersWereHandedTheSnapshot)
+{
+    Harness h;
+    h.show(DayRange::single(day(2026, 3, 10)));
+    bool snapshotFirst = false;
+    std::optional<ServiceResult<WriteResult>> result;
+    h.service->create(request("Lunch", at(2026, 3, 10, 12), at(2026, 3, 10, 13)), [&](ServiceResult<WriteResult> r) {
+        result.emplace(std::move(r));
+        // Completion runs on the service's executor; the snapshot was posted
+        // to the subscriber's executor before it.
+        snapshotFirst = h.main.pendingCount() > 0;
+    });
+    h.executor->runUntilIdle();
+    ASSERT_TRUE(result && result->succeeded());
+    EXPECT_TRUE(snapshotFirst);
+    h.main.runUntilIdle();
+    EXPECT_EQ(h.titlesOn(day(2026, 3, 10)), std::vector<std::string>{"Lunch"});
+    EXPECT_FALSE(result->value().key.occurrenceDate.has_value());
+    EXPECT_EQ(result->value().undo.kind, UndoAction::Kind::addEvent);
+    EXPECT_EQ(result->value().undo.feedback, "Added \u201cLunch\u201d to Work");
+}
+
+TEST(EventServiceTest, CreateUndoRedoUndoAgain)
+{
+    Harness h;
+    h.show(DayRange::single(day(2026, 3, 10)));
+    auto created = h.create(request("Lunch", at(2026, 3, 10, 12), at(2026, 3, 10, 13)));
+    ASSERT_TRUE(created.succeeded());
+
+    auto undone = h.revert(created.value().undo);
+    ASSERT_TRUE(undone.succeeded());
+    EXPECT_EQ(undone.inverse().kind, UndoAction::Kind::deleteEvent);
+    EXPECT_EQ(undone.inverse().feedback, "Deleted \u201cLunch\u201d");
+    EXPECT_TRUE(h.titlesOn(day(2026, 3, 10)).empty());
+
+    auto redone = h.revert(undone.inverse());
+    ASSERT_TRUE(redone.succeeded());
+    EXPECT_EQ(redone.inverse().kind, UndoAction::Kind::addEvent);
+    EXPECT_EQ(h.titlesOn(day(2026, 3, 10)), std::vector<std::string>{"Lunch"});
+    const auto ids = h.service->current()->items(day(2026, 3, 10));
+    EXPECT_NE(ids[0].sourceIdentifier, created.value().key.string()); // re-created under a new identifier
+
+    auto again = h.revert(redone.inverse());
+    ASSERT_TRUE(again.succeeded());
+    EXPECT_TRUE(h.titlesOn(day(2026, 3, 10)).empty());
+}
+
+TEST(EventServiceTest, UndoOfAddedEventFollowsTheStaleRule)
+{
+    struct Case {
+        const char* name;
+        std::function<void(EventRecord&)> edit;
+        bool stale;
+    };
+    const std::vector<Case> cases = {
+        {"title", [](EventRecord& r) { r.title = "Other"; }, true},
+        {"calendar", [](EventRecord& r) { r.calendarIdentifier = "home"; }, true},
+        {"all-day", [](EventRecord& r) { r.isAllDay = true; }, true},
+        {"start minute", [](EventRecord& r) { r.start = addingSeconds(r.start, std::int64_t{60}); }, true},
+        {"seconds only", [](EventRecord& r) { r.start = addingSeconds(r.start, std::int64_t{30}); }, false},
+        {"location", [](EventRecord& r) { r.location = "Elsewhere"; }, false},
+        {"notes", [](EventRecord& r) { r.notes = "changed"; }, false},
+    };
+    for (const Case& c : cases) {
+        Harness h;
+        auto created = h.create(request("Lunch", at(2026, 3, 10, 12), at(2026, 3, 10, 13)));
+        ASSERT_TRUE(created.succeeded());
+        auto record = *h.store->eventRecord(created.value().key);
+        c.edit(record);
+        h.store->saveEvent(record, EventSpan::thisEvent);
+        const auto outcome = h.revert(created.value().undo);
+        EXPECT_EQ(!outcome.succeeded(), c.stale) << c.name;
+        if (c.stale) {
+            EXPECT_EQ(outcome.error(), EventServiceError::stale()) << c.name;
+            EXPECT_TRUE(h.store->eventRecord(created.value().key).has_value()) << c.name;
+        } else {
+            EXPECT_FALSE(h.store->eventRecord(ItemKey(created.value().key.identifier)).has_value()) << c.name;
+        }
+    }
+    // Deleted meanwhile: stale too.
+    Harness h;
+    auto created = h.create(request("Lunch", at(2026, 3, 10, 12), at(2026, 3, 10, 13)));
+    h.store->removeEvent(created.value().key, EventSpan::thisEvent);
+    EXPECT_EQ(h.revert(created.value().undo).error(), EventServiceError::stale());
+}
+
+TEST(EventServiceTest, WriteGuardsAndErrors)
+{
+    {
+        Harness h(AccessState::writeOnly);
+        auto result = h.create(request("Lunch", at(2026, 3, 10, 12), at(2026, 3, 10, 13)));
+        ASSERT_FALSE(result.succeeded());
+        EXPECT_EQ(result.error().errorDescription(), "Calendar access is off.");
+        EXPECT_TRUE(h.store->eventFetches().empty());
+    }
+    Harness h;
+    auto readOnly = h.create(request("Lunch", at(2026, 3, 10, 12), at(2026, 3, 10, 13), "holidays"));
+    EXPECT_EQ(readOnly.error().errorDescription(), "Holidays is read-only.");
+    auto missing = h.create(request("Lunch", at(2026, 3, 10, 12), at(2026, 3, 10, 13), "gone"));
+    EXPECT_EQ(missing.error().errorDescription(), "That calendar no longer exists (gone).");
+    auto invalid = h.create(request("  ", at(2026, 3, 10, 12), at(2026, 3, 10, 13)));
+    EXPECT_EQ(invalid.error().kind(), EventServiceError::Kind::invalidRequest);
+    h.store->setSaveError(EventServiceError::store("disk full"));
+    const auto fetchesBefore = h.store->eventFetches().size();
+    auto failed = h.create(request("Lunch", at(2026, 3, 10, 12), at(2026, 3, 10, 13)));
+    EXPECT_EQ(failed.error(), EventServiceError::store("disk full"));
+    EXPECT_EQ(h.store->eventFetches().size(), fetchesBefore); // no refetch after a failed write
+    h.store->setSaveError(std::nullopt);
+
+    std::optional<UndoOutcome> outcome;
+    h.service->deleteEvent(ItemKey("nope"), EventSpan::thisEvent, [&](UndoOutcome o) { outcome.emplace(o); });
+    h.executor->runUntilIdle();
+    EXPECT_EQ(outcome->error().kind(), EventServiceError::Kind::itemNotFound);
+}
+
+TEST(EventServiceTest, UpdateMovingCalendarsAndItsUndo)
+{
+    Harness h;
+    h.show(DayRange::single(day(2026, 3, 10)));
+    auto created = h.create(request("Review", at(2026, 3, 10, 12), at(2026, 3, 10, 13)));
+    std::optional<ServiceResult<WriteResult>> updated;
+    h.service->update(created.value().key, request("Review", at(2026, 3, 10, 14), at(2026, 3, 10, 15), "home"),
+                      EventSpan::thisEvent, [&](ServiceResult<WriteResult> r) { updated.emplace(std::move(r)); });
+    h.executor->runUntilIdle();
+    ASSERT_TRUE(updated && updated->succeeded());
+    EXPECT_EQ(updated->value().undo.feedback, "Updated \u201cReview\u201d to Home");
+    EXPECT_EQ(h.store->eventRecord(updated->value().key)->calendarIdentifier, "home");
+
+    auto undone = h.revert(updated->value().undo);
+    ASSERT_TRUE(undone.succeeded());
+    const auto back = h.store->eventRecord(created.value().key);
+    EXPECT_EQ(back->calendarIdentifier, "work");
+    EXPECT_EQ(back->start, at(2026, 3, 10, 12));
+    EXPECT_EQ(undone.inverse().feedback, "Updated \u201cReview\u201d to Home");
+    auto redone = h.revert(undone.inverse());
+    ASSERT_TRUE(redone.succeeded());
+    EXPECT_EQ(h.store->eventRecord(created.value().key)->calendarIdentifier, "home");
+
+    // Moving out of a read-only calendar is refused.
+    const std::string fixed = h.store->seedEvent(event("Fixed", at(2026, 3, 10, 8), at(2026, 3, 10, 9), "holidays"));
+    h.service->update(ItemKey(fixed), request("Fixed", at(2026, 3, 10, 8), at(2026, 3, 10, 9), "work"),
+                      EventSpan::thisEvent, [&](ServiceResult<WriteResult> r) { updated.emplace(std::move(r)); });
+    h.executor->runUntilIdle();
+    EXPECT_EQ(updated->error().errorDescription(), "Holidays is read-only.");
+}
+
+TEST(EventServiceTest, DeletingOccurrencesAndTheirUndo)
+{
+    Harness h;
+    auto series = event("Daily", at(2026, 3, 9, 8), at(2026, 3, 9, 9));
+    series.recurrenceRule = daily();
+    const std::string id = h.store->seedEvent(series);
+    h.show(DayRange::spanning(day(2026, 3, 9), day(2026, 3, 13)));
+    EXPECT_EQ(h.titlesOn(day(2026, 3, 12)).size(), 1u);
+
+    // One occurrence: its undo brings back a single event without a rule.
+    auto one = h.deleteEvent(ItemKey(id, at(2026, 3, 10, 8)), EventSpan::thisEvent);
+    ASSERT_TRUE(one.succeeded());
+    EXPECT_TRUE(h.titlesOn(day(2026, 3, 10)).empty());
+    auto back = h.revert(one.inverse());
+    ASSERT_TRUE(back.succeeded());
+    EXPECT_EQ(h.titlesOn(day(2026, 3, 10)).size(), 1u);
+    const auto& item = h.service->current()->items(day(2026, 3, 10))[0];
+    EXPECT_FALSE(h.store->eventRecord(ItemKey::parse(item.sourceIdentifier))->isRecurring());
+
+    // This and later ones from a later occurrence: a truncation; undo
+    // restores the series, redo cuts it again at the same place.
+    auto cut = h.deleteEvent(ItemKey(id, at(2026, 3, 12, 8)), EventSpan::futureEvents);
+    ASSERT_TRUE(cut.succeeded());
+    EXPECT_TRUE(h.titlesOn(day(2026, 3, 13)).empty());
+    EXPECT_EQ(h.titlesOn(day(2026, 3, 11)).size(), 1u);
+    auto restored = h.revert(cut.inverse());
+    ASSERT_TRUE(restored.succeeded());
+    EXPECT_EQ(h.titlesOn(day(2026, 3, 13)).size(), 1u);
+    auto recut = h.revert(restored.inverse());
+    ASSERT_TRUE(recut.succeeded());
+    EXPECT_TRUE(h.titlesOn(day(2026, 3, 12)).empty());
+
+    // Undo of a truncation after the series moved to another calendar: stale.
+    auto moved = *h.store->eventRecord(ItemKey(id));
+    moved.calendarIdentifier = "home";
+    h.store->saveEvent(moved, EventSpan::futureEvents);
+    EXPECT_EQ(h.revert(recut.inverse()).error(), EventServiceError::stale());
+}
+
+TEST(EventServiceTest, FutureEventsAtTheFirstOccurrenceIsNoTruncation)
+{
+    Harness h;
+    auto series = event("Daily", at(2026, 3, 9, 8), at(2026, 3, 9, 9));
+    series.recurrenceRule = daily();
+    const std::string id = h.store->seedEvent(series);
+    h.show(DayRange::spanning(day(2026, 3, 9), day(2026, 3, 11)));
+    auto gone = h.deleteEvent(ItemKey(id, at(2026, 3, 9, 8)), EventSpan::futureEvents);
+    ASSERT_TRUE(gone.succeeded());
+    EXPECT_TRUE(h.titlesOn(day(2026, 3, 11)).empty());
+    auto back = h.revert(gone.inverse());
+    ASSERT_TRUE(back.succeeded());
+    EXPECT_EQ(h.titlesOn(day(2026, 3, 11)).size(), 1u); // the whole series with its rule
+}
+
+TEST(EventServiceTest, ReminderWritesAndReverts)
+{
+    Harness h;
+    h.service->setShowsReminders(true);
+    h.show(DayRange::single(day(2026, 3, 10)));
+
+    ReminderWriteRequest r;
+    r.title = "Call Ana";
+    r.calendarIdentifier = "list";
+    r.dueDay = day(2026, 3, 10);
+    std::optional<ServiceResult<WriteResult>> created;
+    h.service->createReminder(r, [&](ServiceResult<WriteResult> value) { created.emplace(std::move(value)); });
+    h.executor->runUntilIdle();
+    ASSERT_TRUE(created && created->succeeded());
+    EXPECT_EQ(created->value().undo.feedback, "Added \u201cCall Ana\u201d to Errands");
+    const std::string id = created->value().key.identifier;
+    h.main.runUntilIdle();
+    EXPECT_EQ(h.titlesOn(day(2026, 3, 10)), std::vector<std::string>{"Call Ana"});
+
+    // Complete, undo (reopen), redo (complete again).
+    std::optional<UndoOutcome> completed;
+    h.service->setReminderCompleted(id, true, [&](UndoOutcome o) { completed.emplace(std::move(o)); });
+    h.executor->runUntilIdle();
+    ASSERT_TRUE(completed->succeeded());
+    EXPECT_EQ(completed->inverse().kind, UndoAction::Kind::completeReminder);
+    EXPECT_TRUE(h.store->reminderRecord(id)->isCompleted);
+    auto reopened = h.revert(completed->inverse());
+    ASSERT_TRUE(reopened.succeeded());
+    EXPECT_EQ(reopened.inverse().kind, UndoAction::Kind::reopenReminder);
+    EXPECT_FALSE(h.store->reminderRecord(id)->isCompleted);
+    auto again = h.revert(reopened.inverse());
+    ASSERT_TRUE(again.succeeded());
+    EXPECT_TRUE(h.store->reminderRecord(id)->isCompleted);
+
+    // Completing an already completed reminder writes nothing.
+    const auto changes = h.store->changeCount();
+    h.service->setReminderCompleted(id, true, [&](UndoOutcome o) { completed.emplace(std::move(o)); });
+    h.executor->runUntilIdle();
+    EXPECT_EQ(h.store->changeCount(), changes);
+
+    // Delete and bring back under a new identifier.
+    std::optional<UndoOutcome> deleted;
+    h.service->deleteReminder(id, [&](UndoOutcome o) { deleted.emplace(std::move(o)); });
+    h.executor->runUntilIdle();
+    ASSERT_TRUE(deleted->succeeded());
+    EXPECT_FALSE(h.store->reminderRecord(id));
+    auto recreated = h.revert(deleted->inverse());
+    ASSERT_TRUE(recreated.succeeded());
+    EXPECT_EQ(recreated.inverse().kind, UndoAction::Kind::addReminder);
+    EXPECT_EQ(h.store->incompleteReminders({"list"}).size() + h.store->completedReminders({}, {}, {"list"}).size(), 1u);
+}
+
+TEST(EventServiceTest, UndoingARepeatingCompletionRestoresTheSeries)
+{
+    Harness h;
+    ReminderRecord weekly;
+    weekly.calendarIdentifier = "list";
+    weekly.title = "Bins";
+    CalendarDateComponents due;
+    due.year = 2026;
+    due.month = 3;
+    due.day = 10;
+    weekly.dueDate = due;
+    weekly.recurrenceRule = RecurrenceRule(RecurrenceRule::Frequency::weekly, 1, Weekday::sunday, {}, {}, {}, {}, {},
+                                           {}, RecurrenceRule::End::never());
+    const std::string id = h.store->seedReminder(weekly);
+
+    std::optional<UndoOutcome> completed;
+    h.service->setReminderCompleted(id, true, [&](UndoOutcome o) { completed.emplace(std::move(o)); });
+    h.executor->runUntilIdle();
+    ASSERT_TRUE(completed->succeeded());
+    const auto movedOn = h.store->reminderRecord(id);
+    EXPECT_FALSE(movedOn->isCompleted);
+    EXPECT_NE(movedOn->dueDate, weekly.dueDate);
+    ASSERT_EQ(h.store->completedReminders({}, {}, {"list"}).size(), 1u);
+
+    auto undone = h.revert(completed->inverse());
+    ASSERT_TRUE(undone.succeeded());
+    EXPECT_EQ(h.store->reminderRecord(id)->dueDate->day, std::optional<std::int64_t>(10));
+    EXPECT_TRUE(h.store->completedReminders({}, {}, {"list"}).empty()); // the copy is gone
+
+    // When restoring the series fails, its completed copy is still there:
+    // the series is saved before the copy is removed.
+    h.service->setReminderCompleted(id, true, [&](UndoOutcome o) { completed.emplace(std::move(o)); });
+    h.executor->runUntilIdle();
+    h.faulty->failReminderSaves = true;
+    const auto failed = h.revert(completed->inverse());
+    ASSERT_FALSE(failed.succeeded());
+    EXPECT_EQ(failed.error(), EventServiceError::store("offline"));
+    h.faulty->failReminderSaves = false;
+    EXPECT_EQ(h.store->completedReminders({}, {}, {"list"}).size(), 1u);
+}
+
+TEST(EventServiceTest, UnreadableCalendarIsSkippedInsteadOfBlankingTheDays)
+{
+    Harness h;
+    h.store->seedEvent(event("Work item", at(2026, 3, 10, 10), at(2026, 3, 10, 11), "work"));
+    h.store->seedEvent(event("Home item", at(2026, 3, 10, 12), at(2026, 3, 10, 13), "home"));
+    h.faulty->failEvents = [](const std::optional<std::vector<std::string>>& ids) {
+        return !ids || (ids->size() == 1 && ids->front() == "home");
+    };
+    h.show(DayRange::single(day(2026, 3, 10)));
+    EXPECT_EQ(h.titlesOn(day(2026, 3, 10)), std::vector<std::string>{"Work item"});
+}
+
+TEST(EventServiceTest, OptionSettersStoreTheirKeysAndPublishWithoutQueries)
+{
+    Harness h;
+    h.show(DayRange::single(day(2026, 3, 10)));
+    const auto fetches = h.store->eventFetches().size();
+    const auto generation = h.service->current()->generation();
+    h.service->setSelectedCalendarIDs({"work", "home"});
+    h.run();
+    EXPECT_EQ(h.settings.storedObject("calendars.selected"), nlohmann::json::array({"home", "work"}));
+    EXPECT_EQ(h.service->current()->generation(), generation + 1);
+    EXPECT_EQ(h.store->eventFetches().size(), fetches);
+
+    h.service->setSelectedCalendarIDs({});
+    h.run();
+    EXPECT_EQ(h.settings.storedObject("calendars.selected"), nlohmann::json::array());
+    EXPECT_FALSE(h.service->current()->hasSelectedCalendars());
+
+    h.service->setDefaultCalendarID(std::string("work"));
+    h.service->setShowsDeclined(true);
+    h.service->setMergesDuplicates(false);
+    h.service->setShowsOverdue(false);
+    h.run();
+    EXPECT_EQ(h.settings.storedObject("calendars.defaultCalendar"), nlohmann::json("work"));
+    EXPECT_EQ(h.service->current()->defaultCalendarID(), std::optional<std::string>("work"));
+    h.service->setDefaultCalendarID(std::nullopt);
+    h.run();
+    EXPECT_FALSE(h.settings.storedObject("calendars.defaultCalendar").has_value());
+    EXPECT_EQ(h.store->eventFetches().size(), fetches);
+    EXPECT_TRUE(h.store->reminderFetches().empty());
+}
+
+TEST(EventServiceTest, ShowsRemindersAsksForAccessWhenUndecided)
+{
+    {
+        Harness h(AccessState::fullAccess, AccessState::notDetermined);
+        std::optional<bool> answer;
+        h.service->setShowsReminders(true, [&](bool a) { answer = a; });
+        h.run();
+        EXPECT_EQ(answer, std::optional<bool>(true));
+        EXPECT_EQ(h.store->accessRequests(), std::vector<EventEntity>{EventEntity::reminder});
+        EXPECT_EQ(h.store->resetCount(), 1);
+        EXPECT_TRUE(h.service->current()->reminders().isEnabled);
+    }
+    {
+        Harness h(AccessState::fullAccess, AccessState::denied);
+        std::optional<bool> answer;
+        h.service->setShowsReminders(true, [&](bool a) { answer = a; });
+        h.run();
+        EXPECT_EQ(answer, std::optional<bool>(false));
+        EXPECT_TRUE(h.store->accessRequests().empty());
+        h.service->setShowsReminders(false, [&](bool a) { answer = a; });
+        h.run();
+        EXPECT_EQ(answer, std::optional<bool>(false));
+    }
+}
+
+TEST(EventServiceTest, AccessRequestAlreadyGrantedStillRefetches)
+{
+    Harness h;
+    std::optional<bool> answer;
+    h.service->requestEventsAccess([&](bool a) { answer = a; });
+    h.run();
+    EXPECT_EQ(answer, std::optional<bool>(true));
+    EXPECT_TRUE(h.store->accessRequests().empty());
+    EXPECT_EQ(h.service->refetchCount(), 1);
+}
+
+TEST(EventServiceTest, SettingsChangedElsewhere)
+{
+    Harness h;
+    h.service->start();
+    h.show(DayRange::single(day(2026, 3, 10)));
+    const auto generation = h.service->current()->generation();
+
+    // An unrelated key: nothing.
+    h.settings.simulateExternalChange({{"panel.size", "large"}});
+    h.run();
+    EXPECT_EQ(h.service->current()->generation(), generation);
+
+    // The calendar selection: a publish without a fetch.
+    const auto fetches = h.store->eventFetches().size();
+    h.settings.simulateExternalChange({{"panel.size", "large"}, {"calendars.selected", {"work"}}});
+    h.run();
+    EXPECT_EQ(h.service->current()->generation(), generation + 1);
+    EXPECT_EQ(h.store->eventFetches().size(), fetches);
+    EXPECT_EQ(h.service->options().selectedCalendarIDs, (std::set<std::string>{"work"}));
+
+    // Reminders turned on: the reminders are read again.
+    h.settings.simulateExternalChange(
+        {{"panel.size", "large"}, {"calendars.selected", {"work"}}, {"calendars.showReminders", true}});
+    h.run();
+    EXPECT_EQ(h.store->reminderFetches().size(), 2u); // incomplete and recently completed
+    EXPECT_EQ(h.service->current()->generation(), generation + 2);
+}
+
+TEST(EventServiceTest, EventLookupNeedsFullAccess)
+{
+    Harness h(AccessState::writeOnly);
+    const std::string id = h.store->seedEvent(event("Secret", at(2026, 3, 10, 10), at(2026, 3, 10, 11)));
+    std::optional<std::optional<EventRecord>> found;
+    h.service->event(ItemKey(id), [&](std::optional<EventRecord> r) { found.emplace(std::move(r)); });
+    h.run();
+    ASSERT_TRUE(found.has_value());
+    EXPECT_FALSE(found->has_value());
+}
+
+TEST(EventServiceTest, DestroyingTheServiceCancelsTimersAndEndsDelivery)
+{
+    Harness h;
+    h.service->start();
+    h.show(DayRange::single(day(2026, 3, 10)));
+    h.store->saveEvent(event("A", at(2026, 3, 10, 12), at(2026, 3, 10, 13)), EventSpan::thisEvent);
+    h.executor->runUntilIdle();
+    EXPECT_EQ(h.executor->pendingCount(), 1u); // the debounce timer
+    const auto received = h.received.size();
+    h.service.reset();
+    EXPECT_EQ(h.executor->pendingCount(), 0u);
+    EXPECT_EQ(h.store->subscriberCount(), 0u);
+    EXPECT_EQ(h.system.subscriberCount(), 0u);
+    h.main.runUntilIdle();
+    EXPECT_EQ(h.received.size(), received);
+}
+
+TEST(EventServiceTest, RunsOnItsOwnThread)
+{
+    auto store = std::make_shared<InMemoryEventStore>(utc(), AccessState::fullAccess, AccessState::fullAccess,
+                                                      catalogue());
+    store->seedEvent(event("Threaded", at(2026, 3, 10, 10), at(2026, 3, 10, 11)));
+    MemorySettingsStore settings;
+    EventService::Configuration configuration;
+    configuration.store = store;
+    configuration.settings = &settings;
+    configuration.clock.now = [] { return origin; };
+    configuration.makeCalendar = [] { return utc(); };
+    auto service = std::make_unique<EventService>(std::move(configuration));
+    service->start();
+    std::promise<EventService::SnapshotPtr> promise;
+    service->snapshot(DayRange::single(day(2026, 3, 10)), [&](EventService::SnapshotPtr s) { promise.set_value(s); });
+    const auto snapshot = promise.get_future().get();
+    EXPECT_EQ(snapshot->items(day(2026, 3, 10)).size(), 1u);
+
+    std::promise<ServiceResult<WriteResult>> written;
+    service->create(request("Also", at(2026, 3, 10, 12), at(2026, 3, 10, 13)),
+                    [&](ServiceResult<WriteResult> r) { written.set_value(std::move(r)); });
+    auto result = written.get_future().get();
+    ASSERT_TRUE(result.succeeded());
+    EXPECT_EQ(service->current()->items(day(2026, 3, 10)).size(), 2u);
+    service.reset(); // joins the thread, with a debounce timer still pending
+    EXPECT_EQ(store->subscriberCount(), 0u);
+}
+
+TEST(EventServiceTest, DebugLogLines)
+{
+    Harness h(AccessState::fullAccess, AccessState::notDetermined);
+    h.store->setGrantsOnRequest(EventEntity::reminder, false);
+    h.service->start();
+    const bool wasEnabled = Log::enabled();
+    Log::setEnabled(true);
+    testing::internal::CaptureStderr();
+    h.system.notify(SystemEvent::timeZone);
+    h.service->requestEventsAccess();
+    h.service->requestRemindersAccess();
+    h.run();
+    const std::string log = testing::internal::GetCapturedStderr();
+    Log::setEnabled(wasEnabled);
+    EXPECT_NE(log.find("] events: time zone changed\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("] event access: fullAccess (was fullAccess)\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("] reminder access: "), std::string::npos) << log;
+    EXPECT_NE(log.find("] events: fetched 2026-03-09 to 2026-03-11: 0 occurrences\n"), std::string::npos) << log;
+}
+
+TEST(EventServiceTest, WriteRefetchCancelsThePendingTimerAndItsOwnChangeRefetchesOnceMore)
+{
+    Harness h;
+    h.service->start();
+    h.show(DayRange::single(day(2026, 3, 10)));
+    h.store->saveEvent(event("Elsewhere", at(2026, 3, 10, 12), at(2026, 3, 10, 13)), EventSpan::thisEvent);
+    h.executor->runUntilIdle();
+    const std::int64_t base = h.service->refetchCount();
+    h.advance(0.1);
+    ASSERT_TRUE(h.create(request("Mine", at(2026, 3, 10, 14), at(2026, 3, 10, 15))).succeeded());
+    EXPECT_EQ(h.service->refetchCount(), base + 1);
+    h.advance(0.24);
+    EXPECT_EQ(h.service->refetchCount(), base + 1); // the earlier timer is gone
+    h.advance(0.01);
+    EXPECT_EQ(h.service->refetchCount(), base + 2); // the write's own change, debounced
+    h.advance(5.0);
+    EXPECT_EQ(h.service->refetchCount(), base + 2);
+}
+
+TEST(EventServiceTest, WithoutAShownRangeTheSnapshotCoversTodayOnly)
+{
+    Harness h;
+    h.service->refetch();
+    h.run();
+    const auto snapshot = h.service->current();
+    EXPECT_EQ(snapshot->range(), DayRange::single(day(2026, 3, 10)));
+    ASSERT_EQ(h.store->eventFetches().size(), 1u);
+    EXPECT_EQ(h.store->eventFetches()[0].start, at(2026, 3, 9));
+    EXPECT_EQ(h.store->eventFetches()[0].end, at(2026, 3, 12));
+    h.service->snapshot(DayRange::single(day(2026, 3, 10)));
+    h.run();
+    EXPECT_EQ(h.store->eventFetches().size(), 1u);
+    EXPECT_EQ(h.service->current()->generation(), snapshot->generation() + 1);
+}
+
+TEST(EventServiceTest, EveryRevertKindIsStaleAfterAnEditElsewhere)
+{
+    const auto due = [] {
+        CalendarDateComponents c;
+        c.year = 2026;
+        c.month = 3;
+        c.day = 10;
+        return c;
+    };
+    struct Case {
+        const char* name;
+        // Makes the change and returns its undo.
+        std::function<UndoAction(Harness&)> write;
+        // Edits the item in the store behind the service's back.
+        std::function<void(Harness&)> edit;
+    };
+    const auto renameReminder = [](Harness& h) {
+        for (auto reminder : h.store->incompleteReminders({"list"})) {
+            reminder.title += " (renamed)";
+            h.store->saveReminder(reminder);
+        }
+        for (auto reminder : h.store->completedReminders({}, {}, {"list"})) {
+            reminder.title += " (renamed)";
+            h.store->saveReminder(reminder);
+        }
+    };
+    const std::vector<Case> cases = {
+        {"update",
+         [](Harness& h) {
+             auto created = h.create(request("Plan", at(2026, 3, 10, 12), at(2026, 3, 10, 13)));
+             std::optional<ServiceResult<WriteResult>> updated;
+             h.service->update(created.value().key, request("Plan", at(2026, 3, 10, 15), at(2026, 3, 10, 16)),
+                               EventSpan::thisEvent,
+                               [&](ServiceResult<WriteResult> r) { updated.emplace(std::move(r)); });
+             h.executor->runUntilIdle();
+             return updated->value().undo;
+         },
+         [](Harness& h) {
+             auto record = h.store->events(at(2026, 3, 10), at(2026, 3, 11), std::nullopt).at(0);
+             record.end = addingSeconds(record.end, std::int64_t{600});
+             h.store->saveEvent(record, EventSpan::thisEvent);
+         }},
+        {"add reminder",
+         [&](Harness& h) {
+             ReminderWriteRequest r;
+             r.title = "Call";
+             r.calendarIdentifier = "list";
+             std::optional<ServiceResult<WriteResult>> created;
+             h.service->createReminder(r, [&](ServiceResult<WriteResult> v) { created.emplace(std::move(v)); });
+             h.executor->runUntilIdle();
+             return created->value().undo;
+         },
+         renameReminder},
+        {"complete",
+         [&](Harness& h) {
+             ReminderRecord plain;
+             plain.calendarIdentifier = "list";
+             plain.title = "Plain";
+             plain.dueDate = due();
+             const std::string id = h.store->seedReminder(plain);
+             std::optional<UndoOutcome> done;
+             h.service->setReminderCompleted(id, true, [&](UndoOutcome o) { done.emplace(std::move(o)); });
+             h.executor->runUntilIdle();
+             return done->inverse();
+         },
+         renameReminder},
+        {"complete repeating",
+         [&](Harness& h) {
+             ReminderRecord weekly;
+             weekly.calendarIdentifier = "list";
+             weekly.title = "Weekly";
+             weekly.dueDate = due();
+             weekly.recurrenceRule = daily();
+             const std::string id = h.store->seedReminder(weekly);
+             std::optional<UndoOutcome> done;
+             h.service->setReminderCompleted(id, true, [&](UndoOutcome o) { done.emplace(std::move(o)); });
+             h.executor->runUntilIdle();
+             return done->inverse();
+         },
+         renameReminder},
+    };
+    for (const Case& c : cases) {
+        Harness h;
+        const UndoAction undo = c.write(h);
+        c.edit(h);
+        const auto changes = h.store->changeCount();
+        const auto outcome = h.revert(undo);
+        ASSERT_FALSE(outcome.succeeded()) << c.name;
+        EXPECT_EQ(outcome.error(), EventServiceError::stale()) << c.name;
+        EXPECT_EQ(h.store->changeCount(), changes) << c.name;
+    }
+}

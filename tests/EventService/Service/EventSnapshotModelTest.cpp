@@ -1,0 +1,236 @@
+#include "EventService/Service/EventSnapshotModel.h"
+
+#include "EventService/Store/InMemoryEventStore.h"
+#include "Platform/ManualExecutor.h"
+#include "Platform/SettingsStore.h"
+
+#include <gtest/gtest.h>
+
+using namespace vantrel;
+using AccessState = EventSnapshot::AccessState;
+
+namespace {
+
+const PlatformCalendar& utc()
+{
+    static const PlatformCalendar calendar = PlatformCalendar::gregorian(PlatformTimeZone::utc());
+    return calendar;
+}
+
+Instant at(int y, int m, int d, int h = 0, int min = 0)
+{
+    return utc().instant(y, m, d, h, min).value();
+}
+
+DayDate day(int y, int m, int d)
+{
+    return DayDate::make(y, m, d).value();
+}
+
+const Instant origin = at(2026, 3, 10, 9);
+
+struct Harness {
+    std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
+    std::shared_ptr<ManualExecutor> serviceQueue = std::make_shared<ManualExecutor>(clock);
+    ManualExecutor main{clock};
+    MemorySettingsStore settings;
+    std::shared_ptr<InMemoryEventStore> store;
+    std::unique_ptr<EventService> service;
+    UndoManager undo;
+
+    explicit Harness(AccessState events = AccessState::fullAccess)
+    {
+        const ServiceClock serviceClock = ServiceClock::fake(clock, origin);
+        store = std::make_shared<InMemoryEventStore>(
+            utc(), events, AccessState::fullAccess,
+            std::vector<CalendarInfo>{CalendarInfo{"work", "Work", RGBAColor::neutral, "Local",
+                                                   CalendarInfo::SourceKind::local, true, false}},
+            serviceClock.now);
+        EventService::Configuration configuration;
+        configuration.store = store;
+        configuration.settings = &settings;
+        configuration.clock = serviceClock;
+        configuration.makeCalendar = [] { return utc(); };
+        configuration.executor = serviceQueue;
+        service = std::make_unique<EventService>(std::move(configuration));
+    }
+
+    void run()
+    {
+        for (int i = 0; i < 10 && (serviceQueue->runUntilIdle() + main.runUntilIdle()) > 0; ++i) {
+        }
+    }
+
+    UndoAction createLunch()
+    {
+        EventWriteRequest r;
+        r.title = "Lunch";
+        r.calendarIdentifier = "work";
+        r.start = at(2026, 3, 10, 12);
+        r.end = at(2026, 3, 10, 13);
+        std::optional<ServiceResult<WriteResult>> result;
+        service->create(r, [&](ServiceResult<WriteResult> value) { result.emplace(std::move(value)); });
+        run();
+        return result->value().undo;
+    }
+
+    std::size_t lunches() const { return store->events(at(2026, 3, 10), at(2026, 3, 11), std::nullopt).size(); }
+};
+
+} // namespace
+
+TEST(EventSnapshotModelTest, StartsWithPlaceholderAndTakesEverySnapshot)
+{
+    Harness h;
+    EventSnapshotModel model(*h.service, h.main, utc(), origin);
+    EXPECT_EQ(model.snapshot()->generation(), 0);
+    EXPECT_EQ(model.snapshot()->today(), day(2026, 3, 10));
+    const auto placeholder = model.snapshot();
+    std::vector<std::int64_t> announced;
+    model.addObserver([&](const EventSnapshotModel::SnapshotPtr& next) {
+        EXPECT_NE(next, model.snapshot()); // told before the change
+        announced.push_back(next->generation());
+    });
+    h.run();
+    EXPECT_NE(model.snapshot(), placeholder); // the service's placeholder replaces ours
+    model.show(DayRange::single(day(2026, 3, 10)));
+    h.run();
+    EXPECT_EQ(model.snapshot()->generation(), 1);
+    model.refresh();
+    h.run();
+    EXPECT_EQ(announced, (std::vector<std::int64_t>{0, 1, 2}));
+}
+
+TEST(EventSnapshotModelTest, ReleasedModelReceivesNothing)
+{
+    Harness h;
+    std::vector<std::int64_t> seen;
+    {
+        EventSnapshotModel model(*h.service, h.main, utc(), origin);
+        model.addObserver([&](const EventSnapshotModel::SnapshotPtr& next) { seen.push_back(next->generation()); });
+        h.run();
+        h.service->refetch();
+        h.serviceQueue->runUntilIdle();
+    }
+    h.run();
+    EXPECT_EQ(seen, std::vector<std::int64_t>{0});
+}
+
+TEST(EventSnapshotModelTest, UndoRedoUndoThroughTheUndoManager)
+{
+    Harness h;
+    EventSnapshotModel model(*h.service, h.main, utc(), origin);
+    std::vector<std::string> results;
+    const auto onResult = [&](UndoOutcome o) {
+        results.push_back(o.succeeded() ? o.inverse().feedback : o.error().errorDescription());
+    };
+    model.registerUndo(h.createLunch(), h.undo, onResult);
+    EXPECT_EQ(h.undo.undoActionName(), "Add Event");
+    EXPECT_EQ(h.lunches(), 1u);
+
+    ASSERT_TRUE(h.undo.undo());
+    EXPECT_EQ(h.undo.redoActionName(), "Add Event"); // registered before the revert ran
+    h.run();
+    EXPECT_EQ(h.lunches(), 0u);
+    ASSERT_TRUE(h.undo.redo());
+    h.run();
+    EXPECT_EQ(h.lunches(), 1u);
+    ASSERT_TRUE(h.undo.undo());
+    h.run();
+    EXPECT_EQ(h.lunches(), 0u);
+    EXPECT_EQ(results, (std::vector<std::string>{"Deleted \u201cLunch\u201d", "Added \u201cLunch\u201d to Work",
+                                                 "Deleted \u201cLunch\u201d"}));
+}
+
+TEST(EventSnapshotModelTest, RedoInvokedBeforeTheUndoFinishedWaitsForIt)
+{
+    Harness h;
+    EventSnapshotModel model(*h.service, h.main, utc(), origin);
+    int calls = 0;
+    model.registerUndo(h.createLunch(), h.undo, [&](UndoOutcome o) {
+        ++calls;
+        EXPECT_TRUE(o.succeeded());
+    });
+    h.undo.undo();
+    h.undo.redo(); // nothing ran yet
+    EXPECT_EQ(h.lunches(), 1u);
+    h.run();
+    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(h.lunches(), 1u); // deleted, then re-created
+    EXPECT_EQ(h.undo.undoActionName(), "Add Event");
+}
+
+TEST(EventSnapshotModelTest, FailedUndoMakesTheRedoFailWithoutTouchingTheStore)
+{
+    Harness h;
+    EventSnapshotModel model(*h.service, h.main, utc(), origin);
+    std::vector<std::string> errors;
+    const UndoAction action = h.createLunch();
+    auto stored = h.store->events(at(2026, 3, 10), at(2026, 3, 11), std::nullopt).at(0);
+    stored.title = "Renamed";
+    h.store->saveEvent(stored, EventSpan::thisEvent);
+    model.registerUndo(action, h.undo, [&](UndoOutcome o) {
+        errors.push_back(o.succeeded() ? std::string("ok") : o.error().errorDescription());
+    });
+    h.undo.undo();
+    h.run();
+    const auto changes = h.store->changeCount();
+    h.undo.redo();
+    h.run();
+    EXPECT_EQ(h.store->changeCount(), changes);
+    EXPECT_EQ(errors, std::vector<std::string>(2, "That item changed since, so nothing was undone."));
+}
+
+TEST(EventSnapshotModelTest, ActionNamesFollowTheKind)
+{
+    Harness h;
+    EventSnapshotModel model(*h.service, h.main, utc(), origin);
+    for (const auto kind : UndoAction::allKinds) {
+        model.registerUndo(UndoAction{kind, "x", [](UndoAction::Completion) {}}, h.undo, {});
+        EXPECT_EQ(h.undo.undoActionName(), UndoAction::actionName(kind));
+    }
+    EXPECT_EQ(UndoAction::actionName(UndoAction::Kind::completeReminder), "Complete Reminder");
+}
+
+TEST(EventSnapshotModelTest, PendingUndoHandsOneOutcomeToEveryWaiter)
+{
+    PendingUndo pending;
+    std::vector<std::string> seen;
+    pending.value([&](UndoOutcome o) { seen.push_back("early " + o.error().errorDescription()); });
+    pending.value([&](UndoOutcome o) { seen.push_back("second " + o.error().errorDescription()); });
+    EXPECT_TRUE(seen.empty());
+    pending.resolve(EventServiceError::stale());
+    pending.resolve(EventServiceError::store("ignored"));
+    pending.value([&](UndoOutcome o) { seen.push_back("late " + o.error().errorDescription()); });
+    const std::string text = "That item changed since, so nothing was undone.";
+    EXPECT_EQ(seen, (std::vector<std::string>{"early " + text, "second " + text, "late " + text}));
+}
+
+TEST(EventSnapshotModelTest, NextEventItemsNeedFullAccessAndStartingItems)
+{
+    {
+        Harness h;
+        EventRecord overnight;
+        overnight.title = "Night shift";
+        overnight.calendarIdentifier = "work";
+        overnight.start = at(2026, 3, 9, 22);
+        overnight.end = at(2026, 3, 10, 6);
+        h.store->seedEvent(overnight);
+        EventRecord tomorrow = overnight;
+        tomorrow.title = "Tomorrow";
+        tomorrow.start = at(2026, 3, 11, 8);
+        tomorrow.end = at(2026, 3, 11, 9);
+        h.store->seedEvent(tomorrow);
+        EventSnapshotModel model(*h.service, h.main, utc(), origin);
+        model.show(DayRange::spanning(day(2026, 3, 9), day(2026, 3, 11)));
+        h.run();
+        const auto items = model.nextEventItems(origin, utc());
+        ASSERT_EQ(items.size(), 1u);
+        EXPECT_EQ(items[0].title, "Tomorrow");
+    }
+    Harness h(AccessState::denied);
+    EventSnapshotModel model(*h.service, h.main, utc(), origin);
+    model.refresh();
+    h.run();
+    EXPECT_TRUE(model.nextEventItems(origin, utc()).empty());
+}

@@ -76,8 +76,8 @@ void seed()
         const std::string id = store->addLocalCalendar("Calendar " + std::to_string(c), "#336699", EventEntity::event);
         calendarIds.push_back(id);
         ESource* source = e_source_registry_ref_source(registry, id.c_str());
-        EClient* client = e_cal_client_connect_sync(source, E_CAL_CLIENT_SOURCE_TYPE_EVENTS,
-                                                    static_cast<guint32>(-1), nullptr, nullptr);
+        EClient* client = e_cal_client_connect_sync(source, E_CAL_CLIENT_SOURCE_TYPE_EVENTS, static_cast<guint32>(-1),
+                                                    nullptr, nullptr);
         GSList* components = nullptr;
         for (int i = 0; i < 10'000 / 12 + (c < 10'000 % 12 ? 1 : 0); ++i) {
             const Instant start = addingSeconds(base, static_cast<std::int64_t>(random() % (365 * 96)) * 900);
@@ -90,8 +90,8 @@ void seed()
             text += "END:VEVENT\r\n";
             components = g_slist_prepend(components, i_cal_component_new_from_string(text.c_str()));
         }
-        e_cal_client_create_objects_sync(E_CAL_CLIENT(client), components, E_CAL_OPERATION_FLAG_NONE, nullptr,
-                                         nullptr, nullptr);
+        e_cal_client_create_objects_sync(E_CAL_CLIENT(client), components, E_CAL_OPERATION_FLAG_NONE, nullptr, nullptr,
+                                         nullptr);
         g_slist_free_full(components, g_object_unref);
         g_object_unref(client);
         g_object_unref(source);
@@ -123,8 +123,8 @@ void BM_BareClientInstances(benchmark::State& state)
         count = 0;
         for (EClient* client : clients)
             e_cal_client_generate_instances_sync(E_CAL_CLIENT(client), static_cast<time_t>(wholeSecondsSince1970(from)),
-                                                 static_cast<time_t>(wholeSecondsSince1970(to)), nullptr,
-                                                 countInstance, &count);
+                                                 static_cast<time_t>(wholeSecondsSince1970(to)), nullptr, countInstance,
+                                                 &count);
     }
     state.counters["instances"] = static_cast<double>(count);
     for (EClient* client : clients)

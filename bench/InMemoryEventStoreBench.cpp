@@ -37,9 +37,9 @@ std::unique_ptr<InMemoryEventStore> makeStore(int plainEvents, int series)
         record.title = "Series " + std::to_string(i);
         record.start = at(calendar, 2025, 1 + i % 12, 1 + i % 28, 9);
         record.end = addingSeconds(record.start, std::int64_t{1800});
-        record.recurrenceRule = RecurrenceRule(i % 2 ? RecurrenceRule::Frequency::daily : RecurrenceRule::Frequency::weekly,
-                                               1, Weekday::monday, {}, {}, {}, {}, {}, {},
-                                               RecurrenceRule::End::never());
+        record.recurrenceRule =
+            RecurrenceRule(i % 2 ? RecurrenceRule::Frequency::daily : RecurrenceRule::Frequency::weekly, 1,
+                           Weekday::monday, {}, {}, {}, {}, {}, {}, RecurrenceRule::End::never());
         store->seedEvent(record);
     }
     return store;

@@ -34,9 +34,9 @@ inline std::shared_ptr<InMemoryEventStore> makeLargeEventStore()
                                          RGBAColor::make(i / 12.0, 0.5, 0.5), i < 6 ? "Local" : "Work",
                                          CalendarInfo::SourceKind::local, i != 11, i >= 10});
     }
-    auto store = std::make_shared<InMemoryEventStore>(calendar, EventSnapshot::AccessState::fullAccess,
-                                                      EventSnapshot::AccessState::fullAccess,
-                                                      calendars, [] { return now; });
+    auto store =
+        std::make_shared<InMemoryEventStore>(calendar, EventSnapshot::AccessState::fullAccess,
+                                             EventSnapshot::AccessState::fullAccess, calendars, [] { return now; });
     std::mt19937 random(20260310);
     const DayDate today = DayDate::containing(now, calendar);
     const auto eventCalendar = [&] { return "cal" + std::to_string(random() % 10); };
@@ -63,7 +63,8 @@ inline std::shared_ptr<InMemoryEventStore> makeLargeEventStore()
         store->seedEvent(record);
         ++singles;
         if (singles % 20 == 0 && singles < 9600) {
-            record.calendarIdentifier = "cal" + std::to_string((std::stoi(record.calendarIdentifier.substr(3)) + 1) % 10);
+            record.calendarIdentifier =
+                "cal" + std::to_string((std::stoi(record.calendarIdentifier.substr(3)) + 1) % 10);
             store->seedEvent(record);
             ++singles;
         }
@@ -74,8 +75,8 @@ inline std::shared_ptr<InMemoryEventStore> makeLargeEventStore()
         EventRecord record;
         record.calendarIdentifier = eventCalendar();
         record.title = "Series " + std::to_string(i);
-        record.start = today.addingDays(-(static_cast<std::int64_t>(random() % 200)))
-                           .date(calendar, std::nullopt, 8 + i % 9, 0);
+        record.start =
+            today.addingDays(-(static_cast<std::int64_t>(random() % 200))).date(calendar, std::nullopt, 8 + i % 9, 0);
         record.end = addingSeconds(record.start, std::int64_t{1800});
         const auto frequency = i % 4 == 0   ? RecurrenceRule::Frequency::daily
                                : i % 4 == 3 ? RecurrenceRule::Frequency::monthly
@@ -83,8 +84,8 @@ inline std::shared_ptr<InMemoryEventStore> makeLargeEventStore()
         record.recurrenceRule =
             RecurrenceRule(frequency, 1, Weekday::monday, {}, {}, {}, {}, {}, {}, RecurrenceRule::End::never());
         const std::string id = store->seedEvent(record);
-        const auto occurrences =
-            store->events(today.startOfDay(calendar), today.addingDays(40).startOfDay(calendar), std::vector{record.calendarIdentifier});
+        const auto occurrences = store->events(today.startOfDay(calendar), today.addingDays(40).startOfDay(calendar),
+                                               std::vector{record.calendarIdentifier});
         std::vector<EventRecord> mine;
         for (const auto& occurrence : occurrences) {
             if (occurrence.identifier == id) {
@@ -116,8 +117,8 @@ inline std::shared_ptr<InMemoryEventStore> makeLargeEventStore()
         }
         reminder.dueDate = components;
         if (i % 25 == 0) {
-            reminder.recurrenceRule = RecurrenceRule(RecurrenceRule::Frequency::weekly, 1, Weekday::monday, {}, {},
-                                                     {}, {}, {}, {}, RecurrenceRule::End::never());
+            reminder.recurrenceRule = RecurrenceRule(RecurrenceRule::Frequency::weekly, 1, Weekday::monday, {}, {}, {},
+                                                     {}, {}, {}, RecurrenceRule::End::never());
         }
         reminder.isCompleted = i % 4 == 0;
         if (reminder.isCompleted) {

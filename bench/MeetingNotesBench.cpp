@@ -37,7 +37,17 @@ const std::string realisticNotes =
     "Questions to bob@example.org. Room 4.12, building B; coffee at 9.30!\n";
 
 enum class Shape {
-    realistic, lessThans, openTags, unclosedHrefs, unclosedElements, strayEndTags, anchors, links, dots, angleLinks, appSchemes
+    realistic,
+    lessThans,
+    openTags,
+    unclosedHrefs,
+    unclosedElements,
+    strayEndTags,
+    anchors,
+    links,
+    dots,
+    angleLinks,
+    appSchemes
 };
 
 std::string input(Shape shape, std::size_t size, bool html)
@@ -49,16 +59,26 @@ std::string input(Shape shape, std::size_t size, bool html)
             s += "Join: https://zoom.us/j/1234567890?pwd=abc";
         return s;
     }
-    case Shape::lessThans: return repeatTo("<", size);
-    case Shape::openTags: return repeatTo("<a x", size);
-    case Shape::unclosedHrefs: return repeatTo("<a href=\"https://", size);
-    case Shape::unclosedElements: return repeatTo("<b><i><p>", size);
-    case Shape::strayEndTags: return repeatTo("<b>", size / 2) + repeatTo("</i>", size / 2);
-    case Shape::anchors: return repeatTo("<a href=\"https://x.example\">https://y.example ", size);
-    case Shape::links: return repeatTo("https://", size);
-    case Shape::dots: return repeatTo("a.", size);
-    case Shape::angleLinks: return repeatTo("<https://x.example", size);
-    case Shape::appSchemes: return repeatTo("zoommtg://", size);
+    case Shape::lessThans:
+        return repeatTo("<", size);
+    case Shape::openTags:
+        return repeatTo("<a x", size);
+    case Shape::unclosedHrefs:
+        return repeatTo("<a href=\"https://", size);
+    case Shape::unclosedElements:
+        return repeatTo("<b><i><p>", size);
+    case Shape::strayEndTags:
+        return repeatTo("<b>", size / 2) + repeatTo("</i>", size / 2);
+    case Shape::anchors:
+        return repeatTo("<a href=\"https://x.example\">https://y.example ", size);
+    case Shape::links:
+        return repeatTo("https://", size);
+    case Shape::dots:
+        return repeatTo("a.", size);
+    case Shape::angleLinks:
+        return repeatTo("<https://x.example", size);
+    case Shape::appSchemes:
+        return repeatTo("zoommtg://", size);
     }
     return {};
 }

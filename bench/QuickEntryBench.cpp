@@ -23,29 +23,61 @@ using Clock = std::chrono::steady_clock;
 double firstParseMicroseconds = 0;
 double firstParseWithCalendarMicroseconds = 0;
 
-PlatformCalendar benchCalendar() {
+PlatformCalendar benchCalendar()
+{
     return PlatformCalendar("en_GB", *PlatformTimeZone::named("Europe/London"), "gregorian");
 }
 
-QuickEntryParser::Options benchOptions() { return {3600, 300, std::nullopt}; }
+QuickEntryParser::Options benchOptions()
+{
+    return {3600, 300, std::nullopt};
+}
 
-Instant benchNow() { return instantFromWholeSeconds(1710930000); }  // Wednesday 20 March 2024, 10:20 in London
+Instant benchNow()
+{
+    return instantFromWholeSeconds(1710930000);
+} // Wednesday 20 March 2024, 10:20 in London
 
-const std::vector<std::string> phrases{
-    "Lunch with Vod tomorrow 1pm 45m /Work", "Standup 9:30 for 15 min", "Call in 20 min", "Gym in 2 hours for 1h",
-    "Dinner at 7 pm", "Coffee @home", "Meet 3 /Home /Work", "Trip 12-14 march", "Review 12-14",
-    "Meeting next fri 10am", "Review in 2 weeks", "Holiday all day tomorrow", "Party 14/3",
-    "Lunch at Cafe Rouge, tomorrow", "Dentist 3pm alert 1h before", "Shift 10pm-2am", "Review 10-12pm",
-    "Shift from 9 to 5", "Trip dec 28 - jan 3", "Dentist on the 5th", "Call day after tomorrow",
-    "remind me to call mum friday 6pm", "Sprint 9-11 for 30m", "Offsite all day in 2 hours",
-    "1pm tomorrow lunch /Work", "Trip 22-24 march 2026", "todo: pay rent /Chores", "Gym wed 7am",
-    "Look at the report", "Read chapters 3 to 5", "sat exam", "Call mum"};
+const std::vector<std::string> phrases{"Lunch with Vod tomorrow 1pm 45m /Work",
+                                       "Standup 9:30 for 15 min",
+                                       "Call in 20 min",
+                                       "Gym in 2 hours for 1h",
+                                       "Dinner at 7 pm",
+                                       "Coffee @home",
+                                       "Meet 3 /Home /Work",
+                                       "Trip 12-14 march",
+                                       "Review 12-14",
+                                       "Meeting next fri 10am",
+                                       "Review in 2 weeks",
+                                       "Holiday all day tomorrow",
+                                       "Party 14/3",
+                                       "Lunch at Cafe Rouge, tomorrow",
+                                       "Dentist 3pm alert 1h before",
+                                       "Shift 10pm-2am",
+                                       "Review 10-12pm",
+                                       "Shift from 9 to 5",
+                                       "Trip dec 28 - jan 3",
+                                       "Dentist on the 5th",
+                                       "Call day after tomorrow",
+                                       "remind me to call mum friday 6pm",
+                                       "Sprint 9-11 for 30m",
+                                       "Offsite all day in 2 hours",
+                                       "1pm tomorrow lunch /Work",
+                                       "Trip 22-24 march 2026",
+                                       "todo: pay rent /Chores",
+                                       "Gym wed 7am",
+                                       "Look at the report",
+                                       "Read chapters 3 to 5",
+                                       "sat exam",
+                                       "Call mum"};
 const std::vector<std::string> fillers{
-    "with", "Ann", "and", "Bo", "about", "the", "budget", "quarterly", "planning", "review", "notes", "team",
-    "sync", "draft", "proposal", "Caf\xC3\xA9", "client", "follow-up", "invoice", "slides", "kickoff", "for",
-    "project", "Nova", "design", "1:1", "interview", "call", "weekly", "check-in", "demo", "retro"};
+    "with",     "Ann",       "and",       "Bo",     "about",   "the",      "budget",   "quarterly",
+    "planning", "review",    "notes",     "team",   "sync",    "draft",    "proposal", "Caf\xC3\xA9",
+    "client",   "follow-up", "invoice",   "slides", "kickoff", "for",      "project",  "Nova",
+    "design",   "1:1",       "interview", "call",   "weekly",  "check-in", "demo",     "retro"};
 
-std::vector<std::string> typicalLines() {
+std::vector<std::string> typicalLines()
+{
     std::mt19937 rng(42);
     std::vector<std::string> lines;
     while (lines.size() < 1000) {
@@ -64,7 +96,8 @@ std::vector<std::string> typicalLines() {
     return lines;
 }
 
-std::string paste() {
+std::string paste()
+{
     std::string text;
     std::mt19937 rng(7);
     while (text.size() < 2000) {
@@ -75,7 +108,8 @@ std::string paste() {
     return text;
 }
 
-void BM_TypicalLine(benchmark::State& state) {
+void BM_TypicalLine(benchmark::State& state)
+{
     const std::vector<std::string> lines = typicalLines();
     const QuickEntryParser parser(benchCalendar(), benchOptions());
     const Instant now = benchNow();
@@ -103,7 +137,8 @@ void BM_TypicalLine(benchmark::State& state) {
 BENCHMARK(BM_TypicalLine);
 
 // What the quick-entry field does per pause: read the intent, then parse its text.
-void BM_TypicalLineWithIntent(benchmark::State& state) {
+void BM_TypicalLineWithIntent(benchmark::State& state)
+{
     const std::vector<std::string> lines = typicalLines();
     const QuickEntryParser parser(benchCalendar(), benchOptions());
     const Instant now = benchNow();
@@ -116,7 +151,8 @@ void BM_TypicalLineWithIntent(benchmark::State& state) {
 }
 BENCHMARK(BM_TypicalLineWithIntent);
 
-void BM_Paste2000(benchmark::State& state) {
+void BM_Paste2000(benchmark::State& state)
+{
     const std::string text = paste();
     const QuickEntryParser parser(benchCalendar(), benchOptions());
     const Instant now = benchNow();
@@ -129,7 +165,8 @@ BENCHMARK(BM_Paste2000)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     // The first parse of the process: a line that needs every piece of ICU the
     // parser uses (time zone, calendar, case mapping and grapheme breaks for a
     // non-ASCII word, the locale's date pattern for a numeric date).

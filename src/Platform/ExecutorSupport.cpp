@@ -8,8 +8,7 @@ namespace {
 thread_local const void* currentOwner = nullptr;
 } // namespace
 
-CurrentExecutorScope::CurrentExecutorScope(const void* owner)
-    : previous_(currentOwner)
+CurrentExecutorScope::CurrentExecutorScope(const void* owner) : previous_(currentOwner)
 {
     currentOwner = owner;
 }

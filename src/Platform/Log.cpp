@@ -80,9 +80,15 @@ void writeAll(const char* data, std::size_t size)
 
 } // namespace
 
-bool Log::enabled() { return logSwitch().load(std::memory_order_relaxed); }
+bool Log::enabled()
+{
+    return logSwitch().load(std::memory_order_relaxed);
+}
 
-void Log::setEnabled(bool on) { logSwitch().store(on, std::memory_order_relaxed); }
+void Log::setEnabled(bool on)
+{
+    logSwitch().store(on, std::memory_order_relaxed);
+}
 
 bool Log::enabledByEnvironmentValue(const char* value)
 {
@@ -122,7 +128,10 @@ void Log::write(std::string_view message)
     writeAll(text.data(), text.size());
 }
 
-std::string Log::text(bool value) { return value ? "true" : "false"; }
+std::string Log::text(bool value)
+{
+    return value ? "true" : "false";
+}
 
 std::string Log::text(double value)
 {

@@ -15,8 +15,7 @@ FakeClock::Duration dueAfter(FakeClock::Duration now, Executor::Duration delay)
 
 ManualExecutor::ManualExecutor(std::shared_ptr<FakeClock> clock)
     : clock_(clock ? std::move(clock) : std::make_shared<FakeClock>())
-{
-}
+{}
 
 void ManualExecutor::post(Task task)
 {

@@ -71,8 +71,7 @@ struct SerialExecutor::State {
     }
 };
 
-SerialExecutor::SerialExecutor(std::string name)
-    : state_(std::make_shared<State>())
+SerialExecutor::SerialExecutor(std::string name) : state_(std::make_shared<State>())
 {
     thread_ = std::thread([state = state_, name = std::move(name)] {
         if (!name.empty())
@@ -129,7 +128,8 @@ void SerialExecutor::sync()
         return;
     auto done = std::make_shared<std::promise<void>>();
     auto finished = done->get_future();
-    if (state_->enqueue(Duration::zero(), [done] { done->set_value(); }, false) == 0)
+    if (state_->enqueue(
+            Duration::zero(), [done] { done->set_value(); }, false) == 0)
         return;
     finished.wait();
 }

@@ -10,7 +10,9 @@ namespace vantrel {
 ServiceClock ServiceClock::system()
 {
     ServiceClock clock;
-    clock.now = [] { return std::chrono::time_point_cast<std::chrono::milliseconds>(std::chrono::system_clock::now()); };
+    clock.now = [] {
+        return std::chrono::time_point_cast<std::chrono::milliseconds>(std::chrono::system_clock::now());
+    };
     clock.sleep = [](double seconds, std::stop_token stop) {
         if (stop.stop_requested())
             return false;

@@ -49,7 +49,10 @@ struct SettingsStore::Observers {
     std::vector<std::shared_ptr<Subscription::Entry>> entries;
 };
 
-SettingsStore::Subscription::~Subscription() { reset(); }
+SettingsStore::Subscription::~Subscription()
+{
+    reset();
+}
 
 SettingsStore::Subscription::Subscription(Subscription&& other) noexcept : entry_(std::move(other.entry_)) {}
 
@@ -369,7 +372,10 @@ namespace {
 
 using Path = std::filesystem::path;
 
-std::string errnoText(int error) { return std::strerror(error); }
+std::string errnoText(int error)
+{
+    return std::strerror(error);
+}
 
 class FileDescriptor {
 public:
@@ -672,11 +678,8 @@ std::filesystem::path JsonFileSettingsStore::defaultDirectory()
 
 JsonFileSettingsStore::JsonFileSettingsStore(std::filesystem::path directory, std::string suite,
                                              ProblemHandler problems)
-    : directory_(std::move(directory)),
-      suite_(std::move(suite)),
-      file_(directory_ / (suite_ + ".json")),
-      lockFile_(directory_ / ("." + suite_ + ".json.lock")),
-      problems_(std::move(problems))
+    : directory_(std::move(directory)), suite_(std::move(suite)), file_(directory_ / (suite_ + ".json")),
+      lockFile_(directory_ / ("." + suite_ + ".json.lock")), problems_(std::move(problems))
 {
     if (!problems_) {
         problems_ = [](const std::string& line) { writeToStandardError(line); };
@@ -684,7 +687,10 @@ JsonFileSettingsStore::JsonFileSettingsStore(std::filesystem::path directory, st
     reload();
 }
 
-JsonFileSettingsStore::~JsonFileSettingsStore() { stopWatching(); }
+JsonFileSettingsStore::~JsonFileSettingsStore()
+{
+    stopWatching();
+}
 
 std::optional<SettingsStore::Value> JsonFileSettingsStore::storedObject(std::string_view key) const
 {
@@ -718,9 +724,15 @@ SettingsWriteResult JsonFileSettingsStore::remove(std::string_view key)
     return write(std::make_pair(std::string(key), std::optional<Value>()), false);
 }
 
-SettingsWriteResult JsonFileSettingsStore::removeAll() { return write(std::nullopt, true); }
+SettingsWriteResult JsonFileSettingsStore::removeAll()
+{
+    return write(std::nullopt, true);
+}
 
-SettingsWriteResult JsonFileSettingsStore::synchronize() { return write(std::nullopt, false); }
+SettingsWriteResult JsonFileSettingsStore::synchronize()
+{
+    return write(std::nullopt, false);
+}
 
 SettingsWriteResult JsonFileSettingsStore::write(std::optional<std::pair<std::string, std::optional<Value>>> change,
                                                  bool clearAll)

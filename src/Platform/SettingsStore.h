@@ -105,7 +105,7 @@ public:
     virtual SettingsWriteResult set(std::string_view key, Value value) = 0;
     SettingsWriteResult setBool(std::string_view key, bool value) { return set(key, Value(value)); }
     SettingsWriteResult setInt(std::string_view key, std::int64_t value) { return set(key, Value(value)); }
-    SettingsWriteResult setDouble(std::string_view key, double value);   // NaN/infinity are refused
+    SettingsWriteResult setDouble(std::string_view key, double value); // NaN/infinity are refused
     SettingsWriteResult setString(std::string_view key, std::string value) { return set(key, Value(std::move(value))); }
 
     // Removes the stored value; the registered default shows through again.
@@ -233,7 +233,7 @@ private:
     Value values_ = Value::object(); // what reads see: the file plus pending changes
     std::map<std::string, std::optional<Value>> pending_;
     bool pendingClearAll_ = false;
-    bool readBlocked_ = false;       // the file exists but could not be read
+    bool readBlocked_ = false; // the file exists but could not be read
 
     std::mutex watchMutex_;
     std::thread watchThread_;

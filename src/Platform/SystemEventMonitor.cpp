@@ -84,9 +84,8 @@ bool SystemEventMonitor::start()
         }
     }
     inotifyFD_ = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
-    if (inotifyFD_ >= 0 &&
-        ::inotify_add_watch(inotifyFD_, options_.zoneDirectory.c_str(),
-                            IN_CREATE | IN_MOVED_TO | IN_CLOSE_WRITE | IN_ATTRIB) < 0) {
+    if (inotifyFD_ >= 0 && ::inotify_add_watch(inotifyFD_, options_.zoneDirectory.c_str(),
+                                               IN_CREATE | IN_MOVED_TO | IN_CLOSE_WRITE | IN_ATTRIB) < 0) {
         closeFD(inotifyFD_);
     }
     if (timerFD_ < 0 && inotifyFD_ < 0) {

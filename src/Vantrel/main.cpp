@@ -4,11 +4,11 @@
 
 #include "Platform/Log.h"
 #include "Platform/SettingsStore.h"
-#include "Vantrel/Settings/AppSettings.h"
 #include "Vantrel/App/CommandLine.h"
-#include "Vantrel/Composer/ComposerDefaults.h"
 #include "Vantrel/App/EventDumpCommand.h"
 #include "Vantrel/App/QuitSignals.h"
+#include "Vantrel/Composer/ComposerDefaults.h"
+#include "Vantrel/Settings/AppSettings.h"
 
 #include <QApplication>
 

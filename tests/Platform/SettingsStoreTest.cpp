@@ -243,7 +243,10 @@ struct CorruptCase {
     std::string bytes;
 };
 
-void PrintTo(const CorruptCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const CorruptCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class CorruptFileTest : public testing::TestWithParam<CorruptCase> {};
 
@@ -277,8 +280,7 @@ TEST_P(CorruptFileTest, IsSetAsideReportedOnceAndReadsAsEmpty)
 INSTANTIATE_TEST_SUITE_P(Damage, CorruptFileTest,
                          testing::Values(CorruptCase{"Truncated", "{\n  \"allowURLCommands\": tr"},
                                          CorruptCase{"NotJson", "allowURLCommands=true\n"},
-                                         CorruptCase{"Array", "[true, false]"},
-                                         CorruptCase{"Empty", ""},
+                                         CorruptCase{"Array", "[true, false]"}, CorruptCase{"Empty", ""},
                                          CorruptCase{"BadUtf8", "{\"a\": \"\xff\"}"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -481,9 +483,15 @@ TEST(SettingsStoreTest, RandomFileContentsNeverCrashAndNeverLoseBytes)
         for (int e = 0; e < edits && !bytes.empty(); ++e) {
             std::size_t at = random() % bytes.size();
             switch (random() % 3) {
-            case 0: bytes[at] = alphabet[random() % alphabet.size()]; break;
-            case 1: bytes.erase(at, 1 + random() % 4); break;
-            default: bytes.resize(at); break;
+            case 0:
+                bytes[at] = alphabet[random() % alphabet.size()];
+                break;
+            case 1:
+                bytes.erase(at, 1 + random() % 4);
+                break;
+            default:
+                bytes.resize(at);
+                break;
             }
         }
         fs::path dir = temp.path() / std::to_string(round);

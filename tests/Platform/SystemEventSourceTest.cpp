@@ -1,5 +1,5 @@
-#include "Platform/SystemEventMonitor.h"
 #include "Platform/SystemEventSource.h"
+#include "Platform/SystemEventMonitor.h"
 
 #include "CalendarCore/Time/DayDate.h"
 

@@ -15,7 +15,8 @@ public:
     ScopedDefaultLocale& operator=(const ScopedDefaultLocale&) = delete;
 
 private:
-    static void set(const icu::Locale& locale) {
+    static void set(const icu::Locale& locale)
+    {
         UErrorCode status = U_ZERO_ERROR;
         icu::Locale::setDefault(locale, status);
     }

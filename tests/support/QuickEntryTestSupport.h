@@ -10,10 +10,10 @@
 #include <string>
 #include <string_view>
 
-#include "CalendarCore/Time/DayDate.h"
 #include "CalendarCore/QuickEntry/ParsedEvent.h"
-#include "CalendarCore/Time/PlatformCalendar.h"
 #include "CalendarCore/QuickEntry/QuickEntryParser.h"
+#include "CalendarCore/Time/DayDate.h"
+#include "CalendarCore/Time/PlatformCalendar.h"
 
 namespace vantrel::quickentrytest {
 
@@ -28,33 +28,39 @@ struct Row {
     const char* expected;
 };
 
-inline void PrintTo(const Row& row, std::ostream* os) { *os << '"' << row.line << "\" at " << row.now; }
+inline void PrintTo(const Row& row, std::ostream* os)
+{
+    *os << '"' << row.line << "\" at " << row.now;
+}
 
-inline PlatformCalendar londonCalendar(std::string_view locale = "en_GB") {
+inline PlatformCalendar londonCalendar(std::string_view locale = "en_GB")
+{
     return PlatformCalendar(locale, *PlatformTimeZone::named("Europe/London"), "gregorian");
 }
 
 // "2024-03-20 10:20" or "2024-03-20 10:21:10", local time in the calendar.
-inline Instant at(const PlatformCalendar& calendar, std::string_view text) {
+inline Instant at(const PlatformCalendar& calendar, std::string_view text)
+{
     int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
     const std::string copy(text);
     std::sscanf(copy.c_str(), "%d-%d-%d %d:%d:%d", &y, &mo, &d, &h, &mi, &s);
     return *calendar.instant(y, mo, d, h, mi, s);
 }
 
-inline std::string local(const PlatformCalendar& calendar, Instant t) {
+inline std::string local(const PlatformCalendar& calendar, Instant t)
+{
     const auto c = calendar.components(t);
     char buffer[64];
     if (c->second != 0 || c->millisecond != 0)
-        std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d %02d:%02d:%02d.%03d", c->year, c->month, c->day,
-                      c->hour, c->minute, c->second, c->millisecond);
+        std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d %02d:%02d:%02d.%03d", c->year, c->month, c->day, c->hour,
+                      c->minute, c->second, c->millisecond);
     else
-        std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d %02d:%02d", c->year, c->month, c->day, c->hour,
-                      c->minute);
+        std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d %02d:%02d", c->year, c->month, c->day, c->hour, c->minute);
     return buffer;
 }
 
-inline std::string number(double v) {
+inline std::string number(double v)
+{
     char buffer[64];
     std::snprintf(buffer, sizeof buffer, "%.15g", v);
     return buffer;
@@ -64,7 +70,8 @@ inline std::string number(double v) {
 // All-day entries show their days: 'Trip' all-day 2024-03-12..2024-03-14 {date,end}.
 // Fields that are absent are left out. Start/end days that disagree with the
 // instants are shown as "!startDay=" / "!endDay=".
-inline std::string summary(const PlatformCalendar& calendar, const std::optional<ParsedEvent>& parsed) {
+inline std::string summary(const PlatformCalendar& calendar, const std::optional<ParsedEvent>& parsed)
+{
     if (!parsed)
         return "none";
     const ParsedEvent& p = *parsed;

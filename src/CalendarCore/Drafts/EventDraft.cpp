@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
-#include "CalendarCore/Support/ModelHash.h"
+#include "CalendarCore/Links/URLParts.h"
 #include "CalendarCore/QuickEntry/QuickEntryIntent.h"
 #include "CalendarCore/QuickEntry/QuickEntryText.h"
+#include "CalendarCore/Support/ModelHash.h"
 #include "CalendarCore/Support/Saturating.h"
-#include "CalendarCore/Links/URLParts.h"
 
 namespace vantrel {
 
@@ -50,13 +50,10 @@ Instant nineOClock(DayDate day, const PlatformCalendar& calendar)
 EventDraft::Defaults::Defaults(std::int64_t durationMinutes, std::optional<double> alertOffset,
                                std::optional<double> allDayAlertOffset, std::optional<std::string> calendarIdentifier,
                                std::optional<std::string> timeZoneIdentifier)
-    : durationMinutes(durationMinutes < 1 ? 1 : durationMinutes),
-      alertOffset(alertOffset),
-      allDayAlertOffset(allDayAlertOffset),
-      calendarIdentifier(std::move(calendarIdentifier)),
+    : durationMinutes(durationMinutes < 1 ? 1 : durationMinutes), alertOffset(alertOffset),
+      allDayAlertOffset(allDayAlertOffset), calendarIdentifier(std::move(calendarIdentifier)),
       timeZoneIdentifier(std::move(timeZoneIdentifier))
-{
-}
+{}
 
 double EventDraft::Defaults::duration() const noexcept
 {

@@ -13,12 +13,12 @@
 #include <string_view>
 #include <vector>
 
+#include "CalendarCore/QuickEntry/ParsedEvent.h"
+#include "CalendarCore/Recurrence/RecurrenceRule.h"
 #include "CalendarCore/Time/DayDate.h"
 #include "CalendarCore/Time/Instant.h"
-#include "CalendarCore/QuickEntry/ParsedEvent.h"
 #include "CalendarCore/Time/PlatformCalendar.h"
 #include "CalendarCore/Time/PlatformTimeZone.h"
-#include "CalendarCore/Recurrence/RecurrenceRule.h"
 
 namespace vantrel {
 
@@ -64,8 +64,8 @@ struct EventDraft {
     // the start of the first day, so 32,400 is 09:00 on the day.
     static constexpr std::array<std::optional<double>, 10> timedAlertOffsets{
         std::nullopt, 0.0, -300.0, -600.0, -900.0, -1800.0, -3600.0, -7200.0, -86400.0, -172800.0};
-    static constexpr std::array<std::optional<double>, 5> allDayAlertOffsets{std::nullopt, 32400.0, -54000.0,
-                                                                             -140400.0, -572400.0};
+    static constexpr std::array<std::optional<double>, 5> allDayAlertOffsets{std::nullopt, 32400.0, -54000.0, -140400.0,
+                                                                             -572400.0};
 
     std::string title;
     // None: the saving side picks the default calendar.

@@ -10,8 +10,8 @@ namespace {
 using Preset = EventDraft::RecurrencePreset;
 using Frequency = RecurrenceRule::Frequency;
 
-RecurrenceRule plainRule(Frequency frequency, std::int64_t interval, std::vector<RecurrenceRule::WeekdayOccurrence> days,
-                         RecurrenceRule::End end)
+RecurrenceRule plainRule(Frequency frequency, std::int64_t interval,
+                         std::vector<RecurrenceRule::WeekdayOccurrence> days, RecurrenceRule::End end)
 {
     return RecurrenceRule(frequency, interval, Weekday::monday, std::move(days), {}, {}, {}, {}, {}, end);
 }
@@ -21,13 +21,20 @@ RecurrenceRule plainRule(Frequency frequency, std::int64_t interval, std::vector
 std::string_view EventDraft::rawValue(RecurrencePreset preset) noexcept
 {
     switch (preset) {
-    case Preset::never: return "never";
-    case Preset::daily: return "daily";
-    case Preset::weekly: return "weekly";
-    case Preset::fortnightly: return "fortnightly";
-    case Preset::monthly: return "monthly";
-    case Preset::yearly: return "yearly";
-    case Preset::custom: return "custom";
+    case Preset::never:
+        return "never";
+    case Preset::daily:
+        return "daily";
+    case Preset::weekly:
+        return "weekly";
+    case Preset::fortnightly:
+        return "fortnightly";
+    case Preset::monthly:
+        return "monthly";
+    case Preset::yearly:
+        return "yearly";
+    case Preset::custom:
+        return "custom";
     }
     return "never";
 }
@@ -44,13 +51,20 @@ std::optional<EventDraft::RecurrencePreset> EventDraft::recurrencePresetFromRawV
 std::string_view EventDraft::label(RecurrencePreset preset) noexcept
 {
     switch (preset) {
-    case Preset::never: return "Never";
-    case Preset::daily: return "Every day";
-    case Preset::weekly: return "Every week";
-    case Preset::fortnightly: return "Every 2 weeks";
-    case Preset::monthly: return "Every month";
-    case Preset::yearly: return "Every year";
-    case Preset::custom: return "Custom\u2026";
+    case Preset::never:
+        return "Never";
+    case Preset::daily:
+        return "Every day";
+    case Preset::weekly:
+        return "Every week";
+    case Preset::fortnightly:
+        return "Every 2 weeks";
+    case Preset::monthly:
+        return "Every month";
+    case Preset::yearly:
+        return "Every year";
+    case Preset::custom:
+        return "Custom\u2026";
     }
     return "Never";
 }
@@ -58,13 +72,19 @@ std::string_view EventDraft::label(RecurrencePreset preset) noexcept
 std::optional<RecurrenceRule> EventDraft::rule(RecurrencePreset preset, RecurrenceRule::End end)
 {
     switch (preset) {
-    case Preset::daily: return plainRule(Frequency::daily, 1, {}, end);
-    case Preset::weekly: return plainRule(Frequency::weekly, 1, {}, end);
-    case Preset::fortnightly: return plainRule(Frequency::weekly, 2, {}, end);
-    case Preset::monthly: return plainRule(Frequency::monthly, 1, {}, end);
-    case Preset::yearly: return plainRule(Frequency::yearly, 1, {}, end);
+    case Preset::daily:
+        return plainRule(Frequency::daily, 1, {}, end);
+    case Preset::weekly:
+        return plainRule(Frequency::weekly, 1, {}, end);
+    case Preset::fortnightly:
+        return plainRule(Frequency::weekly, 2, {}, end);
+    case Preset::monthly:
+        return plainRule(Frequency::monthly, 1, {}, end);
+    case Preset::yearly:
+        return plainRule(Frequency::yearly, 1, {}, end);
     case Preset::never:
-    case Preset::custom: return std::nullopt;
+    case Preset::custom:
+        return std::nullopt;
     }
     return std::nullopt;
 }
@@ -87,9 +107,8 @@ EventDraft::RecurrencePreset EventDraft::recurrencePreset(const std::optional<Re
 
     const auto& weekdays = rule->daysOfTheWeek;
     const auto& monthDays = rule->daysOfTheMonth;
-    const bool weekdayHolds =
-        weekdays.empty() || (weekdays.size() == 1 && weekdays.front().weekday == day.weekday() &&
-                             weekdays.front().ordinal == 0);
+    const bool weekdayHolds = weekdays.empty() || (weekdays.size() == 1 && weekdays.front().weekday == day.weekday() &&
+                                                   weekdays.front().ordinal == 0);
     const bool monthDayHolds = monthDays.empty() || (monthDays.size() == 1 && monthDays.front() == day.day());
     const std::int64_t interval = rule->effectiveInterval();
 

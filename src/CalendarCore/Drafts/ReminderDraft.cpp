@@ -2,8 +2,8 @@
 
 #include <unicode/calendar.h>
 
-#include "CalendarCore/Support/ModelHash.h"
 #include "CalendarCore/QuickEntry/QuickEntryText.h"
+#include "CalendarCore/Support/ModelHash.h"
 #include "CalendarCore/Support/Saturating.h"
 
 namespace vantrel {
@@ -140,8 +140,8 @@ std::size_t ReminderDraft::hash() const noexcept
 
 } // namespace vantrel
 
-std::size_t std::hash<vantrel::ReminderDraft::TimeOfDay>::operator()(
-    const vantrel::ReminderDraft::TimeOfDay& time) const noexcept
+std::size_t
+std::hash<vantrel::ReminderDraft::TimeOfDay>::operator()(const vantrel::ReminderDraft::TimeOfDay& time) const noexcept
 {
     std::size_t seed = 0;
     vantrel::modelhash::add(seed, time.hour);

@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "CalendarCore/Time/DayDate.h"
 #include "CalendarCore/Drafts/EventDraft.h"
-#include "CalendarCore/Time/Instant.h"
 #include "CalendarCore/QuickEntry/ParsedEvent.h"
+#include "CalendarCore/Time/DayDate.h"
+#include "CalendarCore/Time/Instant.h"
 #include "CalendarCore/Time/PlatformCalendar.h"
 
 namespace vantrel {

@@ -4,45 +4,63 @@
 
 #include <nlohmann/json.hpp>
 
-#include "CalendarCore/Time/Collation.h"
 #include "CalendarCore/Support/ModelHash.h"
+#include "CalendarCore/Time/Collation.h"
 
 namespace vantrel {
 
-std::string_view CalendarInfo::rawValue(SourceKind kind) {
+std::string_view CalendarInfo::rawValue(SourceKind kind)
+{
     switch (kind) {
-    case SourceKind::local: return "local";
-    case SourceKind::exchange: return "exchange";
-    case SourceKind::calDAV: return "calDAV";
-    case SourceKind::iCloud: return "iCloud";
-    case SourceKind::subscribed: return "subscribed";
-    case SourceKind::birthdays: return "birthdays";
-    case SourceKind::unknown: return "unknown";
+    case SourceKind::local:
+        return "local";
+    case SourceKind::exchange:
+        return "exchange";
+    case SourceKind::calDAV:
+        return "calDAV";
+    case SourceKind::iCloud:
+        return "iCloud";
+    case SourceKind::subscribed:
+        return "subscribed";
+    case SourceKind::birthdays:
+        return "birthdays";
+    case SourceKind::unknown:
+        return "unknown";
     }
     return "unknown";
 }
 
-std::optional<CalendarInfo::SourceKind> CalendarInfo::sourceKindFromRawValue(std::string_view raw) {
+std::optional<CalendarInfo::SourceKind> CalendarInfo::sourceKindFromRawValue(std::string_view raw)
+{
     for (SourceKind kind : allSourceKinds)
         if (rawValue(kind) == raw)
             return kind;
     return std::nullopt;
 }
 
-int CalendarInfo::displayOrder(SourceKind kind) {
+int CalendarInfo::displayOrder(SourceKind kind)
+{
     switch (kind) {
-    case SourceKind::iCloud: return 0;
-    case SourceKind::exchange: return 1;
-    case SourceKind::calDAV: return 1;
-    case SourceKind::local: return 2;
-    case SourceKind::subscribed: return 3;
-    case SourceKind::birthdays: return 4;
-    case SourceKind::unknown: return 5;
+    case SourceKind::iCloud:
+        return 0;
+    case SourceKind::exchange:
+        return 1;
+    case SourceKind::calDAV:
+        return 1;
+    case SourceKind::local:
+        return 2;
+    case SourceKind::subscribed:
+        return 3;
+    case SourceKind::birthdays:
+        return 4;
+    case SourceKind::unknown:
+        return 5;
     }
     return 5;
 }
 
-bool CalendarInfo::precedesInDisplay(const CalendarInfo& a, const CalendarInfo& b) {
+bool CalendarInfo::precedesInDisplay(const CalendarInfo& a, const CalendarInfo& b)
+{
     if (a.isReminderList != b.isReminderList)
         return !a.isReminderList;
     const int orderA = displayOrder(a.sourceKind);
@@ -56,26 +74,30 @@ bool CalendarInfo::precedesInDisplay(const CalendarInfo& a, const CalendarInfo& 
     return a.id < b.id;
 }
 
-std::vector<CalendarInfo> CalendarInfo::sortedForDisplay(std::vector<CalendarInfo> calendars) {
+std::vector<CalendarInfo> CalendarInfo::sortedForDisplay(std::vector<CalendarInfo> calendars)
+{
     std::stable_sort(calendars.begin(), calendars.end(), &CalendarInfo::precedesInDisplay);
     return calendars;
 }
 
-std::vector<CalendarInfo> CalendarInfo::eventCalendars(const std::vector<CalendarInfo>& calendars) {
+std::vector<CalendarInfo> CalendarInfo::eventCalendars(const std::vector<CalendarInfo>& calendars)
+{
     std::vector<CalendarInfo> out;
     std::copy_if(calendars.begin(), calendars.end(), std::back_inserter(out),
                  [](const CalendarInfo& c) { return !c.isReminderList; });
     return out;
 }
 
-std::vector<CalendarInfo> CalendarInfo::reminderLists(const std::vector<CalendarInfo>& calendars) {
+std::vector<CalendarInfo> CalendarInfo::reminderLists(const std::vector<CalendarInfo>& calendars)
+{
     std::vector<CalendarInfo> out;
     std::copy_if(calendars.begin(), calendars.end(), std::back_inserter(out),
                  [](const CalendarInfo& c) { return c.isReminderList; });
     return out;
 }
 
-std::vector<CalendarInfo::Group> CalendarInfo::groups(const std::vector<CalendarInfo>& calendars) {
+std::vector<CalendarInfo::Group> CalendarInfo::groups(const std::vector<CalendarInfo>& calendars)
+{
     std::vector<Group> out;
     for (CalendarInfo& calendar : sortedForDisplay(calendars)) {
         auto it = std::find_if(out.begin(), out.end(), [&](const Group& g) {
@@ -93,7 +115,8 @@ std::vector<CalendarInfo::Group> CalendarInfo::groups(const std::vector<Calendar
     return out;
 }
 
-std::string CalendarInfo::Group::id() const {
+std::string CalendarInfo::Group::id() const
+{
     std::string out = isReminderList ? "reminders" : "events";
     out += '|';
     out += rawValue(sourceKind);
@@ -102,7 +125,8 @@ std::string CalendarInfo::Group::id() const {
     return out;
 }
 
-std::size_t CalendarInfo::Group::hash() const {
+std::size_t CalendarInfo::Group::hash() const
+{
     std::size_t seed = 0;
     modelhash::add(seed, sourceTitle);
     modelhash::add(seed, static_cast<int>(sourceKind));
@@ -112,7 +136,8 @@ std::size_t CalendarInfo::Group::hash() const {
     return seed;
 }
 
-nlohmann::json CalendarInfo::toJson() const {
+nlohmann::json CalendarInfo::toJson() const
+{
     return nlohmann::json{{"id", id},
                           {"title", title},
                           {"color", color.toJson()},
@@ -122,7 +147,8 @@ nlohmann::json CalendarInfo::toJson() const {
                           {"isReminderList", isReminderList}};
 }
 
-std::optional<CalendarInfo> CalendarInfo::fromJson(const nlohmann::json& json) {
+std::optional<CalendarInfo> CalendarInfo::fromJson(const nlohmann::json& json)
+{
     if (!json.is_object())
         return std::nullopt;
     auto text = [&](const char* key) -> const nlohmann::json* {
@@ -146,12 +172,13 @@ std::optional<CalendarInfo> CalendarInfo::fromJson(const nlohmann::json& json) {
     const auto kind = sourceKindFromRawValue(kindText->get_ref<const std::string&>());
     if (!color || !kind)
         return std::nullopt;
-    return CalendarInfo{id->get<std::string>(),  title->get<std::string>(), *color,
-                        sourceTitle->get<std::string>(), *kind, allows->get<bool>(),
-                        reminder->get<bool>()};
+    return CalendarInfo{
+        id->get<std::string>(), title->get<std::string>(), *color, sourceTitle->get<std::string>(), *kind,
+        allows->get<bool>(),    reminder->get<bool>()};
 }
 
-std::size_t CalendarInfo::hash() const {
+std::size_t CalendarInfo::hash() const
+{
     std::size_t seed = 0;
     modelhash::add(seed, id);
     modelhash::add(seed, title);

@@ -7,12 +7,14 @@
 
 namespace vantrel {
 
-ChangeCoalescer::ChangeCoalescer(double delaySeconds, double maximumDelaySeconds) {
+ChangeCoalescer::ChangeCoalescer(double delaySeconds, double maximumDelaySeconds)
+{
     delay = (std::isnan(delaySeconds) || delaySeconds <= 0) ? 0 : delaySeconds;
     maximumDelay = (std::isnan(maximumDelaySeconds) || maximumDelaySeconds <= delay) ? delay : maximumDelaySeconds;
 }
 
-ChangeCoalescer::Action ChangeCoalescer::changeArrived(Instant now) {
+ChangeCoalescer::Action ChangeCoalescer::changeArrived(Instant now)
+{
     if (isRefetching) {
         changedWhileRefetching = true;
         return Action::none();
@@ -31,7 +33,8 @@ ChangeCoalescer::Action ChangeCoalescer::changeArrived(Instant now) {
     return Action::none();
 }
 
-ChangeCoalescer::Action ChangeCoalescer::timerFired(Instant now) {
+ChangeCoalescer::Action ChangeCoalescer::timerFired(Instant now)
+{
     if (!deadline)
         return Action::none();
     if (now < *deadline)
@@ -40,7 +43,8 @@ ChangeCoalescer::Action ChangeCoalescer::timerFired(Instant now) {
     return Action::refetch();
 }
 
-void ChangeCoalescer::refetchStarted() {
+void ChangeCoalescer::refetchStarted()
+{
     burstStart.reset();
     deadline.reset();
     pendingChanges = 0;
@@ -48,7 +52,8 @@ void ChangeCoalescer::refetchStarted() {
     changedWhileRefetching = false;
 }
 
-ChangeCoalescer::Action ChangeCoalescer::refetchFinished(Instant now) {
+ChangeCoalescer::Action ChangeCoalescer::refetchFinished(Instant now)
+{
     isRefetching = false;
     if (changedWhileRefetching) {
         changedWhileRefetching = false;
@@ -57,7 +62,8 @@ ChangeCoalescer::Action ChangeCoalescer::refetchFinished(Instant now) {
     return Action::none();
 }
 
-void ChangeCoalescer::reset() {
+void ChangeCoalescer::reset()
+{
     burstStart.reset();
     deadline.reset();
     isRefetching = false;
@@ -65,14 +71,16 @@ void ChangeCoalescer::reset() {
     pendingChanges = 0;
 }
 
-std::size_t ChangeCoalescer::Action::hash() const {
+std::size_t ChangeCoalescer::Action::hash() const
+{
     std::size_t seed = 0;
     modelhash::add(seed, static_cast<int>(kind));
     modelhash::add(seed, millisecondsSince1970(until));
     return seed;
 }
 
-std::size_t ChangeCoalescer::hash() const {
+std::size_t ChangeCoalescer::hash() const
+{
     std::size_t seed = 0;
     modelhash::addDouble(seed, delay);
     modelhash::addDouble(seed, maximumDelay);

@@ -6,21 +6,23 @@
 
 #include <unicode/locid.h>
 
-#include "CalendarCore/Time/Collation.h"
 #include "CalendarCore/Support/ModelHash.h"
+#include "CalendarCore/Time/Collation.h"
 #include "CalendarCore/Time/PlatformCalendar.h"
 
 namespace vantrel {
 namespace {
 
-void appendJulianDay(std::string& out, std::int64_t jd) {
+void appendJulianDay(std::string& out, std::int64_t jd)
+{
     char buffer[24];
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, jd);
     out.append(buffer, result.ptr);
 }
 
 // 0 all-day, 1 carried over from an earlier day, 2 starts on its day.
-int dayClass(const DayItem& item) {
+int dayClass(const DayItem& item)
+{
     if (item.isAllDay)
         return 0;
     return item.startsToday ? 2 : 1;
@@ -32,12 +34,14 @@ struct IdView {
     char digits[24];
     std::size_t digitCount;
 
-    explicit IdView(const DayItem& item) : source(item.sourceIdentifier) {
+    explicit IdView(const DayItem& item) : source(item.sourceIdentifier)
+    {
         const auto result = std::to_chars(digits, digits + sizeof digits, item.day.julianDay());
         digitCount = static_cast<std::size_t>(result.ptr - digits);
     }
     std::size_t size() const { return source.size() + 1 + digitCount; }
-    unsigned char at(std::size_t i) const {
+    unsigned char at(std::size_t i) const
+    {
         if (i < source.size())
             return static_cast<unsigned char>(source[i]);
         if (i == source.size())
@@ -47,7 +51,8 @@ struct IdView {
 };
 
 // Plain ordinal comparison of the two ids (the same as comparing id() texts).
-bool idLess(const DayItem& a, const DayItem& b) {
+bool idLess(const DayItem& a, const DayItem& b)
+{
     const IdView x(a), y(b);
     const std::size_t n = std::min(x.size(), y.size());
     for (std::size_t i = 0; i < n; ++i) {
@@ -60,28 +65,39 @@ bool idLess(const DayItem& a, const DayItem& b) {
 
 } // namespace
 
-std::string_view DayItem::rawValue(ParticipationStatus status) {
+std::string_view DayItem::rawValue(ParticipationStatus status)
+{
     switch (status) {
-    case ParticipationStatus::unknown: return "unknown";
-    case ParticipationStatus::pending: return "pending";
-    case ParticipationStatus::accepted: return "accepted";
-    case ParticipationStatus::declined: return "declined";
-    case ParticipationStatus::tentative: return "tentative";
-    case ParticipationStatus::delegated: return "delegated";
-    case ParticipationStatus::completed: return "completed";
-    case ParticipationStatus::inProcess: return "inProcess";
+    case ParticipationStatus::unknown:
+        return "unknown";
+    case ParticipationStatus::pending:
+        return "pending";
+    case ParticipationStatus::accepted:
+        return "accepted";
+    case ParticipationStatus::declined:
+        return "declined";
+    case ParticipationStatus::tentative:
+        return "tentative";
+    case ParticipationStatus::delegated:
+        return "delegated";
+    case ParticipationStatus::completed:
+        return "completed";
+    case ParticipationStatus::inProcess:
+        return "inProcess";
     }
     return "unknown";
 }
 
-std::optional<DayItem::ParticipationStatus> DayItem::participationStatusFromRawValue(std::string_view raw) {
+std::optional<DayItem::ParticipationStatus> DayItem::participationStatusFromRawValue(std::string_view raw)
+{
     for (ParticipationStatus status : allParticipationStatuses)
         if (rawValue(status) == raw)
             return status;
     return std::nullopt;
 }
 
-std::string DayItem::id() const {
+std::string DayItem::id() const
+{
     std::string out;
     out.reserve(sourceIdentifier.size() + 9);
     out += sourceIdentifier;
@@ -90,7 +106,8 @@ std::string DayItem::id() const {
     return out;
 }
 
-std::vector<RGBAColor> DayItem::allCalendarColors() const {
+std::vector<RGBAColor> DayItem::allCalendarColors() const
+{
     std::vector<RGBAColor> out;
     out.reserve(1 + mergedCalendarColors.size());
     out.push_back(calendarColor);
@@ -102,13 +119,15 @@ namespace {
 
 // Case-insensitive collation in `locale`, or in the current locale when that
 // is null. Identical texts are equal without asking the collator.
-int collated(const std::string& a, const std::string& b, const char* locale) {
+int collated(const std::string& a, const std::string& b, const char* locale)
+{
     if (a == b)
         return 0;
     return locale == nullptr ? Collation::caseInsensitive(a, b) : Collation::caseInsensitive(a, b, locale);
 }
 
-bool precedes(const DayItem& a, const DayItem& b, const char* locale) {
+bool precedes(const DayItem& a, const DayItem& b, const char* locale)
+{
     const int classA = dayClass(a);
     const int classB = dayClass(b);
     if (classA != classB)
@@ -128,9 +147,13 @@ bool precedes(const DayItem& a, const DayItem& b, const char* locale) {
 
 } // namespace
 
-bool DayItem::precedesInDay(const DayItem& a, const DayItem& b) { return precedes(a, b, nullptr); }
+bool DayItem::precedesInDay(const DayItem& a, const DayItem& b)
+{
+    return precedes(a, b, nullptr);
+}
 
-std::vector<DayItem> DayItem::sortedForDay(std::vector<DayItem> items) {
+std::vector<DayItem> DayItem::sortedForDay(std::vector<DayItem> items)
+{
     if (items.size() < 2)
         return items;
     // The current locale is read once per sort rather than once per
@@ -152,7 +175,8 @@ std::vector<DayItem> DayItem::sortedForDay(std::vector<DayItem> items) {
     return out;
 }
 
-DayRange DayItem::coveredDays(Instant start, Instant end, const PlatformCalendar& calendar) {
+DayRange DayItem::coveredDays(Instant start, Instant end, const PlatformCalendar& calendar)
+{
     const DayDate first = DayDate::containing(start, calendar);
     if (end <= start)
         return DayRange::single(first);
@@ -163,13 +187,15 @@ DayRange DayItem::coveredDays(Instant start, Instant end, const PlatformCalendar
     return DayRange{first, lastDay < first ? first : lastDay};
 }
 
-std::vector<DayItem> DayItem::splitAcrossDays(const DayItem& item, const PlatformCalendar& calendar) {
+std::vector<DayItem> DayItem::splitAcrossDays(const DayItem& item, const PlatformCalendar& calendar)
+{
     const DayRange covered = coveredDays(item.start, item.end, calendar);
     return splitAcrossDays(item, calendar, covered);
 }
 
 std::vector<DayItem> DayItem::splitAcrossDays(const DayItem& item, const PlatformCalendar& calendar,
-                                              const DayRange& within) {
+                                              const DayRange& within)
+{
     const DayRange covered = coveredDays(item.start, item.end, calendar);
     const DayDate from = std::max(covered.lower, within.lower);
     const DayDate to = std::min(covered.upper, within.upper);
@@ -188,7 +214,8 @@ std::vector<DayItem> DayItem::splitAcrossDays(const DayItem& item, const Platfor
     return pieces;
 }
 
-std::size_t DayItem::hash() const {
+std::size_t DayItem::hash() const
+{
     std::size_t seed = 0;
     using namespace modelhash;
     add(seed, sourceIdentifier);

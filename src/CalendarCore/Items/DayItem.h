@@ -9,11 +9,11 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "CalendarCore/Items/RGBAColor.h"
+#include "CalendarCore/Links/MeetingLink.h"
 #include "CalendarCore/Time/DayDate.h"
 #include "CalendarCore/Time/DayRange.h"
 #include "CalendarCore/Time/Instant.h"
-#include "CalendarCore/Links/MeetingLink.h"
-#include "CalendarCore/Items/RGBAColor.h"
 
 namespace vantrel {
 
@@ -34,16 +34,16 @@ struct DayItem {
     // The case name exactly (case-sensitive); nothing otherwise.
     static std::optional<ParticipationStatus> participationStatusFromRawValue(std::string_view raw);
 
-    std::string sourceIdentifier;   // the occurrence or reminder in the store; same in every day piece
+    std::string sourceIdentifier; // the occurrence or reminder in the store; same in every day piece
     std::string title;
     std::string calendarIdentifier;
-    std::string calendarTitle;      // empty when the calendar is unknown
+    std::string calendarTitle; // empty when the calendar is unknown
     RGBAColor calendarColor = RGBAColor::neutral;
     DayDate day = DayDate::minimum; // the day this piece is shown on
     Instant start{};                // the source item's start, not clipped to day
     Instant end{};                  // the source item's end, not clipped to day
     bool isAllDay = false;
-    bool spansDay = false;          // timed, neither starts nor ends on day
+    bool spansDay = false; // timed, neither starts nor ends on day
     bool startsToday = false;
     bool endsToday = false;
     bool isReminder = false;

@@ -28,7 +28,8 @@ struct Key {
 };
 
 struct KeyHash {
-    std::size_t operator()(const Key& k) const noexcept {
+    std::size_t operator()(const Key& k) const noexcept
+    {
         std::size_t seed = 0;
         modelhash::add(seed, k.day);
         modelhash::add(seed, k.title);
@@ -41,11 +42,15 @@ struct KeyHash {
 
 // The white space of plain ASCII text: tab, line feed, vertical tab, form
 // feed, carriage return and space (as u_isUWhiteSpace has them).
-bool isAsciiWhiteSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+bool isAsciiWhiteSpace(char c)
+{
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
 
 // White space and line breaks removed from both ends, then full Unicode case
 // folding with no locale.
-std::string foldedTitle(const std::string& title) {
+std::string foldedTitle(const std::string& title)
+{
     // Plain ASCII titles (most of them) fold to lower case letters without
     // converting to UTF-16 and back.
     if (std::all_of(title.begin(), title.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
@@ -61,8 +66,8 @@ std::string foldedTitle(const std::string& title) {
                 c = static_cast<char>(c - 'A' + 'a');
         return out;
     }
-    icu::UnicodeString trimmed = unicode_spaces::trimmed(icu::UnicodeString::fromUTF8(title),
-                                                         [](UChar32 c) { return u_isUWhiteSpace(c) != 0; });
+    icu::UnicodeString trimmed =
+        unicode_spaces::trimmed(icu::UnicodeString::fromUTF8(title), [](UChar32 c) { return u_isUWhiteSpace(c) != 0; });
     trimmed.foldCase(U_FOLD_CASE_DEFAULT);
     std::string out;
     trimmed.toUTF8String(out);
@@ -75,7 +80,8 @@ class CoveredDays {
 public:
     explicit CoveredDays(const PlatformCalendar& calendar) : calendar_(calendar) {}
 
-    DayRange of(Instant start, Instant end) {
+    DayRange of(Instant start, Instant end)
+    {
         const std::pair key{start, end};
         if (const auto found = known_.find(key); found != known_.end())
             return found->second;
@@ -89,7 +95,8 @@ private:
     std::map<std::pair<Instant, Instant>, DayRange> known_;
 };
 
-std::optional<Key> keyOf(const DayItem& item, CoveredDays& coveredDays) {
+std::optional<Key> keyOf(const DayItem& item, CoveredDays& coveredDays)
+{
     if (item.isReminder)
         return std::nullopt;
     Key key;
@@ -109,7 +116,8 @@ std::optional<Key> keyOf(const DayItem& item, CoveredDays& coveredDays) {
 
 using Rank = std::unordered_map<std::string, std::size_t>;
 
-DayItem fold(std::vector<const DayItem*> members, const Rank& rank) {
+DayItem fold(std::vector<const DayItem*> members, const Rank& rank)
+{
     auto position = [&](const DayItem* item) {
         const auto it = rank.find(item->calendarIdentifier);
         return it == rank.end() ? std::numeric_limits<std::size_t>::max() : it->second;
@@ -143,7 +151,8 @@ DayItem fold(std::vector<const DayItem*> members, const Rank& rank) {
 } // namespace
 
 std::vector<DayItem> DuplicateMerger::merge(std::vector<DayItem> items, const std::vector<std::string>& calendarOrder,
-                                            const PlatformCalendar& calendar) {
+                                            const PlatformCalendar& calendar)
+{
     if (items.size() < 2)
         return items;
 

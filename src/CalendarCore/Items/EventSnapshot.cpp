@@ -6,14 +6,15 @@
 
 #include <nlohmann/json.hpp>
 
-#include "CalendarCore/Time/Collation.h"
 #include "CalendarCore/Items/DuplicateMerger.h"
 #include "CalendarCore/Support/ModelHash.h"
+#include "CalendarCore/Time/Collation.h"
 
 namespace vantrel {
 namespace {
 
-std::vector<CalendarInfo> filtered(const std::vector<CalendarInfo>& calendars, auto&& keep) {
+std::vector<CalendarInfo> filtered(const std::vector<CalendarInfo>& calendars, auto&& keep)
+{
     std::vector<CalendarInfo> out;
     for (const CalendarInfo& c : calendars)
         if (keep(c))
@@ -21,7 +22,8 @@ std::vector<CalendarInfo> filtered(const std::vector<CalendarInfo>& calendars, a
     return out;
 }
 
-std::size_t hashOf(const std::vector<DayItem>& items) {
+std::size_t hashOf(const std::vector<DayItem>& items)
+{
     std::size_t seed = items.size();
     for (const DayItem& i : items)
         modelhash::mix(seed, i.hash());
@@ -29,38 +31,48 @@ std::size_t hashOf(const std::vector<DayItem>& items) {
 }
 
 // Order-independent, so equal sets hash equally.
-std::size_t hashOf(const EventSnapshot::IDSet& ids) {
+std::size_t hashOf(const EventSnapshot::IDSet& ids)
+{
     std::size_t sum = ids.size();
     for (const std::string& id : ids)
-        sum += std::hash<std::string>{}(id) * 0x9e3779b97f4a7c15ULL;
+        sum += std::hash<std::string>{}(id)*0x9e3779b97f4a7c15ULL;
     return sum;
 }
 
 } // namespace
 
-std::string_view EventSnapshot::rawValue(AccessState state) {
+std::string_view EventSnapshot::rawValue(AccessState state)
+{
     switch (state) {
-    case AccessState::notDetermined: return "notDetermined";
-    case AccessState::fullAccess: return "fullAccess";
-    case AccessState::writeOnly: return "writeOnly";
-    case AccessState::denied: return "denied";
-    case AccessState::restricted: return "restricted";
+    case AccessState::notDetermined:
+        return "notDetermined";
+    case AccessState::fullAccess:
+        return "fullAccess";
+    case AccessState::writeOnly:
+        return "writeOnly";
+    case AccessState::denied:
+        return "denied";
+    case AccessState::restricted:
+        return "restricted";
     }
     return "notDetermined";
 }
 
-std::optional<EventSnapshot::AccessState> EventSnapshot::accessStateFromRawValue(std::string_view raw) {
+std::optional<EventSnapshot::AccessState> EventSnapshot::accessStateFromRawValue(std::string_view raw)
+{
     for (AccessState state : allAccessStates)
         if (rawValue(state) == raw)
             return state;
     return std::nullopt;
 }
 
-nlohmann::json EventSnapshot::Authorization::toJson() const {
+nlohmann::json EventSnapshot::Authorization::toJson() const
+{
     return nlohmann::json{{"events", std::string(rawValue(events))}, {"reminders", std::string(rawValue(reminders))}};
 }
 
-std::optional<EventSnapshot::Authorization> EventSnapshot::Authorization::fromJson(const nlohmann::json& json) {
+std::optional<EventSnapshot::Authorization> EventSnapshot::Authorization::fromJson(const nlohmann::json& json)
+{
     if (!json.is_object())
         return std::nullopt;
     auto state = [&](const char* key) -> std::optional<AccessState> {
@@ -76,18 +88,21 @@ std::optional<EventSnapshot::Authorization> EventSnapshot::Authorization::fromJs
     return Authorization{*events, *reminders};
 }
 
-std::size_t EventSnapshot::Authorization::hash() const {
+std::size_t EventSnapshot::Authorization::hash() const
+{
     std::size_t seed = 0;
     modelhash::add(seed, static_cast<int>(events));
     modelhash::add(seed, static_cast<int>(reminders));
     return seed;
 }
 
-nlohmann::json EventSnapshot::ReminderFlags::toJson() const {
+nlohmann::json EventSnapshot::ReminderFlags::toJson() const
+{
     return nlohmann::json{{"isEnabled", isEnabled}, {"showsCompleted", showsCompleted}, {"showsOverdue", showsOverdue}};
 }
 
-std::optional<EventSnapshot::ReminderFlags> EventSnapshot::ReminderFlags::fromJson(const nlohmann::json& json) {
+std::optional<EventSnapshot::ReminderFlags> EventSnapshot::ReminderFlags::fromJson(const nlohmann::json& json)
+{
     if (!json.is_object())
         return std::nullopt;
     auto flag = [&](const char* key) -> std::optional<bool> {
@@ -104,7 +119,8 @@ std::optional<EventSnapshot::ReminderFlags> EventSnapshot::ReminderFlags::fromJs
     return ReminderFlags{*enabled, *completed, *overdue};
 }
 
-std::size_t EventSnapshot::ReminderFlags::hash() const {
+std::size_t EventSnapshot::ReminderFlags::hash() const
+{
     return (isEnabled ? 1u : 0u) | (showsCompleted ? 2u : 0u) | (showsOverdue ? 4u : 0u);
 }
 
@@ -115,16 +131,19 @@ EventSnapshot::EventSnapshot(std::int64_t generation, DayRange range, DayDate to
                              std::optional<std::string> defaultReminderListID)
     : generation_(generation), range_(range), today_(today), itemsByDay_(std::move(itemsByDay)),
       overdue_(std::move(overdue)), calendars_(std::move(calendars)),
-      selectedCalendarIDs_(std::move(selectedCalendarIDs)), selectedReminderListIDs_(std::move(selectedReminderListIDs)),
-      authorization_(authorization), reminders_(reminders), defaultCalendarID_(std::move(defaultCalendarID)),
-      defaultReminderListID_(std::move(defaultReminderListID)) {
+      selectedCalendarIDs_(std::move(selectedCalendarIDs)),
+      selectedReminderListIDs_(std::move(selectedReminderListIDs)), authorization_(authorization),
+      reminders_(reminders), defaultCalendarID_(std::move(defaultCalendarID)),
+      defaultReminderListID_(std::move(defaultReminderListID))
+{
     days_.reserve(itemsByDay_.size());
     for (const auto& entry : itemsByDay_)
         days_.push_back(entry.first);
     std::sort(days_.begin(), days_.end());
 }
 
-EventSnapshot EventSnapshot::placeholder(DayDate today) {
+EventSnapshot EventSnapshot::placeholder(DayDate today)
+{
     return EventSnapshot(0, DayRange::single(today), today, {}, {}, {}, {}, {}, Authorization::notDetermined,
                          ReminderFlags::off, std::nullopt, std::nullopt);
 }
@@ -135,7 +154,8 @@ EventSnapshot EventSnapshot::assemble(std::int64_t generation, DayRange range, D
                                       Authorization authorization, ReminderFlags reminders, bool showsDeclined,
                                       std::optional<std::string> defaultCalendarID,
                                       std::optional<std::string> defaultReminderListID,
-                                      const std::optional<PlatformCalendar>& mergingDuplicatesIn) {
+                                      const std::optional<PlatformCalendar>& mergingDuplicatesIn)
+{
     ItemsByDay byDay;
     std::vector<DayItem> overdue;
     const bool remindersShown = reminders.isEnabled && !selectedReminderListIDs.empty();
@@ -184,7 +204,8 @@ EventSnapshot EventSnapshot::assemble(std::int64_t generation, DayRange range, D
                          std::move(defaultCalendarID), std::move(defaultReminderListID));
 }
 
-bool EventSnapshot::precedesInOverdue(const DayItem& a, const DayItem& b) {
+bool EventSnapshot::precedesInOverdue(const DayItem& a, const DayItem& b)
+{
     if (a.start != b.start)
         return a.start > b.start;
     if (const int c = Collation::caseInsensitive(a.title, b.title); c != 0)
@@ -192,13 +213,15 @@ bool EventSnapshot::precedesInOverdue(const DayItem& a, const DayItem& b) {
     return a.id() < b.id();
 }
 
-const std::vector<DayItem>& EventSnapshot::items(DayDate day) const {
+const std::vector<DayItem>& EventSnapshot::items(DayDate day) const
+{
     static const std::vector<DayItem> none;
     const auto it = itemsByDay_.find(day);
     return it == itemsByDay_.end() ? none : it->second;
 }
 
-std::vector<DayItem> EventSnapshot::items(const DayRange& range) const {
+std::vector<DayItem> EventSnapshot::items(const DayRange& range) const
+{
     std::vector<DayItem> out;
     if (range.upper < range.lower)
         return out;
@@ -218,7 +241,8 @@ std::vector<DayItem> EventSnapshot::items(const DayRange& range) const {
     return out;
 }
 
-std::vector<DayItem> EventSnapshot::allItems() const {
+std::vector<DayItem> EventSnapshot::allItems() const
+{
     std::vector<DayItem> out;
     for (DayDate day : days_) {
         const auto& list = itemsByDay_.at(day);
@@ -227,11 +251,13 @@ std::vector<DayItem> EventSnapshot::allItems() const {
     return out;
 }
 
-bool EventSnapshot::isEmpty() const {
+bool EventSnapshot::isEmpty() const
+{
     return std::all_of(itemsByDay_.begin(), itemsByDay_.end(), [](const auto& entry) { return entry.second.empty(); });
 }
 
-std::vector<RGBAColor> EventSnapshot::dotColors(DayDate day) const {
+std::vector<RGBAColor> EventSnapshot::dotColors(DayDate day) const
+{
     std::vector<RGBAColor> out;
     auto keep = [&](const RGBAColor& c) {
         if (std::find(out.begin(), out.end(), c) == out.end())
@@ -245,44 +271,54 @@ std::vector<RGBAColor> EventSnapshot::dotColors(DayDate day) const {
     return out;
 }
 
-std::vector<CalendarInfo> EventSnapshot::eventCalendars() const { return CalendarInfo::eventCalendars(calendars_); }
-
-std::vector<CalendarInfo> EventSnapshot::reminderLists() const { return CalendarInfo::reminderLists(calendars_); }
-
-std::vector<CalendarInfo> EventSnapshot::selectedEventCalendars() const {
-    return filtered(calendars_, [&](const CalendarInfo& c) {
-        return !c.isReminderList && selectedCalendarIDs_.contains(c.id);
-    });
+std::vector<CalendarInfo> EventSnapshot::eventCalendars() const
+{
+    return CalendarInfo::eventCalendars(calendars_);
 }
 
-std::vector<CalendarInfo> EventSnapshot::selectedReminderLists() const {
-    return filtered(calendars_, [&](const CalendarInfo& c) {
-        return c.isReminderList && selectedReminderListIDs_.contains(c.id);
-    });
+std::vector<CalendarInfo> EventSnapshot::reminderLists() const
+{
+    return CalendarInfo::reminderLists(calendars_);
 }
 
-std::vector<CalendarInfo> EventSnapshot::writableCalendars() const {
+std::vector<CalendarInfo> EventSnapshot::selectedEventCalendars() const
+{
+    return filtered(calendars_,
+                    [&](const CalendarInfo& c) { return !c.isReminderList && selectedCalendarIDs_.contains(c.id); });
+}
+
+std::vector<CalendarInfo> EventSnapshot::selectedReminderLists() const
+{
+    return filtered(calendars_,
+                    [&](const CalendarInfo& c) { return c.isReminderList && selectedReminderListIDs_.contains(c.id); });
+}
+
+std::vector<CalendarInfo> EventSnapshot::writableCalendars() const
+{
     return filtered(calendars_, [](const CalendarInfo& c) { return !c.isReminderList && c.allowsModifications; });
 }
 
-std::vector<CalendarInfo> EventSnapshot::writableReminderLists() const {
+std::vector<CalendarInfo> EventSnapshot::writableReminderLists() const
+{
     return filtered(calendars_, [](const CalendarInfo& c) { return c.isReminderList && c.allowsModifications; });
 }
 
-std::optional<CalendarInfo> EventSnapshot::calendar(std::string_view id, bool reminderList) const {
+std::optional<CalendarInfo> EventSnapshot::calendar(std::string_view id, bool reminderList) const
+{
     for (const CalendarInfo& c : calendars_)
         if (c.id == id && c.isReminderList == reminderList)
             return c;
     return std::nullopt;
 }
 
-bool EventSnapshot::hasSelectedCalendars() const {
-    return std::any_of(calendars_.begin(), calendars_.end(), [&](const CalendarInfo& c) {
-        return !c.isReminderList && selectedCalendarIDs_.contains(c.id);
-    });
+bool EventSnapshot::hasSelectedCalendars() const
+{
+    return std::any_of(calendars_.begin(), calendars_.end(),
+                       [&](const CalendarInfo& c) { return !c.isReminderList && selectedCalendarIDs_.contains(c.id); });
 }
 
-bool operator==(const EventSnapshot& a, const EventSnapshot& b) {
+bool operator==(const EventSnapshot& a, const EventSnapshot& b)
+{
     return a.generation_ == b.generation_ && a.range_ == b.range_ && a.today_ == b.today_ &&
            a.itemsByDay_ == b.itemsByDay_ && a.overdue_ == b.overdue_ && a.calendars_ == b.calendars_ &&
            a.selectedCalendarIDs_ == b.selectedCalendarIDs_ &&
@@ -291,7 +327,8 @@ bool operator==(const EventSnapshot& a, const EventSnapshot& b) {
            a.defaultReminderListID_ == b.defaultReminderListID_;
 }
 
-std::size_t EventSnapshot::hash() const {
+std::size_t EventSnapshot::hash() const
+{
     std::size_t seed = 0;
     modelhash::add(seed, generation_);
     modelhash::add(seed, range_);

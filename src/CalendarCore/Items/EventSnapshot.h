@@ -13,8 +13,8 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "CalendarCore/Items/CalendarInfo.h"
-#include "CalendarCore/Time/DayDate.h"
 #include "CalendarCore/Items/DayItem.h"
+#include "CalendarCore/Time/DayDate.h"
 #include "CalendarCore/Time/DayRange.h"
 #include "CalendarCore/Time/PlatformCalendar.h"
 
@@ -28,8 +28,8 @@ public:
     // One permission of the calendar store.
     enum class AccessState { notDetermined, fullAccess, writeOnly, denied, restricted };
     static constexpr std::array<AccessState, 5> allAccessStates{AccessState::notDetermined, AccessState::fullAccess,
-                                                               AccessState::writeOnly, AccessState::denied,
-                                                               AccessState::restricted};
+                                                                AccessState::writeOnly, AccessState::denied,
+                                                                AccessState::restricted};
     static std::string_view rawValue(AccessState state);
     // The case name exactly; nothing otherwise.
     static std::optional<AccessState> accessStateFromRawValue(std::string_view raw);

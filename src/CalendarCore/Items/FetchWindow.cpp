@@ -4,7 +4,8 @@
 
 namespace vantrel {
 
-std::optional<DayRange> FetchWindow::unfetched(const DayRange& range) const {
+std::optional<DayRange> FetchWindow::unfetched(const DayRange& range) const
+{
     std::int64_t low = range.lower.julianDay();
     std::int64_t high = range.upper.julianDay();
     while (low <= high && julianDays_.count(low) != 0) {
@@ -19,7 +20,8 @@ std::optional<DayRange> FetchWindow::unfetched(const DayRange& range) const {
     return DayRange{DayDate::fromJulianDay(low), DayDate::fromJulianDay(high)};
 }
 
-void FetchWindow::markFetched(const DayRange& range) {
+void FetchWindow::markFetched(const DayRange& range)
+{
     const std::int64_t first = range.lower.julianDay();
     const std::int64_t last = range.upper.julianDay();
     if (last < first)
@@ -32,14 +34,16 @@ void FetchWindow::markFetched(const DayRange& range) {
         julianDays_.insert(j);
 }
 
-std::optional<DayRange> FetchWindow::hull() const {
+std::optional<DayRange> FetchWindow::hull() const
+{
     if (julianDays_.empty())
         return std::nullopt;
     const auto [lo, hi] = std::minmax_element(julianDays_.begin(), julianDays_.end());
     return DayRange{DayDate::fromJulianDay(*lo), DayDate::fromJulianDay(*hi)};
 }
 
-std::vector<DayRange> FetchWindow::ranges() const {
+std::vector<DayRange> FetchWindow::ranges() const
+{
     std::vector<std::int64_t> sorted(julianDays_.begin(), julianDays_.end());
     std::sort(sorted.begin(), sorted.end());
     std::vector<DayRange> out;
@@ -53,11 +57,12 @@ std::vector<DayRange> FetchWindow::ranges() const {
     return out;
 }
 
-std::size_t FetchWindow::hash() const {
+std::size_t FetchWindow::hash() const
+{
     // Order-independent, so equal sets hash equally.
     std::size_t sum = julianDays_.size();
     for (std::int64_t j : julianDays_)
-        sum += std::hash<std::int64_t>{}(j) * 0x9e3779b97f4a7c15ULL;
+        sum += std::hash<std::int64_t>{}(j)*0x9e3779b97f4a7c15ULL;
     return sum;
 }
 

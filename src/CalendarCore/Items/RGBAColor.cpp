@@ -11,7 +11,8 @@
 namespace vantrel {
 namespace {
 
-double clampComponent(double value) {
+double clampComponent(double value)
+{
     if (std::isnan(value) || value <= 0)
         return 0;
     if (value > 1)
@@ -19,7 +20,8 @@ double clampComponent(double value) {
     return value;
 }
 
-int hexDigit(char c) {
+int hexDigit(char c)
+{
     if (c >= '0' && c <= '9')
         return c - '0';
     if (c >= 'a' && c <= 'f')
@@ -31,7 +33,8 @@ int hexDigit(char c) {
 
 // The component times 255, rounded half away from zero, saturated; a value
 // that is not a number writes as 0.
-std::int64_t scaled(double component) {
+std::int64_t scaled(double component)
+{
     const double v = component * 255.0;
     if (std::isnan(v))
         return 0;
@@ -43,7 +46,8 @@ std::int64_t scaled(double component) {
     return static_cast<std::int64_t>(std::llround(v));
 }
 
-void appendComponent(std::string& out, double component) {
+void appendComponent(std::string& out, double component)
+{
     static constexpr char digits[] = "0123456789ABCDEF";
     std::int64_t n = scaled(component);
     if (n < 0) {
@@ -60,7 +64,8 @@ void appendComponent(std::string& out, double component) {
     out += text;
 }
 
-double linearised(double c) {
+double linearised(double c)
+{
     if (std::isnan(c))
         c = 0;
     return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
@@ -68,11 +73,13 @@ double linearised(double c) {
 
 } // namespace
 
-RGBAColor RGBAColor::make(double red, double green, double blue, double alpha) {
+RGBAColor RGBAColor::make(double red, double green, double blue, double alpha)
+{
     return RGBAColor{clampComponent(red), clampComponent(green), clampComponent(blue), clampComponent(alpha)};
 }
 
-std::optional<RGBAColor> RGBAColor::fromHex(std::string_view text) {
+std::optional<RGBAColor> RGBAColor::fromHex(std::string_view text)
+{
     if (!text.empty() && text.front() == '#')
         text.remove_prefix(1);
     if (text.size() != 6 && text.size() != 8)
@@ -90,7 +97,8 @@ std::optional<RGBAColor> RGBAColor::fromHex(std::string_view text) {
     return make(channel(24), channel(16), channel(8), channel(0));
 }
 
-std::string RGBAColor::hex() const {
+std::string RGBAColor::hex() const
+{
     std::string out = "#";
     appendComponent(out, red);
     appendComponent(out, green);
@@ -100,15 +108,18 @@ std::string RGBAColor::hex() const {
     return out;
 }
 
-double RGBAColor::luminance() const {
+double RGBAColor::luminance() const
+{
     return 0.2126 * linearised(red) + 0.7152 * linearised(green) + 0.0722 * linearised(blue);
 }
 
-nlohmann::json RGBAColor::toJson() const {
+nlohmann::json RGBAColor::toJson() const
+{
     return nlohmann::json{{"red", red}, {"green", green}, {"blue", blue}, {"alpha", alpha}};
 }
 
-std::optional<RGBAColor> RGBAColor::fromJson(const nlohmann::json& json) {
+std::optional<RGBAColor> RGBAColor::fromJson(const nlohmann::json& json)
+{
     if (!json.is_object())
         return std::nullopt;
     RGBAColor color;
@@ -123,7 +134,8 @@ std::optional<RGBAColor> RGBAColor::fromJson(const nlohmann::json& json) {
     return color;
 }
 
-std::size_t RGBAColor::hash() const {
+std::size_t RGBAColor::hash() const
+{
     std::size_t seed = 0;
     modelhash::addDouble(seed, red);
     modelhash::addDouble(seed, green);

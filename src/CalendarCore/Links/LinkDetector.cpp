@@ -9,12 +9,30 @@ namespace vantrel {
 
 namespace {
 
-bool isAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-bool isAlnum(char c) { return isAlpha(c) || isDigit(c); }
-bool isSchemeChar(char c) { return isAlnum(c) || c == '+' || c == '-' || c == '.'; }
-bool isLocalChar(char c) { return isAlnum(c) || c == '.' || c == '_' || c == '%' || c == '+' || c == '-'; }
-bool isIn(char c, std::string_view set) { return set.find(c) != std::string_view::npos; }
+bool isAlpha(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+bool isAlnum(char c)
+{
+    return isAlpha(c) || isDigit(c);
+}
+bool isSchemeChar(char c)
+{
+    return isAlnum(c) || c == '+' || c == '-' || c == '.';
+}
+bool isLocalChar(char c)
+{
+    return isAlnum(c) || c == '.' || c == '_' || c == '%' || c == '+' || c == '-';
+}
+bool isIn(char c, std::string_view set)
+{
+    return set.find(c) != std::string_view::npos;
+}
 
 bool isURLChar(char ch)
 {
@@ -37,11 +55,20 @@ std::size_t bodyEnd(std::string_view text, std::size_t begin, std::size_t from)
     int balance[3] = {0, 0, 0}; // (), [], {}: opens minus closes
     for (std::size_t i = begin; i < end; ++i) {
         switch (text[i]) {
-        case '(': ++balance[0]; break;
-        case ')': --balance[0]; break;
-        case '[': ++balance[1]; break;
-        case ']': --balance[1]; break;
-        default: break;
+        case '(':
+            ++balance[0];
+            break;
+        case ')':
+            --balance[0];
+            break;
+        case '[':
+            ++balance[1];
+            break;
+        case ']':
+            --balance[1];
+            break;
+        default:
+            break;
         }
     }
     while (end > from) {

@@ -1,8 +1,8 @@
 #include "CalendarCore/Links/MeetingLink.h"
 
+#include "CalendarCore/Links/URLParts.h"
 #include "CalendarCore/Support/JsonSupport.h"
 #include "CalendarCore/Support/ModelHash.h"
-#include "CalendarCore/Links/URLParts.h"
 
 #include <array>
 #include <functional>
@@ -74,9 +74,15 @@ nlohmann::ordered_json MeetingLink::toJson() const
     return json;
 }
 
-std::optional<MeetingLink> MeetingLink::fromJson(const nlohmann::json& json) { return decodeLink(json); }
+std::optional<MeetingLink> MeetingLink::fromJson(const nlohmann::json& json)
+{
+    return decodeLink(json);
+}
 
-std::optional<MeetingLink> MeetingLink::fromJson(const nlohmann::ordered_json& json) { return decodeLink(json); }
+std::optional<MeetingLink> MeetingLink::fromJson(const nlohmann::ordered_json& json)
+{
+    return decodeLink(json);
+}
 
 std::size_t MeetingLink::hash() const
 {

@@ -29,8 +29,8 @@ std::vector<MeetingProvider> buildDefaultProviders()
     return {
         row("zoom", "Zoom", {"zoom.us", "zoomgov.com"}, {}, {"/j/", "/s/", "/w/", "/my/", "/wc/"}, {"zoommtg"},
             Rewrite::zoom),
-        row("teams", "Microsoft Teams", {"teams.microsoft.com", "teams.live.com"}, {},
-            {"/l/meetup-join/", "/meet/"}, {"msteams"}, Rewrite::teams),
+        row("teams", "Microsoft Teams", {"teams.microsoft.com", "teams.live.com"}, {}, {"/l/meetup-join/", "/meet/"},
+            {"msteams"}, Rewrite::teams),
         row("chime", "Amazon Chime", {"chime.aws"}, {}, {}, {"chime"}, Rewrite::chime),
         row("meet", "Google Meet", {"meet.google.com"}, {}, {}, {}, Rewrite::none),
         row("hangouts", "Google Hangouts", {"hangouts.google.com"}, {}, {}, {}, Rewrite::none),
@@ -138,13 +138,15 @@ bool isASCIIDigits(std::string_view text)
 bool hostInList(const std::string& host, const std::vector<std::string>& hosts)
 {
     return std::any_of(hosts.begin(), hosts.end(), [&](const std::string& x) {
-        return host == x
-            || (host.size() > x.size() && host.compare(host.size() - x.size(), x.size(), x) == 0
-                && host[host.size() - x.size() - 1] == '.');
+        return host == x || (host.size() > x.size() && host.compare(host.size() - x.size(), x.size(), x) == 0 &&
+                             host[host.size() - x.size() - 1] == '.');
     });
 }
 
-bool isWebScheme(const std::string& scheme) { return scheme == "https" || scheme == "http"; }
+bool isWebScheme(const std::string& scheme)
+{
+    return scheme == "https" || scheme == "http";
+}
 
 // The host as it goes back into a URL (IP literals need their brackets).
 std::string authorityHost(const std::string& host)
@@ -182,14 +184,13 @@ std::optional<std::string> rebuiltAppLink(const URLParts& url, const MeetingProv
         return out;
     }
     case Rewrite::teams: {
-        if (!url.host || url.userInfo || url.host->find('%') != std::string::npos
-            || !hostInList(url.lowerHost(), provider.hosts()))
+        if (!url.host || url.userInfo || url.host->find('%') != std::string::npos ||
+            !hostInList(url.lowerHost(), provider.hosts()))
             return std::nullopt;
         const std::string path = URLParts::toLowerASCII(url.decodedPath());
         const auto& prefixes = provider.pathPrefixes();
-        if (!prefixes.empty() && std::none_of(prefixes.begin(), prefixes.end(), [&](const std::string& p) {
-                return path.rfind(p, 0) == 0;
-            }))
+        if (!prefixes.empty() &&
+            std::none_of(prefixes.begin(), prefixes.end(), [&](const std::string& p) { return path.rfind(p, 0) == 0; }))
             return std::nullopt;
         std::string out = "msteams://" + authorityHost(*url.host) + url.path;
         if (url.query)
@@ -225,8 +226,9 @@ std::string unwrapping(std::string_view url, std::optional<URLParts>& parts)
             break;
         }
         const std::string host = parsed->lowerHost();
-        const bool wrapped = host == MeetingLinkDetector::safeLinksHost
-            || (host.size() > suffix.size() && host.compare(host.size() - suffix.size(), suffix.size(), suffix) == 0);
+        const bool wrapped =
+            host == MeetingLinkDetector::safeLinksHost ||
+            (host.size() > suffix.size() && host.compare(host.size() - suffix.size(), suffix.size(), suffix) == 0);
         if (!wrapped) {
             parts = std::move(parsed);
             break;
@@ -368,8 +370,7 @@ std::vector<std::string> MeetingLinkDetector::links(std::string_view text)
         });
     }
 
-    std::stable_sort(found.begin(), found.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
 
     std::vector<std::string> result;
     std::unordered_set<std::string> seen;
@@ -386,7 +387,8 @@ std::string MeetingLinkDetector::unwrap(std::string_view url)
     return unwrapping(url, parts);
 }
 
-std::optional<std::string> MeetingLinkDetector::appLinkFor(std::string_view url, MeetingProvider::AppLinkRewrite rewrite)
+std::optional<std::string> MeetingLinkDetector::appLinkFor(std::string_view url,
+                                                           MeetingProvider::AppLinkRewrite rewrite)
 {
     const auto parts = URLParts::parse(url);
     if (!parts)

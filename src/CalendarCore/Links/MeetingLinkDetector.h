@@ -33,8 +33,7 @@ public:
 
     // The item's meeting link, searched in the location, then the URL field,
     // then the notes; an absent field is skipped. For a reminder, pass no location.
-    std::optional<MeetingLink> detect(std::optional<std::string_view> location,
-                                      std::optional<std::string_view> url,
+    std::optional<MeetingLink> detect(std::optional<std::string_view> location, std::optional<std::string_view> url,
                                       std::optional<std::string_view> notes) const;
 
     // The first address written in the text that a provider recognises.

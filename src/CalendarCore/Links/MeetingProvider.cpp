@@ -1,8 +1,8 @@
 #include "CalendarCore/Links/MeetingProvider.h"
 
+#include "CalendarCore/Links/URLParts.h"
 #include "CalendarCore/Support/JsonSupport.h"
 #include "CalendarCore/Support/ModelHash.h"
-#include "CalendarCore/Links/URLParts.h"
 
 #include <algorithm>
 #include <array>

@@ -27,12 +27,9 @@ public:
     static std::optional<AppLinkRewrite> appLinkRewriteFromRawValue(std::string_view raw);
 
     // Stores id and name unchanged and every list element in lower case, in order.
-    static MeetingProvider make(std::string id, std::string name,
-                                std::vector<std::string> hosts,
-                                std::vector<std::string> hostPrefixes,
-                                std::vector<std::string> pathPrefixes,
-                                std::vector<std::string> schemes,
-                                AppLinkRewrite appLink);
+    static MeetingProvider make(std::string id, std::string name, std::vector<std::string> hosts,
+                                std::vector<std::string> hostPrefixes, std::vector<std::string> pathPrefixes,
+                                std::vector<std::string> schemes, AppLinkRewrite appLink);
 
     const std::string& id() const { return id_; }
     const std::string& name() const { return name_; }

@@ -1,7 +1,7 @@
 #include "CalendarCore/Links/NotesHTML.h"
 
-#include "CalendarCore/Time/IcuText.h"
 #include "CalendarCore/Links/URLParts.h"
+#include "CalendarCore/Time/IcuText.h"
 
 #include <cstdlib>
 #include <map>
@@ -139,7 +139,10 @@ std::string validUTF8(std::string_view text)
     return out;
 }
 
-bool isSpaceScalar(UChar32 c) { return u_isUWhiteSpace(c) || u_iscntrl(c); }
+bool isSpaceScalar(UChar32 c)
+{
+    return u_isUWhiteSpace(c) || u_iscntrl(c);
+}
 
 std::string_view trimmedWhiteSpace(std::string_view text)
 {
@@ -202,8 +205,8 @@ void replaceAll(std::string& text, std::string_view from, std::string_view to)
 // The elements the sanitiser has opened in its output, innermost last.
 struct OpenElement {
     std::string name;
-    std::string href;           // anchors only
-    std::size_t textStart = 0;  // anchors only: where the visible text begins in the output
+    std::string href;          // anchors only
+    std::size_t textStart = 0; // anchors only: where the visible text begins in the output
 };
 
 class Sanitizer {
@@ -358,8 +361,8 @@ const std::set<std::string, std::less<>>& NotesHTML::allowedTags()
 
 const std::set<std::string, std::less<>>& NotesHTML::droppedContentTags()
 {
-    static const TagSet tags{"script", "style",    "iframe",   "object",   "embed",    "head",  "title",
-                             "noscript", "svg", "math", "template", "textarea", "select"};
+    static const TagSet tags{"script",   "style", "iframe", "object",   "embed",    "head",  "title",
+                             "noscript", "svg",   "math",   "template", "textarea", "select"};
     return tags;
 }
 
@@ -404,11 +407,21 @@ std::string NotesHTML::escape(std::string_view text)
     out.reserve(text.size());
     for (char c : text) {
         switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        default: out.push_back(c); break;
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        default:
+            out.push_back(c);
+            break;
         }
     }
     return out;

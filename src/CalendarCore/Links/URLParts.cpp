@@ -90,9 +90,15 @@ std::optional<URLParts> URLParts::parse(std::string_view text)
     return parts;
 }
 
-std::string URLParts::lowerScheme() const { return toLowerASCII(scheme); }
+std::string URLParts::lowerScheme() const
+{
+    return toLowerASCII(scheme);
+}
 
-std::string URLParts::lowerHost() const { return host ? toLowerASCII(*host) : std::string(); }
+std::string URLParts::lowerHost() const
+{
+    return host ? toLowerASCII(*host) : std::string();
+}
 
 std::string URLParts::lowerHostWithoutWWW() const
 {
@@ -102,7 +108,10 @@ std::string URLParts::lowerHostWithoutWWW() const
     return lower;
 }
 
-std::string URLParts::decodedPath() const { return percentDecode(path); }
+std::string URLParts::decodedPath() const
+{
+    return percentDecode(path);
+}
 
 std::vector<std::string> URLParts::pathComponents() const
 {
@@ -167,8 +176,8 @@ std::string URLParts::percentEncodeComponent(std::string_view text)
     out.reserve(text.size());
     for (char ch : text) {
         const auto c = static_cast<unsigned char>(ch);
-        const bool unreserved = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
-            || c == '-' || c == '.' || c == '_' || c == '~';
+        const bool unreserved = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                                c == '-' || c == '.' || c == '_' || c == '~';
         if (unreserved) {
             out.push_back(ch);
         } else {

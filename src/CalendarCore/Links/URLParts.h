@@ -20,14 +20,14 @@ struct URLParts {
         friend bool operator==(const QueryItem&, const QueryItem&) = default;
     };
 
-    std::string text;                     // the whole reference as parsed
-    std::string scheme;                   // empty for a relative reference
+    std::string text;   // the whole reference as parsed
+    std::string scheme; // empty for a relative reference
     std::optional<std::string> userInfo;
-    std::optional<std::string> host;      // without the brackets of an IP literal
+    std::optional<std::string> host; // without the brackets of an IP literal
     std::optional<std::string> port;
-    std::string path;                     // raw, with its leading "/" where there is one
-    std::optional<std::string> query;     // without "?"
-    std::optional<std::string> fragment;  // without "#"
+    std::string path;                    // raw, with its leading "/" where there is one
+    std::optional<std::string> query;    // without "?"
+    std::optional<std::string> fragment; // without "#"
 
     static std::optional<URLParts> parse(std::string_view text);
 

@@ -15,192 +15,257 @@ using KeyCode = PanelKeyMap::KeyCode;
 using Result = PanelKeyMap::Result;
 
 // The characters, turned to lower case, are exactly the one ASCII letter.
-bool isLetterAnyCase(std::string_view chars, char letter) {
-  if (chars.size() == 1) {
-    const char c = chars.front();
-    return (c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) == letter;
-  }
-  // A few non-ASCII characters lower-case to an ASCII letter (the Kelvin sign to "k").
-  if (chars.empty() || chars.size() > 8) return false;
-  icu::UnicodeString text = icu::UnicodeString::fromUTF8(icu::StringPiece(chars.data(), static_cast<int32_t>(chars.size())));
-  text.toLower(icu::Locale::getRoot());
-  return text.length() == 1 && text.charAt(0) == static_cast<char16_t>(letter);
+bool isLetterAnyCase(std::string_view chars, char letter)
+{
+    if (chars.size() == 1) {
+        const char c = chars.front();
+        return (c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) == letter;
+    }
+    // A few non-ASCII characters lower-case to an ASCII letter (the Kelvin sign to "k").
+    if (chars.empty() || chars.size() > 8)
+        return false;
+    icu::UnicodeString text =
+        icu::UnicodeString::fromUTF8(icu::StringPiece(chars.data(), static_cast<int32_t>(chars.size())));
+    text.toLower(icu::Locale::getRoot());
+    return text.length() == 1 && text.charAt(0) == static_cast<char16_t>(letter);
 }
 
-std::optional<std::int64_t> digitValue(std::string_view chars) {
-  if (chars.size() != 1 || chars.front() < '0' || chars.front() > '9') return std::nullopt;
-  return chars.front() - '0';
+std::optional<std::int64_t> digitValue(std::string_view chars)
+{
+    if (chars.size() != 1 || chars.front() < '0' || chars.front() > '9')
+        return std::nullopt;
+    return chars.front() - '0';
 }
 
-bool noneOrShift(Modifiers m) { return m == Modifiers::none || m == Modifiers::shift; }
+bool noneOrShift(Modifiers m)
+{
+    return m == Modifiers::none || m == Modifiers::shift;
+}
 
-}  // namespace
+} // namespace
 
-std::string_view PanelKeyMap::rawValue(Focus focus) noexcept {
-  switch (focus) {
+std::string_view PanelKeyMap::rawValue(Focus focus) noexcept
+{
+    switch (focus) {
     case Focus::field:
-      return "field";
+        return "field";
     case Focus::grid:
-      return "grid";
+        return "grid";
     case Focus::agenda:
-      return "agenda";
+        return "agenda";
     case Focus::strip:
-      return "strip";
-  }
-  return "field";
-}
-
-std::optional<PanelKeyMap::Focus> PanelKeyMap::focusFromRawValue(std::string_view raw) noexcept {
-  for (Focus focus : allFocuses) {
-    if (rawValue(focus) == raw) return focus;
-  }
-  return std::nullopt;
-}
-
-PanelKeyMap::Focus PanelKeyMap::next(Focus focus) noexcept {
-  return allFocuses[(static_cast<std::size_t>(focus) + 1) % allFocuses.size()];
-}
-
-PanelKeyMap::Focus PanelKeyMap::previous(Focus focus) noexcept {
-  return allFocuses[(static_cast<std::size_t>(focus) + allFocuses.size() - 1) % allFocuses.size()];
-}
-
-PanelKeyMap::Result PanelKeyMap::handle(const Input& input, Focus focus) {
-  const Modifiers m = input.modifiers;
-  const std::string_view chars = input.characters;
-
-  // Keys that work everywhere, the quick-entry field included.
-  if (m == Modifiers::command) {
-    if (isLetterAnyCase(chars, 'n')) return Result::of(Kind::newEvent);
-    if (isLetterAnyCase(chars, 'j')) return Result::of(Kind::joinNextMeeting);
-    if (isLetterAnyCase(chars, 'o')) return Result::of(Kind::openInCalendar);
-    if (chars == ",") return Result::of(Kind::settings);
-  }
-  if (m == (Modifiers::command | Modifiers::option) && isLetterAnyCase(chars, 'r')) return Result::of(Kind::refresh);
-  if (m == (Modifiers::command | Modifiers::shift) && isLetterAnyCase(chars, 't')) return Result::of(Kind::goToDate);
-  if (input.keyCode == KeyCode::tab && m == Modifiers::none) return Result::of(Kind::focusNext);
-  if (input.keyCode == KeyCode::tab && m == Modifiers::shift) return Result::of(Kind::focusPrevious);
-  if (input.keyCode == KeyCode::escape && m == Modifiers::none) return Result::of(Kind::escape);
-
-  // The text field gets every other key.
-  if (focus == Focus::field) return Result::unhandled();
-
-  if (isLetterAnyCase(chars, 'z')) {
-    if (m == Modifiers::command) return Result::of(Kind::undo);
-    if (m == (Modifiers::command | Modifiers::shift)) return Result::of(Kind::redo);
-  }
-
-  if (focus == Focus::strip) return handleStrip(input);
-
-  if (noneOrShift(m)) {
-    if (chars == "p" || chars == "P") return Result::of(Kind::togglePin);
-    if (chars == "w" || chars == "W") return Result::of(Kind::toggleWeekNumbers);
-    if (chars == ".") return Result::of(Kind::toggleLocations);
-  }
-
-  return focus == Focus::grid ? handleGrid(input) : handleAgenda(input);
-}
-
-std::int64_t PanelKeyMap::takeStep() noexcept {
-  const std::int64_t step = repeatCount_ && *repeatCount_ >= 2 ? *repeatCount_ : 1;
-  repeatCount_.reset();
-  return step;
-}
-
-PanelKeyMap::Result PanelKeyMap::handleGrid(const Input& input) {
-  const Modifiers m = input.modifiers;
-  const std::string_view chars = input.characters;
-  const std::int64_t key = input.keyCode;
-  const bool none = m == Modifiers::none;
-  const Modifiers shiftOption = Modifiers::shift | Modifiers::option;
-
-  if (none) {
-    if (const auto digit = digitValue(chars)) {
-      if (repeatCount_) {
-        repeatCount_ = std::min(*repeatCount_ * 10 + *digit, maximumRepeatCount);
-        return Result::consumed();
-      }
-      if (*digit == 0) return Result::unhandled();
-      repeatCount_ = *digit;
-      return Result::consumed();
+        return "strip";
     }
-    if (key == KeyCode::returnKey || key == KeyCode::keypadEnter) {
-      repeatCount_.reset();
-      return Result::of(Kind::focusQuickEntry);
-    }
-    if (key == KeyCode::space) {
-      repeatCount_.reset();
-      return Result::of(Kind::today);
-    }
-    if (key == KeyCode::left) return Result::of(Kind::moveDays, -takeStep());
-    if (key == KeyCode::right) return Result::of(Kind::moveDays, takeStep());
-  }
-  if (m == Modifiers::option) {
-    if (key == KeyCode::left) return Result::of(Kind::moveMonths, -takeStep());
-    if (key == KeyCode::right) return Result::of(Kind::moveMonths, takeStep());
-  }
-  if (m == shiftOption) {
-    if (key == KeyCode::left) return Result::of(Kind::moveYears, -takeStep());
-    if (key == KeyCode::right) return Result::of(Kind::moveYears, takeStep());
-  }
-  if (none) {
-    if (key == KeyCode::down) return Result::of(Kind::moveWeeks, takeStep());
-    if (key == KeyCode::up) return Result::of(Kind::moveWeeks, -takeStep());
-  }
-  if (m == Modifiers::control) {
-    if (isLetterAnyCase(chars, 'j')) return Result::of(Kind::changeRows, takeStep());
-    if (isLetterAnyCase(chars, 'k')) return Result::of(Kind::changeRows, -takeStep());
-  }
-  if (noneOrShift(m)) {
-    if (chars == "h") return Result::of(Kind::moveDays, -takeStep());
-    if (chars == "l") return Result::of(Kind::moveDays, takeStep());
-    if (chars == "j") return Result::of(Kind::moveWeeks, takeStep());
-    if (chars == "k") return Result::of(Kind::moveWeeks, -takeStep());
-    if (chars == "H") return Result::of(Kind::moveMonths, -takeStep());
-    if (chars == "L") return Result::of(Kind::moveMonths, takeStep());
-    if (chars == "J") return Result::of(Kind::moveYears, takeStep());
-    if (chars == "K") return Result::of(Kind::moveYears, -takeStep());
-    if (chars == "t") {
-      repeatCount_.reset();
-      return Result::of(Kind::today);
-    }
-  }
-  return Result::unhandled();
+    return "field";
 }
 
-PanelKeyMap::Result PanelKeyMap::handleAgenda(const Input& input) const {
-  const Modifiers m = input.modifiers;
-  const std::int64_t key = input.keyCode;
-  if (m == Modifiers::none) {
-    if (key == KeyCode::returnKey || key == KeyCode::keypadEnter) return Result::of(Kind::agendaOpen);
-    if (key == KeyCode::space) return Result::of(Kind::agendaSpace);
-    if (key == KeyCode::deleteKey || key == KeyCode::forwardDelete) return Result::of(Kind::agendaDelete);
-    if (key == KeyCode::down) return Result::of(Kind::agendaMove, 1);
-    if (key == KeyCode::up) return Result::of(Kind::agendaMove, -1);
-  }
-  if (m == Modifiers::command) {
-    if (isLetterAnyCase(input.characters, 'e')) return Result::of(Kind::agendaEdit);
-    if (isLetterAnyCase(input.characters, 'c')) return Result::of(Kind::agendaCopy);
-  }
-  if (m == (Modifiers::command | Modifiers::shift) && isLetterAnyCase(input.characters, 'c')) {
-    return Result::of(Kind::agendaCopyLink);
-  }
-  return Result::unhandled();
+std::optional<PanelKeyMap::Focus> PanelKeyMap::focusFromRawValue(std::string_view raw) noexcept
+{
+    for (Focus focus : allFocuses) {
+        if (rawValue(focus) == raw)
+            return focus;
+    }
+    return std::nullopt;
 }
 
-PanelKeyMap::Result PanelKeyMap::handleStrip(const Input& input) {
-  const Modifiers m = input.modifiers;
-  const std::int64_t key = input.keyCode;
-  if (m == Modifiers::none) {
-    if (key == KeyCode::space) return Result::of(Kind::stripNow);
-    if (key == KeyCode::right) return Result::of(Kind::stripOffset, 15);
-    if (key == KeyCode::left) return Result::of(Kind::stripOffset, -15);
-  }
-  if (m == Modifiers::command) {
-    if (key == KeyCode::right) return Result::of(Kind::stripOffset, 60);
-    if (key == KeyCode::left) return Result::of(Kind::stripOffset, -60);
-  }
-  return Result::unhandled();
+PanelKeyMap::Focus PanelKeyMap::next(Focus focus) noexcept
+{
+    return allFocuses[(static_cast<std::size_t>(focus) + 1) % allFocuses.size()];
 }
 
-}  // namespace vantrel
+PanelKeyMap::Focus PanelKeyMap::previous(Focus focus) noexcept
+{
+    return allFocuses[(static_cast<std::size_t>(focus) + allFocuses.size() - 1) % allFocuses.size()];
+}
+
+PanelKeyMap::Result PanelKeyMap::handle(const Input& input, Focus focus)
+{
+    const Modifiers m = input.modifiers;
+    const std::string_view chars = input.characters;
+
+    // Keys that work everywhere, the quick-entry field included.
+    if (m == Modifiers::command) {
+        if (isLetterAnyCase(chars, 'n'))
+            return Result::of(Kind::newEvent);
+        if (isLetterAnyCase(chars, 'j'))
+            return Result::of(Kind::joinNextMeeting);
+        if (isLetterAnyCase(chars, 'o'))
+            return Result::of(Kind::openInCalendar);
+        if (chars == ",")
+            return Result::of(Kind::settings);
+    }
+    if (m == (Modifiers::command | Modifiers::option) && isLetterAnyCase(chars, 'r'))
+        return Result::of(Kind::refresh);
+    if (m == (Modifiers::command | Modifiers::shift) && isLetterAnyCase(chars, 't'))
+        return Result::of(Kind::goToDate);
+    if (input.keyCode == KeyCode::tab && m == Modifiers::none)
+        return Result::of(Kind::focusNext);
+    if (input.keyCode == KeyCode::tab && m == Modifiers::shift)
+        return Result::of(Kind::focusPrevious);
+    if (input.keyCode == KeyCode::escape && m == Modifiers::none)
+        return Result::of(Kind::escape);
+
+    // The text field gets every other key.
+    if (focus == Focus::field)
+        return Result::unhandled();
+
+    if (isLetterAnyCase(chars, 'z')) {
+        if (m == Modifiers::command)
+            return Result::of(Kind::undo);
+        if (m == (Modifiers::command | Modifiers::shift))
+            return Result::of(Kind::redo);
+    }
+
+    if (focus == Focus::strip)
+        return handleStrip(input);
+
+    if (noneOrShift(m)) {
+        if (chars == "p" || chars == "P")
+            return Result::of(Kind::togglePin);
+        if (chars == "w" || chars == "W")
+            return Result::of(Kind::toggleWeekNumbers);
+        if (chars == ".")
+            return Result::of(Kind::toggleLocations);
+    }
+
+    return focus == Focus::grid ? handleGrid(input) : handleAgenda(input);
+}
+
+std::int64_t PanelKeyMap::takeStep() noexcept
+{
+    const std::int64_t step = repeatCount_ && *repeatCount_ >= 2 ? *repeatCount_ : 1;
+    repeatCount_.reset();
+    return step;
+}
+
+PanelKeyMap::Result PanelKeyMap::handleGrid(const Input& input)
+{
+    const Modifiers m = input.modifiers;
+    const std::string_view chars = input.characters;
+    const std::int64_t key = input.keyCode;
+    const bool none = m == Modifiers::none;
+    const Modifiers shiftOption = Modifiers::shift | Modifiers::option;
+
+    if (none) {
+        if (const auto digit = digitValue(chars)) {
+            if (repeatCount_) {
+                repeatCount_ = std::min(*repeatCount_ * 10 + *digit, maximumRepeatCount);
+                return Result::consumed();
+            }
+            if (*digit == 0)
+                return Result::unhandled();
+            repeatCount_ = *digit;
+            return Result::consumed();
+        }
+        if (key == KeyCode::returnKey || key == KeyCode::keypadEnter) {
+            repeatCount_.reset();
+            return Result::of(Kind::focusQuickEntry);
+        }
+        if (key == KeyCode::space) {
+            repeatCount_.reset();
+            return Result::of(Kind::today);
+        }
+        if (key == KeyCode::left)
+            return Result::of(Kind::moveDays, -takeStep());
+        if (key == KeyCode::right)
+            return Result::of(Kind::moveDays, takeStep());
+    }
+    if (m == Modifiers::option) {
+        if (key == KeyCode::left)
+            return Result::of(Kind::moveMonths, -takeStep());
+        if (key == KeyCode::right)
+            return Result::of(Kind::moveMonths, takeStep());
+    }
+    if (m == shiftOption) {
+        if (key == KeyCode::left)
+            return Result::of(Kind::moveYears, -takeStep());
+        if (key == KeyCode::right)
+            return Result::of(Kind::moveYears, takeStep());
+    }
+    if (none) {
+        if (key == KeyCode::down)
+            return Result::of(Kind::moveWeeks, takeStep());
+        if (key == KeyCode::up)
+            return Result::of(Kind::moveWeeks, -takeStep());
+    }
+    if (m == Modifiers::control) {
+        if (isLetterAnyCase(chars, 'j'))
+            return Result::of(Kind::changeRows, takeStep());
+        if (isLetterAnyCase(chars, 'k'))
+            return Result::of(Kind::changeRows, -takeStep());
+    }
+    if (noneOrShift(m)) {
+        if (chars == "h")
+            return Result::of(Kind::moveDays, -takeStep());
+        if (chars == "l")
+            return Result::of(Kind::moveDays, takeStep());
+        if (chars == "j")
+            return Result::of(Kind::moveWeeks, takeStep());
+        if (chars == "k")
+            return Result::of(Kind::moveWeeks, -takeStep());
+        if (chars == "H")
+            return Result::of(Kind::moveMonths, -takeStep());
+        if (chars == "L")
+            return Result::of(Kind::moveMonths, takeStep());
+        if (chars == "J")
+            return Result::of(Kind::moveYears, takeStep());
+        if (chars == "K")
+            return Result::of(Kind::moveYears, -takeStep());
+        if (chars == "t") {
+            repeatCount_.reset();
+            return Result::of(Kind::today);
+        }
+    }
+    return Result::unhandled();
+}
+
+PanelKeyMap::Result PanelKeyMap::handleAgenda(const Input& input) const
+{
+    const Modifiers m = input.modifiers;
+    const std::int64_t key = input.keyCode;
+    if (m == Modifiers::none) {
+        if (key == KeyCode::returnKey || key == KeyCode::keypadEnter)
+            return Result::of(Kind::agendaOpen);
+        if (key == KeyCode::space)
+            return Result::of(Kind::agendaSpace);
+        if (key == KeyCode::deleteKey || key == KeyCode::forwardDelete)
+            return Result::of(Kind::agendaDelete);
+        if (key == KeyCode::down)
+            return Result::of(Kind::agendaMove, 1);
+        if (key == KeyCode::up)
+            return Result::of(Kind::agendaMove, -1);
+    }
+    if (m == Modifiers::command) {
+        if (isLetterAnyCase(input.characters, 'e'))
+            return Result::of(Kind::agendaEdit);
+        if (isLetterAnyCase(input.characters, 'c'))
+            return Result::of(Kind::agendaCopy);
+    }
+    if (m == (Modifiers::command | Modifiers::shift) && isLetterAnyCase(input.characters, 'c')) {
+        return Result::of(Kind::agendaCopyLink);
+    }
+    return Result::unhandled();
+}
+
+PanelKeyMap::Result PanelKeyMap::handleStrip(const Input& input)
+{
+    const Modifiers m = input.modifiers;
+    const std::int64_t key = input.keyCode;
+    if (m == Modifiers::none) {
+        if (key == KeyCode::space)
+            return Result::of(Kind::stripNow);
+        if (key == KeyCode::right)
+            return Result::of(Kind::stripOffset, 15);
+        if (key == KeyCode::left)
+            return Result::of(Kind::stripOffset, -15);
+    }
+    if (m == Modifiers::command) {
+        if (key == KeyCode::right)
+            return Result::of(Kind::stripOffset, 60);
+        if (key == KeyCode::left)
+            return Result::of(Kind::stripOffset, -60);
+    }
+    return Result::unhandled();
+}
+
+} // namespace vantrel

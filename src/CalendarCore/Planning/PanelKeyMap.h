@@ -19,136 +19,145 @@
 namespace vantrel {
 
 class PanelKeyMap {
- public:
-  static constexpr std::int64_t maximumRepeatCount = 999;
+public:
+    static constexpr std::int64_t maximumRepeatCount = 999;
 
-  enum class Focus { field, grid, agenda, strip };
-  static constexpr std::array<Focus, 4> allFocuses{Focus::field, Focus::grid, Focus::agenda, Focus::strip};
-  static std::string_view rawValue(Focus focus) noexcept;
-  static std::optional<Focus> focusFromRawValue(std::string_view raw) noexcept;
-  // The area after (before) this one, cyclic.
-  static Focus next(Focus focus) noexcept;
-  static Focus previous(Focus focus) noexcept;
+    enum class Focus { field, grid, agenda, strip };
+    static constexpr std::array<Focus, 4> allFocuses{Focus::field, Focus::grid, Focus::agenda, Focus::strip};
+    static std::string_view rawValue(Focus focus) noexcept;
+    static std::optional<Focus> focusFromRawValue(std::string_view raw) noexcept;
+    // The area after (before) this one, cyclic.
+    static Focus next(Focus focus) noexcept;
+    static Focus previous(Focus focus) noexcept;
 
-  // A set of modifier keys; key tables compare whole sets.
-  struct Modifiers {
-    int rawValue = 0;
-    static const Modifiers none;
-    static const Modifiers shift;
-    static const Modifiers control;
-    static const Modifiers option;
-    static const Modifiers command;
-    constexpr bool contains(Modifiers other) const noexcept { return (rawValue & other.rawValue) == other.rawValue; }
-    constexpr bool isEmpty() const noexcept { return rawValue == 0; }
-    friend constexpr Modifiers operator|(Modifiers a, Modifiers b) noexcept { return Modifiers{a.rawValue | b.rawValue}; }
-    friend constexpr bool operator==(Modifiers, Modifiers) = default;
-  };
-
-  // Virtual key codes of the keys the panel knows by code.
-  struct KeyCode {
-    static constexpr std::int64_t returnKey = 36;
-    static constexpr std::int64_t tab = 48;
-    static constexpr std::int64_t space = 49;
-    static constexpr std::int64_t deleteKey = 51;  // delete backwards (Backspace)
-    static constexpr std::int64_t escape = 53;
-    static constexpr std::int64_t keypadEnter = 76;
-    static constexpr std::int64_t forwardDelete = 117;
-    static constexpr std::int64_t left = 123;
-    static constexpr std::int64_t right = 124;
-    static constexpr std::int64_t down = 125;
-    static constexpr std::int64_t up = 126;
-  };
-
-  // One key press: its key code, its characters ignoring modifiers other
-  // than Shift (Shift+h gives "H"), and the held modifiers.
-  struct Input {
-    std::int64_t keyCode = 0;
-    std::string characters;
-    Modifiers modifiers;
-    friend bool operator==(const Input&, const Input&) = default;
-  };
-
-  struct Command {
-    enum class Kind {
-      // These seven carry `amount`.
-      moveDays,
-      moveWeeks,
-      moveMonths,
-      moveYears,
-      changeRows,
-      agendaMove,
-      stripOffset,  // minutes
-      // These carry nothing.
-      escape,
-      focusNext,
-      focusPrevious,
-      newEvent,
-      joinNextMeeting,
-      goToDate,
-      openInCalendar,
-      refresh,
-      settings,
-      togglePin,
-      toggleWeekNumbers,
-      toggleLocations,
-      today,
-      focusQuickEntry,
-      agendaOpen,
-      agendaSpace,
-      agendaEdit,
-      agendaDelete,
-      agendaCopy,
-      agendaCopyLink,
-      stripNow,
-      undo,
-      redo,
+    // A set of modifier keys; key tables compare whole sets.
+    struct Modifiers {
+        int rawValue = 0;
+        static const Modifiers none;
+        static const Modifiers shift;
+        static const Modifiers control;
+        static const Modifiers option;
+        static const Modifiers command;
+        constexpr bool contains(Modifiers other) const noexcept
+        {
+            return (rawValue & other.rawValue) == other.rawValue;
+        }
+        constexpr bool isEmpty() const noexcept { return rawValue == 0; }
+        friend constexpr Modifiers operator|(Modifiers a, Modifiers b) noexcept
+        {
+            return Modifiers{a.rawValue | b.rawValue};
+        }
+        friend constexpr bool operator==(Modifiers, Modifiers) = default;
     };
-    Kind kind = Kind::escape;
-    std::int64_t amount = 0;  // days, weeks, months, years, rows or minutes; 0 for the others
 
-    static constexpr bool hasAmount(Kind kind) noexcept { return kind <= Kind::stripOffset; }
-    static constexpr Command of(Kind kind, std::int64_t amount = 0) noexcept {
-      return Command{kind, hasAmount(kind) ? amount : 0};
-    }
-    friend constexpr bool operator==(const Command&, const Command&) = default;
-  };
+    // Virtual key codes of the keys the panel knows by code.
+    struct KeyCode {
+        static constexpr std::int64_t returnKey = 36;
+        static constexpr std::int64_t tab = 48;
+        static constexpr std::int64_t space = 49;
+        static constexpr std::int64_t deleteKey = 51; // delete backwards (Backspace)
+        static constexpr std::int64_t escape = 53;
+        static constexpr std::int64_t keypadEnter = 76;
+        static constexpr std::int64_t forwardDelete = 117;
+        static constexpr std::int64_t left = 123;
+        static constexpr std::int64_t right = 124;
+        static constexpr std::int64_t down = 125;
+        static constexpr std::int64_t up = 126;
+    };
 
-  struct Result {
-    enum class Kind { command, consumed, unhandled };
-    Kind kind = Kind::unhandled;
-    Command command;  // meaningful only for `command`
+    // One key press: its key code, its characters ignoring modifiers other
+    // than Shift (Shift+h gives "H"), and the held modifiers.
+    struct Input {
+        std::int64_t keyCode = 0;
+        std::string characters;
+        Modifiers modifiers;
+        friend bool operator==(const Input&, const Input&) = default;
+    };
 
-    static constexpr Result of(Command c) noexcept { return Result{Kind::command, c}; }
-    static constexpr Result of(Command::Kind k, std::int64_t amount = 0) noexcept {
-      return Result{Kind::command, Command::of(k, amount)};
-    }
-    static constexpr Result consumed() noexcept { return Result{Kind::consumed, {}}; }
-    static constexpr Result unhandled() noexcept { return Result{Kind::unhandled, {}}; }
-    friend constexpr bool operator==(const Result& a, const Result& b) noexcept {
-      return a.kind == b.kind && (a.kind != Kind::command || a.command == b.command);
-    }
-  };
+    struct Command {
+        enum class Kind {
+            // These seven carry `amount`.
+            moveDays,
+            moveWeeks,
+            moveMonths,
+            moveYears,
+            changeRows,
+            agendaMove,
+            stripOffset, // minutes
+            // These carry nothing.
+            escape,
+            focusNext,
+            focusPrevious,
+            newEvent,
+            joinNextMeeting,
+            goToDate,
+            openInCalendar,
+            refresh,
+            settings,
+            togglePin,
+            toggleWeekNumbers,
+            toggleLocations,
+            today,
+            focusQuickEntry,
+            agendaOpen,
+            agendaSpace,
+            agendaEdit,
+            agendaDelete,
+            agendaCopy,
+            agendaCopyLink,
+            stripNow,
+            undo,
+            redo,
+        };
+        Kind kind = Kind::escape;
+        std::int64_t amount = 0; // days, weeks, months, years, rows or minutes; 0 for the others
 
-  PanelKeyMap() = default;
+        static constexpr bool hasAmount(Kind kind) noexcept { return kind <= Kind::stripOffset; }
+        static constexpr Command of(Kind kind, std::int64_t amount = 0) noexcept
+        {
+            return Command{kind, hasAmount(kind) ? amount : 0};
+        }
+        friend constexpr bool operator==(const Command&, const Command&) = default;
+    };
 
-  // The pending count; none when no digits are pending.
-  std::optional<std::int64_t> repeatCount() const noexcept { return repeatCount_; }
+    struct Result {
+        enum class Kind { command, consumed, unhandled };
+        Kind kind = Kind::unhandled;
+        Command command; // meaningful only for `command`
 
-  // The one entry point. Pass `field` whenever a text field has the keyboard.
-  Result handle(const Input& input, Focus focus);
-  // Drops the pending count (the panel does so 3 s after the last digit).
-  void clearRepeatCount() noexcept { repeatCount_.reset(); }
+        static constexpr Result of(Command c) noexcept { return Result{Kind::command, c}; }
+        static constexpr Result of(Command::Kind k, std::int64_t amount = 0) noexcept
+        {
+            return Result{Kind::command, Command::of(k, amount)};
+        }
+        static constexpr Result consumed() noexcept { return Result{Kind::consumed, {}}; }
+        static constexpr Result unhandled() noexcept { return Result{Kind::unhandled, {}}; }
+        friend constexpr bool operator==(const Result& a, const Result& b) noexcept
+        {
+            return a.kind == b.kind && (a.kind != Kind::command || a.command == b.command);
+        }
+    };
 
-  friend bool operator==(const PanelKeyMap&, const PanelKeyMap&) = default;
+    PanelKeyMap() = default;
 
- private:
-  Result handleGrid(const Input& input);
-  Result handleAgenda(const Input& input) const;
-  static Result handleStrip(const Input& input);
-  // The step of a grid move; reading it clears the count.
-  std::int64_t takeStep() noexcept;
+    // The pending count; none when no digits are pending.
+    std::optional<std::int64_t> repeatCount() const noexcept { return repeatCount_; }
 
-  std::optional<std::int64_t> repeatCount_;
+    // The one entry point. Pass `field` whenever a text field has the keyboard.
+    Result handle(const Input& input, Focus focus);
+    // Drops the pending count (the panel does so 3 s after the last digit).
+    void clearRepeatCount() noexcept { repeatCount_.reset(); }
+
+    friend bool operator==(const PanelKeyMap&, const PanelKeyMap&) = default;
+
+private:
+    Result handleGrid(const Input& input);
+    Result handleAgenda(const Input& input) const;
+    static Result handleStrip(const Input& input);
+    // The step of a grid move; reading it clears the count.
+    std::int64_t takeStep() noexcept;
+
+    std::optional<std::int64_t> repeatCount_;
 };
 
 inline constexpr PanelKeyMap::Modifiers PanelKeyMap::Modifiers::none{0};
@@ -157,21 +166,23 @@ inline constexpr PanelKeyMap::Modifiers PanelKeyMap::Modifiers::control{2};
 inline constexpr PanelKeyMap::Modifiers PanelKeyMap::Modifiers::option{4};
 inline constexpr PanelKeyMap::Modifiers PanelKeyMap::Modifiers::command{8};
 
-}  // namespace vantrel
+} // namespace vantrel
 
 template <>
 struct std::hash<vantrel::PanelKeyMap> {
-  std::size_t operator()(const vantrel::PanelKeyMap& m) const noexcept {
-    return m.repeatCount() ? std::hash<std::int64_t>{}(*m.repeatCount()) : 0x5bd1e995u;
-  }
+    std::size_t operator()(const vantrel::PanelKeyMap& m) const noexcept
+    {
+        return m.repeatCount() ? std::hash<std::int64_t>{}(*m.repeatCount()) : 0x5bd1e995u;
+    }
 };
 
 template <>
 struct std::hash<vantrel::PanelKeyMap::Input> {
-  std::size_t operator()(const vantrel::PanelKeyMap::Input& i) const noexcept {
-    std::size_t h = std::hash<std::int64_t>{}(i.keyCode);
-    h ^= std::hash<std::string>{}(i.characters) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
-    h ^= std::hash<int>{}(i.modifiers.rawValue) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
-    return h;
-  }
+    std::size_t operator()(const vantrel::PanelKeyMap::Input& i) const noexcept
+    {
+        std::size_t h = std::hash<std::int64_t>{}(i.keyCode);
+        h ^= std::hash<std::string>{}(i.characters) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
+        h ^= std::hash<int>{}(i.modifiers.rawValue) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
+        return h;
+    }
 };

@@ -22,18 +22,21 @@ constexpr std::array<std::pair<ParsedEvent::TokenKind, std::string_view>, 7> tok
 
 } // namespace
 
-bool ParsedEvent::isTitleOnly() const noexcept {
+bool ParsedEvent::isTitleOnly() const noexcept
+{
     return !hasExplicitDate && !hasExplicitTime && !isAllDay && tokens.empty();
 }
 
-std::string_view rawValue(ParsedEvent::TokenKind kind) noexcept {
+std::string_view rawValue(ParsedEvent::TokenKind kind) noexcept
+{
     for (const auto& [k, name] : tokenKindNames)
         if (k == kind)
             return name;
     return {};
 }
 
-std::optional<ParsedEvent::TokenKind> tokenKindFromRaw(std::string_view raw) noexcept {
+std::optional<ParsedEvent::TokenKind> tokenKindFromRaw(std::string_view raw) noexcept
+{
     for (const auto& [kind, name] : tokenKindNames)
         if (name == raw)
             return kind;
@@ -44,20 +47,23 @@ std::optional<ParsedEvent::TokenKind> tokenKindFromRaw(std::string_view raw) noe
 
 namespace nlohmann {
 
-vantrel::ParsedEvent::TokenKind adl_serializer<vantrel::ParsedEvent::TokenKind>::from_json(const json& j) {
+vantrel::ParsedEvent::TokenKind adl_serializer<vantrel::ParsedEvent::TokenKind>::from_json(const json& j)
+{
     const auto& text = j.get_ref<const json::string_t&>();
     if (auto kind = vantrel::tokenKindFromRaw(text))
         return *kind;
     throw json::out_of_range::create(401, "cannot initialize TokenKind from invalid value " + text, &j);
 }
 
-void adl_serializer<vantrel::ParsedEvent::TokenKind>::to_json(json& j, vantrel::ParsedEvent::TokenKind kind) {
+void adl_serializer<vantrel::ParsedEvent::TokenKind>::to_json(json& j, vantrel::ParsedEvent::TokenKind kind)
+{
     j = std::string(vantrel::rawValue(kind));
 }
 
 } // namespace nlohmann
 
-std::size_t std::hash<vantrel::ParsedEvent::Token>::operator()(const vantrel::ParsedEvent::Token& token) const noexcept {
+std::size_t std::hash<vantrel::ParsedEvent::Token>::operator()(const vantrel::ParsedEvent::Token& token) const noexcept
+{
     std::size_t seed = 0;
     vantrel::modelhash::add(seed, static_cast<int>(token.kind));
     vantrel::modelhash::add(seed, token.range.lowerBound);
@@ -66,7 +72,8 @@ std::size_t std::hash<vantrel::ParsedEvent::Token>::operator()(const vantrel::Pa
     return seed;
 }
 
-std::size_t std::hash<vantrel::ParsedEvent>::operator()(const vantrel::ParsedEvent& event) const noexcept {
+std::size_t std::hash<vantrel::ParsedEvent>::operator()(const vantrel::ParsedEvent& event) const noexcept
+{
     using namespace vantrel::modelhash;
     std::size_t seed = 0;
     add(seed, event.title);

@@ -44,11 +44,11 @@ struct ParsedEvent {
     bool hasExplicitDate = false;
     bool hasExplicitTime = false;
     bool hasExplicitEnd = false;
-    std::optional<double> duration;        // seconds
+    std::optional<double> duration; // seconds
     std::optional<std::string> calendarHint;
     std::optional<std::string> location;
-    std::optional<double> alertOffset;     // seconds before the start (positive = before)
-    std::vector<Token> tokens;             // ordered by position in the line
+    std::optional<double> alertOffset; // seconds before the start (positive = before)
+    std::vector<Token> tokens;         // ordered by position in the line
 
     // No date, no time, not all-day and nothing recognised.
     bool isTitleOnly() const noexcept;

@@ -8,7 +8,8 @@ namespace {
 using Kind = ParsedEvent::TokenKind;
 using Readers = QuickEntryReaders;
 
-std::string_view trimEnds(std::string_view text, std::string_view characters) {
+std::string_view trimEnds(std::string_view text, std::string_view characters)
+{
     while (!text.empty() && characters.find(text.front()) != std::string_view::npos)
         text.remove_prefix(1);
     while (!text.empty() && characters.find(text.back()) != std::string_view::npos)
@@ -18,11 +19,13 @@ std::string_view trimEnds(std::string_view text, std::string_view characters) {
 
 // A key that begins with `lead` as a whole character and has more after it
 // ("/Work", "@home").
-bool hasLeadCharacter(std::string_view text, std::string_view lead) {
+bool hasLeadCharacter(std::string_view text, std::string_view lead)
+{
     return QuickEntryText::startsWith(text, lead) && QuickEntryText::characterCount(text, 2) >= 2;
 }
 
-bool endsWithAny(std::string_view key, std::initializer_list<std::string_view> suffixes) {
+bool endsWithAny(std::string_view key, std::initializer_list<std::string_view> suffixes)
+{
     for (std::string_view suffix : suffixes)
         if (key.size() >= suffix.size() && key.substr(key.size() - suffix.size()) == suffix)
             return true;
@@ -30,14 +33,16 @@ bool endsWithAny(std::string_view key, std::initializer_list<std::string_view> s
 }
 
 // A free meridiem word at `index`.
-std::optional<Readers::Meridiem> meridiemAt(const QuickEntryScan& scan, std::size_t index) {
+std::optional<Readers::Meridiem> meridiemAt(const QuickEntryScan& scan, std::size_t index)
+{
     const auto key = scan.freeKey(index);
     return key ? Readers::meridiemWord(*key) : std::nullopt;
 }
 
 // A time read with bare hours allowed, then a following meridiem word when
 // the time has none and its hour is at most 12. Moves `last` over the words used.
-std::optional<Readers::TimeOfDay> rangeEnd(const QuickEntryScan& scan, std::size_t index, std::size_t& last) {
+std::optional<Readers::TimeOfDay> rangeEnd(const QuickEntryScan& scan, std::size_t index, std::size_t& last)
+{
     const auto key = scan.freeKey(index);
     if (!key)
         return std::nullopt;
@@ -56,7 +61,8 @@ std::optional<Readers::TimeOfDay> rangeEnd(const QuickEntryScan& scan, std::size
 
 } // namespace
 
-void QuickEntryClaims::claimCalendar(QuickEntryScan& scan, QuickEntryFindings& found) {
+void QuickEntryClaims::claimCalendar(QuickEntryScan& scan, QuickEntryFindings& found)
+{
     for (std::size_t i = 0; i < scan.size(); ++i) {
         if (!scan.isFree(i))
             continue;
@@ -69,7 +75,8 @@ void QuickEntryClaims::claimCalendar(QuickEntryScan& scan, QuickEntryFindings& f
     }
 }
 
-void QuickEntryClaims::claimAlerts(QuickEntryScan& scan, QuickEntryFindings& found) {
+void QuickEntryClaims::claimAlerts(QuickEntryScan& scan, QuickEntryFindings& found)
+{
     for (std::size_t s = 0; s < scan.size(); ++s) {
         const auto key = scan.freeKey(s);
         if (!key || !Readers::isAlertWord(*key))
@@ -98,7 +105,8 @@ void QuickEntryClaims::claimAlerts(QuickEntryScan& scan, QuickEntryFindings& fou
     }
 }
 
-void QuickEntryClaims::claimAllDay(QuickEntryScan& scan, QuickEntryFindings& found) {
+void QuickEntryClaims::claimAllDay(QuickEntryScan& scan, QuickEntryFindings& found)
+{
     for (std::size_t i = 0; i < scan.size(); ++i) {
         const auto key = scan.freeKey(i);
         if (!key)
@@ -116,7 +124,8 @@ void QuickEntryClaims::claimAllDay(QuickEntryScan& scan, QuickEntryFindings& fou
     }
 }
 
-void QuickEntryClaims::claimDurations(QuickEntryScan& scan, QuickEntryFindings& found) {
+void QuickEntryClaims::claimDurations(QuickEntryScan& scan, QuickEntryFindings& found)
+{
     for (std::size_t s = 0; s < scan.size(); ++s) {
         const auto startKey = scan.freeKey(s);
         if (!startKey)
@@ -156,7 +165,8 @@ void QuickEntryClaims::claimDurations(QuickEntryScan& scan, QuickEntryFindings& 
     }
 }
 
-void QuickEntryClaims::claimTimeRanges(QuickEntryScan& scan, QuickEntryFindings& found) {
+void QuickEntryClaims::claimTimeRanges(QuickEntryScan& scan, QuickEntryFindings& found)
+{
     for (std::size_t s = 0; s < scan.size(); ++s) {
         const auto startKey = scan.freeKey(s);
         if (!startKey)
@@ -199,7 +209,8 @@ void QuickEntryClaims::claimTimeRanges(QuickEntryScan& scan, QuickEntryFindings&
     }
 }
 
-void QuickEntryClaims::claimTimes(QuickEntryScan& scan, QuickEntryFindings& found) {
+void QuickEntryClaims::claimTimes(QuickEntryScan& scan, QuickEntryFindings& found)
+{
     if (found.time)
         return;
     for (std::size_t s = 0; s < scan.size(); ++s) {
@@ -236,7 +247,8 @@ void QuickEntryClaims::claimTimes(QuickEntryScan& scan, QuickEntryFindings& foun
     }
 }
 
-void QuickEntryClaims::claimRelativeStarts(QuickEntryScan& scan, QuickEntryFindings& found) {
+void QuickEntryClaims::claimRelativeStarts(QuickEntryScan& scan, QuickEntryFindings& found)
+{
     if (found.time || found.day || found.weekday)
         return;
     for (std::size_t s = 0; s < scan.size(); ++s) {
@@ -264,7 +276,8 @@ void QuickEntryClaims::claimRelativeStarts(QuickEntryScan& scan, QuickEntryFindi
     }
 }
 
-void QuickEntryClaims::claimLocation(QuickEntryScan& scan, QuickEntryFindings& found) {
+void QuickEntryClaims::claimLocation(QuickEntryScan& scan, QuickEntryFindings& found)
+{
     for (std::size_t s = 0; s < scan.size(); ++s) {
         const auto key = scan.freeKey(s);
         if (!key)

@@ -8,9 +8,9 @@
 #include <string_view>
 #include <utility>
 
-#include "CalendarCore/Time/DayDate.h"
 #include "CalendarCore/QuickEntry/QuickEntryReaders.h"
 #include "CalendarCore/QuickEntry/QuickEntryScan.h"
+#include "CalendarCore/Time/DayDate.h"
 #include "CalendarCore/Time/Weekday.h"
 
 namespace vantrel {
@@ -21,15 +21,15 @@ enum class QuickEntryWeekdayForm { onOrAfter, strictlyAfter };
 
 struct QuickEntryFindings {
     std::optional<std::string> calendarHint;
-    std::optional<double> alertOffset;  // seconds before the start
+    std::optional<double> alertOffset; // seconds before the start
     bool isAllDay = false;
-    std::optional<double> duration;     // seconds
+    std::optional<double> duration; // seconds
     std::optional<DayDate> day;
     std::optional<DayDate> endDay;
     std::optional<std::pair<Weekday, QuickEntryWeekdayForm>> weekday;
     std::optional<QuickEntryReaders::TimeOfDay> time;
     std::optional<QuickEntryReaders::TimeOfDay> endTime;
-    std::optional<double> relativeStart;  // seconds after now
+    std::optional<double> relativeStart; // seconds after now
     std::optional<std::string> location;
 };
 
@@ -38,7 +38,8 @@ struct QuickEntryFindings {
 class QuickEntryDateContext {
 public:
     QuickEntryDateContext(DayDate today, std::optional<bool> monthFirst, std::string_view localeId)
-        : today_(today), monthFirst_(monthFirst), localeId_(localeId) {}
+        : today_(today), monthFirst_(monthFirst), localeId_(localeId)
+    {}
 
     DayDate today() const noexcept { return today_; }
     bool monthFirstNumericDates() const;
@@ -65,13 +66,13 @@ struct QuickEntryClaims {
     struct DayPair {
         int first = 0;
         int second = 0;
-        std::size_t next = 0;  // index after the pair
+        std::size_t next = 0; // index after the pair
     };
     struct DayAndMonth {
         int day = 0;
         int month = 0;
         std::optional<int> year;
-        std::size_t next = 0;  // index after the phrase
+        std::size_t next = 0; // index after the phrase
     };
     static std::optional<DayPair> dayPair(const QuickEntryScan& scan, std::size_t index);
     static std::optional<DayAndMonth> dayAndMonth(const QuickEntryScan& scan, std::size_t index);

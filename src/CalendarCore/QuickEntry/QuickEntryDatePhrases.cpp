@@ -13,12 +13,14 @@ namespace {
 using Kind = ParsedEvent::TokenKind;
 using Readers = QuickEntryReaders;
 
-std::optional<int> yearAt(const QuickEntryScan& scan, std::size_t index) {
+std::optional<int> yearAt(const QuickEntryScan& scan, std::size_t index)
+{
     const auto key = scan.freeKey(index);
     return key ? Readers::parseYear(*key) : std::nullopt;
 }
 
-bool endsWithOrdinalSuffix(std::string_view key) {
+bool endsWithOrdinalSuffix(std::string_view key)
+{
     for (std::string_view suffix : {"st", "nd", "rd", "th"})
         if (QuickEntryText::endsWith(key, suffix))
             return true;
@@ -28,7 +30,8 @@ bool endsWithOrdinalSuffix(std::string_view key) {
 // A day pair followed by a month, or a month followed by a day pair, with an
 // optional year: sets the range and answers the last word used.
 std::optional<std::size_t> dayPairRange(int month, const QuickEntryClaims::DayPair& pair, std::size_t yearIndex,
-                                        const QuickEntryScan& scan, DayDate today, QuickEntryFindings& found) {
+                                        const QuickEntryScan& scan, DayDate today, QuickEntryFindings& found)
+{
     std::optional<DayDate> first;
     std::size_t last = yearIndex - 1;
     if (const auto year = yearAt(scan, yearIndex)) {
@@ -48,13 +51,15 @@ std::optional<std::size_t> dayPairRange(int month, const QuickEntryClaims::DayPa
 
 } // namespace
 
-bool QuickEntryDateContext::monthFirstNumericDates() const {
+bool QuickEntryDateContext::monthFirstNumericDates() const
+{
     if (!monthFirst_)
         monthFirst_ = QuickEntryParser::localeWritesMonthFirst(localeId_);
     return *monthFirst_;
 }
 
-std::optional<QuickEntryClaims::DayPair> QuickEntryClaims::dayPair(const QuickEntryScan& scan, std::size_t index) {
+std::optional<QuickEntryClaims::DayPair> QuickEntryClaims::dayPair(const QuickEntryScan& scan, std::size_t index)
+{
     const auto key = scan.freeKey(index);
     if (!key)
         return std::nullopt;
@@ -75,7 +80,8 @@ std::optional<QuickEntryClaims::DayPair> QuickEntryClaims::dayPair(const QuickEn
 }
 
 std::optional<QuickEntryClaims::DayAndMonth> QuickEntryClaims::dayAndMonth(const QuickEntryScan& scan,
-                                                                            std::size_t index) {
+                                                                           std::size_t index)
+{
     if (!scan.isFree(index) || !scan.isFree(index + 1))
         return std::nullopt;
     DayAndMonth result;
@@ -96,7 +102,8 @@ std::optional<QuickEntryClaims::DayAndMonth> QuickEntryClaims::dayAndMonth(const
     return result;
 }
 
-std::optional<DayDate> QuickEntryClaims::comingDate(int month, int day, DayDate today) {
+std::optional<DayDate> QuickEntryClaims::comingDate(int month, int day, DayDate today)
+{
     const auto thisYear = DayDate::make(today.year(), month, day);
     if (thisYear && *thisYear >= today)
         return thisYear;
@@ -105,7 +112,8 @@ std::optional<DayDate> QuickEntryClaims::comingDate(int month, int day, DayDate 
     return thisYear;
 }
 
-std::optional<DayDate> QuickEntryClaims::parseNumericDate(std::string_view word, const QuickEntryDateContext& context) {
+std::optional<DayDate> QuickEntryClaims::parseNumericDate(std::string_view word, const QuickEntryDateContext& context)
+{
     std::string_view pieces[3];
     std::size_t count = 0;
     std::size_t start = 0;
@@ -143,7 +151,8 @@ std::optional<DayDate> QuickEntryClaims::parseNumericDate(std::string_view word,
 }
 
 void QuickEntryClaims::claimDateRanges(QuickEntryScan& scan, QuickEntryFindings& found,
-                                       const QuickEntryDateContext& context) {
+                                       const QuickEntryDateContext& context)
+{
     const DayDate today = context.today();
     for (std::size_t s = 0; s < scan.size(); ++s) {
         const auto startKey = scan.freeKey(s);
@@ -215,8 +224,8 @@ void QuickEntryClaims::claimDateRanges(QuickEntryScan& scan, QuickEntryFindings&
     }
 }
 
-void QuickEntryClaims::claimDates(QuickEntryScan& scan, QuickEntryFindings& found,
-                                  const QuickEntryDateContext& context) {
+void QuickEntryClaims::claimDates(QuickEntryScan& scan, QuickEntryFindings& found, const QuickEntryDateContext& context)
+{
     if (found.day)
         return;
     const DayDate today = context.today();
@@ -303,7 +312,8 @@ void QuickEntryClaims::claimDates(QuickEntryScan& scan, QuickEntryFindings& foun
                     count = Readers::parseInteger(*countKey);
                 const auto unit = Readers::parseDayUnit(*unitKey);
                 if (count && *count >= 1 && unit) {
-                    found.day = *unit == 0 ? today.addingMonths(*count) : today.addingDays(saturatingMul(*count, *unit));
+                    found.day =
+                        *unit == 0 ? today.addingMonths(*count) : today.addingDays(saturatingMul(*count, *unit));
                     return take(o + 2);
                 }
             }

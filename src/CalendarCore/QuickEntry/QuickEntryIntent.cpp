@@ -2,8 +2,8 @@
 
 #include <array>
 
-#include "CalendarCore/Support/ModelHash.h"
 #include "CalendarCore/QuickEntry/QuickEntryText.h"
+#include "CalendarCore/Support/ModelHash.h"
 
 namespace vantrel {
 namespace {
@@ -12,13 +12,15 @@ namespace {
 constexpr std::array<std::string_view, 5> removedWords{"remind me to", "remind me", "reminder", "to-do", "todo"};
 constexpr std::string_view keptWord = "remind";
 
-bool isSeparator(int c) {
+bool isSeparator(int c)
+{
     return c == ':' || (c >= 0 && QuickEntryText::isWhiteSpace(static_cast<char32_t>(c)));
 }
 
 // What follows `phrase` when the line's first characters equal it (ignoring
 // case and diacritics); none otherwise.
-std::optional<std::string_view> afterPhrase(std::string_view line, std::string_view phrase) {
+std::optional<std::string_view> afterPhrase(std::string_view line, std::string_view phrase)
+{
     const auto length = QuickEntryText::prefixOfCharacters(line, phrase.size());
     if (!length)
         return std::nullopt;
@@ -30,14 +32,16 @@ std::optional<std::string_view> afterPhrase(std::string_view line, std::string_v
     return line.substr(*length);
 }
 
-bool startsWithSeparatorOrEnds(std::string_view rest) {
+bool startsWithSeparatorOrEnds(std::string_view rest)
+{
     if (rest.empty())
         return true;
     std::size_t i = 0;
     return isSeparator(QuickEntryText::next(rest, i));
 }
 
-std::string_view dropSeparators(std::string_view text) {
+std::string_view dropSeparators(std::string_view text)
+{
     std::size_t i = 0;
     while (i < text.size()) {
         std::size_t after = i;
@@ -51,7 +55,8 @@ std::string_view dropSeparators(std::string_view text) {
 // The rest after `word` when the text starts with it: an empty rest only when
 // no colon is required, a rest starting with ":", or (no colon required) one
 // starting with white space.
-std::optional<std::string_view> rest(std::string_view text, std::string_view word, bool colonRequired) {
+std::optional<std::string_view> rest(std::string_view text, std::string_view word, bool colonRequired)
+{
     const auto after = afterPhrase(text, word);
     if (!after)
         return std::nullopt;
@@ -68,7 +73,8 @@ std::optional<std::string_view> rest(std::string_view text, std::string_view wor
     return std::nullopt;
 }
 
-std::string_view trimBlanks(std::string_view text) {
+std::string_view trimBlanks(std::string_view text)
+{
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
         text.remove_prefix(1);
     while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
@@ -78,7 +84,8 @@ std::string_view trimBlanks(std::string_view text) {
 
 } // namespace
 
-QuickEntryIntent::QuickEntryIntent(std::string_view line) {
+QuickEntryIntent::QuickEntryIntent(std::string_view line)
+{
     // Leading white space is skipped; trailing white space is never touched.
     std::string_view trimmed = line;
     while (!trimmed.empty()) {
@@ -113,7 +120,8 @@ QuickEntryIntent::QuickEntryIntent(std::string_view line) {
 
 QuickEntryIntent::Kind QuickEntryIntent::kind(const std::optional<std::string>& calendarHint,
                                               const std::vector<std::string>& eventCalendarTitles,
-                                              const std::vector<std::string>& reminderListTitles) const {
+                                              const std::vector<std::string>& reminderListTitles) const
+{
     if (hasReminderWord)
         return Kind::reminder;
     if (!calendarHint || !calendarIndex(*calendarHint, reminderListTitles))
@@ -123,7 +131,8 @@ QuickEntryIntent::Kind QuickEntryIntent::kind(const std::optional<std::string>& 
 }
 
 std::optional<std::size_t> QuickEntryIntent::calendarIndex(std::string_view hint,
-                                                           const std::vector<std::string>& titles) {
+                                                           const std::vector<std::string>& titles)
+{
     const std::string_view trimmed = trimBlanks(hint);
     if (trimmed.empty())
         return std::nullopt;
@@ -148,7 +157,8 @@ std::optional<std::size_t> QuickEntryIntent::calendarIndex(std::string_view hint
 
 } // namespace vantrel
 
-std::size_t std::hash<vantrel::QuickEntryIntent>::operator()(const vantrel::QuickEntryIntent& intent) const noexcept {
+std::size_t std::hash<vantrel::QuickEntryIntent>::operator()(const vantrel::QuickEntryIntent& intent) const noexcept
+{
     std::size_t seed = 0;
     vantrel::modelhash::add(seed, intent.text);
     vantrel::modelhash::add(seed, intent.hasReminderWord);

@@ -12,10 +12,10 @@
 #include <unicode/dtptngen.h>
 #include <unicode/locid.h>
 
-#include "CalendarCore/Time/IcuText.h"
-#include "CalendarCore/Support/ModelHash.h"
 #include "CalendarCore/QuickEntry/QuickEntryClaims.h"
 #include "CalendarCore/QuickEntry/QuickEntryText.h"
+#include "CalendarCore/Support/ModelHash.h"
+#include "CalendarCore/Time/IcuText.h"
 
 namespace vantrel {
 namespace {
@@ -30,7 +30,8 @@ public:
     explicit CalendarWork(const PlatformCalendar& calendar) : calendar_(cached(calendar)) {}
 
     // The day that contains the instant; out-of-range days give the nearer end.
-    DayDate dayContaining(Instant at) {
+    DayDate dayContaining(Instant at)
+    {
         const Fields* f = fields(at);
         if (f == nullptr)
             return DayDate::minimum;
@@ -39,7 +40,8 @@ public:
         return f->year >= DayDate::minimumYear ? DayDate::maximum : DayDate::minimum;
     }
 
-    std::optional<int> hourOf(Instant at) {
+    std::optional<int> hourOf(Instant at)
+    {
         const Fields* f = fields(at);
         if (f == nullptr)
             return std::nullopt;
@@ -47,7 +49,8 @@ public:
     }
 
     // A wall-clock time on the day; midnight UTC of the day when it cannot be formed.
-    Instant wallTime(DayDate day, int hour, int minute, int second = 0) {
+    Instant wallTime(DayDate day, int hour, int minute, int second = 0)
+    {
         calendar_.clear();
         calendar_.set(UCAL_YEAR, static_cast<int32_t>(day.year()));
         calendar_.set(UCAL_MONTH, static_cast<int32_t>(day.month() - 1));
@@ -63,7 +66,8 @@ public:
         return instantFromUDate(t);
     }
 
-    std::optional<Instant> startOfDayContaining(Instant at) {
+    std::optional<Instant> startOfDayContaining(Instant at)
+    {
         UErrorCode status = U_ZERO_ERROR;
         calendar_.setTime(toUDate(at), status);
         if (U_FAILURE(status))
@@ -80,12 +84,14 @@ public:
     }
 
     // The start of the day, found through the day's noon.
-    Instant startOfDay(DayDate day) {
+    Instant startOfDay(DayDate day)
+    {
         const Instant noon = wallTime(day, 12, 0, 0);
         return startOfDayContaining(noon).value_or(noon);
     }
 
-    std::optional<Instant> adding(UCalendarDateFields field, int32_t amount, Instant to) {
+    std::optional<Instant> adding(UCalendarDateFields field, int32_t amount, Instant to)
+    {
         UErrorCode status = U_ZERO_ERROR;
         calendar_.setTime(toUDate(to), status);
         calendar_.add(field, amount, status);
@@ -106,7 +112,8 @@ private:
 
     // The calendar fields of an instant; the last answer is kept, since the
     // same instant (now, the start) is usually asked for more than once.
-    const Fields* fields(Instant at) {
+    const Fields* fields(Instant at)
+    {
         if (last_ && last_->at == at)
             return &*last_;
         UErrorCode status = U_ZERO_ERROR;
@@ -125,7 +132,8 @@ private:
         return &*last_;
     }
 
-    static icu::Calendar& cached(const PlatformCalendar& calendar) {
+    static icu::Calendar& cached(const PlatformCalendar& calendar)
+    {
         struct Entry {
             std::optional<PlatformCalendar> key;
             std::unique_ptr<icu::Calendar> icu;
@@ -145,7 +153,8 @@ private:
 // The instant of a time of day on a day. Without a meridiem, hours 1...12
 // are read as morning or afternoon: after `after` when one is given, else by
 // the usual hours of the day (7...11 morning, 1...6 and 12 afternoon).
-Instant resolveTime(CalendarWork& work, const TimeOfDay& time, DayDate day, std::optional<Instant> after) {
+Instant resolveTime(CalendarWork& work, const TimeOfDay& time, DayDate day, std::optional<Instant> after)
+{
     int hour = time.hour;
     if (time.meridiem) {
         if (time.meridiem->isPM)
@@ -171,7 +180,8 @@ Instant resolveTime(CalendarWork& work, const TimeOfDay& time, DayDate day, std:
 }
 
 // The instant of a range's end time on the start's day.
-Instant resolveEnd(CalendarWork& work, const TimeOfDay& endTime, Instant start) {
+Instant resolveEnd(CalendarWork& work, const TimeOfDay& endTime, Instant start)
+{
     const DayDate day = work.dayContaining(start);
     if (!endTime.meridiem && endTime.hour >= 1 && endTime.hour <= 12) {
         const int startHour = work.hourOf(start).value_or(0);
@@ -185,22 +195,26 @@ Instant resolveEnd(CalendarWork& work, const TimeOfDay& endTime, Instant start) 
 }
 
 // Well inside the supported days whatever the zone's offset.
-bool withinSupportedDays(Instant t) {
+bool withinSupportedDays(Instant t)
+{
     return t > addingSeconds(DayDate::minimum.utcMidnight(), std::int64_t{2 * 86400}) &&
            t < addingSeconds(DayDate::maximum.utcMidnight(), std::int64_t{-2 * 86400});
 }
 
 // The exclusive end of the last supported day.
-Instant supportedEnd(CalendarWork& work) {
+Instant supportedEnd(CalendarWork& work)
+{
     return addingSeconds(work.startOfDay(DayDate::maximum), std::int64_t{86400});
 }
 
-DayDate dayForWeekday(DayDate today, Weekday weekday, QuickEntryWeekdayForm form) {
+DayDate dayForWeekday(DayDate today, Weekday weekday, QuickEntryWeekdayForm form)
+{
     return today.next(weekday, form == QuickEntryWeekdayForm::onOrAfter);
 }
 
 ParsedEvent resolve(const QuickEntryScan& scan, const QuickEntryFindings& found, Instant now, DayDate today,
-                    const QuickEntryParser::Options& options, CalendarWork& work) {
+                    const QuickEntryParser::Options& options, CalendarWork& work)
+{
     ParsedEvent result;
 
     std::optional<DayDate> day = found.day;
@@ -306,9 +320,11 @@ ParsedEvent resolve(const QuickEntryScan& scan, const QuickEntryFindings& found,
 } // namespace
 
 QuickEntryParser::QuickEntryParser(PlatformCalendar calendar_, Options options_)
-    : calendar(std::move(calendar_)), options(options_) {}
+    : calendar(std::move(calendar_)), options(options_)
+{}
 
-std::optional<ParsedEvent> QuickEntryParser::parse(std::string_view text, Instant now) const {
+std::optional<ParsedEvent> QuickEntryParser::parse(std::string_view text, Instant now) const
+{
     if (QuickEntryText::trimWhiteSpace(text).empty())
         return std::nullopt;
 
@@ -332,13 +348,15 @@ std::optional<ParsedEvent> QuickEntryParser::parse(std::string_view text, Instan
     return resolve(scan, found, now, today, options, work);
 }
 
-bool QuickEntryParser::monthFirstNumericDates() const {
+bool QuickEntryParser::monthFirstNumericDates() const
+{
     if (options.monthFirstNumericDates)
         return *options.monthFirstNumericDates;
     return localeWritesMonthFirst(calendar.localeId());
 }
 
-bool QuickEntryParser::localeWritesMonthFirst(std::string_view localeId) {
+bool QuickEntryParser::localeWritesMonthFirst(std::string_view localeId)
+{
     static std::mutex mutex;
     static std::unordered_map<std::string, bool> byLocale;
     std::string key(localeId);
@@ -368,7 +386,8 @@ bool QuickEntryParser::localeWritesMonthFirst(std::string_view localeId) {
 } // namespace vantrel
 
 std::size_t std::hash<vantrel::QuickEntryParser::Options>::operator()(
-    const vantrel::QuickEntryParser::Options& options) const noexcept {
+    const vantrel::QuickEntryParser::Options& options) const noexcept
+{
     std::size_t seed = 0;
     vantrel::modelhash::addDouble(seed, options.defaultDuration);
     vantrel::modelhash::addDouble(seed, options.relativeRounding);

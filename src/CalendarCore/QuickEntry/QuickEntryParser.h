@@ -12,8 +12,8 @@
 #include <optional>
 #include <string_view>
 
-#include "CalendarCore/Time/Instant.h"
 #include "CalendarCore/QuickEntry/ParsedEvent.h"
+#include "CalendarCore/Time/Instant.h"
 #include "CalendarCore/Time/PlatformCalendar.h"
 
 namespace vantrel {

@@ -12,9 +12,13 @@
 namespace vantrel {
 namespace {
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
 
-bool allDigits(std::string_view text) {
+bool allDigits(std::string_view text)
+{
     if (text.empty())
         return false;
     for (char c : text)
@@ -23,7 +27,8 @@ bool allDigits(std::string_view text) {
     return true;
 }
 
-int smallInteger(std::string_view digits) {
+int smallInteger(std::string_view digits)
+{
     int value = 0;
     for (char c : digits)
         value = value * 10 + (c - '0');
@@ -32,7 +37,8 @@ int smallInteger(std::string_view digits) {
 
 // Looks a key up in a short fixed table.
 template <typename Value, std::size_t N>
-std::optional<Value> lookup(const std::array<std::pair<std::string_view, Value>, N>& table, std::string_view key) {
+std::optional<Value> lookup(const std::array<std::pair<std::string_view, Value>, N>& table, std::string_view key)
+{
     if (key.empty())
         return std::nullopt;
     for (const auto& [word, value] : table)
@@ -42,43 +48,78 @@ std::optional<Value> lookup(const std::array<std::pair<std::string_view, Value>,
 }
 
 constexpr std::array<std::pair<std::string_view, int>, 24> monthNames{{
-    {"jan", 1}, {"january", 1}, {"feb", 2}, {"february", 2}, {"mar", 3}, {"march", 3},
-    {"apr", 4}, {"april", 4}, {"may", 5}, {"jun", 6}, {"june", 6}, {"jul", 7},
-    {"july", 7}, {"aug", 8}, {"august", 8}, {"sep", 9}, {"sept", 9}, {"september", 9},
-    {"oct", 10}, {"october", 10}, {"nov", 11}, {"november", 11}, {"dec", 12}, {"december", 12},
+    {"jan", 1},  {"january", 1},  {"feb", 2},    {"february", 2},  {"mar", 3},  {"march", 3},
+    {"apr", 4},  {"april", 4},    {"may", 5},    {"jun", 6},       {"june", 6}, {"jul", 7},
+    {"july", 7}, {"aug", 8},      {"august", 8}, {"sep", 9},       {"sept", 9}, {"september", 9},
+    {"oct", 10}, {"october", 10}, {"nov", 11},   {"november", 11}, {"dec", 12}, {"december", 12},
 }};
 
 constexpr std::array<std::pair<std::string_view, Weekday>, 18> weekdayNames{{
-    {"mon", Weekday::monday},       {"monday", Weekday::monday},     {"tue", Weekday::tuesday},
-    {"tues", Weekday::tuesday},     {"tuesday", Weekday::tuesday},   {"wed", Weekday::wednesday},
-    {"weds", Weekday::wednesday},   {"wednesday", Weekday::wednesday}, {"thu", Weekday::thursday},
-    {"thur", Weekday::thursday},    {"thurs", Weekday::thursday},    {"thursday", Weekday::thursday},
-    {"fri", Weekday::friday},       {"friday", Weekday::friday},     {"sat", Weekday::saturday},
-    {"saturday", Weekday::saturday}, {"sun", Weekday::sunday},       {"sunday", Weekday::sunday},
+    {"mon", Weekday::monday},
+    {"monday", Weekday::monday},
+    {"tue", Weekday::tuesday},
+    {"tues", Weekday::tuesday},
+    {"tuesday", Weekday::tuesday},
+    {"wed", Weekday::wednesday},
+    {"weds", Weekday::wednesday},
+    {"wednesday", Weekday::wednesday},
+    {"thu", Weekday::thursday},
+    {"thur", Weekday::thursday},
+    {"thurs", Weekday::thursday},
+    {"thursday", Weekday::thursday},
+    {"fri", Weekday::friday},
+    {"friday", Weekday::friday},
+    {"sat", Weekday::saturday},
+    {"saturday", Weekday::saturday},
+    {"sun", Weekday::sunday},
+    {"sunday", Weekday::sunday},
 }};
 
 constexpr std::array<std::pair<std::string_view, bool>, 6> meridiemSuffixes{{
-    {"a.m.", false}, {"p.m.", true}, {"am", false}, {"pm", true}, {"a", false}, {"p", true},
+    {"a.m.", false},
+    {"p.m.", true},
+    {"am", false},
+    {"pm", true},
+    {"a", false},
+    {"p", true},
 }};
 
 constexpr std::array<std::pair<std::string_view, double>, 5> durationUnits{{
-    {"m", 60}, {"min", 60}, {"mins", 60}, {"minute", 60}, {"minutes", 60},
+    {"m", 60},
+    {"min", 60},
+    {"mins", 60},
+    {"minute", 60},
+    {"minutes", 60},
 }};
 constexpr std::array<std::pair<std::string_view, double>, 5> hourUnits{{
-    {"h", 3600}, {"hr", 3600}, {"hrs", 3600}, {"hour", 3600}, {"hours", 3600},
+    {"h", 3600},
+    {"hr", 3600},
+    {"hrs", 3600},
+    {"hour", 3600},
+    {"hours", 3600},
 }};
 constexpr std::array<std::pair<std::string_view, double>, 3> dayUnits{{
-    {"d", 86400}, {"day", 86400}, {"days", 86400},
+    {"d", 86400},
+    {"day", 86400},
+    {"days", 86400},
 }};
 
 constexpr std::array<std::pair<std::string_view, int>, 8> dayUnitWords{{
-    {"day", 1}, {"days", 1}, {"week", 7}, {"weeks", 7}, {"wk", 7}, {"wks", 7}, {"month", 0}, {"months", 0},
+    {"day", 1},
+    {"days", 1},
+    {"week", 7},
+    {"weeks", 7},
+    {"wk", 7},
+    {"wks", 7},
+    {"month", 0},
+    {"months", 0},
 }};
 
 // Whether a numeral's decimal magnitude is above 1 (overflow) rather than
 // below it (underflow): digits before the point, less leading zeros, plus the
 // exponent; with all-zero digits it is neither.
-bool magnitudeIsLarge(std::string_view mantissa, std::string_view exponent) {
+bool magnitudeIsLarge(std::string_view mantissa, std::string_view exponent)
+{
     std::int64_t integerDigits = 0;
     bool seenNonZero = false;
     std::int64_t leadingFractionZeros = 0;
@@ -119,7 +160,8 @@ bool magnitudeIsLarge(std::string_view mantissa, std::string_view exponent) {
 
 } // namespace
 
-double QuickEntryReaders::clampSeconds(double seconds) {
+double QuickEntryReaders::clampSeconds(double seconds)
+{
     if (std::isnan(seconds))
         return 0;
     if (seconds > maximumSeconds)
@@ -129,7 +171,8 @@ double QuickEntryReaders::clampSeconds(double seconds) {
     return seconds;
 }
 
-std::optional<double> QuickEntryReaders::parseNumber(std::string_view text) {
+std::optional<double> QuickEntryReaders::parseNumber(std::string_view text)
+{
     if (text.empty() || !(isDigit(text.front()) || text.front() == '.' || text.front() == '+' || text.front() == '-'))
         return std::nullopt;
     std::size_t i = 0;
@@ -173,8 +216,7 @@ std::optional<double> QuickEntryReaders::parseNumber(std::string_view text) {
     const char* last = text.data() + text.size();
     const auto [ptr, ec] = std::from_chars(first, last, value, std::chars_format::general);
     if (ec == std::errc::result_out_of_range) {
-        const std::string_view exponent =
-            exponentStart > mantissaEnd ? text.substr(exponentStart) : std::string_view{};
+        const std::string_view exponent = exponentStart > mantissaEnd ? text.substr(exponentStart) : std::string_view{};
         if (magnitudeIsLarge(text.substr(mantissaStart, mantissaEnd - mantissaStart), exponent))
             return std::nullopt;
         value = 0;
@@ -184,7 +226,8 @@ std::optional<double> QuickEntryReaders::parseNumber(std::string_view text) {
     return negative ? -value : value;
 }
 
-std::optional<std::int64_t> QuickEntryReaders::parseInteger(std::string_view text) {
+std::optional<std::int64_t> QuickEntryReaders::parseInteger(std::string_view text)
+{
     if (!allDigits(text))
         return std::nullopt;
     std::int64_t value = 0;
@@ -193,7 +236,8 @@ std::optional<std::int64_t> QuickEntryReaders::parseInteger(std::string_view tex
     return value;
 }
 
-std::optional<QuickEntryReaders::TimeOfDay> QuickEntryReaders::parseTime(std::string_view word, bool allowBareHour) {
+std::optional<QuickEntryReaders::TimeOfDay> QuickEntryReaders::parseTime(std::string_view word, bool allowBareHour)
+{
     if (word == "noon" || word == "midday")
         return TimeOfDay{12, 0, Meridiem{true}};
     if (word == "midnight")
@@ -241,14 +285,18 @@ std::optional<QuickEntryReaders::TimeOfDay> QuickEntryReaders::parseTime(std::st
     return TimeOfDay{hour, minute, meridiem};
 }
 
-std::optional<double> QuickEntryReaders::parseDuration(std::string_view word, bool allowDays) {
+std::optional<double> QuickEntryReaders::parseDuration(std::string_view word, bool allowDays)
+{
     // Both forms begin with a number.
     if (word.empty() || !(isDigit(word.front()) || word.front() == '.' || word.front() == '+' || word.front() == '-'))
         return std::nullopt;
     const std::size_t h = word.find('h');
     if (h == std::string_view::npos) {
         static constexpr std::array<std::pair<std::string_view, double>, 4> suffixes{{
-            {"mins", 60}, {"min", 60}, {"m", 60}, {"d", 86400},
+            {"mins", 60},
+            {"min", 60},
+            {"m", 60},
+            {"d", 86400},
         }};
         for (const auto& [suffix, seconds] : suffixes) {
             if (word.size() <= suffix.size() || !QuickEntryText::endsWith(word, suffix))
@@ -288,7 +336,8 @@ std::optional<double> QuickEntryReaders::parseDuration(std::string_view word, bo
     return clampSeconds(clampSeconds(*hours * 3600) + clampSeconds(*minutes * 60));
 }
 
-std::optional<double> QuickEntryReaders::parseDurationUnit(std::string_view word, bool allowDays) {
+std::optional<double> QuickEntryReaders::parseDurationUnit(std::string_view word, bool allowDays)
+{
     if (auto seconds = lookup(durationUnits, word))
         return seconds;
     if (auto seconds = lookup(hourUnits, word))
@@ -298,7 +347,8 @@ std::optional<double> QuickEntryReaders::parseDurationUnit(std::string_view word
     return std::nullopt;
 }
 
-std::optional<int> QuickEntryReaders::parseDayNumber(std::string_view word) {
+std::optional<int> QuickEntryReaders::parseDayNumber(std::string_view word)
+{
     if (word.empty() || !isDigit(word.front()))
         return std::nullopt;
     for (std::string_view suffix : {"st", "nd", "rd", "th"}) {
@@ -315,7 +365,8 @@ std::optional<int> QuickEntryReaders::parseDayNumber(std::string_view word) {
     return value;
 }
 
-std::optional<int> QuickEntryReaders::parseYear(std::string_view word) {
+std::optional<int> QuickEntryReaders::parseYear(std::string_view word)
+{
     if (word.size() != 4 || !allDigits(word))
         return std::nullopt;
     const int value = smallInteger(word);
@@ -324,17 +375,23 @@ std::optional<int> QuickEntryReaders::parseYear(std::string_view word) {
     return value;
 }
 
-std::optional<int> QuickEntryReaders::parseMonth(std::string_view word) {
+std::optional<int> QuickEntryReaders::parseMonth(std::string_view word)
+{
     return lookup(monthNames, trimFullStops(word));
 }
 
-std::optional<int> QuickEntryReaders::parseDayUnit(std::string_view word) { return lookup(dayUnitWords, word); }
+std::optional<int> QuickEntryReaders::parseDayUnit(std::string_view word)
+{
+    return lookup(dayUnitWords, word);
+}
 
-std::optional<Weekday> QuickEntryReaders::parseWeekday(std::string_view word) {
+std::optional<Weekday> QuickEntryReaders::parseWeekday(std::string_view word)
+{
     return lookup(weekdayNames, trimFullStops(word));
 }
 
-std::optional<DayDate> QuickEntryReaders::parseISODate(std::string_view word) {
+std::optional<DayDate> QuickEntryReaders::parseISODate(std::string_view word)
+{
     // Ten characters with two dashes, read as a day's text form. The text
     // form takes ASCII only, so a word with other characters is no date.
     if (word.size() != 10 || !QuickEntryText::isAscii(word))
@@ -347,13 +404,15 @@ std::optional<DayDate> QuickEntryReaders::parseISODate(std::string_view word) {
     return DayDate::parse(word);
 }
 
-bool QuickEntryReaders::isRangeSeparator(std::optional<std::string_view> word) {
+bool QuickEntryReaders::isRangeSeparator(std::optional<std::string_view> word)
+{
     if (!word)
         return false;
     return *word == "-" || *word == "\u2013" || *word == "to" || *word == "until" || *word == "till";
 }
 
-void QuickEntryReaders::reconcile(TimeOfDay& start, TimeOfDay& end) {
+void QuickEntryReaders::reconcile(TimeOfDay& start, TimeOfDay& end)
+{
     // Hours are compared on the 12-hour dial, where 12 counts as 0: "10-12pm"
     // runs from 10 AM to noon and "12-2pm" from noon to 2 PM.
     const int start12 = start.hour % 12;
@@ -365,19 +424,23 @@ void QuickEntryReaders::reconcile(TimeOfDay& start, TimeOfDay& end) {
     }
 }
 
-bool QuickEntryReaders::isAlertWord(std::string_view key) {
+bool QuickEntryReaders::isAlertWord(std::string_view key)
+{
     return key == "alert" || key == "alarm" || key == "remind" || key == "reminder" || key == "notify";
 }
 
-bool QuickEntryReaders::isTodayWord(std::string_view key) {
+bool QuickEntryReaders::isTodayWord(std::string_view key)
+{
     return key == "today" || key == "tonight" || key == "tod";
 }
 
-bool QuickEntryReaders::isTomorrowWord(std::string_view key) {
+bool QuickEntryReaders::isTomorrowWord(std::string_view key)
+{
     return key == "tomorrow" || key == "tmrw" || key == "tmr" || key == "tomo";
 }
 
-std::optional<QuickEntryReaders::Meridiem> QuickEntryReaders::meridiemWord(std::string_view key) {
+std::optional<QuickEntryReaders::Meridiem> QuickEntryReaders::meridiemWord(std::string_view key)
+{
     char bare[3] = {};
     std::size_t n = 0;
     for (char c : key) {
@@ -395,7 +458,8 @@ std::optional<QuickEntryReaders::Meridiem> QuickEntryReaders::meridiemWord(std::
     return std::nullopt;
 }
 
-std::optional<std::pair<std::size_t, std::size_t>> QuickEntryReaders::firstDash(std::string_view key) {
+std::optional<std::pair<std::size_t, std::size_t>> QuickEntryReaders::firstDash(std::string_view key)
+{
     const std::size_t hyphen = key.find('-');
     const std::size_t enDash = key.find("\u2013");
     if (hyphen == std::string_view::npos && enDash == std::string_view::npos)
@@ -405,7 +469,8 @@ std::optional<std::pair<std::size_t, std::size_t>> QuickEntryReaders::firstDash(
     return std::pair{enDash, std::size_t{3}};
 }
 
-std::string_view QuickEntryReaders::trimFullStops(std::string_view word) {
+std::string_view QuickEntryReaders::trimFullStops(std::string_view word)
+{
     while (!word.empty() && word.front() == '.')
         word.remove_prefix(1);
     while (!word.empty() && word.back() == '.')

@@ -6,7 +6,8 @@
 namespace vantrel {
 namespace {
 
-std::string_view trimTrailingSeparators(std::string_view text) {
+std::string_view trimTrailingSeparators(std::string_view text)
+{
     while (!text.empty() && (text.back() == ',' || text.back() == ';'))
         text.remove_suffix(1);
     return text;
@@ -14,7 +15,8 @@ std::string_view trimTrailingSeparators(std::string_view text) {
 
 } // namespace
 
-QuickEntryScan::QuickEntryScan(std::string_view line) : input(line) {
+QuickEntryScan::QuickEntryScan(std::string_view line) : input(line)
+{
     std::size_t i = 0;
     while (i < input.size()) {
         // Skip white space.
@@ -52,7 +54,8 @@ QuickEntryScan::QuickEntryScan(std::string_view line) : input(line) {
     claimed.assign(words.size(), false);
 }
 
-void QuickEntryScan::consume(std::size_t first, std::size_t last, ParsedEvent::TokenKind kind) {
+void QuickEntryScan::consume(std::size_t first, std::size_t last, ParsedEvent::TokenKind kind)
+{
     for (std::size_t i = first; i <= last && i < words.size(); ++i)
         claimed[i] = true;
     const std::size_t lower = words[first].range.lowerBound;
@@ -60,7 +63,8 @@ void QuickEntryScan::consume(std::size_t first, std::size_t last, ParsedEvent::T
     tokens.push_back({kind, {lower, upper}, std::string(input.substr(lower, upper - lower))});
 }
 
-std::string QuickEntryScan::title() const {
+std::string QuickEntryScan::title() const
+{
     std::string title;
     for (std::size_t i = 0; i < words.size(); ++i) {
         if (claimed[i])

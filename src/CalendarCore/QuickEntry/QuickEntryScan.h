@@ -16,8 +16,8 @@
 namespace vantrel {
 
 struct QuickEntryWord {
-    std::string_view text;   // as typed
-    std::string key;         // lower-cased (root locale), trailing "," and ";" removed
+    std::string_view text; // as typed
+    std::string key;       // lower-cased (root locale), trailing "," and ";" removed
     ParsedEvent::Range range;
     // What the date readers make of the key, read once: 0 when it is not
     // a month name (1...12), a day number (1...31) or a weekday name (1...7).
@@ -38,23 +38,28 @@ struct QuickEntryScan {
     // The word exists and no pass has taken it.
     bool isFree(std::size_t index) const noexcept { return index < words.size() && !claimed[index]; }
     // The key of a free word; none when the word is missing or claimed.
-    std::optional<std::string_view> freeKey(std::size_t index) const noexcept {
+    std::optional<std::string_view> freeKey(std::size_t index) const noexcept
+    {
         if (!isFree(index))
             return std::nullopt;
         return std::string_view(words[index].key);
     }
     // A free word whose key equals `key`.
-    bool freeKeyIs(std::size_t index, std::string_view key) const noexcept {
+    bool freeKeyIs(std::size_t index, std::string_view key) const noexcept
+    {
         return isFree(index) && words[index].key == key;
     }
 
-    std::optional<int> monthAt(std::size_t index) const noexcept {
+    std::optional<int> monthAt(std::size_t index) const noexcept
+    {
         return isFree(index) && words[index].month ? std::optional<int>{words[index].month} : std::nullopt;
     }
-    std::optional<int> dayNumberAt(std::size_t index) const noexcept {
+    std::optional<int> dayNumberAt(std::size_t index) const noexcept
+    {
         return isFree(index) && words[index].dayNumber ? std::optional<int>{words[index].dayNumber} : std::nullopt;
     }
-    std::optional<Weekday> weekdayAt(std::size_t index) const noexcept {
+    std::optional<Weekday> weekdayAt(std::size_t index) const noexcept
+    {
         return isFree(index) && words[index].weekday ? weekdayFromRaw(words[index].weekday) : std::nullopt;
     }
 

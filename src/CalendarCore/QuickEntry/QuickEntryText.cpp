@@ -20,7 +20,8 @@ namespace {
 // One grapheme iterator per thread: ICU break iterators must not be shared
 // between threads, and building one costs far more than a parse. Threads
 // clone one prototype that is built once.
-icu::BreakIterator* characterIterator() {
+icu::BreakIterator* characterIterator()
+{
     static const std::unique_ptr<const icu::BreakIterator> prototype = [] {
         UErrorCode status = U_ZERO_ERROR;
         std::unique_ptr<icu::BreakIterator> made(
@@ -36,7 +37,8 @@ icu::BreakIterator* characterIterator() {
 // Runs `body` with the thread's grapheme iterator set on `text`; answers
 // `fallback` when ICU could not build one.
 template <typename Body, typename Result>
-Result withCharacters(std::string_view text, Result fallback, Body&& body) {
+Result withCharacters(std::string_view text, Result fallback, Body&& body)
+{
     icu::BreakIterator* iterator = characterIterator();
     if (iterator == nullptr || text.size() > static_cast<std::size_t>(INT32_MAX))
         return fallback;
@@ -58,10 +60,14 @@ Result withCharacters(std::string_view text, Result fallback, Body&& body) {
     return result;
 }
 
-bool isAsciiByte(char c) { return static_cast<unsigned char>(c) < 0x80; }
+bool isAsciiByte(char c)
+{
+    return static_cast<unsigned char>(c) < 0x80;
+}
 
 // Whether a user-perceived character boundary lies at byte `offset`.
-bool isBoundary(std::string_view text, std::size_t offset) {
+bool isBoundary(std::string_view text, std::size_t offset)
+{
     if (offset == 0 || offset >= text.size())
         return true;
     const char before = text[offset - 1];
@@ -75,13 +81,15 @@ bool isBoundary(std::string_view text, std::size_t offset) {
 
 } // namespace
 
-bool QuickEntryText::isWhiteSpace(char32_t c) {
+bool QuickEntryText::isWhiteSpace(char32_t c)
+{
     if (c < 0x80)
         return c == ' ' || (c >= 0x09 && c <= 0x0D);
     return u_isUWhiteSpace(static_cast<UChar32>(c));
 }
 
-int QuickEntryText::next(std::string_view text, std::size_t& i) {
+int QuickEntryText::next(std::string_view text, std::size_t& i)
+{
     const auto byte = static_cast<unsigned char>(text[i]);
     if (byte < 0x80) {
         ++i;
@@ -98,7 +106,8 @@ int QuickEntryText::next(std::string_view text, std::size_t& i) {
     return c;
 }
 
-std::string_view QuickEntryText::trimWhiteSpace(std::string_view text) {
+std::string_view QuickEntryText::trimWhiteSpace(std::string_view text)
+{
     std::size_t begin = 0;
     while (begin < text.size()) {
         std::size_t i = begin;
@@ -122,14 +131,16 @@ std::string_view QuickEntryText::trimWhiteSpace(std::string_view text) {
     return text.substr(begin, end - begin);
 }
 
-bool QuickEntryText::isAscii(std::string_view text) {
+bool QuickEntryText::isAscii(std::string_view text)
+{
     for (char c : text)
         if (!isAsciiByte(c))
             return false;
     return true;
 }
 
-void QuickEntryText::lowercase(std::string_view text, std::string& out) {
+void QuickEntryText::lowercase(std::string_view text, std::string& out)
+{
     out.clear();
     if (isAscii(text)) {
         out.resize(text.size());
@@ -146,19 +157,21 @@ void QuickEntryText::lowercase(std::string_view text, std::string& out) {
     UErrorCode status = U_ZERO_ERROR;
     icu::StringByteSink<std::string> sink(&out, static_cast<int32_t>(text.size()));
     // "" is the root locale: no Turkish or Lithuanian special casing.
-    icu::CaseMap::utf8ToLower("", 0, icu::StringPiece(text.data(), static_cast<int32_t>(text.size())), sink,
-                              nullptr, status);
+    icu::CaseMap::utf8ToLower("", 0, icu::StringPiece(text.data(), static_cast<int32_t>(text.size())), sink, nullptr,
+                              status);
     if (U_FAILURE(status))
         out.assign(text);
 }
 
-std::string QuickEntryText::lowercased(std::string_view text) {
+std::string QuickEntryText::lowercased(std::string_view text)
+{
     std::string out;
     lowercase(text, out);
     return out;
 }
 
-std::string QuickEntryText::folded(std::string_view text) {
+std::string QuickEntryText::folded(std::string_view text)
+{
     if (isAscii(text))
         return lowercased(text);
     UErrorCode status = U_ZERO_ERROR;
@@ -183,19 +196,21 @@ std::string QuickEntryText::folded(std::string_view text) {
     return out;
 }
 
-bool QuickEntryText::startsWith(std::string_view text, std::string_view prefix) {
-    return text.size() >= prefix.size() && text.substr(0, prefix.size()) == prefix &&
-           isBoundary(text, prefix.size());
+bool QuickEntryText::startsWith(std::string_view text, std::string_view prefix)
+{
+    return text.size() >= prefix.size() && text.substr(0, prefix.size()) == prefix && isBoundary(text, prefix.size());
 }
 
-bool QuickEntryText::endsWith(std::string_view text, std::string_view suffix) {
+bool QuickEntryText::endsWith(std::string_view text, std::string_view suffix)
+{
     if (suffix.empty())
         return true;
-    return text.size() >= suffix.size() && text.back() == suffix.back() && text.substr(text.size() - suffix.size()) == suffix &&
-           isBoundary(text, text.size() - suffix.size());
+    return text.size() >= suffix.size() && text.back() == suffix.back() &&
+           text.substr(text.size() - suffix.size()) == suffix && isBoundary(text, text.size() - suffix.size());
 }
 
-std::optional<std::size_t> QuickEntryText::prefixOfCharacters(std::string_view text, std::size_t count) {
+std::optional<std::size_t> QuickEntryText::prefixOfCharacters(std::string_view text, std::size_t count)
+{
     if (count == 0)
         return 0;
     // ASCII without carriage returns: one byte is one character.
@@ -218,7 +233,8 @@ std::optional<std::size_t> QuickEntryText::prefixOfCharacters(std::string_view t
     });
 }
 
-std::size_t QuickEntryText::characterCount(std::string_view text, std::size_t limit) {
+std::size_t QuickEntryText::characterCount(std::string_view text, std::size_t limit)
+{
     bool simple = true;
     for (char c : text)
         if (!isAsciiByte(c) || c == '\r') {

@@ -10,26 +10,26 @@
 #include <string_view>
 #include <vector>
 
+#include "CalendarCore/Recurrence/RecurrenceRule.h"
 #include "CalendarCore/Time/DayDate.h"
 #include "CalendarCore/Time/PlatformCalendar.h"
-#include "CalendarCore/Recurrence/RecurrenceRule.h"
 
 namespace vantrel {
 
 class RecurrenceDescriber {
- public:
-  RecurrenceDescriber() = delete;
+public:
+    RecurrenceDescriber() = delete;
 
-  // The sentence for `rule`. `start` is the series' first day and fills in
-  // what the rule leaves open (the weekday of a weekly rule, the day of a
-  // monthly one, the day and month of a yearly one). `calendar` gives the
-  // week's first day and the formatters' calendar and time zone; `localeId`
-  // (an ICU locale such as "en_GB") the names, ordinals and date patterns.
-  static std::string describe(const RecurrenceRule& rule, DayDate start, const PlatformCalendar& calendar,
-                              std::string_view localeId);
+    // The sentence for `rule`. `start` is the series' first day and fills in
+    // what the rule leaves open (the weekday of a weekly rule, the day of a
+    // monthly one, the day and month of a yearly one). `calendar` gives the
+    // week's first day and the formatters' calendar and time zone; `localeId`
+    // (an ICU locale such as "en_GB") the names, ordinals and date patterns.
+    static std::string describe(const RecurrenceRule& rule, DayDate start, const PlatformCalendar& calendar,
+                                std::string_view localeId);
 
-  // "" / "a" / "a and b" / "a, b and c" (no comma before "and").
-  static std::string list(const std::vector<std::string>& items);
+    // "" / "a" / "a and b" / "a, b and c" (no comma before "and").
+    static std::string list(const std::vector<std::string>& items);
 };
 
-}  // namespace vantrel
+} // namespace vantrel

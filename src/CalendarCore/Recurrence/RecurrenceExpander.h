@@ -12,40 +12,40 @@
 #include <optional>
 #include <vector>
 
+#include "CalendarCore/Recurrence/RecurrenceRule.h"
 #include "CalendarCore/Time/DayDate.h"
 #include "CalendarCore/Time/DayRange.h"
 #include "CalendarCore/Time/Instant.h"
-#include "CalendarCore/Recurrence/RecurrenceRule.h"
 
 namespace vantrel {
 
 class PlatformCalendar;
 
 class RecurrenceExpander {
- public:
-  RecurrenceExpander() = delete;
+public:
+    RecurrenceExpander() = delete;
 
-  // The limit every caller passes.
-  static constexpr std::int64_t defaultLimit = 1000;
-  // At most this many periods are examined per call.
-  static constexpr std::int64_t maximumPeriods = 50'000;
+    // The limit every caller passes.
+    static constexpr std::int64_t defaultLimit = 1000;
+    // At most this many periods are examined per call.
+    static constexpr std::int64_t maximumPeriods = 50'000;
 
-  // The occurrence days inside `range`, ascending, without repeats, at most
-  // `limit` of them (none for a limit below 1).
-  static std::vector<DayDate> occurrences(const RecurrenceRule& rule, DayDate start, const DayRange& range,
-                                          std::int64_t limit = defaultLimit);
+    // The occurrence days inside `range`, ascending, without repeats, at most
+    // `limit` of them (none for a limit below 1).
+    static std::vector<DayDate> occurrences(const RecurrenceRule& rule, DayDate start, const DayRange& range,
+                                            std::int64_t limit = defaultLimit);
 
-  // The same days as instants carrying the start's wall-clock time (whole
-  // seconds) in the calendar's time zone, also across daylight-saving changes.
-  static std::vector<Instant> occurrences(const RecurrenceRule& rule, Instant start, const DayRange& range,
-                                          const PlatformCalendar& calendar, std::int64_t limit = defaultLimit);
+    // The same days as instants carrying the start's wall-clock time (whole
+    // seconds) in the calendar's time zone, also across daylight-saving changes.
+    static std::vector<Instant> occurrences(const RecurrenceRule& rule, Instant start, const DayRange& range,
+                                            const PlatformCalendar& calendar, std::int64_t limit = defaultLimit);
 
-  // The first occurrence after `day`, looking at most `horizon` + 1 days
-  // ahead; `start` itself when `day` is before it. None when the window holds
-  // no occurrence, when `horizon` is negative, or when `day` is the last
-  // supported day.
-  static std::optional<DayDate> nextOccurrence(const RecurrenceRule& rule, DayDate start, DayDate day,
-                                               std::int64_t horizon);
+    // The first occurrence after `day`, looking at most `horizon` + 1 days
+    // ahead; `start` itself when `day` is before it. None when the window holds
+    // no occurrence, when `horizon` is negative, or when `day` is the last
+    // supported day.
+    static std::optional<DayDate> nextOccurrence(const RecurrenceRule& rule, DayDate start, DayDate day,
+                                                 std::int64_t horizon);
 };
 
-}  // namespace vantrel
+} // namespace vantrel

@@ -20,129 +20,130 @@
 namespace vantrel {
 
 struct RecurrenceRule {
-  // The period: a day, a week, a month or a year.
-  enum class Frequency { daily, weekly, monthly, yearly };
+    // The period: a day, a week, a month or a year.
+    enum class Frequency { daily, weekly, monthly, yearly };
 
-  // "daily", "weekly", "monthly" or "yearly" (case-sensitive); none otherwise.
-  static std::optional<Frequency> frequencyFromRaw(std::string_view raw) noexcept;
+    // "daily", "weekly", "monthly" or "yearly" (case-sensitive); none otherwise.
+    static std::optional<Frequency> frequencyFromRaw(std::string_view raw) noexcept;
 
-  // A weekday, optionally the n-th of the month or year: ordinal 0 means
-  // every such weekday, n > 0 the n-th, n < 0 the n-th from the end (-1 = last).
-  struct WeekdayOccurrence {
-    Weekday weekday;
-    std::int64_t ordinal;
+    // A weekday, optionally the n-th of the month or year: ordinal 0 means
+    // every such weekday, n > 0 the n-th, n < 0 the n-th from the end (-1 = last).
+    struct WeekdayOccurrence {
+        Weekday weekday;
+        std::int64_t ordinal;
 
-    constexpr WeekdayOccurrence(Weekday weekday, std::int64_t ordinal) noexcept : weekday(weekday), ordinal(ordinal) {}
+        constexpr WeekdayOccurrence(Weekday weekday, std::int64_t ordinal) noexcept : weekday(weekday), ordinal(ordinal)
+        {}
 
-    friend constexpr bool operator==(const WeekdayOccurrence&, const WeekdayOccurrence&) noexcept = default;
-  };
+        friend constexpr bool operator==(const WeekdayOccurrence&, const WeekdayOccurrence&) noexcept = default;
+    };
 
-  // When the repetition stops: never, after n occurrences in total (the start
-  // included), or on a day (inclusive).
-  class End {
-   public:
-    enum class Kind { never, count, until };
+    // When the repetition stops: never, after n occurrences in total (the start
+    // included), or on a day (inclusive).
+    class End {
+    public:
+        enum class Kind { never, count, until };
 
-    static constexpr End never() noexcept { return End(Kind::never, 0, DayDate::minimum); }
-    static constexpr End count(std::int64_t n) noexcept { return End(Kind::count, n, DayDate::minimum); }
-    static constexpr End until(DayDate day) noexcept { return End(Kind::until, 0, day); }
+        static constexpr End never() noexcept { return End(Kind::never, 0, DayDate::minimum); }
+        static constexpr End count(std::int64_t n) noexcept { return End(Kind::count, n, DayDate::minimum); }
+        static constexpr End until(DayDate day) noexcept { return End(Kind::until, 0, day); }
 
-    constexpr Kind kind() const noexcept { return kind_; }
-    // n of count(n); none for the other cases.
-    constexpr std::optional<std::int64_t> countValue() const noexcept {
-      return kind_ == Kind::count ? std::optional<std::int64_t>(count_) : std::nullopt;
-    }
-    // The day of until(day); none for the other cases.
-    constexpr std::optional<DayDate> untilDay() const noexcept {
-      return kind_ == Kind::until ? std::optional<DayDate>(until_) : std::nullopt;
-    }
+        constexpr Kind kind() const noexcept { return kind_; }
+        // n of count(n); none for the other cases.
+        constexpr std::optional<std::int64_t> countValue() const noexcept
+        {
+            return kind_ == Kind::count ? std::optional<std::int64_t>(count_) : std::nullopt;
+        }
+        // The day of until(day); none for the other cases.
+        constexpr std::optional<DayDate> untilDay() const noexcept
+        {
+            return kind_ == Kind::until ? std::optional<DayDate>(until_) : std::nullopt;
+        }
 
-    friend constexpr bool operator==(const End& a, const End& b) noexcept {
-      if (a.kind_ != b.kind_) return false;
-      switch (a.kind_) {
-        case Kind::never:
-          return true;
-        case Kind::count:
-          return a.count_ == b.count_;
-        case Kind::until:
-          return a.until_ == b.until_;
-      }
-      return false;
-    }
+        friend constexpr bool operator==(const End& a, const End& b) noexcept
+        {
+            if (a.kind_ != b.kind_)
+                return false;
+            switch (a.kind_) {
+            case Kind::never:
+                return true;
+            case Kind::count:
+                return a.count_ == b.count_;
+            case Kind::until:
+                return a.until_ == b.until_;
+            }
+            return false;
+        }
 
-   private:
-    constexpr End(Kind kind, std::int64_t count, DayDate until) noexcept : kind_(kind), count_(count), until_(until) {}
+    private:
+        constexpr End(Kind kind, std::int64_t count, DayDate until) noexcept : kind_(kind), count_(count), until_(until)
+        {}
 
-    Kind kind_;
-    std::int64_t count_;
-    DayDate until_;
-  };
+        Kind kind_;
+        std::int64_t count_;
+        DayDate until_;
+    };
 
-  // Every field, in declaration order; there are no defaults.
-  RecurrenceRule(Frequency frequency, std::int64_t interval, Weekday firstWeekday,
-                 std::vector<WeekdayOccurrence> daysOfTheWeek, std::vector<std::int64_t> daysOfTheMonth,
-                 std::vector<std::int64_t> monthsOfTheYear, std::vector<std::int64_t> weeksOfTheYear,
-                 std::vector<std::int64_t> daysOfTheYear, std::vector<std::int64_t> setPositions, End end)
-      : frequency(frequency),
-        interval(interval),
-        firstWeekday(firstWeekday),
-        daysOfTheWeek(std::move(daysOfTheWeek)),
-        daysOfTheMonth(std::move(daysOfTheMonth)),
-        monthsOfTheYear(std::move(monthsOfTheYear)),
-        weeksOfTheYear(std::move(weeksOfTheYear)),
-        daysOfTheYear(std::move(daysOfTheYear)),
-        setPositions(std::move(setPositions)),
-        end(end) {}
+    // Every field, in declaration order; there are no defaults.
+    RecurrenceRule(Frequency frequency, std::int64_t interval, Weekday firstWeekday,
+                   std::vector<WeekdayOccurrence> daysOfTheWeek, std::vector<std::int64_t> daysOfTheMonth,
+                   std::vector<std::int64_t> monthsOfTheYear, std::vector<std::int64_t> weeksOfTheYear,
+                   std::vector<std::int64_t> daysOfTheYear, std::vector<std::int64_t> setPositions, End end)
+        : frequency(frequency), interval(interval), firstWeekday(firstWeekday), daysOfTheWeek(std::move(daysOfTheWeek)),
+          daysOfTheMonth(std::move(daysOfTheMonth)), monthsOfTheYear(std::move(monthsOfTheYear)),
+          weeksOfTheYear(std::move(weeksOfTheYear)), daysOfTheYear(std::move(daysOfTheYear)),
+          setPositions(std::move(setPositions)), end(end)
+    {}
 
-  Frequency frequency;
-  // Every n-th period (1 = every period).
-  std::int64_t interval;
-  // Where weeks start, for weekly periods and for week numbers.
-  Weekday firstWeekday;
-  std::vector<WeekdayOccurrence> daysOfTheWeek;
-  // 1...31, or -1...-31 counted back from the month's last day.
-  std::vector<std::int64_t> daysOfTheMonth;
-  // 1...12.
-  std::vector<std::int64_t> monthsOfTheYear;
-  // 1...53, or -1...-53 counted back from the year's last week.
-  std::vector<std::int64_t> weeksOfTheYear;
-  // 1...366, or -1...-366 counted back from 31 December.
-  std::vector<std::int64_t> daysOfTheYear;
-  // Positions among the days one period yields; 1...366 or -1...-366.
-  std::vector<std::int64_t> setPositions;
-  End end;
+    Frequency frequency;
+    // Every n-th period (1 = every period).
+    std::int64_t interval;
+    // Where weeks start, for weekly periods and for week numbers.
+    Weekday firstWeekday;
+    std::vector<WeekdayOccurrence> daysOfTheWeek;
+    // 1...31, or -1...-31 counted back from the month's last day.
+    std::vector<std::int64_t> daysOfTheMonth;
+    // 1...12.
+    std::vector<std::int64_t> monthsOfTheYear;
+    // 1...53, or -1...-53 counted back from the year's last week.
+    std::vector<std::int64_t> weeksOfTheYear;
+    // 1...366, or -1...-366 counted back from 31 December.
+    std::vector<std::int64_t> daysOfTheYear;
+    // Positions among the days one period yields; 1...366 or -1...-366.
+    std::vector<std::int64_t> setPositions;
+    End end;
 
-  // `interval` when above 1, else 1: what expansion always uses.
-  constexpr std::int64_t effectiveInterval() const noexcept { return interval > 1 ? interval : 1; }
-  // Ranges of every list, and the lists each frequency allows.
-  bool isValid() const noexcept;
-  // True for count and until ends.
-  constexpr bool isFinite() const noexcept { return end.kind() != End::Kind::never; }
+    // `interval` when above 1, else 1: what expansion always uses.
+    constexpr std::int64_t effectiveInterval() const noexcept { return interval > 1 ? interval : 1; }
+    // Ranges of every list, and the lists each frequency allows.
+    bool isValid() const noexcept;
+    // True for count and until ends.
+    constexpr bool isFinite() const noexcept { return end.kind() != End::Kind::never; }
 
-  // The coded form (see below) with its keys in declaration order, for text
-  // that people read; the plain json form holds the same values.
-  nlohmann::ordered_json toOrderedJson() const;
+    // The coded form (see below) with its keys in declaration order, for text
+    // that people read; the plain json form holds the same values.
+    nlohmann::ordered_json toOrderedJson() const;
 
-  // All ten fields; lists element by element, so order matters.
-  friend bool operator==(const RecurrenceRule&, const RecurrenceRule&) = default;
+    // All ten fields; lists element by element, so order matters.
+    friend bool operator==(const RecurrenceRule&, const RecurrenceRule&) = default;
 };
 
 // The text form of a frequency: "daily", "weekly", "monthly" or "yearly".
 std::string_view rawValue(RecurrenceRule::Frequency frequency) noexcept;
 
-}  // namespace vantrel
+} // namespace vantrel
 
 template <>
 struct std::hash<vantrel::RecurrenceRule::WeekdayOccurrence> {
-  std::size_t operator()(const vantrel::RecurrenceRule::WeekdayOccurrence& o) const noexcept;
+    std::size_t operator()(const vantrel::RecurrenceRule::WeekdayOccurrence& o) const noexcept;
 };
 template <>
 struct std::hash<vantrel::RecurrenceRule::End> {
-  std::size_t operator()(const vantrel::RecurrenceRule::End& e) const noexcept;
+    std::size_t operator()(const vantrel::RecurrenceRule::End& e) const noexcept;
 };
 template <>
 struct std::hash<vantrel::RecurrenceRule> {
-  std::size_t operator()(const vantrel::RecurrenceRule& r) const noexcept;
+    std::size_t operator()(const vantrel::RecurrenceRule& r) const noexcept;
 };
 
 // Coded form: an object with the keys "frequency" (raw text), "interval",
@@ -156,22 +157,22 @@ struct std::hash<vantrel::RecurrenceRule> {
 namespace nlohmann {
 template <>
 struct adl_serializer<vantrel::RecurrenceRule> {
-  static vantrel::RecurrenceRule from_json(const json& j);
-  static void to_json(json& j, const vantrel::RecurrenceRule& rule);
+    static vantrel::RecurrenceRule from_json(const json& j);
+    static void to_json(json& j, const vantrel::RecurrenceRule& rule);
 };
 template <>
 struct adl_serializer<vantrel::RecurrenceRule::Frequency> {
-  static vantrel::RecurrenceRule::Frequency from_json(const json& j);
-  static void to_json(json& j, vantrel::RecurrenceRule::Frequency frequency);
+    static vantrel::RecurrenceRule::Frequency from_json(const json& j);
+    static void to_json(json& j, vantrel::RecurrenceRule::Frequency frequency);
 };
 template <>
 struct adl_serializer<vantrel::RecurrenceRule::WeekdayOccurrence> {
-  static vantrel::RecurrenceRule::WeekdayOccurrence from_json(const json& j);
-  static void to_json(json& j, const vantrel::RecurrenceRule::WeekdayOccurrence& occurrence);
+    static vantrel::RecurrenceRule::WeekdayOccurrence from_json(const json& j);
+    static void to_json(json& j, const vantrel::RecurrenceRule::WeekdayOccurrence& occurrence);
 };
 template <>
 struct adl_serializer<vantrel::RecurrenceRule::End> {
-  static vantrel::RecurrenceRule::End from_json(const json& j);
-  static void to_json(json& j, const vantrel::RecurrenceRule::End& end);
+    static vantrel::RecurrenceRule::End from_json(const json& j);
+    static void to_json(json& j, const vantrel::RecurrenceRule::End& end);
 };
-}  // namespace nlohmann
+} // namespace nlohmann

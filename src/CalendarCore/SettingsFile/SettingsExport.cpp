@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cstdio>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <set>
 #include <type_traits>
@@ -66,36 +66,47 @@ constexpr std::array<KeyInfo, SettingsExport::keyCount> keyTable = {{
     {Key::baselineOffset, "menubar.text.baselineOffset"},
 }};
 
-constexpr bool keyTableInOrder() {
+constexpr bool keyTableInOrder()
+{
     for (std::size_t i = 0; i < keyTable.size(); ++i) {
-        if (static_cast<std::size_t>(keyTable[i].key) != i) return false;
+        if (static_cast<std::size_t>(keyTable[i].key) != i)
+            return false;
     }
     return true;
 }
 static_assert(keyTableInOrder(), "key table must follow the declaration order");
 
-std::size_t hashCombine(std::size_t seed, std::size_t h) {
+std::size_t hashCombine(std::size_t seed, std::size_t h)
+{
     return seed ^ (h + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2));
 }
 
 template <typename T>
-std::size_t hashOf(const T& v) {
+std::size_t hashOf(const T& v)
+{
     return std::hash<T>{}(v);
 }
 
-std::string decimal(std::int64_t v) { return std::to_string(v); }
+std::string decimal(std::int64_t v)
+{
+    return std::to_string(v);
+}
 
 // The shortest decimal text that reads back as the same double.
-std::string shortestDecimal(double v) {
-    if (std::isnan(v)) return "nan";
-    if (std::isinf(v)) return v > 0 ? "inf" : "-inf";
+std::string shortestDecimal(double v)
+{
+    if (std::isnan(v))
+        return "nan";
+    if (std::isinf(v))
+        return v > 0 ? "inf" : "-inf";
     char buf[64];
     auto res = std::to_chars(buf, buf + sizeof buf, v);
     return std::string(buf, res.ptr);
 }
 
 // A whole bound as an integer, any other in its shortest decimal form.
-std::string plain(double v) {
+std::string plain(double v)
+{
     if (std::isfinite(v) && std::trunc(v) == v && std::fabs(v) < 9.0e15) {
         return decimal(static_cast<std::int64_t>(v));
     }
@@ -103,17 +114,20 @@ std::string plain(double v) {
 }
 
 template <typename T, typename F>
-std::string joined(const std::vector<T>& items, F&& text) {
+std::string joined(const std::vector<T>& items, F&& text)
+{
     std::string out;
     for (std::size_t i = 0; i < items.size(); ++i) {
-        if (i > 0) out += ", ";
+        if (i > 0)
+            out += ", ";
         out += text(items[i]);
     }
     return out;
 }
 
 // Whether the text is well-formed UTF-8 (what a JSON string can hold).
-bool isValidUTF8(std::string_view s) {
+bool isValidUTF8(std::string_view s)
+{
     std::size_t i = 0;
     const std::size_t n = s.size();
     while (i < n) {
@@ -136,10 +150,12 @@ bool isValidUTF8(std::string_view s) {
         } else {
             return false;
         }
-        if (i + static_cast<std::size_t>(extra) >= n) return false;
+        if (i + static_cast<std::size_t>(extra) >= n)
+            return false;
         for (int k = 1; k <= extra; ++k) {
             const auto cc = static_cast<unsigned char>(s[i + static_cast<std::size_t>(k)]);
-            if ((cc & 0xC0) != 0x80) return false;
+            if ((cc & 0xC0) != 0x80)
+                return false;
             cp = (cp << 6) | (cc & 0x3F);
         }
         if ((extra == 2 && cp < 0x800) || (extra == 3 && (cp < 0x10000 || cp > 0x10FFFF)) ||
@@ -153,11 +169,14 @@ bool isValidUTF8(std::string_view s) {
 
 // A JSON number that is a whole number fitting a signed 64-bit integer: an
 // integer, or a float with no fractional part (1.0 counts, 1.5 does not).
-std::optional<std::int64_t> wholeNumber(const json& j) {
-    if (j.is_number_integer() && !j.is_number_unsigned()) return j.get<std::int64_t>();
+std::optional<std::int64_t> wholeNumber(const json& j)
+{
+    if (j.is_number_integer() && !j.is_number_unsigned())
+        return j.get<std::int64_t>();
     if (j.is_number_unsigned()) {
         const auto u = j.get<std::uint64_t>();
-        if (u > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) return std::nullopt;
+        if (u > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
+            return std::nullopt;
         return static_cast<std::int64_t>(u);
     }
     if (j.is_number_float()) {
@@ -165,83 +184,103 @@ std::optional<std::int64_t> wholeNumber(const json& j) {
         // 2^63 is exactly representable; every double below it in magnitude
         // with no fraction converts without overflow.
         constexpr double limit = 9223372036854775808.0;
-        if (!std::isfinite(d) || std::trunc(d) != d || d >= limit || d < -limit) return std::nullopt;
+        if (!std::isfinite(d) || std::trunc(d) != d || d >= limit || d < -limit)
+            return std::nullopt;
         return static_cast<std::int64_t>(d);
     }
     return std::nullopt;
 }
 
-std::optional<Value> readValue(const Kind& kind, const json& j) {
+std::optional<Value> readValue(const Kind& kind, const json& j)
+{
     return std::visit(
         [&](const auto& k) -> std::optional<Value> {
             using K = std::decay_t<decltype(k)>;
             if constexpr (std::is_same_v<K, Kind::Int> || std::is_same_v<K, Kind::IntChoice>) {
-                if (auto n = wholeNumber(j)) return Value::ofInt(*n);
+                if (auto n = wholeNumber(j))
+                    return Value::ofInt(*n);
                 return std::nullopt;
             } else if constexpr (std::is_same_v<K, Kind::Double>) {
-                if (auto n = wholeNumber(j)) return Value::ofInt(*n);
-                if (j.is_number()) return Value::ofDouble(j.get<double>());
+                if (auto n = wholeNumber(j))
+                    return Value::ofInt(*n);
+                if (j.is_number())
+                    return Value::ofDouble(j.get<double>());
                 return std::nullopt;
             } else if constexpr (std::is_same_v<K, Kind::StringChoice> || std::is_same_v<K, Kind::String>) {
-                if (j.is_string()) return Value::ofString(j.get<std::string>());
+                if (j.is_string())
+                    return Value::ofString(j.get<std::string>());
                 return std::nullopt;
             } else if constexpr (std::is_same_v<K, Kind::StringList>) {
-                if (!j.is_array()) return std::nullopt;
+                if (!j.is_array())
+                    return std::nullopt;
                 std::vector<std::string> out;
                 out.reserve(j.size());
                 for (const auto& e : j) {
-                    if (!e.is_string()) return std::nullopt;
+                    if (!e.is_string())
+                        return std::nullopt;
                     out.push_back(e.get<std::string>());
                 }
                 return Value::ofStrings(std::move(out));
             } else if constexpr (std::is_same_v<K, Kind::WeekdayList>) {
-                if (!j.is_array()) return std::nullopt;
+                if (!j.is_array())
+                    return std::nullopt;
                 std::vector<std::int64_t> out;
                 out.reserve(j.size());
                 for (const auto& e : j) {
                     auto n = wholeNumber(e);
-                    if (!n) return std::nullopt;
+                    if (!n)
+                        return std::nullopt;
                     out.push_back(*n);
                 }
                 return Value::ofInts(std::move(out));
             } else if constexpr (std::is_same_v<K, Kind::TimeZones>) {
-                if (!j.is_array()) return std::nullopt;
+                if (!j.is_array())
+                    return std::nullopt;
                 std::vector<TimeZoneSet::Entry> out;
                 out.reserve(j.size());
                 for (const auto& e : j) {
-                    if (!e.is_object()) return std::nullopt;
+                    if (!e.is_object())
+                        return std::nullopt;
                     auto id = e.find("identifier");
-                    if (id == e.end() || !id->is_string()) return std::nullopt;
+                    if (id == e.end() || !id->is_string())
+                        return std::nullopt;
                     TimeZoneSet::Entry entry;
                     entry.identifier = id->get<std::string>();
                     auto label = e.find("label");
                     if (label != e.end() && !label->is_null()) {
-                        if (!label->is_string()) return std::nullopt;
+                        if (!label->is_string())
+                            return std::nullopt;
                         entry.label = label->get<std::string>();
                     }
                     out.push_back(std::move(entry));
                 }
                 return Value::ofTimeZones(std::move(out));
             } else if constexpr (std::is_same_v<K, Kind::Bool>) {
-                if (j.is_boolean()) return Value::ofBool(j.get<bool>());
+                if (j.is_boolean())
+                    return Value::ofBool(j.get<bool>());
                 return std::nullopt;
             } else {
                 static_assert(std::is_same_v<K, Kind::Shortcut>);
-                if (j.is_null()) return Value::ofShortcut(std::nullopt);
-                if (!j.is_object()) return std::nullopt;
+                if (j.is_null())
+                    return Value::ofShortcut(std::nullopt);
+                if (!j.is_object())
+                    return std::nullopt;
                 auto code = j.find("carbonKeyCode");
                 auto mods = j.find("carbonModifiers");
-                if (code == j.end() || mods == j.end()) return std::nullopt;
+                if (code == j.end() || mods == j.end())
+                    return std::nullopt;
                 auto c = wholeNumber(*code);
                 auto m = wholeNumber(*mods);
-                if (!c || !m) return std::nullopt;
+                if (!c || !m)
+                    return std::nullopt;
                 return Value::ofShortcut(SettingsExport::Shortcut{*c, *m});
             }
         },
         kind.accepts);
 }
 
-json writeValue(const Value& value) {
+json writeValue(const Value& value)
+{
     return std::visit(
         [](const auto& v) -> json {
             using V = std::decay_t<decltype(v)>;
@@ -260,24 +299,28 @@ json writeValue(const Value& value) {
                 return json(v);
             } else if constexpr (std::is_same_v<V, std::vector<std::string>>) {
                 json arr = json::array();
-                for (const auto& s : v) arr.push_back(s);
+                for (const auto& s : v)
+                    arr.push_back(s);
                 return arr;
             } else if constexpr (std::is_same_v<V, std::vector<std::int64_t>>) {
                 json arr = json::array();
-                for (auto n : v) arr.push_back(n);
+                for (auto n : v)
+                    arr.push_back(n);
                 return arr;
             } else if constexpr (std::is_same_v<V, std::vector<TimeZoneSet::Entry>>) {
                 json arr = json::array();
                 for (const auto& e : v) {
                     json obj = json::object();
                     obj["identifier"] = e.identifier;
-                    if (e.label) obj["label"] = *e.label;
+                    if (e.label)
+                        obj["label"] = *e.label;
                     arr.push_back(std::move(obj));
                 }
                 return arr;
             } else {
                 static_assert(std::is_same_v<V, std::optional<SettingsExport::Shortcut>>);
-                if (!v) return json(nullptr);
+                if (!v)
+                    return json(nullptr);
                 json obj = json::object();
                 obj["carbonKeyCode"] = v->carbonKeyCode;
                 obj["carbonModifiers"] = v->carbonModifiers;
@@ -288,8 +331,10 @@ json writeValue(const Value& value) {
 }
 
 // Every text inside a value must be valid UTF-8 to be written into JSON.
-bool textsAreValid(const Value& value) {
-    if (auto s = value.asString()) return isValidUTF8(*s);
+bool textsAreValid(const Value& value)
+{
+    if (auto s = value.asString())
+        return isValidUTF8(*s);
     if (auto list = value.asStrings()) {
         return std::all_of(list->begin(), list->end(), [](const std::string& s) { return isValidUTF8(s); });
     }
@@ -301,12 +346,15 @@ bool textsAreValid(const Value& value) {
     return true;
 }
 
-bool parseDigits(std::string_view text, std::size_t pos, std::size_t count, int& out) {
-    if (pos + count > text.size()) return false;
+bool parseDigits(std::string_view text, std::size_t pos, std::size_t count, int& out)
+{
+    if (pos + count > text.size())
+        return false;
     int v = 0;
     for (std::size_t i = pos; i < pos + count; ++i) {
         const char c = text[i];
-        if (c < '0' || c > '9') return false;
+        if (c < '0' || c > '9')
+            return false;
         v = v * 10 + (c - '0');
     }
     out = v;
@@ -317,79 +365,112 @@ bool parseDigits(std::string_view text, std::size_t pos, std::size_t count, int&
 
 // MARK: keys and kinds
 
-const std::array<Key, SettingsExport::keyCount>& SettingsExport::allKeys() {
+const std::array<Key, SettingsExport::keyCount>& SettingsExport::allKeys()
+{
     static const std::array<Key, keyCount> keys = [] {
         std::array<Key, keyCount> out{};
-        for (std::size_t i = 0; i < keyCount; ++i) out[i] = keyTable[i].key;
+        for (std::size_t i = 0; i < keyCount; ++i)
+            out[i] = keyTable[i].key;
         return out;
     }();
     return keys;
 }
 
-std::string_view SettingsExport::rawValue(Key key) {
+std::string_view SettingsExport::rawValue(Key key)
+{
     const auto i = static_cast<std::size_t>(key);
     return i < keyTable.size() ? keyTable[i].raw : std::string_view{};
 }
 
-std::optional<Key> SettingsExport::keyFromRawValue(std::string_view raw) {
+std::optional<Key> SettingsExport::keyFromRawValue(std::string_view raw)
+{
     for (const auto& info : keyTable) {
-        if (info.raw == raw) return info.key;
+        if (info.raw == raw)
+            return info.key;
     }
     return std::nullopt;
 }
 
-Kind SettingsExport::kind(Key key) {
+Kind SettingsExport::kind(Key key)
+{
     auto choice = [](std::initializer_list<const char*> texts) {
         Kind::StringChoice c;
-        for (const char* t : texts) c.choices.emplace_back(t);
+        for (const char* t : texts)
+            c.choices.emplace_back(t);
         return Kind{c};
     };
     switch (key) {
-    case Key::appearanceTheme: return choice({"system", "light", "dark"});
+    case Key::appearanceTheme:
+        return choice({"system", "light", "dark"});
     case Key::accentTheme:
         return choice({"system", "blue", "purple", "pink", "red", "orange", "yellow", "green", "graphite"});
-    case Key::toggleShortcut: return Kind{Kind::Shortcut{}};
-    case Key::panelPosition: return choice({"underIcon", "topRight"});
+    case Key::toggleShortcut:
+        return Kind{Kind::Shortcut{}};
+    case Key::panelPosition:
+        return choice({"underIcon", "topRight"});
     case Key::selectedCalendars:
-    case Key::selectedReminderLists: return Kind{Kind::StringList{}};
+    case Key::selectedReminderLists:
+        return Kind{Kind::StringList{}};
     case Key::showReminders:
     case Key::showCompletedReminders:
     case Key::showOverdue:
     case Key::showDeclined:
-    case Key::mergeDuplicates: return Kind{Kind::Bool{}};
-    case Key::defaultCalendar: return Kind{Kind::String{}};
+    case Key::mergeDuplicates:
+        return Kind{Kind::Bool{}};
+    case Key::defaultCalendar:
+        return Kind{Kind::String{}};
     case Key::agendaDays:
         return Kind{Kind::IntChoice{std::vector<std::int64_t>(agendaDayChoices.begin(), agendaDayChoices.end())}};
     case Key::showLocations:
     case Key::showEmptyDays:
-    case Key::hideFinished: return Kind{Kind::Bool{}};
-    case Key::defaultDurationMinutes: return Kind{Kind::Int{1, 1440}};
-    case Key::defaultAlertMinutes: return Kind{Kind::Int{-1, 10080}};
-    case Key::defaultAllDayAlertDays: return Kind{Kind::Int{-1, 365}};
-    case Key::size: return choice({"small", "medium", "large"});
-    case Key::firstWeekday: return Kind{Kind::Int{0, 7}};
-    case Key::highlightedWeekdays: return Kind{Kind::WeekdayList{}};
-    case Key::showWeekNumbers: return Kind{Kind::Bool{}};
-    case Key::gridRows: return Kind{Kind::Int{6, 10}};
-    case Key::dots: return choice({"calendarColours", "single", "none"});
-    case Key::timeZones: return Kind{Kind::TimeZones{maximumTimeZones}};
-    case Key::iconStyle: return choice({"filled", "outlined", "glyph"});
+    case Key::hideFinished:
+        return Kind{Kind::Bool{}};
+    case Key::defaultDurationMinutes:
+        return Kind{Kind::Int{1, 1440}};
+    case Key::defaultAlertMinutes:
+        return Kind{Kind::Int{-1, 10080}};
+    case Key::defaultAllDayAlertDays:
+        return Kind{Kind::Int{-1, 365}};
+    case Key::size:
+        return choice({"small", "medium", "large"});
+    case Key::firstWeekday:
+        return Kind{Kind::Int{0, 7}};
+    case Key::highlightedWeekdays:
+        return Kind{Kind::WeekdayList{}};
+    case Key::showWeekNumbers:
+        return Kind{Kind::Bool{}};
+    case Key::gridRows:
+        return Kind{Kind::Int{6, 10}};
+    case Key::dots:
+        return choice({"calendarColours", "single", "none"});
+    case Key::timeZones:
+        return Kind{Kind::TimeZones{maximumTimeZones}};
+    case Key::iconStyle:
+        return choice({"filled", "outlined", "glyph"});
     case Key::showMonth:
     case Key::showWeekday:
-    case Key::iconHidden: return Kind{Kind::Bool{}};
+    case Key::iconHidden:
+        return Kind{Kind::Bool{}};
     case Key::clockPattern:
-    case Key::secondClock: return Kind{Kind::String{}};
-    case Key::nextEnabled: return Kind{Kind::Bool{}};
-    case Key::nextWindow: return choice({"1h", "2h", "3h", "6h", "12h", "today"});
-    case Key::nextWidth: return choice({"compact", "regular", "wide"});
+    case Key::secondClock:
+        return Kind{Kind::String{}};
+    case Key::nextEnabled:
+        return Kind{Kind::Bool{}};
+    case Key::nextWindow:
+        return choice({"1h", "2h", "3h", "6h", "12h", "today"});
+    case Key::nextWidth:
+        return choice({"compact", "regular", "wide"});
     case Key::meetingsOnly:
-    case Key::videoGlyph: return Kind{Kind::Bool{}};
-    case Key::baselineOffset: return Kind{Kind::Double{-2.0, 2.0}};
+    case Key::videoGlyph:
+        return Kind{Kind::Bool{}};
+    case Key::baselineOffset:
+        return Kind{Kind::Double{-2.0, 2.0}};
     }
     return Kind{Kind::String{}};
 }
 
-std::string Kind::expectation() const {
+std::string Kind::expectation() const
+{
     return std::visit(
         [](const auto& k) -> std::string {
             using K = std::decay_t<decltype(k)>;
@@ -420,14 +501,15 @@ std::string Kind::expectation() const {
 
 // MARK: values and errors
 
-std::size_t Value::hash() const {
+std::size_t Value::hash() const
+{
     std::size_t seed = storage_.index();
     std::visit(
         [&](const auto& v) {
             using V = std::decay_t<decltype(v)>;
-            if constexpr (std::is_same_v<V, std::vector<std::string>> ||
-                          std::is_same_v<V, std::vector<std::int64_t>>) {
-                for (const auto& e : v) seed = hashCombine(seed, hashOf(e));
+            if constexpr (std::is_same_v<V, std::vector<std::string>> || std::is_same_v<V, std::vector<std::int64_t>>) {
+                for (const auto& e : v)
+                    seed = hashCombine(seed, hashOf(e));
             } else if constexpr (std::is_same_v<V, std::vector<TimeZoneSet::Entry>>) {
                 for (const auto& e : v) {
                     seed = hashCombine(seed, hashOf(e.identifier));
@@ -446,28 +528,41 @@ std::size_t Value::hash() const {
     return seed;
 }
 
-Error Error::newerVersion(std::int64_t version) { return Error(Case::newerVersion, version, {}, {}); }
-Error Error::wrongType(std::string key, std::string expected) {
+Error Error::newerVersion(std::int64_t version)
+{
+    return Error(Case::newerVersion, version, {}, {});
+}
+Error Error::wrongType(std::string key, std::string expected)
+{
     return Error(Case::wrongType, 0, std::move(key), std::move(expected));
 }
-Error Error::invalidValue(std::string key, std::string reason) {
+Error Error::invalidValue(std::string key, std::string reason)
+{
     return Error(Case::invalidValue, 0, std::move(key), std::move(reason));
 }
-Error Error::notASettingsFile() { return Error(Case::notASettingsFile, 0, {}, {}); }
+Error Error::notASettingsFile()
+{
+    return Error(Case::notASettingsFile, 0, {}, {});
+}
 
-std::string Error::description() const {
+std::string Error::description() const
+{
     switch (case_) {
     case Case::newerVersion:
         return "This settings file was saved by a newer version (format " + decimal(version_) +
                "). Update first, then import it.";
-    case Case::wrongType: return "The setting " + key_ + " should be " + detail_ + ".";
-    case Case::invalidValue: return "The setting " + key_ + " is out of range: " + detail_ + ".";
-    case Case::notASettingsFile: return "This is not a settings file.";
+    case Case::wrongType:
+        return "The setting " + key_ + " should be " + detail_ + ".";
+    case Case::invalidValue:
+        return "The setting " + key_ + " is out of range: " + detail_ + ".";
+    case Case::notASettingsFile:
+        return "This is not a settings file.";
     }
     return "This is not a settings file.";
 }
 
-std::size_t Error::hash() const {
+std::size_t Error::hash() const
+{
     std::size_t seed = static_cast<std::size_t>(case_);
     seed = hashCombine(seed, hashOf(version_));
     seed = hashCombine(seed, hashOf(key_));
@@ -476,13 +571,16 @@ std::size_t Error::hash() const {
 
 // MARK: the document
 
-std::optional<Value> SettingsExport::value(Key key) const {
+std::optional<Value> SettingsExport::value(Key key) const
+{
     auto it = values.find(key);
-    if (it == values.end()) return std::nullopt;
+    if (it == values.end())
+        return std::nullopt;
     return it->second;
 }
 
-void SettingsExport::setValue(Key key, std::optional<Value> value) {
+void SettingsExport::setValue(Key key, std::optional<Value> value)
+{
     if (value) {
         values.insert_or_assign(key, std::move(*value));
     } else {
@@ -490,57 +588,80 @@ void SettingsExport::setValue(Key key, std::optional<Value> value) {
     }
 }
 
-std::optional<bool> SettingsExport::boolValue(Key key) const {
+std::optional<bool> SettingsExport::boolValue(Key key) const
+{
     auto it = values.find(key);
-    if (it == values.end()) return std::nullopt;
-    if (auto v = it->second.asBool()) return *v;
+    if (it == values.end())
+        return std::nullopt;
+    if (auto v = it->second.asBool())
+        return *v;
     return std::nullopt;
 }
 
-std::optional<std::int64_t> SettingsExport::intValue(Key key) const {
+std::optional<std::int64_t> SettingsExport::intValue(Key key) const
+{
     auto it = values.find(key);
-    if (it == values.end()) return std::nullopt;
-    if (auto v = it->second.asInt()) return *v;
+    if (it == values.end())
+        return std::nullopt;
+    if (auto v = it->second.asInt())
+        return *v;
     return std::nullopt;
 }
 
-std::optional<double> SettingsExport::doubleValue(Key key) const {
+std::optional<double> SettingsExport::doubleValue(Key key) const
+{
     auto it = values.find(key);
-    if (it == values.end()) return std::nullopt;
-    if (auto v = it->second.asDouble()) return *v;
-    if (auto v = it->second.asInt()) return static_cast<double>(*v);
+    if (it == values.end())
+        return std::nullopt;
+    if (auto v = it->second.asDouble())
+        return *v;
+    if (auto v = it->second.asInt())
+        return static_cast<double>(*v);
     return std::nullopt;
 }
 
-std::optional<std::string> SettingsExport::stringValue(Key key) const {
+std::optional<std::string> SettingsExport::stringValue(Key key) const
+{
     auto it = values.find(key);
-    if (it == values.end()) return std::nullopt;
-    if (auto v = it->second.asString()) return *v;
+    if (it == values.end())
+        return std::nullopt;
+    if (auto v = it->second.asString())
+        return *v;
     return std::nullopt;
 }
 
-std::optional<std::vector<std::string>> SettingsExport::stringsValue(Key key) const {
+std::optional<std::vector<std::string>> SettingsExport::stringsValue(Key key) const
+{
     auto it = values.find(key);
-    if (it == values.end()) return std::nullopt;
-    if (auto v = it->second.asStrings()) return *v;
+    if (it == values.end())
+        return std::nullopt;
+    if (auto v = it->second.asStrings())
+        return *v;
     return std::nullopt;
 }
 
-std::optional<std::vector<std::int64_t>> SettingsExport::intsValue(Key key) const {
+std::optional<std::vector<std::int64_t>> SettingsExport::intsValue(Key key) const
+{
     auto it = values.find(key);
-    if (it == values.end()) return std::nullopt;
-    if (auto v = it->second.asInts()) return *v;
+    if (it == values.end())
+        return std::nullopt;
+    if (auto v = it->second.asInts())
+        return *v;
     return std::nullopt;
 }
 
-std::optional<std::vector<TimeZoneSet::Entry>> SettingsExport::timeZonesValue(Key key) const {
+std::optional<std::vector<TimeZoneSet::Entry>> SettingsExport::timeZonesValue(Key key) const
+{
     auto it = values.find(key);
-    if (it == values.end()) return std::nullopt;
-    if (auto v = it->second.asTimeZones()) return *v;
+    if (it == values.end())
+        return std::nullopt;
+    if (auto v = it->second.asTimeZones())
+        return *v;
     return std::nullopt;
 }
 
-std::size_t SettingsExport::hash() const {
+std::size_t SettingsExport::hash() const
+{
     std::size_t seed = values.size();
     for (const auto& [key, value] : values) {
         seed = hashCombine(seed, static_cast<std::size_t>(key));
@@ -552,7 +673,8 @@ std::size_t SettingsExport::hash() const {
 
 // MARK: validation
 
-std::optional<Error> SettingsExport::validate(const Value& value, Key key) {
+std::optional<Error> SettingsExport::validate(const Value& value, Key key)
+{
     const Kind k = kind(key);
     const std::string name(rawValue(key));
     const std::string expectation = k.expectation();
@@ -561,19 +683,23 @@ std::optional<Error> SettingsExport::validate(const Value& value, Key key) {
     auto found = [&](const std::string& v) { return "expected " + expectation + ", found " + v; };
 
     // A text that is not valid UTF-8 cannot be a JSON string, so it is not text.
-    if (!textsAreValid(value)) return wrongType();
+    if (!textsAreValid(value))
+        return wrongType();
 
     return std::visit(
         [&](const auto& kk) -> std::optional<Error> {
             using K = std::decay_t<decltype(kk)>;
             if constexpr (std::is_same_v<K, Kind::Int>) {
                 const auto* v = value.asInt();
-                if (!v) return wrongType();
-                if (*v < kk.lo || *v > kk.hi) return invalid(found(decimal(*v)));
+                if (!v)
+                    return wrongType();
+                if (*v < kk.lo || *v > kk.hi)
+                    return invalid(found(decimal(*v)));
                 return std::nullopt;
             } else if constexpr (std::is_same_v<K, Kind::IntChoice>) {
                 const auto* v = value.asInt();
-                if (!v) return wrongType();
+                if (!v)
+                    return wrongType();
                 if (std::find(kk.choices.begin(), kk.choices.end(), *v) == kk.choices.end()) {
                     return invalid(found(decimal(*v)));
                 }
@@ -581,58 +707,72 @@ std::optional<Error> SettingsExport::validate(const Value& value, Key key) {
             } else if constexpr (std::is_same_v<K, Kind::Double>) {
                 if (const auto* i = value.asInt()) {
                     const double d = static_cast<double>(*i);
-                    if (d < kk.lo || d > kk.hi) return invalid(found(decimal(*i)));
+                    if (d < kk.lo || d > kk.hi)
+                        return invalid(found(decimal(*i)));
                     return std::nullopt;
                 }
                 const auto* d = value.asDouble();
-                if (!d) return wrongType();
-                if (!std::isfinite(*d) || *d < kk.lo || *d > kk.hi) return invalid(found(shortestDecimal(*d)));
+                if (!d)
+                    return wrongType();
+                if (!std::isfinite(*d) || *d < kk.lo || *d > kk.hi)
+                    return invalid(found(shortestDecimal(*d)));
                 return std::nullopt;
             } else if constexpr (std::is_same_v<K, Kind::StringChoice>) {
                 const auto* s = value.asString();
-                if (!s) return wrongType();
+                if (!s)
+                    return wrongType();
                 if (std::find(kk.choices.begin(), kk.choices.end(), *s) == kk.choices.end()) {
                     return invalid(found(*s));
                 }
                 return std::nullopt;
             } else if constexpr (std::is_same_v<K, Kind::TimeZones>) {
                 const auto* zones = value.asTimeZones();
-                if (!zones) return wrongType();
+                if (!zones)
+                    return wrongType();
                 if (zones->size() > static_cast<std::size_t>(std::max(kk.maximum, 0))) {
                     return invalid(found(std::to_string(zones->size())));
                 }
                 for (const auto& e : *zones) {
-                    if (e.identifier.empty()) return invalid("a time zone has an empty identifier");
+                    if (e.identifier.empty())
+                        return invalid("a time zone has an empty identifier");
                 }
                 std::set<std::string_view> seen;
                 for (const auto& e : *zones) {
-                    if (!seen.insert(e.identifier).second) return invalid("a time zone is listed twice");
+                    if (!seen.insert(e.identifier).second)
+                        return invalid("a time zone is listed twice");
                 }
                 return std::nullopt;
             } else if constexpr (std::is_same_v<K, Kind::WeekdayList>) {
                 const auto* days = value.asInts();
-                if (!days) return wrongType();
+                if (!days)
+                    return wrongType();
                 for (auto d : *days) {
-                    if (d < 1 || d > 7) return invalid("expected " + expectation);
+                    if (d < 1 || d > 7)
+                        return invalid("expected " + expectation);
                 }
                 bool seen[8] = {};
                 for (auto d : *days) {
-                    if (seen[d]) return invalid("a weekday is listed twice");
+                    if (seen[d])
+                        return invalid("a weekday is listed twice");
                     seen[d] = true;
                 }
                 return std::nullopt;
             } else if constexpr (std::is_same_v<K, Kind::Bool>) {
-                if (!value.asBool()) return wrongType();
+                if (!value.asBool())
+                    return wrongType();
                 return std::nullopt;
             } else if constexpr (std::is_same_v<K, Kind::String>) {
-                if (!value.asString()) return wrongType();
+                if (!value.asString())
+                    return wrongType();
                 return std::nullopt;
             } else if constexpr (std::is_same_v<K, Kind::StringList>) {
-                if (!value.asStrings()) return wrongType();
+                if (!value.asStrings())
+                    return wrongType();
                 return std::nullopt;
             } else {
                 static_assert(std::is_same_v<K, Kind::Shortcut>);
-                if (!value.asShortcut()) return wrongType();
+                if (!value.asShortcut())
+                    return wrongType();
                 return std::nullopt;
             }
         },
@@ -641,17 +781,21 @@ std::optional<Error> SettingsExport::validate(const Value& value, Key key) {
 
 // MARK: encoding and decoding
 
-SettingsExport::EncodeResult SettingsExport::encode() const {
+SettingsExport::EncodeResult SettingsExport::encode() const
+{
     json settings = json::object();
     for (const auto& [key, value] : values) {
-        if (auto error = validate(value, key)) return *error;
+        if (auto error = validate(value, key))
+            return *error;
         settings[std::string(rawValue(key))] = writeValue(value);
     }
     json doc = json::object();
     doc["format"] = std::string(formatIdentifier);
     doc["version"] = currentVersion;
-    if (exportedAt) doc["exportedAt"] = formatTimestamp(*exportedAt);
-    if (appVersion) doc["appVersion"] = *appVersion;
+    if (exportedAt)
+        doc["exportedAt"] = formatTimestamp(*exportedAt);
+    if (appVersion)
+        doc["appVersion"] = *appVersion;
     doc["settings"] = std::move(settings);
     // Object members are kept sorted by name at every level; slashes are not
     // escaped. An invalid byte in the application version is replaced rather
@@ -659,7 +803,8 @@ SettingsExport::EncodeResult SettingsExport::encode() const {
     return doc.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
 }
 
-SettingsExport::DecodeResult SettingsExport::decode(std::string_view data) {
+SettingsExport::DecodeResult SettingsExport::decode(std::string_view data)
+{
     bool tooDeep = false;
     const json::parser_callback_t limitDepth = [&tooDeep](int depth, json::parse_event_t event, json&) {
         if ((event == json::parse_event_t::object_start || event == json::parse_event_t::array_start) &&
@@ -670,17 +815,21 @@ SettingsExport::DecodeResult SettingsExport::decode(std::string_view data) {
         return true;
     };
     json doc = json::parse(data.begin(), data.end(), limitDepth, /*allow_exceptions=*/false);
-    if (tooDeep || doc.is_discarded() || !doc.is_object()) return Error::notASettingsFile();
+    if (tooDeep || doc.is_discarded() || !doc.is_object())
+        return Error::notASettingsFile();
 
     auto format = doc.find("format");
     if (format == doc.end() || !format->is_string() || format->get_ref<const std::string&>() != formatIdentifier) {
         return Error::notASettingsFile();
     }
     auto versionMember = doc.find("version");
-    if (versionMember == doc.end()) return Error::notASettingsFile();
+    if (versionMember == doc.end())
+        return Error::notASettingsFile();
     const auto version = wholeNumber(*versionMember);
-    if (!version || *version < 1) return Error::notASettingsFile();
-    if (*version > currentVersion) return Error::newerVersion(*version);
+    if (!version || *version < 1)
+        return Error::notASettingsFile();
+    if (*version > currentVersion)
+        return Error::newerVersion(*version);
 
     SettingsExport result;
     if (auto at = doc.find("exportedAt"); at != doc.end() && at->is_string()) {
@@ -690,19 +839,24 @@ SettingsExport::DecodeResult SettingsExport::decode(std::string_view data) {
         result.appVersion = app->get<std::string>();
     }
     auto settings = doc.find("settings");
-    if (settings == doc.end() || settings->is_null()) return result;
-    if (!settings->is_object()) return Error::notASettingsFile();
+    if (settings == doc.end() || settings->is_null())
+        return result;
+    if (!settings->is_object())
+        return Error::notASettingsFile();
 
     // Keys are read in declaration order so that the first error reported for
     // a file never depends on the order of its members. Unknown members are
     // skipped.
     for (Key key : allKeys()) {
         auto member = settings->find(std::string(rawValue(key)));
-        if (member == settings->end()) continue;
+        if (member == settings->end())
+            continue;
         const Kind k = kind(key);
         auto value = readValue(k, *member);
-        if (!value) return Error::wrongType(std::string(rawValue(key)), k.expectation());
-        if (auto error = validate(*value, key)) return *error;
+        if (!value)
+            return Error::wrongType(std::string(rawValue(key)), k.expectation());
+        if (auto error = validate(*value, key))
+            return *error;
         result.values.insert_or_assign(key, std::move(*value));
     }
     return result;
@@ -710,7 +864,8 @@ SettingsExport::DecodeResult SettingsExport::decode(std::string_view data) {
 
 // MARK: timestamps
 
-std::string SettingsExport::formatTimestamp(Date date) {
+std::string SettingsExport::formatTimestamp(Date date)
+{
     using namespace std::chrono;
     const auto secs = floor<seconds>(date);
     const auto day = floor<days>(secs);
@@ -724,19 +879,23 @@ std::string SettingsExport::formatTimestamp(Date date) {
     return buf;
 }
 
-std::optional<SettingsExport::Date> SettingsExport::parseTimestamp(std::string_view text) {
+std::optional<SettingsExport::Date> SettingsExport::parseTimestamp(std::string_view text)
+{
     using namespace std::chrono;
     // YYYY-MM-DDTHH:MM:SS then Z, +HH:MM, -HH:MM, +HHMM or -HHMM.
     int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
-    if (text.size() < 20) return std::nullopt;
+    if (text.size() < 20)
+        return std::nullopt;
     if (!parseDigits(text, 0, 4, y) || text[4] != '-' || !parseDigits(text, 5, 2, mo) || text[7] != '-' ||
         !parseDigits(text, 8, 2, d) || text[10] != 'T' || !parseDigits(text, 11, 2, h) || text[13] != ':' ||
         !parseDigits(text, 14, 2, mi) || text[16] != ':' || !parseDigits(text, 17, 2, s)) {
         return std::nullopt;
     }
-    if (h > 23 || mi > 59 || s > 59) return std::nullopt;
+    if (h > 23 || mi > 59 || s > 59)
+        return std::nullopt;
     const year_month_day ymd{year{y}, month{static_cast<unsigned>(mo)}, day{static_cast<unsigned>(d)}};
-    if (!ymd.ok()) return std::nullopt;
+    if (!ymd.ok())
+        return std::nullopt;
 
     int offsetMinutes = 0;
     const std::string_view zone = text.substr(19);
@@ -744,15 +903,19 @@ std::optional<SettingsExport::Date> SettingsExport::parseTimestamp(std::string_v
         offsetMinutes = 0;
     } else if (zone.size() == 6 || zone.size() == 5) {
         const char sign = zone[0];
-        if (sign != '+' && sign != '-') return std::nullopt;
+        if (sign != '+' && sign != '-')
+            return std::nullopt;
         int oh = 0, om = 0;
-        if (!parseDigits(zone, 1, 2, oh)) return std::nullopt;
+        if (!parseDigits(zone, 1, 2, oh))
+            return std::nullopt;
         if (zone.size() == 6) {
-            if (zone[3] != ':' || !parseDigits(zone, 4, 2, om)) return std::nullopt;
+            if (zone[3] != ':' || !parseDigits(zone, 4, 2, om))
+                return std::nullopt;
         } else if (!parseDigits(zone, 3, 2, om)) {
             return std::nullopt;
         }
-        if (oh > 23 || om > 59) return std::nullopt;
+        if (oh > 23 || om > 59)
+            return std::nullopt;
         offsetMinutes = (sign == '+' ? 1 : -1) * (oh * 60 + om);
     } else {
         return std::nullopt;
@@ -763,7 +926,8 @@ std::optional<SettingsExport::Date> SettingsExport::parseTimestamp(std::string_v
 
 // MARK: bounded reading
 
-SettingsExport::BoundedRead SettingsExport::readBounded(const ReadChunk& read) {
+SettingsExport::BoundedRead SettingsExport::readBounded(const ReadChunk& read)
+{
     BoundedRead out;
     constexpr std::size_t chunk = 64 * 1024;
     // Room for one byte past the limit, which is enough to know the file is too large.
@@ -777,8 +941,10 @@ SettingsExport::BoundedRead SettingsExport::readBounded(const ReadChunk& read) {
             return BoundedRead{BoundedRead::Status::failed, {}};
         }
         out.data.resize(before + *got);
-        if (out.data.size() > maximumFileSize) return BoundedRead{BoundedRead::Status::tooLarge, {}};
-        if (*got == 0) break;
+        if (out.data.size() > maximumFileSize)
+            return BoundedRead{BoundedRead::Status::tooLarge, {}};
+        if (*got == 0)
+            break;
     }
     out.status = BoundedRead::Status::complete;
     return out;

@@ -132,8 +132,7 @@ public:
             friend bool operator==(const Shortcut&, const Shortcut&) = default;
         };
 
-        std::variant<Int, IntChoice, Double, StringChoice, TimeZones, Bool, String, StringList,
-                     WeekdayList, Shortcut>
+        std::variant<Int, IntChoice, Double, StringChoice, TimeZones, Bool, String, StringList, WeekdayList, Shortcut>
             accepts;
 
         // The English description used in error texts, e.g.
@@ -157,18 +156,30 @@ public:
     public:
         // The alternatives in case order: bool, int, double, string, strings,
         // ints, timeZones, shortcut (an empty optional means no shortcut).
-        using Storage = std::variant<bool, std::int64_t, double, std::string,
-                                     std::vector<std::string>, std::vector<std::int64_t>,
-                                     std::vector<TimeZoneSet::Entry>, std::optional<Shortcut>>;
+        using Storage =
+            std::variant<bool, std::int64_t, double, std::string, std::vector<std::string>, std::vector<std::int64_t>,
+                         std::vector<TimeZoneSet::Entry>, std::optional<Shortcut>>;
 
         static Value ofBool(bool v) { return Value(Storage(std::in_place_index<0>, v)); }
         static Value ofInt(std::int64_t v) { return Value(Storage(std::in_place_index<1>, v)); }
         static Value ofDouble(double v) { return Value(Storage(std::in_place_index<2>, v)); }
         static Value ofString(std::string v) { return Value(Storage(std::in_place_index<3>, std::move(v))); }
-        static Value ofStrings(std::vector<std::string> v) { return Value(Storage(std::in_place_index<4>, std::move(v))); }
-        static Value ofInts(std::vector<std::int64_t> v) { return Value(Storage(std::in_place_index<5>, std::move(v))); }
-        static Value ofTimeZones(std::vector<TimeZoneSet::Entry> v) { return Value(Storage(std::in_place_index<6>, std::move(v))); }
-        static Value ofShortcut(std::optional<Shortcut> v) { return Value(Storage(std::in_place_index<7>, std::move(v))); }
+        static Value ofStrings(std::vector<std::string> v)
+        {
+            return Value(Storage(std::in_place_index<4>, std::move(v)));
+        }
+        static Value ofInts(std::vector<std::int64_t> v)
+        {
+            return Value(Storage(std::in_place_index<5>, std::move(v)));
+        }
+        static Value ofTimeZones(std::vector<TimeZoneSet::Entry> v)
+        {
+            return Value(Storage(std::in_place_index<6>, std::move(v)));
+        }
+        static Value ofShortcut(std::optional<Shortcut> v)
+        {
+            return Value(Storage(std::in_place_index<7>, std::move(v)));
+        }
 
         // Each gives the payload when the value holds that case, else null.
         const bool* asBool() const { return std::get_if<0>(&storage_); }
@@ -216,7 +227,8 @@ public:
 
     private:
         Error(Case c, std::int64_t version, std::string key, std::string detail)
-            : case_(c), version_(version), key_(std::move(key)), detail_(std::move(detail)) {}
+            : case_(c), version_(version), key_(std::move(key)), detail_(std::move(detail))
+        {}
         Case case_;
         std::int64_t version_;
         std::string key_;
@@ -224,9 +236,9 @@ public:
     };
 
     SettingsExport() = default;
-    SettingsExport(std::map<Key, Value> values, std::optional<Date> exportedAt,
-                   std::optional<std::string> appVersion)
-        : values(std::move(values)), exportedAt(exportedAt), appVersion(std::move(appVersion)) {}
+    SettingsExport(std::map<Key, Value> values, std::optional<Date> exportedAt, std::optional<std::string> appVersion)
+        : values(std::move(values)), exportedAt(exportedAt), appVersion(std::move(appVersion))
+    {}
 
     // Present keys only; iteration follows declaration order.
     std::map<Key, Value> values;

@@ -15,7 +15,8 @@ namespace {
 
 enum class Kind { caseInsensitive, standard };
 
-std::unique_ptr<icu::Collator> makeCollator(Kind kind, const char* locale) {
+std::unique_ptr<icu::Collator> makeCollator(Kind kind, const char* locale)
+{
     // The C/POSIX locale maps to en_US_POSIX, whose collation is plain ASCII
     // order (upper case before all lower case). A process started without a
     // language setting should still sort names as people expect.
@@ -52,7 +53,8 @@ struct CollatorCache {
     std::string lastLocale;
     Entry* last = nullptr;
 
-    icu::Collator* get(Kind kind, const char* locale) {
+    icu::Collator* get(Kind kind, const char* locale)
+    {
         if (last == nullptr || lastLocale != locale) {
             auto [it, inserted] = byLocale.try_emplace(locale);
             if (inserted) {
@@ -66,17 +68,20 @@ struct CollatorCache {
     }
 };
 
-CollatorCache& cache() {
+CollatorCache& cache()
+{
     thread_local CollatorCache instance;
     return instance;
 }
 
-int ordinal(std::string_view a, std::string_view b) {
+int ordinal(std::string_view a, std::string_view b)
+{
     const int c = a.compare(b);
     return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }
 
-int compare(Kind kind, std::string_view a, std::string_view b, const char* locale) {
+int compare(Kind kind, std::string_view a, std::string_view b, const char* locale)
+{
     if (locale == nullptr)
         locale = "";
     icu::Collator* collator = cache().get(kind, locale);
@@ -91,23 +96,30 @@ int compare(Kind kind, std::string_view a, std::string_view b, const char* local
     return result == UCOL_LESS ? -1 : (result == UCOL_GREATER ? 1 : 0);
 }
 
-const char* currentLocale() { return icu::Locale::getDefault().getName(); }
+const char* currentLocale()
+{
+    return icu::Locale::getDefault().getName();
+}
 
 } // namespace
 
-int Collation::caseInsensitive(std::string_view a, std::string_view b) {
+int Collation::caseInsensitive(std::string_view a, std::string_view b)
+{
     return compare(Kind::caseInsensitive, a, b, currentLocale());
 }
 
-int Collation::caseInsensitive(std::string_view a, std::string_view b, const char* locale) {
+int Collation::caseInsensitive(std::string_view a, std::string_view b, const char* locale)
+{
     return compare(Kind::caseInsensitive, a, b, locale);
 }
 
-int Collation::standard(std::string_view a, std::string_view b) {
+int Collation::standard(std::string_view a, std::string_view b)
+{
     return compare(Kind::standard, a, b, currentLocale());
 }
 
-int Collation::standard(std::string_view a, std::string_view b, const char* locale) {
+int Collation::standard(std::string_view a, std::string_view b, const char* locale)
+{
     return compare(Kind::standard, a, b, locale);
 }
 

@@ -26,82 +26,82 @@ namespace vantrel {
 
 // The fields of an instant in one calendar (month 1 ... 12, weekday 1 = Sunday ... 7).
 struct DateComponents {
-  int era = 0;
-  int year = 0;
-  int month = 0;
-  int day = 0;
-  int hour = 0;
-  int minute = 0;
-  int second = 0;
-  int millisecond = 0;
-  int weekday = 0;
-  int weekOfYear = 0;
-  int yearForWeekOfYear = 0;
-  int dayOfYear = 0;
-  int extendedYear = 0;  // proleptic year without eras (1 BC is 0 in the Gregorian calendar)
-  bool isLeapMonth = false;
-  friend bool operator==(const DateComponents&, const DateComponents&) = default;
+    int era = 0;
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    int hour = 0;
+    int minute = 0;
+    int second = 0;
+    int millisecond = 0;
+    int weekday = 0;
+    int weekOfYear = 0;
+    int yearForWeekOfYear = 0;
+    int dayOfYear = 0;
+    int extendedYear = 0; // proleptic year without eras (1 BC is 0 in the Gregorian calendar)
+    bool isLeapMonth = false;
+    friend bool operator==(const DateComponents&, const DateComponents&) = default;
 };
 
 enum class CalendarUnit { year, month, weekOfYear, day, hour, minute, second };
 
 class PlatformCalendar {
- public:
-  // ICU's default locale and zone (the user's), with the locale's calendar system.
-  static PlatformCalendar current();
-  // An explicit calendar. `calendarSystem` is an ICU calendar type ("gregorian",
-  // "iso8601", "buddhist", ...); empty takes the locale's own.
-  PlatformCalendar(std::string_view localeId, const PlatformTimeZone& zone, std::string_view calendarSystem = {});
-  // A Gregorian calendar in the zone (locale en_US_POSIX: weeks start on Sunday, one day in week one).
-  static PlatformCalendar gregorian(const PlatformTimeZone& zone = PlatformTimeZone::utc());
+public:
+    // ICU's default locale and zone (the user's), with the locale's calendar system.
+    static PlatformCalendar current();
+    // An explicit calendar. `calendarSystem` is an ICU calendar type ("gregorian",
+    // "iso8601", "buddhist", ...); empty takes the locale's own.
+    PlatformCalendar(std::string_view localeId, const PlatformTimeZone& zone, std::string_view calendarSystem = {});
+    // A Gregorian calendar in the zone (locale en_US_POSIX: weeks start on Sunday, one day in week one).
+    static PlatformCalendar gregorian(const PlatformTimeZone& zone = PlatformTimeZone::utc());
 
-  const std::string& localeId() const noexcept;
-  const std::string& calendarSystem() const noexcept;  // ICU type, e.g. "gregorian"
-  const PlatformTimeZone& timeZone() const noexcept;
-  const std::string& timeZoneId() const noexcept { return timeZone().identifier(); }
-  int firstWeekday() const noexcept;             // 1 = Sunday ... 7 = Saturday
-  int minimumDaysInFirstWeek() const noexcept;   // 1 ... 7
+    const std::string& localeId() const noexcept;
+    const std::string& calendarSystem() const noexcept; // ICU type, e.g. "gregorian"
+    const PlatformTimeZone& timeZone() const noexcept;
+    const std::string& timeZoneId() const noexcept { return timeZone().identifier(); }
+    int firstWeekday() const noexcept;           // 1 = Sunday ... 7 = Saturday
+    int minimumDaysInFirstWeek() const noexcept; // 1 ... 7
 
-  // Copies with one setting replaced. An explicit first weekday or minimum stays
-  // when the locale changes; out-of-range numbers are ignored.
-  PlatformCalendar withTimeZone(const PlatformTimeZone& zone) const;
-  PlatformCalendar withTimeZone(const std::optional<PlatformTimeZone>& zone) const;  // none: unchanged
-  PlatformCalendar withLocale(std::string_view localeId) const;
-  PlatformCalendar withFirstWeekday(int weekday) const;
-  PlatformCalendar withMinimumDaysInFirstWeek(int days) const;
+    // Copies with one setting replaced. An explicit first weekday or minimum stays
+    // when the locale changes; out-of-range numbers are ignored.
+    PlatformCalendar withTimeZone(const PlatformTimeZone& zone) const;
+    PlatformCalendar withTimeZone(const std::optional<PlatformTimeZone>& zone) const; // none: unchanged
+    PlatformCalendar withLocale(std::string_view localeId) const;
+    PlatformCalendar withFirstWeekday(int weekday) const;
+    PlatformCalendar withMinimumDaysInFirstWeek(int days) const;
 
-  // The fields of the instant; none when ICU cannot compute them.
-  std::optional<DateComponents> components(Instant at) const;
-  // The instant of a wall-clock time. Fields are lenient (hour 24 is the next
-  // day's midnight); a skipped wall time moves forward by the gap, a repeated
-  // one takes its first occurrence. None when ICU cannot form the instant.
-  std::optional<Instant> instant(std::int64_t year, std::int64_t month, std::int64_t day, std::int64_t hour = 0,
-                                 std::int64_t minute = 0, std::int64_t second = 0,
-                                 std::int64_t millisecond = 0) const;
-  // The first instant of the calendar day that contains the instant.
-  std::optional<Instant> startOfDay(Instant at) const;
-  // The calendar's weekend test for the locale's region.
-  bool isWeekend(Instant at) const;
-  // Calendar arithmetic (adding a month to 31 January gives the month's last day).
-  std::optional<Instant> adding(CalendarUnit unit, std::int64_t amount, Instant to) const;
+    // The fields of the instant; none when ICU cannot compute them.
+    std::optional<DateComponents> components(Instant at) const;
+    // The instant of a wall-clock time. Fields are lenient (hour 24 is the next
+    // day's midnight); a skipped wall time moves forward by the gap, a repeated
+    // one takes its first occurrence. None when ICU cannot form the instant.
+    std::optional<Instant> instant(std::int64_t year, std::int64_t month, std::int64_t day, std::int64_t hour = 0,
+                                   std::int64_t minute = 0, std::int64_t second = 0,
+                                   std::int64_t millisecond = 0) const;
+    // The first instant of the calendar day that contains the instant.
+    std::optional<Instant> startOfDay(Instant at) const;
+    // The calendar's weekend test for the locale's region.
+    bool isWeekend(Instant at) const;
+    // Calendar arithmetic (adding a month to 31 January gives the month's last day).
+    std::optional<Instant> adding(CalendarUnit unit, std::int64_t amount, Instant to) const;
 
-  // A fresh ICU calendar (owned by the caller) with all settings applied.
-  std::unique_ptr<icu::Calendar> makeIcuCalendar() const;
-  icu::Locale icuLocale() const;
-  const icu::Calendar& icuPrototype() const noexcept;  // read-only; never call non-const methods
+    // A fresh ICU calendar (owned by the caller) with all settings applied.
+    std::unique_ptr<icu::Calendar> makeIcuCalendar() const;
+    icu::Locale icuLocale() const;
+    const icu::Calendar& icuPrototype() const noexcept; // read-only; never call non-const methods
 
-  friend bool operator==(const PlatformCalendar& a, const PlatformCalendar& b) noexcept;
+    friend bool operator==(const PlatformCalendar& a, const PlatformCalendar& b) noexcept;
 
-  struct Impl;
+    struct Impl;
 
- private:
-  explicit PlatformCalendar(std::shared_ptr<const Impl> impl);
-  std::shared_ptr<const Impl> impl_;
+private:
+    explicit PlatformCalendar(std::shared_ptr<const Impl> impl);
+    std::shared_ptr<const Impl> impl_;
 };
 
-}  // namespace vantrel
+} // namespace vantrel
 
 template <>
 struct std::hash<vantrel::PlatformCalendar> {
-  std::size_t operator()(const vantrel::PlatformCalendar& c) const noexcept;
+    std::size_t operator()(const vantrel::PlatformCalendar& c) const noexcept;
 };

@@ -21,141 +21,171 @@ constexpr std::string_view unknownZoneId = "Etc/Unknown";
 // One TimeZoneFormat per locale, shared by every thread; formatting is done
 // under the entry's own lock because ICU formatters are not re-entrant.
 struct ZoneFormatEntry {
-  std::mutex lock;
-  std::unique_ptr<icu::TimeZoneFormat> format;
+    std::mutex lock;
+    std::unique_ptr<icu::TimeZoneFormat> format;
 };
 
-std::shared_ptr<ZoneFormatEntry> zoneFormatFor(std::string_view localeId) {
-  static std::mutex cacheLock;
-  static std::map<std::string, std::shared_ptr<ZoneFormatEntry>, std::less<>> cache;
-  std::lock_guard guard(cacheLock);
-  if (auto it = cache.find(localeId); it != cache.end()) return it->second;
-  auto entry = std::make_shared<ZoneFormatEntry>();
-  UErrorCode status = U_ZERO_ERROR;
-  entry->format.reset(icu::TimeZoneFormat::createInstance(icu::Locale(std::string(localeId).c_str()), status));
-  if (U_FAILURE(status)) entry->format.reset();
-  cache.emplace(std::string(localeId), entry);
-  return entry;
+std::shared_ptr<ZoneFormatEntry> zoneFormatFor(std::string_view localeId)
+{
+    static std::mutex cacheLock;
+    static std::map<std::string, std::shared_ptr<ZoneFormatEntry>, std::less<>> cache;
+    std::lock_guard guard(cacheLock);
+    if (auto it = cache.find(localeId); it != cache.end())
+        return it->second;
+    auto entry = std::make_shared<ZoneFormatEntry>();
+    UErrorCode status = U_ZERO_ERROR;
+    entry->format.reset(icu::TimeZoneFormat::createInstance(icu::Locale(std::string(localeId).c_str()), status));
+    if (U_FAILURE(status))
+        entry->format.reset();
+    cache.emplace(std::string(localeId), entry);
+    return entry;
 }
 
-}  // namespace
+} // namespace
 
 PlatformTimeZone::PlatformTimeZone(std::shared_ptr<const icu::TimeZone> zone, std::string id)
-    : zone_(std::move(zone)), id_(std::move(id)) {}
+    : zone_(std::move(zone)), id_(std::move(id))
+{}
 
-std::optional<PlatformTimeZone> PlatformTimeZone::named(std::string_view identifier) {
-  if (identifier.empty() || identifier.size() > 256) return std::nullopt;
-  std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createTimeZone(toUnicode(identifier)));
-  if (!zone) return std::nullopt;
-  icu::UnicodeString resolved;
-  zone->getID(resolved);
-  if (identifier != unknownZoneId && toUtf8(resolved) == unknownZoneId) return std::nullopt;
-  return PlatformTimeZone(std::shared_ptr<const icu::TimeZone>(std::move(zone)), std::string(identifier));
+std::optional<PlatformTimeZone> PlatformTimeZone::named(std::string_view identifier)
+{
+    if (identifier.empty() || identifier.size() > 256)
+        return std::nullopt;
+    std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createTimeZone(toUnicode(identifier)));
+    if (!zone)
+        return std::nullopt;
+    icu::UnicodeString resolved;
+    zone->getID(resolved);
+    if (identifier != unknownZoneId && toUtf8(resolved) == unknownZoneId)
+        return std::nullopt;
+    return PlatformTimeZone(std::shared_ptr<const icu::TimeZone>(std::move(zone)), std::string(identifier));
 }
 
-PlatformTimeZone PlatformTimeZone::current() {
-  std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createDefault());
-  icu::UnicodeString id;
-  zone->getID(id);
-  return PlatformTimeZone(std::shared_ptr<const icu::TimeZone>(std::move(zone)), toUtf8(id));
-}
-
-void PlatformTimeZone::resetCurrentToSystem() { icu::TimeZone::adoptDefault(icu::TimeZone::detectHostTimeZone()); }
-
-PlatformTimeZone PlatformTimeZone::utc() {
-  static const PlatformTimeZone zone(std::shared_ptr<const icu::TimeZone>(icu::TimeZone::getGMT()->clone()), "UTC");
-  return zone;
-}
-
-PlatformTimeZone PlatformTimeZone::fixedOffset(int seconds) {
-  const int s = std::clamp(seconds, -18 * 3600, 18 * 3600);
-  const int a = s < 0 ? -s : s;
-  std::string id = "GMT";
-  if (s != 0) {
-    id += s < 0 ? '-' : '+';
-    const int h = a / 3600, m = (a % 3600) / 60;
-    id += char('0' + h / 10);
-    id += char('0' + h % 10);
-    id += ':';
-    id += char('0' + m / 10);
-    id += char('0' + m % 10);
-  }
-  if (auto z = named(id)) return *z;
-  return utc();
-}
-
-int PlatformTimeZone::secondsFromGMT(Instant at) const {
-  int32_t raw = 0, dst = 0;
-  UErrorCode status = U_ZERO_ERROR;
-  zone_->getOffset(toUDate(at), false, raw, dst, status);
-  if (U_FAILURE(status)) return zone_->getRawOffset() / 1000;
-  return (raw + dst) / 1000;
-}
-
-int PlatformTimeZone::daylightSavingSeconds(Instant at) const {
-  int32_t raw = 0, dst = 0;
-  UErrorCode status = U_ZERO_ERROR;
-  zone_->getOffset(toUDate(at), false, raw, dst, status);
-  if (U_FAILURE(status)) return 0;
-  return dst / 1000;
-}
-
-bool PlatformTimeZone::isDaylightSavingTime(Instant at) const { return daylightSavingSeconds(at) != 0; }
-
-std::optional<Instant> PlatformTimeZone::nextTransition(Instant after) const {
-  const auto* basic = dynamic_cast<const icu::BasicTimeZone*>(zone_.get());
-  if (!basic) return std::nullopt;
-  icu::TimeZoneTransition transition;
-  if (!basic->getNextTransition(toUDate(after), false, transition)) return std::nullopt;
-  return instantFromUDate(transition.getTime());
-}
-
-std::optional<std::string> PlatformTimeZone::localizedName(NameStyle style, std::string_view localeId,
-                                                           Instant at) const {
-  auto entry = zoneFormatFor(localeId);
-  if (!entry->format) return std::nullopt;
-  const UDate date = toUDate(at);
-  icu::UnicodeString out;
-  std::lock_guard guard(entry->lock);
-  if (style == NameStyle::generic || style == NameStyle::shortGeneric) {
-    entry->format->format(style == NameStyle::generic ? UTZFMT_STYLE_GENERIC_LONG : UTZFMT_STYLE_GENERIC_SHORT,
-                          *zone_, date, out);
-  } else {
-    // The name of the metazone in force at the instant ("Central European
-    // Summer Time", "EST"); else the localized GMT form of that kind of offset.
-    const bool daylight = style == NameStyle::daylightSaving || style == NameStyle::shortDaylightSaving;
-    const bool isShort = style == NameStyle::shortStandard || style == NameStyle::shortDaylightSaving;
-    const UTimeZoneNameType type = daylight ? (isShort ? UTZNM_SHORT_DAYLIGHT : UTZNM_LONG_DAYLIGHT)
-                                            : (isShort ? UTZNM_SHORT_STANDARD : UTZNM_LONG_STANDARD);
-    icu::UnicodeString canonical;
-    UErrorCode status = U_ZERO_ERROR;
+PlatformTimeZone PlatformTimeZone::current()
+{
+    std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createDefault());
     icu::UnicodeString id;
-    zone_->getID(id);
-    icu::TimeZone::getCanonicalID(id, canonical, status);
-    if (const icu::TimeZoneNames* names = entry->format->getTimeZoneNames(); names && U_SUCCESS(status)) {
-      names->getDisplayName(canonical, type, date, out);
-    }
-    if (out.isEmpty()) {
-      int32_t raw = 0, dst = 0;
-      status = U_ZERO_ERROR;
-      zone_->getOffset(date, false, raw, dst, status);
-      if (U_FAILURE(status)) return std::nullopt;
-      const int32_t offset = daylight ? raw + (dst != 0 ? dst : zone_->getDSTSavings()) : raw;
-      if (isShort) {
-        entry->format->formatOffsetShortLocalizedGMT(offset, out, status);
-      } else {
-        entry->format->formatOffsetLocalizedGMT(offset, out, status);
-      }
-      if (U_FAILURE(status)) return std::nullopt;
-    }
-  }
-  if (out.isEmpty()) return std::nullopt;
-  return toUtf8(out);
+    zone->getID(id);
+    return PlatformTimeZone(std::shared_ptr<const icu::TimeZone>(std::move(zone)), toUtf8(id));
 }
 
-std::optional<std::string> PlatformTimeZone::abbreviation(Instant at) const {
-  return localizedName(isDaylightSavingTime(at) ? NameStyle::shortDaylightSaving : NameStyle::shortStandard, "en_US",
-                       at);
+void PlatformTimeZone::resetCurrentToSystem()
+{
+    icu::TimeZone::adoptDefault(icu::TimeZone::detectHostTimeZone());
 }
 
-}  // namespace vantrel
+PlatformTimeZone PlatformTimeZone::utc()
+{
+    static const PlatformTimeZone zone(std::shared_ptr<const icu::TimeZone>(icu::TimeZone::getGMT()->clone()), "UTC");
+    return zone;
+}
+
+PlatformTimeZone PlatformTimeZone::fixedOffset(int seconds)
+{
+    const int s = std::clamp(seconds, -18 * 3600, 18 * 3600);
+    const int a = s < 0 ? -s : s;
+    std::string id = "GMT";
+    if (s != 0) {
+        id += s < 0 ? '-' : '+';
+        const int h = a / 3600, m = (a % 3600) / 60;
+        id += char('0' + h / 10);
+        id += char('0' + h % 10);
+        id += ':';
+        id += char('0' + m / 10);
+        id += char('0' + m % 10);
+    }
+    if (auto z = named(id))
+        return *z;
+    return utc();
+}
+
+int PlatformTimeZone::secondsFromGMT(Instant at) const
+{
+    int32_t raw = 0, dst = 0;
+    UErrorCode status = U_ZERO_ERROR;
+    zone_->getOffset(toUDate(at), false, raw, dst, status);
+    if (U_FAILURE(status))
+        return zone_->getRawOffset() / 1000;
+    return (raw + dst) / 1000;
+}
+
+int PlatformTimeZone::daylightSavingSeconds(Instant at) const
+{
+    int32_t raw = 0, dst = 0;
+    UErrorCode status = U_ZERO_ERROR;
+    zone_->getOffset(toUDate(at), false, raw, dst, status);
+    if (U_FAILURE(status))
+        return 0;
+    return dst / 1000;
+}
+
+bool PlatformTimeZone::isDaylightSavingTime(Instant at) const
+{
+    return daylightSavingSeconds(at) != 0;
+}
+
+std::optional<Instant> PlatformTimeZone::nextTransition(Instant after) const
+{
+    const auto* basic = dynamic_cast<const icu::BasicTimeZone*>(zone_.get());
+    if (!basic)
+        return std::nullopt;
+    icu::TimeZoneTransition transition;
+    if (!basic->getNextTransition(toUDate(after), false, transition))
+        return std::nullopt;
+    return instantFromUDate(transition.getTime());
+}
+
+std::optional<std::string> PlatformTimeZone::localizedName(NameStyle style, std::string_view localeId, Instant at) const
+{
+    auto entry = zoneFormatFor(localeId);
+    if (!entry->format)
+        return std::nullopt;
+    const UDate date = toUDate(at);
+    icu::UnicodeString out;
+    std::lock_guard guard(entry->lock);
+    if (style == NameStyle::generic || style == NameStyle::shortGeneric) {
+        entry->format->format(style == NameStyle::generic ? UTZFMT_STYLE_GENERIC_LONG : UTZFMT_STYLE_GENERIC_SHORT,
+                              *zone_, date, out);
+    } else {
+        // The name of the metazone in force at the instant ("Central European
+        // Summer Time", "EST"); else the localized GMT form of that kind of offset.
+        const bool daylight = style == NameStyle::daylightSaving || style == NameStyle::shortDaylightSaving;
+        const bool isShort = style == NameStyle::shortStandard || style == NameStyle::shortDaylightSaving;
+        const UTimeZoneNameType type = daylight ? (isShort ? UTZNM_SHORT_DAYLIGHT : UTZNM_LONG_DAYLIGHT)
+                                                : (isShort ? UTZNM_SHORT_STANDARD : UTZNM_LONG_STANDARD);
+        icu::UnicodeString canonical;
+        UErrorCode status = U_ZERO_ERROR;
+        icu::UnicodeString id;
+        zone_->getID(id);
+        icu::TimeZone::getCanonicalID(id, canonical, status);
+        if (const icu::TimeZoneNames* names = entry->format->getTimeZoneNames(); names && U_SUCCESS(status)) {
+            names->getDisplayName(canonical, type, date, out);
+        }
+        if (out.isEmpty()) {
+            int32_t raw = 0, dst = 0;
+            status = U_ZERO_ERROR;
+            zone_->getOffset(date, false, raw, dst, status);
+            if (U_FAILURE(status))
+                return std::nullopt;
+            const int32_t offset = daylight ? raw + (dst != 0 ? dst : zone_->getDSTSavings()) : raw;
+            if (isShort) {
+                entry->format->formatOffsetShortLocalizedGMT(offset, out, status);
+            } else {
+                entry->format->formatOffsetLocalizedGMT(offset, out, status);
+            }
+            if (U_FAILURE(status))
+                return std::nullopt;
+        }
+    }
+    if (out.isEmpty())
+        return std::nullopt;
+    return toUtf8(out);
+}
+
+std::optional<std::string> PlatformTimeZone::abbreviation(Instant at) const
+{
+    return localizedName(isDaylightSavingTime(at) ? NameStyle::shortDaylightSaving : NameStyle::shortStandard, "en_US",
+                         at);
+}
+
+} // namespace vantrel

@@ -18,53 +18,54 @@ U_NAMESPACE_END
 namespace vantrel {
 
 class PlatformTimeZone {
- public:
-  enum class NameStyle { standard, shortStandard, daylightSaving, shortDaylightSaving, generic, shortGeneric };
+public:
+    enum class NameStyle { standard, shortStandard, daylightSaving, shortDaylightSaving, generic, shortGeneric };
 
-  // The zone for an identifier of the time-zone database ("Europe/Berlin") or
-  // a custom offset id ("GMT+05:30"); none when ICU knows no such zone.
-  static std::optional<PlatformTimeZone> named(std::string_view identifier);
-  // ICU's default zone (the system zone unless the process changed it).
-  static PlatformTimeZone current();
-  // Makes ICU read the system's zone again (after the system zone changed);
-  // later calls of current() and PlatformCalendar::current() see the new zone.
-  static void resetCurrentToSystem();
-  static PlatformTimeZone utc();
-  // A zone with a fixed offset from UTC (seconds, clamped to +-18 hours).
-  static PlatformTimeZone fixedOffset(int seconds);
+    // The zone for an identifier of the time-zone database ("Europe/Berlin") or
+    // a custom offset id ("GMT+05:30"); none when ICU knows no such zone.
+    static std::optional<PlatformTimeZone> named(std::string_view identifier);
+    // ICU's default zone (the system zone unless the process changed it).
+    static PlatformTimeZone current();
+    // Makes ICU read the system's zone again (after the system zone changed);
+    // later calls of current() and PlatformCalendar::current() see the new zone.
+    static void resetCurrentToSystem();
+    static PlatformTimeZone utc();
+    // A zone with a fixed offset from UTC (seconds, clamped to +-18 hours).
+    static PlatformTimeZone fixedOffset(int seconds);
 
-  // The identifier as given when the zone was made (never empty).
-  const std::string& identifier() const noexcept { return id_; }
+    // The identifier as given when the zone was made (never empty).
+    const std::string& identifier() const noexcept { return id_; }
 
-  // Offset from UTC at the instant, in seconds (standard plus daylight-saving).
-  int secondsFromGMT(Instant at) const;
-  bool isDaylightSavingTime(Instant at) const;
-  // Daylight-saving amount in force at the instant, in seconds.
-  int daylightSavingSeconds(Instant at) const;
-  // The first offset change strictly after the instant, if the zone has one.
-  std::optional<Instant> nextTransition(Instant after) const;
+    // Offset from UTC at the instant, in seconds (standard plus daylight-saving).
+    int secondsFromGMT(Instant at) const;
+    bool isDaylightSavingTime(Instant at) const;
+    // Daylight-saving amount in force at the instant, in seconds.
+    int daylightSavingSeconds(Instant at) const;
+    // The first offset change strictly after the instant, if the zone has one.
+    std::optional<Instant> nextTransition(Instant after) const;
 
-  // ICU's localized name in the given style and locale ("Central European
-  // Time", "CET", "GMT+1"); none when ICU gives no name.
-  std::optional<std::string> localizedName(NameStyle style, std::string_view localeId, Instant at) const;
-  // Short specific name for the instant in English ("CET", "EDT", "GMT+10:30").
-  std::optional<std::string> abbreviation(Instant at) const;
+    // ICU's localized name in the given style and locale ("Central European
+    // Time", "CET", "GMT+1"); none when ICU gives no name.
+    std::optional<std::string> localizedName(NameStyle style, std::string_view localeId, Instant at) const;
+    // Short specific name for the instant in English ("CET", "EDT", "GMT+10:30").
+    std::optional<std::string> abbreviation(Instant at) const;
 
-  const icu::TimeZone& icuZone() const noexcept { return *zone_; }
+    const icu::TimeZone& icuZone() const noexcept { return *zone_; }
 
-  friend bool operator==(const PlatformTimeZone& a, const PlatformTimeZone& b) noexcept { return a.id_ == b.id_; }
+    friend bool operator==(const PlatformTimeZone& a, const PlatformTimeZone& b) noexcept { return a.id_ == b.id_; }
 
- private:
-  PlatformTimeZone(std::shared_ptr<const icu::TimeZone> zone, std::string id);
-  std::shared_ptr<const icu::TimeZone> zone_;
-  std::string id_;
+private:
+    PlatformTimeZone(std::shared_ptr<const icu::TimeZone> zone, std::string id);
+    std::shared_ptr<const icu::TimeZone> zone_;
+    std::string id_;
 };
 
-}  // namespace vantrel
+} // namespace vantrel
 
 template <>
 struct std::hash<vantrel::PlatformTimeZone> {
-  std::size_t operator()(const vantrel::PlatformTimeZone& z) const noexcept {
-    return std::hash<std::string>{}(z.identifier());
-  }
+    std::size_t operator()(const vantrel::PlatformTimeZone& z) const noexcept
+    {
+        return std::hash<std::string>{}(z.identifier());
+    }
 };

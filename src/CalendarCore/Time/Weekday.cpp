@@ -7,20 +7,26 @@
 
 namespace vantrel {
 
-Weekday firstWeekday(const PlatformCalendar& calendar) {
-  return weekdayFromRaw(calendar.firstWeekday()).value_or(Weekday::sunday);
+Weekday firstWeekday(const PlatformCalendar& calendar)
+{
+    return weekdayFromRaw(calendar.firstWeekday()).value_or(Weekday::sunday);
 }
 
-}  // namespace vantrel
+} // namespace vantrel
 
 namespace nlohmann {
 
-vantrel::Weekday adl_serializer<vantrel::Weekday>::from_json(const json& j) {
-  const auto raw = vantrel::json_support::asInt64(j);
-  if (auto w = vantrel::weekdayFromRaw(raw)) return *w;
-  throw json::out_of_range::create(401, "cannot initialize Weekday from invalid value " + std::to_string(raw), &j);
+vantrel::Weekday adl_serializer<vantrel::Weekday>::from_json(const json& j)
+{
+    const auto raw = vantrel::json_support::asInt64(j);
+    if (auto w = vantrel::weekdayFromRaw(raw))
+        return *w;
+    throw json::out_of_range::create(401, "cannot initialize Weekday from invalid value " + std::to_string(raw), &j);
 }
 
-void adl_serializer<vantrel::Weekday>::to_json(json& j, vantrel::Weekday w) { j = vantrel::rawValue(w); }
+void adl_serializer<vantrel::Weekday>::to_json(json& j, vantrel::Weekday w)
+{
+    j = vantrel::rawValue(w);
+}
 
-}  // namespace nlohmann
+} // namespace nlohmann

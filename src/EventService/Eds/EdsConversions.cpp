@@ -1,7 +1,7 @@
 #include "EventService/Eds/EdsConversions.h"
 
-#include "CalendarCore/Time/DayDate.h"
 #include "CalendarCore/Support/Saturating.h"
+#include "CalendarCore/Time/DayDate.h"
 
 #include <algorithm>
 #include <cctype>
@@ -29,11 +29,21 @@ std::optional<std::string> optionalText(icalcomponent* component, icalproperty_k
         return std::nullopt;
     const char* text = nullptr;
     switch (kind) {
-    case ICAL_SUMMARY_PROPERTY: text = icalproperty_get_summary(property); break;
-    case ICAL_LOCATION_PROPERTY: text = icalproperty_get_location(property); break;
-    case ICAL_DESCRIPTION_PROPERTY: text = icalproperty_get_description(property); break;
-    case ICAL_URL_PROPERTY: text = icalproperty_get_url(property); break;
-    default: text = icalproperty_get_value_as_string(property); break;
+    case ICAL_SUMMARY_PROPERTY:
+        text = icalproperty_get_summary(property);
+        break;
+    case ICAL_LOCATION_PROPERTY:
+        text = icalproperty_get_location(property);
+        break;
+    case ICAL_DESCRIPTION_PROPERTY:
+        text = icalproperty_get_description(property);
+        break;
+    case ICAL_URL_PROPERTY:
+        text = icalproperty_get_url(property);
+        break;
+    default:
+        text = icalproperty_get_value_as_string(property);
+        break;
     }
     if (text == nullptr)
         return std::nullopt;
@@ -55,11 +65,20 @@ void setText(icalcomponent* component, icalproperty_kind kind, const std::option
         return;
     icalproperty* property = nullptr;
     switch (kind) {
-    case ICAL_SUMMARY_PROPERTY: property = icalproperty_new_summary(text->c_str()); break;
-    case ICAL_LOCATION_PROPERTY: property = icalproperty_new_location(text->c_str()); break;
-    case ICAL_DESCRIPTION_PROPERTY: property = icalproperty_new_description(text->c_str()); break;
-    case ICAL_URL_PROPERTY: property = icalproperty_new_url(text->c_str()); break;
-    default: return;
+    case ICAL_SUMMARY_PROPERTY:
+        property = icalproperty_new_summary(text->c_str());
+        break;
+    case ICAL_LOCATION_PROPERTY:
+        property = icalproperty_new_location(text->c_str());
+        break;
+    case ICAL_DESCRIPTION_PROPERTY:
+        property = icalproperty_new_description(text->c_str());
+        break;
+    case ICAL_URL_PROPERTY:
+        property = icalproperty_new_url(text->c_str());
+        break;
+    default:
+        return;
     }
     icalcomponent_add_property(component, property);
 }
@@ -119,12 +138,23 @@ void setTime(icalcomponent* component, icalproperty_kind kind, icaltimetype time
     removeAll(component, kind);
     icalproperty* property = nullptr;
     switch (kind) {
-    case ICAL_DTSTART_PROPERTY: property = icalproperty_new_dtstart(time); break;
-    case ICAL_DTEND_PROPERTY: property = icalproperty_new_dtend(time); break;
-    case ICAL_DUE_PROPERTY: property = icalproperty_new_due(time); break;
-    case ICAL_RECURRENCEID_PROPERTY: property = icalproperty_new_recurrenceid(time); break;
-    case ICAL_COMPLETED_PROPERTY: property = icalproperty_new_completed(time); break;
-    default: return;
+    case ICAL_DTSTART_PROPERTY:
+        property = icalproperty_new_dtstart(time);
+        break;
+    case ICAL_DTEND_PROPERTY:
+        property = icalproperty_new_dtend(time);
+        break;
+    case ICAL_DUE_PROPERTY:
+        property = icalproperty_new_due(time);
+        break;
+    case ICAL_RECURRENCEID_PROPERTY:
+        property = icalproperty_new_recurrenceid(time);
+        break;
+    case ICAL_COMPLETED_PROPERTY:
+        property = icalproperty_new_completed(time);
+        break;
+    default:
+        return;
     }
     if (time.is_date)
         icalproperty_add_parameter(property, icalparameter_new_value(ICAL_VALUE_DATE));
@@ -141,9 +171,8 @@ bool isUtcZone(const PlatformTimeZone& zone)
 
 // A wall time (with TZID) of an instant in a zone, or UTC for UTC, or a
 // floating time in the calendar's zone without a zone.
-std::pair<icaltimetype, std::optional<std::string>> wallTime(Instant instant,
-                                                            const std::optional<PlatformTimeZone>& zone,
-                                                            const PlatformCalendar& calendar)
+std::pair<icaltimetype, std::optional<std::string>>
+wallTime(Instant instant, const std::optional<PlatformTimeZone>& zone, const PlatformCalendar& calendar)
 {
     if (zone && isUtcZone(*zone))
         return {timeIn(instant, zone), std::nullopt};
@@ -253,8 +282,7 @@ std::vector<std::int64_t> readShorts(const short* values, int size)
     return result;
 }
 
-void writeShorts(short* values, int size, const std::vector<std::int64_t>& list, std::int64_t low,
-                 std::int64_t high)
+void writeShorts(short* values, int size, const std::vector<std::int64_t>& list, std::int64_t low, std::int64_t high)
 {
     int index = 0;
     for (std::int64_t value : list) {
@@ -288,8 +316,8 @@ CalendarDateComponents componentsOf(const icaltimetype& time, const PlatformCale
 
 // A due or start time from date components: a date without an hour, else a
 // wall time in their zone.
-std::optional<std::pair<icaltimetype, std::optional<std::string>>> timeOfComponents(
-    const CalendarDateComponents& components, const PlatformCalendar& calendar)
+std::optional<std::pair<icaltimetype, std::optional<std::string>>>
+timeOfComponents(const CalendarDateComponents& components, const PlatformCalendar& calendar)
 {
     if (!components.year || !components.month || !components.day)
         return std::nullopt;
@@ -339,10 +367,18 @@ std::string encodePart(std::string_view text)
     result.reserve(text.size());
     for (char c : text) {
         switch (c) {
-        case '%': result += "%25"; break;
-        case '@': result += "%40"; break;
-        case '/': result += "%2F"; break;
-        default: result += c; break;
+        case '%':
+            result += "%25";
+            break;
+        case '@':
+            result += "%40";
+            break;
+        case '/':
+            result += "%2F";
+            break;
+        default:
+            result += c;
+            break;
         }
     }
     return result;
@@ -510,10 +546,17 @@ RecurrenceRule readRule(const icalrecurrencetype& rule, const PlatformCalendar& 
     using Frequency = RecurrenceRule::Frequency;
     Frequency frequency = Frequency::daily;
     switch (rule.freq) {
-    case ICAL_WEEKLY_RECURRENCE: frequency = Frequency::weekly; break;
-    case ICAL_MONTHLY_RECURRENCE: frequency = Frequency::monthly; break;
-    case ICAL_YEARLY_RECURRENCE: frequency = Frequency::yearly; break;
-    default: break;
+    case ICAL_WEEKLY_RECURRENCE:
+        frequency = Frequency::weekly;
+        break;
+    case ICAL_MONTHLY_RECURRENCE:
+        frequency = Frequency::monthly;
+        break;
+    case ICAL_YEARLY_RECURRENCE:
+        frequency = Frequency::yearly;
+        break;
+    default:
+        break;
     }
     Weekday firstWeekday = Weekday::monday;
     if (rule.week_start >= ICAL_SUNDAY_WEEKDAY && rule.week_start <= ICAL_SATURDAY_WEEKDAY)
@@ -536,12 +579,10 @@ RecurrenceRule readRule(const icalrecurrencetype& rule, const PlatformCalendar& 
     } else if (rule.count > 0) {
         end = RecurrenceRule::End::count(rule.count);
     }
-    return RecurrenceRule(frequency, rule.interval, firstWeekday, std::move(days),
-                          readShorts(rule.by_month_day, ICAL_BY_MONTHDAY_SIZE),
-                          readShorts(rule.by_month, ICAL_BY_MONTH_SIZE),
-                          readShorts(rule.by_week_no, ICAL_BY_WEEKNO_SIZE),
-                          readShorts(rule.by_year_day, ICAL_BY_YEARDAY_SIZE),
-                          readShorts(rule.by_set_pos, ICAL_BY_SETPOS_SIZE), end);
+    return RecurrenceRule(
+        frequency, rule.interval, firstWeekday, std::move(days), readShorts(rule.by_month_day, ICAL_BY_MONTHDAY_SIZE),
+        readShorts(rule.by_month, ICAL_BY_MONTH_SIZE), readShorts(rule.by_week_no, ICAL_BY_WEEKNO_SIZE),
+        readShorts(rule.by_year_day, ICAL_BY_YEARDAY_SIZE), readShorts(rule.by_set_pos, ICAL_BY_SETPOS_SIZE), end);
 }
 
 icalrecurrencetype makeRule(const RecurrenceRule& rule, const PlatformCalendar& calendar, bool dateOnly)
@@ -550,10 +591,18 @@ icalrecurrencetype makeRule(const RecurrenceRule& rule, const PlatformCalendar& 
     icalrecurrencetype_clear(&result);
     using Frequency = RecurrenceRule::Frequency;
     switch (rule.frequency) {
-    case Frequency::daily: result.freq = ICAL_DAILY_RECURRENCE; break;
-    case Frequency::weekly: result.freq = ICAL_WEEKLY_RECURRENCE; break;
-    case Frequency::monthly: result.freq = ICAL_MONTHLY_RECURRENCE; break;
-    case Frequency::yearly: result.freq = ICAL_YEARLY_RECURRENCE; break;
+    case Frequency::daily:
+        result.freq = ICAL_DAILY_RECURRENCE;
+        break;
+    case Frequency::weekly:
+        result.freq = ICAL_WEEKLY_RECURRENCE;
+        break;
+    case Frequency::monthly:
+        result.freq = ICAL_MONTHLY_RECURRENCE;
+        break;
+    case Frequency::yearly:
+        result.freq = ICAL_YEARLY_RECURRENCE;
+        break;
     }
     result.interval = static_cast<short>(std::clamp<std::int64_t>(rule.interval, 1, 32767));
     if (rule.firstWeekday != Weekday::monday)
@@ -610,34 +659,67 @@ EventRecord::Attendee readAttendee(icalproperty* property, const std::vector<std
     using Status = DayItem::ParticipationStatus;
     if (icalparameter* parameter = icalproperty_get_first_parameter(property, ICAL_PARTSTAT_PARAMETER)) {
         switch (icalparameter_get_partstat(parameter)) {
-        case ICAL_PARTSTAT_NEEDSACTION: attendee.status = Status::pending; break;
-        case ICAL_PARTSTAT_ACCEPTED: attendee.status = Status::accepted; break;
-        case ICAL_PARTSTAT_DECLINED: attendee.status = Status::declined; break;
-        case ICAL_PARTSTAT_TENTATIVE: attendee.status = Status::tentative; break;
-        case ICAL_PARTSTAT_DELEGATED: attendee.status = Status::delegated; break;
-        case ICAL_PARTSTAT_COMPLETED: attendee.status = Status::completed; break;
-        case ICAL_PARTSTAT_INPROCESS: attendee.status = Status::inProcess; break;
-        default: break;
+        case ICAL_PARTSTAT_NEEDSACTION:
+            attendee.status = Status::pending;
+            break;
+        case ICAL_PARTSTAT_ACCEPTED:
+            attendee.status = Status::accepted;
+            break;
+        case ICAL_PARTSTAT_DECLINED:
+            attendee.status = Status::declined;
+            break;
+        case ICAL_PARTSTAT_TENTATIVE:
+            attendee.status = Status::tentative;
+            break;
+        case ICAL_PARTSTAT_DELEGATED:
+            attendee.status = Status::delegated;
+            break;
+        case ICAL_PARTSTAT_COMPLETED:
+            attendee.status = Status::completed;
+            break;
+        case ICAL_PARTSTAT_INPROCESS:
+            attendee.status = Status::inProcess;
+            break;
+        default:
+            break;
         }
     }
     using Role = EventRecord::Attendee::Role;
     if (icalparameter* parameter = icalproperty_get_first_parameter(property, ICAL_ROLE_PARAMETER)) {
         switch (icalparameter_get_role(parameter)) {
-        case ICAL_ROLE_REQPARTICIPANT: attendee.role = Role::required; break;
-        case ICAL_ROLE_OPTPARTICIPANT: attendee.role = Role::optional; break;
-        case ICAL_ROLE_CHAIR: attendee.role = Role::chair; break;
-        case ICAL_ROLE_NONPARTICIPANT: attendee.role = Role::nonParticipant; break;
-        default: break;
+        case ICAL_ROLE_REQPARTICIPANT:
+            attendee.role = Role::required;
+            break;
+        case ICAL_ROLE_OPTPARTICIPANT:
+            attendee.role = Role::optional;
+            break;
+        case ICAL_ROLE_CHAIR:
+            attendee.role = Role::chair;
+            break;
+        case ICAL_ROLE_NONPARTICIPANT:
+            attendee.role = Role::nonParticipant;
+            break;
+        default:
+            break;
         }
     }
     using Kind = EventRecord::Attendee::Kind;
     if (icalparameter* parameter = icalproperty_get_first_parameter(property, ICAL_CUTYPE_PARAMETER)) {
         switch (icalparameter_get_cutype(parameter)) {
-        case ICAL_CUTYPE_INDIVIDUAL: attendee.kind = Kind::person; break;
-        case ICAL_CUTYPE_ROOM: attendee.kind = Kind::room; break;
-        case ICAL_CUTYPE_RESOURCE: attendee.kind = Kind::resource; break;
-        case ICAL_CUTYPE_GROUP: attendee.kind = Kind::group; break;
-        default: break;
+        case ICAL_CUTYPE_INDIVIDUAL:
+            attendee.kind = Kind::person;
+            break;
+        case ICAL_CUTYPE_ROOM:
+            attendee.kind = Kind::room;
+            break;
+        case ICAL_CUTYPE_RESOURCE:
+            attendee.kind = Kind::resource;
+            break;
+        case ICAL_CUTYPE_GROUP:
+            attendee.kind = Kind::group;
+            break;
+        default:
+            break;
         }
     }
     return attendee;
@@ -698,10 +780,17 @@ EventRecord readEvent(icalcomponent* component, const ReadContext& context, cons
         record.organizer = readAttendee(organizer, context.userAddresses);
     if (icalcomponent_get_first_property(component, ICAL_STATUS_PROPERTY) != nullptr) {
         switch (icalcomponent_get_status(component)) {
-        case ICAL_STATUS_CONFIRMED: record.status = EventRecord::Status::confirmed; break;
-        case ICAL_STATUS_TENTATIVE: record.status = EventRecord::Status::tentative; break;
-        case ICAL_STATUS_CANCELLED: record.status = EventRecord::Status::canceled; break;
-        default: break;
+        case ICAL_STATUS_CONFIRMED:
+            record.status = EventRecord::Status::confirmed;
+            break;
+        case ICAL_STATUS_TENTATIVE:
+            record.status = EventRecord::Status::tentative;
+            break;
+        case ICAL_STATUS_CANCELLED:
+            record.status = EventRecord::Status::canceled;
+            break;
+        default:
+            break;
         }
     }
     record.availability = EventRecord::Availability::busy;
@@ -719,8 +808,9 @@ EventRecord readEvent(icalcomponent* component, const ReadContext& context, cons
 namespace {
 
 // The TZID of a time property and its zone, when it has one that resolves.
-std::optional<std::pair<std::string, icaltimezone*>> storedZone(
-    icalcomponent* component, icalproperty_kind kind, const std::function<icaltimezone*(const char*)>& resolveZone)
+std::optional<std::pair<std::string, icaltimezone*>>
+storedZone(icalcomponent* component, icalproperty_kind kind,
+           const std::function<icaltimezone*(const char*)>& resolveZone)
 {
     icalproperty* property = icalcomponent_get_first_property(component, kind);
     if (property == nullptr)
@@ -754,9 +844,8 @@ void applyEvent(const EventRecord& record, const std::optional<EventRecord>& bef
             // at the start of the next day and one at the last second of
             // the day name the same last day.
             const DayDate first = DayDate::containing(record.start, calendar);
-            DayDate last = record.end > record.start
-                               ? DayDate::containing(addingMilliseconds(record.end, -1), calendar)
-                               : first;
+            DayDate last =
+                record.end > record.start ? DayDate::containing(addingMilliseconds(record.end, -1), calendar) : first;
             if (last < first)
                 last = first;
             setTime(component, ICAL_DTSTART_PROPERTY, dateOf(first), std::nullopt);
@@ -865,8 +954,8 @@ ReminderRecord readReminder(icalcomponent* component, const ReadContext& context
     return record;
 }
 
-void applyReminder(const ReminderRecord& record, const std::optional<ReminderRecord>& before,
-                   icalcomponent* component, const PlatformCalendar& calendar)
+void applyReminder(const ReminderRecord& record, const std::optional<ReminderRecord>& before, icalcomponent* component,
+                   const PlatformCalendar& calendar)
 {
     if (!before || before->title != record.title)
         setText(component, ICAL_SUMMARY_PROPERTY, record.title);
@@ -877,8 +966,8 @@ void applyReminder(const ReminderRecord& record, const std::optional<ReminderRec
     if (!before || before->priority != record.priority) {
         removeAll(component, ICAL_PRIORITY_PROPERTY);
         if (record.priority > 0)
-            icalcomponent_add_property(
-                component, icalproperty_new_priority(static_cast<int>(std::clamp<std::int64_t>(record.priority, 0, 9))));
+            icalcomponent_add_property(component, icalproperty_new_priority(static_cast<int>(
+                                                      std::clamp<std::int64_t>(record.priority, 0, 9))));
     }
     const auto writeDate = [&](icalproperty_kind kind, const std::optional<CalendarDateComponents>& components) {
         removeAll(component, kind);
@@ -900,9 +989,9 @@ void applyReminder(const ReminderRecord& record, const std::optional<ReminderRec
         else if (before && before->recurrenceRule)
             removeRepetition(component);
     }
-    const bool completionChanged = !before || before->isCompleted != record.isCompleted ||
-                                   (record.isCompleted && record.completionDate &&
-                                    before->completionDate != record.completionDate);
+    const bool completionChanged =
+        !before || before->isCompleted != record.isCompleted ||
+        (record.isCompleted && record.completionDate && before->completionDate != record.completionDate);
     if (completionChanged) {
         removeAll(component, ICAL_COMPLETED_PROPERTY);
         removeAll(component, ICAL_PERCENTCOMPLETE_PROPERTY);

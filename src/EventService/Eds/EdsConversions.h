@@ -4,8 +4,8 @@
 // records, for the Evolution Data Server store. Only Eds* files include this.
 
 #include "CalendarCore/Items/CalendarInfo.h"
-#include "CalendarCore/Time/PlatformCalendar.h"
 #include "CalendarCore/Recurrence/RecurrenceRule.h"
+#include "CalendarCore/Time/PlatformCalendar.h"
 #include "EventService/Records/EventRecord.h"
 #include "EventService/Records/ReminderRecord.h"
 
@@ -81,8 +81,8 @@ icalrecurrencetype makeRule(const RecurrenceRule& rule, const PlatformCalendar& 
 void applyEvent(const EventRecord& record, const std::optional<EventRecord>& before, icalcomponent* component,
                 const PlatformCalendar& calendar,
                 const std::function<icaltimezone*(const char* tzid)>& resolveZone = {});
-void applyReminder(const ReminderRecord& record, const std::optional<ReminderRecord>& before,
-                   icalcomponent* component, const PlatformCalendar& calendar);
+void applyReminder(const ReminderRecord& record, const std::optional<ReminderRecord>& before, icalcomponent* component,
+                   const PlatformCalendar& calendar);
 
 // Removes every repetition property (RRULE, RDATE, EXRULE, EXDATE).
 void removeRepetition(icalcomponent* component);

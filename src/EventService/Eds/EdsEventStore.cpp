@@ -1,8 +1,8 @@
 #include "EventService/Eds/EdsEventStore.h"
 
+#include "CalendarCore/Recurrence/RecurrenceExpander.h"
 #include "CalendarCore/Time/DayDate.h"
 #include "CalendarCore/Time/DayRange.h"
-#include "CalendarCore/Recurrence/RecurrenceExpander.h"
 #include "EventService/Eds/EdsConversions.h"
 #include "Platform/Log.h"
 
@@ -38,7 +38,10 @@ struct ErrorHolder {
     GError* error = nullptr;
     ~ErrorHolder() { g_clear_error(&error); }
     GError** out() { return &error; }
-    std::string message() const { return error != nullptr && error->message != nullptr ? error->message : "unknown error"; }
+    std::string message() const
+    {
+        return error != nullptr && error->message != nullptr ? error->message : "unknown error";
+    }
 };
 
 // Owners of GLib objects and native libical components.
@@ -132,10 +135,7 @@ Instant systemNow()
 // thread cancels the call's GCancellable when time is up.
 class Watchdog {
 public:
-    Watchdog()
-        : thread_([this] { watch(); })
-    {
-    }
+    Watchdog() : thread_([this] { watch(); }) {}
     ~Watchdog()
     {
         {
@@ -221,8 +221,7 @@ struct EdsEventStore::Impl {
     Reach reach();
     [[noreturn]] void failWrite(EventEntity entity, Reach reached);
 
-    explicit Impl(Options options)
-        : options(std::move(options))
+    explicit Impl(Options options) : options(std::move(options))
     {
         if (!this->options.makeCalendar)
             this->options.makeCalendar = [] { return PlatformCalendar::current(); };
@@ -258,9 +257,8 @@ struct EdsEventStore::Impl {
             return; // ~Impl quits the loop and joins the thread
         } catch (const CallTimedOut&) {
         }
-        Log::debug([] {
-            return std::string("events: the calendar service is stuck; closing the store in the background");
-        });
+        Log::debug(
+            [] { return std::string("events: the calendar service is stuck; closing the store in the background"); });
         Impl* impl = self.get();
         impl->thread.detach();
         impl->post([impl, keep = std::move(self)]() mutable {
@@ -343,9 +341,8 @@ struct EdsEventStore::Impl {
             else
                 call->state = PendingCall<Result>::State::abandoned;
             ++stuckCalls;
-            Log::debug([] {
-                return std::string("events: the calendar service did not answer in time; call abandoned");
-            });
+            Log::debug(
+                [] { return std::string("events: the calendar service did not answer in time; call abandoned"); });
             throw CallTimedOut{started};
         }
         if (call->error)
@@ -456,8 +453,7 @@ struct EdsEventStore::Impl {
     {
         if (retryTimer != nullptr || stopping)
             return;
-        retryDelay = retryDelay.count() == 0 ? options.retryDelay
-                                             : std::min(retryDelay * 2, options.maximumRetryDelay);
+        retryDelay = retryDelay.count() == 0 ? options.retryDelay : std::min(retryDelay * 2, options.maximumRetryDelay);
         retryTimer = g_timeout_source_new(static_cast<guint>(std::max<std::int64_t>(retryDelay.count(), 1)));
         g_source_set_callback(retryTimer, &Impl::retryFired, this, nullptr);
         g_source_attach(retryTimer, context);
@@ -626,9 +622,9 @@ struct EdsEventStore::Impl {
             if (self->bus != nullptr) {
                 g_signal_connect(self->bus, "closed", G_CALLBACK(&Impl::busClosed), self);
                 self->registryOwnerSeen = false;
-                self->registryWatch = g_bus_watch_name_on_connection(
-                    self->bus, registryBusName, G_BUS_NAME_WATCHER_FLAGS_NONE, &Impl::registryAppeared,
-                    &Impl::registryVanished, self, nullptr);
+                self->registryWatch =
+                    g_bus_watch_name_on_connection(self->bus, registryBusName, G_BUS_NAME_WATCHER_FLAGS_NONE,
+                                                   &Impl::registryAppeared, &Impl::registryVanished, self, nullptr);
             }
             if (recovered) {
                 if (self->lostAt)
@@ -644,8 +640,8 @@ struct EdsEventStore::Impl {
                     self->changes.notify();
                 });
             }
-            for (const char* name : {"source-added", "source-removed", "source-changed", "source-enabled",
-                                     "source-disabled"})
+            for (const char* name :
+                 {"source-added", "source-removed", "source-changed", "source-enabled", "source-disabled"})
                 g_signal_connect_swapped(made, name, G_CALLBACK(&Impl::sourcesChanged), self);
             // Calendars open (and their views start) after the connection is
             // reported, so a slow calendar backend delays nobody's answer.
@@ -695,13 +691,15 @@ struct EdsEventStore::Impl {
     {
         startConnect(retryFailed);
         std::unique_lock lock(mutex);
-        const bool settled = condition.wait_for(lock, options.connectTimeout,
-                                                [this] { return connection != Connection::connecting; });
+        const bool settled =
+            condition.wait_for(lock, options.connectTimeout, [this] { return connection != Connection::connecting; });
         if (!settled) {
             connection = Connection::failed;
             ++attempt;
             problem = "the calendar service did not answer in time";
-            Log::debug([] { return std::string("events: calendar store unavailable: the calendar service did not answer in time"); });
+            Log::debug([] {
+                return std::string("events: calendar store unavailable: the calendar service did not answer in time");
+            });
             recovering = true;
             post([this] {
                 if (cancellable != nullptr)
@@ -802,8 +800,9 @@ struct EdsEventStore::Impl {
             gchar* address = nullptr;
             if (watchdog.guard(options.connectTimeout,
                                [&](GCancellable* cancellable) {
-                                   return e_client_get_backend_property_sync(
-                                       client, E_CAL_BACKEND_PROPERTY_CAL_EMAIL_ADDRESS, &address, cancellable, nullptr);
+                                   return e_client_get_backend_property_sync(client,
+                                                                             E_CAL_BACKEND_PROPERTY_CAL_EMAIL_ADDRESS,
+                                                                             &address, cancellable, nullptr);
                                }) &&
                 address != nullptr && *address != '\0') {
                 std::string lower(address);
@@ -921,10 +920,7 @@ struct EdsEventStore::Impl {
 
     // How long a read may take before it counts as hanging: far longer
     // than any query of a working service.
-    std::chrono::milliseconds readLimit() const
-    {
-        return options.readTimeout;
-    }
+    std::chrono::milliseconds readLimit() const { return options.readTimeout; }
 
     bool hasCapability(const Client& client, const char* capability)
     {
@@ -1106,25 +1102,24 @@ struct EdsEventStore::Impl {
 
     // The generated instances of a series master overlapping [from, to).
     std::vector<std::pair<icaltimetype, icaltimetype>> instancesOf(Client& client, icalcomponent* master, Instant from,
-                                                                    Instant to, const PlatformCalendar& calendar)
+                                                                   Instant to, const PlatformCalendar& calendar)
     {
         InstanceCollector collector;
         ObjectRef<ICalComponent> component = glibComponent(master);
         if (!component)
             return {};
-        ObjectRef<ICalTime> start(i_cal_time_new_from_timet_with_zone(
-            static_cast<time_t>(wholeSecondsSince1970(from)), 0, i_cal_timezone_get_utc_timezone()));
-        ObjectRef<ICalTime> end(i_cal_time_new_from_timet_with_zone(static_cast<time_t>(wholeSecondsSince1970(to)),
-                                                                    0, i_cal_timezone_get_utc_timezone()));
+        ObjectRef<ICalTime> start(i_cal_time_new_from_timet_with_zone(static_cast<time_t>(wholeSecondsSince1970(from)),
+                                                                      0, i_cal_timezone_get_utc_timezone()));
+        ObjectRef<ICalTime> end(i_cal_time_new_from_timet_with_zone(static_cast<time_t>(wholeSecondsSince1970(to)), 0,
+                                                                    i_cal_timezone_get_utc_timezone()));
         ObjectRef<ICalTimezone> defaultZone(
             i_cal_timezone_get_builtin_timezone(calendar.timeZone().identifier().c_str()));
         // Rules that take long to expand, and time zone look-ups that wait
         // on the service, give up with the read limit.
         watchdog.guard(readLimit(), [&](GCancellable* cancellable) {
-            return e_cal_recur_generate_instances_sync(component.get(), start.get(), end.get(),
-                                                       &Impl::collectInstance, &collector, e_cal_client_tzlookup_cb,
-                                                       client.client, defaultZone ? defaultZone.get() : nullptr,
-                                                       cancellable, nullptr);
+            return e_cal_recur_generate_instances_sync(component.get(), start.get(), end.get(), &Impl::collectInstance,
+                                                       &collector, e_cal_client_tzlookup_cb, client.client,
+                                                       defaultZone ? defaultZone.get() : nullptr, cancellable, nullptr);
         });
         return collector.instances;
     }
@@ -1286,8 +1281,8 @@ struct EdsEventStore::Impl {
         } else {
             sources = enabledSources(false);
         }
-        const std::string query = "(occur-in-time-range? (make-time \"" + isoTime(from) + "\") (make-time \"" +
-                                  isoTime(to) + "\"))";
+        const std::string query =
+            "(occur-in-time-range? (make-time \"" + isoTime(from) + "\") (make-time \"" + isoTime(to) + "\"))";
         bool allRead = true;
         for (auto& source : sources) {
             GSList* components = nullptr;
@@ -1408,7 +1403,8 @@ struct EdsEventStore::Impl {
                                                        cancellable, error.out());
             }))
             fail(error, notFoundText);
-        std::string result = uid != nullptr ? uid : (icalcomponent_get_uid(component) ? icalcomponent_get_uid(component) : "");
+        std::string result =
+            uid != nullptr ? uid : (icalcomponent_get_uid(component) ? icalcomponent_get_uid(component) : "");
         g_free(uid);
         client.detached.erase(result);
         return result;
@@ -1760,7 +1756,8 @@ struct EdsEventStore::Impl {
         return eds::readReminder(component->get(), readContext(*client, options.makeCalendar()));
     }
 
-    void checkTaskCapabilities(Client& client, const ReminderRecord& record, const std::optional<ReminderRecord>& before)
+    void checkTaskCapabilities(Client& client, const ReminderRecord& record,
+                               const std::optional<ReminderRecord>& before)
     {
         if (record.recurrenceRule && (!before || before->recurrenceRule != record.recurrenceRule) &&
             !hasCapability(client, E_CAL_STATIC_CAPABILITY_TASK_CAN_RECUR))
@@ -2143,15 +2140,9 @@ struct EdsEventStore::Impl {
     bool identitiesRead = false;
 };
 
-EdsEventStore::EdsEventStore()
-    : EdsEventStore(Options{})
-{
-}
+EdsEventStore::EdsEventStore() : EdsEventStore(Options{}) {}
 
-EdsEventStore::EdsEventStore(Options options)
-    : impl_(std::make_shared<Impl>(std::move(options)))
-{
-}
+EdsEventStore::EdsEventStore(Options options) : impl_(std::make_shared<Impl>(std::move(options))) {}
 
 EdsEventStore::~EdsEventStore()
 {
@@ -2171,8 +2162,8 @@ bool EdsEventStore::isConnected() const
 
 namespace {
 
-std::string reminderQueryKey(bool completed, const std::vector<std::string>& identifiers,
-                             std::optional<Instant> from, std::optional<Instant> to)
+std::string reminderQueryKey(bool completed, const std::vector<std::string>& identifiers, std::optional<Instant> from,
+                             std::optional<Instant> to)
 {
     std::string key = completed ? "done" : "open";
     for (const auto& identifier : identifiers)
@@ -2246,9 +2237,12 @@ std::vector<CalendarInfo> EdsEventStore::calendarInfos(EventEntity entity)
 {
     const bool taskList = entity == EventEntity::reminder;
     switch (impl_->reach()) {
-    case Impl::Reach::denied: return {};
-    case Impl::Reach::outage: return impl_->lastCalendarInfos(taskList);
-    case Impl::Reach::connected: break;
+    case Impl::Reach::denied:
+        return {};
+    case Impl::Reach::outage:
+        return impl_->lastCalendarInfos(taskList);
+    case Impl::Reach::connected:
+        break;
     }
     return impl_->runOr([impl = impl_.get(), taskList] { return impl->calendarInfos(taskList); },
                         [&] { return impl_->lastCalendarInfos(taskList); });
@@ -2258,9 +2252,12 @@ std::optional<std::string> EdsEventStore::defaultCalendarID(EventEntity entity)
 {
     const bool taskList = entity == EventEntity::reminder;
     switch (impl_->reach()) {
-    case Impl::Reach::denied: return std::nullopt;
-    case Impl::Reach::outage: return impl_->lastDefaultCalendarID(taskList);
-    case Impl::Reach::connected: break;
+    case Impl::Reach::denied:
+        return std::nullopt;
+    case Impl::Reach::outage:
+        return impl_->lastDefaultCalendarID(taskList);
+    case Impl::Reach::connected:
+        break;
     }
     return impl_->runOr([impl = impl_.get(), taskList] { return impl->defaultCalendarID(taskList); },
                         [&] { return impl_->lastDefaultCalendarID(taskList); });
@@ -2272,9 +2269,12 @@ std::vector<EventRecord> EdsEventStore::events(Instant from, Instant to,
     if (!(from < to))
         return {};
     switch (impl_->reach()) {
-    case Impl::Reach::denied: return {};
-    case Impl::Reach::outage: return impl_->lastEvents(from, to, calendarIdentifiers);
-    case Impl::Reach::connected: break;
+    case Impl::Reach::denied:
+        return {};
+    case Impl::Reach::outage:
+        return impl_->lastEvents(from, to, calendarIdentifiers);
+    case Impl::Reach::connected:
+        break;
     }
     return impl_->runOr(
         [impl = impl_.get(), from, to, calendarIdentifiers] { return impl->events(from, to, calendarIdentifiers); },
@@ -2285,8 +2285,7 @@ std::optional<EventRecord> EdsEventStore::eventRecord(const ItemKey& key)
 {
     if (impl_->reach() != Impl::Reach::connected)
         return std::nullopt;
-    return impl_->runOr([impl = impl_.get(), key] { return impl->eventRecord(key); },
-                        [] { return std::nullopt; });
+    return impl_->runOr([impl = impl_.get(), key] { return impl->eventRecord(key); }, [] { return std::nullopt; });
 }
 
 std::string EdsEventStore::saveEvent(const EventRecord& record, EventSpan span)
@@ -2319,9 +2318,12 @@ std::vector<ReminderRecord> EdsEventStore::completedOrNot(bool completed, std::o
         return {};
     const std::string key = reminderQueryKey(completed, calendarIdentifiers, from, to);
     switch (impl_->reach()) {
-    case Impl::Reach::denied: return {};
-    case Impl::Reach::outage: return impl_->lastRemindersFor(key);
-    case Impl::Reach::connected: break;
+    case Impl::Reach::denied:
+        return {};
+    case Impl::Reach::outage:
+        return impl_->lastRemindersFor(key);
+    case Impl::Reach::connected:
+        break;
     }
     return impl_->runOr(
         [impl = impl_.get(), key, completed, from, to, calendarIdentifiers] {
@@ -2406,11 +2408,9 @@ std::optional<std::string> EdsEventStore::storedICalendar(const std::string& ite
 {
     if (!impl_->ensureConnected(false))
         return std::nullopt;
-    return impl_->runOr(
-        [impl = impl_.get(), itemIdentifier, entity] {
-            return impl->storedICalendar(itemIdentifier, entity == EventEntity::reminder);
-        },
-        [] { return std::nullopt; });
+    return impl_->runOr([impl = impl_.get(), itemIdentifier,
+                         entity] { return impl->storedICalendar(itemIdentifier, entity == EventEntity::reminder); },
+                        [] { return std::nullopt; });
 }
 
 void EdsEventStore::reset()

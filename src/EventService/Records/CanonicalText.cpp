@@ -1,7 +1,7 @@
 #include "EventService/Records/CanonicalText.h"
 
-#include "CalendarCore/Time/IcuText.h"
 #include "CalendarCore/Support/ModelHash.h"
+#include "CalendarCore/Time/IcuText.h"
 
 #include <unicode/normalizer2.h>
 

@@ -123,10 +123,14 @@ std::size_t EventRecord::hash() const
 std::string_view EventRecord::rawValue(Status status)
 {
     switch (status) {
-    case Status::none: return "none";
-    case Status::confirmed: return "confirmed";
-    case Status::tentative: return "tentative";
-    case Status::canceled: return "canceled";
+    case Status::none:
+        return "none";
+    case Status::confirmed:
+        return "confirmed";
+    case Status::tentative:
+        return "tentative";
+    case Status::canceled:
+        return "canceled";
     }
     return {};
 }
@@ -134,11 +138,16 @@ std::string_view EventRecord::rawValue(Status status)
 std::string_view EventRecord::rawValue(Availability availability)
 {
     switch (availability) {
-    case Availability::notSupported: return "notSupported";
-    case Availability::busy: return "busy";
-    case Availability::free: return "free";
-    case Availability::tentative: return "tentative";
-    case Availability::unavailable: return "unavailable";
+    case Availability::notSupported:
+        return "notSupported";
+    case Availability::busy:
+        return "busy";
+    case Availability::free:
+        return "free";
+    case Availability::tentative:
+        return "tentative";
+    case Availability::unavailable:
+        return "unavailable";
     }
     return {};
 }
@@ -146,11 +155,16 @@ std::string_view EventRecord::rawValue(Availability availability)
 std::string_view EventRecord::rawValue(Attendee::Role role)
 {
     switch (role) {
-    case Attendee::Role::unknown: return "unknown";
-    case Attendee::Role::required: return "required";
-    case Attendee::Role::optional: return "optional";
-    case Attendee::Role::chair: return "chair";
-    case Attendee::Role::nonParticipant: return "nonParticipant";
+    case Attendee::Role::unknown:
+        return "unknown";
+    case Attendee::Role::required:
+        return "required";
+    case Attendee::Role::optional:
+        return "optional";
+    case Attendee::Role::chair:
+        return "chair";
+    case Attendee::Role::nonParticipant:
+        return "nonParticipant";
     }
     return {};
 }
@@ -158,11 +172,16 @@ std::string_view EventRecord::rawValue(Attendee::Role role)
 std::string_view EventRecord::rawValue(Attendee::Kind kind)
 {
     switch (kind) {
-    case Attendee::Kind::unknown: return "unknown";
-    case Attendee::Kind::person: return "person";
-    case Attendee::Kind::room: return "room";
-    case Attendee::Kind::resource: return "resource";
-    case Attendee::Kind::group: return "group";
+    case Attendee::Kind::unknown:
+        return "unknown";
+    case Attendee::Kind::person:
+        return "person";
+    case Attendee::Kind::room:
+        return "room";
+    case Attendee::Kind::resource:
+        return "resource";
+    case Attendee::Kind::group:
+        return "group";
     }
     return {};
 }

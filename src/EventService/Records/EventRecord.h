@@ -1,9 +1,9 @@
 #pragma once
 
 #include "CalendarCore/Items/DayItem.h"
+#include "CalendarCore/Recurrence/RecurrenceRule.h"
 #include "CalendarCore/Time/Instant.h"
 #include "CalendarCore/Time/PlatformTimeZone.h"
-#include "CalendarCore/Recurrence/RecurrenceRule.h"
 #include "EventService/Records/ItemKey.h"
 
 #include <array>
@@ -112,9 +112,9 @@ struct EventRecord {
 
     static constexpr std::array<Status, 4> allStatuses{Status::none, Status::confirmed, Status::tentative,
                                                        Status::canceled};
-    static constexpr std::array<Availability, 5> allAvailabilities{
-        Availability::notSupported, Availability::busy, Availability::free, Availability::tentative,
-        Availability::unavailable};
+    static constexpr std::array<Availability, 5> allAvailabilities{Availability::notSupported, Availability::busy,
+                                                                   Availability::free, Availability::tentative,
+                                                                   Availability::unavailable};
     static constexpr std::array<Attendee::Role, 5> allRoles{Attendee::Role::unknown, Attendee::Role::required,
                                                             Attendee::Role::optional, Attendee::Role::chair,
                                                             Attendee::Role::nonParticipant};

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "CalendarCore/Time/Instant.h"
 #include "CalendarCore/Recurrence/RecurrenceRule.h"
+#include "CalendarCore/Time/Instant.h"
 #include "EventService/Records/EventRecord.h"
 
 #include <cstddef>

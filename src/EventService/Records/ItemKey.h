@@ -27,10 +27,8 @@ struct ItemKey {
 
     ItemKey() = default;
     explicit ItemKey(std::string identifier, std::optional<Instant> occurrenceDate = std::nullopt)
-        : identifier(std::move(identifier))
-        , occurrenceDate(occurrenceDate)
-    {
-    }
+        : identifier(std::move(identifier)), occurrenceDate(occurrenceDate)
+    {}
 
     // Parses a text form; never fails (a text that carries no readable date
     // is all identifier).
@@ -49,7 +47,10 @@ struct ItemKey {
     static std::string decodeIdentifier(std::string_view text);
 };
 
-inline std::ostream& operator<<(std::ostream& out, const ItemKey& key) { return out << key.string(); }
+inline std::ostream& operator<<(std::ostream& out, const ItemKey& key)
+{
+    return out << key.string();
+}
 
 } // namespace vantrel
 

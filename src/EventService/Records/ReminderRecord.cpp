@@ -1,7 +1,7 @@
 #include "EventService/Records/ReminderRecord.h"
 
-#include "CalendarCore/Time/DayDate.h"
 #include "CalendarCore/Support/ModelHash.h"
+#include "CalendarCore/Time/DayDate.h"
 #include "CalendarCore/Time/PlatformCalendar.h"
 #include "EventService/Records/CanonicalText.h"
 
@@ -55,8 +55,7 @@ bool operator==(const ReminderRecord& a, const ReminderRecord& b)
            canonical_text::equal(a.title, b.title) && canonical_text::equalOptional(a.notes, b.notes) &&
            a.url == b.url && a.priority == b.priority && a.dueDate == b.dueDate && a.startDate == b.startDate &&
            a.isCompleted == b.isCompleted && a.completionDate == b.completionDate &&
-           a.recurrenceRule == b.recurrenceRule && a.alarmOffsets == b.alarmOffsets &&
-           a.lastModified == b.lastModified;
+           a.recurrenceRule == b.recurrenceRule && a.alarmOffsets == b.alarmOffsets && a.lastModified == b.lastModified;
 }
 
 std::size_t ReminderRecord::hash() const

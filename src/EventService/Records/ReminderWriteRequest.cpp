@@ -2,8 +2,8 @@
 
 #include "CalendarCore/Support/ModelHash.h"
 #include "CalendarCore/Time/PlatformCalendar.h"
-#include "EventService/Service/EventServiceError.h"
 #include "EventService/Records/EventWriteRequest.h"
+#include "EventService/Service/EventServiceError.h"
 
 namespace vantrel {
 
@@ -76,8 +76,8 @@ std::size_t ReminderWriteRequest::hash() const
 
 } // namespace vantrel
 
-std::size_t std::hash<vantrel::ReminderWriteRequest::DueTime>::operator()(
-    const vantrel::ReminderWriteRequest::DueTime& t) const
+std::size_t
+std::hash<vantrel::ReminderWriteRequest::DueTime>::operator()(const vantrel::ReminderWriteRequest::DueTime& t) const
 {
     std::size_t seed = 0;
     vantrel::modelhash::add(seed, t.hour);

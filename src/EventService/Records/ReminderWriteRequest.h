@@ -1,7 +1,7 @@
 #pragma once
 
-#include "CalendarCore/Time/DayDate.h"
 #include "CalendarCore/Recurrence/RecurrenceRule.h"
+#include "CalendarCore/Time/DayDate.h"
 #include "EventService/Records/ReminderRecord.h"
 
 #include <cstddef>

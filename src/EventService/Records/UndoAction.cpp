@@ -19,14 +19,22 @@ std::string UndoAction::makeFeedback(std::string_view verb, std::string_view tit
 std::string_view UndoAction::rawValue(Kind kind)
 {
     switch (kind) {
-    case Kind::addEvent: return "addEvent";
-    case Kind::editEvent: return "editEvent";
-    case Kind::deleteEvent: return "deleteEvent";
-    case Kind::addReminder: return "addReminder";
-    case Kind::editReminder: return "editReminder";
-    case Kind::deleteReminder: return "deleteReminder";
-    case Kind::completeReminder: return "completeReminder";
-    case Kind::reopenReminder: return "reopenReminder";
+    case Kind::addEvent:
+        return "addEvent";
+    case Kind::editEvent:
+        return "editEvent";
+    case Kind::deleteEvent:
+        return "deleteEvent";
+    case Kind::addReminder:
+        return "addReminder";
+    case Kind::editReminder:
+        return "editReminder";
+    case Kind::deleteReminder:
+        return "deleteReminder";
+    case Kind::completeReminder:
+        return "completeReminder";
+    case Kind::reopenReminder:
+        return "reopenReminder";
     }
     return {};
 }
@@ -42,14 +50,22 @@ std::optional<UndoAction::Kind> UndoAction::kindFromRawValue(std::string_view ra
 std::string_view UndoAction::actionName(Kind kind)
 {
     switch (kind) {
-    case Kind::addEvent: return "Add Event";
-    case Kind::editEvent: return "Edit Event";
-    case Kind::deleteEvent: return "Delete Event";
-    case Kind::addReminder: return "Add Reminder";
-    case Kind::editReminder: return "Edit Reminder";
-    case Kind::deleteReminder: return "Delete Reminder";
-    case Kind::completeReminder: return "Complete Reminder";
-    case Kind::reopenReminder: return "Reopen Reminder";
+    case Kind::addEvent:
+        return "Add Event";
+    case Kind::editEvent:
+        return "Edit Event";
+    case Kind::deleteEvent:
+        return "Delete Event";
+    case Kind::addReminder:
+        return "Add Reminder";
+    case Kind::editReminder:
+        return "Edit Reminder";
+    case Kind::deleteReminder:
+        return "Delete Reminder";
+    case Kind::completeReminder:
+        return "Complete Reminder";
+    case Kind::reopenReminder:
+        return "Reopen Reminder";
     }
     return {};
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "EventService/Service/EventServiceError.h"
 #include "EventService/Records/ItemKey.h"
+#include "EventService/Service/EventServiceError.h"
 
 #include <array>
 #include <functional>
@@ -55,8 +55,8 @@ struct UndoAction {
     // "Reopen Reminder".
     static std::string_view actionName(Kind kind);
 
-    static constexpr std::array<Kind, 8> allKinds{Kind::addEvent,       Kind::editEvent,      Kind::deleteEvent,
-                                                  Kind::addReminder,    Kind::editReminder,   Kind::deleteReminder,
+    static constexpr std::array<Kind, 8> allKinds{Kind::addEvent,         Kind::editEvent,     Kind::deleteEvent,
+                                                  Kind::addReminder,      Kind::editReminder,  Kind::deleteReminder,
                                                   Kind::completeReminder, Kind::reopenReminder};
 };
 

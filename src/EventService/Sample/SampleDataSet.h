@@ -27,36 +27,36 @@
 namespace vantrel {
 
 class SampleDataSet {
- public:
-  SampleDataSet() = delete;
+public:
+    SampleDataSet() = delete;
 
-  // Every sample e-mail address is at this domain, which is reserved for examples.
-  static constexpr std::string_view exampleDomain = "example.com";
+    // Every sample e-mail address is at this domain, which is reserved for examples.
+    static constexpr std::string_view exampleDomain = "example.com";
 
-  // The calendars; all but the reminder list are event calendars, and
-  // "holidays" is read-only.
-  static const CalendarInfo& work();
-  static const CalendarInfo& personal();
-  static const CalendarInfo& family();
-  static const CalendarInfo& holidays();
-  static const CalendarInfo& reminders();
-  // The five, in the order work, personal, family, holidays, reminders.
-  static const std::vector<CalendarInfo>& calendars();
+    // The calendars; all but the reminder list are event calendars, and
+    // "holidays" is read-only.
+    static const CalendarInfo& work();
+    static const CalendarInfo& personal();
+    static const CalendarInfo& family();
+    static const CalendarInfo& holidays();
+    static const CalendarInfo& reminders();
+    // The five, in the order work, personal, family, holidays, reminders.
+    static const std::vector<CalendarInfo>& calendars();
 
-  // The user as an attendee: accepted, role unknown, a person.
-  static const EventRecord::Attendee& me();
+    // The user as an attendee: accepted, role unknown, a person.
+    static const EventRecord::Attendee& me();
 
-  // An attendee other than the user: the name, an address made of the name
-  // (lower-cased, blanks replaced by ".") at the example domain, a person.
-  static EventRecord::Attendee person(std::string_view fullName,
-                                      DayItem::ParticipationStatus status = DayItem::ParticipationStatus::accepted);
+    // An attendee other than the user: the name, an address made of the name
+    // (lower-cased, blanks replaced by ".") at the example domain, a person.
+    static EventRecord::Attendee person(std::string_view fullName,
+                                        DayItem::ParticipationStatus status = DayItem::ParticipationStatus::accepted);
 
-  using Record = std::variant<EventRecord, ReminderRecord>;
+    using Record = std::variant<EventRecord, ReminderRecord>;
 
-  // The events and reminders in seeding order, every identifier empty (the
-  // store numbers them "evt-1" ... "evt-27" and "rem-1" ... "rem-6"). Dates
-  // are laid out from the day and the minute that contain `now` in `calendar`.
-  static std::vector<Record> records(const PlatformCalendar& calendar, Instant now);
+    // The events and reminders in seeding order, every identifier empty (the
+    // store numbers them "evt-1" ... "evt-27" and "rem-1" ... "rem-6"). Dates
+    // are laid out from the day and the minute that contain `now` in `calendar`.
+    static std::vector<Record> records(const PlatformCalendar& calendar, Instant now);
 };
 
-}  // namespace vantrel
+} // namespace vantrel

@@ -16,71 +16,71 @@
 #include "CalendarCore/Time/Instant.h"
 #include "CalendarCore/Time/PlatformCalendar.h"
 #include "EventService/Records/EventRecord.h"
-#include "EventService/Service/EventService.h"
-#include "EventService/Store/InMemoryEventStore.h"
 #include "EventService/Sample/SampleDataSet.h"
 #include "EventService/Sample/SampleMode.h"
+#include "EventService/Service/EventService.h"
+#include "EventService/Store/InMemoryEventStore.h"
 #include "Platform/SettingsStore.h"
 
 namespace vantrel {
 
 class SampleEventStore {
- public:
-  SampleEventStore() = delete;
+public:
+    SampleEventStore() = delete;
 
-  // The settings suite of sample mode: the application's suite name with
-  // ".sample", so sample runs never read or write the user's own settings.
-  static constexpr std::string_view defaultsSuite = "vantrel.sample";
+    // The settings suite of sample mode: the application's suite name with
+    // ".sample", so sample runs never read or write the user's own settings.
+    static constexpr std::string_view defaultsSuite = "vantrel.sample";
 
-  // The store's default event calendar and reminder list, set in every mode
-  // (also when the mode has no calendars).
-  static constexpr std::string_view defaultEventCalendarID = "work";
-  static constexpr std::string_view defaultReminderListID = "reminders";
+    // The store's default event calendar and reminder list, set in every mode
+    // (also when the mode has no calendars).
+    static constexpr std::string_view defaultEventCalendarID = "work";
+    static constexpr std::string_view defaultReminderListID = "reminders";
 
-  static const CalendarInfo& work() { return SampleDataSet::work(); }
-  static const CalendarInfo& personal() { return SampleDataSet::personal(); }
-  static const CalendarInfo& family() { return SampleDataSet::family(); }
-  static const CalendarInfo& holidays() { return SampleDataSet::holidays(); }
-  static const CalendarInfo& reminders() { return SampleDataSet::reminders(); }
-  static const std::vector<CalendarInfo>& calendars() { return SampleDataSet::calendars(); }
-  static const EventRecord::Attendee& me() { return SampleDataSet::me(); }
+    static const CalendarInfo& work() { return SampleDataSet::work(); }
+    static const CalendarInfo& personal() { return SampleDataSet::personal(); }
+    static const CalendarInfo& family() { return SampleDataSet::family(); }
+    static const CalendarInfo& holidays() { return SampleDataSet::holidays(); }
+    static const CalendarInfo& reminders() { return SampleDataSet::reminders(); }
+    static const std::vector<CalendarInfo>& calendars() { return SampleDataSet::calendars(); }
+    static const EventRecord::Attendee& me() { return SampleDataSet::me(); }
 
-  // What a mode sets up.
-  struct Setup {
-    EventSnapshot::AccessState eventsAccess;
-    EventSnapshot::AccessState remindersAccess;  // full access in every mode
-    bool hasCalendars;
-    bool isSeeded;
-    friend bool operator==(const Setup&, const Setup&) = default;
-  };
-  static Setup setup(SampleMode mode);
+    // What a mode sets up.
+    struct Setup {
+        EventSnapshot::AccessState eventsAccess;
+        EventSnapshot::AccessState remindersAccess; // full access in every mode
+        bool hasCalendars;
+        bool isSeeded;
+        friend bool operator==(const Setup&, const Setup&) = default;
+    };
+    static Setup setup(SampleMode mode);
 
-  // A new in-memory store in the mode's state, with the default calendar and
-  // reminder list set and, for full, denied, notasked and writeonly, the
-  // sample data laid out around `now` in `calendar`. The store's own clock
-  // stays the system clock. Access requests are granted, which matters only
-  // while access is not determined (notasked).
-  static std::shared_ptr<InMemoryEventStore> makeStore(SampleMode mode, const PlatformCalendar& calendar,
-                                                       Instant now);
+    // A new in-memory store in the mode's state, with the default calendar and
+    // reminder list set and, for full, denied, notasked and writeonly, the
+    // sample data laid out around `now` in `calendar`. The store's own clock
+    // stays the system clock. Access requests are granted, which matters only
+    // while access is not determined (notasked).
+    static std::shared_ptr<InMemoryEventStore> makeStore(SampleMode mode, const PlatformCalendar& calendar,
+                                                         Instant now);
 
-  // Empties the sample suite (resetDefaults) and returns a new, not yet
-  // started event service over makeStore(mode, calendar, now) that reads its
-  // options from that suite and always works in a copy of `calendar`.
-  // `defaults` (the sample suite) and `systemEvents` must outlive the service.
-  static std::unique_ptr<EventService> makeService(SampleMode mode, const PlatformCalendar& calendar, Instant now,
-                                                   SettingsStore& defaults,
-                                                   SystemEventSource* systemEvents = nullptr);
+    // Empties the sample suite (resetDefaults) and returns a new, not yet
+    // started event service over makeStore(mode, calendar, now) that reads its
+    // options from that suite and always works in a copy of `calendar`.
+    // `defaults` (the sample suite) and `systemEvents` must outlive the service.
+    static std::unique_ptr<EventService> makeService(SampleMode mode, const PlatformCalendar& calendar, Instant now,
+                                                     SettingsStore& defaults,
+                                                     SystemEventSource* systemEvents = nullptr);
 
-  // Fills a store with the sample events and reminders in seeding order.
-  static void seed(InMemoryEventStore& store, const PlatformCalendar& calendar, Instant now);
+    // Fills a store with the sample events and reminders in seeding order.
+    static void seed(InMemoryEventStore& store, const PlatformCalendar& calendar, Instant now);
 
-  // The sample settings suite in the settings directory (the application
-  // passes JsonFileSettingsStore::defaultDirectory()).
-  static std::unique_ptr<JsonFileSettingsStore> openDefaults(const std::filesystem::path& directory);
+    // The sample settings suite in the settings directory (the application
+    // passes JsonFileSettingsStore::defaultDirectory()).
+    static std::unique_ptr<JsonFileSettingsStore> openDefaults(const std::filesystem::path& directory);
 
-  // Empties the sample suite, then turns reminders and overdue reminders on,
-  // so each sample run starts from the same settings. Done at every launch.
-  static SettingsWriteResult resetDefaults(SettingsStore& defaults);
+    // Empties the sample suite, then turns reminders and overdue reminders on,
+    // so each sample run starts from the same settings. Done at every launch.
+    static SettingsWriteResult resetDefaults(SettingsStore& defaults);
 };
 
-}  // namespace vantrel
+} // namespace vantrel

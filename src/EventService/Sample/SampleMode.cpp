@@ -5,40 +5,55 @@
 
 namespace vantrel {
 
-std::string_view rawValue(SampleMode mode) noexcept {
-  switch (mode) {
-    case SampleMode::full: return "full";
-    case SampleMode::empty: return "empty";
-    case SampleMode::nocalendars: return "nocalendars";
-    case SampleMode::denied: return "denied";
-    case SampleMode::notasked: return "notasked";
-    case SampleMode::writeonly: return "writeonly";
-  }
-  return "full";
+std::string_view rawValue(SampleMode mode) noexcept
+{
+    switch (mode) {
+    case SampleMode::full:
+        return "full";
+    case SampleMode::empty:
+        return "empty";
+    case SampleMode::nocalendars:
+        return "nocalendars";
+    case SampleMode::denied:
+        return "denied";
+    case SampleMode::notasked:
+        return "notasked";
+    case SampleMode::writeonly:
+        return "writeonly";
+    }
+    return "full";
 }
 
-std::optional<SampleMode> sampleModeFromRawValue(std::string_view raw) noexcept {
-  for (SampleMode mode : allSampleModes) {
-    if (rawValue(mode) == raw) return mode;
-  }
-  return std::nullopt;
+std::optional<SampleMode> sampleModeFromRawValue(std::string_view raw) noexcept
+{
+    for (SampleMode mode : allSampleModes) {
+        if (rawValue(mode) == raw)
+            return mode;
+    }
+    return std::nullopt;
 }
 
-std::optional<SampleMode> sampleModeFromEnvironmentValue(const char* value) {
-  if (value == nullptr) return std::nullopt;
-  std::string lowered(value);
-  // ASCII lower-casing is enough: every mode name is ASCII, and any other
-  // text selects the full mode whatever its letters.
-  for (char& c : lowered) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  if (lowered.empty() || lowered == "0") return std::nullopt;
-  if (auto mode = sampleModeFromRawValue(lowered)) return mode;
-  return SampleMode::full;
+std::optional<SampleMode> sampleModeFromEnvironmentValue(const char* value)
+{
+    if (value == nullptr)
+        return std::nullopt;
+    std::string lowered(value);
+    // ASCII lower-casing is enough: every mode name is ASCII, and any other
+    // text selects the full mode whatever its letters.
+    for (char& c : lowered) {
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    }
+    if (lowered.empty() || lowered == "0")
+        return std::nullopt;
+    if (auto mode = sampleModeFromRawValue(lowered))
+        return mode;
+    return SampleMode::full;
 }
 
-std::optional<SampleMode> sampleModeFromEnvironment() {
-  return sampleModeFromEnvironmentValue(std::getenv(std::string(sampleModeVariable).c_str()));
+std::optional<SampleMode> sampleModeFromEnvironment()
+{
+    return sampleModeFromEnvironmentValue(std::getenv(std::string(sampleModeVariable).c_str()));
 }
 
-}  // namespace vantrel
+} // namespace vantrel

@@ -12,9 +12,9 @@ namespace vantrel {
 // The situation the sample store shows. Raw values are the case names.
 enum class SampleMode { full, empty, nocalendars, denied, notasked, writeonly };
 
-inline constexpr std::array<SampleMode, 6> allSampleModes{SampleMode::full,   SampleMode::empty,
+inline constexpr std::array<SampleMode, 6> allSampleModes{SampleMode::full,        SampleMode::empty,
                                                           SampleMode::nocalendars, SampleMode::denied,
-                                                          SampleMode::notasked, SampleMode::writeonly};
+                                                          SampleMode::notasked,    SampleMode::writeonly};
 
 std::string_view rawValue(SampleMode mode) noexcept;
 // Exactly a case name (case-sensitive); nothing otherwise.
@@ -30,4 +30,4 @@ std::optional<SampleMode> sampleModeFromEnvironment();
 
 inline constexpr std::string_view sampleModeVariable = "VANTREL_SAMPLE";
 
-}  // namespace vantrel
+} // namespace vantrel

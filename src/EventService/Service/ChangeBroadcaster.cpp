@@ -15,10 +15,7 @@ struct ChangeBroadcaster::Subscription::Shared {
     std::vector<std::shared_ptr<Entry>> entries;
 };
 
-ChangeBroadcaster::ChangeBroadcaster()
-    : shared_(std::make_shared<Subscription::Shared>())
-{
-}
+ChangeBroadcaster::ChangeBroadcaster() : shared_(std::make_shared<Subscription::Shared>()) {}
 
 ChangeBroadcaster::~ChangeBroadcaster() = default;
 

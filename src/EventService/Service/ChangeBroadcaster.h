@@ -58,10 +58,8 @@ public:
         struct Entry;
         struct Shared;
         Subscription(std::shared_ptr<Entry> entry, std::weak_ptr<Shared> owner)
-            : entry_(std::move(entry))
-            , owner_(std::move(owner))
-        {
-        }
+            : entry_(std::move(entry)), owner_(std::move(owner))
+        {}
         std::shared_ptr<Entry> entry_;
         std::weak_ptr<Shared> owner_;
     };

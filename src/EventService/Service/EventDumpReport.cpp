@@ -162,7 +162,8 @@ std::string EventDumpReport::make(const EventSnapshot::Authorization& authorizat
                     std::to_string(CalendarInfo::reminderLists(calendars).size()) + " reminder lists; " +
                     std::to_string(snapshot.selectedCalendarIDs().size()) + " selected");
     for (const auto& group : CalendarInfo::groups(calendars)) {
-        lines.push_back("  " + (group.sourceTitle.empty() ? std::string("(no account)") : terminalSafe(group.sourceTitle)) +
+        lines.push_back("  " +
+                        (group.sourceTitle.empty() ? std::string("(no account)") : terminalSafe(group.sourceTitle)) +
                         (group.isReminderList ? " reminder lists:" : " calendars:"));
         for (const auto& info : group.calendars) {
             const auto& selected =
@@ -202,7 +203,9 @@ std::string EventDumpReport::make(const EventSnapshot::Authorization& authorizat
             std::vector<std::string> tags;
             if (item.isReminder) {
                 timeText = item.isAllDay ? std::string("reminder") : time.text(item.start);
-                appendTag(tags, item.isCompleted ? "completed" : item.isFutureOccurrence ? "future occurrence" : "open");
+                appendTag(tags, item.isCompleted          ? "completed"
+                                : item.isFutureOccurrence ? "future occurrence"
+                                                          : "open");
             } else if (item.isAllDay || item.spansDay) {
                 timeText = "all-day";
             } else if (item.startsToday && item.endsToday) {
@@ -226,7 +229,8 @@ std::string EventDumpReport::make(const EventSnapshot::Authorization& authorizat
                 break;
             }
             if (item.meetingLink) {
-                appendTag(tags, terminalSafe(item.meetingLink->providerName) + " " + terminalSafe(item.meetingLink->url));
+                appendTag(tags,
+                          terminalSafe(item.meetingLink->providerName) + " " + terminalSafe(item.meetingLink->url));
             }
             if (item.location && !item.location->empty() &&
                 !(item.meetingLink && item.meetingLink->source == MeetingLink::Source::location)) {

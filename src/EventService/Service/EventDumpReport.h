@@ -1,8 +1,8 @@
 #pragma once
 
-#include "CalendarCore/Time/DayDate.h"
 #include "CalendarCore/Items/DayItem.h"
 #include "CalendarCore/Items/EventSnapshot.h"
+#include "CalendarCore/Time/DayDate.h"
 #include "CalendarCore/Time/PlatformCalendar.h"
 
 #include <string>

@@ -193,7 +193,8 @@ std::vector<DayItem> EventProjection::items(const ReminderRecord& reminder, cons
         minute = parts->minute;
         second = parts->second;
     }
-    const auto days = RecurrenceExpander::occurrences(*reminder.recurrenceRule, *dueDay, range, reminderOccurrenceLimit);
+    const auto days =
+        RecurrenceExpander::occurrences(*reminder.recurrenceRule, *dueDay, range, reminderOccurrenceLimit);
     for (const DayDate& day : days) {
         if (day <= *dueDay) {
             continue;

@@ -2,8 +2,8 @@
 
 #include "CalendarCore/Items/CalendarInfo.h"
 #include "CalendarCore/Items/DayItem.h"
-#include "CalendarCore/Time/DayRange.h"
 #include "CalendarCore/Links/MeetingLinkDetector.h"
+#include "CalendarCore/Time/DayRange.h"
 #include "CalendarCore/Time/PlatformCalendar.h"
 #include "EventService/Records/EventRecord.h"
 #include "EventService/Records/ReminderRecord.h"

@@ -103,9 +103,8 @@ void EventService::start()
     Executor* executor = executor_.get();
     // The callbacks below stop before the executor goes: the destructor drops
     // these subscriptions first.
-    sources_->store = core_->store->changeNotifications([weak, executor] {
-        onCore(*executor, weak, [](Core& core) { core.storeChanged(); });
-    });
+    sources_->store = core_->store->changeNotifications(
+        [weak, executor] { onCore(*executor, weak, [](Core& core) { core.storeChanged(); }); });
     if (systemEvents_) {
         sources_->system = systemEvents_->subscribe([weak, executor](SystemEvent event) {
             onCore(*executor, weak, [event](Core& core) { core.environmentChanged(reasonText(event)); });
@@ -230,14 +229,15 @@ void optionSetter(Executor& executor, const std::weak_ptr<EventService::Core>& c
 
 void EventService::setSelectedCalendarIDs(std::set<std::string> identifiers, std::function<void()> done)
 {
-    optionSetter(*executor_, core_, [ids = std::move(identifiers)](Core& c) { c.setSelectedCalendarIDs(ids); },
-                 std::move(done));
+    optionSetter(
+        *executor_, core_, [ids = std::move(identifiers)](Core& c) { c.setSelectedCalendarIDs(ids); }, std::move(done));
 }
 
 void EventService::setSelectedReminderListIDs(std::set<std::string> identifiers, std::function<void()> done)
 {
-    optionSetter(*executor_, core_, [ids = std::move(identifiers)](Core& c) { c.setSelectedReminderListIDs(ids); },
-                 std::move(done));
+    optionSetter(
+        *executor_, core_, [ids = std::move(identifiers)](Core& c) { c.setSelectedReminderListIDs(ids); },
+        std::move(done));
 }
 
 void EventService::setShowsReminders(bool shows, Completion<bool> done)
@@ -252,28 +252,33 @@ void EventService::setShowsReminders(bool shows, Completion<bool> done)
 
 void EventService::setShowsCompletedReminders(bool shows, std::function<void()> done)
 {
-    optionSetter(*executor_, core_, [shows](Core& c) { c.setShowsCompletedReminders(shows); }, std::move(done));
+    optionSetter(
+        *executor_, core_, [shows](Core& c) { c.setShowsCompletedReminders(shows); }, std::move(done));
 }
 
 void EventService::setShowsOverdue(bool shows, std::function<void()> done)
 {
-    optionSetter(*executor_, core_, [shows](Core& c) { c.setShowsOverdue(shows); }, std::move(done));
+    optionSetter(
+        *executor_, core_, [shows](Core& c) { c.setShowsOverdue(shows); }, std::move(done));
 }
 
 void EventService::setShowsDeclined(bool shows, std::function<void()> done)
 {
-    optionSetter(*executor_, core_, [shows](Core& c) { c.setShowsDeclined(shows); }, std::move(done));
+    optionSetter(
+        *executor_, core_, [shows](Core& c) { c.setShowsDeclined(shows); }, std::move(done));
 }
 
 void EventService::setMergesDuplicates(bool merges, std::function<void()> done)
 {
-    optionSetter(*executor_, core_, [merges](Core& c) { c.setMergesDuplicates(merges); }, std::move(done));
+    optionSetter(
+        *executor_, core_, [merges](Core& c) { c.setMergesDuplicates(merges); }, std::move(done));
 }
 
 void EventService::setDefaultCalendarID(std::optional<std::string> identifier, std::function<void()> done)
 {
-    optionSetter(*executor_, core_, [identifier = std::move(identifier)](Core& c) { c.setDefaultCalendarID(identifier); },
-                 std::move(done));
+    optionSetter(
+        *executor_, core_, [identifier = std::move(identifier)](Core& c) { c.setDefaultCalendarID(identifier); },
+        std::move(done));
 }
 
 void EventService::event(ItemKey key, Completion<std::optional<EventRecord>> done)
@@ -325,8 +330,7 @@ void EventService::update(ItemKey key, EventWriteRequest request, EventSpan span
 void EventService::deleteEvent(ItemKey key, EventSpan span, UndoCompletion done)
 {
     write<UndoOutcome>(
-        *executor_, core_, [key = std::move(key), span](Core& c) { return c.deleteEvent(key, span); },
-        std::move(done));
+        *executor_, core_, [key = std::move(key), span](Core& c) { return c.deleteEvent(key, span); }, std::move(done));
 }
 
 void EventService::createReminder(ReminderWriteRequest request, WriteCompletion done)
@@ -347,7 +351,9 @@ void EventService::setReminderCompleted(std::string identifier, bool completed, 
 {
     write<UndoOutcome>(
         *executor_, core_,
-        [identifier = std::move(identifier), completed](Core& c) { return c.setReminderCompleted(identifier, completed); },
+        [identifier = std::move(identifier), completed](Core& c) {
+            return c.setReminderCompleted(identifier, completed);
+        },
         std::move(done));
 }
 

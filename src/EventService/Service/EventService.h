@@ -1,17 +1,17 @@
 #pragma once
 
-#include "CalendarCore/Time/DayRange.h"
 #include "CalendarCore/Items/EventSnapshot.h"
+#include "CalendarCore/Time/DayRange.h"
 #include "CalendarCore/Time/PlatformCalendar.h"
 #include "EventService/Records/EventEntity.h"
 #include "EventService/Records/EventRecord.h"
-#include "EventService/Service/EventServiceError.h"
-#include "EventService/Service/EventServiceOptions.h"
-#include "EventService/Store/EventStoreProtocol.h"
 #include "EventService/Records/EventWriteRequest.h"
 #include "EventService/Records/ItemKey.h"
 #include "EventService/Records/ReminderWriteRequest.h"
 #include "EventService/Records/UndoAction.h"
+#include "EventService/Service/EventServiceError.h"
+#include "EventService/Service/EventServiceOptions.h"
+#include "EventService/Store/EventStoreProtocol.h"
 #include "Platform/Executor.h"
 #include "Platform/ServiceClock.h"
 

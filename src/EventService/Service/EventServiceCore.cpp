@@ -167,7 +167,8 @@ void EventService::Core::fetchEvents(const DayRange& range)
     } catch (const std::exception& error) {
         // One unreadable calendar must not blank the others: read them one
         // by one and skip the ones that fail.
-        Log::debug([&] { return "events: fetch failed (" + std::string(error.what()) + "), reading calendars one by one"; });
+        Log::debug(
+            [&] { return "events: fetch failed (" + std::string(error.what()) + "), reading calendars one by one"; });
         records.clear();
         for (const auto& [identifier, info] : eventCalendarsByID) {
             try {
@@ -182,7 +183,8 @@ void EventService::Core::fetchEvents(const DayRange& range)
     std::unordered_map<DayDate, std::vector<DayItem>> days;
     const EventProjection::DayBoundaries boundaries(range, calendar);
     for (const EventRecord& record : records) {
-        for (DayItem& item : EventProjection::items(record, eventCalendarsByID, calendar, detector, range, boundaries)) {
+        for (DayItem& item :
+             EventProjection::items(record, eventCalendarsByID, calendar, detector, range, boundaries)) {
             if (range.contains(item.day)) {
                 days[item.day].push_back(std::move(item));
             }
@@ -253,8 +255,8 @@ void EventService::Core::fetchRemindersIfNeeded()
             }
             Log::debug([&] {
                 return "reminders: " + std::to_string(incompleteReminders.size()) + " incomplete, " +
-                       std::to_string(completedReminders.size()) + " completed from " +
-                       std::to_string(lists.size()) + " lists";
+                       std::to_string(completedReminders.size()) + " completed from " + std::to_string(lists.size()) +
+                       " lists";
             });
             return;
         }
@@ -537,9 +539,8 @@ bool EventService::Core::requestAccess(EventEntity entity)
                 store->reset();
             }
         } catch (const std::exception& error) {
-            Log::debug([&] {
-                return std::string(rawValue(entity)) + " access request failed: " + std::string(error.what());
-            });
+            Log::debug(
+                [&] { return std::string(rawValue(entity)) + " access request failed: " + std::string(error.what()); });
             accessLine();
             granted = false;
         }
@@ -810,14 +811,16 @@ UndoAction::Revert EventService::Core::makeRevert(std::function<UndoAction(Core&
 
 UndoAction EventService::Core::undoForAdd(const EventRecord& record, const std::string& calendarTitle)
 {
-    return UndoAction{UndoAction::Kind::addEvent, UndoAction::makeFeedback("Added", record.title, calendarTitle),
-                      makeRevert([record, calendarTitle](Core& core) { return core.revertAdd(record, calendarTitle); })};
+    return UndoAction{
+        UndoAction::Kind::addEvent, UndoAction::makeFeedback("Added", record.title, calendarTitle),
+        makeRevert([record, calendarTitle](Core& core) { return core.revertAdd(record, calendarTitle); })};
 }
 
 UndoAction EventService::Core::undoForDelete(const EventRecord& record, const std::string& calendarTitle)
 {
-    return UndoAction{UndoAction::Kind::deleteEvent, feedbackWithout("Deleted", record.title),
-                      makeRevert([record, calendarTitle](Core& core) { return core.revertDelete(record, calendarTitle); })};
+    return UndoAction{
+        UndoAction::Kind::deleteEvent, feedbackWithout("Deleted", record.title),
+        makeRevert([record, calendarTitle](Core& core) { return core.revertDelete(record, calendarTitle); })};
 }
 
 UndoAction EventService::Core::undoForUpdate(const EventRecord& from, const EventRecord& to, EventSpan span,
@@ -831,16 +834,16 @@ UndoAction EventService::Core::undoForUpdate(const EventRecord& from, const Even
 
 UndoAction EventService::Core::undoForAddReminder(const ReminderRecord& reminder, const std::string& listTitle)
 {
-    return UndoAction{UndoAction::Kind::addReminder, UndoAction::makeFeedback("Added", reminder.title, listTitle),
-                      makeRevert([reminder, listTitle](Core& core) { return core.revertAddReminder(reminder, listTitle); })};
+    return UndoAction{
+        UndoAction::Kind::addReminder, UndoAction::makeFeedback("Added", reminder.title, listTitle),
+        makeRevert([reminder, listTitle](Core& core) { return core.revertAddReminder(reminder, listTitle); })};
 }
 
 UndoAction EventService::Core::undoForDeleteReminder(const ReminderRecord& reminder, const std::string& listTitle)
 {
-    return UndoAction{UndoAction::Kind::deleteReminder, feedbackWithout("Deleted", reminder.title),
-                      makeRevert([reminder, listTitle](Core& core) {
-                          return core.revertDeleteReminder(reminder, listTitle);
-                      })};
+    return UndoAction{
+        UndoAction::Kind::deleteReminder, feedbackWithout("Deleted", reminder.title),
+        makeRevert([reminder, listTitle](Core& core) { return core.revertDeleteReminder(reminder, listTitle); })};
 }
 
 // ---------------------------------------------------------------------------
@@ -896,8 +899,8 @@ UndoAction EventService::Core::deleteEvent(const ItemKey& key, EventSpan span)
     }
     const CalendarInfo info = writableEventCalendar(record->calendarIdentifier);
     const auto series = store->eventRecord(ItemKey(key.identifier));
-    const bool truncates = record->isRecurring() && span == EventSpan::futureEvents && key.occurrenceDate &&
-                           series && series->start < record->start;
+    const bool truncates = record->isRecurring() && span == EventSpan::futureEvents && key.occurrenceDate && series &&
+                           series->start < record->start;
     storeWrite([&] { store->removeEvent(key, span); });
     refetchAfterWrite();
     Log::debug([&] { return "deleted event " + key.string() + " (" + std::string(rawValue(span)) + ")"; });
@@ -967,8 +970,7 @@ UndoAction EventService::Core::setReminderCompleted(const std::string& identifie
     if (completed && old->recurrenceRule && !written.isCompleted) {
         copyID = completedCopyIdentifier(*old, next.completionDate);
     }
-    return UndoAction{kind, feedback,
-                      makeRevert([before = *old, written, completed, copyID](Core& core) {
+    return UndoAction{kind, feedback, makeRevert([before = *old, written, completed, copyID](Core& core) {
                           return core.revertCompletion(before, written, completed, copyID);
                       })};
 }
@@ -1051,8 +1053,7 @@ UndoAction EventService::Core::revertUpdate(const EventRecord& from, const Event
     restored.isDetached = current->isDetached;
     const std::string identifier = storeWrite([&] { return store->saveEvent(restored, span); });
     refetchAfterWrite();
-    const EventRecord rewritten =
-        readBackEvent(identifier, restored.occurrenceDate.value_or(restored.start), restored);
+    const EventRecord rewritten = readBackEvent(identifier, restored.occurrenceDate.value_or(restored.start), restored);
     return undoForUpdate(rewritten, from, span, calendarTitle);
 }
 
@@ -1146,11 +1147,10 @@ UndoAction EventService::Core::revertCompletion(const ReminderRecord& before, co
     }
     refetchAfterWrite();
     const std::string identifier = before.identifier;
-    return UndoAction{completed ? UndoAction::Kind::reopenReminder : UndoAction::Kind::completeReminder,
-                      feedbackWithout(completed ? "Reopened" : "Completed", before.title),
-                      makeRevert([identifier, completed](Core& core) {
-                          return core.setReminderCompleted(identifier, completed);
-                      })};
+    return UndoAction{
+        completed ? UndoAction::Kind::reopenReminder : UndoAction::Kind::completeReminder,
+        feedbackWithout(completed ? "Reopened" : "Completed", before.title),
+        makeRevert([identifier, completed](Core& core) { return core.setReminderCompleted(identifier, completed); })};
 }
 
 } // namespace vantrel

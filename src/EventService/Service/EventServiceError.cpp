@@ -32,12 +32,8 @@ std::string describe(EventServiceError::Kind kind, EventEntity entity, const std
 } // namespace
 
 EventServiceError::EventServiceError(Kind kind, EventEntity entity, std::string payload)
-    : kind_(kind)
-    , entity_(entity)
-    , payload_(std::move(payload))
-    , description_(describe(kind_, entity_, payload_))
-{
-}
+    : kind_(kind), entity_(entity), payload_(std::move(payload)), description_(describe(kind_, entity_, payload_))
+{}
 
 EventServiceError EventServiceError::accessNotGranted(EventEntity entity)
 {
@@ -83,14 +79,22 @@ std::string_view kindName(EventServiceError::Kind kind) noexcept
 {
     using Kind = EventServiceError::Kind;
     switch (kind) {
-    case Kind::accessNotGranted: return "accessNotGranted";
-    case Kind::calendarNotFound: return "calendarNotFound";
-    case Kind::calendarReadOnly: return "calendarReadOnly";
-    case Kind::itemNotFound: return "itemNotFound";
-    case Kind::invalidRequest: return "invalidRequest";
-    case Kind::notSupported: return "notSupported";
-    case Kind::store: return "store";
-    case Kind::stale: return "stale";
+    case Kind::accessNotGranted:
+        return "accessNotGranted";
+    case Kind::calendarNotFound:
+        return "calendarNotFound";
+    case Kind::calendarReadOnly:
+        return "calendarReadOnly";
+    case Kind::itemNotFound:
+        return "itemNotFound";
+    case Kind::invalidRequest:
+        return "invalidRequest";
+    case Kind::notSupported:
+        return "notSupported";
+    case Kind::store:
+        return "store";
+    case Kind::stale:
+        return "stale";
     }
     return {};
 }

@@ -2,8 +2,8 @@
 
 #include "CalendarCore/Items/DayItem.h"
 #include "CalendarCore/Time/DayRange.h"
-#include "EventService/Service/EventService.h"
 #include "EventService/Records/UndoAction.h"
+#include "EventService/Service/EventService.h"
 #include "Platform/Executor.h"
 #include "Platform/UndoManager.h"
 

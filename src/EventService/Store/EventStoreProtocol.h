@@ -3,12 +3,12 @@
 #include "CalendarCore/Items/CalendarInfo.h"
 #include "CalendarCore/Items/EventSnapshot.h"
 #include "CalendarCore/Time/Instant.h"
-#include "EventService/Service/ChangeBroadcaster.h"
 #include "EventService/Records/EventEntity.h"
 #include "EventService/Records/EventRecord.h"
-#include "EventService/Service/EventServiceError.h"
 #include "EventService/Records/ItemKey.h"
 #include "EventService/Records/ReminderRecord.h"
+#include "EventService/Service/ChangeBroadcaster.h"
+#include "EventService/Service/EventServiceError.h"
 
 #include <functional>
 #include <optional>

@@ -1,8 +1,8 @@
 #include "EventService/Store/InMemoryEventStore.h"
 
+#include "CalendarCore/Recurrence/RecurrenceExpander.h"
 #include "CalendarCore/Time/DayDate.h"
 #include "CalendarCore/Time/DayRange.h"
-#include "CalendarCore/Recurrence/RecurrenceExpander.h"
 
 #include <algorithm>
 #include <tuple>
@@ -83,11 +83,9 @@ std::string_view InMemoryEventStore::ReminderFetch::rawValue(Kind kind)
     return kind == Kind::incomplete ? "incomplete" : "completed";
 }
 
-InMemoryEventStore::InMemoryEventStore(PlatformCalendar calendar, AccessState eventsAccess,
-                                       AccessState remindersAccess, std::vector<CalendarInfo> calendars,
-                                       std::function<Instant()> now)
-    : calendar_(std::move(calendar))
-    , now_(now ? std::move(now) : std::function<Instant()>(systemNow))
+InMemoryEventStore::InMemoryEventStore(PlatformCalendar calendar, AccessState eventsAccess, AccessState remindersAccess,
+                                       std::vector<CalendarInfo> calendars, std::function<Instant()> now)
+    : calendar_(std::move(calendar)), now_(now ? std::move(now) : std::function<Instant()>(systemNow))
 {
     state_.access = {{EventEntity::event, eventsAccess}, {EventEntity::reminder, remindersAccess}};
     state_.grantsOnRequest = {{EventEntity::event, true}, {EventEntity::reminder, true}};
@@ -307,8 +305,8 @@ std::vector<EventRecord> InMemoryEventStore::occurrences(const EventRecord& mast
 }
 
 void InMemoryEventStore::appendOccurrences(const EventRecord& master, DayDate fromDay, DayDate toDay,
-                                           const State& state, const PlatformCalendar& calendar,
-                                           OccurrenceTimes& times, std::map<Instant, State::SeriesAnchor>& anchors,
+                                           const State& state, const PlatformCalendar& calendar, OccurrenceTimes& times,
+                                           std::map<Instant, State::SeriesAnchor>& anchors,
                                            const std::optional<std::pair<Instant, Instant>>& overlapping,
                                            std::vector<EventRecord>& out)
 {
@@ -369,8 +367,7 @@ void InMemoryEventStore::truncate(const std::string& identifier, Instant cutOff,
     auto master = state.masters.find(identifier);
     if (master == state.masters.end())
         return;
-    const DayDate lastDay =
-        DayDate::fromJulianDay(saturatingSub(DayDate::containing(cutOff, calendar).julianDay(), 1));
+    const DayDate lastDay = DayDate::fromJulianDay(saturatingSub(DayDate::containing(cutOff, calendar).julianDay(), 1));
     if (master->second.recurrenceRule)
         master->second.recurrenceRule->end = RecurrenceRule::End::until(lastDay);
     if (auto changed = state.detached.find(identifier); changed != state.detached.end()) {
@@ -510,8 +507,7 @@ void InMemoryEventStore::unindexMaster(State& state, const std::pair<const std::
             index.byStart.erase(at);
             return;
         }
-    } else if (const auto at = std::find(index.others.begin(), index.others.end(), pointer);
-               at != index.others.end()) {
+    } else if (const auto at = std::find(index.others.begin(), index.others.end(), pointer); at != index.others.end()) {
         index.others.erase(at);
         return;
     }
@@ -720,8 +716,8 @@ std::string InMemoryEventStore::saveReminder(const ReminderRecord& record)
             if (record.isCompleted && !existing.isCompleted && existing.recurrenceRule && existing.dueDate &&
                 existing.dueDate->year && existing.dueDate->month && existing.dueDate->day) {
                 if (auto due = DayDate::make(*existing.dueDate->year, *existing.dueDate->month, *existing.dueDate->day))
-                    nextDay = RecurrenceExpander::nextOccurrence(*existing.recurrenceRule, *due, *due,
-                                                                 nextDueHorizonDays);
+                    nextDay =
+                        RecurrenceExpander::nextOccurrence(*existing.recurrenceRule, *due, *due, nextDueHorizonDays);
             }
             result = found->first;
             if (!nextDay) {

@@ -156,8 +156,8 @@ private:
     // series often share their time of day.
     class OccurrenceTimes;
 
-    static std::vector<EventRecord> occurrences(const EventRecord& master, Instant from, Instant to,
-                                                State& state, const PlatformCalendar& calendar);
+    static std::vector<EventRecord> occurrences(const EventRecord& master, Instant from, Instant to, State& state,
+                                                const PlatformCalendar& calendar);
     // Appends the occurrences of a series on the days `fromDay`...`toDay`
     // (and the days before that an occurrence reaches from) to `out`; with
     // `overlapping`, only those that overlap that span.
@@ -166,8 +166,7 @@ private:
                                   std::map<Instant, State::SeriesAnchor>& anchors,
                                   const std::optional<std::pair<Instant, Instant>>& overlapping,
                                   std::vector<EventRecord>& out);
-    static void truncate(const std::string& identifier, Instant cutOff, State& state,
-                         const PlatformCalendar& calendar);
+    static void truncate(const std::string& identifier, Instant cutOff, State& state, const PlatformCalendar& calendar);
     static const State::EventIndex& eventIndex(State& state);
     // Stores or replaces a master, keeping the index.
     static void storeMaster(State& state, const std::string& identifier, EventRecord record);

@@ -12,7 +12,10 @@ namespace vantrel {
 
 namespace {
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
 
 // Matches [+-]?(digits(.digits*)?|.digits)([eE][+-]?digits)? over the whole text.
 bool isDecimalFloatingPoint(std::string_view text)
@@ -79,16 +82,17 @@ LaunchOptions LaunchOptions::fromEnvironment()
 
 const std::string& LaunchOptions::usage()
 {
-    static const std::string text = "Vantrel\n"
-                                    "  --settings-dump        print settings as JSON and exit\n"
-                                    "  --set key=value        change one setting and exit (allowURLCommands,\n"
-                                    "                         appearanceTheme=system|light|dark, accentTheme=system|blue|\u2026,\n"
-                                    "                         hasSeenWelcome=false to see the welcome again)\n"
-                                    "  --dump-events <days>   print the calendar grants and, with access, the next\n"
-                                    "                         n days of events and reminders, then exit (never prompts)\n"
-                                    "  --show                 open the panel right after launch\n"
-                                    "  --hide-after <sec>     close the panel that many seconds after it opened\n"
-                                    "  --log-level debug      log debug messages to stderr";
+    static const std::string text =
+        "Vantrel\n"
+        "  --settings-dump        print settings as JSON and exit\n"
+        "  --set key=value        change one setting and exit (allowURLCommands,\n"
+        "                         appearanceTheme=system|light|dark, accentTheme=system|blue|\u2026,\n"
+        "                         hasSeenWelcome=false to see the welcome again)\n"
+        "  --dump-events <days>   print the calendar grants and, with access, the next\n"
+        "                         n days of events and reminders, then exit (never prompts)\n"
+        "  --show                 open the panel right after launch\n"
+        "  --hide-after <sec>     close the panel that many seconds after it opened\n"
+        "  --log-level debug      log debug messages to stderr";
     return text;
 }
 

@@ -18,9 +18,9 @@
 namespace vantrel {
 
 struct LaunchOptions {
-    bool showPanelOnLaunch = false;          // --show
-    std::optional<double> hideAfterSeconds;  // --hide-after <sec>: finite, 0 or more
-    bool debugLogging = false;               // VANTREL_LOG=debug, or --log-level
+    bool showPanelOnLaunch = false;         // --show
+    std::optional<double> hideAfterSeconds; // --hide-after <sec>: finite, 0 or more
+    bool debugLogging = false;              // VANTREL_LOG=debug, or --log-level
 
     // The defaults; debugLogging is true exactly when VANTREL_LOG is "debug".
     static LaunchOptions fromEnvironment();
@@ -92,8 +92,8 @@ public:
     static int printJSON(const nlohmann::json& value, CommandLineContext& context);
 
     // The number grammars of the switches (whole text, decimal only).
-    static std::optional<double> parseSeconds(std::string_view text);     // finite, >= 0
-    static std::optional<std::int64_t> parseDays(std::string_view text);  // integer >= 1
+    static std::optional<double> parseSeconds(std::string_view text);    // finite, >= 0
+    static std::optional<std::int64_t> parseDays(std::string_view text); // integer >= 1
 };
 
 } // namespace vantrel

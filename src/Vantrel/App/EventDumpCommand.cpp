@@ -31,9 +31,8 @@ int EventDumpCommand::run(std::int64_t days, SettingsStore& settings,
     EventService service(std::move(configuration));
     std::promise<std::string> promise;
     auto report = promise.get_future();
-    service.dump(days, icu::Locale::getDefault().getName(), [&promise](std::string text) {
-        promise.set_value(std::move(text));
-    });
+    service.dump(days, icu::Locale::getDefault().getName(),
+                 [&promise](std::string text) { promise.set_value(std::move(text)); });
     std::string text = report.get();
     text += '\n';
     if (writeOut) {

@@ -5,9 +5,12 @@ namespace vantrel {
 std::string_view rawValue(AppAppearance appearance)
 {
     switch (appearance) {
-    case AppAppearance::system: return "system";
-    case AppAppearance::light: return "light";
-    case AppAppearance::dark: return "dark";
+    case AppAppearance::system:
+        return "system";
+    case AppAppearance::light:
+        return "light";
+    case AppAppearance::dark:
+        return "dark";
     }
     return "system";
 }
@@ -15,15 +18,24 @@ std::string_view rawValue(AppAppearance appearance)
 std::string_view rawValue(AccentTheme accent)
 {
     switch (accent) {
-    case AccentTheme::system: return "system";
-    case AccentTheme::blue: return "blue";
-    case AccentTheme::purple: return "purple";
-    case AccentTheme::pink: return "pink";
-    case AccentTheme::red: return "red";
-    case AccentTheme::orange: return "orange";
-    case AccentTheme::yellow: return "yellow";
-    case AccentTheme::green: return "green";
-    case AccentTheme::graphite: return "graphite";
+    case AccentTheme::system:
+        return "system";
+    case AccentTheme::blue:
+        return "blue";
+    case AccentTheme::purple:
+        return "purple";
+    case AccentTheme::pink:
+        return "pink";
+    case AccentTheme::red:
+        return "red";
+    case AccentTheme::orange:
+        return "orange";
+    case AccentTheme::yellow:
+        return "yellow";
+    case AccentTheme::green:
+        return "green";
+    case AccentTheme::graphite:
+        return "graphite";
     }
     return "system";
 }

@@ -14,7 +14,7 @@ enum class AppAppearance { system, light, dark };
 enum class AccentTheme { system, blue, purple, pink, red, orange, yellow, green, graphite };
 
 inline constexpr std::array<AppAppearance, 3> allAppAppearances{AppAppearance::system, AppAppearance::light,
-                                                                 AppAppearance::dark};
+                                                                AppAppearance::dark};
 
 inline constexpr std::array<AccentTheme, 9> allAccentThemes{
     AccentTheme::system, AccentTheme::blue,   AccentTheme::purple, AccentTheme::pink,    AccentTheme::red,

@@ -17,11 +17,12 @@ struct LabelCase {
     const char* label;
 };
 
-TEST(EventDraftAlertTest, TimedMenuAndItsLabels) {
+TEST(EventDraftAlertTest, TimedMenuAndItsLabels)
+{
     const LabelCase expected[] = {
-        {std::nullopt, "None"},          {0.0, "At time of event"},        {-300.0, "5 minutes before"},
-        {-600.0, "10 minutes before"},   {-900.0, "15 minutes before"},    {-1800.0, "30 minutes before"},
-        {-3600.0, "1 hour before"},      {-7200.0, "2 hours before"},      {-86400.0, "1 day before"},
+        {std::nullopt, "None"},        {0.0, "At time of event"},     {-300.0, "5 minutes before"},
+        {-600.0, "10 minutes before"}, {-900.0, "15 minutes before"}, {-1800.0, "30 minutes before"},
+        {-3600.0, "1 hour before"},    {-7200.0, "2 hours before"},   {-86400.0, "1 day before"},
         {-172800.0, "2 days before"},
     };
     ASSERT_EQ(EventDraft::timedAlertOffsets.size(), std::size(expected));
@@ -31,7 +32,8 @@ TEST(EventDraftAlertTest, TimedMenuAndItsLabels) {
     }
 }
 
-TEST(EventDraftAlertTest, AllDayMenuAndItsLabels) {
+TEST(EventDraftAlertTest, AllDayMenuAndItsLabels)
+{
     const LabelCase expected[] = {
         {std::nullopt, "None"},
         {32400.0, "On the day (09:00)"},
@@ -46,7 +48,8 @@ TEST(EventDraftAlertTest, AllDayMenuAndItsLabels) {
     }
 }
 
-TEST(EventDraftAlertTest, TimedLabelsOfOtherOffsets) {
+TEST(EventDraftAlertTest, TimedLabelsOfOtherOffsets)
+{
     const double huge = std::numeric_limits<double>::max();
     const LabelCase cases[] = {
         {-5400.0, "90 minutes before"},
@@ -74,7 +77,8 @@ TEST(EventDraftAlertTest, TimedLabelsOfOtherOffsets) {
         EXPECT_EQ(EventDraft::alertLabel(c.offset, false), c.label) << *c.offset;
 }
 
-TEST(EventDraftAlertTest, AllDayLabelsOfOtherOffsets) {
+TEST(EventDraftAlertTest, AllDayLabelsOfOtherOffsets)
+{
     const LabelCase cases[] = {
         {0.0, "On the day (00:00)"},
         {-86400.0, "1 day before (00:00)"},

@@ -15,21 +15,28 @@ using Frequency = RecurrenceRule::Frequency;
 using End = RecurrenceRule::End;
 using Occurrence = RecurrenceRule::WeekdayOccurrence;
 
-DayDate day(const char* text) { return *DayDate::parse(text); }
+DayDate day(const char* text)
+{
+    return *DayDate::parse(text);
+}
 
 // 2024-03-20 is a Wednesday, the 20th.
 const DayDate wednesday20 = DayDate::unchecked(2024, 3, 20);
 
 RecurrenceRule rule(Frequency frequency, std::int64_t interval, std::vector<Occurrence> weekdays = {},
-                    std::vector<std::int64_t> monthDays = {}) {
-    return RecurrenceRule(frequency, interval, Weekday::monday, std::move(weekdays), std::move(monthDays), {}, {},
-                          {}, {}, End::never());
+                    std::vector<std::int64_t> monthDays = {})
+{
+    return RecurrenceRule(frequency, interval, Weekday::monday, std::move(weekdays), std::move(monthDays), {}, {}, {},
+                          {}, End::never());
 }
 
-TEST(EventDraftRecurrencePresetTest, RawValuesAndLabels) {
+TEST(EventDraftRecurrencePresetTest, RawValuesAndLabels)
+{
     const std::vector<std::pair<const char*, const char*>> expected = {
-        {"never", "Never"},   {"daily", "Every day"},     {"weekly", "Every week"}, {"fortnightly", "Every 2 weeks"},
-        {"monthly", "Every month"}, {"yearly", "Every year"}, {"custom", "Custom\u2026"}};
+        {"never", "Never"},         {"daily", "Every day"},
+        {"weekly", "Every week"},   {"fortnightly", "Every 2 weeks"},
+        {"monthly", "Every month"}, {"yearly", "Every year"},
+        {"custom", "Custom\u2026"}};
     ASSERT_EQ(EventDraft::allRecurrencePresets.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {
         const Preset preset = EventDraft::allRecurrencePresets[i];
@@ -41,11 +48,13 @@ TEST(EventDraftRecurrencePresetTest, RawValuesAndLabels) {
     EXPECT_EQ(EventDraft::recurrencePresetFromRawValue(""), std::nullopt);
 }
 
-TEST(EventDraftRecurrencePresetTest, PlainPresetsBuildPlainRulesAndReadBack) {
-    const std::vector<std::tuple<Preset, Frequency, std::int64_t>> plain = {
-        {Preset::daily, Frequency::daily, 1},     {Preset::weekly, Frequency::weekly, 1},
-        {Preset::fortnightly, Frequency::weekly, 2}, {Preset::monthly, Frequency::monthly, 1},
-        {Preset::yearly, Frequency::yearly, 1}};
+TEST(EventDraftRecurrencePresetTest, PlainPresetsBuildPlainRulesAndReadBack)
+{
+    const std::vector<std::tuple<Preset, Frequency, std::int64_t>> plain = {{Preset::daily, Frequency::daily, 1},
+                                                                            {Preset::weekly, Frequency::weekly, 1},
+                                                                            {Preset::fortnightly, Frequency::weekly, 2},
+                                                                            {Preset::monthly, Frequency::monthly, 1},
+                                                                            {Preset::yearly, Frequency::yearly, 1}};
     for (const auto& [preset, frequency, interval] : plain) {
         const auto built = EventDraft::rule(preset, End::count(5));
         ASSERT_TRUE(built) << EventDraft::rawValue(preset);
@@ -65,7 +74,8 @@ struct ReadCase {
     Preset expected;
 };
 
-TEST(EventDraftRecurrencePresetTest, RulesReadAsPresetsForTheirStartDay) {
+TEST(EventDraftRecurrencePresetTest, RulesReadAsPresetsForTheirStartDay)
+{
     auto withMonths = rule(Frequency::yearly, 1);
     withMonths.monthsOfTheYear = {3};
     auto withWeeks = rule(Frequency::yearly, 1);
@@ -95,10 +105,9 @@ TEST(EventDraftRecurrencePresetTest, RulesReadAsPresetsForTheirStartDay) {
          Preset::weekly},
         {"weekly on another weekday", rule(Frequency::weekly, 1, {{Weekday::thursday, 0}}), wednesday20,
          Preset::custom},
-        {"weekly on two weekdays",
-         rule(Frequency::weekly, 1, {{Weekday::wednesday, 0}, {Weekday::friday, 0}}), wednesday20, Preset::custom},
-        {"weekly with an ordinal", rule(Frequency::weekly, 1, {{Weekday::wednesday, 1}}), wednesday20,
-         Preset::custom},
+        {"weekly on two weekdays", rule(Frequency::weekly, 1, {{Weekday::wednesday, 0}, {Weekday::friday, 0}}),
+         wednesday20, Preset::custom},
+        {"weekly with an ordinal", rule(Frequency::weekly, 1, {{Weekday::wednesday, 1}}), wednesday20, Preset::custom},
         {"weekly with a month day", rule(Frequency::weekly, 1, {}, {20}), wednesday20, Preset::custom},
         {"fortnightly", rule(Frequency::weekly, 2), wednesday20, Preset::fortnightly},
         {"fortnightly on the start weekday", rule(Frequency::weekly, 2, {{Weekday::wednesday, 0}}), wednesday20,
@@ -109,8 +118,7 @@ TEST(EventDraftRecurrencePresetTest, RulesReadAsPresetsForTheirStartDay) {
         {"monthly on the start day", rule(Frequency::monthly, 1, {}, {15}), day("2024-03-15"), Preset::monthly},
         {"monthly on another day", rule(Frequency::monthly, 1, {}, {15}), day("2024-03-14"), Preset::custom},
         {"monthly on two days", rule(Frequency::monthly, 1, {}, {20, 21}), wednesday20, Preset::custom},
-        {"monthly on a weekday", rule(Frequency::monthly, 1, {{Weekday::wednesday, 0}}), wednesday20,
-         Preset::custom},
+        {"monthly on a weekday", rule(Frequency::monthly, 1, {{Weekday::wednesday, 0}}), wednesday20, Preset::custom},
         {"every other month", rule(Frequency::monthly, 2), wednesday20, Preset::custom},
         {"yearly", rule(Frequency::yearly, 1), wednesday20, Preset::yearly},
         {"yearly on the start day", rule(Frequency::yearly, 0, {}, {20}), wednesday20, Preset::yearly},
@@ -120,7 +128,8 @@ TEST(EventDraftRecurrencePresetTest, RulesReadAsPresetsForTheirStartDay) {
         EXPECT_EQ(EventDraft::recurrencePreset(c.rule, c.start), c.expected) << c.name;
 }
 
-TEST(EventDraftRecurrencePresetTest, CustomStartsFromTheRuleOrAWeeklyRuleOnTheStartWeekday) {
+TEST(EventDraftRecurrencePresetTest, CustomStartsFromTheRuleOrAWeeklyRuleOnTheStartWeekday)
+{
     const auto monthly = rule(Frequency::monthly, 3, {}, {5});
     EXPECT_EQ(EventDraft::customStartingPoint(monthly, wednesday20, End::count(2)), monthly);
     EXPECT_EQ(EventDraft::customStartingPoint(std::nullopt, wednesday20, End::count(2)),
@@ -128,7 +137,8 @@ TEST(EventDraftRecurrencePresetTest, CustomStartsFromTheRuleOrAWeeklyRuleOnTheSt
                              End::count(2)));
 }
 
-EventDraft draftOn(const PlatformCalendar& calendar, DayDate day) {
+EventDraft draftOn(const PlatformCalendar& calendar, DayDate day)
+{
     EventDraft draft;
     draft.title = "Standup";
     draft.start = day.date(calendar, std::nullopt, 10, 0);
@@ -136,7 +146,8 @@ EventDraft draftOn(const PlatformCalendar& calendar, DayDate day) {
     return draft;
 }
 
-TEST(EventDraftRecurrencePresetTest, ChoosingAPresetKeepsTheRulesEnd) {
+TEST(EventDraftRecurrencePresetTest, ChoosingAPresetKeepsTheRulesEnd)
+{
     const auto calendar = PlatformCalendar::gregorian(*PlatformTimeZone::named("Europe/Berlin"));
     auto draft = draftOn(calendar, wednesday20);
     EXPECT_EQ(draft.recurrencePreset(calendar), Preset::never);
@@ -165,7 +176,8 @@ TEST(EventDraftRecurrencePresetTest, ChoosingAPresetKeepsTheRulesEnd) {
     EXPECT_EQ(draft.recurrence, std::nullopt);
 }
 
-TEST(EventDraftRecurrencePresetTest, ThePresetOfADraftUsesTheStartDayInTheCalendarsZone) {
+TEST(EventDraftRecurrencePresetTest, ThePresetOfADraftUsesTheStartDayInTheCalendarsZone)
+{
     // 23:30 on Tuesday in New York is Wednesday in Berlin.
     const auto newYork = PlatformCalendar::gregorian(*PlatformTimeZone::named("America/New_York"));
     const auto berlin = PlatformCalendar::gregorian(*PlatformTimeZone::named("Europe/Berlin"));

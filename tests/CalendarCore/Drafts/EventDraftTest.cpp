@@ -13,8 +13,8 @@
 #include <unordered_set>
 
 #include "CalendarCore/Drafts/EventDraft.h"
-#include "CalendarCore/QuickEntry/QuickEntryParser.h"
 #include "CalendarCore/Links/URLParts.h"
+#include "CalendarCore/QuickEntry/QuickEntryParser.h"
 #include "support/QuickEntryTestSupport.h"
 
 namespace vantrel {
@@ -24,15 +24,23 @@ using quickentrytest::at;
 using quickentrytest::local;
 using Issue = EventDraft::Issue;
 
-PlatformCalendar newYork() {
+PlatformCalendar newYork()
+{
     return PlatformCalendar("en_US", *PlatformTimeZone::named("America/New_York"), "gregorian");
 }
 
-DayDate day(const char* text) { return *DayDate::parse(text); }
+DayDate day(const char* text)
+{
+    return *DayDate::parse(text);
+}
 
-EventDraft::Defaults standardDefaults() { return {60, -600.0, 32400.0, std::string("cal-1"), std::nullopt}; }
+EventDraft::Defaults standardDefaults()
+{
+    return {60, -600.0, 32400.0, std::string("cal-1"), std::nullopt};
+}
 
-std::string span(const PlatformCalendar& calendar, const EventDraft& draft) {
+std::string span(const PlatformCalendar& calendar, const EventDraft& draft)
+{
     return local(calendar, draft.start) + " -> " + local(calendar, draft.end);
 }
 
@@ -45,7 +53,8 @@ struct NewCase {
     const char* expected;
 };
 
-TEST(EventDraftTest, NewDraftStartsAtTheNextWholeHourTodayAndAtNineElsewhere) {
+TEST(EventDraftTest, NewDraftStartsAtTheNextWholeHourTodayAndAtNineElsewhere)
+{
     const auto calendar = newYork();
     const NewCase cases[] = {
         {"today mid-hour", "2024-03-20 14:20", "2024-03-20", "2024-03-20 15:00 -> 2024-03-20 16:00"},
@@ -62,10 +71,11 @@ TEST(EventDraftTest, NewDraftStartsAtTheNextWholeHourTodayAndAtNineElsewhere) {
     }
 }
 
-TEST(EventDraftTest, NewDraftFieldsComeFromTheDefaults) {
+TEST(EventDraftTest, NewDraftFieldsComeFromTheDefaults)
+{
     const auto calendar = newYork();
-    auto draft = EventDraft::newDraft(day("2024-03-21"), at(calendar, "2024-03-20 10:00"), calendar,
-                                      standardDefaults());
+    auto draft =
+        EventDraft::newDraft(day("2024-03-21"), at(calendar, "2024-03-20 10:00"), calendar, standardDefaults());
     EXPECT_EQ(draft.title, "");
     EXPECT_EQ(draft.calendarIdentifier, "cal-1");
     EXPECT_FALSE(draft.isAllDay);
@@ -81,14 +91,15 @@ TEST(EventDraftTest, NewDraftFieldsComeFromTheDefaults) {
     EXPECT_EQ(draft.duration(), 5400);
 }
 
-TEST(EventDraftTest, DefaultsRaiseTheDurationToOneMinute) {
+TEST(EventDraftTest, DefaultsRaiseTheDurationToOneMinute)
+{
     for (std::int64_t minutes : {std::int64_t{0}, std::int64_t{-5}, std::numeric_limits<std::int64_t>::min()}) {
         const EventDraft::Defaults defaults(minutes);
         EXPECT_EQ(defaults.durationMinutes, 1);
         EXPECT_EQ(defaults.duration(), 60);
         const auto calendar = newYork();
-        const auto draft = EventDraft::newDraft(day("2024-05-01"), at(calendar, "2024-04-01 08:00"), calendar,
-                                                defaults);
+        const auto draft =
+            EventDraft::newDraft(day("2024-05-01"), at(calendar, "2024-04-01 08:00"), calendar, defaults);
         EXPECT_EQ(draft.duration(), 60);
     }
     const EventDraft::Defaults defaults = standardDefaults();
@@ -96,9 +107,10 @@ TEST(EventDraftTest, DefaultsRaiseTheDurationToOneMinute) {
     EXPECT_EQ(defaults.alert(true), 32400.0);
 }
 
-TEST(EventDraftTest, NewDraftInTheRepeatedHourStillStartsAfterNow) {
+TEST(EventDraftTest, NewDraftInTheRepeatedHourStillStartsAfterNow)
+{
     const auto calendar = newYork();
-    const Instant firstPass = at(calendar, "2024-11-03 01:30"); // EDT, the first 01:30
+    const Instant firstPass = at(calendar, "2024-11-03 01:30");              // EDT, the first 01:30
     const Instant secondPass = addingSeconds(firstPass, std::int64_t{3600}); // EST, the second 01:30
     for (const Instant now : {firstPass, secondPass}) {
         const auto draft = EventDraft::newDraft(day("2024-11-03"), now, calendar, standardDefaults());
@@ -109,7 +121,8 @@ TEST(EventDraftTest, NewDraftInTheRepeatedHourStillStartsAfterNow) {
 
 // MARK: From quick entry
 
-ParsedEvent parsedTimed(const PlatformCalendar& calendar) {
+ParsedEvent parsedTimed(const PlatformCalendar& calendar)
+{
     ParsedEvent parsed;
     parsed.title = "  Lunch ";
     parsed.start = at(calendar, "2024-03-21 13:00");
@@ -120,7 +133,8 @@ ParsedEvent parsedTimed(const PlatformCalendar& calendar) {
     return parsed;
 }
 
-TEST(EventDraftTest, DraftFromAParseTakesItsValuesAsTheyAre) {
+TEST(EventDraftTest, DraftFromAParseTakesItsValuesAsTheyAre)
+{
     const auto calendar = newYork();
     const ParsedEvent parsed = parsedTimed(calendar);
     auto draft = EventDraft::fromParsed(parsed, std::string("work-id"), calendar, standardDefaults());
@@ -156,20 +170,21 @@ TEST(EventDraftTest, DraftFromAParseTakesItsValuesAsTheyAre) {
     EXPECT_EQ(draft.alertOffset, 32400.0);
 }
 
-TEST(EventDraftTest, ZeroLengthEntryIsSavedAsTyped) {
+TEST(EventDraftTest, ZeroLengthEntryIsSavedAsTyped)
+{
     const auto calendar = quickentrytest::londonCalendar();
     const QuickEntryParser parser(calendar, {3600, 300, std::nullopt});
     const auto parsed = parser.parse("Sleep 11pm for 0h", at(calendar, "2024-03-20 10:20"));
     ASSERT_TRUE(parsed);
     ASSERT_EQ(parsed->start, parsed->end);
-    const auto draft =
-        EventDraft::fromParsed(*parsed, std::nullopt, calendar, standardDefaults()).normalised(calendar);
+    const auto draft = EventDraft::fromParsed(*parsed, std::nullopt, calendar, standardDefaults()).normalised(calendar);
     EXPECT_TRUE(draft.issues(calendar).empty());
     EXPECT_EQ(draft.start, draft.end);
     EXPECT_EQ(draft.lastDay(calendar), day("2024-03-20"));
 }
 
-TEST(EventDraftTest, CalendarIndexPrefersAnEqualTitleOverAPrefix) {
+TEST(EventDraftTest, CalendarIndexPrefersAnEqualTitleOverAPrefix)
+{
     const std::vector<std::string> workshopWork = {"Workshop", "Work"};
     EXPECT_EQ(EventDraft::calendarIndex("  work\t", workshopWork), 1u);
     EXPECT_EQ(EventDraft::calendarIndex("wo", {"Work", "World"}), std::nullopt);
@@ -180,7 +195,8 @@ TEST(EventDraftTest, CalendarIndexPrefersAnEqualTitleOverAPrefix) {
 
 // MARK: Days and editing
 
-EventDraft timed(const PlatformCalendar& calendar, const char* start, const char* end) {
+EventDraft timed(const PlatformCalendar& calendar, const char* start, const char* end)
+{
     EventDraft draft;
     draft.title = "Event";
     draft.start = at(calendar, start);
@@ -189,7 +205,8 @@ EventDraft timed(const PlatformCalendar& calendar, const char* start, const char
     return draft;
 }
 
-EventDraft allDay(const PlatformCalendar& calendar, const char* first, const char* dayAfterLast) {
+EventDraft allDay(const PlatformCalendar& calendar, const char* first, const char* dayAfterLast)
+{
     EventDraft draft;
     draft.title = "Trip";
     draft.start = day(first).startOfDay(calendar);
@@ -198,7 +215,8 @@ EventDraft allDay(const PlatformCalendar& calendar, const char* first, const cha
     return draft;
 }
 
-TEST(EventDraftTest, LastDayIsTheDayOfTheLastSecondButNeverBeforeTheStart) {
+TEST(EventDraftTest, LastDayIsTheDayOfTheLastSecondButNeverBeforeTheStart)
+{
     const auto calendar = newYork();
     EXPECT_EQ(allDay(calendar, "2024-03-09", "2024-03-11").lastDay(calendar), day("2024-03-10"));
     EXPECT_EQ(timed(calendar, "2024-03-09 22:00", "2024-03-10 00:00").lastDay(calendar), day("2024-03-09"));
@@ -207,7 +225,8 @@ TEST(EventDraftTest, LastDayIsTheDayOfTheLastSecondButNeverBeforeTheStart) {
     EXPECT_EQ(timed(calendar, "2024-03-09 22:00", "2024-03-09 22:00").lastDay(calendar), day("2024-03-09"));
 }
 
-TEST(EventDraftTest, MovingTheStartKeepsTheLengthAcrossAClockChange) {
+TEST(EventDraftTest, MovingTheStartKeepsTheLengthAcrossAClockChange)
+{
     const auto calendar = newYork();
     auto draft = timed(calendar, "2024-03-09 10:00", "2024-03-09 11:30");
     draft.moveStart(at(calendar, "2024-03-10 01:30"));
@@ -219,7 +238,8 @@ TEST(EventDraftTest, MovingTheStartKeepsTheLengthAcrossAClockChange) {
     EXPECT_EQ(zeroLength.start, zeroLength.end);
 }
 
-TEST(EventDraftTest, SetEndOnATimedDraftNeverGoesBelowFiveMinutes) {
+TEST(EventDraftTest, SetEndOnATimedDraftNeverGoesBelowFiveMinutes)
+{
     const auto calendar = newYork();
     auto draft = timed(calendar, "2024-03-09 10:00", "2024-03-09 11:00");
     draft.setEnd(draft.start, calendar);
@@ -230,7 +250,8 @@ TEST(EventDraftTest, SetEndOnATimedDraftNeverGoesBelowFiveMinutes) {
     EXPECT_EQ(span(calendar, draft), "2024-03-09 10:00 -> 2024-03-10 04:00");
 }
 
-TEST(EventDraftTest, SetEndOnAnAllDayDraftCoversWholeDays) {
+TEST(EventDraftTest, SetEndOnAnAllDayDraftCoversWholeDays)
+{
     const auto calendar = newYork();
     auto draft = allDay(calendar, "2024-03-09", "2024-03-10");
     draft.setEnd(day("2024-03-09").startOfDay(calendar), calendar); // exclusive end at the start of the start day
@@ -242,7 +263,8 @@ TEST(EventDraftTest, SetEndOnAnAllDayDraftCoversWholeDays) {
     EXPECT_EQ(draft.lastDay(calendar), day("2024-03-11"));
 }
 
-TEST(EventDraftTest, SetLastDayIsNeverBeforeTheStartDay) {
+TEST(EventDraftTest, SetLastDayIsNeverBeforeTheStartDay)
+{
     const auto calendar = newYork();
     auto draft = timed(calendar, "2024-03-09 10:00", "2024-03-09 11:00");
     draft.setLastDay(day("2024-03-01"), calendar);
@@ -253,12 +275,13 @@ TEST(EventDraftTest, SetLastDayIsNeverBeforeTheStartDay) {
 
 // MARK: All-day switching
 
-TEST(EventDraftTest, AllDayOnAndOffRestoresTheRememberedTimes) {
+TEST(EventDraftTest, AllDayOnAndOffRestoresTheRememberedTimes)
+{
     const auto calendar = newYork();
     // Across the skipped hour: 01:00 to 04:00 is two hours of real time.
-    for (const auto& [start, end] : {std::pair{"2024-03-10 01:00", "2024-03-10 04:00"},
-                                     std::pair{"2024-11-03 00:30", "2024-11-03 03:00"},
-                                     std::pair{"2024-06-01 14:00", "2024-06-01 15:00"}}) {
+    for (const auto& [start, end] :
+         {std::pair{"2024-03-10 01:00", "2024-03-10 04:00"}, std::pair{"2024-11-03 00:30", "2024-11-03 03:00"},
+          std::pair{"2024-06-01 14:00", "2024-06-01 15:00"}}) {
         auto draft = timed(calendar, start, end);
         draft.alertOffset = -600;
         const EventDraft before = draft;
@@ -276,7 +299,8 @@ TEST(EventDraftTest, AllDayOnAndOffRestoresTheRememberedTimes) {
     }
 }
 
-TEST(EventDraftTest, AllDaySpansOfClockChangeDaysAreTheirRealLength) {
+TEST(EventDraftTest, AllDaySpansOfClockChangeDaysAreTheirRealLength)
+{
     const auto calendar = newYork();
     auto spring = timed(calendar, "2024-03-10 09:00", "2024-03-10 10:00");
     spring.setAllDay(true, calendar, std::nullopt, 3600, std::nullopt);
@@ -287,7 +311,8 @@ TEST(EventDraftTest, AllDaySpansOfClockChangeDaysAreTheirRealLength) {
     EXPECT_EQ(autumn.lastDay(calendar), day("2024-11-03"));
 }
 
-TEST(EventDraftTest, AllDayOnCoversEveryDayTheTimesTouch) {
+TEST(EventDraftTest, AllDayOnCoversEveryDayTheTimesTouch)
+{
     const auto calendar = newYork();
     auto draft = timed(calendar, "2024-03-09 22:00", "2024-03-10 02:00");
     draft.setAllDay(true, calendar, std::nullopt, 3600, std::nullopt);
@@ -295,7 +320,8 @@ TEST(EventDraftTest, AllDayOnCoversEveryDayTheTimesTouch) {
     EXPECT_EQ(draft.end, day("2024-03-11").startOfDay(calendar));
 }
 
-TEST(EventDraftTest, AllDayOffWithoutUsableTimesStartsAtNine) {
+TEST(EventDraftTest, AllDayOffWithoutUsableTimesStartsAtNine)
+{
     const auto calendar = newYork();
     struct Case {
         const char* name;
@@ -307,8 +333,8 @@ TEST(EventDraftTest, AllDayOffWithoutUsableTimesStartsAtNine) {
     const Instant sameDay = at(calendar, "2024-03-10 14:00");
     const Case cases[] = {
         {"nothing remembered", std::nullopt, 3600, "2024-03-10 09:00 -> 2024-03-10 10:00"},
-        {"remembered on another day", EventDraft::TimeRange{otherDay, addingSeconds(otherDay, std::int64_t{60})},
-         5400, "2024-03-10 09:00 -> 2024-03-10 10:30"},
+        {"remembered on another day", EventDraft::TimeRange{otherDay, addingSeconds(otherDay, std::int64_t{60})}, 5400,
+         "2024-03-10 09:00 -> 2024-03-10 10:30"},
         {"remembered pair without length", EventDraft::TimeRange{sameDay, sameDay}, 3600,
          "2024-03-10 09:00 -> 2024-03-10 10:00"},
         {"short duration", std::nullopt, 60, "2024-03-10 09:00 -> 2024-03-10 09:05"},
@@ -323,7 +349,8 @@ TEST(EventDraftTest, AllDayOffWithoutUsableTimesStartsAtNine) {
     }
 }
 
-TEST(EventDraftTest, AllDayToTheSameStateChangesNothing) {
+TEST(EventDraftTest, AllDayToTheSameStateChangesNothing)
+{
     const auto calendar = newYork();
     auto draft = timed(calendar, "2024-03-10 14:00", "2024-03-10 15:00");
     const EventDraft before = draft;
@@ -333,7 +360,8 @@ TEST(EventDraftTest, AllDayToTheSameStateChangesNothing) {
 
 // MARK: Normalising and issues
 
-TEST(EventDraftTest, NormalisedTrimsTextsAndAlignsAllDaySpans) {
+TEST(EventDraftTest, NormalisedTrimsTextsAndAlignsAllDaySpans)
+{
     const auto calendar = newYork();
     EventDraft draft = allDay(calendar, "2024-03-10", "2024-03-11");
     draft.title = " \u00a0Trip\n";
@@ -371,19 +399,20 @@ TEST(EventDraftTest, NormalisedTrimsTextsAndAlignsAllDaySpans) {
     EXPECT_EQ(timedSaved.notes, "keep");
 }
 
-RecurrenceRule endingOn(const char* text) {
+RecurrenceRule endingOn(const char* text)
+{
     return *EventDraft::rule(EventDraft::RecurrencePreset::daily, RecurrenceRule::End::until(day(text)));
 }
 
-TEST(EventDraftTest, IssuesComeInDeclarationOrder) {
+TEST(EventDraftTest, IssuesComeInDeclarationOrder)
+{
     const auto calendar = newYork();
     EventDraft draft = timed(calendar, "2024-03-10 13:00", "2024-03-10 12:00");
     draft.title = " \n";
     draft.recurrence = endingOn("2024-03-09");
     draft.recurrence->daysOfTheMonth = {40};
     EXPECT_EQ(draft.issues(calendar), (std::vector<Issue>{Issue::titleMissing, Issue::endBeforeStart,
-                                                          Issue::invalidRecurrence,
-                                                          Issue::recurrenceEndsBeforeStart}));
+                                                          Issue::invalidRecurrence, Issue::recurrenceEndsBeforeStart}));
     EXPECT_FALSE(draft.isValid(calendar));
 
     draft.title = "Named";
@@ -402,7 +431,8 @@ TEST(EventDraftTest, IssuesComeInDeclarationOrder) {
     EXPECT_EQ(draft.normalised(calendar).issues(calendar), std::vector<Issue>{Issue::invalidRecurrence});
 }
 
-TEST(EventDraftTest, TimeZoneIsNoneForUnknownIdentifiers) {
+TEST(EventDraftTest, TimeZoneIsNoneForUnknownIdentifiers)
+{
     EventDraft draft;
     EXPECT_EQ(draft.timeZone(), std::nullopt);
     draft.timeZoneIdentifier = "Europe/Paris";
@@ -411,7 +441,8 @@ TEST(EventDraftTest, TimeZoneIsNoneForUnknownIdentifiers) {
     EXPECT_EQ(draft.timeZone(), std::nullopt);
 }
 
-TEST(EventDraftTest, EqualityAndHashCoverEveryField) {
+TEST(EventDraftTest, EqualityAndHashCoverEveryField)
+{
     const auto calendar = newYork();
     const EventDraft base = timed(calendar, "2024-03-10 13:00", "2024-03-10 14:00");
     std::vector<EventDraft> variants(11, base);
@@ -433,7 +464,8 @@ TEST(EventDraftTest, EqualityAndHashCoverEveryField) {
     }
     EXPECT_EQ(hashes.size(), 12u);
     EXPECT_EQ(std::hash<EventDraft>{}(EventDraft(base)), std::hash<EventDraft>{}(base));
-    EXPECT_EQ(std::hash<EventDraft::Defaults>{}(standardDefaults()), std::hash<EventDraft::Defaults>{}(standardDefaults()));
+    EXPECT_EQ(std::hash<EventDraft::Defaults>{}(standardDefaults()),
+              std::hash<EventDraft::Defaults>{}(standardDefaults()));
 }
 
 // MARK: Links
@@ -443,7 +475,8 @@ struct URLCase {
     std::optional<std::string> expected;
 };
 
-TEST(EventDraftTest, LinksAreWebAddressesOnly) {
+TEST(EventDraftTest, LinksAreWebAddressesOnly)
+{
     const URLCase cases[] = {
         {"https://example.com/a?b=c#d", "https://example.com/a?b=c#d"},
         {"  http://example.com \n", "http://example.com"},
@@ -483,10 +516,37 @@ TEST(EventDraftTest, LinksAreWebAddressesOnly) {
     }
 }
 
-TEST(EventDraftTest, RandomLinkTextGivesOnlyWebAddresses) {
-    const std::vector<std::string> pieces = {"http", "https", "://", ":", "/", "//", ".", "example", "com", "@",
-                                             "user", "?", "#", "%", "%20", " ", "\t", "\n", "\u00e9", "\xff",
-                                             "mailto", "8080", "[", "]", "::1", "javascript", "-", "\\", std::string(1, '\0')};
+TEST(EventDraftTest, RandomLinkTextGivesOnlyWebAddresses)
+{
+    const std::vector<std::string> pieces = {"http",
+                                             "https",
+                                             "://",
+                                             ":",
+                                             "/",
+                                             "//",
+                                             ".",
+                                             "example",
+                                             "com",
+                                             "@",
+                                             "user",
+                                             "?",
+                                             "#",
+                                             "%",
+                                             "%20",
+                                             " ",
+                                             "\t",
+                                             "\n",
+                                             "\u00e9",
+                                             "\xff",
+                                             "mailto",
+                                             "8080",
+                                             "[",
+                                             "]",
+                                             "::1",
+                                             "javascript",
+                                             "-",
+                                             "\\",
+                                             std::string(1, '\0')};
     std::mt19937 random(20240320);
     for (int round = 0; round < 20000; ++round) {
         std::string text;
@@ -515,11 +575,17 @@ namespace {
 
 // Editing, normalising and labelling never misbehave on far-off or odd
 // values: every result stays ordered where the operation promises it.
-TEST(EventDraftTest, RandomEditsKeepTheirPromises) {
+TEST(EventDraftTest, RandomEditsKeepTheirPromises)
+{
     const auto calendar = newYork();
     std::mt19937_64 random(7);
-    const std::int64_t limits[] = {std::numeric_limits<std::int64_t>::min(), -62'000'000'000'000,
-                                   -1,  0, 1'700'000'000'000, 2'000'000'000'000, 45'000'000'000'000,
+    const std::int64_t limits[] = {std::numeric_limits<std::int64_t>::min(),
+                                   -62'000'000'000'000,
+                                   -1,
+                                   0,
+                                   1'700'000'000'000,
+                                   2'000'000'000'000,
+                                   45'000'000'000'000,
                                    std::numeric_limits<std::int64_t>::max()};
     auto instant = [&] {
         if (random() % 4 == 0)
@@ -527,8 +593,14 @@ TEST(EventDraftTest, RandomEditsKeepTheirPromises) {
         return instantFromMilliseconds(1'700'000'000'000 + static_cast<std::int64_t>(random() % 200'000'000'000) -
                                        100'000'000'000);
     };
-    const double odd[] = {std::nan(""), std::numeric_limits<double>::infinity(),
-                          -std::numeric_limits<double>::infinity(), 1e300, -1e300, 0, 59.5, 3600};
+    const double odd[] = {std::nan(""),
+                          std::numeric_limits<double>::infinity(),
+                          -std::numeric_limits<double>::infinity(),
+                          1e300,
+                          -1e300,
+                          0,
+                          59.5,
+                          3600};
     for (int round = 0; round < 2000; ++round) {
         EventDraft draft;
         draft.title = "x";
@@ -554,8 +626,9 @@ TEST(EventDraftTest, RandomEditsKeepTheirPromises) {
                             odd[random() % std::size(odd)], std::nullopt);
             break;
         case 4:
-            draft = EventDraft::newDraft(DayDate::fromJulianDay(static_cast<std::int64_t>(random() % 3'000'000)),
-                                         instant(), calendar, EventDraft::Defaults(static_cast<std::int64_t>(random())));
+            draft =
+                EventDraft::newDraft(DayDate::fromJulianDay(static_cast<std::int64_t>(random() % 3'000'000)), instant(),
+                                     calendar, EventDraft::Defaults(static_cast<std::int64_t>(random())));
             break;
         default:
             break;
@@ -563,7 +636,8 @@ TEST(EventDraftTest, RandomEditsKeepTheirPromises) {
         const EventDraft saved = draft.normalised(calendar);
         EXPECT_GE(saved.lastDay(calendar), saved.startDay(calendar));
         (void)saved.issues(calendar);
-        (void)EventDraft::alertLabel(odd[random() % std::size(odd)] * static_cast<double>(random() % 1000), random() % 2);
+        (void)EventDraft::alertLabel(odd[random() % std::size(odd)] * static_cast<double>(random() % 1000),
+                                     random() % 2);
     }
 }
 

@@ -19,14 +19,19 @@ using quickentrytest::local;
 using Issue = ReminderDraft::Issue;
 using TimeOfDay = ReminderDraft::TimeOfDay;
 
-PlatformCalendar newYork() {
+PlatformCalendar newYork()
+{
     return PlatformCalendar("en_US", *PlatformTimeZone::named("America/New_York"), "gregorian");
 }
 
-DayDate day(const char* text) { return *DayDate::parse(text); }
+DayDate day(const char* text)
+{
+    return *DayDate::parse(text);
+}
 
 ParsedEvent parsed(const PlatformCalendar& calendar, const char* start, bool explicitDate, bool explicitTime,
-                   bool allDay = false) {
+                   bool allDay = false)
+{
     ParsedEvent p;
     p.title = " Pay rent ";
     p.start = at(calendar, start);
@@ -42,7 +47,8 @@ ParsedEvent parsed(const PlatformCalendar& calendar, const char* start, bool exp
     return p;
 }
 
-TEST(ReminderDraftTest, FromAParseIsDueOnTheNamedDayOrTheReferenceDay) {
+TEST(ReminderDraftTest, FromAParseIsDueOnTheNamedDayOrTheReferenceDay)
+{
     const auto calendar = newYork();
     const auto reference = day("2024-03-05");
     struct Case {
@@ -62,8 +68,7 @@ TEST(ReminderDraftTest, FromAParseIsDueOnTheNamedDayOrTheReferenceDay) {
         {"date only", parsed(calendar, "2024-03-22 09:00", true, false), reference, day("2024-03-22"), std::nullopt},
         {"date and time", parsed(calendar, "2024-03-22 07:05", true, true), reference, day("2024-03-22"),
          TimeOfDay{7, 5}},
-        {"all-day", parsed(calendar, "2024-03-22 07:05", true, true, true), reference, day("2024-03-22"),
-         std::nullopt},
+        {"all-day", parsed(calendar, "2024-03-22 07:05", true, true, true), reference, day("2024-03-22"), std::nullopt},
     };
     for (const auto& c : cases) {
         const auto draft = ReminderDraft::fromParsed(c.parse, std::string("list"), c.reference, calendar);
@@ -75,7 +80,8 @@ TEST(ReminderDraftTest, FromAParseIsDueOnTheNamedDayOrTheReferenceDay) {
     }
 }
 
-TEST(ReminderDraftTest, CarryingAnEventKeepsTitleNotesAndStart) {
+TEST(ReminderDraftTest, CarryingAnEventKeepsTitleNotesAndStart)
+{
     const auto calendar = newYork();
     EventDraft event;
     event.title = "Dentist";
@@ -94,7 +100,8 @@ TEST(ReminderDraftTest, CarryingAnEventKeepsTitleNotesAndStart) {
     EXPECT_EQ(reminder, (ReminderDraft{"Dentist", std::nullopt, day("2024-03-21"), std::nullopt, "  bring forms "}));
 }
 
-TEST(ReminderDraftTest, IssuesInOrder) {
+TEST(ReminderDraftTest, IssuesInOrder)
+{
     const auto fresh = ReminderDraft::newDraft(std::nullopt, std::nullopt);
     EXPECT_EQ(fresh, (ReminderDraft{"", std::nullopt, std::nullopt, std::nullopt, std::nullopt}));
     EXPECT_EQ(fresh.issues(), (std::vector<Issue>{Issue::titleMissing, Issue::listMissing}));
@@ -117,7 +124,8 @@ TEST(ReminderDraftTest, IssuesInOrder) {
     EXPECT_EQ(draft.issues(), (std::vector<Issue>{Issue::titleMissing, Issue::listMissing, Issue::invalidTime}));
 }
 
-TEST(ReminderDraftTest, NormalisedTrimsTheTitleButNotTheNotes) {
+TEST(ReminderDraftTest, NormalisedTrimsTheTitleButNotTheNotes)
+{
     const ReminderDraft draft{"\t Water plants\n", std::string("l"), day("2024-03-20"), TimeOfDay{8, 0},
                               std::string("  keep the blanks  ")};
     const auto saved = draft.normalised();
@@ -128,7 +136,8 @@ TEST(ReminderDraftTest, NormalisedTrimsTheTitleButNotTheNotes) {
     EXPECT_EQ(blank.normalised().notes, std::nullopt);
 }
 
-TEST(ReminderDraftTest, TimesOfDayOrderAndValidity) {
+TEST(ReminderDraftTest, TimesOfDayOrderAndValidity)
+{
     EXPECT_LT((TimeOfDay{9, 59}), (TimeOfDay{10, 0}));
     EXPECT_LT((TimeOfDay{10, 0}), (TimeOfDay{10, 1}));
     EXPECT_TRUE((TimeOfDay{0, 0}).isValid());
@@ -139,7 +148,8 @@ TEST(ReminderDraftTest, TimesOfDayOrderAndValidity) {
     EXPECT_EQ(TimeOfDay::of(at(calendar, "2024-03-20 14:30:59"), calendar), (TimeOfDay{14, 30}));
 }
 
-TEST(ReminderDraftTest, DueDateIsTheTimeOnTheDayInTheCalendarsZone) {
+TEST(ReminderDraftTest, DueDateIsTheTimeOnTheDayInTheCalendarsZone)
+{
     const auto calendar = newYork();
     ReminderDraft draft{"Call", std::string("l"), std::nullopt, TimeOfDay{9, 15}, std::nullopt};
     EXPECT_EQ(draft.dueDate(calendar), std::nullopt);
@@ -149,7 +159,8 @@ TEST(ReminderDraftTest, DueDateIsTheTimeOnTheDayInTheCalendarsZone) {
     EXPECT_EQ(draft.dueDate(calendar), day("2024-03-20").startOfDay(calendar));
 }
 
-TEST(ReminderDraftTest, TimesOnClockChangeDays) {
+TEST(ReminderDraftTest, TimesOnClockChangeDays)
+{
     const auto calendar = newYork();
     // A skipped time moves to the first time after the gap.
     EXPECT_EQ(local(calendar, (TimeOfDay{2, 30}).date(day("2024-03-10"), calendar)), "2024-03-10 03:00");
@@ -158,9 +169,9 @@ TEST(ReminderDraftTest, TimesOnClockChangeDays) {
     const Instant repeated = (TimeOfDay{1, 30}).date(day("2024-11-03"), calendar);
     EXPECT_EQ(local(calendar, repeated), "2024-11-03 01:30");
     EXPECT_EQ(secondsBetween(day("2024-11-03").startOfDay(calendar), repeated), 5400);
-    EXPECT_EQ(secondsBetween(day("2024-11-03").startOfDay(calendar),
-                             (TimeOfDay{3, 0}).date(day("2024-11-03"), calendar)),
-              4 * 3600);
+    EXPECT_EQ(
+        secondsBetween(day("2024-11-03").startOfDay(calendar), (TimeOfDay{3, 0}).date(day("2024-11-03"), calendar)),
+        4 * 3600);
 
     // A zone whose clocks skipped midnight: the day starts at 01:00.
     const PlatformCalendar saoPaulo("pt_BR", *PlatformTimeZone::named("America/Sao_Paulo"), "gregorian");
@@ -171,7 +182,8 @@ TEST(ReminderDraftTest, TimesOnClockChangeDays) {
     EXPECT_EQ(local(saoPaulo, (TimeOfDay{0, 0}).date(skippedMidnight, saoPaulo)), "2018-11-04 01:00");
 }
 
-TEST(ReminderDraftTest, InvalidTimesFallBackToHoursAfterTheStartOfTheDay) {
+TEST(ReminderDraftTest, InvalidTimesFallBackToHoursAfterTheStartOfTheDay)
+{
     const auto calendar = newYork();
     const Instant start = day("2024-03-20").startOfDay(calendar);
     EXPECT_EQ((TimeOfDay{24, 0}).date(day("2024-03-20"), calendar), addingSeconds(start, std::int64_t{24 * 3600}));
@@ -182,7 +194,8 @@ TEST(ReminderDraftTest, InvalidTimesFallBackToHoursAfterTheStartOfTheDay) {
     EXPECT_GT(extreme, start);
 }
 
-TEST(ReminderDraftTest, EqualityAndHashCoverEveryField) {
+TEST(ReminderDraftTest, EqualityAndHashCoverEveryField)
+{
     const ReminderDraft base{"T", std::string("l"), day("2024-03-20"), TimeOfDay{9, 0}, std::string("n")};
     std::vector<ReminderDraft> variants(6, base);
     variants[0].title = "U";

@@ -16,18 +16,21 @@ namespace {
 
 class CalendarInfoTest : public vantrel::testsupport::UsEnglishDefaultLocaleTest {};
 
-CalendarInfo cal(std::string id, std::string title, std::string source, Kind kind, bool reminders = false) {
+CalendarInfo cal(std::string id, std::string title, std::string source, Kind kind, bool reminders = false)
+{
     return CalendarInfo{std::move(id), std::move(title), RGBAColor::neutral, std::move(source), kind, true, reminders};
 }
 
-std::vector<std::string> ids(const std::vector<CalendarInfo>& calendars) {
+std::vector<std::string> ids(const std::vector<CalendarInfo>& calendars)
+{
     std::vector<std::string> out;
     for (const auto& c : calendars)
         out.push_back(c.id);
     return out;
 }
 
-TEST_F(CalendarInfoTest, SourceKindRawValues) {
+TEST_F(CalendarInfoTest, SourceKindRawValues)
+{
     for (Kind kind : CalendarInfo::allSourceKinds)
         EXPECT_EQ(CalendarInfo::sourceKindFromRawValue(CalendarInfo::rawValue(kind)), kind);
     EXPECT_EQ(CalendarInfo::rawValue(Kind::calDAV), "calDAV");
@@ -38,7 +41,8 @@ TEST_F(CalendarInfoTest, SourceKindRawValues) {
     EXPECT_EQ(CalendarInfo::allSourceKinds.back(), Kind::unknown);
 }
 
-TEST_F(CalendarInfoTest, DisplayOrderSteps) {
+TEST_F(CalendarInfoTest, DisplayOrderSteps)
+{
     struct Case {
         const char* what;
         CalendarInfo first;
@@ -49,10 +53,11 @@ TEST_F(CalendarInfoTest, DisplayOrderSteps) {
         {"kind order", cal("z", "Z", "Z", Kind::iCloud), cal("a", "A", "A", Kind::exchange)},
         {"local after calDAV", cal("z", "Z", "Z", Kind::calDAV), cal("a", "A", "A", Kind::local)},
         {"birthdays before unknown", cal("z", "Z", "Z", Kind::birthdays), cal("a", "A", "A", Kind::unknown)},
-        {"exchange and calDAV tie on kind: account decides",
-         cal("z", "Z", "Alpha", Kind::calDAV), cal("a", "A", "Beta", Kind::exchange)},
+        {"exchange and calDAV tie on kind: account decides", cal("z", "Z", "Alpha", Kind::calDAV),
+         cal("a", "A", "Beta", Kind::exchange)},
         {"then title", cal("z", "Alpha", "Work", Kind::calDAV), cal("a", "Beta", "Work", Kind::exchange)},
-        {"digits by value in account", cal("z", "A", "Calendar 2", Kind::local), cal("a", "A", "Calendar 10", Kind::local)},
+        {"digits by value in account", cal("z", "A", "Calendar 2", Kind::local),
+         cal("a", "A", "Calendar 10", Kind::local)},
         {"digits by value in title", cal("z", "Team 9", "W", Kind::local), cal("a", "Team 10", "W", Kind::local)},
         {"account ignores case first", cal("z", "A", "apple", Kind::local), cal("a", "A", "Banana", Kind::local)},
         {"id last, ordinal", cal("A", "Same", "Same", Kind::local), cal("B", "Same", "Same", Kind::local)},
@@ -65,7 +70,8 @@ TEST_F(CalendarInfoTest, DisplayOrderSteps) {
     EXPECT_FALSE(CalendarInfo::precedesInDisplay(x, x));
 }
 
-TEST_F(CalendarInfoTest, SortIsStableAndSplitsKeepOrder) {
+TEST_F(CalendarInfoTest, SortIsStableAndSplitsKeepOrder)
+{
     const std::vector<CalendarInfo> input = {
         cal("r1", "Todo", "Acc", Kind::local, true), cal("e2", "Work", "Acc", Kind::local),
         cal("e1", "Home", "Acc", Kind::local), cal("r0", "Shopping", "Acc", Kind::local, true)};
@@ -76,9 +82,13 @@ TEST_F(CalendarInfoTest, SortIsStableAndSplitsKeepOrder) {
     EXPECT_FALSE(input[0].isEventCalendar());
 }
 
-TEST_F(CalendarInfoTest, GroupsOfEmptyListIsEmpty) { EXPECT_TRUE(CalendarInfo::groups({}).empty()); }
+TEST_F(CalendarInfoTest, GroupsOfEmptyListIsEmpty)
+{
+    EXPECT_TRUE(CalendarInfo::groups({}).empty());
+}
 
-TEST_F(CalendarInfoTest, GroupsSplitEventsAndReminders) {
+TEST_F(CalendarInfoTest, GroupsSplitEventsAndReminders)
+{
     const auto groups =
         CalendarInfo::groups({cal("r", "Todo", "Home", Kind::iCloud, true), cal("e", "Cal", "Home", Kind::iCloud)});
     ASSERT_EQ(groups.size(), 2u);
@@ -87,9 +97,11 @@ TEST_F(CalendarInfoTest, GroupsSplitEventsAndReminders) {
     EXPECT_EQ(ids(groups[0].calendars), (std::vector<std::string>{"e"}));
 }
 
-TEST_F(CalendarInfoTest, GroupsSeparateKindsThatSortTogether) {
-    const auto groups = CalendarInfo::groups({cal("b", "B", "Work", Kind::calDAV), cal("c", "C", "Work", Kind::exchange),
-                                              cal("a", "A", "Work", Kind::exchange)});
+TEST_F(CalendarInfoTest, GroupsSeparateKindsThatSortTogether)
+{
+    const auto groups =
+        CalendarInfo::groups({cal("b", "B", "Work", Kind::calDAV), cal("c", "C", "Work", Kind::exchange),
+                              cal("a", "A", "Work", Kind::exchange)});
     ASSERT_EQ(groups.size(), 2u);
     EXPECT_EQ(groups[0].sourceKind, Kind::exchange);
     EXPECT_EQ(ids(groups[0].calendars), (std::vector<std::string>{"a", "c"}));
@@ -98,18 +110,22 @@ TEST_F(CalendarInfoTest, GroupsSeparateKindsThatSortTogether) {
     EXPECT_EQ(groups[1].id(), "events|calDAV|Work");
 }
 
-TEST_F(CalendarInfoTest, SameTitleSameKindIsOneGroup) {
-    const auto groups = CalendarInfo::groups({cal("x1", "One", "Work", Kind::calDAV), cal("x2", "Two", "Work", Kind::calDAV)});
+TEST_F(CalendarInfoTest, SameTitleSameKindIsOneGroup)
+{
+    const auto groups =
+        CalendarInfo::groups({cal("x1", "One", "Work", Kind::calDAV), cal("x2", "Two", "Work", Kind::calDAV)});
     ASSERT_EQ(groups.size(), 1u);
     EXPECT_EQ(groups[0].calendars.size(), 2u);
 }
 
-TEST_F(CalendarInfoTest, GroupIdKeepsSeparatorsInTitle) {
+TEST_F(CalendarInfoTest, GroupIdKeepsSeparatorsInTitle)
+{
     const CalendarInfo::Group g{"a|b", Kind::local, true, {}};
     EXPECT_EQ(g.id(), "reminders|local|a|b");
 }
 
-TEST_F(CalendarInfoTest, EqualityCoversEveryField) {
+TEST_F(CalendarInfoTest, EqualityCoversEveryField)
+{
     const CalendarInfo base = cal("id", "T", "S", Kind::local);
     CalendarInfo other = base;
     EXPECT_EQ(base, other);
@@ -121,7 +137,8 @@ TEST_F(CalendarInfoTest, EqualityCoversEveryField) {
     EXPECT_NE(base, other);
 }
 
-TEST_F(CalendarInfoTest, JsonCoding) {
+TEST_F(CalendarInfoTest, JsonCoding)
+{
     const CalendarInfo c{"id1", "Work", RGBAColor{1, 0, 0, 1}, "Acc", Kind::calDAV, false, true};
     const nlohmann::json json = c.toJson();
     EXPECT_EQ(json["sourceKind"], "calDAV");

@@ -15,39 +15,60 @@ namespace {
 
 // Times in the tables are seconds after an arbitrary origin.
 const Instant origin = vantrel::instantFromSeconds(1'800'000'000.0);
-Instant at(double seconds) { return vantrel::addingSeconds(origin, seconds); }
+Instant at(double seconds)
+{
+    return vantrel::addingSeconds(origin, seconds);
+}
 
 enum class Call { change, timer, started, finished, reset };
 
 struct Step {
     Call call;
-    double time;      // ignored for started and reset
-    Action expected;  // ignored for started and reset
+    double time;     // ignored for started and reset
+    Action expected; // ignored for started and reset
 };
 
-Action wait(double seconds) { return Action::wait(at(seconds)); }
+Action wait(double seconds)
+{
+    return Action::wait(at(seconds));
+}
 const Action none = Action::none();
 const Action refetch = Action::refetch();
 
-std::string describe(const Action& a) {
+std::string describe(const Action& a)
+{
     switch (a.kind) {
-    case Action::Kind::none: return "none";
-    case Action::Kind::refetch: return "refetch";
-    case Action::Kind::wait: return "wait(" + std::to_string(vantrel::secondsBetween(origin, a.until)) + ")";
+    case Action::Kind::none:
+        return "none";
+    case Action::Kind::refetch:
+        return "refetch";
+    case Action::Kind::wait:
+        return "wait(" + std::to_string(vantrel::secondsBetween(origin, a.until)) + ")";
     }
     return "?";
 }
 
-void run(ChangeCoalescer& c, const std::vector<Step>& steps) {
+void run(ChangeCoalescer& c, const std::vector<Step>& steps)
+{
     for (std::size_t i = 0; i < steps.size(); ++i) {
         const Step& s = steps[i];
         Action got = none;
         switch (s.call) {
-        case Call::change: got = c.changeArrived(at(s.time)); break;
-        case Call::timer: got = c.timerFired(at(s.time)); break;
-        case Call::finished: got = c.refetchFinished(at(s.time)); break;
-        case Call::started: c.refetchStarted(); continue;
-        case Call::reset: c.reset(); continue;
+        case Call::change:
+            got = c.changeArrived(at(s.time));
+            break;
+        case Call::timer:
+            got = c.timerFired(at(s.time));
+            break;
+        case Call::finished:
+            got = c.refetchFinished(at(s.time));
+            break;
+        case Call::started:
+            c.refetchStarted();
+            continue;
+        case Call::reset:
+            c.reset();
+            continue;
         }
         EXPECT_EQ(got, s.expected) << "step " << i << " at " << s.time << ": got " << describe(got) << ", want "
                                    << describe(s.expected);
@@ -61,7 +82,8 @@ struct Timeline {
 
 class CoalescerTimeline : public ::testing::TestWithParam<Timeline> {};
 
-TEST_P(CoalescerTimeline, ActionsFollowTheTable) {
+TEST_P(CoalescerTimeline, ActionsFollowTheTable)
+{
     ChangeCoalescer c(0.25, 1.0);
     run(c, GetParam().steps);
 }
@@ -83,11 +105,16 @@ const Timeline timelines[] = {
       {Call::change, 0.9, none},
       {Call::timer, 1.0, refetch}}},
     {"EarlyTimerReArms",
-     {{Call::change, 0, wait(0.25)}, {Call::change, 0.1, wait(0.35)}, {Call::timer, 0.30, wait(0.35)},
+     {{Call::change, 0, wait(0.25)},
+      {Call::change, 0.1, wait(0.35)},
+      {Call::timer, 0.30, wait(0.35)},
       {Call::timer, 0.35, refetch}}},
     {"StaleTimerAfterDeadlineMovedIsHarmless",
-     {{Call::change, 0, wait(0.25)}, {Call::change, 0.2, wait(0.45)}, {Call::timer, 0.25, wait(0.45)},
-      {Call::timer, 0.45, refetch}, {Call::timer, 0.46, none}}},
+     {{Call::change, 0, wait(0.25)},
+      {Call::change, 0.2, wait(0.45)},
+      {Call::timer, 0.25, wait(0.45)},
+      {Call::timer, 0.45, refetch},
+      {Call::timer, 0.46, none}}},
     {"TimerOnIdleDoesNothing", {{Call::timer, 5, none}}},
     {"NotificationDuringRefetchFollowsUp",
      {{Call::change, 0, wait(0.25)},
@@ -100,7 +127,9 @@ const Timeline timelines[] = {
       {Call::finished, 2.5, none},
       {Call::timer, 3, none}}},
     {"QuietRefetchEndsIdle",
-     {{Call::change, 0, wait(0.25)}, {Call::timer, 0.25, refetch}, {Call::finished, 2.0, none},
+     {{Call::change, 0, wait(0.25)},
+      {Call::timer, 0.25, refetch},
+      {Call::finished, 2.0, none},
       {Call::change, 3, wait(3.25)}}},
     {"OwnerRefetchClosesTheBurst",
      {{Call::change, 0, wait(0.25)}, {Call::started, 0, none}, {Call::timer, 0.25, none}, {Call::finished, 0.5, none}}},
@@ -109,7 +138,10 @@ const Timeline timelines[] = {
     {"ResetForgetsEverything",
      {{Call::change, 0, wait(0.25)}, {Call::reset, 0, none}, {Call::timer, 0.25, none}, {Call::change, 1, wait(1.25)}}},
     {"ResetDuringRefetchDropsFollowUp",
-     {{Call::change, 0, wait(0.25)}, {Call::timer, 0.25, refetch}, {Call::change, 0.3, none}, {Call::reset, 0, none},
+     {{Call::change, 0, wait(0.25)},
+      {Call::timer, 0.25, refetch},
+      {Call::change, 0.3, none},
+      {Call::reset, 0, none},
       {Call::finished, 0.5, none}}},
     {"EarlierNotificationTimeNeverMovesDeadlineBack",
      {{Call::change, 1, wait(1.25)}, {Call::change, 0.5, none}, {Call::timer, 1.25, refetch}}},
@@ -120,7 +152,8 @@ const Timeline timelines[] = {
 INSTANTIATE_TEST_SUITE_P(Timelines, CoalescerTimeline, ::testing::ValuesIn(timelines),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(ChangeCoalescer, StateAfterTransitions) {
+TEST(ChangeCoalescer, StateAfterTransitions)
+{
     ChangeCoalescer c(0.25, 1.0);
     EXPECT_FALSE(c.isWaiting());
     c.changeArrived(at(0));
@@ -145,7 +178,8 @@ TEST(ChangeCoalescer, StateAfterTransitions) {
     EXPECT_EQ(c.hash(), ChangeCoalescer(0.25, 1.0).hash());
 }
 
-TEST(ChangeCoalescer, InitNormalisesDelays) {
+TEST(ChangeCoalescer, InitNormalisesDelays)
+{
     struct Case {
         double delay, maximum, wantDelay, wantMaximum;
     };
@@ -163,12 +197,14 @@ TEST(ChangeCoalescer, InitNormalisesDelays) {
     }
 }
 
-TEST(ChangeCoalescer, ZeroDelayRefetchesAtOnce) {
+TEST(ChangeCoalescer, ZeroDelayRefetchesAtOnce)
+{
     ChangeCoalescer c(0, 0);
     run(c, {{Call::change, 3, wait(3)}, {Call::change, 3, none}, {Call::timer, 3, refetch}});
 }
 
-TEST(ChangeCoalescer, HugeDelaysSaturate) {
+TEST(ChangeCoalescer, HugeDelaysSaturate)
+{
     ChangeCoalescer c(1e300, std::numeric_limits<double>::infinity());
     const Action a = c.changeArrived(at(0));
     EXPECT_EQ(a.kind, Action::Kind::wait);
@@ -176,7 +212,8 @@ TEST(ChangeCoalescer, HugeDelaysSaturate) {
     EXPECT_EQ(c.changeArrived(at(1)), none);
 }
 
-TEST(ChangeCoalescer, ActionEquality) {
+TEST(ChangeCoalescer, ActionEquality)
+{
     EXPECT_EQ(Action::none(), Action::none());
     EXPECT_NE(Action::none(), Action::refetch());
     EXPECT_NE(wait(1), wait(2));

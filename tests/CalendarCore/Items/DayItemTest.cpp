@@ -17,20 +17,26 @@ namespace {
 
 class DayItemTest : public vantrel::testsupport::UsEnglishDefaultLocaleTest {};
 
-PlatformCalendar calendarIn(const char* zone) {
+PlatformCalendar calendarIn(const char* zone)
+{
     return PlatformCalendar("en_US", *PlatformTimeZone::named(zone), "gregorian");
 }
 
 const PlatformCalendar newYork = calendarIn("America/New_York");
 
-DayDate day(int y, int m, int d) { return *DayDate::make(y, m, d); }
+DayDate day(int y, int m, int d)
+{
+    return *DayDate::make(y, m, d);
+}
 
-Instant at(const PlatformCalendar& cal, int y, int m, int d, int h = 0, int mi = 0, int s = 0) {
+Instant at(const PlatformCalendar& cal, int y, int m, int d, int h = 0, int mi = 0, int s = 0)
+{
     return *cal.instant(y, m, d, h, mi, s);
 }
 
 // A timed event on 2024-03-07 in New York unless changed.
-DayItem item(std::string id, std::string title = "Meeting") {
+DayItem item(std::string id, std::string title = "Meeting")
+{
     DayItem i;
     i.sourceIdentifier = std::move(id);
     i.title = std::move(title);
@@ -45,7 +51,8 @@ DayItem item(std::string id, std::string title = "Meeting") {
     return i;
 }
 
-DayItem allDay(std::string id, std::string title = "Holiday") {
+DayItem allDay(std::string id, std::string title = "Holiday")
+{
     DayItem i = item(std::move(id), std::move(title));
     i.isAllDay = true;
     i.start = at(newYork, 2024, 3, 7);
@@ -53,7 +60,8 @@ DayItem allDay(std::string id, std::string title = "Holiday") {
     return i;
 }
 
-DayItem carriedOver(std::string id, int endHour) {
+DayItem carriedOver(std::string id, int endHour)
+{
     DayItem i = item(std::move(id));
     i.start = at(newYork, 2024, 3, 6, 20);
     i.end = at(newYork, 2024, 3, 7, endHour);
@@ -61,7 +69,8 @@ DayItem carriedOver(std::string id, int endHour) {
     return i;
 }
 
-TEST_F(DayItemTest, ParticipationStatusRawValues) {
+TEST_F(DayItemTest, ParticipationStatusRawValues)
+{
     for (Status s : DayItem::allParticipationStatuses)
         EXPECT_EQ(DayItem::participationStatusFromRawValue(DayItem::rawValue(s)), s);
     EXPECT_EQ(DayItem::rawValue(Status::inProcess), "inProcess");
@@ -69,7 +78,8 @@ TEST_F(DayItemTest, ParticipationStatusRawValues) {
     EXPECT_FALSE(DayItem::participationStatusFromRawValue(""));
 }
 
-TEST_F(DayItemTest, IdIsSourceHashJulianDay) {
+TEST_F(DayItemTest, IdIsSourceHashJulianDay)
+{
     DayItem a = item("E1");
     EXPECT_EQ(a.id(), "E1#" + std::to_string(day(2024, 3, 7).julianDay()));
     DayItem b = a;
@@ -79,7 +89,8 @@ TEST_F(DayItemTest, IdIsSourceHashJulianDay) {
     EXPECT_NE(ida, idb);
 }
 
-TEST_F(DayItemTest, DerivedProperties) {
+TEST_F(DayItemTest, DerivedProperties)
+{
     DayItem i = item("E1");
     EXPECT_TRUE(i.isTimed());
     EXPECT_FALSE(i.isDeclined());
@@ -93,7 +104,8 @@ TEST_F(DayItemTest, DerivedProperties) {
               (std::vector<RGBAColor>{RGBAColor{1, 0, 0, 1}, RGBAColor{0, 1, 0, 1}, RGBAColor{0, 0, 1, 1}}));
 }
 
-TEST_F(DayItemTest, EndedAndInProgress) {
+TEST_F(DayItemTest, EndedAndInProgress)
+{
     const DayItem i = item("E1");
     EXPECT_TRUE(i.hasEnded(i.end, Instant{}));
     EXPECT_FALSE(i.hasEnded(addingMilliseconds(i.end, -1), Instant{}));
@@ -108,16 +120,21 @@ TEST_F(DayItemTest, EndedAndInProgress) {
     EXPECT_FALSE(a.hasEnded(addingMilliseconds(a.end, 5000), addingSeconds(a.end, std::int64_t{10})));
 }
 
-TEST_F(DayItemTest, EqualityCoversEveryField) {
+TEST_F(DayItemTest, EqualityCoversEveryField)
+{
     const DayItem base = item("E1");
     std::vector<void (*)(DayItem&)> changes = {
         [](DayItem& i) { i.title = "Other"; },
-        [](DayItem& i) { i.calendarColor = RGBAColor{1, 0, 0, 0.5}; },
+        [](DayItem& i) {
+            i.calendarColor = RGBAColor{1, 0, 0, 0.5};
+        },
         [](DayItem& i) { i.mergedCalendarColors.push_back(RGBAColor::neutral); },
         [](DayItem& i) { i.location = ""; },
         [](DayItem& i) { i.notes = "n"; },
         [](DayItem& i) { i.url = "https://example.org"; },
-        [](DayItem& i) { i.meetingLink = MeetingLink{"https://zoom.us/j/1", "zoom", "Zoom", std::nullopt, MeetingLink::Source::url}; },
+        [](DayItem& i) {
+            i.meetingLink = MeetingLink{"https://zoom.us/j/1", "zoom", "Zoom", std::nullopt, MeetingLink::Source::url};
+        },
         [](DayItem& i) { i.isFutureOccurrence = true; },
         [](DayItem& i) { i.participationStatus = Status::tentative; },
         [](DayItem& i) { i.end = addingMilliseconds(i.end, 1); },
@@ -140,7 +157,8 @@ struct OrderCase {
     DayItem second;
 };
 
-TEST_F(DayItemTest, PrecedesInDaySteps) {
+TEST_F(DayItemTest, PrecedesInDaySteps)
+{
     auto with = [](DayItem i, auto change) {
         change(i);
         return i;
@@ -156,12 +174,17 @@ TEST_F(DayItemTest, PrecedesInDaySteps) {
         {"carried over items order by end", carriedOver("Z", 2),
          with(carriedOver("A", 3), [](DayItem& i) { i.start = at(newYork, 2024, 3, 6, 5); })},
         {"incomplete 17:00 event before completed 09:00 reminder",
-         with(item("Z"), [](DayItem& i) { i.start = at(newYork, 2024, 3, 7, 17); i.end = i.start; }),
-         with(item("A"), [](DayItem& i) {
-             i.isReminder = true;
-             i.isCompleted = true;
-             i.start = i.end = at(newYork, 2024, 3, 7, 9);
-         })},
+         with(item("Z"),
+              [](DayItem& i) {
+                  i.start = at(newYork, 2024, 3, 7, 17);
+                  i.end = i.start;
+              }),
+         with(item("A"),
+              [](DayItem& i) {
+                  i.isReminder = true;
+                  i.isCompleted = true;
+                  i.start = i.end = at(newYork, 2024, 3, 7, 9);
+              })},
         {"incomplete all-day before completed whatever the title", allDay("Z", "zzz"),
          with(allDay("A", "aaa"), [](DayItem& i) { i.isCompleted = true; })},
         {"earlier start first", with(item("Z"), [](DayItem& i) { i.start = at(newYork, 2024, 3, 7, 9); }), item("A")},
@@ -184,7 +207,8 @@ TEST_F(DayItemTest, PrecedesInDaySteps) {
     }
 }
 
-TEST_F(DayItemTest, PrecedesInDayIsIrreflexive) {
+TEST_F(DayItemTest, PrecedesInDayIsIrreflexive)
+{
     const DayItem i = item("E1");
     EXPECT_FALSE(DayItem::precedesInDay(i, i));
     DayItem sameKeys = i;
@@ -193,7 +217,8 @@ TEST_F(DayItemTest, PrecedesInDayIsIrreflexive) {
     EXPECT_FALSE(DayItem::precedesInDay(sameKeys, i));
 }
 
-TEST_F(DayItemTest, IdTieBreakMatchesTheIdText) {
+TEST_F(DayItemTest, IdTieBreakMatchesTheIdText)
+{
     std::mt19937 rng(99);
     const std::string alphabet = "aZ09#@\xc3\xa9\xff";
     std::uniform_int_distribution<std::size_t> length(0, 5), pick(0, alphabet.size() - 1);
@@ -210,7 +235,8 @@ TEST_F(DayItemTest, IdTieBreakMatchesTheIdText) {
     }
 }
 
-TEST_F(DayItemTest, SortedForDayIsStable) {
+TEST_F(DayItemTest, SortedForDayIsStable)
+{
     DayItem a = item("E1");
     DayItem b = a;
     b.location = "second";
@@ -231,7 +257,8 @@ struct Piece {
 };
 
 void expectPieces(const std::vector<DayItem>& pieces, const std::vector<Piece>& want, const DayItem& source,
-                  const char* what) {
+                  const char* what)
+{
     ASSERT_EQ(pieces.size(), want.size()) << what;
     for (std::size_t k = 0; k < want.size(); ++k) {
         EXPECT_EQ(pieces[k].day, want[k].day) << what << " piece " << k;
@@ -256,40 +283,223 @@ struct SplitCase {
     std::vector<Piece> pieces;
 };
 
-TEST_F(DayItemTest, SplitAcrossDays) {
+TEST_F(DayItemTest, SplitAcrossDays)
+{
     const DayDate d1 = day(2024, 3, 9), d2 = day(2024, 3, 10), d3 = day(2024, 3, 11), d4 = day(2024, 3, 12);
     const DayDate n1 = day(2024, 11, 2), n2 = day(2024, 11, 3), n3 = day(2024, 11, 4);
     const DayDate s1 = day(2018, 11, 3), s2 = day(2018, 11, 4);
     const SplitCase cases[] = {
         {"one hour", "America/New_York", 2024, 3, 9, 10, 0, 0, 2024, 3, 9, 11, 0, 0, false, {{d1, true, true, false}}},
-        {"over midnight", "America/New_York", 2024, 3, 9, 22, 0, 0, 2024, 3, 10, 2, 0, 0, false,
+        {"over midnight",
+         "America/New_York",
+         2024,
+         3,
+         9,
+         22,
+         0,
+         0,
+         2024,
+         3,
+         10,
+         2,
+         0,
+         0,
+         false,
          {{d1, true, false, false}, {d2, false, true, false}}},
-        {"three days across spring forward", "America/New_York", 2024, 3, 9, 9, 0, 0, 2024, 3, 11, 17, 0, 0, false,
+        {"three days across spring forward",
+         "America/New_York",
+         2024,
+         3,
+         9,
+         9,
+         0,
+         0,
+         2024,
+         3,
+         11,
+         17,
+         0,
+         0,
+         false,
          {{d1, true, false, false}, {d2, false, false, true}, {d3, false, true, false}}},
-        {"ends at midnight", "America/New_York", 2024, 3, 9, 22, 0, 0, 2024, 3, 10, 0, 0, 0, false,
+        {"ends at midnight",
+         "America/New_York",
+         2024,
+         3,
+         9,
+         22,
+         0,
+         0,
+         2024,
+         3,
+         10,
+         0,
+         0,
+         0,
+         false,
          {{d1, true, true, false}}},
-        {"23:00 to 00:00 on the 23-hour day", "America/New_York", 2024, 3, 10, 23, 0, 0, 2024, 3, 11, 0, 0, 0, false,
+        {"23:00 to 00:00 on the 23-hour day",
+         "America/New_York",
+         2024,
+         3,
+         10,
+         23,
+         0,
+         0,
+         2024,
+         3,
+         11,
+         0,
+         0,
+         0,
+         false,
          {{d2, true, true, false}}},
-        {"ends one second after midnight", "America/New_York", 2024, 3, 10, 23, 0, 0, 2024, 3, 11, 0, 0, 1, false,
+        {"ends one second after midnight",
+         "America/New_York",
+         2024,
+         3,
+         10,
+         23,
+         0,
+         0,
+         2024,
+         3,
+         11,
+         0,
+         0,
+         1,
+         false,
          {{d2, true, false, false}, {d3, false, true, false}}},
-        {"all-day over three days across spring forward", "America/New_York", 2024, 3, 9, 0, 0, 0, 2024, 3, 12, 0, 0,
-         0, true, {{d1, true, false, false}, {d2, false, false, false}, {d3, false, true, false}}},
-        {"all-day ending 23:59:59", "America/New_York", 2024, 3, 10, 0, 0, 0, 2024, 3, 11, 23, 59, 59, true,
+        {"all-day over three days across spring forward",
+         "America/New_York",
+         2024,
+         3,
+         9,
+         0,
+         0,
+         0,
+         2024,
+         3,
+         12,
+         0,
+         0,
+         0,
+         true,
+         {{d1, true, false, false}, {d2, false, false, false}, {d3, false, true, false}}},
+        {"all-day ending 23:59:59",
+         "America/New_York",
+         2024,
+         3,
+         10,
+         0,
+         0,
+         0,
+         2024,
+         3,
+         11,
+         23,
+         59,
+         59,
+         true,
          {{d2, true, false, false}, {d3, false, true, false}}},
-        {"all-day on the 25-hour day", "America/New_York", 2024, 11, 3, 0, 0, 0, 2024, 11, 4, 0, 0, 0, true,
+        {"all-day on the 25-hour day",
+         "America/New_York",
+         2024,
+         11,
+         3,
+         0,
+         0,
+         0,
+         2024,
+         11,
+         4,
+         0,
+         0,
+         0,
+         true,
          {{n2, true, true, false}}},
-        {"timed across fall back", "America/New_York", 2024, 11, 2, 23, 0, 0, 2024, 11, 4, 1, 0, 0, false,
+        {"timed across fall back",
+         "America/New_York",
+         2024,
+         11,
+         2,
+         23,
+         0,
+         0,
+         2024,
+         11,
+         4,
+         1,
+         0,
+         0,
+         false,
          {{n1, true, false, false}, {n2, false, false, true}, {n3, false, true, false}}},
         // In Sao Paulo daylight-saving time began at midnight in 2018: 4 November began at 01:00.
-        {"all-day where the day begins at 01:00", "America/Sao_Paulo", 2018, 11, 4, 1, 0, 0, 2018, 11, 5, 0, 0, 0,
-         true, {{s2, true, true, false}}},
-        {"timed ending at a 01:00 start of day", "America/Sao_Paulo", 2018, 11, 3, 22, 0, 0, 2018, 11, 4, 1, 0, 0,
-         false, {{s1, true, true, false}}},
-        {"timed ending just after a 01:00 start of day", "America/Sao_Paulo", 2018, 11, 3, 22, 0, 0, 2018, 11, 4, 1,
-         0, 1, false, {{s1, true, false, false}, {s2, false, true, false}}},
+        {"all-day where the day begins at 01:00",
+         "America/Sao_Paulo",
+         2018,
+         11,
+         4,
+         1,
+         0,
+         0,
+         2018,
+         11,
+         5,
+         0,
+         0,
+         0,
+         true,
+         {{s2, true, true, false}}},
+        {"timed ending at a 01:00 start of day",
+         "America/Sao_Paulo",
+         2018,
+         11,
+         3,
+         22,
+         0,
+         0,
+         2018,
+         11,
+         4,
+         1,
+         0,
+         0,
+         false,
+         {{s1, true, true, false}}},
+        {"timed ending just after a 01:00 start of day",
+         "America/Sao_Paulo",
+         2018,
+         11,
+         3,
+         22,
+         0,
+         0,
+         2018,
+         11,
+         4,
+         1,
+         0,
+         1,
+         false,
+         {{s1, true, false, false}, {s2, false, true, false}}},
         {"end equal to start", "UTC", 2024, 3, 9, 10, 0, 0, 2024, 3, 9, 10, 0, 0, false, {{d1, true, true, false}}},
         {"end before start", "UTC", 2024, 3, 10, 10, 0, 0, 2024, 3, 9, 10, 0, 0, false, {{d2, true, true, false}}},
-        {"reminder at midnight, no length", "UTC", 2024, 3, 12, 0, 0, 0, 2024, 3, 12, 0, 0, 0, false,
+        {"reminder at midnight, no length",
+         "UTC",
+         2024,
+         3,
+         12,
+         0,
+         0,
+         0,
+         2024,
+         3,
+         12,
+         0,
+         0,
+         0,
+         false,
          {{d4, true, true, false}}},
     };
     for (const SplitCase& c : cases) {
@@ -308,7 +518,8 @@ TEST_F(DayItemTest, SplitAcrossDays) {
     }
 }
 
-TEST_F(DayItemTest, SplitUsesTheCalendarsZone) {
+TEST_F(DayItemTest, SplitUsesTheCalendarsZone)
+{
     DayItem source = item("E1");
     source.start = at(calendarIn("UTC"), 2024, 3, 9, 23);
     source.end = at(calendarIn("UTC"), 2024, 3, 10, 1);
@@ -319,7 +530,8 @@ TEST_F(DayItemTest, SplitUsesTheCalendarsZone) {
     EXPECT_EQ(pieces[0].day, day(2024, 3, 9));
 }
 
-TEST_F(DayItemTest, SplitWithinARangeKeepsFlags) {
+TEST_F(DayItemTest, SplitWithinARangeKeepsFlags)
+{
     const PlatformCalendar utc = calendarIn("UTC");
     DayItem source = item("E1");
     source.start = at(utc, 2024, 3, 1, 9);
@@ -335,7 +547,8 @@ TEST_F(DayItemTest, SplitWithinARangeKeepsFlags) {
     EXPECT_TRUE(edge[0].endsToday);
 }
 
-TEST_F(DayItemTest, SplitOfACenturiesLongItemWithinARangeIsSmall) {
+TEST_F(DayItemTest, SplitOfACenturiesLongItemWithinARangeIsSmall)
+{
     const PlatformCalendar utc = calendarIn("UTC");
     DayItem source = item("E1");
     source.start = at(utc, 1600, 1, 1);

@@ -16,10 +16,17 @@ namespace {
 const PlatformCalendar berlin("en_US", *PlatformTimeZone::named("Europe/Berlin"), "gregorian");
 const RGBAColor red{1, 0, 0, 1}, green{0, 1, 0, 1}, blue{0, 0, 1, 1}, grey{0.5, 0.5, 0.5, 1};
 
-DayDate day(int y, int m, int d) { return *DayDate::make(y, m, d); }
-Instant at(int y, int m, int d, int h = 0, int mi = 0, int s = 0) { return *berlin.instant(y, m, d, h, mi, s); }
+DayDate day(int y, int m, int d)
+{
+    return *DayDate::make(y, m, d);
+}
+Instant at(int y, int m, int d, int h = 0, int mi = 0, int s = 0)
+{
+    return *berlin.instant(y, m, d, h, mi, s);
+}
 
-DayItem event(std::string source, std::string calendar, RGBAColor color, std::string title = "Standup") {
+DayItem event(std::string source, std::string calendar, RGBAColor color, std::string title = "Standup")
+{
     DayItem i;
     i.sourceIdentifier = std::move(source);
     i.title = std::move(title);
@@ -33,7 +40,8 @@ DayItem event(std::string source, std::string calendar, RGBAColor color, std::st
     return i;
 }
 
-DayItem allDayEvent(std::string source, std::string calendar, RGBAColor color, Instant end) {
+DayItem allDayEvent(std::string source, std::string calendar, RGBAColor color, Instant end)
+{
     DayItem i = event(std::move(source), std::move(calendar), color, "Conference");
     i.isAllDay = true;
     i.start = at(2024, 5, 6);
@@ -41,23 +49,27 @@ DayItem allDayEvent(std::string source, std::string calendar, RGBAColor color, I
     return i;
 }
 
-std::vector<std::string> sources(const std::vector<DayItem>& items) {
+std::vector<std::string> sources(const std::vector<DayItem>& items)
+{
     std::vector<std::string> out;
     for (const auto& i : items)
         out.push_back(i.sourceIdentifier);
     return out;
 }
 
-TEST(DuplicateMerger, EmptyAndUniqueListsComeBackUnchanged) {
+TEST(DuplicateMerger, EmptyAndUniqueListsComeBackUnchanged)
+{
     EXPECT_TRUE(DuplicateMerger::merge({}, {"A"}, berlin).empty());
     const std::vector<DayItem> unique = {event("e2", "A", red, "Two"), event("e1", "B", blue, "One"),
                                          event("e3", "A", red, "Three")};
     EXPECT_EQ(DuplicateMerger::merge(unique, {"A", "B"}, berlin), unique);
 }
 
-TEST(DuplicateMerger, CaseAndSurroundingSpaceDoNotCount) {
+TEST(DuplicateMerger, CaseAndSurroundingSpaceDoNotCount)
+{
     const DayItem other = event("x", "C", grey, "Other");
-    const std::vector<DayItem> items = {other, event("fromA", "A", green, "standup\n"), event("fromB", "B", red, "Standup")};
+    const std::vector<DayItem> items = {other, event("fromA", "A", green, "standup\n"),
+                                        event("fromB", "B", red, "Standup")};
     const auto merged = DuplicateMerger::merge(items, {"B", "A"}, berlin);
     ASSERT_EQ(merged.size(), 2u);
     EXPECT_EQ(merged[0], other);
@@ -67,7 +79,8 @@ TEST(DuplicateMerger, CaseAndSurroundingSpaceDoNotCount) {
     EXPECT_EQ(merged[1].mergedCalendarColors, (std::vector<RGBAColor>{green}));
 }
 
-TEST(DuplicateMerger, SameColourLeavesNoMergedColour) {
+TEST(DuplicateMerger, SameColourLeavesNoMergedColour)
+{
     const auto merged = DuplicateMerger::merge({event("a", "A", red), event("b", "B", red)}, {"A", "B"}, berlin);
     ASSERT_EQ(merged.size(), 1u);
     EXPECT_TRUE(merged[0].mergedCalendarColors.empty());
@@ -80,7 +93,8 @@ struct SamenessCase {
     bool merges;
 };
 
-TEST(DuplicateMerger, Sameness) {
+TEST(DuplicateMerger, Sameness)
+{
     auto with = [](DayItem i, auto change) {
         change(i);
         return i;
@@ -89,12 +103,14 @@ TEST(DuplicateMerger, Sameness) {
         {"accents count", event("a", "A", red, "Café"), event("b", "B", blue, "Cafe"), false},
         {"case folding is full", event("a", "A", red, "STRASSE"), event("b", "B", blue, "straße"), true},
         {"inner space counts", event("a", "A", red, "Stand up"), event("b", "B", blue, "Standup"), false},
-        {"leading tab and no-break space trimmed", event("a", "A", red, "\t\u00a0Standup"), event("b", "B", blue), true},
+        {"leading tab and no-break space trimmed", event("a", "A", red, "\t\u00a0Standup"), event("b", "B", blue),
+         true},
         {"plain ASCII: case and every ASCII space at the ends", event("a", "A", red, " \t\v\f\r\nSTANDUP \t\v\f\r\n"),
          event("b", "B", blue, "standUp"), true},
         {"plain ASCII: other control characters are not space", event("a", "A", red, "\x1cStandup"),
          event("b", "B", blue), false},
-        {"plain ASCII: punctuation is kept", event("a", "A", red, "Stand-up!"), event("b", "B", blue, "STAND-UP!"), true},
+        {"plain ASCII: punctuation is kept", event("a", "A", red, "Stand-up!"), event("b", "B", blue, "STAND-UP!"),
+         true},
         {"plain ASCII against the same title with a trailing no-break space", event("a", "A", red, "Standup"),
          event("b", "B", blue, "STANDUP\u00a0"), true},
         {"start one second apart", event("a", "A", red),
@@ -107,12 +123,11 @@ TEST(DuplicateMerger, Sameness) {
          with(event("b", "B", blue), [](DayItem& i) { i.isReminder = true; }), false},
         {"different days never merge", event("a", "A", red),
          with(event("b", "B", blue), [](DayItem& i) { i.day = day(2024, 5, 7); }), false},
-        {"all-day ending at midnight and at 23:59:59 of the day before",
-         allDayEvent("a", "A", red, at(2024, 5, 9)), allDayEvent("b", "B", blue, at(2024, 5, 8, 23, 59, 59)), true},
+        {"all-day ending at midnight and at 23:59:59 of the day before", allDayEvent("a", "A", red, at(2024, 5, 9)),
+         allDayEvent("b", "B", blue, at(2024, 5, 8, 23, 59, 59)), true},
         {"all-day with different last days", allDayEvent("a", "A", red, at(2024, 5, 9)),
          allDayEvent("b", "B", blue, at(2024, 5, 9, 0, 0, 1)), false},
-        {"all-day copies with different start times on the same first day",
-         allDayEvent("a", "A", red, at(2024, 5, 9)),
+        {"all-day copies with different start times on the same first day", allDayEvent("a", "A", red, at(2024, 5, 9)),
          with(allDayEvent("b", "B", blue, at(2024, 5, 9)), [](DayItem& i) { i.start = at(2024, 5, 6, 2); }), true},
     };
     for (const SamenessCase& c : cases) {
@@ -121,7 +136,8 @@ TEST(DuplicateMerger, Sameness) {
     }
 }
 
-TEST(DuplicateMerger, AllDayPiecesMergeOnEveryDay) {
+TEST(DuplicateMerger, AllDayPiecesMergeOnEveryDay)
+{
     for (int d = 6; d <= 8; ++d) {
         DayItem a = allDayEvent("a", "A", red, at(2024, 5, 9));
         DayItem b = allDayEvent("b", "B", blue, at(2024, 5, 9));
@@ -130,7 +146,8 @@ TEST(DuplicateMerger, AllDayPiecesMergeOnEveryDay) {
     }
 }
 
-TEST(DuplicateMerger, AtMostThreeColours) {
+TEST(DuplicateMerger, AtMostThreeColours)
+{
     const RGBAColor yellow{1, 1, 0, 1};
     const auto merged = DuplicateMerger::merge(
         {event("d", "D", yellow), event("c", "C", blue), event("b", "B", green), event("a", "A", red)},
@@ -142,7 +159,8 @@ TEST(DuplicateMerger, AtMostThreeColours) {
     EXPECT_EQ(merged[0].allCalendarColors().size(), static_cast<std::size_t>(DuplicateMerger::maximumColors));
 }
 
-TEST(DuplicateMerger, FoldOrderWithoutPreference) {
+TEST(DuplicateMerger, FoldOrderWithoutPreference)
+{
     // Calendars missing from the order: the smallest calendar identifier survives.
     auto merged = DuplicateMerger::merge({event("s1", "Zed", red), event("s2", "Abe", blue)}, {"Other"}, berlin);
     ASSERT_EQ(merged.size(), 1u);
@@ -158,7 +176,8 @@ TEST(DuplicateMerger, FoldOrderWithoutPreference) {
     EXPECT_EQ(merged[0].calendarIdentifier, "B");
 }
 
-TEST(DuplicateMerger, SurvivorKeepsItsMergedColoursFirst) {
+TEST(DuplicateMerger, SurvivorKeepsItsMergedColoursFirst)
+{
     DayItem survivor = event("a", "A", red);
     survivor.mergedCalendarColors = {grey};
     DayItem other = event("b", "B", blue);
@@ -168,20 +187,22 @@ TEST(DuplicateMerger, SurvivorKeepsItsMergedColoursFirst) {
     EXPECT_EQ(merged[0].mergedCalendarColors, (std::vector<RGBAColor>{grey, blue}));
 }
 
-TEST(DuplicateMerger, SeveralGroupsKeepTheirPlaces) {
-    const auto merged = DuplicateMerger::merge(
-        {event("x1", "B", blue, "Lunch"), event("y1", "A", red, "Standup"), event("solo", "A", red, "Solo"),
-         event("x2", "A", red, "lunch"), event("y2", "B", blue, "standup")},
-        {"A", "B"}, berlin);
+TEST(DuplicateMerger, SeveralGroupsKeepTheirPlaces)
+{
+    const auto merged = DuplicateMerger::merge({event("x1", "B", blue, "Lunch"), event("y1", "A", red, "Standup"),
+                                                event("solo", "A", red, "Solo"), event("x2", "A", red, "lunch"),
+                                                event("y2", "B", blue, "standup")},
+                                               {"A", "B"}, berlin);
     EXPECT_EQ(sources(merged), (std::vector<std::string>{"x2", "y1", "solo"}));
     EXPECT_EQ(merged[0].mergedCalendarColors, (std::vector<RGBAColor>{blue}));
 }
 
-TEST(DuplicateMerger, ManyItemsFewGroups) {
+TEST(DuplicateMerger, ManyItemsFewGroups)
+{
     std::vector<DayItem> items;
     for (int k = 0; k < 600; ++k)
-        items.push_back(event("s" + std::to_string(k), k % 2 ? "B" : "A", k % 2 ? blue : red,
-                              "Item " + std::to_string(k / 2)));
+        items.push_back(
+            event("s" + std::to_string(k), k % 2 ? "B" : "A", k % 2 ? blue : red, "Item " + std::to_string(k / 2)));
     const auto merged = DuplicateMerger::merge(items, {"A", "B"}, berlin);
     ASSERT_EQ(merged.size(), 300u);
     for (const DayItem& i : merged) {
@@ -190,7 +211,8 @@ TEST(DuplicateMerger, ManyItemsFewGroups) {
     }
 }
 
-TEST(DuplicateMerger, RandomTitlesNeverBreakTheMerge) {
+TEST(DuplicateMerger, RandomTitlesNeverBreakTheMerge)
+{
     std::mt19937 rng(4711);
     const std::string alphabet = std::string("aA \t\n\xc3\xa9\xff\x80\xe2\x80\xa8S") + '\0';
     std::uniform_int_distribution<std::size_t> length(0, 6), pick(0, alphabet.size() - 1), calendar(0, 3);

@@ -19,15 +19,21 @@ namespace {
 const PlatformCalendar utc("en_US", PlatformTimeZone::utc(), "gregorian");
 const RGBAColor red{1, 0, 0, 1}, green{0, 1, 0, 1}, blue{0, 0, 1, 1};
 
-DayDate day(int y, int m, int d) { return *DayDate::make(y, m, d); }
+DayDate day(int y, int m, int d)
+{
+    return *DayDate::make(y, m, d);
+}
 const DayDate today = day(2024, 6, 12);
 const DayDate yesterday = day(2024, 6, 11);
 const DayRange week{day(2024, 6, 10), day(2024, 6, 16)};
 
-Instant at(DayDate d, int h, int mi = 0) { return *utc.instant(d.year(), d.month(), d.day(), h, mi); }
+Instant at(DayDate d, int h, int mi = 0)
+{
+    return *utc.instant(d.year(), d.month(), d.day(), h, mi);
+}
 
-DayItem event(std::string source, DayDate d, std::string calendar = "work", int hour = 9,
-              std::string title = "Meeting") {
+DayItem event(std::string source, DayDate d, std::string calendar = "work", int hour = 9, std::string title = "Meeting")
+{
     DayItem i;
     i.sourceIdentifier = std::move(source);
     i.title = std::move(title);
@@ -40,7 +46,8 @@ DayItem event(std::string source, DayDate d, std::string calendar = "work", int 
     return i;
 }
 
-DayItem reminder(std::string source, DayDate d, int hour = 9, std::string title = "Task", std::string list = "todo") {
+DayItem reminder(std::string source, DayDate d, int hour = 9, std::string title = "Task", std::string list = "todo")
+{
     DayItem i = event(std::move(source), d, std::move(list), hour, std::move(title));
     i.isReminder = true;
     i.end = i.start;
@@ -66,19 +73,22 @@ struct Options {
     std::optional<PlatformCalendar> merging;
 };
 
-EventSnapshot build(std::vector<DayItem> items, Options o = {}) {
+EventSnapshot build(std::vector<DayItem> items, Options o = {})
+{
     return EventSnapshot::assemble(7, week, today, std::move(items), calendars, o.calendarIDs, o.listIDs, granted,
                                    o.flags, o.showsDeclined, std::string("work"), std::nullopt, o.merging);
 }
 
-std::vector<std::string> sources(const std::vector<DayItem>& items) {
+std::vector<std::string> sources(const std::vector<DayItem>& items)
+{
     std::vector<std::string> out;
     for (const auto& i : items)
         out.push_back(i.sourceIdentifier);
     return out;
 }
 
-std::vector<std::string> ids(const std::vector<CalendarInfo>& list) {
+std::vector<std::string> ids(const std::vector<CalendarInfo>& list)
+{
     std::vector<std::string> out;
     for (const auto& c : list)
         out.push_back(c.id);
@@ -87,7 +97,8 @@ std::vector<std::string> ids(const std::vector<CalendarInfo>& list) {
 
 class EventSnapshotTest : public vantrel::testsupport::UsEnglishDefaultLocaleTest {};
 
-TEST_F(EventSnapshotTest, AccessVocabulary) {
+TEST_F(EventSnapshotTest, AccessVocabulary)
+{
     for (Access s : EventSnapshot::allAccessStates)
         EXPECT_EQ(EventSnapshot::accessStateFromRawValue(EventSnapshot::rawValue(s)), s);
     EXPECT_FALSE(EventSnapshot::accessStateFromRawValue("FullAccess"));
@@ -100,7 +111,8 @@ TEST_F(EventSnapshotTest, AccessVocabulary) {
     EXPECT_EQ(Flags::off, (Flags{false, false, true}));
 }
 
-TEST_F(EventSnapshotTest, AccessCoding) {
+TEST_F(EventSnapshotTest, AccessCoding)
+{
     const EventSnapshot::Authorization a{Access::writeOnly, Access::denied};
     EXPECT_EQ(a.toJson(), nlohmann::json::parse(R"({"events":"writeOnly","reminders":"denied"})"));
     EXPECT_EQ(EventSnapshot::Authorization::fromJson(a.toJson()), a);
@@ -112,7 +124,8 @@ TEST_F(EventSnapshotTest, AccessCoding) {
     EXPECT_FALSE(Flags::fromJson(nlohmann::json::parse(R"({"isEnabled":true,"showsCompleted":false})")));
 }
 
-TEST_F(EventSnapshotTest, Placeholder) {
+TEST_F(EventSnapshotTest, Placeholder)
+{
     const EventSnapshot p = EventSnapshot::placeholder(today);
     EXPECT_TRUE(p.isPlaceholder());
     EXPECT_EQ(p.generation(), 0);
@@ -127,7 +140,8 @@ TEST_F(EventSnapshotTest, Placeholder) {
     EXPECT_TRUE(p.days().empty());
 }
 
-TEST_F(EventSnapshotTest, SelectionsFilter) {
+TEST_F(EventSnapshotTest, SelectionsFilter)
+{
     const std::vector<DayItem> items = {event("w", today, "work"), event("h", today, "home"),
                                         event("o", today, "other"), reminder("r", today),
                                         reminder("d", today, 9, "Done", "done")};
@@ -150,7 +164,8 @@ TEST_F(EventSnapshotTest, SelectionsFilter) {
     }
 }
 
-TEST_F(EventSnapshotTest, DeclinedEvents) {
+TEST_F(EventSnapshotTest, DeclinedEvents)
+{
     DayItem declined = event("x", today);
     declined.participationStatus = DayItem::ParticipationStatus::declined;
     DayItem tentative = event("t", today);
@@ -159,7 +174,8 @@ TEST_F(EventSnapshotTest, DeclinedEvents) {
     EXPECT_EQ(build({declined, tentative}, {.showsDeclined = true}).allItems().size(), 2u);
 }
 
-TEST_F(EventSnapshotTest, OverdueReminders) {
+TEST_F(EventSnapshotTest, OverdueReminders)
+{
     DayItem completed = reminder("c", yesterday);
     completed.isCompleted = true;
     DayItem future = reminder("f", yesterday);
@@ -177,20 +193,23 @@ TEST_F(EventSnapshotTest, OverdueReminders) {
     EXPECT_EQ(noOverdue.items(yesterday).size(), 3u);
 }
 
-TEST_F(EventSnapshotTest, OverdueOrder) {
+TEST_F(EventSnapshotTest, OverdueOrder)
+{
     const EventSnapshot s = build({reminder("nine", yesterday, 9, "Zed"), reminder("three", yesterday, 15, "Alpha"),
                                    reminder("older", day(2024, 6, 1), 23), reminder("b", yesterday, 9, "Banana"),
                                    reminder("a", yesterday, 9, "apple")});
     EXPECT_EQ(sources(s.overdue()), (std::vector<std::string>{"three", "a", "b", "nine", "older"}));
-    EXPECT_TRUE(EventSnapshot::precedesInOverdue(reminder("x", yesterday, 9, "same"), reminder("y", yesterday, 9, "Same")));
+    EXPECT_TRUE(
+        EventSnapshot::precedesInOverdue(reminder("x", yesterday, 9, "same"), reminder("y", yesterday, 9, "Same")));
     const DayItem r = reminder("x", yesterday);
     EXPECT_FALSE(EventSnapshot::precedesInOverdue(r, r));
 }
 
-TEST_F(EventSnapshotTest, DaysAreSortedAndKeysOutsideTheRangeStay) {
+TEST_F(EventSnapshotTest, DaysAreSortedAndKeysOutsideTheRangeStay)
+{
     const DayDate far = day(2025, 1, 1);
-    const EventSnapshot s = build({event("b", today, "work", 15), event("far", far), event("a", today, "work", 8),
-                                   event("y", yesterday)});
+    const EventSnapshot s =
+        build({event("b", today, "work", 15), event("far", far), event("a", today, "work", 8), event("y", yesterday)});
     EXPECT_EQ(s.days(), (std::vector<DayDate>{yesterday, today, far}));
     EXPECT_EQ(sources(s.items(today)), (std::vector<std::string>{"a", "b"}));
     EXPECT_EQ(sources(s.items(far)), (std::vector<std::string>{"far"}));
@@ -204,7 +223,8 @@ TEST_F(EventSnapshotTest, DaysAreSortedAndKeysOutsideTheRangeStay) {
     EXPECT_EQ(s.today(), today);
 }
 
-TEST_F(EventSnapshotTest, MergingOnlyWhenAsked) {
+TEST_F(EventSnapshotTest, MergingOnlyWhenAsked)
+{
     const std::vector<DayItem> items = {event("w", today, "work"), event("h", today, "home")};
     EXPECT_EQ(build(items).items(today).size(), 2u);
     const EventSnapshot merged = build(items, {.merging = utc});
@@ -215,14 +235,16 @@ TEST_F(EventSnapshotTest, MergingOnlyWhenAsked) {
     EXPECT_EQ(merged.dotColors(today), (std::vector<RGBAColor>{blue, red}));
 }
 
-TEST_F(EventSnapshotTest, MergedListsAreSortedAfterMerging) {
-    const EventSnapshot s = build({event("late", today, "work", 15), event("w", today, "work", 9),
-                                   event("h", today, "home", 9)},
-                                  {.merging = utc});
+TEST_F(EventSnapshotTest, MergedListsAreSortedAfterMerging)
+{
+    const EventSnapshot s =
+        build({event("late", today, "work", 15), event("w", today, "work", 9), event("h", today, "home", 9)},
+              {.merging = utc});
     EXPECT_EQ(sources(s.items(today)), (std::vector<std::string>{"h", "late"}));
 }
 
-TEST_F(EventSnapshotTest, DotColours) {
+TEST_F(EventSnapshotTest, DotColours)
+{
     DayItem merged = event("m", today, "home", 12, "Other");
     merged.mergedCalendarColors = {red, green};
     const EventSnapshot s = build({event("a", today), event("b", today, "work", 10), event("c", today, "work", 11)});
@@ -232,7 +254,8 @@ TEST_F(EventSnapshotTest, DotColours) {
     EXPECT_EQ(t.dotColors(today), (std::vector<RGBAColor>{red, blue, green}));
 }
 
-TEST_F(EventSnapshotTest, CalendarQueries) {
+TEST_F(EventSnapshotTest, CalendarQueries)
+{
     const EventSnapshot s = build({}, {.calendarIDs = {"work", "todo"}, .listIDs = {"todo", "work"}});
     EXPECT_EQ(ids(s.calendars()), (std::vector<std::string>{"home", "work", "todo", "done"}));
     EXPECT_EQ(ids(s.eventCalendars()), (std::vector<std::string>{"home", "work"}));
@@ -250,21 +273,23 @@ TEST_F(EventSnapshotTest, CalendarQueries) {
     EXPECT_TRUE(s.isEmpty());
 }
 
-TEST_F(EventSnapshotTest, EqualityCoversGenerationAndItems) {
+TEST_F(EventSnapshotTest, EqualityCoversGenerationAndItems)
+{
     const std::vector<DayItem> items = {event("a", today), reminder("r", yesterday)};
     const EventSnapshot s = build(items);
     EXPECT_EQ(s, build(items));
     EXPECT_EQ(s.hash(), build(items).hash());
-    const EventSnapshot later = EventSnapshot::assemble(8, week, today, items, calendars, {"work", "home"}, {"todo"},
-                                                        granted, remindersOn, false, std::string("work"), std::nullopt,
-                                                        std::nullopt);
+    const EventSnapshot later =
+        EventSnapshot::assemble(8, week, today, items, calendars, {"work", "home"}, {"todo"}, granted, remindersOn,
+                                false, std::string("work"), std::nullopt, std::nullopt);
     EXPECT_NE(s, later);
     std::vector<DayItem> changed = items;
     changed[0].title = "Renamed";
     EXPECT_NE(s, build(changed));
 }
 
-TEST_F(EventSnapshotTest, MemberwiseStoresUnchanged) {
+TEST_F(EventSnapshotTest, MemberwiseStoresUnchanged)
+{
     EventSnapshot::ItemsByDay byDay;
     byDay[today] = {event("b", today, "work", 15), event("a", today, "nobody", 8)};
     byDay[yesterday] = {};
@@ -276,18 +301,20 @@ TEST_F(EventSnapshotTest, MemberwiseStoresUnchanged) {
     EXPECT_TRUE(empty.isEmpty());
 }
 
-TEST_F(EventSnapshotTest, SharedImmutableAcrossOwners) {
+TEST_F(EventSnapshotTest, SharedImmutableAcrossOwners)
+{
     auto shared = std::make_shared<const EventSnapshot>(build({event("a", today)}));
     std::shared_ptr<const EventSnapshot> reader = shared;
     EXPECT_EQ(reader->items(today).size(), 1u);
 }
 
-TEST_F(EventSnapshotTest, ThousandsOfItems) {
+TEST_F(EventSnapshotTest, ThousandsOfItems)
+{
     std::vector<DayItem> items;
     for (int k = 0; k < 5000; ++k) {
         const DayDate d = today.addingDays(k % 60 - 30);
-        items.push_back(event("e" + std::to_string(k), d, k % 3 ? "work" : "home", k % 20,
-                              "Item " + std::to_string(k % 7)));
+        items.push_back(
+            event("e" + std::to_string(k), d, k % 3 ? "work" : "home", k % 20, "Item " + std::to_string(k % 7)));
         if (k % 5 == 0)
             items.push_back(reminder("r" + std::to_string(k), d, k % 20, "Task " + std::to_string(k % 11)));
     }

@@ -9,10 +9,17 @@ using namespace vantrel;
 
 namespace {
 
-DayDate day(int y, int m, int d) { return *DayDate::make(y, m, d); }
-DayRange march(int from, int to) { return DayRange{day(2024, 3, from), day(2024, 3, to)}; }
+DayDate day(int y, int m, int d)
+{
+    return *DayDate::make(y, m, d);
+}
+DayRange march(int from, int to)
+{
+    return DayRange{day(2024, 3, from), day(2024, 3, to)};
+}
 
-TEST(FetchWindow, EmptyWindow) {
+TEST(FetchWindow, EmptyWindow)
+{
     const FetchWindow w;
     EXPECT_TRUE(w.isEmpty());
     EXPECT_EQ(w.count(), 0u);
@@ -28,7 +35,8 @@ struct SpanCase {
     std::optional<DayRange> missing;
 };
 
-TEST(FetchWindow, UnfetchedSpans) {
+TEST(FetchWindow, UnfetchedSpans)
+{
     FetchWindow w;
     w.markFetched(march(1, 7));
     const SpanCase cases[] = {
@@ -47,7 +55,8 @@ TEST(FetchWindow, UnfetchedSpans) {
     }
 }
 
-TEST(FetchWindow, GapsInsideTheMissingSpanAreRefetched) {
+TEST(FetchWindow, GapsInsideTheMissingSpanAreRefetched)
+{
     FetchWindow w;
     w.markFetched(march(1, 3));
     w.markFetched(march(6, 7));
@@ -59,7 +68,8 @@ TEST(FetchWindow, GapsInsideTheMissingSpanAreRefetched) {
     EXPECT_FALSE(w.contains(day(2024, 3, 4)));
 }
 
-TEST(FetchWindow, MarkingTwiceCountsEachDayOnce) {
+TEST(FetchWindow, MarkingTwiceCountsEachDayOnce)
+{
     FetchWindow w;
     w.markFetched(march(1, 7));
     const FetchWindow once = w;
@@ -71,13 +81,15 @@ TEST(FetchWindow, MarkingTwiceCountsEachDayOnce) {
     EXPECT_EQ(w.ranges(), (std::vector<DayRange>{march(1, 9)}));
 }
 
-TEST(FetchWindow, RunAcrossTheYearBoundary) {
+TEST(FetchWindow, RunAcrossTheYearBoundary)
+{
     FetchWindow w;
     w.markFetched(DayRange{day(2023, 12, 31), day(2024, 1, 1)});
     EXPECT_EQ(w.ranges(), (std::vector<DayRange>{DayRange{day(2023, 12, 31), day(2024, 1, 1)}}));
 }
 
-TEST(FetchWindow, ClearEmpties) {
+TEST(FetchWindow, ClearEmpties)
+{
     FetchWindow w;
     w.markFetched(march(1, 7));
     w.clear();
@@ -86,7 +98,8 @@ TEST(FetchWindow, ClearEmpties) {
     EXPECT_EQ(w.unfetched(march(1, 1)), march(1, 1));
 }
 
-TEST(FetchWindow, EqualityIgnoresInsertionOrder) {
+TEST(FetchWindow, EqualityIgnoresInsertionOrder)
+{
     FetchWindow a, b;
     a.markFetched(march(1, 3));
     a.markFetched(march(10, 12));
@@ -96,7 +109,8 @@ TEST(FetchWindow, EqualityIgnoresInsertionOrder) {
     EXPECT_EQ(a.hash(), b.hash());
 }
 
-TEST(FetchWindow, EndsOfTheSupportedRange) {
+TEST(FetchWindow, EndsOfTheSupportedRange)
+{
     FetchWindow w;
     w.markFetched(DayRange{DayDate::maximum.addingDays(-1), DayDate::maximum});
     EXPECT_FALSE(w.unfetched(DayRange{DayDate::maximum, DayDate::maximum}));

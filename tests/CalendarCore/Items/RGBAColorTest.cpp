@@ -12,14 +12,16 @@ using vantrel::RGBAColor;
 
 namespace {
 
-TEST(RGBAColor, ClampsComponents) {
+TEST(RGBAColor, ClampsComponents)
+{
     EXPECT_EQ(RGBAColor::make(2, -1, 0.5, 1.5), (RGBAColor{1, 0, 0.5, 1}));
     EXPECT_EQ(RGBAColor::make(0.25, 0.75, 0, 1), (RGBAColor{0.25, 0.75, 0, 1}));
     const RGBAColor minusZero = RGBAColor::make(-0.0, 0, 0, 1);
     EXPECT_FALSE(std::signbit(minusZero.red));
 }
 
-TEST(RGBAColor, NotANumberBecomesZeroSoTheColourEqualsItself) {
+TEST(RGBAColor, NotANumberBecomesZeroSoTheColourEqualsItself)
+{
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const RGBAColor c = RGBAColor::make(nan, 0.5, nan, nan);
     EXPECT_EQ(c, (RGBAColor{0, 0.5, 0, 0}));
@@ -27,7 +29,8 @@ TEST(RGBAColor, NotANumberBecomesZeroSoTheColourEqualsItself) {
     EXPECT_EQ(RGBAColor::make(std::numeric_limits<double>::infinity(), 0, 0, 1).red, 1);
 }
 
-TEST(RGBAColor, ReadsHexText) {
+TEST(RGBAColor, ReadsHexText)
+{
     const auto halfRed = RGBAColor::fromHex("#FF000080");
     ASSERT_TRUE(halfRed);
     EXPECT_EQ(*halfRed, (RGBAColor{1, 0, 0, 128.0 / 255.0}));
@@ -37,51 +40,53 @@ TEST(RGBAColor, ReadsHexText) {
     EXPECT_EQ(RGBAColor::fromHex("#aBcDeF")->hex(), "#ABCDEF");
 }
 
-TEST(RGBAColor, RefusesUnreadableHexText) {
+TEST(RGBAColor, RefusesUnreadableHexText)
+{
     for (const char* text : {"#FFF", "", "#", "##FF0000", "GG0000", " FF0000", "FF0000 ", "+FF0000", "-FF0000",
                              "0xFF00", "0xFF0000", "#FF00000", "#FF0000000", "FF 000"}) {
         EXPECT_FALSE(RGBAColor::fromHex(text)) << '"' << text << '"';
     }
-    EXPECT_FALSE(RGBAColor::fromHex(std::string("FF\0" "000", 6)));
+    EXPECT_FALSE(RGBAColor::fromHex(std::string("FF\0"
+                                                "000",
+                                                6)));
 }
 
-TEST(RGBAColor, WritesHexText) {
+TEST(RGBAColor, WritesHexText)
+{
     struct Case {
         RGBAColor color;
         const char* hex;
     };
     const Case cases[] = {
-        {{1, 0, 0, 1}, "#FF0000"},
-        {RGBAColor::neutral, "#808080"},
-        {RGBAColor::clear, "#00000000"},
-        {{1, 0, 0, 0.5}, "#FF000080"},
-        {{0.5, 0.5, 0.5, 0.999}, "#808080FF"},
-        {{10.0 / 255, 0, 1, 1}, "#0A00FF"},
+        {{1, 0, 0, 1}, "#FF0000"},     {RGBAColor::neutral, "#808080"},       {RGBAColor::clear, "#00000000"},
+        {{1, 0, 0, 0.5}, "#FF000080"}, {{0.5, 0.5, 0.5, 0.999}, "#808080FF"}, {{10.0 / 255, 0, 1, 1}, "#0A00FF"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.color.hex(), c.hex);
 }
 
-TEST(RGBAColor, HexOfDecodedOddComponentsDoesNotFail) {
+TEST(RGBAColor, HexOfDecodedOddComponentsDoesNotFail)
+{
     const double nan = std::numeric_limits<double>::quiet_NaN();
     EXPECT_EQ((RGBAColor{nan, 0, 0, 1}).hex(), "#000000");
     EXPECT_EQ((RGBAColor{2, 0, 0, 1}).hex(), "#1FE0000");
     EXPECT_FALSE((RGBAColor{1e300, -1e300, 0, 1}).hex().empty());
 }
 
-TEST(RGBAColor, HexRoundTripsWholeMultiplesOf255) {
+TEST(RGBAColor, HexRoundTripsWholeMultiplesOf255)
+{
     std::mt19937 rng(7);
     std::uniform_int_distribution<int> byte(0, 255);
     for (int i = 0; i < 500; ++i) {
-        const RGBAColor c = RGBAColor::make(byte(rng) / 255.0, byte(rng) / 255.0, byte(rng) / 255.0,
-                                            byte(rng) / 255.0);
+        const RGBAColor c = RGBAColor::make(byte(rng) / 255.0, byte(rng) / 255.0, byte(rng) / 255.0, byte(rng) / 255.0);
         const auto back = RGBAColor::fromHex(c.hex());
         ASSERT_TRUE(back) << c.hex();
         EXPECT_EQ(*back, c) << c.hex();
     }
 }
 
-TEST(RGBAColor, RandomTextNeverBreaksTheReader) {
+TEST(RGBAColor, RandomTextNeverBreaksTheReader)
+{
     std::mt19937 rng(20261214);
     const std::string alphabet = "#0123456789abcdefABCDEFgxX +-\t\n\xff";
     std::uniform_int_distribution<std::size_t> length(0, 12);
@@ -102,7 +107,8 @@ TEST(RGBAColor, RandomTextNeverBreaksTheReader) {
     }
 }
 
-TEST(RGBAColor, Luminance) {
+TEST(RGBAColor, Luminance)
+{
     EXPECT_TRUE((RGBAColor{1, 1, 1, 1}).isLight());
     EXPECT_DOUBLE_EQ((RGBAColor{1, 1, 1, 1}).luminance(), 1.0);
     EXPECT_FALSE(RGBAColor::neutral.isLight());
@@ -115,13 +121,15 @@ TEST(RGBAColor, Luminance) {
     EXPECT_EQ((RGBAColor{1, 1, 0, 0}).luminance(), (RGBAColor{1, 1, 0, 1}).luminance());
 }
 
-TEST(RGBAColor, EqualityAndHash) {
+TEST(RGBAColor, EqualityAndHash)
+{
     EXPECT_NE((RGBAColor{1, 0, 0, 1}), (RGBAColor{1, 0, 0, 0.999}));
     EXPECT_EQ((RGBAColor{-0.0, 0, 0, 1}), (RGBAColor{0, 0, 0, 1}));
     EXPECT_EQ((RGBAColor{-0.0, 0, 0, 1}).hash(), (RGBAColor{0, 0, 0, 1}).hash());
 }
 
-TEST(RGBAColor, JsonCoding) {
+TEST(RGBAColor, JsonCoding)
+{
     const RGBAColor c{0.1, 0.2, 0.3, 0.4};
     const nlohmann::json json = c.toJson();
     EXPECT_EQ(json, nlohmann::json::parse(R"({"red":0.1,"green":0.2,"blue":0.3,"alpha":0.4})"));

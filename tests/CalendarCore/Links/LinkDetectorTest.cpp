@@ -11,7 +11,10 @@ struct Found {
     friend bool operator==(const Found&, const Found&) = default;
 };
 
-std::ostream& operator<<(std::ostream& os, const Found& f) { return os << "{" << f.text << " -> " << f.url << "}"; }
+std::ostream& operator<<(std::ostream& os, const Found& f)
+{
+    return os << "{" << f.text << " -> " << f.url << "}";
+}
 
 std::vector<Found> find(std::string_view text)
 {
@@ -36,7 +39,8 @@ TEST(LinkDetectorTest, Table)
         // Trailing punctuation and unbalanced brackets.
         {"Go to https://example.org.", {{"https://example.org", "https://example.org"}}},
         {"(https://example.org/x)", {{"https://example.org/x", "https://example.org/x"}}},
-        {"https://en.example.org/wiki/A_(b)", {{"https://en.example.org/wiki/A_(b)", "https://en.example.org/wiki/A_(b)"}}},
+        {"https://en.example.org/wiki/A_(b)",
+         {{"https://en.example.org/wiki/A_(b)", "https://en.example.org/wiki/A_(b)"}}},
         {"[https://example.org/x]", {{"https://example.org/x", "https://example.org/x"}}},
         {"'https://example.org/x'!?", {{"https://example.org/x", "https://example.org/x"}}},
         {"\"https://example.org/x\"", {{"https://example.org/x", "https://example.org/x"}}},

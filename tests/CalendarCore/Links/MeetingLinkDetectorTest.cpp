@@ -29,7 +29,8 @@ TEST(MeetingLinkDetectorTest, DefaultTableShape)
     ASSERT_EQ(table.size(), 22u);
     for (std::size_t i = 0; i < table.size(); ++i) {
         EXPECT_EQ(table[i].appLink() != Rewrite::none, i < 3) << i;
-        for (const auto* list : {&table[i].hosts(), &table[i].hostPrefixes(), &table[i].pathPrefixes(), &table[i].schemes()})
+        for (const auto* list :
+             {&table[i].hosts(), &table[i].hostPrefixes(), &table[i].pathPrefixes(), &table[i].schemes()})
             for (const auto& s : *list)
                 EXPECT_EQ(s, URLParts::toLowerASCII(s));
     }
@@ -239,7 +240,8 @@ TEST(MeetingLinkDetectorTest, AppSchemeLinksAreRebuiltFromCheckedParts)
         {"zoommtg://evil.test/join?confno=123", ""},
         {"zoommtg://zoom.us/join?confno=12a", ""},
         {"zoommtg://zoom.us/join", ""},
-        {"msteams://teams.microsoft.com/l/meetup-join/abc?context=x", "msteams://teams.microsoft.com/l/meetup-join/abc?context=x"},
+        {"msteams://teams.microsoft.com/l/meetup-join/abc?context=x",
+         "msteams://teams.microsoft.com/l/meetup-join/abc?context=x"},
         {"msteams://evil.test/l/meetup-join/abc", ""},
         {"msteams://teams.microsoft.com/l/chat/abc", ""},
         {"chime://meeting?pin=4242", "chime://meeting?pin=4242"},
@@ -306,7 +308,8 @@ TEST(MeetingLinkDetectorTest, TeamsAndChimeAppLinks)
 TEST(MeetingLinkDetectorTest, SafeLinksAreUnwrapped)
 {
     const std::string inner = "https://zoom.us/j/123?pwd=x";
-    const std::string wrapped = "https://eur01.safelinks.protection.outlook.com/?url=https%3A%2F%2Fzoom.us%2Fj%2F123%3Fpwd%3Dx&data=abc";
+    const std::string wrapped =
+        "https://eur01.safelinks.protection.outlook.com/?url=https%3A%2F%2Fzoom.us%2Fj%2F123%3Fpwd%3Dx&data=abc";
     EXPECT_EQ(MeetingLinkDetector::unwrap(wrapped), inner);
     auto link = detector().detectIn("Join " + wrapped, Source::notes);
     ASSERT_TRUE(link);

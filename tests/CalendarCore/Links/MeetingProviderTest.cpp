@@ -1,5 +1,5 @@
-#include "CalendarCore/Links/MeetingLink.h"
 #include "CalendarCore/Links/MeetingProvider.h"
+#include "CalendarCore/Links/MeetingLink.h"
 #include "CalendarCore/Links/URLParts.h"
 
 #include <gtest/gtest.h>
@@ -43,9 +43,8 @@ TEST(MeetingProviderTest, CodedFormKeepsKeyOrderAndRoundTrips)
 {
     const auto p = sampleProvider();
     const auto json = p.toJson();
-    EXPECT_EQ(json.dump(),
-              R"({"id":"Demo","name":"Demo Meet","hosts":["meet.example.com"],"hostPrefixes":["demo."],)"
-              R"("pathPrefixes":["/j/"],"schemes":["demoapp"],"appLink":"zoom"})");
+    EXPECT_EQ(json.dump(), R"({"id":"Demo","name":"Demo Meet","hosts":["meet.example.com"],"hostPrefixes":["demo."],)"
+                           R"("pathPrefixes":["/j/"],"schemes":["demoapp"],"appLink":"zoom"})");
     EXPECT_EQ(MeetingProvider::fromJson(json), p);
     EXPECT_EQ(std::hash<MeetingProvider>()(*MeetingProvider::fromJson(json)), std::hash<MeetingProvider>()(p));
 }
@@ -153,9 +152,8 @@ TEST(MeetingLinkTest, CodedFormWritesAppURLOnlyWhenPresent)
     EXPECT_EQ(MeetingLink::fromJson(link.toJson()), link);
 
     link.appURL = "zoommtg://zoom.us/join?confno=1";
-    EXPECT_EQ(link.toJson().dump(),
-              R"({"url":"https://zoom.us/j/1","providerID":"zoom","providerName":"Zoom",)"
-              R"("appURL":"zoommtg://zoom.us/join?confno=1","source":"location"})");
+    EXPECT_EQ(link.toJson().dump(), R"({"url":"https://zoom.us/j/1","providerID":"zoom","providerName":"Zoom",)"
+                                    R"("appURL":"zoommtg://zoom.us/join?confno=1","source":"location"})");
     EXPECT_EQ(MeetingLink::fromJson(link.toJson()), link);
 
     auto json = nlohmann::json::parse(R"({"url":"u","providerID":"p","providerName":"P","source":"notes"})");
@@ -225,8 +223,8 @@ TEST(URLPartsTest, SplitsAndDecodes)
 
 TEST(URLPartsTest, RefusesWhatABrowserWouldReadDifferently)
 {
-    for (const char* text : {"", "https://a b", "https://a\\b", "https://a/\x01", "https://a/\x7f", "https://a/\xC3\xA9",
-                             "https://a/%", "https://a/%zz", "http://[::1", "https://a/<x>"})
+    for (const char* text : {"", "https://a b", "https://a\\b", "https://a/\x01", "https://a/\x7f",
+                             "https://a/\xC3\xA9", "https://a/%", "https://a/%zz", "http://[::1", "https://a/<x>"})
         EXPECT_FALSE(URLParts::parse(text)) << text;
 }
 

@@ -19,10 +19,18 @@ TEST(NotesHTMLTest, IsHTML)
         bool expected;
     };
     const Case cases[] = {
-        {"line<br>line", true},   {"line<BR/>line", true},  {"a<br />b", true},     {"</div>", true},
-        {"<p class=\"x\">", true}, {"<H3>t</H3>", true},     {"<custom>x</custom>", false},
-        {"a < b and c", false},   {"<https://zoom.us/j/1>", false},          {"<abbr>x</abbr>", false},
-        {"", false},              {"<br", false},
+        {"line<br>line", true},
+        {"line<BR/>line", true},
+        {"a<br />b", true},
+        {"</div>", true},
+        {"<p class=\"x\">", true},
+        {"<H3>t</H3>", true},
+        {"<custom>x</custom>", false},
+        {"a < b and c", false},
+        {"<https://zoom.us/j/1>", false},
+        {"<abbr>x</abbr>", false},
+        {"", false},
+        {"<br", false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(NotesHTML::isHTML(c.text), c.expected) << c.text;
@@ -124,7 +132,10 @@ struct SanitizeCase {
 
 class NotesHTMLSanitizeTest : public ::testing::TestWithParam<SanitizeCase> {};
 
-TEST_P(NotesHTMLSanitizeTest, Rewrites) { EXPECT_EQ(NotesHTML::sanitize(GetParam().input), GetParam().expected); }
+TEST_P(NotesHTMLSanitizeTest, Rewrites)
+{
+    EXPECT_EQ(NotesHTML::sanitize(GetParam().input), GetParam().expected);
+}
 
 const SanitizeCase sanitizeCases[] = {
     {"Empty", "", ""},
@@ -186,8 +197,13 @@ const SanitizeCase sanitizeCases[] = {
      "<b><a href=\"https://a.example\">x</a></b>y"},
     {"BrokenTagsBecomeText", "<b x=\"<i>\">t", "&lt;b x=\"<i>\">t</i>"},
     {"SplitScript", "<scr<script>ipt>alert(1)</script>", "&lt;scr"},
-    {"EntitiesStayAsWritten", "&lt;script&gt;alert(1)&lt;/script&gt; &amp;", "&lt;script&gt;alert(1)&lt;/script&gt; &amp;"},
-    {"InvalidUTF8IsReplaced", "a\xFF" "b\xC3", "a\xEF\xBF\xBD" "b\xEF\xBF\xBD"},
+    {"EntitiesStayAsWritten", "&lt;script&gt;alert(1)&lt;/script&gt; &amp;",
+     "&lt;script&gt;alert(1)&lt;/script&gt; &amp;"},
+    {"InvalidUTF8IsReplaced",
+     "a\xFF"
+     "b\xC3",
+     "a\xEF\xBF\xBD"
+     "b\xEF\xBF\xBD"},
     {"NonASCIIText", "<p>caf\xC3\xA9 \xE2\x80\x94 ok</p>", "<p>caf\xC3\xA9 \xE2\x80\x94 ok</p>"},
 };
 

@@ -16,13 +16,15 @@ namespace {
 using quickentrytest::at;
 using quickentrytest::londonCalendar;
 
-ParsedEvent parse(const char* line) {
+ParsedEvent parse(const char* line)
+{
     const PlatformCalendar calendar = londonCalendar();
     const QuickEntryParser parser(calendar, {3600, 300, std::nullopt});
     return *parser.parse(line, at(calendar, "2024-03-20 10:20"));
 }
 
-TEST(ParsedEvent, PlainWordsAreTitleOnly) {
+TEST(ParsedEvent, PlainWordsAreTitleOnly)
+{
     const ParsedEvent p = parse("Call mum");
     EXPECT_TRUE(p.isTitleOnly());
     EXPECT_TRUE(p.tokens.empty());
@@ -32,7 +34,8 @@ TEST(ParsedEvent, PlainWordsAreTitleOnly) {
     EXPECT_LT(p.start, p.end);
 }
 
-TEST(ParsedEvent, AnAlertAloneIsNotTitleOnly) {
+TEST(ParsedEvent, AnAlertAloneIsNotTitleOnly)
+{
     const ParsedEvent p = parse("Standup alert 5m");
     EXPECT_FALSE(p.isTitleOnly());
     ASSERT_EQ(p.tokens.size(), 1u);
@@ -40,7 +43,8 @@ TEST(ParsedEvent, AnAlertAloneIsNotTitleOnly) {
     EXPECT_EQ(p.alertOffset, 300);
 }
 
-TEST(ParsedEvent, DateRangeToken) {
+TEST(ParsedEvent, DateRangeToken)
+{
     const ParsedEvent p = parse("Trip 12-14 march");
     ASSERT_EQ(p.tokens.size(), 1u);
     EXPECT_EQ(p.tokens[0].kind, ParsedEvent::TokenKind::date);
@@ -51,14 +55,16 @@ TEST(ParsedEvent, DateRangeToken) {
     EXPECT_TRUE(p.hasExplicitEnd);
 }
 
-TEST(ParsedEvent, TokenTextKeepsCaseAndPunctuation) {
+TEST(ParsedEvent, TokenTextKeepsCaseAndPunctuation)
+{
     const ParsedEvent p = parse("Lunch Tomorrow, 1pm");
     ASSERT_EQ(p.tokens.size(), 2u);
     EXPECT_EQ(p.tokens[0].text, "Tomorrow,");
     EXPECT_EQ(p.title, "Lunch");
 }
 
-TEST(ParsedEvent, TokenKindRawValues) {
+TEST(ParsedEvent, TokenKindRawValues)
+{
     using K = ParsedEvent::TokenKind;
     for (K kind : {K::date, K::time, K::duration, K::calendar, K::location, K::alert, K::allDay})
         EXPECT_EQ(tokenKindFromRaw(rawValue(kind)), kind);
@@ -72,7 +78,8 @@ TEST(ParsedEvent, TokenKindRawValues) {
     EXPECT_THROW(nlohmann::json(3).get<K>(), nlohmann::json::exception);
 }
 
-TEST(ParsedEvent, EqualityAndHashingCoverEveryField) {
+TEST(ParsedEvent, EqualityAndHashingCoverEveryField)
+{
     const ParsedEvent base = parse("Lunch tomorrow 1pm 45m /Work");
     ParsedEvent moved = base;
     moved.tokens[0].range.upperBound += 1;

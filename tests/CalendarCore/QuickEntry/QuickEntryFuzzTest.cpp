@@ -21,27 +21,142 @@
 namespace vantrel {
 namespace {
 
-const std::vector<std::string> vocabulary{
-    "tomorrow", "today", "tonight", "tmrw", "day", "after", "next", "this", "the", "on", "from", "in", "at", "@",
-    "for", "a", "an", "all", "allday", "all-day", "before", "alert", "remind", "reminder", "notify", "alarm", "to",
-    "until", "till", "-", "\xE2\x80\x93", "am", "pm", "a.m.", "p", "noon", "midnight", "mon", "wed.", "friday",
-    "sat", "jan", "feb", "march", "dec", "sept", "1", "5", "9", "12", "14", "29", "31", "0", "24", "99999999999",
-    "1e300", "-1e300", "1e-400", "0x10", "inf", "nan", ".5", "1.5", "9:30", "3.14", "9pm", "10-12pm", "12-14",
-    "9am-5pm", "1h30", "45m", "2d", "0h", "1hr15min", "2hrs", "min", "minutes", "hours", "days", "weeks",
-    "months", "5th", "31st", "1th", "2024-04-01", "3333-12-31", "1583-01-01", "14/3", "3/14/26", "29/2", "1/2/3/4",
-    "2026", "3334", "/Work", "/", "/,;", "@home", "@9", ",", ";", "Lunch", "with", "Vod,", "report", "me", "todo",
-    "to-do", "to do:", "Re\xCC\x81mind", "\xC4\xB0N", "\xE3\x80\x80", "\xC2\xA0", "\n", "\t", "\r\n"};
+const std::vector<std::string> vocabulary{"tomorrow",
+                                          "today",
+                                          "tonight",
+                                          "tmrw",
+                                          "day",
+                                          "after",
+                                          "next",
+                                          "this",
+                                          "the",
+                                          "on",
+                                          "from",
+                                          "in",
+                                          "at",
+                                          "@",
+                                          "for",
+                                          "a",
+                                          "an",
+                                          "all",
+                                          "allday",
+                                          "all-day",
+                                          "before",
+                                          "alert",
+                                          "remind",
+                                          "reminder",
+                                          "notify",
+                                          "alarm",
+                                          "to",
+                                          "until",
+                                          "till",
+                                          "-",
+                                          "\xE2\x80\x93",
+                                          "am",
+                                          "pm",
+                                          "a.m.",
+                                          "p",
+                                          "noon",
+                                          "midnight",
+                                          "mon",
+                                          "wed.",
+                                          "friday",
+                                          "sat",
+                                          "jan",
+                                          "feb",
+                                          "march",
+                                          "dec",
+                                          "sept",
+                                          "1",
+                                          "5",
+                                          "9",
+                                          "12",
+                                          "14",
+                                          "29",
+                                          "31",
+                                          "0",
+                                          "24",
+                                          "99999999999",
+                                          "1e300",
+                                          "-1e300",
+                                          "1e-400",
+                                          "0x10",
+                                          "inf",
+                                          "nan",
+                                          ".5",
+                                          "1.5",
+                                          "9:30",
+                                          "3.14",
+                                          "9pm",
+                                          "10-12pm",
+                                          "12-14",
+                                          "9am-5pm",
+                                          "1h30",
+                                          "45m",
+                                          "2d",
+                                          "0h",
+                                          "1hr15min",
+                                          "2hrs",
+                                          "min",
+                                          "minutes",
+                                          "hours",
+                                          "days",
+                                          "weeks",
+                                          "months",
+                                          "5th",
+                                          "31st",
+                                          "1th",
+                                          "2024-04-01",
+                                          "3333-12-31",
+                                          "1583-01-01",
+                                          "14/3",
+                                          "3/14/26",
+                                          "29/2",
+                                          "1/2/3/4",
+                                          "2026",
+                                          "3334",
+                                          "/Work",
+                                          "/",
+                                          "/,;",
+                                          "@home",
+                                          "@9",
+                                          ",",
+                                          ";",
+                                          "Lunch",
+                                          "with",
+                                          "Vod,",
+                                          "report",
+                                          "me",
+                                          "todo",
+                                          "to-do",
+                                          "to do:",
+                                          "Re\xCC\x81mind",
+                                          "\xC4\xB0N",
+                                          "\xE3\x80\x80",
+                                          "\xC2\xA0",
+                                          "\n",
+                                          "\t",
+                                          "\r\n"};
 
-std::string randomCodePoint(std::mt19937_64& rng) {
-    static const std::array<std::uint32_t, 16> interesting{0x301, 0x308, 0x200D, 0x2028, 0x85, 0xA0, 0x3000,
-                                                           0x130, 0x131, 0x1F600, 0x1F1E6, 0x600, 0x903,
-                                                           0xFEFF, 0xFFFD, 0x10FFFF};
+std::string randomCodePoint(std::mt19937_64& rng)
+{
+    static const std::array<std::uint32_t, 16> interesting{0x301,  0x308,  0x200D, 0x2028,  0x85,    0xA0,
+                                                           0x3000, 0x130,  0x131,  0x1F600, 0x1F1E6, 0x600,
+                                                           0x903,  0xFEFF, 0xFFFD, 0x10FFFF};
     std::uint32_t cp = 0;
     switch (rng() % 4) {
-    case 0: cp = interesting[rng() % interesting.size()]; break;
-    case 1: cp = 0x20 + rng() % 0x5F; break;
-    case 2: cp = rng() % 0x800; break;
-    default: cp = rng() % 0x110000; break;
+    case 0:
+        cp = interesting[rng() % interesting.size()];
+        break;
+    case 1:
+        cp = 0x20 + rng() % 0x5F;
+        break;
+    case 2:
+        cp = rng() % 0x800;
+        break;
+    default:
+        cp = rng() % 0x110000;
+        break;
     }
     if (cp >= 0xD800 && cp <= 0xDFFF)
         cp = 0xFFFD;
@@ -64,15 +179,22 @@ std::string randomCodePoint(std::mt19937_64& rng) {
     return out;
 }
 
-std::string randomLine(std::mt19937_64& rng, std::size_t maxPieces) {
+std::string randomLine(std::mt19937_64& rng, std::size_t maxPieces)
+{
     std::string line;
     const std::size_t pieces = rng() % (maxPieces + 1);
     for (std::size_t i = 0; i < pieces; ++i) {
         switch (rng() % 10) {
-        case 0: line.push_back(static_cast<char>(rng() % 256)); break;  // any byte, often ill-formed
+        case 0:
+            line.push_back(static_cast<char>(rng() % 256));
+            break; // any byte, often ill-formed
         case 1:
-        case 2: line += randomCodePoint(rng); break;
-        default: line += vocabulary[rng() % vocabulary.size()]; break;
+        case 2:
+            line += randomCodePoint(rng);
+            break;
+        default:
+            line += vocabulary[rng() % vocabulary.size()];
+            break;
         }
         if (rng() % 3 != 0)
             line.push_back(' ');
@@ -80,7 +202,8 @@ std::string randomLine(std::mt19937_64& rng, std::size_t maxPieces) {
     return line;
 }
 
-void checkInvariants(const std::string& line, const std::optional<ParsedEvent>& parsed, double defaultDuration) {
+void checkInvariants(const std::string& line, const std::optional<ParsedEvent>& parsed, double defaultDuration)
+{
     ASSERT_EQ(parsed.has_value(), !QuickEntryText::trimWhiteSpace(line).empty());
     if (!parsed)
         return;
@@ -112,18 +235,19 @@ void checkInvariants(const std::string& line, const std::optional<ParsedEvent>& 
     EXPECT_EQ(p.isTitleOnly(), !p.hasExplicitDate && !p.hasExplicitTime && !p.isAllDay && p.tokens.empty());
 }
 
-TEST(QuickEntryFuzz, RandomLinesKeepTheInvariants) {
+TEST(QuickEntryFuzz, RandomLinesKeepTheInvariants)
+{
     std::mt19937_64 rng(20240320);
-    const std::array<const char*, 6> zones{"Europe/London", "America/New_York", "Pacific/Apia",
-                                           "Australia/Lord_Howe", "Asia/Kathmandu", "UTC"};
+    const std::array<const char*, 6> zones{"Europe/London",       "America/New_York", "Pacific/Apia",
+                                           "Australia/Lord_Howe", "Asia/Kathmandu",   "UTC"};
     const std::array<const char*, 4> locales{"en_GB", "en_US", "tr_TR", "ja_JP"};
     std::vector<QuickEntryParser> parsers;
     for (const char* zone : zones)
         for (const char* locale : locales)
             parsers.emplace_back(PlatformCalendar(locale, *PlatformTimeZone::named(zone), "gregorian"),
                                  QuickEntryParser::Options{3600, 300, std::nullopt});
-    const std::array<double, 6> odd{0, -60, 1e300, std::numeric_limits<double>::infinity(),
-                                    std::numeric_limits<double>::quiet_NaN(), 59};
+    const std::array<double, 6> odd{
+        0, -60, 1e300, std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN(), 59};
 
     for (int i = 0; i < 20000; ++i) {
         QuickEntryParser parser = parsers[rng() % parsers.size()];
@@ -149,7 +273,8 @@ TEST(QuickEntryFuzz, RandomLinesKeepTheInvariants) {
     }
 }
 
-TEST(QuickEntryFuzz, RandomWordsThroughEveryReader) {
+TEST(QuickEntryFuzz, RandomWordsThroughEveryReader)
+{
     std::mt19937_64 rng(7);
     for (int i = 0; i < 20000; ++i) {
         std::string word;

@@ -19,40 +19,35 @@ struct Row {
 
 class Intent : public testing::TestWithParam<Row> {};
 
-TEST_P(Intent, Reads) {
+TEST_P(Intent, Reads)
+{
     const QuickEntryIntent intent(GetParam().line);
     EXPECT_EQ(intent.text, GetParam().text);
     EXPECT_EQ(intent.hasReminderWord, GetParam().hasReminderWord);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, Intent, testing::Values(
-    Row{"Remind me to call Mom tomorrow", "call Mom tomorrow", true},
-    Row{"remind me tomorrow to call Mom", "tomorrow to call Mom", true},
-    Row{"  reminder: renew passport", "renew passport", true},
-    Row{"to-do:: pay rent", "pay rent", true},
-    Row{"todo buy milk", "buy milk", true},
-    Row{"To do: laundry", "laundry", true},
-    Row{"to do laundry", "to do laundry", false},
-    Row{"to do : laundry", "to do : laundry", false},
-    Row{"remind Vod about the report", "remind Vod about the report", true},
-    Row{"   remind", "remind", true},
-    Row{"Reminders review 3pm", "Reminders review 3pm", false},
-    Row{"todos", "todos", false},
-    Row{"remind me", "", true},
-    Row{"reminder:", "", true},
-    Row{"R\xC3\xA9mind me to stretch", "stretch", true},
-    // The same accent, decomposed.
-    Row{"Re\xCC\x81mind me to stretch", "stretch", true},
-    Row{"REMIND ME TO \tstretch  ", "stretch  ", true},
-    Row{"remind me\nto call", "to call", true},
-    Row{"  Lunch tomorrow ", "  Lunch tomorrow ", false},
-    Row{"Lunch, remind me to book", "Lunch, remind me to book", false},
-    Row{"reminder\xE3\x80\x80" "pay", "pay", true},
-    Row{"", "", false},
-    Row{"\xFF remind me", "\xFF remind me", false}
-));
+INSTANTIATE_TEST_SUITE_P(
+    Table, Intent,
+    testing::Values(
+        Row{"Remind me to call Mom tomorrow", "call Mom tomorrow", true},
+        Row{"remind me tomorrow to call Mom", "tomorrow to call Mom", true},
+        Row{"  reminder: renew passport", "renew passport", true}, Row{"to-do:: pay rent", "pay rent", true},
+        Row{"todo buy milk", "buy milk", true}, Row{"To do: laundry", "laundry", true},
+        Row{"to do laundry", "to do laundry", false}, Row{"to do : laundry", "to do : laundry", false},
+        Row{"remind Vod about the report", "remind Vod about the report", true}, Row{"   remind", "remind", true},
+        Row{"Reminders review 3pm", "Reminders review 3pm", false}, Row{"todos", "todos", false},
+        Row{"remind me", "", true}, Row{"reminder:", "", true}, Row{"R\xC3\xA9mind me to stretch", "stretch", true},
+        // The same accent, decomposed.
+        Row{"Re\xCC\x81mind me to stretch", "stretch", true}, Row{"REMIND ME TO \tstretch  ", "stretch  ", true},
+        Row{"remind me\nto call", "to call", true}, Row{"  Lunch tomorrow ", "  Lunch tomorrow ", false},
+        Row{"Lunch, remind me to book", "Lunch, remind me to book", false},
+        Row{"reminder\xE3\x80\x80"
+            "pay",
+            "pay", true},
+        Row{"", "", false}, Row{"\xFF remind me", "\xFF remind me", false}));
 
-TEST(QuickEntryIntent, KindPrefersAnEventCalendarOnATie) {
+TEST(QuickEntryIntent, KindPrefersAnEventCalendarOnATie)
+{
     const QuickEntryIntent plain("pay rent");
     const std::vector<std::string> work{"Work"};
     const std::vector<std::string> chores{"Chores"};
@@ -67,7 +62,8 @@ TEST(QuickEntryIntent, KindPrefersAnEventCalendarOnATie) {
     EXPECT_EQ(reminder.kind("Work", work, chores), QuickEntryIntent::Kind::reminder);
 }
 
-TEST(QuickEntryIntent, CalendarIndexMatching) {
+TEST(QuickEntryIntent, CalendarIndexMatching)
+{
     EXPECT_EQ(QuickEntryIntent::calendarIndex(" work\t", {"Workshop", "Work"}), 1u);
     EXPECT_EQ(QuickEntryIntent::calendarIndex("wo", {"Work", "World"}), std::nullopt);
     EXPECT_EQ(QuickEntryIntent::calendarIndex("wor", {"Home", "Work"}), 1u);
@@ -79,7 +75,8 @@ TEST(QuickEntryIntent, CalendarIndexMatching) {
     EXPECT_EQ(QuickEntryIntent::calendarIndex("work", {" Work"}), std::nullopt);
 }
 
-TEST(QuickEntryIntent, ValueSemantics) {
+TEST(QuickEntryIntent, ValueSemantics)
+{
     EXPECT_EQ(QuickEntryIntent("todo x"), QuickEntryIntent("to-do x"));
     EXPECT_NE(QuickEntryIntent("todo x"), QuickEntryIntent("x"));
     EXPECT_EQ(std::hash<QuickEntryIntent>{}(QuickEntryIntent("todo x")),

@@ -16,7 +16,8 @@ namespace {
 using R = QuickEntryReaders;
 using T = R::TimeOfDay;
 
-std::string show(const std::optional<T>& t) {
+std::string show(const std::optional<T>& t)
+{
     if (!t)
         return "none";
     std::string out = std::to_string(t->hour) + ":" + (t->minute < 10 ? "0" : "") + std::to_string(t->minute);
@@ -31,20 +32,21 @@ struct TimeRow {
     const char* expected;
 };
 
-TEST(QuickEntryReaders, Times) {
+TEST(QuickEntryReaders, Times)
+{
     const TimeRow rows[] = {
-        {"noon", false, "12:00 PM"},      {"midday", false, "12:00 PM"},   {"midnight", false, "0:00 AM"},
-        {"9pm", false, "9:00 PM"},        {"9.30am", false, "9:30 AM"},    {"9a.m.", false, "9:00 AM"},
-        {"9p.m.", false, "9:00 PM"},      {"9:30pm", false, "9:30 PM"},    {"12.15am", false, "12:15 AM"},
-        {"7p", false, "7:00 PM"},         {"7a", false, "7:00 AM"},        {"am", true, "none"},
-        {"vod", true, "none"},            {"12am", false, "12:00 AM"},     {"0am", false, "0:00 AM"},
-        {"0am", true, "0:00 AM"},         {"0pm", false, "none"},          {"0pm", true, "none"},
-        {"13pm", false, "none"},          {"13pm", true, "none"},          {"9", false, "none"},
-        {"9", true, "9:00"},              {"24", true, "none"},            {"23", true, "23:00"},
-        {"9:5", true, "none"},            {"9:60", true, "none"},          {"9:30:00", true, "none"},
-        {":30", true, "none"},            {"3.14", false, "3:14"},         {"14:30", false, "14:30"},
-        {"9.05", false, "9:05"},          {"123", true, "none"},           {"1:30pm", false, "1:30 PM"},
-        {"13:30pm", false, "none"},       {"009", true, "none"},           {"\xD9\xA9pm", false, "none"},
+        {"noon", false, "12:00 PM"}, {"midday", false, "12:00 PM"}, {"midnight", false, "0:00 AM"},
+        {"9pm", false, "9:00 PM"},   {"9.30am", false, "9:30 AM"},  {"9a.m.", false, "9:00 AM"},
+        {"9p.m.", false, "9:00 PM"}, {"9:30pm", false, "9:30 PM"},  {"12.15am", false, "12:15 AM"},
+        {"7p", false, "7:00 PM"},    {"7a", false, "7:00 AM"},      {"am", true, "none"},
+        {"vod", true, "none"},       {"12am", false, "12:00 AM"},   {"0am", false, "0:00 AM"},
+        {"0am", true, "0:00 AM"},    {"0pm", false, "none"},        {"0pm", true, "none"},
+        {"13pm", false, "none"},     {"13pm", true, "none"},        {"9", false, "none"},
+        {"9", true, "9:00"},         {"24", true, "none"},          {"23", true, "23:00"},
+        {"9:5", true, "none"},       {"9:60", true, "none"},        {"9:30:00", true, "none"},
+        {":30", true, "none"},       {"3.14", false, "3:14"},       {"14:30", false, "14:30"},
+        {"9.05", false, "9:05"},     {"123", true, "none"},         {"1:30pm", false, "1:30 PM"},
+        {"13:30pm", false, "none"},  {"009", true, "none"},         {"\xD9\xA9pm", false, "none"},
     };
     for (const auto& row : rows)
         EXPECT_EQ(show(R::parseTime(row.word, row.bare)), row.expected) << row.word << " bare=" << row.bare;
@@ -56,16 +58,17 @@ struct LengthRow {
     std::optional<double> expected;
 };
 
-TEST(QuickEntryReaders, Durations) {
+TEST(QuickEntryReaders, Durations)
+{
     const LengthRow rows[] = {
-        {"45m", false, 2700},    {"90min", false, 5400},  {"1.5m", false, 90},       {"2d", true, 172800},
-        {"2d", false, {}},       {"2days", true, {}},     {"m", false, {}},         {"mins", false, {}},
-        {"0m", false, {}},       {".5m", false, {}},      {".5h", false, 1800},     {"1h", false, 3600},
-        {"1.5h", false, 5400},   {"2hrs", false, 7200},   {"1hs", false, 3600},     {"0h", false, 0},
-        {"1h30", false, 5400},   {"1h30m", false, 5400},  {"1hr15min", false, 4500}, {"0h30", false, 1800},
-        {"0h0m", false, {}},     {"1hour", false, {}},    {"h30", false, {}},       {"5mins", false, 300},
-        {"-5m", false, {}},      {"0x10m", false, {}},    {"infm", false, {}},      {"1e2m", false, 6000},
-        {"1h-5", false, {}},     {"1e400m", false, {}},   {"1e-400m", false, {}},
+        {"45m", false, 2700},  {"90min", false, 5400}, {"1.5m", false, 90},       {"2d", true, 172800},
+        {"2d", false, {}},     {"2days", true, {}},    {"m", false, {}},          {"mins", false, {}},
+        {"0m", false, {}},     {".5m", false, {}},     {".5h", false, 1800},      {"1h", false, 3600},
+        {"1.5h", false, 5400}, {"2hrs", false, 7200},  {"1hs", false, 3600},      {"0h", false, 0},
+        {"1h30", false, 5400}, {"1h30m", false, 5400}, {"1hr15min", false, 4500}, {"0h30", false, 1800},
+        {"0h0m", false, {}},   {"1hour", false, {}},   {"h30", false, {}},        {"5mins", false, 300},
+        {"-5m", false, {}},    {"0x10m", false, {}},   {"infm", false, {}},       {"1e2m", false, 6000},
+        {"1h-5", false, {}},   {"1e400m", false, {}},  {"1e-400m", false, {}},
     };
     for (const auto& row : rows)
         EXPECT_EQ(R::parseDuration(row.word, row.days), row.expected) << row.word << " days=" << row.days;
@@ -74,18 +77,20 @@ TEST(QuickEntryReaders, Durations) {
     EXPECT_EQ(R::parseDuration("1e308h1e308m", false), R::maximumSeconds);
 }
 
-TEST(QuickEntryReaders, DurationUnits) {
+TEST(QuickEntryReaders, DurationUnits)
+{
     const LengthRow rows[] = {
-        {"m", false, 60},      {"min", false, 60},     {"mins", false, 60},   {"minute", false, 60},
-        {"minutes", false, 60}, {"h", false, 3600},    {"hr", false, 3600},   {"hrs", false, 3600},
-        {"hour", false, 3600}, {"hours", false, 3600}, {"d", true, 86400},    {"day", true, 86400},
-        {"days", true, 86400}, {"days", false, {}},    {"sec", true, {}},     {"week", true, {}},
+        {"m", false, 60},       {"min", false, 60},     {"mins", false, 60}, {"minute", false, 60},
+        {"minutes", false, 60}, {"h", false, 3600},     {"hr", false, 3600}, {"hrs", false, 3600},
+        {"hour", false, 3600},  {"hours", false, 3600}, {"d", true, 86400},  {"day", true, 86400},
+        {"days", true, 86400},  {"days", false, {}},    {"sec", true, {}},   {"week", true, {}},
     };
     for (const auto& row : rows)
         EXPECT_EQ(R::parseDurationUnit(row.word, row.days), row.expected) << row.word;
 }
 
-TEST(QuickEntryReaders, Numbers) {
+TEST(QuickEntryReaders, Numbers)
+{
     EXPECT_EQ(R::parseNumber("1.5"), 1.5);
     EXPECT_EQ(R::parseNumber("-2"), -2);
     EXPECT_EQ(R::parseNumber("+2"), 2);
@@ -101,7 +106,8 @@ TEST(QuickEntryReaders, Numbers) {
         EXPECT_FALSE(R::parseInteger(bad).has_value()) << bad;
 }
 
-TEST(QuickEntryReaders, DayNumbersYearsMonthsAndUnits) {
+TEST(QuickEntryReaders, DayNumbersYearsMonthsAndUnits)
+{
     EXPECT_EQ(R::parseDayNumber("31st"), 31);
     EXPECT_EQ(R::parseDayNumber("1th"), 1);
     EXPECT_EQ(R::parseDayNumber("2nd"), 2);
@@ -131,7 +137,8 @@ TEST(QuickEntryReaders, DayNumbersYearsMonthsAndUnits) {
     EXPECT_FALSE(R::parseWeekday("wednes").has_value());
 }
 
-TEST(QuickEntryReaders, IsoDatesAndSeparators) {
+TEST(QuickEntryReaders, IsoDatesAndSeparators)
+{
     EXPECT_EQ(R::parseISODate("2025-03-14"), DayDate::make(2025, 3, 14));
     for (const char* bad : {"2025-3-14", "2025/03/14", "2025-02-30", "2025-03-14x", "20250314"})
         EXPECT_FALSE(R::parseISODate(bad).has_value()) << bad;
@@ -150,7 +157,8 @@ struct ReconcileRow {
     const char* expectedEnd;
 };
 
-TEST(QuickEntryReaders, Reconcile) {
+TEST(QuickEntryReaders, Reconcile)
+{
     const R::Meridiem am{false}, pm{true};
     const ReconcileRow rows[] = {
         {{9, 0, {}}, {11, 0, pm}, "9:00 PM", "11:00 PM"},
@@ -176,7 +184,8 @@ TEST(QuickEntryReaders, Reconcile) {
     }
 }
 
-TEST(QuickEntryReaders, MeridiemWords) {
+TEST(QuickEntryReaders, MeridiemWords)
+{
     EXPECT_EQ(R::meridiemWord("a.m."), R::Meridiem{false});
     EXPECT_EQ(R::meridiemWord("p"), R::Meridiem{true});
     EXPECT_EQ(R::meridiemWord("p..m"), R::Meridiem{true});

@@ -18,17 +18,21 @@ using json = nlohmann::json;
 namespace {
 
 // A file with the right envelope and the given "settings" member text.
-std::string fileWith(const std::string& settings) {
+std::string fileWith(const std::string& settings)
+{
     return R"({"format":"vantrel-settings","version":1,"settings":)" + settings + "}";
 }
 
-std::optional<Error> decodeError(std::string_view data) {
+std::optional<Error> decodeError(std::string_view data)
+{
     auto result = SettingsExport::decode(data);
-    if (auto* e = std::get_if<Error>(&result)) return *e;
+    if (auto* e = std::get_if<Error>(&result))
+        return *e;
     return std::nullopt;
 }
 
-SettingsExport decodeOK(std::string_view data) {
+SettingsExport decodeOK(std::string_view data)
+{
     auto result = SettingsExport::decode(data);
     if (auto* e = std::get_if<Error>(&result)) {
         ADD_FAILURE() << "unexpected error: " << e->description() << "\n" << data;
@@ -37,7 +41,8 @@ SettingsExport decodeOK(std::string_view data) {
     return std::get<SettingsExport>(result);
 }
 
-std::string encodeOK(const SettingsExport& doc) {
+std::string encodeOK(const SettingsExport& doc)
+{
     auto result = doc.encode();
     if (auto* e = std::get_if<Error>(&result)) {
         ADD_FAILURE() << "unexpected error: " << e->description();
@@ -46,24 +51,28 @@ std::string encodeOK(const SettingsExport& doc) {
     return std::get<std::string>(result);
 }
 
-TimeZoneSet::Entry zone(std::string id, std::optional<std::string> label = std::nullopt) {
+TimeZoneSet::Entry zone(std::string id, std::optional<std::string> label = std::nullopt)
+{
     TimeZoneSet::Entry e;
     e.identifier = std::move(id);
     e.label = std::move(label);
     return e;
 }
 
-std::string zonesJSON(int count) {
+std::string zonesJSON(int count)
+{
     std::string out = "[";
     for (int i = 0; i < count; ++i) {
-        if (i > 0) out += ",";
+        if (i > 0)
+            out += ",";
         out += R"({"identifier":"Zone/)" + std::to_string(i) + R"("})";
     }
     return out + "]";
 }
 
 // A valid value for every key.
-SettingsExport fullDocument() {
+SettingsExport fullDocument()
+{
     SettingsExport doc;
     doc.setValue(Key::appearanceTheme, Value::ofString("dark"));
     doc.setValue(Key::accentTheme, Value::ofString("graphite"));
@@ -111,7 +120,8 @@ SettingsExport fullDocument() {
 
 } // namespace
 
-TEST(SettingsExportKeys, RawValuesRoundTripInDeclarationOrder) {
+TEST(SettingsExportKeys, RawValuesRoundTripInDeclarationOrder)
+{
     const auto& keys = SettingsExport::allKeys();
     ASSERT_EQ(keys.size(), 38u);
     EXPECT_EQ(SettingsExport::rawValue(keys.front()), "appearanceTheme");
@@ -124,7 +134,8 @@ TEST(SettingsExportKeys, RawValuesRoundTripInDeclarationOrder) {
     EXPECT_EQ(SettingsExport::keyFromRawValue(""), std::nullopt);
 }
 
-TEST(SettingsExportKeys, ExpectationTexts) {
+TEST(SettingsExportKeys, ExpectationTexts)
+{
     struct Case {
         Key key;
         const char* text;
@@ -149,7 +160,8 @@ TEST(SettingsExportKeys, ExpectationTexts) {
     EXPECT_EQ(fractional.expectation(), "a number from -0.5 to 2.25");
 }
 
-TEST(SettingsExportErrors, Texts) {
+TEST(SettingsExportErrors, Texts)
+{
     EXPECT_EQ(Error::newerVersion(2).description(),
               "This settings file was saved by a newer version (format 2). Update first, then import it.");
     EXPECT_EQ(Error::wrongType("k", "true or false").description(), "The setting k should be true or false.");
@@ -159,7 +171,8 @@ TEST(SettingsExportErrors, Texts) {
 }
 
 // Every refused document with the exact text the user sees.
-TEST(SettingsExportDecode, RejectedDocuments) {
+TEST(SettingsExportDecode, RejectedDocuments)
+{
     const std::string notAFile = "This is not a settings file.";
     struct Case {
         std::string data;
@@ -276,7 +289,8 @@ TEST(SettingsExportDecode, RejectedDocuments) {
     }
 }
 
-TEST(SettingsExportDecode, ErrorCasesCarryKeyAndDetail) {
+TEST(SettingsExportDecode, ErrorCasesCarryKeyAndDetail)
+{
     auto e = decodeError(fileWith(R"({"calendars.agendaDays":5})"));
     ASSERT_TRUE(e);
     EXPECT_EQ(*e, Error::invalidValue("calendars.agendaDays", "expected one of 0, 1, 3, 7, 14, 31, found 5"));
@@ -284,7 +298,8 @@ TEST(SettingsExportDecode, ErrorCasesCarryKeyAndDetail) {
     EXPECT_EQ(decodeError("{}")->errorCase(), Error::Case::notASettingsFile);
 }
 
-TEST(SettingsExportDecode, FirstErrorFollowsDeclarationOrderNotFileOrder) {
+TEST(SettingsExportDecode, FirstErrorFollowsDeclarationOrderNotFileOrder)
+{
     // gridRows is declared before baselineOffset, agendaDays before both.
     const std::string a = fileWith(R"({"menubar.text.baselineOffset":9,"appearance.gridRows":99})");
     const std::string b = fileWith(R"({"appearance.gridRows":99,"menubar.text.baselineOffset":9})");
@@ -294,9 +309,10 @@ TEST(SettingsExportDecode, FirstErrorFollowsDeclarationOrderNotFileOrder) {
     EXPECT_EQ(*decodeError(c), Error::wrongType("calendars.agendaDays", "one of 0, 1, 3, 7, 14, 31"));
 }
 
-TEST(SettingsExportDecode, EmptyAndMissingSettings) {
+TEST(SettingsExportDecode, EmptyAndMissingSettings)
+{
     for (const std::string& data : {std::string(R"({"format":"vantrel-settings","version":1})"), fileWith("null"),
-                                   fileWith("{}"), std::string(R"({"format":"vantrel-settings","version":1.0})")}) {
+                                    fileWith("{}"), std::string(R"({"format":"vantrel-settings","version":1.0})")}) {
         const auto doc = decodeOK(data);
         EXPECT_TRUE(doc.values.empty()) << data;
         EXPECT_FALSE(doc.exportedAt) << data;
@@ -304,7 +320,8 @@ TEST(SettingsExportDecode, EmptyAndMissingSettings) {
     }
 }
 
-TEST(SettingsExportDecode, UnknownMembersAreSkipped) {
+TEST(SettingsExportDecode, UnknownMembersAreSkipped)
+{
     const auto doc = decodeOK(R"({"format":"vantrel-settings","version":1,"extra":[1,2],
         "settings":{"calendars.futureThing":5,"calendars.ShowReminders":"no","appearancetheme":7,
                     "calendars.showReminders":true,"":null}})");
@@ -312,7 +329,8 @@ TEST(SettingsExportDecode, UnknownMembersAreSkipped) {
     EXPECT_EQ(doc.boolValue(Key::showReminders), true);
 }
 
-TEST(SettingsExportDecode, ExtraMembersInsideValuesAreIgnored) {
+TEST(SettingsExportDecode, ExtraMembersInsideValuesAreIgnored)
+{
     const auto doc = decodeOK(fileWith(
         R"({"general.shortcut.toggle":{"carbonKeyCode":8.0,"carbonModifiers":256,"name":"x"},
             "appearance.timeZones":[{"identifier":"UTC","label":null,"colour":"red"}]})"));
@@ -320,7 +338,8 @@ TEST(SettingsExportDecode, ExtraMembersInsideValuesAreIgnored) {
     EXPECT_EQ(doc.timeZonesValue(Key::timeZones), std::vector<TimeZoneSet::Entry>{zone("UTC")});
 }
 
-TEST(SettingsExportDecode, ValueForms) {
+TEST(SettingsExportDecode, ValueForms)
+{
     const auto doc = decodeOK(fileWith(R"({
         "general.shortcut.toggle": null,
         "composer.defaultDurationMinutes": 30.0,
@@ -342,7 +361,8 @@ TEST(SettingsExportDecode, ValueForms) {
     EXPECT_EQ(fraction.value(Key::baselineOffset), Value::ofDouble(-1.75));
 }
 
-TEST(SettingsExportDecode, EnvelopeExtrasNeverFail) {
+TEST(SettingsExportDecode, EnvelopeExtrasNeverFail)
+{
     struct Case {
         std::string exportedAt;
         std::optional<std::int64_t> seconds;
@@ -357,8 +377,8 @@ TEST(SettingsExportDecode, EnvelopeExtrasNeverFail) {
         {"null", std::nullopt},
     };
     for (const auto& c : cases) {
-        const auto doc = decodeOK(R"({"format":"vantrel-settings","version":1,"appVersion":3,"exportedAt":)" +
-                                  c.exportedAt + "}");
+        const auto doc =
+            decodeOK(R"({"format":"vantrel-settings","version":1,"appVersion":3,"exportedAt":)" + c.exportedAt + "}");
         EXPECT_FALSE(doc.appVersion);
         if (c.seconds) {
             ASSERT_TRUE(doc.exportedAt) << c.exportedAt;
@@ -371,7 +391,8 @@ TEST(SettingsExportDecode, EnvelopeExtrasNeverFail) {
     EXPECT_EQ(named.appVersion, "2.0 build 7");
 }
 
-TEST(SettingsExportEncode, RoundTripOfEveryKey) {
+TEST(SettingsExportEncode, RoundTripOfEveryKey)
+{
     const auto doc = fullDocument();
     ASSERT_EQ(doc.values.size(), 38u);
     const auto text = encodeOK(doc);
@@ -383,7 +404,8 @@ TEST(SettingsExportEncode, RoundTripOfEveryKey) {
     }
 }
 
-TEST(SettingsExportEncode, WholeDoublesComeBackAsIntsAndTimesAreCutToSeconds) {
+TEST(SettingsExportEncode, WholeDoublesComeBackAsIntsAndTimesAreCutToSeconds)
+{
     SettingsExport doc;
     doc.setValue(Key::baselineOffset, Value::ofDouble(2.0));
     doc.exportedAt = instantFromMilliseconds(1738314900987);
@@ -395,7 +417,8 @@ TEST(SettingsExportEncode, WholeDoublesComeBackAsIntsAndTimesAreCutToSeconds) {
     EXPECT_EQ(back.exportedAt, instantFromMilliseconds(1738314900000));
 }
 
-TEST(SettingsExportEncode, DocumentShape) {
+TEST(SettingsExportEncode, DocumentShape)
+{
     SettingsExport doc;
     doc.setValue(Key::toggleShortcut, Value::ofShortcut(std::nullopt));
     doc.setValue(Key::timeZones, Value::ofTimeZones({zone("America/Argentina/Buenos_Aires")}));
@@ -417,7 +440,8 @@ TEST(SettingsExportEncode, DocumentShape) {
     EXPECT_NE(text.find("\n  \"format\""), std::string::npos);
 }
 
-TEST(SettingsExportEncode, InvalidValuesProduceNoData) {
+TEST(SettingsExportEncode, InvalidValuesProduceNoData)
+{
     struct Case {
         Key key;
         Value value;
@@ -448,7 +472,8 @@ TEST(SettingsExportEncode, InvalidValuesProduceNoData) {
     }
 }
 
-TEST(SettingsExportValues, SubscriptAndTypedReaders) {
+TEST(SettingsExportValues, SubscriptAndTypedReaders)
+{
     SettingsExport doc;
     EXPECT_EQ(doc.value(Key::gridRows), std::nullopt);
     doc.setValue(Key::gridRows, Value::ofInt(7));
@@ -471,12 +496,14 @@ TEST(SettingsExportValues, SubscriptAndTypedReaders) {
     EXPECT_NE(Value::ofInt(1), Value::ofDouble(1.0));
 }
 
-TEST(SettingsExportFile, SizeLimit) {
+TEST(SettingsExportFile, SizeLimit)
+{
     EXPECT_FALSE(SettingsExport::exceedsSizeLimit(1'048'576));
     EXPECT_TRUE(SettingsExport::exceedsSizeLimit(1'048'577));
 }
 
-TEST(SettingsExportFile, BoundedReadStopsPastTheLimit) {
+TEST(SettingsExportFile, BoundedReadStopsPastTheLimit)
+{
     // An endless source: reading must stop right after the limit.
     std::uint64_t served = 0;
     auto endless = [&](char* buffer, std::size_t capacity) -> std::optional<std::size_t> {
@@ -490,18 +517,20 @@ TEST(SettingsExportFile, BoundedReadStopsPastTheLimit) {
     EXPECT_EQ(served, SettingsExport::maximumFileSize + 1);
 }
 
-TEST(SettingsExportFile, BoundedReadAcceptsExactlyTheLimit) {
+TEST(SettingsExportFile, BoundedReadAcceptsExactlyTheLimit)
+{
     // A valid file padded with white space to exactly the limit, served in odd-sized pieces.
     std::string file = fileWith(R"({"appearance.gridRows":8})");
     const std::size_t body = file.size();
     file.append(SettingsExport::maximumFileSize - body, ' ');
     auto serve = [](const std::string& source) {
-        return [&source, pos = std::size_t{0}](char* buffer, std::size_t capacity) mutable -> std::optional<std::size_t> {
-            const std::size_t n = std::min({capacity, source.size() - pos, std::size_t{7777}});
-            std::memcpy(buffer, source.data() + pos, n);
-            pos += n;
-            return n;
-        };
+        return
+            [&source, pos = std::size_t{0}](char* buffer, std::size_t capacity) mutable -> std::optional<std::size_t> {
+                const std::size_t n = std::min({capacity, source.size() - pos, std::size_t{7777}});
+                std::memcpy(buffer, source.data() + pos, n);
+                pos += n;
+                return n;
+            };
     };
     const auto read = SettingsExport::readBounded(serve(file));
     ASSERT_EQ(read.status, SettingsExport::BoundedRead::Status::complete);
@@ -515,19 +544,21 @@ TEST(SettingsExportFile, BoundedReadAcceptsExactlyTheLimit) {
     EXPECT_EQ(SettingsExport::readBounded(failing).status, SettingsExport::BoundedRead::Status::failed);
 }
 
-TEST(SettingsExportTimestamp, FormatAndParse) {
+TEST(SettingsExportTimestamp, FormatAndParse)
+{
     EXPECT_EQ(SettingsExport::formatTimestamp(instantFromWholeSeconds(1738314900)), "2025-01-31T09:15:00Z");
     EXPECT_EQ(SettingsExport::formatTimestamp(instantFromMilliseconds(-1)), "1969-12-31T23:59:59Z");
     EXPECT_EQ(SettingsExport::parseTimestamp("1969-12-31T23:59:59Z"), instantFromWholeSeconds(-1));
-    for (const char* bad : {"", "2025-01-31", "2025-01-31T09:15Z", "2025-01-31 09:15:00Z", "2025-01-31T24:00:00Z",
-                            "2025-13-01T00:00:00Z", "2025-01-31T09:15:00", "2025-01-31T09:15:00+1", "+025-01-31T09:15:00Z",
-                            "2025-01-31T09:15:00Zjunk"}) {
+    for (const char* bad :
+         {"", "2025-01-31", "2025-01-31T09:15Z", "2025-01-31 09:15:00Z", "2025-01-31T24:00:00Z", "2025-13-01T00:00:00Z",
+          "2025-01-31T09:15:00", "2025-01-31T09:15:00+1", "+025-01-31T09:15:00Z", "2025-01-31T09:15:00Zjunk"}) {
         EXPECT_EQ(SettingsExport::parseTimestamp(bad), std::nullopt) << bad;
     }
 }
 
 // Random and mutated input never crashes; whatever decodes re-encodes to the same document.
-TEST(SettingsExportFuzz, RandomInputIsHandled) {
+TEST(SettingsExportFuzz, RandomInputIsHandled)
+{
     std::mt19937_64 rng(0x5E77);
     const std::string seed = encodeOK(fullDocument());
     const std::string alphabet = "{}[]\",:0123456789.-+eE truefalsnl\\/u";
@@ -538,15 +569,24 @@ TEST(SettingsExportFuzz, RandomInputIsHandled) {
         for (int e = 0; e < edits && !data.empty(); ++e) {
             const std::size_t pos = rng() % data.size();
             switch (rng() % 4) {
-            case 0: data[pos] = alphabet[rng() % alphabet.size()]; break;
-            case 1: data.erase(pos, 1 + rng() % 8); break;
-            case 2: data.insert(pos, 1, alphabet[rng() % alphabet.size()]); break;
-            default: data[pos] = static_cast<char>(rng() & 0xFF); break;
+            case 0:
+                data[pos] = alphabet[rng() % alphabet.size()];
+                break;
+            case 1:
+                data.erase(pos, 1 + rng() % 8);
+                break;
+            case 2:
+                data.insert(pos, 1, alphabet[rng() % alphabet.size()]);
+                break;
+            default:
+                data[pos] = static_cast<char>(rng() & 0xFF);
+                break;
             }
         }
         if (round % 10 == 0) {
             data.resize(rng() % 64);
-            for (auto& ch : data) ch = static_cast<char>(rng() & 0xFF);
+            for (auto& ch : data)
+                ch = static_cast<char>(rng() & 0xFF);
         }
         auto result = SettingsExport::decode(data);
         if (auto* doc = std::get_if<SettingsExport>(&result)) {

@@ -14,16 +14,21 @@ using vantrel::testsupport::ScopedDefaultLocale;
 
 namespace {
 
-int sign(int v) { return (v > 0) - (v < 0); }
+int sign(int v)
+{
+    return (v > 0) - (v < 0);
+}
 
-TEST(Collation, CaseInsensitiveIgnoresCaseButNotAccents) {
+TEST(Collation, CaseInsensitiveIgnoresCaseButNotAccents)
+{
     EXPECT_EQ(Collation::caseInsensitive("apple", "Apple", "en_US"), 0);
     EXPECT_LT(Collation::caseInsensitive("apple", "Banana", "en_US"), 0);
     EXPECT_GT(Collation::caseInsensitive("banana", "Apple", "en_US"), 0);
     EXPECT_NE(Collation::caseInsensitive("Cafe", "Café", "en_US"), 0);
 }
 
-TEST(Collation, StandardComparesDigitRunsByValue) {
+TEST(Collation, StandardComparesDigitRunsByValue)
+{
     EXPECT_LT(Collation::standard("Calendar 2", "Calendar 10", "en_US"), 0);
     EXPECT_GT(Collation::standard("Calendar 10", "Calendar 9", "en_US"), 0);
     EXPECT_LT(Collation::standard("work", "Worklog", "en_US"), 0);
@@ -32,18 +37,21 @@ TEST(Collation, StandardComparesDigitRunsByValue) {
     EXPECT_EQ(Collation::standard("Work", "Work", "en_US"), 0);
 }
 
-TEST(Collation, PosixLocaleStillSortsAsPeopleExpect) {
+TEST(Collation, PosixLocaleStillSortsAsPeopleExpect)
+{
     EXPECT_EQ(Collation::caseInsensitive("apple", "APPLE", "en_US_POSIX"), 0);
     EXPECT_LT(Collation::caseInsensitive("apple", "Banana", "en_US_POSIX"), 0);
 }
 
-TEST(Collation, FollowsTheLocale) {
+TEST(Collation, FollowsTheLocale)
+{
     // Swedish sorts "ö" after "z"; German sorts it with "o".
     EXPECT_GT(Collation::caseInsensitive("öl", "zebra", "sv_SE"), 0);
     EXPECT_LT(Collation::caseInsensitive("öl", "zebra", "de_DE"), 0);
 }
 
-TEST(Collation, UsesTheDefaultLocale) {
+TEST(Collation, UsesTheDefaultLocale)
+{
     {
         const ScopedDefaultLocale swedish("sv_SE");
         EXPECT_GT(Collation::caseInsensitive("öl", "zebra"), 0);
@@ -53,13 +61,16 @@ TEST(Collation, UsesTheDefaultLocale) {
     EXPECT_LT(Collation::standard("x2", "x10"), 0);
 }
 
-TEST(Collation, InvalidUtf8DoesNotFail) {
-    const std::string bad = "\xff\xfe" "abc";
+TEST(Collation, InvalidUtf8DoesNotFail)
+{
+    const std::string bad = "\xff\xfe"
+                            "abc";
     EXPECT_EQ(Collation::caseInsensitive(bad, bad, "en_US"), 0);
     (void)Collation::standard(bad, "abc", "en_US");
 }
 
-TEST(Collation, ComparesOnManyThreads) {
+TEST(Collation, ComparesOnManyThreads)
+{
     std::vector<std::thread> threads;
     std::vector<int> failures(4, 0);
     for (int t = 0; t < 4; ++t) {

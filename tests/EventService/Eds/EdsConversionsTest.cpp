@@ -21,10 +21,7 @@ PlatformCalendar berlin()
 
 struct Parsed {
     icalcomponent* component;
-    explicit Parsed(const std::string& text)
-        : component(icalparser_parse_string(text.c_str()))
-    {
-    }
+    explicit Parsed(const std::string& text) : component(icalparser_parse_string(text.c_str())) {}
     ~Parsed() { icalcomponent_free(component); }
     std::string text() const
     {
@@ -83,11 +80,11 @@ TEST(EdsConversionsTest, RandomIdentifierPartsRoundTrip)
 TEST(EdsConversionsTest, BackendsAndColours)
 {
     using Kind = CalendarInfo::SourceKind;
-    const std::pair<const char*, Kind> rows[] = {{"local", Kind::local},       {"caldav", Kind::calDAV},
-                                                 {"google", Kind::calDAV},     {"ews", Kind::exchange},
-                                                 {"microsoft365", Kind::exchange}, {"webcal", Kind::subscribed},
-                                                 {"contacts", Kind::birthdays}, {"weather", Kind::subscribed},
-                                                 {"", Kind::unknown},          {"other", Kind::unknown}};
+    const std::pair<const char*, Kind> rows[] = {
+        {"local", Kind::local},        {"caldav", Kind::calDAV},         {"google", Kind::calDAV},
+        {"ews", Kind::exchange},       {"microsoft365", Kind::exchange}, {"webcal", Kind::subscribed},
+        {"contacts", Kind::birthdays}, {"weather", Kind::subscribed},    {"", Kind::unknown},
+        {"other", Kind::unknown}};
     for (const auto& [name, kind] : rows)
         EXPECT_EQ(sourceKindForBackend(name), kind) << name;
     EXPECT_EQ(colorFromSpec("#3366cc")->hex(), "#3366CC");
@@ -108,8 +105,8 @@ TEST(EdsConversionsTest, RulesConvertBothWays)
     EXPECT_EQ(written.count, 1);
 
     const RecurrenceRule rich(Frequency::monthly, 2, Weekday::sunday,
-                              {{Weekday::tuesday, 0}, {Weekday::friday, -1}, {Weekday::monday, 2}}, {1, -1}, {3, 6},
-                              {}, {}, {-1}, RecurrenceRule::End::until(*DayDate::make(2026, 3, 31)));
+                              {{Weekday::tuesday, 0}, {Weekday::friday, -1}, {Weekday::monday, 2}}, {1, -1}, {3, 6}, {},
+                              {}, {-1}, RecurrenceRule::End::until(*DayDate::make(2026, 3, 31)));
     const icalrecurrencetype timed = makeRule(rich, calendar, false);
     char* text = icalrecurrencetype_as_string_r(const_cast<icalrecurrencetype*>(&timed));
     EXPECT_STREQ(text, "FREQ=MONTHLY;UNTIL=20260331T215959Z;INTERVAL=2;BYDAY=TU,-1FR,2MO;BYMONTHDAY=1,-1;"
@@ -172,8 +169,9 @@ TEST(EdsConversionsTest, WrittenEventsReadBackAndKeepTheRest)
     record.alarmOffsets = {-86'400};
     record.availability = EventRecord::Availability::free;
 
-    Parsed event("BEGIN:VEVENT\r\nUID:x\r\nX-KEEP:yes\r\nEXDATE;VALUE=DATE:20260101\r\n"
-                 "BEGIN:VALARM\r\nACTION:AUDIO\r\nTRIGGER;VALUE=DATE-TIME:20260802T080000Z\r\nEND:VALARM\r\nEND:VEVENT\r\n");
+    Parsed event(
+        "BEGIN:VEVENT\r\nUID:x\r\nX-KEEP:yes\r\nEXDATE;VALUE=DATE:20260101\r\n"
+        "BEGIN:VALARM\r\nACTION:AUDIO\r\nTRIGGER;VALUE=DATE-TIME:20260802T080000Z\r\nEND:VALARM\r\nEND:VEVENT\r\n");
     applyEvent(record, std::nullopt, event.component, calendar);
     const std::string text = event.text();
     EXPECT_NE(text.find("DTSTART;VALUE=DATE:20260803"), std::string::npos) << text;
@@ -197,8 +195,8 @@ TEST(EdsConversionsTest, WrittenEventsReadBackAndKeepTheRest)
 
     // A rule removed: repetition goes, the rest stays.
     EventRecord repeating = read;
-    repeating.recurrenceRule = RecurrenceRule(RecurrenceRule::Frequency::yearly, 1, Weekday::monday, {}, {}, {}, {},
-                                              {}, {}, RecurrenceRule::End::never());
+    repeating.recurrenceRule = RecurrenceRule(RecurrenceRule::Frequency::yearly, 1, Weekday::monday, {}, {}, {}, {}, {},
+                                              {}, RecurrenceRule::End::never());
     applyEvent(repeating, read, event.component, calendar);
     EXPECT_NE(event.text().find("RRULE:FREQ=YEARLY"), std::string::npos);
     applyEvent(read, repeating, event.component, calendar);

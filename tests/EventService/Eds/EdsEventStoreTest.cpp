@@ -171,7 +171,8 @@ TEST_F(EdsEventStoreTest, ReadsTheBuiltInCalendarsAndTaskListWithTheirAccountsAn
     const auto lists = store_->calendarInfos(EventEntity::reminder);
     ASSERT_FALSE(lists.empty());
     EXPECT_TRUE(std::all_of(lists.begin(), lists.end(), [](const CalendarInfo& c) { return c.isReminderList; }));
-    EXPECT_TRUE(std::any_of(lists.begin(), lists.end(), [](const CalendarInfo& c) { return c.id == "system-task-list"; }));
+    EXPECT_TRUE(
+        std::any_of(lists.begin(), lists.end(), [](const CalendarInfo& c) { return c.id == "system-task-list"; }));
 
     EXPECT_EQ(store_->defaultCalendarID(EventEntity::event), "system-calendar");
     EXPECT_EQ(store_->defaultCalendarID(EventEntity::reminder), "system-task-list");
@@ -181,7 +182,8 @@ TEST_F(EdsEventStoreTest, NewCalendarsCarryTheirColourAndKind)
 {
     const std::string id = newCalendar("Work");
     const auto calendars = store_->calendarInfos(EventEntity::event);
-    const auto work = std::find_if(calendars.begin(), calendars.end(), [&](const CalendarInfo& c) { return c.id == id; });
+    const auto work =
+        std::find_if(calendars.begin(), calendars.end(), [&](const CalendarInfo& c) { return c.id == id; });
     ASSERT_NE(work, calendars.end());
     EXPECT_EQ(work->title, "Work");
     EXPECT_EQ(work->color.hex(), "#3366CC");
@@ -220,8 +222,8 @@ TEST_F(EdsEventStoreTest, ReadsTimedAllDayMultiDayAndRepeatingEventsWithExceptio
     std::vector<std::string> titles;
     for (const auto& record : records)
         titles.push_back(record.title);
-    EXPECT_EQ(titles, (std::vector<std::string>{"Dentist", "Standup", "Trip", "Standup", "Standup (moved)",
-                                                "Standup"}));
+    EXPECT_EQ(titles,
+              (std::vector<std::string>{"Dentist", "Standup", "Trip", "Standup", "Standup (moved)", "Standup"}));
 
     const EventRecord& dentist = records[0];
     EXPECT_EQ(dentist.identifier, "" + calendar + "/timed%40example.com");
@@ -262,7 +264,6 @@ TEST_F(EdsEventStoreTest, ReadsTimedAllDayMultiDayAndRepeatingEventsWithExceptio
     EXPECT_FALSE(store_->eventRecord(ItemKey(calendar + "/missing")));
     EXPECT_FALSE(store_->eventRecord(ItemKey("not an identifier")));
 }
-
 
 EventRecord newEvent(const std::string& calendar, const std::string& title, Instant start, Instant end)
 {
@@ -344,13 +345,13 @@ TEST_F(EdsEventStoreTest, KeepsACalendarsOwnTimeZoneWhenTimesChange)
 TEST_F(EdsEventStoreTest, TheUsersOwnAnswerComesFromTheirMailIdentity)
 {
     const std::string calendar = newCalendar("Invitations");
-    const std::string id = store_->importICalendar(
-        calendar,
-        "BEGIN:VEVENT\r\nUID:invite\r\nSUMMARY:Board meeting\r\nDTSTART:20260105T090000Z\r\n"
-        "DTEND:20260105T100000Z\r\nORGANIZER:mailto:boss@example.com\r\n"
-        "ATTENDEE;PARTSTAT=ACCEPTED:mailto:boss@example.com\r\n"
-        "ATTENDEE;PARTSTAT=DECLINED:mailto:ME@example.com\r\nEND:VEVENT\r\n",
-        EventEntity::event);
+    const std::string id =
+        store_->importICalendar(calendar,
+                                "BEGIN:VEVENT\r\nUID:invite\r\nSUMMARY:Board meeting\r\nDTSTART:20260105T090000Z\r\n"
+                                "DTEND:20260105T100000Z\r\nORGANIZER:mailto:boss@example.com\r\n"
+                                "ATTENDEE;PARTSTAT=ACCEPTED:mailto:boss@example.com\r\n"
+                                "ATTENDEE;PARTSTAT=DECLINED:mailto:ME@example.com\r\nEND:VEVENT\r\n",
+                                EventEntity::event);
     const auto record = store_->eventRecord(ItemKey(id));
     ASSERT_TRUE(record);
     ASSERT_EQ(record->attendees.size(), 2u);
@@ -401,8 +402,8 @@ TEST_F(EdsEventStoreTest, ChangesOneOccurrenceOrThisAndLaterOnesOfASeries)
 {
     const std::string calendar = newCalendar("Series");
     EventRecord daily = newEvent(calendar, "Run", at(2026, 3, 2, 7), at(2026, 3, 2, 8));
-    daily.recurrenceRule = RecurrenceRule(RecurrenceRule::Frequency::daily, 1, Weekday::monday, {}, {}, {}, {}, {},
-                                          {}, RecurrenceRule::End::count(6));
+    daily.recurrenceRule = RecurrenceRule(RecurrenceRule::Frequency::daily, 1, Weekday::monday, {}, {}, {}, {}, {}, {},
+                                          RecurrenceRule::End::count(6));
     const std::string id = store_->saveEvent(daily, EventSpan::thisEvent);
     ASSERT_EQ(eventsIn(calendar, at(2026, 3, 1, 0), at(2026, 3, 10, 0)).size(), 6u);
 
@@ -488,8 +489,8 @@ TEST_F(EdsEventStoreTest, RefusesWhatATaskListCannotKeep)
     const std::string id = store_->saveReminder(plain);
 
     auto repeating = plain;
-    repeating.recurrenceRule = RecurrenceRule(RecurrenceRule::Frequency::daily, 1, Weekday::monday, {}, {}, {}, {},
-                                              {}, {}, RecurrenceRule::End::never());
+    repeating.recurrenceRule = RecurrenceRule(RecurrenceRule::Frequency::daily, 1, Weekday::monday, {}, {}, {}, {}, {},
+                                              {}, RecurrenceRule::End::never());
     auto alerting = plain;
     alerting.alarmOffsets = {-300};
     auto timed = plain;
@@ -598,7 +599,6 @@ TEST_F(EdsEventStoreTest, ChangesByAnotherClientArriveAsNotifications)
     EXPECT_TRUE(eventsIn(calendar, at(2026, 5, 1, 0), at(2026, 5, 2, 0)).empty());
 }
 
-
 // The event service over the EDS store: writes, their undo and redo, and
 // what EDS holds after each step.
 class EdsServiceTest : public EdsEventStoreTest {
@@ -693,7 +693,8 @@ TEST_F(EdsServiceTest, CreatesAndDeletesEventsWithUndoAndRedo)
 
     const std::string again = eventsIn(calendar, at(2026, 6, 1, 0), at(2026, 6, 2, 0)).at(0).identifier;
     EXPECT_NE(again, created.key.identifier);
-    const UndoAction deleted = change([&](auto done) { service_->deleteEvent(ItemKey(again), EventSpan::thisEvent, done); });
+    const UndoAction deleted =
+        change([&](auto done) { service_->deleteEvent(ItemKey(again), EventSpan::thisEvent, done); });
     EXPECT_TRUE(stored(again).empty());
     revert(deleted);
     const auto back = eventsIn(calendar, at(2026, 6, 1, 0), at(2026, 6, 2, 0));
@@ -706,8 +707,8 @@ TEST_F(EdsServiceTest, ChangesThisAndFutureOccurrencesWithUndoAndRedo)
 {
     const std::string calendar = newCalendar("Repeating");
     EventWriteRequest standup = request(calendar, "Standup", at(2026, 7, 6, 9), at(2026, 7, 6, 9, 15));
-    standup.recurrence = RecurrenceRule(RecurrenceRule::Frequency::daily, 1, Weekday::monday, {}, {}, {}, {}, {},
-                                        {}, RecurrenceRule::End::until(day(2026, 7, 10)));
+    standup.recurrence = RecurrenceRule(RecurrenceRule::Frequency::daily, 1, Weekday::monday, {}, {}, {}, {}, {}, {},
+                                        RecurrenceRule::End::until(day(2026, 7, 10)));
     const WriteResult created = write([&](auto done) { service_->create(standup, done); });
     EXPECT_EQ(created.key.occurrenceDate, at(2026, 7, 6, 9));
     const Instant from = at(2026, 7, 6, 0);
@@ -718,8 +719,8 @@ TEST_F(EdsServiceTest, ChangesThisAndFutureOccurrencesWithUndoAndRedo)
     // This occurrence only.
     const ItemKey third(created.key.identifier, at(2026, 7, 8, 9));
     const WriteResult one = write([&](auto done) {
-        service_->update(third, request(calendar, "Demo", at(2026, 7, 8, 14), at(2026, 7, 8, 15)),
-                         EventSpan::thisEvent, done);
+        service_->update(third, request(calendar, "Demo", at(2026, 7, 8, 14), at(2026, 7, 8, 15)), EventSpan::thisEvent,
+                         done);
     });
     EXPECT_EQ(titlesIn(calendar, from, to),
               (std::vector<std::string>{"Standup", "Standup", "Demo", "Standup", "Standup"}));
@@ -736,11 +737,9 @@ TEST_F(EdsServiceTest, ChangesThisAndFutureOccurrencesWithUndoAndRedo)
     const ItemKey fourth(created.key.identifier, at(2026, 7, 9, 9));
     EventWriteRequest sync = request(calendar, "Sync", at(2026, 7, 9, 10), at(2026, 7, 9, 10, 30));
     sync.recurrence = standup.recurrence;
-    const WriteResult future =
-        write([&](auto done) { service_->update(fourth, sync, EventSpan::futureEvents, done); });
+    const WriteResult future = write([&](auto done) { service_->update(fourth, sync, EventSpan::futureEvents, done); });
     EXPECT_NE(future.key.identifier, created.key.identifier);
-    EXPECT_EQ(titlesIn(calendar, from, to),
-              (std::vector<std::string>{"Standup", "Standup", "Demo", "Sync", "Sync"}));
+    EXPECT_EQ(titlesIn(calendar, from, to), (std::vector<std::string>{"Standup", "Standup", "Demo", "Sync", "Sync"}));
     const std::string newSeries = stored(future.key.identifier);
     EXPECT_TRUE(contains(newSeries, "RRULE:FREQ=DAILY;UNTIL=20260710T215959Z")) << newSeries;
     EXPECT_TRUE(contains(stored(created.key.identifier), "UNTIL=")) << stored(created.key.identifier);
@@ -749,8 +748,7 @@ TEST_F(EdsServiceTest, ChangesThisAndFutureOccurrencesWithUndoAndRedo)
     EXPECT_EQ(titlesIn(calendar, from, to),
               (std::vector<std::string>{"Standup", "Standup", "Demo", "Standup", "Standup"}));
     revert(undoneFuture);
-    EXPECT_EQ(titlesIn(calendar, from, to),
-              (std::vector<std::string>{"Standup", "Standup", "Demo", "Sync", "Sync"}));
+    EXPECT_EQ(titlesIn(calendar, from, to), (std::vector<std::string>{"Standup", "Standup", "Demo", "Sync", "Sync"}));
 
     // Deleting one occurrence, undone as an event of its own.
     const UndoAction deleted = change([&](auto done) {
@@ -759,8 +757,7 @@ TEST_F(EdsServiceTest, ChangesThisAndFutureOccurrencesWithUndoAndRedo)
     EXPECT_TRUE(contains(stored(created.key.identifier), "EXDATE")) << stored(created.key.identifier);
     EXPECT_EQ(titlesIn(calendar, from, to), (std::vector<std::string>{"Standup", "Demo", "Sync", "Sync"}));
     const UndoAction restored = revert(deleted);
-    EXPECT_EQ(titlesIn(calendar, from, to),
-              (std::vector<std::string>{"Standup", "Standup", "Demo", "Sync", "Sync"}));
+    EXPECT_EQ(titlesIn(calendar, from, to), (std::vector<std::string>{"Standup", "Standup", "Demo", "Sync", "Sync"}));
     revert(restored);
     EXPECT_EQ(titlesIn(calendar, from, to), (std::vector<std::string>{"Standup", "Demo", "Sync", "Sync"}));
 }
@@ -808,7 +805,6 @@ TEST_F(EdsServiceTest, CompletesReopensAndDeletesRemindersWithUndoAndRedo)
     EXPECT_TRUE(store_->completedReminders(std::nullopt, std::nullopt, {list}).empty());
 }
 
-
 TEST_F(EdsServiceTest, AnotherClientsChangeArrivesInANewSnapshot)
 {
     const std::string calendar = newCalendar("Watched");
@@ -842,7 +838,6 @@ TEST_F(EdsServiceTest, AnotherClientsChangeArrivesInANewSnapshot)
     deliveries.sync();
 }
 
-
 TEST_F(EdsServiceTest, CompletingARepeatingReminderIsUndoneAndRedone)
 {
     const std::string list = newCalendar("Routine", EventEntity::reminder);
@@ -856,7 +851,8 @@ TEST_F(EdsServiceTest, CompletingARepeatingReminderIsUndoneAndRedone)
     EXPECT_TRUE(contains(stored(id, EventEntity::reminder), "RRULE:FREQ=WEEKLY")) << stored(id, EventEntity::reminder);
 
     const UndoAction completed = change([&](auto done) { service_->setReminderCompleted(id, true, done); });
-    EXPECT_TRUE(contains(stored(id, EventEntity::reminder), "DUE;VALUE=DATE:20261109")) << stored(id, EventEntity::reminder);
+    EXPECT_TRUE(contains(stored(id, EventEntity::reminder), "DUE;VALUE=DATE:20261109"))
+        << stored(id, EventEntity::reminder);
     ASSERT_EQ(store_->completedReminders(std::nullopt, std::nullopt, {list}).size(), 1u);
 
     const UndoAction reopened = revert(completed);
@@ -869,7 +865,6 @@ TEST_F(EdsServiceTest, CompletingARepeatingReminderIsUndoneAndRedone)
     EXPECT_TRUE(contains(stored(id, EventEntity::reminder), "DUE;VALUE=DATE:20261109"));
     EXPECT_EQ(store_->completedReminders(std::nullopt, std::nullopt, {list}).size(), 1u);
 }
-
 
 // The calendar factory the private bus started (it keeps the bus's process
 // group), or -1.
@@ -906,7 +901,6 @@ TEST_F(EdsEventStoreTest, ACrashedCalendarBackendIsOpenedAgain)
     EXPECT_EQ(after[0].title, "Still here");
 }
 
-
 TEST_F(EdsEventStoreTest, AHangingCalendarServiceDoesNotHoldTheStore)
 {
     // Make sure the factory runs, then freeze it.
@@ -934,8 +928,8 @@ TEST_F(EdsEventStoreTest, AHangingCalendarServiceDoesNotHoldTheStore)
     EXPECT_FALSE(personal->allowsModifications);
     // Once the service answers again, the calendar opens on its next use.
     const auto again = fresh.calendarInfos(EventEntity::event);
-    const auto writable = std::find_if(again.begin(), again.end(),
-                                       [](const CalendarInfo& c) { return c.id == "system-calendar"; });
+    const auto writable =
+        std::find_if(again.begin(), again.end(), [](const CalendarInfo& c) { return c.id == "system-calendar"; });
     ASSERT_NE(writable, again.end());
     EXPECT_TRUE(writable->allowsModifications);
 }

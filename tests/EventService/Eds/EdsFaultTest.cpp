@@ -165,8 +165,7 @@ EventRecord newEvent(const std::string& calendar, const std::string& title, Inst
 // The snapshots a service publishes, for waiting on one that fits.
 class Snapshots {
 public:
-    explicit Snapshots(EventService& service)
-        : deliveries_("eds-fault-test")
+    explicit Snapshots(EventService& service) : deliveries_("eds-fault-test")
     {
         subscription_ = service.subscribe(deliveries_, [this](EventService::SnapshotPtr snapshot) {
             std::lock_guard lock(mutex_);
@@ -317,8 +316,9 @@ TEST_F(EdsFaultTest, ACrashedCalendarFactoryComesBackWithTheSameItems)
     const auto added = await<ServiceResult<WriteResult>>(
         [&](auto done) { service_->create(request(calendar, "Retro", todayAt(16)), done); });
     ASSERT_TRUE(added.succeeded()) << added.error().errorDescription();
-    EXPECT_TRUE(snapshots_->waitFor(
-        [&](const EventSnapshot& s) { return titlesOn(s, today) == std::multiset<std::string>{"Retro", "Review", "Standup"}; }));
+    EXPECT_TRUE(snapshots_->waitFor([&](const EventSnapshot& s) {
+        return titlesOn(s, today) == std::multiset<std::string>{"Retro", "Review", "Standup"};
+    }));
 }
 
 TEST_F(EdsFaultTest, ACrashedSourceRegistryIsStartedAgainByTheStore)
@@ -341,9 +341,10 @@ TEST_F(EdsFaultTest, ACrashedSourceRegistryIsStartedAgainByTheStore)
         [&](const EventSnapshot& s) { return writable(s, calendar) && titlesOn(s, today).contains("Training"); },
         before);
     ASSERT_TRUE(back);
-    std::cout << "source registry crash -> snapshot published again: "
-              << std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - crashed).count()
-              << " ms" << std::endl;
+    std::cout
+        << "source registry crash -> snapshot published again: "
+        << std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - crashed).count()
+        << " ms" << std::endl;
     const auto now = bus->processes(sourceRegistry);
     ASSERT_FALSE(now.empty());
     EXPECT_NE(now, registries);
@@ -413,7 +414,8 @@ TEST_F(EdsFaultTest, WhileTheServicesAreGoneTheLastItemsStayAndWritesFail)
         [&](const EventSnapshot& s) { return writable(s, calendar) && titlesOn(s, today).contains("Dentist"); },
         beforeReturn);
     ASSERT_TRUE(back);
-    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - returned);
+    const auto took =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - returned);
     std::cout << "services reachable again -> snapshot published again: " << took.count() << " ms (outage "
               << std::chrono::duration_cast<std::chrono::milliseconds>(returned - lost).count() << " ms)" << std::endl;
     RecordProperty("recoveryMilliseconds", static_cast<int>(took.count()));
@@ -434,20 +436,19 @@ TEST_F(EdsFaultTest, AStoreThatStartsWithoutEdsGetsInWhenItArrives)
         EXPECT_EQ(error.kind(), EventServiceError::Kind::accessNotGranted);
     }
     startService();
-    ASSERT_TRUE(snapshots_->waitFor([](const EventSnapshot& s) {
-        return s.authorization().events == EventStoreProtocol::AccessState::denied;
-    }));
+    ASSERT_TRUE(snapshots_->waitFor(
+        [](const EventSnapshot& s) { return s.authorization().events == EventStoreProtocol::AccessState::denied; }));
 
     const auto arrived = std::chrono::steady_clock::now();
     bus->installServices();
     const auto in = snapshots_->waitFor([](const EventSnapshot& s) {
-        return s.authorization().events == EventStoreProtocol::AccessState::fullAccess &&
-               lists(s, "system-calendar");
+        return s.authorization().events == EventStoreProtocol::AccessState::fullAccess && lists(s, "system-calendar");
     });
     ASSERT_TRUE(in) << store_->connectionProblem();
-    std::cout << "calendar service installed -> first snapshot with its calendars: "
-              << std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - arrived).count()
-              << " ms" << std::endl;
+    std::cout
+        << "calendar service installed -> first snapshot with its calendars: "
+        << std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - arrived).count()
+        << " ms" << std::endl;
     EXPECT_TRUE(store_->connectionProblem().empty());
 }
 
@@ -483,8 +484,7 @@ TEST_P(EdsDepartureTest, WritesAndUndosToAGoneCalendarFailAsCalendarNotFound)
     ReminderWriteRequest errand;
     errand.title = "Post the letter";
     errand.calendarIdentifier = list;
-    const auto reminder = await<ServiceResult<WriteResult>>(
-        [&](auto done) { service_->createReminder(errand, done); });
+    const auto reminder = await<ServiceResult<WriteResult>>([&](auto done) { service_->createReminder(errand, done); });
     ASSERT_TRUE(reminder.succeeded()) << reminder.error().errorDescription();
 
     // The service is busy while the calendar goes; a change to its event and
@@ -525,7 +525,8 @@ TEST_P(EdsDepartureTest, WritesAndUndosToAGoneCalendarFailAsCalendarNotFound)
     EXPECT_EQ(create.error().kind(), EventServiceError::Kind::calendarNotFound) << create.error().errorDescription();
 
     // Undoing the add targets the gone calendar: it says so.
-    const UndoOutcome undone = await<UndoOutcome>([&](UndoAction::Completion done) { added.value().undo.revert(done); });
+    const UndoOutcome undone =
+        await<UndoOutcome>([&](UndoAction::Completion done) { added.value().undo.revert(done); });
     ASSERT_FALSE(undone.succeeded());
     EXPECT_EQ(undone.error().kind(), EventServiceError::Kind::calendarNotFound) << undone.error().errorDescription();
     const UndoOutcome unadded =
@@ -543,12 +544,10 @@ TEST_P(EdsDepartureTest, WritesAndUndosToAGoneCalendarFailAsCalendarNotFound)
 
 INSTANTIATE_TEST_SUITE_P(
     Departures, EdsDepartureTest,
-    ::testing::Values(Departure{"removed", [](EdsEventStore& other, const std::string& calendar) {
-                                    other.removeCalendar(calendar);
-                                }},
-                      Departure{"disabled", [](EdsEventStore& other, const std::string& calendar) {
-                                    other.disableCalendar(calendar);
-                                }}),
+    ::testing::Values(Departure{"removed", [](EdsEventStore& other,
+                                              const std::string& calendar) { other.removeCalendar(calendar); }},
+                      Departure{"disabled", [](EdsEventStore& other,
+                                               const std::string& calendar) { other.disableCalendar(calendar); }}),
     [](const ::testing::TestParamInfo<Departure>& info) { return std::string(info.param.name); });
 
 TEST_F(EdsFaultTest, ACalendarMadeReadOnlyWhileOpenRefusesWritesAndUndos)
@@ -593,7 +592,8 @@ TEST_F(EdsFaultTest, ACalendarMadeReadOnlyWhileOpenRefusesWritesAndUndos)
     ASSERT_FALSE(created.succeeded());
     expectReadOnly(created.error());
     // Undoing the add would remove from it: it says why it cannot.
-    const UndoOutcome undone = await<UndoOutcome>([&](UndoAction::Completion done) { added.value().undo.revert(done); });
+    const UndoOutcome undone =
+        await<UndoOutcome>([&](UndoAction::Completion done) { added.value().undo.revert(done); });
     ASSERT_FALSE(undone.succeeded());
     expectReadOnly(undone.error());
 
@@ -626,9 +626,10 @@ TEST_F(EdsFaultTest, AfterTheSessionBusClosesTheStoreConnectsToTheNewOne)
     const auto back = snapshots_->waitFor(
         [&](const EventSnapshot& s) { return writable(s, calendar) && titlesOn(s, today).contains("Call"); }, before);
     ASSERT_TRUE(back) << store_->connectionProblem();
-    std::cout << "session bus restarted -> snapshot published again: "
-              << std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - closed).count()
-              << " ms" << std::endl;
+    std::cout
+        << "session bus restarted -> snapshot published again: "
+        << std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - closed).count()
+        << " ms" << std::endl;
     EXPECT_TRUE(store_->isConnected());
     const auto added = await<ServiceResult<WriteResult>>(
         [&](auto done) { service_->create(request(calendar, "Follow-up", todayAt(11)), done); });
@@ -774,7 +775,8 @@ TEST_F(EdsFaultTest, AStuckStoreThreadNeverHoldsACallerLongerThanItsLimit)
     // was last read, writes fail at once saying nothing changed.
     EXPECT_EQ(titlesOf(store_->events(todayAt(0), todayAt(23), only)), std::multiset<std::string>{"Before"});
     const auto infos = store_->calendarInfos(EventEntity::event);
-    const auto held = std::find_if(infos.begin(), infos.end(), [&](const CalendarInfo& info) { return info.id == calendar; });
+    const auto held =
+        std::find_if(infos.begin(), infos.end(), [&](const CalendarInfo& info) { return info.id == calendar; });
     ASSERT_NE(held, infos.end());
     EXPECT_FALSE(held->allowsModifications);
     try {
@@ -782,8 +784,7 @@ TEST_F(EdsFaultTest, AStuckStoreThreadNeverHoldsACallerLongerThanItsLimit)
         ADD_FAILURE() << "the remove succeeded while the thread was held";
     } catch (const EventServiceError& error) {
         EXPECT_EQ(error.kind(), EventServiceError::Kind::store);
-        EXPECT_NE(error.errorDescription().find("nothing was changed"), std::string::npos)
-            << error.errorDescription();
+        EXPECT_NE(error.errorDescription().find("nothing was changed"), std::string::npos) << error.errorDescription();
     }
     EXPECT_EQ(gate->calls(), callsBefore + 1) << "calls queued behind the held one";
 

@@ -59,7 +59,8 @@ TEST(EdsUnavailableTest, WithoutTheCalendarServiceOnTheBusTheStoreIsDenied)
     PrivateEdsSession session("vantrel-eds-none");
     ASSERT_FALSE(session.root().empty());
     // A bus that can activate nothing.
-    std::ofstream(session.root() / "bus.conf") << PrivateEdsSession::busConfig("unix:dir=" + (session.root() / "run").string());
+    std::ofstream(session.root() / "bus.conf")
+        << PrivateEdsSession::busConfig("unix:dir=" + (session.root() / "run").string());
     ASSERT_TRUE(session.startBus(session.root() / "bus.conf"));
     {
         EdsEventStore::Options options;

@@ -4,8 +4,8 @@
 
 #include "CalendarCore/Drafts/EventDraft.h"
 #include "CalendarCore/QuickEntry/QuickEntryParser.h"
-#include "EventService/Service/EventServiceError.h"
 #include "EventService/Records/EventWriteRequest.h"
+#include "EventService/Service/EventServiceError.h"
 
 #include <gtest/gtest.h>
 

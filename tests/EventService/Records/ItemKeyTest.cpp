@@ -9,12 +9,15 @@
 #include <unordered_set>
 
 using vantrel::Instant;
-using vantrel::ItemKey;
 using vantrel::instantFromMilliseconds;
 using vantrel::instantFromWholeSeconds;
+using vantrel::ItemKey;
 
 namespace {
-std::optional<Instant> seconds(std::int64_t s) { return instantFromWholeSeconds(s); }
+std::optional<Instant> seconds(std::int64_t s)
+{
+    return instantFromWholeSeconds(s);
+}
 } // namespace
 
 TEST(ItemKeyTest, ParsesTextForms)
@@ -59,8 +62,8 @@ TEST(ItemKeyTest, TextFormRoundsToWholeSeconds)
         const char* text;
     };
     const Case cases[] = {
-        {600'000, "E1@600"}, {1500, "E1@2"}, {-1500, "E1@-2"}, {1400, "E1@1"}, {-1400, "E1@-1"}, {499, "E1@0"},
-        {-499, "E1@0"},
+        {600'000, "E1@600"}, {1500, "E1@2"}, {-1500, "E1@-2"}, {1400, "E1@1"},
+        {-1400, "E1@-1"},    {499, "E1@0"},  {-499, "E1@0"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ItemKey("E1", instantFromMilliseconds(c.ms)).string(), c.text) << c.ms;

@@ -32,9 +32,8 @@ TEST(UndoActionTest, RevertHandsOverTheInverseOrTheError)
 {
     UndoAction add{UndoAction::Kind::addEvent, "Added \u201Cx\u201D", {}};
     add.revert = [](UndoAction::Completion done) {
-        UndoAction inverse{UndoAction::Kind::deleteEvent, "Deleted \u201Cx\u201D", [](UndoAction::Completion again) {
-                               again(EventServiceError::stale());
-                           }};
+        UndoAction inverse{UndoAction::Kind::deleteEvent, "Deleted \u201Cx\u201D",
+                           [](UndoAction::Completion again) { again(EventServiceError::stale()); }};
         done(std::move(inverse));
     };
     std::optional<UndoAction> redo;
@@ -45,8 +44,7 @@ TEST(UndoActionTest, RevertHandsOverTheInverseOrTheError)
     ASSERT_TRUE(redo.has_value());
     EXPECT_EQ(redo->kind, UndoAction::Kind::deleteEvent);
     bool failed = false;
-    redo->revert([&](UndoOutcome outcome) {
-        failed = !outcome.succeeded() && outcome.error() == EventServiceError::stale();
-    });
+    redo->revert(
+        [&](UndoOutcome outcome) { failed = !outcome.succeeded() && outcome.error() == EventServiceError::stale(); });
     EXPECT_TRUE(failed);
 }

@@ -1,6 +1,6 @@
-#include "EventService/Service/EventServiceError.h"
 #include "EventService/Records/EventWriteRequest.h"
 #include "EventService/Records/ReminderWriteRequest.h"
+#include "EventService/Service/EventServiceError.h"
 
 #include "CalendarCore/Time/PlatformCalendar.h"
 
@@ -19,7 +19,10 @@ RecurrenceRule daily(RecurrenceRule::End end = RecurrenceRule::End::never())
     return RecurrenceRule(RecurrenceRule::Frequency::daily, 1, Weekday::sunday, {}, {}, {}, {}, {}, {}, end);
 }
 
-RecurrenceRule invalidRule() { return daily(RecurrenceRule::End::count(0)); }
+RecurrenceRule invalidRule()
+{
+    return daily(RecurrenceRule::End::count(0));
+}
 
 EventWriteRequest eventRequest()
 {
@@ -51,7 +54,10 @@ std::string messageOf(const std::function<void()>& validate)
     return {};
 }
 
-PlatformCalendar newYork() { return PlatformCalendar::gregorian(PlatformTimeZone::named("America/New_York").value()); }
+PlatformCalendar newYork()
+{
+    return PlatformCalendar::gregorian(PlatformTimeZone::named("America/New_York").value());
+}
 
 } // namespace
 
@@ -104,11 +110,26 @@ TEST(WriteRequestTest, ReminderValidationMessagesInOrder)
     const Case cases[] = {
         {[](ReminderWriteRequest&) {}, ""},
         {[](ReminderWriteRequest& r) { r.title = "\t"; }, "Give the reminder a title."},
-        {[](ReminderWriteRequest& r) { r.dueTime = {{24, 0}}; }, "The time is not valid."},
-        {[](ReminderWriteRequest& r) { r.dueTime = {{0, 60}}; }, "The time is not valid."},
-        {[](ReminderWriteRequest& r) { r.dueTime = {{-1, 0}}; }, "The time is not valid."},
-        {[](ReminderWriteRequest& r) { r.dueTime = {{0, -1}}; }, "The time is not valid."},
-        {[](ReminderWriteRequest& r) { r.dueTime = {{23, 59}}; }, ""},
+        {[](ReminderWriteRequest& r) {
+             r.dueTime = {{24, 0}};
+         },
+         "The time is not valid."},
+        {[](ReminderWriteRequest& r) {
+             r.dueTime = {{0, 60}};
+         },
+         "The time is not valid."},
+        {[](ReminderWriteRequest& r) {
+             r.dueTime = {{-1, 0}};
+         },
+         "The time is not valid."},
+        {[](ReminderWriteRequest& r) {
+             r.dueTime = {{0, -1}};
+         },
+         "The time is not valid."},
+        {[](ReminderWriteRequest& r) {
+             r.dueTime = {{23, 59}};
+         },
+         ""},
         {[](ReminderWriteRequest& r) { r.recurrence = invalidRule(); }, "A repeating reminder needs a day."},
         {[](ReminderWriteRequest& r) {
              r.recurrence = invalidRule();

@@ -73,19 +73,19 @@ std::string dump(std::int64_t days, const char* locale, AccessState events = Acc
     auto clock = std::make_shared<FakeClock>();
     auto executor = std::make_shared<ManualExecutor>(clock);
     const ServiceClock serviceClock = ServiceClock::fake(clock, at(2026, 3, 10, 8));
-    auto store = std::make_shared<InMemoryEventStore>(
-        utc(), events, reminders,
-        std::vector<CalendarInfo>{
-            CalendarInfo{"work", "Work", RGBAColor::make(1, 0, 0), "Local", CalendarInfo::SourceKind::local, true,
-                         false},
-            CalendarInfo{"home", "Home", *RGBAColor::fromHex("#336699"), "Local", CalendarInfo::SourceKind::local,
-                         true, false},
-            CalendarInfo{"holidays", "Holidays", RGBAColor::make(0, 0.5, 0), "", CalendarInfo::SourceKind::subscribed,
-                         false, false},
-            CalendarInfo{"list", "Errands", RGBAColor::make(1, 1, 0), "Local", CalendarInfo::SourceKind::local, true,
-                         true},
-        },
-        serviceClock.now);
+    auto store =
+        std::make_shared<InMemoryEventStore>(utc(), events, reminders,
+                                             std::vector<CalendarInfo>{
+                                                 CalendarInfo{"work", "Work", RGBAColor::make(1, 0, 0), "Local",
+                                                              CalendarInfo::SourceKind::local, true, false},
+                                                 CalendarInfo{"home", "Home", *RGBAColor::fromHex("#336699"), "Local",
+                                                              CalendarInfo::SourceKind::local, true, false},
+                                                 CalendarInfo{"holidays", "Holidays", RGBAColor::make(0, 0.5, 0), "",
+                                                              CalendarInfo::SourceKind::subscribed, false, false},
+                                                 CalendarInfo{"list", "Errands", RGBAColor::make(1, 1, 0), "Local",
+                                                              CalendarInfo::SourceKind::local, true, true},
+                                             },
+                                             serviceClock.now);
     auto standup = event("Standup", at(2026, 3, 10, 9), at(2026, 3, 10, 10), "work");
     standup.location = "https://zoom.us/j/123456789";
     store->seedEvent(standup);
@@ -105,8 +105,8 @@ std::string dump(std::int64_t days, const char* locale, AccessState events = Acc
     store->seedReminder(reminder("Pay rent", 8, std::nullopt));
     store->seedReminder(reminder("Call Ana", 10, 17));
 
-    MemorySettingsStore settings(nlohmann::json{{"calendars.selected", {"home", "work"}},
-                                                {"calendars.showReminders", true}});
+    MemorySettingsStore settings(
+        nlohmann::json{{"calendars.selected", {"home", "work"}}, {"calendars.showReminders", true}});
     EventService::Configuration configuration;
     configuration.store = store;
     configuration.settings = &settings;
@@ -161,14 +161,15 @@ TEST(EventDumpReportTest, TwelveHourLocaleCutsTimesToSixteenCharacters)
     EXPECT_EQ(lines[11], "  Sun, Mar 8  Pay rent  (Errands)");
     EXPECT_EQ(lines[12], "2026-03-10 Tue, Mar 10  today");
     // "9:00 AM to 10:00 AM" is 19 characters: the first 16 are kept.
-    EXPECT_EQ(lines[13], "  9:00\u202f" "AM to 10:00 Standup  (Work)  [Zoom https://zoom.us/j/123456789]");
+    EXPECT_EQ(lines[13], "  9:00\u202f"
+                         "AM to 10:00 Standup  (Work)  [Zoom https://zoom.us/j/123456789]");
     EXPECT_EQ(lines.back(), "  10:00\u202fPM onwards Night shift  (Work)");
 }
 
 TEST(EventDumpReportTest, WithoutEventAccessOnlyThreeLines)
 {
-    for (const auto state : {AccessState::denied, AccessState::writeOnly, AccessState::restricted,
-                             AccessState::notDetermined}) {
+    for (const auto state :
+         {AccessState::denied, AccessState::writeOnly, AccessState::restricted, AccessState::notDetermined}) {
         const auto lines = split(dump(7, "en_GB", state, AccessState::fullAccess));
         ASSERT_EQ(lines.size(), 3u);
         EXPECT_EQ(lines[0], "events: " + std::string(EventSnapshot::rawValue(state)));
@@ -197,8 +198,14 @@ TEST(EventDumpReportTest, DayCountsAndTheLastDayClamp)
 TEST(EventDumpReportTest, TerminalSafeReplacesControlsAndBrokenBytes)
 {
     EXPECT_EQ(EventDumpReport::terminalSafe("plain caf\xC3\xA9 \xE2\x80\xAF ok"), "plain caf\xC3\xA9 \xE2\x80\xAF ok");
-    EXPECT_EQ(EventDumpReport::terminalSafe("a\x1b" "b\x7f" "c\xC2\x9B" "d"),
-              "a\xEF\xBF\xBD" "b\xEF\xBF\xBD" "c\xEF\xBF\xBD" "d");
+    EXPECT_EQ(EventDumpReport::terminalSafe("a\x1b"
+                                            "b\x7f"
+                                            "c\xC2\x9B"
+                                            "d"),
+              "a\xEF\xBF\xBD"
+              "b\xEF\xBF\xBD"
+              "c\xEF\xBF\xBD"
+              "d");
     EXPECT_EQ(EventDumpReport::terminalSafe("\xFF\xC3"), "\xEF\xBF\xBD\xEF\xBF\xBD");
     EXPECT_EQ(EventDumpReport::terminalSafe("\xED\xA0\x80"), "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD");
     // Seeded random bytes: the result never holds a control character.
@@ -212,8 +219,7 @@ TEST(EventDumpReportTest, TerminalSafeReplacesControlsAndBrokenBytes)
         for (std::size_t i = 0; i < out.size(); ++i) {
             const auto byte = static_cast<unsigned char>(out[i]);
             ASSERT_FALSE(byte < 0x20 || byte == 0x7F) << round;
-            ASSERT_FALSE(byte == 0xC2 && i + 1 < out.size() && static_cast<unsigned char>(out[i + 1]) < 0xA0)
-                << round;
+            ASSERT_FALSE(byte == 0xC2 && i + 1 < out.size() && static_cast<unsigned char>(out[i + 1]) < 0xA0) << round;
         }
     }
 }

@@ -27,10 +27,10 @@ Instant at(int y, int m, int d, int h = 0, int min = 0)
 
 EventProjection::CalendarsByID calendars()
 {
-    return {{"work", CalendarInfo{"work", "Work", RGBAColor::make(1, 0, 0), "Local",
-                                  CalendarInfo::SourceKind::local, true, false}},
-            {"list", CalendarInfo{"list", "Errands", RGBAColor::make(0, 1, 0), "Local",
-                                  CalendarInfo::SourceKind::local, true, true}}};
+    return {{"work", CalendarInfo{"work", "Work", RGBAColor::make(1, 0, 0), "Local", CalendarInfo::SourceKind::local,
+                                  true, false}},
+            {"list", CalendarInfo{"list", "Errands", RGBAColor::make(0, 1, 0), "Local", CalendarInfo::SourceKind::local,
+                                  true, true}}};
 }
 
 EventRecord event(std::string identifier, Instant start, Instant end, std::string calendarID = "work")
@@ -117,16 +117,16 @@ TEST(EventProjectionTest, OvernightEventSplitsAndRangeClips)
     EXPECT_FALSE(items[1].startsToday);
 
     const auto huge = event("E3", at(2026, 3, 2, 22), at(3000, 1, 1, 0));
-    const auto clipped = EventProjection::items(huge, calendars(), calendar(), detector(),
-                                                DayRange::single(*DayDate::make(2026, 3, 5)));
+    const auto clipped =
+        EventProjection::items(huge, calendars(), calendar(), detector(), DayRange::single(*DayDate::make(2026, 3, 5)));
     ASSERT_EQ(clipped.size(), 1u);
     EXPECT_TRUE(clipped[0].spansDay);
 }
 
 TEST(EventProjectionTest, UnknownCalendarGivesEmptyTitleAndNeutralColour)
 {
-    const auto items = EventProjection::items(event("E1", at(2026, 3, 2, 10), at(2026, 3, 2, 11), "gone"),
-                                              calendars(), calendar(), detector());
+    const auto items = EventProjection::items(event("E1", at(2026, 3, 2, 10), at(2026, 3, 2, 11), "gone"), calendars(),
+                                              calendar(), detector());
     EXPECT_EQ(items[0].calendarTitle, "");
     EXPECT_EQ(items[0].calendarColor, RGBAColor::neutral);
 }
@@ -196,7 +196,9 @@ TEST(EventProjectionTest, UnusableDueDatesGiveNoItem)
     r.dueDate.reset();
     const auto range = DayRange::single(*DayDate::make(2026, 3, 2));
     EXPECT_TRUE(EventProjection::items(r, calendars(), calendar(), range, detector()).empty());
-    struct Case { std::optional<std::int64_t> year, month, day; };
+    struct Case {
+        std::optional<std::int64_t> year, month, day;
+    };
     for (const Case& c : {Case{2026, 4, 31}, Case{1200, 1, 1}, Case{std::nullopt, 1, 1}, Case{2026, std::nullopt, 1}}) {
         r = reminder(std::nullopt);
         r.dueDate->year = c.year;

@@ -23,7 +23,8 @@ TEST(EventServiceErrorTest, Descriptions)
         {EventServiceError::invalidRequest(""), ""},
         {EventServiceError::store("Disk full"), "Disk full"},
         {EventServiceError::store(""), ""},
-        {EventServiceError::notSupported("Moving a reminder"), "Moving a reminder is not something the calendar store allows."},
+        {EventServiceError::notSupported("Moving a reminder"),
+         "Moving a reminder is not something the calendar store allows."},
         {EventServiceError::stale(), "That item changed since, so nothing was undone."},
     };
     for (const auto& c : cases) {

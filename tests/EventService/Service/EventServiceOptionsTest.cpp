@@ -51,8 +51,8 @@ TEST(EventServiceOptionsTest, FlagsCountOnlyAsBooleansOrZeroOrOne)
         bool expected;
     };
     const Case cases[] = {
-        {false, false}, {true, true}, {0, false}, {1, true}, {0.0, false}, {1.0, true},
-        {"false", true}, {2, true}, {Json::array(), true}, {nullptr, true}, {0.5, true},
+        {false, false}, {true, true},          {0, false},      {1, true},   {0.0, false}, {1.0, true}, {"false", true},
+        {2, true},      {Json::array(), true}, {nullptr, true}, {0.5, true},
     };
     for (const auto& c : cases)
         EXPECT_EQ(load({{"calendars.showOverdue", c.stored}}).showsOverdue, c.expected) << c.stored.dump();

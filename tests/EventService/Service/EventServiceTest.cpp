@@ -814,8 +814,8 @@ TEST(EventServiceTest, DestroyingTheServiceCancelsTimersAndEndsDelivery)
 
 TEST(EventServiceTest, RunsOnItsOwnThread)
 {
-    auto store = std::make_shared<InMemoryEventStore>(utc(), AccessState::fullAccess, AccessState::fullAccess,
-                                                      catalogue());
+    auto store =
+        std::make_shared<InMemoryEventStore>(utc(), AccessState::fullAccess, AccessState::fullAccess, catalogue());
     store->seedEvent(event("Threaded", at(2026, 3, 10, 10), at(2026, 3, 10, 11)));
     MemorySettingsStore settings;
     EventService::Configuration configuration;

@@ -35,8 +35,7 @@ std::vector<CalendarInfo> standardCalendars()
         CalendarInfo{"holidays", "Holidays", RGBAColor::neutral, "Web", CalendarInfo::SourceKind::subscribed, false,
                      false},
         CalendarInfo{"home", "Home", RGBAColor::neutral, "Local", CalendarInfo::SourceKind::local, true, false},
-        CalendarInfo{"old-list", "Archive", RGBAColor::neutral, "Local", CalendarInfo::SourceKind::local, false,
-                     true},
+        CalendarInfo{"old-list", "Archive", RGBAColor::neutral, "Local", CalendarInfo::SourceKind::local, false, true},
     };
 }
 
@@ -347,8 +346,8 @@ TEST_F(InMemoryEventStoreTest, PlainEventsOfAnyLengthAndChangesBetweenQueries)
     // Writes between queries are seen by the next query.
     auto added = event("added", at(2026, 3, 20, 9), at(2026, 3, 20, 10));
     const auto id = store.saveEvent(added, EventSpan::thisEvent);
-    EXPECT_EQ(titles(), (std::vector<std::string>{"a month around it", "a year ending in it", "added",
-                                                  "six days into it"}));
+    EXPECT_EQ(titles(),
+              (std::vector<std::string>{"a month around it", "a year ending in it", "added", "six days into it"}));
     added.identifier = id;
     added.start = at(2026, 3, 22, 9);
     added.end = at(2026, 3, 22, 10);
@@ -357,8 +356,8 @@ TEST_F(InMemoryEventStoreTest, PlainEventsOfAnyLengthAndChangesBetweenQueries)
     added.start = at(2026, 3, 10, 9);
     added.end = at(2026, 3, 25, 10); // now longer than a week, reaching into the day
     store.saveEvent(added, EventSpan::thisEvent);
-    EXPECT_EQ(titles(), (std::vector<std::string>{"a month around it", "a year ending in it", "added",
-                                                  "six days into it"}));
+    EXPECT_EQ(titles(),
+              (std::vector<std::string>{"a month around it", "a year ending in it", "added", "six days into it"}));
     store.removeEvent(ItemKey(id), EventSpan::thisEvent);
     EXPECT_EQ(titles(), (std::vector<std::string>{"a month around it", "a year ending in it", "six days into it"}));
 }
@@ -506,8 +505,8 @@ TEST_F(InMemoryEventStoreTest, SavingFutureEventsSplitsTheSeries)
     std::vector<std::string> titles;
     for (const auto& r : store.events(at(2026, 3, 1), at(2026, 3, 31), std::nullopt))
         titles.push_back(r.title + "@" + std::to_string(DayDate::containing(r.start, utcCalendar()).day()));
-    EXPECT_EQ(titles, (std::vector<std::string>{"Standup@2", "Standup@9", "Standup v2@16", "Standup v2@23",
-                                                "Standup v2@30"}));
+    EXPECT_EQ(titles,
+              (std::vector<std::string>{"Standup@2", "Standup@9", "Standup v2@16", "Standup v2@23", "Standup v2@30"}));
 }
 
 TEST_F(InMemoryEventStoreTest, SavingFutureEventsAtTheFirstOccurrenceReplacesTheSeries)

@@ -108,32 +108,57 @@ TEST(CommandLineTest, NumberGrammars)
         const char* text;
         std::optional<double> seconds;
     };
-    for (auto c : {SecondsCase{"5", 5.0}, SecondsCase{"0", 0.0}, SecondsCase{"-0", 0.0}, SecondsCase{"+1.5", 1.5},
-                   SecondsCase{".5", 0.5}, SecondsCase{"5.", 5.0}, SecondsCase{"1e3", 1000.0},
-                   SecondsCase{"1E-400", 0.0}, SecondsCase{"-1", std::nullopt}, SecondsCase{"1e400", std::nullopt},
-                   SecondsCase{"inf", std::nullopt}, SecondsCase{"nan", std::nullopt},
-                   SecondsCase{"0x10", std::nullopt}, SecondsCase{"", std::nullopt}, SecondsCase{" 5", std::nullopt},
-                   SecondsCase{"5 ", std::nullopt}, SecondsCase{"5s", std::nullopt}, SecondsCase{".", std::nullopt},
-                   SecondsCase{"1e", std::nullopt}, SecondsCase{"soon", std::nullopt}}) {
+    for (auto c : {SecondsCase{"5", 5.0},
+                   SecondsCase{"0", 0.0},
+                   SecondsCase{"-0", 0.0},
+                   SecondsCase{"+1.5", 1.5},
+                   SecondsCase{".5", 0.5},
+                   SecondsCase{"5.", 5.0},
+                   SecondsCase{"1e3", 1000.0},
+                   SecondsCase{"1E-400", 0.0},
+                   SecondsCase{"-1", std::nullopt},
+                   SecondsCase{"1e400", std::nullopt},
+                   SecondsCase{"inf", std::nullopt},
+                   SecondsCase{"nan", std::nullopt},
+                   SecondsCase{"0x10", std::nullopt},
+                   SecondsCase{"", std::nullopt},
+                   SecondsCase{" 5", std::nullopt},
+                   SecondsCase{"5 ", std::nullopt},
+                   SecondsCase{"5s", std::nullopt},
+                   SecondsCase{".", std::nullopt},
+                   SecondsCase{"1e", std::nullopt},
+                   SecondsCase{"soon", std::nullopt}}) {
         EXPECT_EQ(CommandLine::parseSeconds(c.text), c.seconds) << '"' << c.text << '"';
     }
     struct DaysCase {
         const char* text;
         std::optional<std::int64_t> days;
     };
-    for (auto c : {DaysCase{"1", 1}, DaysCase{"+7", 7}, DaysCase{"007", 7},
-                   DaysCase{"9223372036854775807", INT64_MAX}, DaysCase{"9223372036854775808", std::nullopt},
-                   DaysCase{"0", std::nullopt}, DaysCase{"-3", std::nullopt}, DaysCase{"-0", std::nullopt},
-                   DaysCase{"2.5", std::nullopt}, DaysCase{"1e2", std::nullopt}, DaysCase{"", std::nullopt},
-                   DaysCase{"+", std::nullopt}, DaysCase{" 2", std::nullopt}, DaysCase{"+-2", std::nullopt}}) {
+    for (auto c : {DaysCase{"1", 1}, DaysCase{"+7", 7}, DaysCase{"007", 7}, DaysCase{"9223372036854775807", INT64_MAX},
+                   DaysCase{"9223372036854775808", std::nullopt}, DaysCase{"0", std::nullopt},
+                   DaysCase{"-3", std::nullopt}, DaysCase{"-0", std::nullopt}, DaysCase{"2.5", std::nullopt},
+                   DaysCase{"1e2", std::nullopt}, DaysCase{"", std::nullopt}, DaysCase{"+", std::nullopt},
+                   DaysCase{" 2", std::nullopt}, DaysCase{"+-2", std::nullopt}}) {
         EXPECT_EQ(CommandLine::parseDays(c.text), c.days) << '"' << c.text << '"';
     }
 }
 
 TEST(CommandLineTest, RandomArgumentListsNeverCrashAndAlwaysEndCleanly)
 {
-    const std::vector<std::string> words = {"--show", "--hide-after", "--log-level", "--settings-dump", "--set",
-                                            "--dump-events", "--help", "-h", "a=b", "3", "-1", "x", "", "="};
+    const std::vector<std::string> words = {"--show",
+                                            "--hide-after",
+                                            "--log-level",
+                                            "--settings-dump",
+                                            "--set",
+                                            "--dump-events",
+                                            "--help",
+                                            "-h",
+                                            "a=b",
+                                            "3",
+                                            "-1",
+                                            "x",
+                                            "",
+                                            "="};
     std::mt19937 random(101);
     for (int round = 0; round < 2000; ++round) {
         std::vector<std::string> arguments(random() % 6);
@@ -358,7 +383,10 @@ struct ExitCase {
     std::string err;
 };
 
-void PrintTo(const ExitCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ExitCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class CommandLineExitTest : public testing::TestWithParam<ExitCase> {};
 
@@ -379,46 +407,64 @@ TEST_P(CommandLineExitTest, PrintsExactlyAndEndsWithItsStatus)
 INSTANTIATE_TEST_SUITE_P(
     Table, CommandLineExitTest,
     testing::Values(
-        ExitCase{"Help", {"--help"}, 0, usageText, ""},
-        ExitCase{"ShortHelp", {"-h"}, 0, usageText, ""},
-        ExitCase{"HelpStopsQueuedActions", {"--settings-dump", "--set", "hasSeenWelcome=true", "--help"}, 0,
-                 usageText, ""},
+        ExitCase{"Help", {"--help"}, 0, usageText, ""}, ExitCase{"ShortHelp", {"-h"}, 0, usageText, ""},
+        ExitCase{
+            "HelpStopsQueuedActions", {"--settings-dump", "--set", "hasSeenWelcome=true", "--help"}, 0, usageText, ""},
         ExitCase{"HideAfterLast", {"--show", "--hide-after"}, 2, "", "--hide-after needs a value\n"},
         ExitCase{"SetLast", {"--set"}, 2, "", "--set needs a value\n"},
         ExitCase{"DumpEventsLast", {"--dump-events"}, 2, "", "--dump-events needs a value\n"},
         ExitCase{"LogLevelLast", {"--log-level"}, 2, "", "--log-level needs a value\n"},
-        ExitCase{"HideAfterWord", {"--hide-after", "soon"}, 2, "",
-                 "--hide-after needs a number of seconds, not \"soon\"\n"},
-        ExitCase{"HideAfterNegative", {"--hide-after", "-1"}, 2, "",
-                 "--hide-after needs a number of seconds, not \"-1\"\n"},
-        ExitCase{"HideAfterInfinite", {"--hide-after", "1e999"}, 2, "",
+        ExitCase{
+            "HideAfterWord", {"--hide-after", "soon"}, 2, "", "--hide-after needs a number of seconds, not \"soon\"\n"},
+        ExitCase{
+            "HideAfterNegative", {"--hide-after", "-1"}, 2, "", "--hide-after needs a number of seconds, not \"-1\"\n"},
+        ExitCase{"HideAfterInfinite",
+                 {"--hide-after", "1e999"},
+                 2,
+                 "",
                  "--hide-after needs a number of seconds, not \"1e999\"\n"},
-        ExitCase{"HideAfterNan", {"--hide-after", "nan"}, 2, "",
-                 "--hide-after needs a number of seconds, not \"nan\"\n"},
-        ExitCase{"SetWithoutEquals", {"--settings-dump", "--set", "allowURLCommands"}, 2, "",
-                 "--set needs key=value\n"},
-        ExitCase{"DumpEventsZero", {"--dump-events", "0"}, 2, "",
-                 "--dump-events needs a number of days, not \"0\"\n"},
-        ExitCase{"DumpEventsNegative", {"--dump-events", "-3"}, 2, "",
-                 "--dump-events needs a number of days, not \"-3\"\n"},
-        ExitCase{"DumpEventsFraction", {"--dump-events", "2.5"}, 2, "",
+        ExitCase{
+            "HideAfterNan", {"--hide-after", "nan"}, 2, "", "--hide-after needs a number of seconds, not \"nan\"\n"},
+        ExitCase{
+            "SetWithoutEquals", {"--settings-dump", "--set", "allowURLCommands"}, 2, "", "--set needs key=value\n"},
+        ExitCase{"DumpEventsZero", {"--dump-events", "0"}, 2, "", "--dump-events needs a number of days, not \"0\"\n"},
+        ExitCase{
+            "DumpEventsNegative", {"--dump-events", "-3"}, 2, "", "--dump-events needs a number of days, not \"-3\"\n"},
+        ExitCase{"DumpEventsFraction",
+                 {"--dump-events", "2.5"},
+                 2,
+                 "",
                  "--dump-events needs a number of days, not \"2.5\"\n"},
         ExitCase{"SetEmptyBool", {"--set", "allowURLCommands="}, 2, "", "allowURLCommands needs true or false\n"},
-        ExitCase{"SetBlankBeforeTrue", {"--set", "allowURLCommands= true"}, 2, "",
-                 "allowURLCommands needs true or false\n"},
+        ExitCase{
+            "SetBlankBeforeTrue", {"--set", "allowURLCommands= true"}, 2, "", "allowURLCommands needs true or false\n"},
         ExitCase{"SetWelcomeTwo", {"--set", "hasSeenWelcome=2"}, 2, "", "hasSeenWelcome needs true or false\n"},
-        ExitCase{"SetAppearanceAuto", {"--set", "appearanceTheme=auto"}, 2, "",
+        ExitCase{"SetAppearanceAuto",
+                 {"--set", "appearanceTheme=auto"},
+                 2,
+                 "",
                  "appearanceTheme needs system, light or dark\n"},
-        ExitCase{"SetAccentTeal", {"--set", "accentTheme=teal"}, 2, "",
+        ExitCase{"SetAccentTeal",
+                 {"--set", "accentTheme=teal"},
+                 2,
+                 "",
                  "accentTheme needs one of: system, blue, purple, pink, red, orange, yellow, green, graphite\n"},
         ExitCase{"SetEmptyKey", {"--set", "=x"}, 2, "", "unknown setting " + knownKeys + "\n"},
         ExitCase{"SetSplitsAtFirstEquals", {"--set", "a=b=c"}, 2, "", "unknown setting a" + knownKeys + "\n"},
         ExitCase{"SetHotkey", {"--set", "hotkey=x"}, 2, "", "unknown setting hotkey" + knownKeys + "\n"},
-        ExitCase{"SetWrongCase", {"--set", "AllowURLCommands=true"}, 2, "",
+        ExitCase{"SetWrongCase",
+                 {"--set", "AllowURLCommands=true"},
+                 2,
+                 "",
                  "unknown setting AllowURLCommands" + knownKeys + "\n"},
-        ExitCase{"FailedSetStopsLaterDump", {"--set", "nosuchkey=1", "--settings-dump"}, 2, "",
+        ExitCase{"FailedSetStopsLaterDump",
+                 {"--set", "nosuchkey=1", "--settings-dump"},
+                 2,
+                 "",
                  "unknown setting nosuchkey" + knownKeys + "\n"},
-        ExitCase{"EventsWithoutAccess", {"--dump-events", "3"}, 0,
+        ExitCase{"EventsWithoutAccess",
+                 {"--dump-events", "3"},
+                 0,
                  "events: denied\nreminders: denied\n(calendar access is not granted; allow it in the desktop's "
                  "Online Accounts settings or the calendar service)\n",
                  ""}),
@@ -491,7 +537,8 @@ TEST(CommandLineProcessTest, ClearedShortcutDumpsAsEmptyTextAndOthersInLinuxForm
     fs::create_directories(sandbox.configDir());
     std::ofstream(sandbox.settingsFile()) << R"({"shortcut.togglePanel": null})";
     EXPECT_EQ(dump(sandbox)["hotkey"], "");
-    std::ofstream(sandbox.settingsFile()) << R"({"shortcut.togglePanel": {"carbonKeyCode": 49, "carbonModifiers": 2560}})";
+    std::ofstream(sandbox.settingsFile())
+        << R"({"shortcut.togglePanel": {"carbonKeyCode": 49, "carbonModifiers": 2560}})";
     EXPECT_EQ(dump(sandbox)["hotkey"], "Alt+Shift+Space");
 }
 

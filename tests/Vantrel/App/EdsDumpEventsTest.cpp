@@ -112,13 +112,14 @@ TEST_F(EdsDumpEventsTest, ReportsASeededCalendar)
     };
     store.importICalendar(team,
                           "BEGIN:VEVENT\r\nUID:planning\r\nSUMMARY:Planning\r\nLOCATION:Room 4\r\n"
-                          "DTSTART:" + stamp(today) + "T090000Z\r\nDTEND:" + stamp(today) + "T100000Z\r\nEND:VEVENT\r\n",
+                          "DTSTART:" +
+                              stamp(today) + "T090000Z\r\nDTEND:" + stamp(today) + "T100000Z\r\nEND:VEVENT\r\n",
                           EventEntity::event);
-    store.importICalendar(team,
-                          "BEGIN:VEVENT\r\nUID:offsite\r\nSUMMARY:Offsite\r\nDTSTART;VALUE=DATE:" +
-                              stamp(today.addingDays(1)) + "\r\nDTEND;VALUE=DATE:" + stamp(today.addingDays(2)) +
-                              "\r\nEND:VEVENT\r\n",
-                          EventEntity::event);
+    store.importICalendar(
+        team,
+        "BEGIN:VEVENT\r\nUID:offsite\r\nSUMMARY:Offsite\r\nDTSTART;VALUE=DATE:" + stamp(today.addingDays(1)) +
+            "\r\nDTEND;VALUE=DATE:" + stamp(today.addingDays(2)) + "\r\nEND:VEVENT\r\n",
+        EventEntity::event);
 
     const auto [status, out] = runVantrel({"--dump-events", "3"});
     EXPECT_EQ(status, 0);
@@ -137,10 +138,9 @@ TEST_F(EdsDumpEventsTest, ReportsASeededCalendar)
                                  "    Birthdays & Anniversaries #FED4D3 [selected, read-only]\n"
                                  "  On This Computer reminder lists:\n"
                                  "    Personal #BECEDD [selected]\n" +
-                                 header(today) + "  today\n" +
-                                 "  09:00 to 10:00   Planning  (Team)  [Room 4]\n" + header(today.addingDays(1)) +
-                                 "\n" + "  all-day          Offsite  (Team)\n" + header(today.addingDays(2)) + "\n" +
-                                 "  (nothing)\n";
+                                 header(today) + "  today\n" + "  09:00 to 10:00   Planning  (Team)  [Room 4]\n" +
+                                 header(today.addingDays(1)) + "\n" + "  all-day          Offsite  (Team)\n" +
+                                 header(today.addingDays(2)) + "\n" + "  (nothing)\n";
     EXPECT_EQ(out, expected);
 }
 

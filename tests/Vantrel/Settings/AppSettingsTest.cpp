@@ -97,12 +97,11 @@ TEST(ToggleShortcutTest, DisplayTextUsesTheLinuxModifierNames)
         CarbonShortcut shortcut;
         const char* text;
     };
-    for (auto c : {Case{ToggleShortcut::defaultShortcut, "Super+Shift+C"},
-                   Case{{49, ToggleShortcut::commandMask}, "Ctrl+Space"},
-                   Case{{122, ToggleShortcut::optionMask | ToggleShortcut::shiftMask}, "Alt+Shift+F1"},
-                   Case{{126, ToggleShortcut::controlMask | ToggleShortcut::commandMask}, "Super+Ctrl+Up"},
-                   Case{{18, 0}, "1"},
-                   Case{{250, ToggleShortcut::shiftMask}, "Shift+Key 250"}}) {
+    for (auto c :
+         {Case{ToggleShortcut::defaultShortcut, "Super+Shift+C"}, Case{{49, ToggleShortcut::commandMask}, "Ctrl+Space"},
+          Case{{122, ToggleShortcut::optionMask | ToggleShortcut::shiftMask}, "Alt+Shift+F1"},
+          Case{{126, ToggleShortcut::controlMask | ToggleShortcut::commandMask}, "Super+Ctrl+Up"}, Case{{18, 0}, "1"},
+          Case{{250, ToggleShortcut::shiftMask}, "Shift+Key 250"}}) {
         EXPECT_EQ(ToggleShortcut::displayText(c.shortcut), c.text);
     }
 }
@@ -115,8 +114,9 @@ TEST(ToggleShortcutTest, StoredShortcutReadsBackAndDamagedEntriesGiveTheDefault)
     EXPECT_EQ(ToggleShortcut::current(store), (CarbonShortcut{0, ToggleShortcut::commandMask}));
     ASSERT_TRUE(ToggleShortcut::set(store, std::nullopt));
     EXPECT_EQ(ToggleShortcut::current(store), std::nullopt);
-    for (json damaged : {json("Control-Shift-C"), json{{"carbonKeyCode", 8}}, json{{"carbonKeyCode", 8.5}, {"carbonModifiers", 1}},
-                         json{{"carbonKeyCode", 1e12}, {"carbonModifiers", 1}}, json::array()}) {
+    for (json damaged :
+         {json("Control-Shift-C"), json{{"carbonKeyCode", 8}}, json{{"carbonKeyCode", 8.5}, {"carbonModifiers", 1}},
+          json{{"carbonKeyCode", 1e12}, {"carbonModifiers", 1}}, json::array()}) {
         ASSERT_TRUE(store.set(ToggleShortcut::settingsKey, damaged));
         EXPECT_EQ(ToggleShortcut::current(store), ToggleShortcut::defaultShortcut) << damaged.dump();
     }

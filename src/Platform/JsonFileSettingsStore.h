@@ -66,7 +66,7 @@ private:
     Value values_ = Value::object(); // what reads see: the file plus pending changes
     std::map<std::string, std::optional<Value>> pending_;
     bool pendingClearAll_ = false;
-    bool readBlocked_ = false; // the file exists but could not be read
+    bool readBlocked_ = false;                   // the file exists but could not be read
     std::vector<std::string> reportedMalformed_; // keys with malformed values already reported
 
     std::mutex watchMutex_;

@@ -57,8 +57,8 @@ bool isOutOfRangeNumber(std::string_view token)
 }
 
 struct Neutralised {
-    std::string text;                  // the bytes with each out-of-range number replaced by null
-    std::vector<std::string> rawKeys;  // the top-level keys (as written, quotes included) holding one
+    std::string text;                 // the bytes with each out-of-range number replaced by null
+    std::vector<std::string> rawKeys; // the top-level keys (as written, quotes included) holding one
 };
 
 // Walks the bytes once as JSON tokens (strings skipped whole) and replaces

@@ -33,8 +33,8 @@ struct SettingsStoreText {
     enum class Status { ok, damaged };
     Status status = Status::ok;
     nlohmann::json values = nlohmann::json::object(); // ok: the stored values
-    std::vector<std::string> malformedKeys;            // ok: sorted, without duplicates
-    std::string detail;                                // damaged: why, in a few words
+    std::vector<std::string> malformedKeys;           // ok: sorted, without duplicates
+    std::string detail;                               // damaged: why, in a few words
 
     static SettingsStoreText parse(std::string_view bytes);
 

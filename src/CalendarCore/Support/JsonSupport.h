@@ -75,17 +75,16 @@ std::optional<std::string> findString(const Json& object, const char* key)
 inline nlohmann::json parseNestingAtMost(std::string_view text, int maximumDepth)
 {
     bool tooDeep = false;
-    const nlohmann::json::parser_callback_t limitDepth = [&tooDeep, maximumDepth](int depth,
-                                                                                  nlohmann::json::parse_event_t event,
-                                                                                  nlohmann::json&) {
-        if ((event == nlohmann::json::parse_event_t::object_start ||
-             event == nlohmann::json::parse_event_t::array_start) &&
-            depth >= maximumDepth) {
-            tooDeep = true;
-            return false;
-        }
-        return true;
-    };
+    const nlohmann::json::parser_callback_t limitDepth =
+        [&tooDeep, maximumDepth](int depth, nlohmann::json::parse_event_t event, nlohmann::json&) {
+            if ((event == nlohmann::json::parse_event_t::object_start ||
+                 event == nlohmann::json::parse_event_t::array_start) &&
+                depth >= maximumDepth) {
+                tooDeep = true;
+                return false;
+            }
+            return true;
+        };
     nlohmann::json doc = nlohmann::json::parse(text.begin(), text.end(), limitDepth, /*allow_exceptions=*/false);
     if (tooDeep)
         return nlohmann::json(nlohmann::json::value_t::discarded);

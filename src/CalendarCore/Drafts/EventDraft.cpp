@@ -13,7 +13,6 @@ namespace vantrel {
 
 namespace {
 
-
 // Trimmed of white space and line breaks; none when nothing is left.
 std::optional<std::string> trimmedOrNone(const std::optional<std::string>& text)
 {

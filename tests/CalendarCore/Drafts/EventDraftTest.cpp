@@ -532,39 +532,10 @@ TEST(EventDraftTest, LinksKeepWhatWasTypedButNeverRunnableSchemes)
 
 TEST(EventDraftTest, RandomLinkTextNeverGivesARunnableOrHostlessLink)
 {
-    const std::vector<std::string> pieces = {"http",
-                                             "https",
-                                             "://",
-                                             ":",
-                                             "/",
-                                             "//",
-                                             ".",
-                                             "example",
-                                             "com",
-                                             "@",
-                                             "user",
-                                             "?",
-                                             "#",
-                                             "%",
-                                             "%20",
-                                             " ",
-                                             "\t",
-                                             "\n",
-                                             "\u00e9",
-                                             "\xff",
-                                             "mailto",
-                                             "8080",
-                                             "[",
-                                             "]",
-                                             "::1",
-                                             "javascript",
-                                             "data",
-                                             "file",
-                                             "tel",
-                                             "ftp",
-                                             "-",
-                                             "\\",
-                                             std::string(1, '\0')};
+    const std::vector<std::string> pieces = {
+        "http", "https", "://", ":",          "/",    "//",   ".",   "example", "com",  "@",      "user",
+        "?",    "#",     "%",   "%20",        " ",    "\t",   "\n",  "\u00e9",  "\xff", "mailto", "8080",
+        "[",    "]",     "::1", "javascript", "data", "file", "tel", "ftp",     "-",    "\\",     std::string(1, '\0')};
     std::mt19937 random(20240320);
     for (int round = 0; round < 20000; ++round) {
         std::string text;
@@ -576,8 +547,7 @@ TEST(EventDraftTest, RandomLinkTextNeverGivesARunnableOrHostlessLink)
             const auto parts = URLParts::parse(*url);
             ASSERT_TRUE(parts) << text;
             const std::string scheme = parts->lowerScheme();
-            EXPECT_TRUE(scheme != "javascript" && scheme != "data" && scheme != "file" && scheme != "vbscript")
-                << text;
+            EXPECT_TRUE(scheme != "javascript" && scheme != "data" && scheme != "file" && scheme != "vbscript") << text;
             const bool hasHost = parts->host && !parts->host->empty();
             EXPECT_TRUE(hasHost || scheme == "mailto" || scheme == "tel" || scheme == "sms") << text;
         }

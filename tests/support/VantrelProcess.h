@@ -27,7 +27,7 @@
 #error "VANTREL_EXE must name the vantrel executable"
 #endif
 
-namespace vantrel::test_support {
+namespace vantrel::testsupport {
 
 namespace fs = std::filesystem;
 
@@ -242,4 +242,4 @@ inline std::string readFile(const fs::path& path)
     return buffer.str();
 }
 
-} // namespace vantrel::test_support
+} // namespace vantrel::testsupport

@@ -27,11 +27,11 @@ namespace vantrel {
 namespace {
 
 namespace fs = std::filesystem;
-using test_support::Process;
-using test_support::readFile;
-using test_support::run;
-using test_support::RunResult;
-using test_support::Sandbox;
+using testsupport::Process;
+using testsupport::readFile;
+using testsupport::run;
+using testsupport::RunResult;
+using testsupport::Sandbox;
 using json = nlohmann::json;
 using Outcome = CommandLineParse::Outcome;
 

@@ -22,10 +22,10 @@ namespace {
 
 namespace fs = std::filesystem;
 using json = nlohmann::json;
-using test_support::Process;
-using test_support::readFile;
-using test_support::RunResult;
-using test_support::Sandbox;
+using testsupport::Process;
+using testsupport::readFile;
+using testsupport::RunResult;
+using testsupport::Sandbox;
 
 // Far more than any row needs; a hanging program is killed after it.
 constexpr int guardMilliseconds = 10000;

@@ -213,7 +213,7 @@ DayDate dayForWeekday(DayDate today, Weekday weekday, QuickEntryWeekdayForm form
 }
 
 ParsedEvent resolve(const QuickEntryScan& scan, const QuickEntryFindings& found, Instant now, DayDate today,
-                    const QuickEntryParser::Options& options, CalendarWork& work)
+                    const QuickEntryParser::Options& options, const PlatformCalendar& calendar, CalendarWork& work)
 {
     ParsedEvent result;
 
@@ -248,7 +248,7 @@ ParsedEvent resolve(const QuickEntryScan& scan, const QuickEntryFindings& found,
         shape = Shape::allDay;
         allDayFirst = *day;
     } else {
-        start = nextWholeHour(now, calendar);
+        start = QuickEntryParser::nextWholeHour(now, calendar);
         if (found.isAllDay) {
             shape = Shape::allDay;
             allDayFirst = work.dayContaining(start);
@@ -358,7 +358,7 @@ std::optional<ParsedEvent> QuickEntryParser::parse(std::string_view text, Instan
     QuickEntryClaims::claimRelativeStarts(scan, found);
     QuickEntryClaims::claimLocation(scan, found);
 
-    return resolve(scan, found, now, today, options, work);
+    return resolve(scan, found, now, today, options, calendar, work);
 }
 
 bool QuickEntryParser::monthFirstNumericDates() const

@@ -60,14 +60,37 @@ EventSnapshotModel::~EventSnapshotModel()
 
 void EventSnapshotModel::receive(const SnapshotPtr& next)
 {
-    // Observers may remove themselves while being told.
-    const auto observers = observers_;
-    for (const auto& [id, observer] : observers) {
-        if (observer) {
-            observer(next);
-        }
-    }
     snapshot_ = next;
+    if (tellPending_) {
+        return;
+    }
+    tellPending_ = true;
+    std::weak_ptr<EventSnapshotModel*> weak = alive_;
+    main_.post([weak] {
+        if (auto alive = weak.lock()) {
+            (*alive)->tellObservers();
+        }
+    });
+}
+
+void EventSnapshotModel::tellObservers()
+{
+    tellPending_ = false;
+    const SnapshotPtr current = snapshot_;
+    // Observers may add or remove observers while being told.
+    std::vector<std::uint64_t> ids;
+    ids.reserve(observers_.size());
+    for (const auto& [id, observer] : observers_) {
+        ids.push_back(id);
+    }
+    for (const std::uint64_t id : ids) {
+        const auto found = observers_.find(id);
+        if (found == observers_.end() || !found->second) {
+            continue;
+        }
+        const Observer observer = found->second;
+        observer(current);
+    }
 }
 
 std::uint64_t EventSnapshotModel::addObserver(Observer observer)

@@ -77,26 +77,18 @@ void EventSnapshotModel::tellObservers()
 {
     tellPending_ = false;
     const SnapshotPtr current = snapshot_;
-    // Observers may add or remove observers while being told.
-    std::vector<std::uint64_t> ids;
-    ids.reserve(observers_.size());
-    for (const auto& [id, observer] : observers_) {
-        ids.push_back(id);
-    }
-    for (const std::uint64_t id : ids) {
-        const auto found = observers_.find(id);
-        if (found == observers_.end() || !found->second) {
-            continue;
-        }
-        const Observer observer = found->second;
-        observer(current);
-    }
+    changed_.emit(current);
+}
+
+Connection EventSnapshotModel::observe(Observer observer)
+{
+    return changed_.connect(std::move(observer));
 }
 
 std::uint64_t EventSnapshotModel::addObserver(Observer observer)
 {
     const std::uint64_t id = nextObserverID_++;
-    observers_.emplace(id, std::move(observer));
+    observers_.emplace(id, changed_.connect(std::move(observer)));
     return id;
 }
 

@@ -5,6 +5,7 @@
 #include "EventService/Records/UndoAction.h"
 #include "EventService/Service/EventService.h"
 #include "Platform/Executor.h"
+#include "Platform/Signal.h"
 #include "Platform/UndoManager.h"
 
 #include <cstdint>
@@ -71,8 +72,11 @@ public:
     const SnapshotPtr& snapshot() const { return snapshot_; }
     EventService& service() const { return service_; }
 
+    // Tells the observer of every change until the connection ends.
     // Observers may add and remove observers while being told; one removed
-    // meanwhile is not told.
+    // meanwhile is not told, one added is told from the next change on.
+    [[nodiscard]] Connection observe(Observer observer);
+    // The same, kept by the model until removeObserver(id).
     std::uint64_t addObserver(Observer observer);
     void removeObserver(std::uint64_t id);
 
@@ -98,7 +102,8 @@ private:
     EventService& service_;
     Executor& main_;
     SnapshotPtr snapshot_;
-    std::map<std::uint64_t, Observer> observers_;
+    Signal<const SnapshotPtr&> changed_;
+    std::map<std::uint64_t, Connection> observers_;
     std::uint64_t nextObserverID_ = 1;
     bool tellPending_ = false;
     // Lets handlers and deliveries notice that the model is gone.

@@ -330,3 +330,26 @@ TEST(EventSnapshotModelTest, ThePanelsRangeAndTheMenuBarsNextEventShareOneSnapsh
     EXPECT_EQ(model.snapshot(), before);
     EXPECT_EQ(told, 0);
 }
+
+TEST(EventSnapshotModelTest, AnObserverConnectionToldUntilItEnds)
+{
+    Harness h;
+    auto model = std::make_unique<EventSnapshotModel>(*h.service, h.main, utc(), origin);
+    h.run();
+    std::vector<std::int64_t> told;
+    Connection connection =
+        model->observe([&](const EventSnapshotModel::SnapshotPtr& current) { told.push_back(current->generation()); });
+    model->refresh();
+    h.run();
+    connection.reset();
+    model->refresh();
+    h.run();
+    EXPECT_EQ(told, std::vector<std::int64_t>{1});
+
+    // A connection may outlive the model.
+    connection = model->observe([&](const EventSnapshotModel::SnapshotPtr&) { told.push_back(-1); });
+    model.reset();
+    h.service->refetch();
+    h.run();
+    EXPECT_EQ(told, std::vector<std::int64_t>{1});
+}

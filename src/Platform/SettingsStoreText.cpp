@@ -79,7 +79,7 @@ Neutralised neutraliseOutOfRangeNumbers(std::string_view bytes)
         if (c == '"') {
             std::size_t j = i + 1;
             while (j < n && bytes[j] != '"')
-                j += bytes[j] == '\\' ? 2 : 1;
+                j += bytes[j] == '\\' ? std::size_t{2} : std::size_t{1};
             const std::size_t end = std::min(j + 1, n);
             const std::string_view token = bytes.substr(i, end - i);
             if (depth == 1 && outermostIsObject && expectKey) {

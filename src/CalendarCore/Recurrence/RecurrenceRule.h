@@ -32,8 +32,7 @@ struct RecurrenceRule {
         Weekday weekday;
         std::int64_t ordinal;
 
-        constexpr WeekdayOccurrence(Weekday weekday, std::int64_t ordinal) noexcept : weekday(weekday), ordinal(ordinal)
-        {}
+        constexpr WeekdayOccurrence(Weekday day, std::int64_t n) noexcept : weekday(day), ordinal(n) {}
 
         friend constexpr bool operator==(const WeekdayOccurrence&, const WeekdayOccurrence&) noexcept = default;
     };

@@ -46,12 +46,10 @@ Instant nineOClock(DayDate day, const PlatformCalendar& calendar)
 
 // MARK: Defaults
 
-EventDraft::Defaults::Defaults(std::int64_t durationMinutes, std::optional<double> alertOffset,
-                               std::optional<double> allDayAlertOffset, std::optional<std::string> calendarIdentifier,
-                               std::optional<std::string> timeZoneIdentifier)
-    : durationMinutes(durationMinutes < 1 ? 1 : durationMinutes), alertOffset(alertOffset),
-      allDayAlertOffset(allDayAlertOffset), calendarIdentifier(std::move(calendarIdentifier)),
-      timeZoneIdentifier(std::move(timeZoneIdentifier))
+EventDraft::Defaults::Defaults(std::int64_t minutes, std::optional<double> alert, std::optional<double> allDayAlert,
+                               std::optional<std::string> calendar, std::optional<std::string> zone)
+    : durationMinutes(minutes < 1 ? 1 : minutes), alertOffset(alert), allDayAlertOffset(allDayAlert),
+      calendarIdentifier(std::move(calendar)), timeZoneIdentifier(std::move(zone))
 {}
 
 double EventDraft::Defaults::duration() const noexcept
@@ -171,7 +169,7 @@ void EventDraft::setLastDay(DayDate day, const PlatformCalendar& calendar)
 }
 
 void EventDraft::setAllDay(bool on, const PlatformCalendar& calendar, const std::optional<TimeRange>& restoring,
-                           double duration, const std::optional<std::string>& timeZoneIdentifier)
+                           double duration, const std::optional<std::string>& zone)
 {
     if (on == isAllDay)
         return;
@@ -181,11 +179,11 @@ void EventDraft::setAllDay(bool on, const PlatformCalendar& calendar, const std:
         start = first.startOfDay(calendar);
         end = last.endOfDay(calendar);
         isAllDay = true;
-        this->timeZoneIdentifier = std::nullopt;
+        timeZoneIdentifier = std::nullopt;
         return;
     }
     isAllDay = false;
-    this->timeZoneIdentifier = timeZoneIdentifier ? *timeZoneIdentifier : calendar.timeZoneId();
+    timeZoneIdentifier = zone ? *zone : calendar.timeZoneId();
     if (restoring && DayDate::containing(restoring->start, calendar) == first && restoring->end > restoring->start) {
         start = restoring->start;
         end = restoring->end;

@@ -48,7 +48,8 @@ TEST(OneLineTextTest, RandomBytesGiveOneLineOfValidUtf8)
         const std::string line = oneLineText(text);
         EXPECT_EQ(line.find('\n'), std::string::npos);
         EXPECT_EQ(line.find('\r'), std::string::npos);
-        for (unsigned char c : line) {
+        for (char ch : line) {
+            const auto c = static_cast<unsigned char>(ch);
             EXPECT_TRUE(c >= 0x20 && c != 0x7f);
         }
         // The result needs no further change: it is valid UTF-8 without controls,

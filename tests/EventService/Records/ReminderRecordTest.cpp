@@ -13,7 +13,7 @@ using vantrel::ReminderRecord;
 
 namespace {
 
-using testsupport::at;
+using vantrel::testsupport::at;
 
 PlatformCalendar calendarIn(const char* zone)
 {

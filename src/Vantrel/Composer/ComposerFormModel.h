@@ -182,6 +182,8 @@ public:
     std::function<void()> beep;
     // The zone of timeZoneIdentifier() when the draft has none.
     std::function<std::string()> currentTimeZoneIdentifier;
+    // Opens the desktop settings where task-list access is given.
+    std::function<void()> openAccessSettings;
 
 private:
     DayDate dayOf(Instant date) const { return DayDate::containing(date, calendar_); }

@@ -15,6 +15,7 @@
 #include <QSignalBlocker>
 #include <QTimeEdit>
 #include <QTimeZone>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace vantrel {
@@ -45,6 +46,7 @@ QFrame* section(QWidget* parent, QFormLayout*& form)
     auto* frame = new QFrame(parent);
     frame->setObjectName("composerSection");
     frame->setFrameShape(QFrame::StyledPanel);
+    frame->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     form = new QFormLayout(frame);
     form->setContentsMargins(12, 8, 12, 8);
     form->setHorizontalSpacing(12);
@@ -68,6 +70,8 @@ void setTextIfDifferent(QLineEdit* field, const std::string& text)
     if (field->text() != value) {
         const QSignalBlocker blocker(field);
         field->setText(value);
+        if (!field->hasFocus())
+            field->setCursorPosition(0); // a long title shows its beginning
     }
 }
 
@@ -237,7 +241,7 @@ void ComposerForm::build()
         }
     };
     form->addRow(timeZoneLabel_, timeZonePopUp_);
-    timeZoneSearch_ = new TimeZoneSearchView(m, nullptr);
+    timeZoneSearch_ = new TimeZoneSearchView(m, this);
     timeZoneSearch_->setWindowFlags(Qt::Popup);
     repeat_ = new QComboBox;
     for (auto preset : EventDraft::allRecurrencePresets)
@@ -502,7 +506,6 @@ void ComposerForm::refresh()
     const EventDraft& d = m.draft();
     const bool busy = m.isBusy();
     const bool isEvent = m.kind() == Model::Kind::event;
-    const QSize before = sizeHint();
 
     kindPicker_->setVisible(!m.mode().isEdit());
     kindPicker_->setEnabled(!busy);
@@ -652,8 +655,14 @@ void ComposerForm::refresh()
     cancel_->setEnabled(!busy);
     save_->setEnabled(m.canSave());
 
-    if (sizeHint() != before)
-        emit sizeChanged();
+    if (!sizeChangePending_) {
+        // Layouts settle after the visibility changes above; measure then.
+        sizeChangePending_ = true;
+        QTimer::singleShot(0, this, [this] {
+            sizeChangePending_ = false;
+            emit sizeChanged();
+        });
+    }
 }
 
 } // namespace vantrel

@@ -63,6 +63,7 @@ private:
     void setRow(QWidget* label, QWidget* field, bool visible);
     std::shared_ptr<ComposerFormModel> model_;
     std::uint64_t observer_ = 0;
+    bool sizeChangePending_ = false;
 
     QWidget* kindPicker_ = nullptr;
     QPushButton* eventSegment_ = nullptr;

@@ -217,6 +217,12 @@ NotesEdit::NotesEdit(QWidget* parent) : QPlainTextEdit(parent)
     refit();
 }
 
+void NotesEdit::resizeEvent(QResizeEvent* event)
+{
+    QPlainTextEdit::resizeEvent(event);
+    refit(); // wrapping depends on the width
+}
+
 void NotesEdit::setTextIfDifferent(const QString& text)
 {
     if (toPlainText() == text)
@@ -232,12 +238,11 @@ int NotesEdit::lineHeight() const
 
 int NotesEdit::fittingHeight() const
 {
-    const int inset = 2 * static_cast<int>(document()->documentMargin()) + 2 * frameWidth();
-    int lines = 0;
-    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next())
-        lines += std::max(1, block.layout() ? block.layout()->lineCount() : 1);
-    lines = std::clamp(lines, 3, 10);
-    return lines * lineHeight() + inset;
+    const QMargins margins = contentsMargins();
+    const int inset = 2 * static_cast<int>(std::ceil(document()->documentMargin())) + margins.top() + margins.bottom();
+    // The plain-text layout measures the document in lines.
+    const int lines = static_cast<int>(std::ceil(document()->documentLayout()->documentSize().height()));
+    return std::clamp(lines, 3, 10) * lineHeight() + inset + 2;
 }
 
 QSize NotesEdit::sizeHint() const
@@ -252,6 +257,8 @@ QSize NotesEdit::minimumSizeHint() const
 
 void NotesEdit::refit()
 {
+    const int lines = static_cast<int>(std::ceil(document()->documentLayout()->documentSize().height()));
+    setVerticalScrollBarPolicy(lines > 10 ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
     const int height = fittingHeight();
     if (height == lastHeight_)
         return;

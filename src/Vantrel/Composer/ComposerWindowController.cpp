@@ -270,8 +270,9 @@ void ComposerWindowController::open(ComposerFormModel::Mode mode, const EventDra
     });
 
     layout->activate();
-    const QSize size = window->sizeHint();
+    const QSize size = layout->sizeHint();
     window->setFixedWidth(size.width());
+    window->setMinimumHeight(size.height());
     std::vector<QRect> screens;
     for (QScreen* s : QGuiApplication::screens())
         screens.push_back(s->availableGeometry());
@@ -372,10 +373,12 @@ void ComposerWindowController::fitToContent()
 {
     if (!window_ || !form_)
         return;
-    const QSize wanted = window_->sizeHint();
+    window_->layout()->activate();
+    const QSize wanted = window_->layout()->sizeHint();
     if (wanted.height() <= 0)
         return;
-    if (std::abs(wanted.height() - window_->height()) > 0 || std::abs(wanted.width() - window_->width()) > 0) {
+    window_->setMinimumHeight(wanted.height());
+    if (wanted.height() != window_->height() || wanted.width() != window_->width()) {
         window_->setFixedWidth(wanted.width());
         window_->resize(wanted); // keeps the top-left corner
     }

@@ -228,7 +228,7 @@ QuickEntryHintRow::QuickEntryHintRow(QuickEntryModel& model, QWidget* parent)
     undo_->setFlat(true);
     undo_->setCursor(Qt::PointingHandCursor);
     undo_->setFont(systemFont(11, QFont::Medium));
-    undo_->setStyleSheet("QPushButton { border: none; padding: 0px; color: palette(link); }");
+    undo_->setStyleSheet("QPushButton { border: none; padding: 0px; color: palette(highlight); }");
     undo_->hide();
     connect(undo_, &QPushButton::clicked, this, [this] { model_.undoLastChange(); });
     // Takes whatever width it is given and asks for none.

@@ -102,6 +102,21 @@ bool hasWordStartingWith(const std::string& text, const std::string& query)
     return false;
 }
 
+std::string issueMessage(EventDraft::Issue issue)
+{
+    switch (issue) {
+    case EventDraft::Issue::titleMissing:
+        return "Give it a title";
+    case EventDraft::Issue::endBeforeStart:
+        return "The end is before the start";
+    case EventDraft::Issue::recurrenceEndsBeforeStart:
+        return "End repeat is before the first event";
+    case EventDraft::Issue::invalidRecurrence:
+        return "The repeat rule cannot be saved";
+    }
+    return "The event cannot be saved";
+}
+
 } // namespace
 
 std::string_view rawValue(ComposerFormModel::Kind kind) noexcept
@@ -883,7 +898,12 @@ void ComposerFormModel::performSave(ComposerSpan span)
     d.url = EventDraft::urlFromText(urlText_);
     d = d.normalised(calendar_);
     if (!d.isValid(calendar_)) {
+        // Nothing is saved; say why instead of failing silently.
+        const auto blocking = d.issues(calendar_);
+        errorMessage_ = blocking.empty() ? std::string("The event cannot be saved") : issueMessage(blocking.front());
         changed();
+        if (beep)
+            beep();
         return;
     }
     isBusy_ = true;

@@ -312,9 +312,27 @@ TEST_F(ComposerFormModelTest, ValidationMessagesAfterASaveAttempt)
     EXPECT_TRUE(world.store->log.empty());
 
     auto badURL = make(timed());
-    badURL->setURLText("ftp://example.com");
+    badURL->setURLText("javascript:alert(1)");
     badURL->save();
     EXPECT_EQ(badURL->validationMessage(), "The URL is not a web address");
+    EXPECT_TRUE(world.store->log.empty());
+}
+
+TEST_F(ComposerFormModelTest, ASpanSaveOfAnInvalidDraftBeepsAndSaysWhy)
+{
+    EventDraft d = timed();
+    d.recurrence = EventDraft::rule(EventDraft::RecurrencePreset::weekly, RecurrenceRule::End::never());
+    auto model = edit(d);
+    model->save();
+    ASSERT_EQ(model->pending(), Model::Pending::saveSpan);
+    // The title is emptied while the span question is open.
+    EventDraft changed = model->draft();
+    changed.title = "  ";
+    model->setDraft(changed);
+    model->performSave(ComposerSpan::thisEvent);
+    EXPECT_EQ(beeps, 1);
+    EXPECT_EQ(model->validationMessage(), "Give it a title");
+    EXPECT_FALSE(model->isBusy());
     EXPECT_TRUE(world.store->log.empty());
 }
 

@@ -10,6 +10,8 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "support/QtTestApplication.h"
+
 #include <gtest/gtest.h>
 
 namespace vantrel {
@@ -18,14 +20,8 @@ namespace {
 using composertest::at;
 using Model = ComposerFormModel;
 
-int argc = 1;
-char arg0[] = "ComposerWindowControllerTest";
-char* argv[] = {arg0, nullptr};
-
 class ComposerWindowControllerTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { static QApplication application(argc, argv); }
-
     composertest::World world;
     MemorySettingsStore settings;
     std::vector<std::string> saved;

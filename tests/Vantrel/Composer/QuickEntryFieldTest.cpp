@@ -7,6 +7,8 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include "support/QtTestApplication.h"
+
 #include <gtest/gtest.h>
 
 namespace vantrel {
@@ -14,14 +16,8 @@ namespace {
 
 using Kind = QuickEntryHint::Kind;
 
-int argc = 1;
-char arg0[] = "QuickEntryFieldTest";
-char* argv[] = {arg0, nullptr};
-
 class QuickEntryFieldTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { static QApplication application(argc, argv); }
-
     composertest::World world;
     QuickEntryModel model{world.store,
                           composertest::calendar(),

@@ -5,22 +5,14 @@
 #include <QApplication>
 #include <QLineEdit>
 
+#include "support/QtTestApplication.h"
+
 #include <gtest/gtest.h>
 
 namespace vantrel {
 namespace {
 
 using Unit = DebugTyping::Unit;
-
-int argc = 1;
-char arg0[] = "DebugTypingTest";
-char* argv[] = {arg0, nullptr};
-
-QApplication& application()
-{
-    static QApplication app(argc, argv);
-    return app;
-}
 
 TEST(DebugTypingTest, TextAndReturn)
 {
@@ -67,7 +59,6 @@ TEST(DebugTypingTest, OnlyADebugRunWithAScriptTypes)
 
 TEST(DebugTypingTest, ReplaysIntoTheFocusedWidgetOnce)
 {
-    application();
     ManualExecutor main;
     QLineEdit edit;
     edit.show();

@@ -1,0 +1,668 @@
+#include "Vantrel/Composer/ComposerForm.h"
+
+#include "CalendarCore/Time/DateRangeFormatting.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDateTimeEdit>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QTimeEdit>
+#include <QTimeZone>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace vantrel {
+
+namespace {
+
+using Model = ComposerFormModel;
+
+QDateTime toQt(Instant instant, const PlatformCalendar& calendar)
+{
+    return QDateTime::fromMSecsSinceEpoch(millisecondsSince1970(instant),
+                                          QTimeZone(QByteArray::fromStdString(calendar.timeZoneId())));
+}
+
+Instant fromQt(const QDateTime& dateTime)
+{
+    return instantFromMilliseconds(dateTime.toMSecsSinceEpoch());
+}
+
+QLabel* rowLabel(const char* text, QWidget* parent)
+{
+    auto* label = new QLabel(QString::fromUtf8(text), parent);
+    return label;
+}
+
+QFrame* section(QWidget* parent, QFormLayout*& form)
+{
+    auto* frame = new QFrame(parent);
+    frame->setObjectName("composerSection");
+    frame->setFrameShape(QFrame::StyledPanel);
+    frame->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    form = new QFormLayout(frame);
+    form->setContentsMargins(12, 8, 12, 8);
+    form->setHorizontalSpacing(12);
+    form->setVerticalSpacing(6);
+    form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+    form->setLabelAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    return frame;
+}
+
+void setCurrentData(QComboBox* box, const QVariant& data)
+{
+    const QSignalBlocker blocker(box);
+    const int index = box->findData(data);
+    if (index != box->currentIndex())
+        box->setCurrentIndex(index);
+}
+
+void setTextIfDifferent(QLineEdit* field, const std::string& text)
+{
+    const QString value = QString::fromStdString(text);
+    if (field->text() != value) {
+        const QSignalBlocker blocker(field);
+        field->setText(value);
+        if (!field->hasFocus())
+            field->setCursorPosition(0); // a long title shows its beginning
+    }
+}
+
+void setDateTime(QDateTimeEdit* edit, const QDateTime& value)
+{
+    if (edit->dateTime() != value) {
+        const QSignalBlocker blocker(edit);
+        edit->setDateTime(value);
+    }
+}
+
+const char* presetLabel(EventDraft::RecurrencePreset preset)
+{
+    switch (preset) {
+    case EventDraft::RecurrencePreset::never:
+        return "Never";
+    case EventDraft::RecurrencePreset::daily:
+        return "Every day";
+    case EventDraft::RecurrencePreset::weekly:
+        return "Every week";
+    case EventDraft::RecurrencePreset::fortnightly:
+        return "Every 2 weeks";
+    case EventDraft::RecurrencePreset::monthly:
+        return "Every month";
+    case EventDraft::RecurrencePreset::yearly:
+        return "Every year";
+    case EventDraft::RecurrencePreset::custom:
+        return "Custom\u2026";
+    }
+    return "Never";
+}
+
+} // namespace
+
+ComposerForm::ComposerForm(std::shared_ptr<ComposerFormModel> model, QWidget* parent)
+    : QWidget(parent), model_(std::move(model))
+{
+    build();
+    observer_ = model_->addObserver([this] { refresh(); });
+    refresh();
+}
+
+ComposerForm::~ComposerForm()
+{
+    model_->removeObserver(observer_);
+}
+
+std::vector<PopUpEntry> ComposerForm::entries(const std::vector<ComposerCalendarGroup>& groups)
+{
+    std::vector<PopUpEntry> result;
+    for (const auto& group : groups) {
+        result.push_back(PopUpEntry::header(group.title));
+        for (const auto& c : group.calendars)
+            result.push_back(PopUpEntry::item(c.id, c.title, c.color));
+    }
+    return result;
+}
+
+std::string ComposerForm::intervalLabel(std::int64_t n, const std::optional<RecurrenceRule>& rule)
+{
+    std::string unit = "week";
+    if (rule) {
+        switch (rule->frequency) {
+        case RecurrenceRule::Frequency::daily:
+            unit = "day";
+            break;
+        case RecurrenceRule::Frequency::weekly:
+            unit = "week";
+            break;
+        case RecurrenceRule::Frequency::monthly:
+            unit = "month";
+            break;
+        case RecurrenceRule::Frequency::yearly:
+            unit = "year";
+            break;
+        }
+    }
+    return std::to_string(n) + " " + unit + (n == 1 ? "" : "s");
+}
+
+void ComposerForm::build()
+{
+    Model& m = *model_;
+    setFixedWidth(380);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 14, 0, 16);
+    column->setSpacing(10);
+
+    // Kind picker.
+    kindPicker_ = new QWidget(this);
+    auto* kindRow = new QHBoxLayout(kindPicker_);
+    kindRow->setContentsMargins(0, 0, 0, 0);
+    kindRow->setSpacing(0);
+    eventSegment_ = new QPushButton("Event", kindPicker_);
+    reminderSegment_ = new QPushButton("Reminder", kindPicker_);
+    auto* group = new QButtonGroup(kindPicker_);
+    for (auto* b : {eventSegment_, reminderSegment_}) {
+        b->setCheckable(true);
+        group->addButton(b);
+        kindRow->addWidget(b);
+    }
+    kindPicker_->setToolTip("Event or reminder (Super+Tab)");
+    kindPicker_->setAccessibleName("Event or reminder");
+    connect(eventSegment_, &QPushButton::clicked, this, [this] { model_->setKind(Model::Kind::event); });
+    connect(reminderSegment_, &QPushButton::clicked, this, [this] { model_->setKind(Model::Kind::reminder); });
+    column->addWidget(kindPicker_, 0, Qt::AlignHCenter);
+
+    // Event face.
+    eventFace_ = new QWidget(this);
+    auto* eventColumn = new QVBoxLayout(eventFace_);
+    eventColumn->setContentsMargins(20, 0, 20, 0);
+    eventColumn->setSpacing(10);
+    QFormLayout* form = nullptr;
+
+    eventColumn->addWidget(section(eventFace_, form));
+    title_ = new QLineEdit;
+    title_->setPlaceholderText("Title");
+    title_->setAccessibleName("Title");
+    form->addRow(title_);
+    location_ = new QLineEdit;
+    location_->setPlaceholderText("Location");
+    location_->setAccessibleName("Location");
+    form->addRow(rowLabel("Location", this), location_);
+    connect(title_, &QLineEdit::textEdited, this, [this](const QString& text) {
+        EventDraft d = model_->draft();
+        d.title = text.toStdString();
+        model_->setDraft(d);
+    });
+    connect(location_, &QLineEdit::textEdited, this, [this](const QString& text) {
+        EventDraft d = model_->draft();
+        d.location = text.isEmpty() ? std::nullopt : std::optional<std::string>(text.toStdString());
+        model_->setDraft(d);
+    });
+
+    eventColumn->addWidget(section(eventFace_, form));
+    allDay_ = new QCheckBox("All day");
+    form->addRow(allDay_);
+    connect(allDay_, &QCheckBox::toggled, this, [this](bool on) { model_->setAllDay(on); });
+    startsLabel_ = rowLabel("Starts", this);
+    starts_ = new QDateTimeEdit;
+    starts_->setCalendarPopup(false);
+    form->addRow(startsLabel_, starts_);
+    endsLabel_ = rowLabel("Ends", this);
+    ends_ = new QDateTimeEdit;
+    form->addRow(endsLabel_, ends_);
+    connect(starts_, &QDateTimeEdit::dateTimeChanged, this, [this](const QDateTime& value) {
+        if (model_->draft().isAllDay)
+            model_->setStartDay(fromQt(value));
+        else
+            model_->setStart(fromQt(value));
+    });
+    connect(ends_, &QDateTimeEdit::dateTimeChanged, this, [this](const QDateTime& value) {
+        if (model_->draft().isAllDay)
+            model_->setLastDay(fromQt(value));
+        else
+            model_->setEnd(fromQt(value));
+    });
+    timeZoneLabel_ = rowLabel("Time zone", this);
+    timeZonePopUp_ = new PopUpButton;
+    timeZonePopUp_->setAccessibleName("Time zone");
+    timeZonePopUp_->onSelect = [this](const std::string& id) {
+        if (id == "__other__") {
+            model_->setShowingTimeZoneSearch(true);
+            refresh();
+        } else {
+            model_->setTimeZoneIdentifier(id);
+        }
+    };
+    form->addRow(timeZoneLabel_, timeZonePopUp_);
+    timeZoneSearch_ = new TimeZoneSearchView(m, this);
+    timeZoneSearch_->setWindowFlags(Qt::Popup);
+    repeat_ = new QComboBox;
+    for (auto preset : EventDraft::allRecurrencePresets)
+        repeat_->addItem(presetLabel(preset), static_cast<int>(preset));
+    form->addRow(rowLabel("Repeat", this), repeat_);
+    connect(repeat_, &QComboBox::activated, this, [this](int index) {
+        model_->setRepeatPreset(static_cast<EventDraft::RecurrencePreset>(repeat_->itemData(index).toInt()));
+    });
+    frequencyLabel_ = rowLabel("Frequency", this);
+    frequency_ = new QComboBox;
+    frequency_->addItem("Daily", static_cast<int>(RecurrenceRule::Frequency::daily));
+    frequency_->addItem("Weekly", static_cast<int>(RecurrenceRule::Frequency::weekly));
+    frequency_->addItem("Monthly", static_cast<int>(RecurrenceRule::Frequency::monthly));
+    frequency_->addItem("Yearly", static_cast<int>(RecurrenceRule::Frequency::yearly));
+    form->addRow(frequencyLabel_, frequency_);
+    connect(frequency_, &QComboBox::activated, this, [this](int index) {
+        model_->setCustomFrequency(static_cast<RecurrenceRule::Frequency>(frequency_->itemData(index).toInt()));
+    });
+    everyLabel_ = rowLabel("Every", this);
+    every_ = new QComboBox;
+    form->addRow(everyLabel_, every_);
+    connect(every_, &QComboBox::activated, this, [this](int index) { model_->setCustomInterval(index + 1); });
+    weekdaysLabel_ = rowLabel("On", this);
+    {
+        const PlatformCalendar& calendar = m.calendar();
+        DateRangeFormatting formatting(calendar.localeId(), calendar.timeZone(), calendar);
+        const auto first = static_cast<Weekday>(calendar.firstWeekday());
+        std::vector<std::string> names = formatting.weekdaySymbols(Weekday::sunday, false);
+        weekdays_ = new WeekdayToggles(first, formatting.weekdaySymbols(first, true), names);
+    }
+    weekdays_->onToggle = [this](Weekday day) { model_->toggleWeekday(day); };
+    form->addRow(weekdaysLabel_, weekdays_);
+    endRepeatLabel_ = rowLabel("End repeat", this);
+    endRepeat_ = new QComboBox;
+    endRepeat_->addItem("Never", static_cast<int>(Model::RepeatEndChoice::never));
+    endRepeat_->addItem("On date", static_cast<int>(Model::RepeatEndChoice::onDate));
+    endRepeat_->addItem("After", static_cast<int>(Model::RepeatEndChoice::after));
+    form->addRow(endRepeatLabel_, endRepeat_);
+    connect(endRepeat_, &QComboBox::activated, this, [this](int index) {
+        model_->setRepeatEndChoice(static_cast<Model::RepeatEndChoice>(endRepeat_->itemData(index).toInt()));
+    });
+    untilLabel_ = rowLabel("On", this);
+    until_ = new QDateEdit;
+    form->addRow(untilLabel_, until_);
+    connect(until_, &QDateEdit::dateTimeChanged, this,
+            [this](const QDateTime& value) { model_->setRepeatUntil(fromQt(value)); });
+    afterLabel_ = rowLabel("After", this);
+    after_ = new QComboBox;
+    for (int n = 1; n <= 99; ++n)
+        after_->addItem(n == 1 ? QStringLiteral("1 time") : QStringLiteral("%1 times").arg(n), n);
+    form->addRow(afterLabel_, after_);
+    connect(after_, &QComboBox::activated, this, [this](int index) { model_->setRepeatCount(index + 1); });
+
+    eventColumn->addWidget(section(eventFace_, form));
+    calendarPopUp_ = new PopUpButton;
+    calendarPopUp_->setAccessibleName("Calendar");
+    calendarPopUp_->onSelect = [this](const std::string& id) { model_->setCalendarIdentifier(id); };
+    form->addRow(rowLabel("Calendar", this), calendarPopUp_);
+    alert_ = new QComboBox;
+    form->addRow(rowLabel("Alert", this), alert_);
+    connect(alert_, &QComboBox::activated, this,
+            [this](int index) { model_->setAlertKey(alert_->itemData(index).toString().toStdString()); });
+
+    eventColumn->addWidget(section(eventFace_, form));
+    url_ = new QLineEdit;
+    url_->setPlaceholderText("https://");
+    url_->setAccessibleName("URL");
+    form->addRow(rowLabel("URL", this), url_);
+    connect(url_, &QLineEdit::textEdited, this,
+            [this](const QString& text) { model_->setURLText(text.toStdString()); });
+    notes_ = new NotesEdit;
+    form->addRow(rowLabel("Notes", this), notes_);
+    connect(notes_, &QPlainTextEdit::textChanged, this, [this] {
+        EventDraft d = model_->draft();
+        const QString text = notes_->toPlainText();
+        d.notes = text.isEmpty() ? std::nullopt : std::optional<std::string>(text.toStdString());
+        model_->setDraft(d);
+    });
+    for (auto* field : {title_, location_, url_})
+        connect(field, &QLineEdit::returnPressed, this, [this] { model_->save(); });
+    column->addWidget(eventFace_);
+
+    // Reminder face.
+    reminderFace_ = new QWidget(this);
+    auto* reminderColumn = new QVBoxLayout(reminderFace_);
+    reminderColumn->setContentsMargins(20, 0, 20, 0);
+    reminderColumn->setSpacing(10);
+    reminderColumn->addWidget(section(reminderFace_, form));
+    reminderTitle_ = new QLineEdit;
+    reminderTitle_->setPlaceholderText("Title");
+    reminderTitle_->setAccessibleName("Title");
+    form->addRow(reminderTitle_);
+    connect(reminderTitle_, &QLineEdit::textEdited, this, [this](const QString& text) {
+        ReminderDraft r = model_->reminder();
+        r.title = text.toStdString();
+        model_->setReminder(r);
+    });
+    connect(reminderTitle_, &QLineEdit::returnPressed, this, [this] { model_->save(); });
+
+    reminderFields_ = new QWidget(reminderFace_);
+    auto* fieldsColumn = new QVBoxLayout(reminderFields_);
+    fieldsColumn->setContentsMargins(0, 0, 0, 0);
+    fieldsColumn->setSpacing(10);
+    fieldsColumn->addWidget(section(reminderFields_, form));
+    onADay_ = new QCheckBox("On a day");
+    form->addRow(onADay_);
+    connect(onADay_, &QCheckBox::toggled, this, [this](bool on) { model_->setReminderHasDay(on); });
+    dayLabel_ = rowLabel("Day", this);
+    day_ = new QDateEdit;
+    form->addRow(dayLabel_, day_);
+    connect(day_, &QDateEdit::dateTimeChanged, this,
+            [this](const QDateTime& value) { model_->setReminderDayDate(fromQt(value)); });
+    atATime_ = new QCheckBox("At a time");
+    form->addRow(atATime_);
+    connect(atATime_, &QCheckBox::toggled, this, [this](bool on) { model_->setReminderHasTime(on); });
+    timeLabel_ = rowLabel("Time", this);
+    time_ = new QTimeEdit;
+    form->addRow(timeLabel_, time_);
+    connect(time_, &QTimeEdit::dateTimeChanged, this,
+            [this](const QDateTime& value) { model_->setReminderTimeDate(fromQt(value)); });
+    fieldsColumn->addWidget(section(reminderFields_, form));
+    listPopUp_ = new PopUpButton;
+    listPopUp_->setAccessibleName("Reminder list");
+    listPopUp_->onSelect = [this](const std::string& id) { model_->setReminderListIdentifier(id); };
+    form->addRow(rowLabel("List", this), listPopUp_);
+    fieldsColumn->addWidget(section(reminderFields_, form));
+    reminderNotes_ = new NotesEdit;
+    form->addRow(rowLabel("Notes", this), reminderNotes_);
+    connect(reminderNotes_, &QPlainTextEdit::textChanged, this, [this] {
+        ReminderDraft r = model_->reminder();
+        const QString text = reminderNotes_->toPlainText();
+        r.notes = text.isEmpty() ? std::nullopt : std::optional<std::string>(text.toStdString());
+        model_->setReminder(r);
+    });
+    reminderColumn->addWidget(reminderFields_);
+
+    accessSection_ = new QWidget(reminderFace_);
+    auto* accessColumn = new QVBoxLayout(accessSection_);
+    accessColumn->setContentsMargins(0, 4, 0, 4);
+    accessColumn->setSpacing(8);
+    accessHeading_ = new QLabel(accessSection_);
+    QFont headingFont = accessHeading_->font();
+    headingFont.setPixelSize(13);
+    headingFont.setWeight(QFont::DemiBold);
+    accessHeading_->setFont(headingFont);
+    accessMessage_ = new QLabel(accessSection_);
+    accessMessage_->setWordWrap(true);
+    accessMessage_->setTextFormat(Qt::PlainText);
+    accessButton_ = new QPushButton(accessSection_);
+    accessColumn->addWidget(accessHeading_);
+    accessColumn->addWidget(accessMessage_);
+    accessColumn->addWidget(accessButton_, 0, Qt::AlignLeft);
+    connect(accessButton_, &QPushButton::clicked, this, [this] {
+        if (model_->store().reminderAccess() == ComposerReminderAccess::notDetermined)
+            model_->requestReminderAccess();
+        else if (model_->openAccessSettings)
+            model_->openAccessSettings();
+    });
+    reminderColumn->addWidget(accessSection_);
+    column->addWidget(reminderFace_);
+
+    // Footer.
+    auto* footer = new QWidget(this);
+    auto* footerColumn = new QVBoxLayout(footer);
+    footerColumn->setContentsMargins(20, 4, 20, 0);
+    footerColumn->setSpacing(10);
+    message_ = new QLabel(footer);
+    message_->setWordWrap(true);
+    message_->setTextFormat(Qt::PlainText);
+    footerColumn->addWidget(message_);
+
+    saveSpanRow_ = new QWidget(footer);
+    auto* saveSpan = new QHBoxLayout(saveSpanRow_);
+    saveSpan->setContentsMargins(0, 0, 0, 0);
+    saveSpan->setSpacing(8);
+    saveSpan->addWidget(new QLabel("Save for", saveSpanRow_));
+    saveSpan->addStretch();
+    auto* saveThis = new QPushButton("This event only", saveSpanRow_);
+    auto* saveFuture = new QPushButton("All future events", saveSpanRow_);
+    saveSpan->addWidget(saveThis);
+    saveSpan->addWidget(saveFuture);
+    connect(saveThis, &QPushButton::clicked, this, [this] { model_->performSave(ComposerSpan::thisEvent); });
+    connect(saveFuture, &QPushButton::clicked, this, [this] { model_->performSave(ComposerSpan::futureEvents); });
+    footerColumn->addWidget(saveSpanRow_);
+
+    deleteSpanBlock_ = new QWidget(footer);
+    auto* deleteColumn = new QVBoxLayout(deleteSpanBlock_);
+    deleteColumn->setContentsMargins(0, 0, 0, 0);
+    deleteColumn->setSpacing(8);
+    deleteColumn->addWidget(new QLabel("Delete", deleteSpanBlock_));
+    auto* deleteRow = new QHBoxLayout;
+    deleteRow->setSpacing(8);
+    deleteRow->addStretch();
+    auto* deleteThis = new QPushButton("This event only", deleteSpanBlock_);
+    auto* deleteFuture = new QPushButton("All future events", deleteSpanBlock_);
+    auto* deleteCancel = new QPushButton("Cancel", deleteSpanBlock_);
+    deleteRow->addWidget(deleteThis);
+    deleteRow->addWidget(deleteFuture);
+    deleteRow->addWidget(deleteCancel);
+    deleteColumn->addLayout(deleteRow);
+    connect(deleteThis, &QPushButton::clicked, this, [this] { model_->performDelete(ComposerSpan::thisEvent); });
+    connect(deleteFuture, &QPushButton::clicked, this, [this] { model_->performDelete(ComposerSpan::futureEvents); });
+    connect(deleteCancel, &QPushButton::clicked, this, [this] { model_->setPending(Model::Pending::none); });
+    footerColumn->addWidget(deleteSpanBlock_);
+
+    discardRow_ = new QWidget(footer);
+    auto* discard = new QHBoxLayout(discardRow_);
+    discard->setContentsMargins(0, 0, 0, 0);
+    discard->setSpacing(8);
+    discard->addWidget(new QLabel("Discard changes?", discardRow_));
+    discard->addStretch();
+    auto* discardButton = new QPushButton("Discard", discardRow_);
+    auto* keepButton = new QPushButton("Keep editing", discardRow_);
+    discard->addWidget(keepButton);
+    discard->addWidget(discardButton);
+    connect(discardButton, &QPushButton::clicked, this, [this] {
+        model_->setConfirmingDiscard(false);
+        if (model_->onOutcome)
+            model_->onOutcome(Model::Outcome{});
+    });
+    connect(keepButton, &QPushButton::clicked, this, [this] { model_->setConfirmingDiscard(false); });
+    footerColumn->addWidget(discardRow_);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(8);
+    delete_ = new QPushButton("Delete", footer);
+    delete_->setAccessibleDescription("Removes the event; Ctrl+Z puts it back");
+    cancel_ = new QPushButton("Cancel", footer);
+    save_ = new QPushButton("Save", footer);
+    save_->setDefault(true);
+    buttons->addWidget(delete_);
+    buttons->addStretch();
+    buttons->addWidget(cancel_);
+    buttons->addWidget(save_);
+    footerColumn->addLayout(buttons);
+    connect(delete_, &QPushButton::clicked, this, [this] { model_->requestDelete(); });
+    connect(cancel_, &QPushButton::clicked, this, [this] { model_->cancel(); });
+    connect(save_, &QPushButton::clicked, this, [this] { model_->save(); });
+    column->addWidget(footer);
+    column->addStretch();
+}
+
+void ComposerForm::setRow(QWidget* label, QWidget* field, bool visible)
+{
+    if (label)
+        label->setVisible(visible);
+    field->setVisible(visible);
+}
+
+void ComposerForm::focusTitle()
+{
+    if (model_->kind() == Model::Kind::reminder)
+        reminderTitle_->setFocus();
+    else
+        title_->setFocus();
+}
+
+void ComposerForm::refresh()
+{
+    Model& m = *model_;
+    const PlatformCalendar& calendar = m.calendar();
+    const EventDraft& d = m.draft();
+    const bool busy = m.isBusy();
+    const bool isEvent = m.kind() == Model::Kind::event;
+
+    kindPicker_->setVisible(!m.mode().isEdit());
+    kindPicker_->setEnabled(!busy);
+    eventSegment_->setChecked(isEvent);
+    reminderSegment_->setChecked(!isEvent);
+    eventFace_->setVisible(isEvent);
+    reminderFace_->setVisible(!isEvent);
+
+    // Event face.
+    setTextIfDifferent(title_, d.title);
+    setTextIfDifferent(location_, d.location.value_or(""));
+    {
+        const QSignalBlocker blocker(allDay_);
+        allDay_->setChecked(d.isAllDay);
+    }
+    const QString dateFormat = QStringLiteral("ddd d MMM yyyy");
+    if (d.isAllDay) {
+        starts_->setDisplayFormat(dateFormat);
+        ends_->setDisplayFormat(dateFormat);
+        setDateTime(starts_, toQt(m.startDayDate(), calendar));
+        setDateTime(ends_, toQt(d.lastDay(calendar).noon(calendar), calendar));
+    } else {
+        starts_->setDisplayFormat(dateFormat + QStringLiteral("  HH:mm"));
+        ends_->setDisplayFormat(dateFormat + QStringLiteral("  HH:mm"));
+        setDateTime(starts_, toQt(d.start, calendar));
+        setDateTime(ends_, toQt(d.end, calendar));
+    }
+    setRow(timeZoneLabel_, timeZonePopUp_, !d.isAllDay);
+    std::vector<PopUpEntry> zones;
+    for (const auto& option : m.timeZoneOptions())
+        zones.push_back(PopUpEntry::item(option.id, option.label));
+    zones.push_back(PopUpEntry::separator());
+    zones.push_back(PopUpEntry::item("__other__", "Other\u2026"));
+    timeZonePopUp_->set(zones, m.timeZoneIdentifier());
+    if (m.showingTimeZoneSearch() && !d.isAllDay && isVisible()) {
+        timeZoneSearch_->refresh();
+        if (!timeZoneSearch_->isVisible()) {
+            timeZoneSearch_->move(timeZonePopUp_->mapToGlobal(QPoint(0, timeZonePopUp_->height())));
+            timeZoneSearch_->show();
+            timeZoneSearch_->field()->setFocus();
+        }
+    } else if (timeZoneSearch_->isVisible()) {
+        timeZoneSearch_->hide();
+    }
+    setCurrentData(repeat_, static_cast<int>(m.repeatPreset()));
+    const bool custom = m.showsCustomRows();
+    setRow(frequencyLabel_, frequency_, custom);
+    setRow(everyLabel_, every_, custom);
+    const bool weekly = !d.recurrence || d.recurrence->frequency == RecurrenceRule::Frequency::weekly;
+    setRow(weekdaysLabel_, weekdays_, custom && weekly);
+    if (custom) {
+        setCurrentData(frequency_, static_cast<int>(m.customFrequency()));
+        const QSignalBlocker blocker(every_);
+        if (every_->count() != 30 || every_->itemText(1).toStdString() != intervalLabel(2, d.recurrence)) {
+            every_->clear();
+            for (int n = 1; n <= 30; ++n)
+                every_->addItem(QString::fromStdString(intervalLabel(n, d.recurrence)), n);
+        }
+        every_->setCurrentIndex(static_cast<int>(m.customInterval()) - 1);
+        weekdays_->setSelected(m.customWeekdays());
+    }
+    const bool repeats = d.recurrence.has_value();
+    setRow(endRepeatLabel_, endRepeat_, repeats);
+    setCurrentData(endRepeat_, static_cast<int>(m.repeatEndChoice()));
+    setRow(untilLabel_, until_, repeats && m.repeatEndChoice() == Model::RepeatEndChoice::onDate);
+    setDateTime(until_, toQt(m.repeatUntilDate(), calendar));
+    setRow(afterLabel_, after_, repeats && m.repeatEndChoice() == Model::RepeatEndChoice::after);
+    {
+        const QSignalBlocker blocker(after_);
+        after_->setCurrentIndex(static_cast<int>(std::clamp<std::int64_t>(m.repeatCount(), 1, 99)) - 1);
+    }
+    calendarPopUp_->set(entries(m.store().calendarGroups()), m.calendarIdentifier());
+    {
+        const QSignalBlocker blocker(alert_);
+        alert_->clear();
+        for (const auto& offset : m.alertOptions())
+            alert_->addItem(QString::fromStdString(EventDraft::alertLabel(offset, d.isAllDay)),
+                            QString::fromStdString(Model::alertKey(offset)));
+        alert_->setCurrentIndex(alert_->findData(QString::fromStdString(m.alertKey())));
+    }
+    setTextIfDifferent(url_, m.urlText());
+    {
+        const QSignalBlocker blocker(notes_);
+        notes_->setTextIfDifferent(QString::fromStdString(d.notes.value_or("")));
+    }
+
+    // Reminder face.
+    const ReminderDraft& r = m.reminder();
+    const ComposerReminderAccess access = m.store().reminderAccess();
+    setTextIfDifferent(reminderTitle_, r.title);
+    reminderFields_->setVisible(access == ComposerReminderAccess::granted);
+    accessSection_->setVisible(access != ComposerReminderAccess::granted);
+    {
+        const QSignalBlocker a(onADay_), b(atATime_);
+        onADay_->setChecked(m.reminderHasDay());
+        atATime_->setChecked(m.reminderHasTime());
+    }
+    setRow(dayLabel_, day_, m.reminderHasDay());
+    atATime_->setVisible(m.reminderHasDay());
+    setRow(timeLabel_, time_, m.reminderHasDay() && m.reminderHasTime());
+    setDateTime(day_, toQt(m.reminderDayDate(), calendar));
+    setDateTime(time_, toQt(m.reminderTimeDate(), calendar));
+    listPopUp_->set(entries(m.store().reminderListGroups()), m.reminderListIdentifier());
+    {
+        const QSignalBlocker blocker(reminderNotes_);
+        reminderNotes_->setTextIfDifferent(QString::fromStdString(r.notes.value_or("")));
+    }
+    switch (access) {
+    case ComposerReminderAccess::notDetermined:
+        accessHeading_->setText("Reminders access needed");
+        accessMessage_->setText("Vantrel needs access to Reminders to add a reminder. The calendar service asks once.");
+        accessButton_->setText("Allow reminders access");
+        break;
+    case ComposerReminderAccess::writeOnly:
+        accessHeading_->setText("Full reminders access is off");
+        accessMessage_->setText("Vantrel needs full access to list your reminder lists. Change it in the desktop's "
+                                "Online Accounts settings.");
+        accessButton_->setText("Open Online Accounts");
+        break;
+    case ComposerReminderAccess::denied:
+    case ComposerReminderAccess::granted:
+        accessHeading_->setText("Reminders access is off");
+        accessMessage_->setText("Turn on your task lists in the desktop's Online Accounts settings, and make sure "
+                                "the calendar service is running.");
+        accessButton_->setText("Open Online Accounts");
+        break;
+    }
+    accessButton_->setEnabled(!m.isRequestingReminderAccess());
+
+    // Footer.
+    const auto message = m.validationMessage();
+    message_->setVisible(message.has_value());
+    if (message) {
+        message_->setText(QString::fromStdString(*message));
+        QPalette p = message_->palette();
+        QColor color = m.validationIsError() ? QColor(230, 126, 34) : palette().color(QPalette::WindowText);
+        if (!m.validationIsError())
+            color.setAlphaF(0.6f);
+        p.setColor(QPalette::WindowText, color);
+        message_->setPalette(p);
+    }
+    saveSpanRow_->setVisible(m.pending() == Model::Pending::saveSpan);
+    deleteSpanBlock_->setVisible(m.pending() == Model::Pending::deleteSpan);
+    discardRow_->setVisible(m.confirmingDiscard());
+    delete_->setVisible(m.mode().isEdit());
+    delete_->setEnabled(!busy && m.pending() == Model::Pending::none);
+    cancel_->setEnabled(!busy);
+    save_->setEnabled(m.canSave());
+
+    if (!sizeChangePending_) {
+        // Layouts settle after the visibility changes above; measure then.
+        sizeChangePending_ = true;
+        QTimer::singleShot(0, this, [this] {
+            sizeChangePending_ = false;
+            emit sizeChanged();
+        });
+    }
+}
+
+} // namespace vantrel

@@ -1,0 +1,125 @@
+#pragma once
+
+// The content of the composer window: the editor for one new event, one new
+// reminder or one stored event, a pure view over one ComposerFormModel. The
+// event face has title and location, when (all day, starts, ends, time zone,
+// repeat with its custom and end rows), calendar and alert, URL and notes;
+// the reminder face has title, day and time, list and notes, or an
+// explanation while reminder access is missing. The footer holds the
+// validation line, the span questions and Delete / Cancel / Save.
+//
+// Main thread only; the model must outlive the form.
+
+#include "Vantrel/Composer/ComposerFormControls.h"
+#include "Vantrel/Composer/ComposerFormModel.h"
+
+#include <QWidget>
+
+#include <memory>
+
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QDateTimeEdit;
+class QFormLayout;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTimeEdit;
+
+namespace vantrel {
+
+class ComposerForm final : public QWidget {
+    Q_OBJECT
+public:
+    explicit ComposerForm(std::shared_ptr<ComposerFormModel> model, QWidget* parent = nullptr);
+    ~ComposerForm() override;
+
+    ComposerFormModel& model() const { return *model_; }
+    void refresh();
+    void focusTitle();
+
+    // For tests and the window.
+    QLineEdit* titleField() const { return title_; }
+    QPushButton* saveButton() const { return save_; }
+    QPushButton* cancelButton() const { return cancel_; }
+    QPushButton* deleteButton() const { return delete_; }
+    QLabel* messageLabel() const { return message_; }
+    PopUpButton* calendarPopUp() const { return calendarPopUp_; }
+    PopUpButton* timeZonePopUp() const { return timeZonePopUp_; }
+    QWidget* kindPicker() const { return kindPicker_; }
+    QWidget* reminderFace() const { return reminderFace_; }
+    QWidget* eventFace() const { return eventFace_; }
+    NotesEdit* notes() const { return notes_; }
+
+    static std::vector<PopUpEntry> entries(const std::vector<ComposerCalendarGroup>& groups);
+    static std::string intervalLabel(std::int64_t n, const std::optional<RecurrenceRule>& rule);
+
+signals:
+    void sizeChanged();
+
+private:
+    void build();
+    void setRow(QWidget* label, QWidget* field, bool visible);
+    std::shared_ptr<ComposerFormModel> model_;
+    std::uint64_t observer_ = 0;
+    bool sizeChangePending_ = false;
+
+    QWidget* kindPicker_ = nullptr;
+    QPushButton* eventSegment_ = nullptr;
+    QPushButton* reminderSegment_ = nullptr;
+    QWidget* eventFace_ = nullptr;
+    QLineEdit* title_ = nullptr;
+    QLineEdit* location_ = nullptr;
+    QCheckBox* allDay_ = nullptr;
+    QLabel* startsLabel_ = nullptr;
+    QDateTimeEdit* starts_ = nullptr;
+    QLabel* endsLabel_ = nullptr;
+    QDateTimeEdit* ends_ = nullptr;
+    QLabel* timeZoneLabel_ = nullptr;
+    PopUpButton* timeZonePopUp_ = nullptr;
+    TimeZoneSearchView* timeZoneSearch_ = nullptr;
+    QComboBox* repeat_ = nullptr;
+    QLabel* frequencyLabel_ = nullptr;
+    QComboBox* frequency_ = nullptr;
+    QLabel* everyLabel_ = nullptr;
+    QComboBox* every_ = nullptr;
+    QLabel* weekdaysLabel_ = nullptr;
+    WeekdayToggles* weekdays_ = nullptr;
+    QLabel* endRepeatLabel_ = nullptr;
+    QComboBox* endRepeat_ = nullptr;
+    QLabel* untilLabel_ = nullptr;
+    QDateEdit* until_ = nullptr;
+    QLabel* afterLabel_ = nullptr;
+    QComboBox* after_ = nullptr;
+    PopUpButton* calendarPopUp_ = nullptr;
+    QComboBox* alert_ = nullptr;
+    QLineEdit* url_ = nullptr;
+    NotesEdit* notes_ = nullptr;
+
+    QWidget* reminderFace_ = nullptr;
+    QLineEdit* reminderTitle_ = nullptr;
+    QWidget* reminderFields_ = nullptr;
+    QCheckBox* onADay_ = nullptr;
+    QLabel* dayLabel_ = nullptr;
+    QDateEdit* day_ = nullptr;
+    QCheckBox* atATime_ = nullptr;
+    QLabel* timeLabel_ = nullptr;
+    QTimeEdit* time_ = nullptr;
+    PopUpButton* listPopUp_ = nullptr;
+    NotesEdit* reminderNotes_ = nullptr;
+    QWidget* accessSection_ = nullptr;
+    QLabel* accessHeading_ = nullptr;
+    QLabel* accessMessage_ = nullptr;
+    QPushButton* accessButton_ = nullptr;
+
+    QLabel* message_ = nullptr;
+    QWidget* saveSpanRow_ = nullptr;
+    QWidget* deleteSpanBlock_ = nullptr;
+    QPushButton* delete_ = nullptr;
+    QPushButton* cancel_ = nullptr;
+    QPushButton* save_ = nullptr;
+    QWidget* discardRow_ = nullptr;
+};
+
+} // namespace vantrel

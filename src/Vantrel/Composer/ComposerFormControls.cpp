@@ -1,0 +1,270 @@
+#include "Vantrel/Composer/ComposerFormControls.h"
+
+#include "Vantrel/Composer/ComposerFormModel.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPainter>
+#include <QPixmap>
+#include <QStandardItemModel>
+#include <QTextBlock>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace vantrel {
+
+namespace {
+
+QIcon dotIcon(const RGBAColor& color)
+{
+    QPixmap pixmap(16, 16);
+    pixmap.setDevicePixelRatio(2.0);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor::fromRgbF(static_cast<float>(color.red), static_cast<float>(color.green),
+                                      static_cast<float>(color.blue), static_cast<float>(color.alpha)));
+    painter.drawEllipse(QRectF(0, 0, 8, 8));
+    return QIcon(pixmap);
+}
+
+} // namespace
+
+// MARK: pop-up
+
+PopUpButton::PopUpButton(QWidget* parent) : QComboBox(parent)
+{
+    setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    setIconSize(QSize(8, 8));
+    connect(this, &QComboBox::activated, this, [this](int index) {
+        const QVariant id = itemData(index);
+        if (id.isValid() && onSelect)
+            onSelect(id.toString().toStdString());
+    });
+}
+
+void PopUpButton::set(const std::vector<PopUpEntry>& entries, const std::string& selection)
+{
+    const QSignalBlocker blocker(this);
+    if (entries != entries_) {
+        entries_ = entries;
+        ++rebuilds_;
+        clear();
+        auto* items = qobject_cast<QStandardItemModel*>(model());
+        for (const auto& entry : entries_) {
+            switch (entry.type) {
+            case PopUpEntry::Type::separator:
+                insertSeparator(count());
+                break;
+            case PopUpEntry::Type::header: {
+                addItem(QString::fromStdString(entry.title));
+                if (items) {
+                    QStandardItem* item = items->item(count() - 1);
+                    item->setFlags(item->flags() & ~(Qt::ItemIsSelectable | Qt::ItemIsEnabled));
+                    QFont bold = font();
+                    bold.setBold(true);
+                    item->setFont(bold);
+                }
+                break;
+            }
+            case PopUpEntry::Type::item:
+                if (entry.dot)
+                    addItem(dotIcon(*entry.dot), QString::fromStdString(entry.title), QString::fromStdString(entry.id));
+                else
+                    addItem(QString::fromStdString(entry.title), QString::fromStdString(entry.id));
+                break;
+            }
+        }
+    }
+    const int index = findData(QString::fromStdString(selection));
+    if (index != currentIndex())
+        setCurrentIndex(index);
+}
+
+QSize PopUpButton::sizeHint() const
+{
+    QSize size = QComboBox::sizeHint();
+    // Sized for the current title, not the widest entry.
+    const QString title = currentText();
+    const int textWidth = fontMetrics().horizontalAdvance(title);
+    int widest = 0;
+    for (int i = 0; i < count(); ++i)
+        widest = std::max(widest, fontMetrics().horizontalAdvance(itemText(i)));
+    size.setWidth(std::min(200, size.width() - widest + textWidth));
+    return size;
+}
+
+QSize PopUpButton::minimumSizeHint() const
+{
+    QSize size = sizeHint();
+    size.setWidth(std::min(size.width(), 80));
+    return size;
+}
+
+// MARK: weekdays
+
+WeekdayToggles::WeekdayToggles(Weekday first, std::vector<std::string> letters, std::vector<std::string> names,
+                               QWidget* parent)
+    : QWidget(parent)
+{
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(4);
+    for (std::size_t i = 0; i < 7; ++i) {
+        const Weekday day = advancedWeekday(first, static_cast<int>(i));
+        auto* button = new QToolButton(this);
+        button->setCheckable(true);
+        button->setText(i < letters.size() ? QString::fromStdString(letters[i]) : QString());
+        const auto nameIndex = static_cast<std::size_t>(static_cast<int>(day) - 1);
+        button->setAccessibleName(nameIndex < names.size() ? QString::fromStdString(names[nameIndex]) : QString());
+        button->setFixedSize(24, 24);
+        QFont font = button->font();
+        font.setPixelSize(11);
+        font.setWeight(QFont::DemiBold);
+        button->setFont(font);
+        button->setStyleSheet("QToolButton { border-radius: 12px; border: none;"
+                              " background: rgba(128,128,128,0.16); }"
+                              "QToolButton:checked { background: palette(highlight);"
+                              " color: palette(highlighted-text); }");
+        connect(button, &QToolButton::clicked, this, [this, day] {
+            if (onToggle)
+                onToggle(day);
+        });
+        row->addWidget(button);
+        buttons_.emplace_back(day, button);
+    }
+    row->addStretch();
+}
+
+void WeekdayToggles::setSelected(const std::set<Weekday>& days)
+{
+    for (auto& [day, button] : buttons_) {
+        const QSignalBlocker blocker(button);
+        button->setChecked(days.count(day) > 0);
+    }
+}
+
+QAbstractButton* WeekdayToggles::button(Weekday day) const
+{
+    for (const auto& [d, button] : buttons_)
+        if (d == day)
+            return button;
+    return nullptr;
+}
+
+// MARK: time-zone search
+
+TimeZoneSearchView::TimeZoneSearchView(ComposerFormModel& model, QWidget* parent)
+    : QWidget(parent), model_(model), field_(new QLineEdit(this)), list_(new QListWidget(this))
+{
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(12, 12, 12, 12);
+    column->setSpacing(8);
+    field_->setPlaceholderText("Search time zones");
+    field_->setClearButtonEnabled(true);
+    list_->setFixedHeight(260);
+    column->addWidget(field_);
+    column->addWidget(list_);
+    setFixedWidth(320);
+    connect(field_, &QLineEdit::textEdited, this,
+            [this](const QString& text) { model_.setTimeZoneSearch(text.toStdString()); });
+    connect(field_, &QLineEdit::returnPressed, this, [this] {
+        if (list_->count() > 0)
+            model_.chooseTimeZone(list_->item(0)->data(Qt::UserRole).toString().toStdString());
+    });
+    connect(list_, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) {
+        model_.chooseTimeZone(item->data(Qt::UserRole).toString().toStdString());
+    });
+    connect(list_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
+        model_.chooseTimeZone(item->data(Qt::UserRole).toString().toStdString());
+    });
+}
+
+void TimeZoneSearchView::refresh()
+{
+    const QString query = QString::fromStdString(model_.timeZoneSearch());
+    if (field_->text() != query)
+        field_->setText(query);
+    if (shownQuery_ == model_.timeZoneSearch())
+        return;
+    shownQuery_ = model_.timeZoneSearch();
+    list_->clear();
+    const std::string current = model_.timeZoneIdentifier();
+    for (const auto& option : model_.timeZoneSearchResults()) {
+        auto* item = new QListWidgetItem(QString::fromStdString(option.label), list_);
+        item->setData(Qt::UserRole, QString::fromStdString(option.id));
+        if (option.id == current)
+            item->setText(item->text() + QStringLiteral("  \u2713"));
+    }
+}
+
+// MARK: notes
+
+NotesEdit::NotesEdit(QWidget* parent) : QPlainTextEdit(parent)
+{
+    setAccessibleName("Notes");
+    setTabChangesFocus(true);
+    document()->setDocumentMargin(2);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    connect(this, &QPlainTextEdit::textChanged, this, &NotesEdit::refit);
+    refit();
+}
+
+void NotesEdit::resizeEvent(QResizeEvent* event)
+{
+    QPlainTextEdit::resizeEvent(event);
+    refit(); // wrapping depends on the width
+}
+
+void NotesEdit::setTextIfDifferent(const QString& text)
+{
+    if (toPlainText() == text)
+        return;
+    setPlainText(text);
+    refit();
+}
+
+int NotesEdit::lineHeight() const
+{
+    return static_cast<int>(std::ceil(fontMetrics().lineSpacing()));
+}
+
+int NotesEdit::fittingHeight() const
+{
+    const QMargins margins = contentsMargins();
+    const int inset = 2 * static_cast<int>(std::ceil(document()->documentMargin())) + margins.top() + margins.bottom();
+    // The plain-text layout measures the document in lines.
+    const int lines = static_cast<int>(std::ceil(document()->documentLayout()->documentSize().height()));
+    return std::clamp(lines, 3, 10) * lineHeight() + inset + 2;
+}
+
+QSize NotesEdit::sizeHint() const
+{
+    return QSize(200, fittingHeight());
+}
+
+QSize NotesEdit::minimumSizeHint() const
+{
+    return QSize(100, fittingHeight());
+}
+
+void NotesEdit::refit()
+{
+    const int lines = static_cast<int>(std::ceil(document()->documentLayout()->documentSize().height()));
+    setVerticalScrollBarPolicy(lines > 10 ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    const int height = fittingHeight();
+    if (height == lastHeight_)
+        return;
+    lastHeight_ = height;
+    setFixedHeight(height);
+    updateGeometry();
+}
+
+} // namespace vantrel

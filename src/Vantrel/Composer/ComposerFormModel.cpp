@@ -1,0 +1,1058 @@
+#include "Vantrel/Composer/ComposerFormModel.h"
+
+#include "CalendarCore/QuickEntry/QuickEntryText.h"
+#include "CalendarCore/Time/PlatformTimeZone.h"
+#include "CalendarCore/Time/TimeZoneSet.h"
+#include "Platform/Log.h"
+#include "Vantrel/Composer/ComposerUndoRegistrar.h"
+
+#include <unicode/locid.h>
+#include <unicode/strenum.h>
+#include <unicode/timezone.h>
+#include <unicode/tznames.h>
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
+
+#include <algorithm>
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <memory>
+#include <utility>
+
+namespace vantrel {
+
+namespace {
+
+std::string replacingUnderscores(std::string text)
+{
+    std::replace(text.begin(), text.end(), '_', ' ');
+    return text;
+}
+
+std::vector<std::string> pieces(const std::string& identifier)
+{
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    while (true) {
+        auto slash = identifier.find('/', start);
+        parts.push_back(identifier.substr(start, slash - start));
+        if (slash == std::string::npos)
+            break;
+        start = slash + 1;
+    }
+    return parts;
+}
+
+std::string trimmedBlanks(std::string_view text)
+{
+    auto first = text.find_first_not_of(" \t");
+    if (first == std::string_view::npos)
+        return {};
+    auto last = text.find_last_not_of(" \t");
+    return std::string(text.substr(first, last - first + 1));
+}
+
+std::vector<std::string> knownZoneIdentifiers()
+{
+    std::vector<std::string> result;
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::StringEnumeration> ids(
+        icu::TimeZone::createTimeZoneIDEnumeration(UCAL_ZONE_TYPE_CANONICAL_LOCATION, nullptr, nullptr, status));
+    if (U_FAILURE(status) || !ids)
+        return result;
+    while (const char* id = ids->next(nullptr, status)) {
+        if (U_FAILURE(status))
+            break;
+        result.emplace_back(id);
+    }
+    return result;
+}
+
+std::string genericName(const std::string& identifier, Instant at)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::TimeZoneNames> names(icu::TimeZoneNames::createInstance(icu::Locale::getDefault(), status));
+    if (U_FAILURE(status) || !names)
+        return {};
+    icu::UnicodeString name;
+    names->getDisplayName(icu::UnicodeString::fromUTF8(identifier), UTZNM_LONG_GENERIC,
+                          static_cast<UDate>(millisecondsSince1970(at)), name);
+    std::string result;
+    name.toUTF8String(result);
+    return result;
+}
+
+// Words: runs of letters and digits.
+bool hasWordStartingWith(const std::string& text, const std::string& query)
+{
+    icu::UnicodeString u = icu::UnicodeString::fromUTF8(text);
+    icu::UnicodeString q = icu::UnicodeString::fromUTF8(query);
+    int32_t i = 0;
+    const int32_t n = u.length();
+    while (i < n) {
+        while (i < n && !u_isalnum(u.char32At(i)))
+            i = u.moveIndex32(i, 1);
+        const int32_t wordStart = i;
+        while (i < n && u_isalnum(u.char32At(i)))
+            i = u.moveIndex32(i, 1);
+        if (i > wordStart && u.tempSubString(wordStart, n - wordStart).startsWith(q))
+            return true;
+    }
+    return false;
+}
+
+std::string issueMessage(EventDraft::Issue issue)
+{
+    switch (issue) {
+    case EventDraft::Issue::titleMissing:
+        return "Give it a title";
+    case EventDraft::Issue::endBeforeStart:
+        return "The end is before the start";
+    case EventDraft::Issue::recurrenceEndsBeforeStart:
+        return "End repeat is before the first event";
+    case EventDraft::Issue::invalidRecurrence:
+        return "The repeat rule cannot be saved";
+    }
+    return "The event cannot be saved";
+}
+
+} // namespace
+
+std::string_view rawValue(ComposerFormModel::Kind kind) noexcept
+{
+    return kind == ComposerFormModel::Kind::reminder ? "reminder" : "event";
+}
+
+std::string_view rawValue(ComposerFormModel::RepeatEndChoice choice) noexcept
+{
+    switch (choice) {
+    case ComposerFormModel::RepeatEndChoice::never:
+        return "never";
+    case ComposerFormModel::RepeatEndChoice::onDate:
+        return "onDate";
+    case ComposerFormModel::RepeatEndChoice::after:
+        return "after";
+    }
+    return "never";
+}
+
+ComposerFormModel::ComposerFormModel(Mode mode, const EventDraft& draft, std::shared_ptr<ComposerStore> store,
+                                     PlatformCalendar calendar, EventDraft::Defaults defaults,
+                                     std::vector<std::string> extraTimeZoneIdentifiers, UndoManagerProvider undoManager,
+                                     std::optional<ReminderDraft> reminder, Kind kind, Executor& main)
+    : now([] { return std::chrono::time_point_cast<std::chrono::milliseconds>(std::chrono::system_clock::now()); }),
+      currentTimeZoneIdentifier([] { return PlatformTimeZone::current().identifier(); }),
+      kind_(mode.isEdit() ? Kind::event : kind), mode_(std::move(mode)), store_(std::move(store)),
+      calendar_(std::move(calendar)), defaults_(std::move(defaults)),
+      extraTimeZoneIdentifiers_(std::move(extraTimeZoneIdentifiers)), undoManager_(std::move(undoManager)), main_(main)
+{
+    ReminderDraft r =
+        reminder ? *reminder : ReminderDraft{"", std::nullopt, dayOf(draft.start), std::nullopt, std::nullopt};
+    if (!store_->reminderList(r.listIdentifier)) {
+        auto list = store_->defaultReminderList();
+        r.listIdentifier = list ? std::optional<std::string>(list->id) : std::nullopt;
+    }
+    reminder_ = r;
+    originalReminder_ = r.normalised();
+
+    EventDraft d = draft.normalised(calendar_);
+    if (!store_->calendar(d.calendarIdentifier)) {
+        auto c = store_->defaultCalendar();
+        d.calendarIdentifier = c ? std::optional<std::string>(c->id) : std::nullopt;
+    }
+    draft_ = d;
+    original_ = d;
+    urlText_ = d.url.value_or("");
+    originalURLText_ = urlText_;
+    if (!d.isAllDay)
+        rememberedTimes_ = EventDraft::TimeRange{d.start, d.end};
+    issues_ = draft_.issues(calendar_);
+}
+
+ComposerFormModel::~ComposerFormModel() = default;
+
+void ComposerFormModel::setDraft(EventDraft draft)
+{
+    if (draft == draft_)
+        return;
+    draft_ = std::move(draft);
+    issues_ = draft_.issues(calendar_);
+    changed();
+}
+
+void ComposerFormModel::setURLText(std::string text)
+{
+    if (text == urlText_)
+        return;
+    urlText_ = std::move(text);
+    changed();
+}
+
+void ComposerFormModel::setPending(Pending pending)
+{
+    if (pending == pending_)
+        return;
+    pending_ = pending;
+    changed();
+}
+
+void ComposerFormModel::clearErrorMessage()
+{
+    if (!errorMessage_)
+        return;
+    errorMessage_.reset();
+    changed();
+}
+
+void ComposerFormModel::setConfirmingDiscard(bool on)
+{
+    if (on == confirmingDiscard_)
+        return;
+    confirmingDiscard_ = on;
+    changed();
+}
+
+void ComposerFormModel::setShowingTimeZoneSearch(bool on)
+{
+    if (on == showingTimeZoneSearch_)
+        return;
+    showingTimeZoneSearch_ = on;
+    changed();
+}
+
+void ComposerFormModel::setTimeZoneSearch(std::string query)
+{
+    if (query == timeZoneSearch_)
+        return;
+    timeZoneSearch_ = std::move(query);
+    changed();
+}
+
+void ComposerFormModel::setReminder(ReminderDraft reminder)
+{
+    if (reminder == reminder_)
+        return;
+    reminder_ = std::move(reminder);
+    changed();
+}
+
+std::string ComposerFormModel::windowTitle() const
+{
+    if (mode_.isEdit())
+        return "Edit event";
+    return kind_ == Kind::reminder ? "New reminder" : "New event";
+}
+
+bool ComposerFormModel::isDirty() const
+{
+    if (kind_ == Kind::reminder)
+        return reminder_.normalised() != originalReminder_;
+    return draft_.normalised(calendar_) != original_ || trimmedBlanks(urlText_) != originalURLText_;
+}
+
+bool ComposerFormModel::titleIsMissing() const
+{
+    return std::find(issues_.begin(), issues_.end(), EventDraft::Issue::titleMissing) != issues_.end();
+}
+
+// MARK: kind
+
+void ComposerFormModel::toggleKind()
+{
+    setKind(kind_ == Kind::event ? Kind::reminder : Kind::event);
+}
+
+void ComposerFormModel::setKind(Kind kind)
+{
+    if (mode_.isEdit() || kind == kind_ || isBusy_)
+        return;
+    errorMessage_.reset();
+    attemptedSave_ = false;
+    pending_ = Pending::none;
+    if (kind == Kind::reminder) {
+        std::optional<std::string> list = reminder_.listIdentifier;
+        if (!list)
+            if (auto d = store_->defaultReminderList())
+                list = d->id;
+        ReminderDraft carried = ReminderDraft::carrying(draft_, list, calendar_);
+        if (draft_.start == original_.start && draft_.end == original_.end && draft_.isAllDay == original_.isAllDay)
+            carried.dueTime = reminder_.dueTime;
+        reminder_ = carried;
+    } else {
+        EventDraft d = draft_;
+        d.title = reminder_.title;
+        d.notes = reminder_.notes;
+        setDraft(d);
+        if (reminder_.dueDay && *reminder_.dueDay != dayOf(draft_.start))
+            setStartDay(reminder_.dueDay->noon(calendar_));
+    }
+    kind_ = kind;
+    if (kind == Kind::reminder && store_->reminderAccess() == ComposerReminderAccess::granted &&
+        !reminder_.listIdentifier)
+        if (auto d = store_->defaultReminderList())
+            reminder_.listIdentifier = d->id;
+    changed();
+}
+
+// MARK: dates
+
+Instant ComposerFormModel::stepped(Instant date, Instant old) const
+{
+    const auto difference = date - old;
+    if (difference != std::chrono::seconds(60) && difference != std::chrono::seconds(-60))
+        return date;
+    Instant result =
+        old + (difference > Instant::duration::zero() ? std::chrono::seconds(300) : std::chrono::seconds(-300));
+    auto components = calendar_.components(old);
+    if (components && components->minute % 5 == 0) {
+        // Counted from 2001-01-01 00:00:00 UTC.
+        constexpr double reference = 978307200.0;
+        const double seconds = secondsSince1970(result) - reference;
+        const double rounded = std::round(seconds / 300.0) * 300.0;
+        result = instantFromSeconds(rounded + reference);
+    }
+    return result;
+}
+
+void ComposerFormModel::setStart(Instant date)
+{
+    EventDraft d = draft_;
+    d.moveStart(stepped(date, draft_.start));
+    setDraft(d);
+}
+
+void ComposerFormModel::setEnd(Instant date)
+{
+    EventDraft d = draft_;
+    d.setEnd(stepped(date, draft_.end), calendar_);
+    setDraft(d);
+}
+
+Instant ComposerFormModel::startDayDate() const
+{
+    return dayOf(draft_.start).noon(calendar_);
+}
+
+void ComposerFormModel::setStartDay(Instant date)
+{
+    EventDraft d = draft_;
+    d.moveStart(dayOf(date).startOfDay(calendar_));
+    setDraft(d);
+}
+
+void ComposerFormModel::setLastDay(Instant date)
+{
+    EventDraft d = draft_;
+    d.setLastDay(dayOf(date), calendar_);
+    setDraft(d);
+}
+
+void ComposerFormModel::setAllDay(bool on)
+{
+    if (on == draft_.isAllDay)
+        return;
+    EventDraft d = draft_;
+    if (on) {
+        rememberedTimes_ = EventDraft::TimeRange{draft_.start, draft_.end};
+        d.setAllDay(true, calendar_, std::nullopt, 3600, std::nullopt);
+    } else {
+        std::optional<std::string> zone = original_.timeZoneIdentifier;
+        if (!zone)
+            zone = defaults_.timeZoneIdentifier;
+        d.setAllDay(false, calendar_, rememberedTimes_, static_cast<double>(defaults_.durationMinutes) * 60.0, zone);
+    }
+    if (d.alertOffset)
+        d.alertOffset = on ? defaults_.allDayAlertOffset : defaults_.alertOffset;
+    setDraft(d);
+}
+
+// MARK: repeat
+
+EventDraft::RecurrencePreset ComposerFormModel::repeatPreset() const
+{
+    return EventDraft::recurrencePreset(draft_.recurrence, dayOf(draft_.start));
+}
+
+void ComposerFormModel::setRepeatPreset(EventDraft::RecurrencePreset preset)
+{
+    using Preset = EventDraft::RecurrencePreset;
+    if (preset != Preset::custom && preset == repeatPreset())
+        return;
+    EventDraft d = draft_;
+    d.setRecurrencePreset(preset, calendar_);
+    if (preset == Preset::custom)
+        customExpanded_ = true;
+    if (d == draft_)
+        changed();
+    setDraft(d);
+}
+
+bool ComposerFormModel::showsCustomRows() const
+{
+    if (!draft_.recurrence)
+        return false;
+    return customExpanded_ || repeatPreset() == EventDraft::RecurrencePreset::custom;
+}
+
+void ComposerFormModel::editRule(const std::function<void(RecurrenceRule&)>& edit)
+{
+    if (!draft_.recurrence)
+        return;
+    EventDraft d = draft_;
+    edit(*d.recurrence);
+    setDraft(d);
+}
+
+RecurrenceRule::Frequency ComposerFormModel::customFrequency() const
+{
+    return draft_.recurrence ? draft_.recurrence->frequency : RecurrenceRule::Frequency::weekly;
+}
+
+void ComposerFormModel::setCustomFrequency(RecurrenceRule::Frequency frequency)
+{
+    const Weekday startWeekday = dayOf(draft_.start).weekday();
+    editRule([&](RecurrenceRule& rule) {
+        rule.frequency = frequency;
+        switch (frequency) {
+        case RecurrenceRule::Frequency::daily:
+            rule.daysOfTheWeek.clear();
+            rule.daysOfTheMonth.clear();
+            break;
+        case RecurrenceRule::Frequency::monthly:
+        case RecurrenceRule::Frequency::yearly:
+            rule.daysOfTheWeek.clear();
+            break;
+        case RecurrenceRule::Frequency::weekly:
+            rule.daysOfTheMonth.clear();
+            if (rule.daysOfTheWeek.empty())
+                rule.daysOfTheWeek.push_back(RecurrenceRule::WeekdayOccurrence(startWeekday, 0));
+            break;
+        }
+    });
+}
+
+std::int64_t ComposerFormModel::customInterval() const
+{
+    return draft_.recurrence ? std::max<std::int64_t>(1, draft_.recurrence->interval) : 1;
+}
+
+void ComposerFormModel::setCustomInterval(std::int64_t interval)
+{
+    editRule([&](RecurrenceRule& rule) { rule.interval = std::clamp<std::int64_t>(interval, 1, 30); });
+}
+
+std::set<Weekday> ComposerFormModel::customWeekdays() const
+{
+    std::set<Weekday> result;
+    if (draft_.recurrence)
+        for (const auto& occurrence : draft_.recurrence->daysOfTheWeek)
+            result.insert(occurrence.weekday);
+    return result;
+}
+
+void ComposerFormModel::toggleWeekday(Weekday weekday)
+{
+    if (!draft_.recurrence)
+        return;
+    std::set<Weekday> days = customWeekdays();
+    if (days.count(weekday)) {
+        if (days.size() < 2)
+            return;
+        days.erase(weekday);
+    } else {
+        days.insert(weekday);
+    }
+    editRule([&](RecurrenceRule& rule) {
+        rule.daysOfTheWeek.clear();
+        for (Weekday w : days) // Sunday first
+            rule.daysOfTheWeek.push_back(RecurrenceRule::WeekdayOccurrence(w, 0));
+    });
+}
+
+ComposerFormModel::RepeatEndChoice ComposerFormModel::repeatEndChoice() const
+{
+    if (!draft_.recurrence)
+        return RepeatEndChoice::never;
+    switch (draft_.recurrence->end.kind()) {
+    case RecurrenceRule::End::Kind::count:
+        return RepeatEndChoice::after;
+    case RecurrenceRule::End::Kind::until:
+        return RepeatEndChoice::onDate;
+    case RecurrenceRule::End::Kind::never:
+        return RepeatEndChoice::never;
+    }
+    return RepeatEndChoice::never;
+}
+
+void ComposerFormModel::setRepeatEndChoice(RepeatEndChoice choice)
+{
+    const DayDate until = defaultUntilDay();
+    editRule([&](RecurrenceRule& rule) {
+        switch (choice) {
+        case RepeatEndChoice::never:
+            rule.end = RecurrenceRule::End::never();
+            break;
+        case RepeatEndChoice::onDate:
+            if (rule.end.kind() != RecurrenceRule::End::Kind::until)
+                rule.end = RecurrenceRule::End::until(until);
+            break;
+        case RepeatEndChoice::after:
+            if (rule.end.kind() != RecurrenceRule::End::Kind::count)
+                rule.end = RecurrenceRule::End::count(10);
+            break;
+        }
+    });
+}
+
+DayDate ComposerFormModel::defaultUntilDay() const
+{
+    std::int64_t months = 1;
+    if (draft_.recurrence) {
+        switch (draft_.recurrence->frequency) {
+        case RecurrenceRule::Frequency::daily:
+        case RecurrenceRule::Frequency::weekly:
+            months = 1;
+            break;
+        case RecurrenceRule::Frequency::monthly:
+            months = 12;
+            break;
+        case RecurrenceRule::Frequency::yearly:
+            months = 120;
+            break;
+        }
+    }
+    return dayOf(draft_.start).addingMonths(months);
+}
+
+Instant ComposerFormModel::repeatUntilDate() const
+{
+    if (draft_.recurrence)
+        if (auto until = draft_.recurrence->end.untilDay())
+            return until->noon(calendar_);
+    return defaultUntilDay().noon(calendar_);
+}
+
+void ComposerFormModel::setRepeatUntil(Instant date)
+{
+    const DayDate day = dayOf(date);
+    editRule([&](RecurrenceRule& rule) { rule.end = RecurrenceRule::End::until(day); });
+}
+
+std::int64_t ComposerFormModel::repeatCount() const
+{
+    if (draft_.recurrence)
+        if (auto count = draft_.recurrence->end.countValue())
+            return *count;
+    return 10;
+}
+
+void ComposerFormModel::setRepeatCount(std::int64_t count)
+{
+    editRule(
+        [&](RecurrenceRule& rule) { rule.end = RecurrenceRule::End::count(std::clamp<std::int64_t>(count, 1, 99)); });
+}
+
+// MARK: time zones
+
+std::string ComposerFormModel::timeZoneIdentifier() const
+{
+    return draft_.timeZoneIdentifier.value_or(currentTimeZoneIdentifier());
+}
+
+void ComposerFormModel::setTimeZoneIdentifier(std::string identifier)
+{
+    EventDraft d = draft_;
+    d.timeZoneIdentifier = std::move(identifier);
+    setDraft(d);
+}
+
+std::optional<ComposerFormModel::TimeZoneOption> ComposerFormModel::option(const std::string& identifier, Instant at)
+{
+    auto zone = PlatformTimeZone::named(identifier);
+    if (!zone)
+        return std::nullopt;
+    const auto parts = pieces(identifier);
+    return TimeZoneOption{identifier, replacingUnderscores(parts.back()) + " (" +
+                                          TimeZoneSet::offsetString(zone->secondsFromGMT(at), "UTC") + ")"};
+}
+
+std::string ComposerFormModel::longLabel(const std::string& identifier, Instant at)
+{
+    auto zone = PlatformTimeZone::named(identifier);
+    const auto parts = pieces(identifier);
+    std::string label = replacingUnderscores(parts.back());
+    if (parts.size() >= 2)
+        label += ", " + replacingUnderscores(parts.front());
+    const int offset = zone ? zone->secondsFromGMT(at) : 0;
+    return label + " (" + TimeZoneSet::offsetString(offset, "UTC") + ")";
+}
+
+std::vector<ComposerFormModel::TimeZoneOption> ComposerFormModel::timeZoneOptions() const
+{
+    std::vector<std::string> ids{currentTimeZoneIdentifier()};
+    auto addOnce = [&ids](const std::string& id) {
+        if (std::find(ids.begin(), ids.end(), id) == ids.end())
+            ids.push_back(id);
+    };
+    for (const auto& id : extraTimeZoneIdentifiers_)
+        addOnce(id);
+    if (draft_.timeZoneIdentifier)
+        addOnce(*draft_.timeZoneIdentifier);
+    std::vector<TimeZoneOption> result;
+    for (const auto& id : ids)
+        if (auto o = option(id, draft_.start))
+            result.push_back(*o);
+    return result;
+}
+
+std::vector<ComposerFormModel::TimeZoneOption> ComposerFormModel::timeZoneSearchResults() const
+{
+    const std::string query = QuickEntryText::folded(trimmedBlanks(timeZoneSearch_));
+    std::vector<TimeZoneOption> prefix;
+    std::vector<TimeZoneOption> other;
+    for (const auto& id : knownZoneIdentifiers()) {
+        if (!PlatformTimeZone::named(id))
+            continue;
+        TimeZoneOption o{id, longLabel(id, draft_.start)};
+        if (query.empty()) {
+            prefix.push_back(std::move(o));
+            continue;
+        }
+        const std::string searched = QuickEntryText::folded(o.label + " " + id + " " + genericName(id, draft_.start));
+        if (searched.find(query) == std::string::npos)
+            continue;
+        if (hasWordStartingWith(searched, query))
+            prefix.push_back(std::move(o));
+        else
+            other.push_back(std::move(o));
+    }
+    prefix.insert(prefix.end(), other.begin(), other.end());
+    return prefix;
+}
+
+void ComposerFormModel::chooseTimeZone(std::string identifier)
+{
+    EventDraft d = draft_;
+    d.timeZoneIdentifier = std::move(identifier);
+    setDraft(d);
+    showingTimeZoneSearch_ = false;
+    timeZoneSearch_.clear();
+    changed();
+}
+
+// MARK: calendar and alert
+
+std::string ComposerFormModel::calendarIdentifier() const
+{
+    if (draft_.calendarIdentifier)
+        return *draft_.calendarIdentifier;
+    if (auto c = store_->defaultCalendar())
+        return c->id;
+    return {};
+}
+
+void ComposerFormModel::setCalendarIdentifier(std::string identifier)
+{
+    EventDraft d = draft_;
+    d.calendarIdentifier = std::move(identifier);
+    setDraft(d);
+}
+
+std::string ComposerFormModel::alertKey(std::optional<double> offset)
+{
+    if (!offset)
+        return "none";
+    const double value = std::trunc(*offset);
+    if (!std::isfinite(value))
+        return "none";
+    return std::to_string(static_cast<long long>(std::clamp(value, -9.2e18, 9.2e18)));
+}
+
+std::string ComposerFormModel::alertKey() const
+{
+    return alertKey(draft_.alertOffset);
+}
+
+void ComposerFormModel::setAlertKey(std::string_view key)
+{
+    EventDraft d = draft_;
+    long long seconds = 0;
+    auto [end, error] = std::from_chars(key.data(), key.data() + key.size(), seconds);
+    if (key == "none" || key.empty() || error != std::errc() || end != key.data() + key.size())
+        d.alertOffset.reset();
+    else
+        d.alertOffset = static_cast<double>(seconds);
+    setDraft(d);
+}
+
+std::vector<std::optional<double>> ComposerFormModel::alertOptions() const
+{
+    std::vector<std::optional<double>> options;
+    if (draft_.isAllDay)
+        options.assign(EventDraft::allDayAlertOffsets.begin(), EventDraft::allDayAlertOffsets.end());
+    else
+        options.assign(EventDraft::timedAlertOffsets.begin(), EventDraft::timedAlertOffsets.end());
+    if (draft_.alertOffset && std::find(options.begin(), options.end(), draft_.alertOffset) == options.end()) {
+        auto at = std::find_if(options.begin(), options.end(),
+                               [&](const std::optional<double>& o) { return o && *o < *draft_.alertOffset; });
+        options.insert(at, draft_.alertOffset);
+    }
+    return options;
+}
+
+// MARK: reminder
+
+bool ComposerFormModel::reminderHasDay() const
+{
+    return reminder_.dueDay.has_value();
+}
+
+void ComposerFormModel::setReminderHasDay(bool on)
+{
+    ReminderDraft r = reminder_;
+    if (on) {
+        if (!r.dueDay)
+            r.dueDay = originalReminder_.dueDay.value_or(dayOf(draft_.start));
+    } else {
+        r.dueDay.reset();
+        r.dueTime.reset();
+    }
+    setReminder(r);
+}
+
+Instant ComposerFormModel::reminderDayDate() const
+{
+    return reminder_.dueDay.value_or(dayOf(draft_.start)).noon(calendar_);
+}
+
+void ComposerFormModel::setReminderDayDate(Instant date)
+{
+    ReminderDraft r = reminder_;
+    r.dueDay = dayOf(date);
+    setReminder(r);
+}
+
+bool ComposerFormModel::reminderHasTime() const
+{
+    return reminder_.dueTime.has_value();
+}
+
+void ComposerFormModel::setReminderHasTime(bool on)
+{
+    ReminderDraft r = reminder_;
+    if (!on) {
+        r.dueTime.reset();
+    } else if (!r.dueTime) {
+        const Instant current = now();
+        if (r.dueDay && *r.dueDay == dayOf(current)) {
+            auto c = calendar_.components(current);
+            r.dueTime = ReminderDraft::TimeOfDay{std::min<std::int64_t>(23, (c ? c->hour : 0) + 1), 0};
+        } else {
+            r.dueTime = ReminderDraft::TimeOfDay{9, 0};
+        }
+    }
+    setReminder(r);
+}
+
+Instant ComposerFormModel::reminderTimeDate() const
+{
+    const ReminderDraft::TimeOfDay time = reminder_.dueTime.value_or(ReminderDraft::TimeOfDay{9, 0});
+    return time.date(reminder_.dueDay.value_or(dayOf(draft_.start)), calendar_);
+}
+
+void ComposerFormModel::setReminderTimeDate(Instant date)
+{
+    ReminderDraft r = reminder_;
+    r.dueTime = ReminderDraft::TimeOfDay::of(date, calendar_);
+    setReminder(r);
+}
+
+std::string ComposerFormModel::reminderListIdentifier() const
+{
+    if (reminder_.listIdentifier)
+        return *reminder_.listIdentifier;
+    if (auto list = store_->defaultReminderList())
+        return list->id;
+    return {};
+}
+
+void ComposerFormModel::setReminderListIdentifier(std::string identifier)
+{
+    ReminderDraft r = reminder_;
+    r.listIdentifier = std::move(identifier);
+    setReminder(r);
+}
+
+void ComposerFormModel::requestReminderAccess()
+{
+    if (store_->reminderAccess() != ComposerReminderAccess::notDetermined || isRequestingReminderAccess_)
+        return;
+    isRequestingReminderAccess_ = true;
+    changed();
+    std::weak_ptr<ComposerFormModel> weakSelf = weak_from_this();
+    store_->requestReminderAccess([weakSelf](bool granted) {
+        auto self = weakSelf.lock();
+        if (!self)
+            return;
+        ComposerFormModel& model = *self;
+        // The snapshot that lists the reminder lists follows the answer; the
+        // lists are read again whenever the form redraws.
+        if (granted && !model.store_->reminderList(model.reminder_.listIdentifier)) {
+            auto list = model.store_->defaultReminderList();
+            model.reminder_.listIdentifier = list ? std::optional<std::string>(list->id) : std::nullopt;
+        }
+        Log::debug([&] { return std::string("composer: reminders access ") + (granted ? "granted" : "not granted"); });
+        model.isRequestingReminderAccess_ = false;
+        model.changed();
+    });
+}
+
+// MARK: validation
+
+std::optional<std::string> ComposerFormModel::validationMessage() const
+{
+    if (errorMessage_)
+        return errorMessage_;
+    if (kind_ == Kind::reminder) {
+        if (store_->reminderAccess() != ComposerReminderAccess::granted)
+            return std::nullopt;
+        if (store_->reminderLists().empty())
+            return std::string("None of your reminder lists can be edited here");
+        auto issues = reminder_.issues();
+        if (attemptedSave_ &&
+            std::find(issues.begin(), issues.end(), ReminderDraft::Issue::titleMissing) != issues.end())
+            return std::string("Give it a title");
+        return std::nullopt;
+    }
+    if (attemptedSave_) {
+        if (titleIsMissing())
+            return std::string("Give it a title");
+        if (!EventDraft::isAcceptableURLText(urlText_))
+            return std::string("The URL is not a web address");
+    }
+    auto has = [this](EventDraft::Issue issue) {
+        return std::find(issues_.begin(), issues_.end(), issue) != issues_.end();
+    };
+    if (has(EventDraft::Issue::endBeforeStart))
+        return std::string("The end is before the start");
+    if (has(EventDraft::Issue::recurrenceEndsBeforeStart))
+        return std::string("End repeat is before the first event");
+    if (has(EventDraft::Issue::invalidRecurrence))
+        return std::string("The repeat rule cannot be saved");
+    return std::nullopt;
+}
+
+bool ComposerFormModel::validationIsError() const
+{
+    if (kind_ == Kind::reminder)
+        return errorMessage_.has_value() || validationMessage().has_value();
+    if (errorMessage_)
+        return true;
+    if (attemptedSave_ && (titleIsMissing() || !EventDraft::isAcceptableURLText(urlText_)))
+        return true;
+    return !issues_.empty();
+}
+
+bool ComposerFormModel::canSave() const
+{
+    if (kind_ == Kind::reminder)
+        return store_->canCreateReminders() && reminder_.isValid() && !isBusy_;
+    return issues_.empty() && !isBusy_ && pending_ == Pending::none;
+}
+
+// MARK: saving and deleting
+
+void ComposerFormModel::save()
+{
+    if (isBusy_)
+        return;
+    attemptedSave_ = true;
+    errorMessage_.reset();
+    changed();
+    if (kind_ == Kind::reminder) {
+        if (canSave())
+            performSaveReminder();
+        else if (beep)
+            beep();
+        return;
+    }
+    if (!issues_.empty() || !EventDraft::isAcceptableURLText(urlText_)) {
+        if (beep)
+            beep();
+        return;
+    }
+    if (!mode_.isEdit() || !mode_.isRecurring)
+        return performSave(ComposerSpan::thisEvent);
+    if (draft_.calendarIdentifier != original_.calendarIdentifier)
+        return performSave(ComposerSpan::futureEvents);
+    setPending(Pending::saveSpan);
+}
+
+void ComposerFormModel::performSave(ComposerSpan span)
+{
+    if (isBusy_)
+        return;
+    pending_ = Pending::none;
+    EventDraft d = draft_;
+    d.url = EventDraft::urlFromText(urlText_);
+    d = d.normalised(calendar_);
+    if (!d.isValid(calendar_)) {
+        // Nothing is saved; say why instead of failing silently.
+        const auto blocking = d.issues(calendar_);
+        errorMessage_ = blocking.empty() ? std::string("The event cannot be saved") : issueMessage(blocking.front());
+        changed();
+        if (beep)
+            beep();
+        return;
+    }
+    isBusy_ = true;
+    errorMessage_.reset();
+    changed();
+    std::optional<std::string> calendarTitle;
+    if (auto c = store_->calendar(d.calendarIdentifier))
+        calendarTitle = c->title;
+    auto self = shared_from_this();
+    auto finish = [self, d, span, calendarTitle](std::optional<std::string> id, const ComposerUndoHandle* handle,
+                                                 const ComposerStoreError* error) {
+        ComposerFormModel& model = *self;
+        if (error) {
+            model.errorMessage_ = error->description();
+            Log::debug([&] { return "composer save failed: " + *model.errorMessage_; });
+        } else {
+            ComposerFeedback feedback{model.mode_.isEdit() ? ComposerFeedback::Kind::updated
+                                                           : ComposerFeedback::Kind::added,
+                                      d.title, calendarTitle};
+            model.registerUndo(*handle, feedback);
+            Log::debug([&] { return "composer saved " + *id + " (" + std::string(spanName(span)) + "): " + d.title; });
+            if (model.onOutcome)
+                model.onOutcome(
+                    Outcome{Outcome::Type::saved, *id, DayDate::containing(d.start, model.calendar_), feedback});
+        }
+        model.isBusy_ = false;
+        model.changed();
+    };
+    if (mode_.isEdit()) {
+        const std::string id = *mode_.editID;
+        store_->update(id, d, span, [finish, id](ComposerResult<ComposerUndoHandle> result) {
+            if (result.succeeded())
+                finish(id, &result.value(), nullptr);
+            else
+                finish(std::nullopt, nullptr, &result.error());
+        });
+    } else {
+        store_->create(d, [finish](ComposerResult<ComposerSaveResult> result) {
+            if (result.succeeded())
+                finish(result.value().id, &result.value().undo, nullptr);
+            else
+                finish(std::nullopt, nullptr, &result.error());
+        });
+    }
+}
+
+void ComposerFormModel::performSaveReminder()
+{
+    ReminderDraft r = reminder_.normalised();
+    isBusy_ = true;
+    errorMessage_.reset();
+    changed();
+    auto list = store_->reminderList(r.listIdentifier);
+    if (!list)
+        list = store_->defaultReminderList();
+    std::optional<std::string> listTitle = list ? std::optional<std::string>(list->title) : std::nullopt;
+    auto self = shared_from_this();
+    store_->createReminder(r, [self, r, listTitle](ComposerResult<ComposerSaveResult> result) {
+        ComposerFormModel& model = *self;
+        if (result.succeeded()) {
+            ComposerFeedback feedback{ComposerFeedback::Kind::added, r.title, listTitle};
+            model.registerUndo(result.value().undo, feedback);
+            Log::debug([&] { return "composer saved reminder " + result.value().id + ": " + r.title; });
+            if (model.onOutcome)
+                model.onOutcome(Outcome{Outcome::Type::saved, result.value().id, r.dueDay, feedback});
+        } else {
+            model.errorMessage_ = result.error().description();
+            Log::debug([&] { return "composer reminder save failed: " + *model.errorMessage_; });
+        }
+        model.isBusy_ = false;
+        model.changed();
+    });
+}
+
+void ComposerFormModel::requestDelete()
+{
+    if (!mode_.isEdit() || isBusy_)
+        return;
+    errorMessage_.reset();
+    if (mode_.isRecurring) {
+        pending_ = Pending::deleteSpan;
+        changed();
+    } else {
+        performDelete(ComposerSpan::thisEvent);
+    }
+}
+
+void ComposerFormModel::performDelete(ComposerSpan span)
+{
+    if (!mode_.isEdit() || isBusy_)
+        return;
+    pending_ = Pending::none;
+    isBusy_ = true;
+    changed();
+    const std::string title = original_.title;
+    std::optional<std::string> calendarTitle;
+    if (auto c = store_->calendar(original_.calendarIdentifier))
+        calendarTitle = c->title;
+    const std::string id = *mode_.editID;
+    auto self = shared_from_this();
+    store_->deleteEvent(id, span, [self, id, span, title, calendarTitle](ComposerResult<ComposerUndoHandle> result) {
+        ComposerFormModel& model = *self;
+        if (result.succeeded()) {
+            ComposerFeedback feedback{ComposerFeedback::Kind::deleted, title, calendarTitle};
+            model.registerUndo(result.value(), feedback);
+            Log::debug([&] { return "composer deleted " + id + " (" + std::string(spanName(span)) + ")"; });
+            if (model.onOutcome)
+                model.onOutcome(Outcome{Outcome::Type::deleted, id, std::nullopt, feedback});
+        } else {
+            model.errorMessage_ = result.error().description();
+            Log::debug([&] { return "composer delete failed: " + *model.errorMessage_; });
+        }
+        model.isBusy_ = false;
+        model.changed();
+    });
+}
+
+void ComposerFormModel::registerUndo(const ComposerUndoHandle& handle, const ComposerFeedback& feedback)
+{
+    UndoManager* manager = undoManager_ ? undoManager_() : nullptr;
+    if (!manager)
+        return;
+    ComposerUndoRegistrar::registerChange(handle, feedback, *manager, [](const std::optional<ComposerStoreError>& e) {
+        if (e)
+            Log::debug([&] { return "composer undo failed: " + e->description(); });
+    });
+}
+
+bool ComposerFormModel::cancel()
+{
+    if (pending_ != Pending::none) {
+        setPending(Pending::none);
+        return false;
+    }
+    if (showingTimeZoneSearch_) {
+        setShowingTimeZoneSearch(false);
+        return false;
+    }
+    if (confirmingDiscard_) {
+        setConfirmingDiscard(false);
+        return false;
+    }
+    if (!isDirty()) {
+        if (onOutcome)
+            onOutcome(Outcome{Outcome::Type::cancelled, {}, std::nullopt, {}});
+        return true;
+    }
+    setConfirmingDiscard(true);
+    return false;
+}
+
+} // namespace vantrel

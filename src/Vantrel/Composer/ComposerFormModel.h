@@ -1,0 +1,226 @@
+#pragma once
+
+// The model behind the composer window: the one event draft or reminder
+// draft being edited, the state of the form around it (validation, the
+// question which occurrences a save or delete touches, a busy flag while the
+// store works, the time-zone search) and the operations the form's controls
+// call. Every derived rule lives here: the end follows the start, all-day on
+// and off remembers the times, repeat rules are edited through presets and
+// custom rows, alerts are chosen by key, and a save or delete goes through
+// the composer store and ends in one outcome for the window.
+//
+// Main executor only. Owned through a shared_ptr: a write that has started
+// keeps the model alive until it has registered its undo and reported its
+// outcome, even when the window closed meanwhile; the reminder-access request
+// holds it weakly. Views observe it with addObserver().
+
+#include "CalendarCore/Drafts/EventDraft.h"
+#include "CalendarCore/Drafts/ReminderDraft.h"
+#include "CalendarCore/Time/DayDate.h"
+#include "CalendarCore/Time/PlatformCalendar.h"
+#include "Platform/Executor.h"
+#include "Platform/UndoManager.h"
+#include "Vantrel/Composer/ChangeObservers.h"
+#include "Vantrel/Composer/ComposerFeedback.h"
+#include "Vantrel/Composer/ComposerStore.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vantrel {
+
+class ComposerFormModel : public std::enable_shared_from_this<ComposerFormModel> {
+public:
+    struct Mode {
+        // Empty for a new item; the store's id of the edited event otherwise.
+        std::optional<std::string> editID;
+        bool isRecurring = false;
+        static Mode newItem() { return {}; }
+        static Mode edit(std::string id, bool isRecurring) { return {std::move(id), isRecurring}; }
+        bool isEdit() const { return editID.has_value(); }
+        friend bool operator==(const Mode&, const Mode&) = default;
+    };
+    enum class Kind { event, reminder };
+    enum class Pending { none, saveSpan, deleteSpan };
+    struct Outcome {
+        enum class Type { saved, deleted, cancelled };
+        Type type = Type::cancelled;
+        std::string id;
+        std::optional<DayDate> day;
+        ComposerFeedback feedback;
+    };
+    enum class RepeatEndChoice { never, onDate, after };
+    struct TimeZoneOption {
+        std::string id;
+        std::string label;
+        friend bool operator==(const TimeZoneOption&, const TimeZoneOption&) = default;
+    };
+    using UndoManagerProvider = std::function<UndoManager*()>;
+
+    ComposerFormModel(Mode mode, const EventDraft& draft, std::shared_ptr<ComposerStore> store,
+                      PlatformCalendar calendar, EventDraft::Defaults defaults,
+                      std::vector<std::string> extraTimeZoneIdentifiers, UndoManagerProvider undoManager,
+                      std::optional<ReminderDraft> reminder, Kind kind, Executor& main);
+    ~ComposerFormModel();
+    ComposerFormModel(const ComposerFormModel&) = delete;
+    ComposerFormModel& operator=(const ComposerFormModel&) = delete;
+
+    std::uint64_t addObserver(ChangeObservers::Observer observer) { return observers_.add(std::move(observer)); }
+    void removeObserver(std::uint64_t id) { observers_.remove(id); }
+
+    // Published state.
+    const EventDraft& draft() const { return draft_; }
+    // Replaces the whole draft; a different draft recomputes the issues.
+    void setDraft(EventDraft draft);
+    const std::string& urlText() const { return urlText_; }
+    void setURLText(std::string text);
+    const std::vector<EventDraft::Issue>& issues() const { return issues_; }
+    Pending pending() const { return pending_; }
+    void setPending(Pending pending);
+    bool isBusy() const { return isBusy_; }
+    const std::optional<std::string>& errorMessage() const { return errorMessage_; }
+    void clearErrorMessage();
+    bool attemptedSave() const { return attemptedSave_; }
+    bool confirmingDiscard() const { return confirmingDiscard_; }
+    void setConfirmingDiscard(bool on);
+    bool showingTimeZoneSearch() const { return showingTimeZoneSearch_; }
+    void setShowingTimeZoneSearch(bool on);
+    const std::string& timeZoneSearch() const { return timeZoneSearch_; }
+    void setTimeZoneSearch(std::string query);
+    Kind kind() const { return kind_; }
+    const ReminderDraft& reminder() const { return reminder_; }
+    void setReminder(ReminderDraft reminder);
+    bool isRequestingReminderAccess() const { return isRequestingReminderAccess_; }
+    bool customExpanded() const { return customExpanded_; }
+
+    const Mode& mode() const { return mode_; }
+    const ComposerStore& store() const { return *store_; }
+    const PlatformCalendar& calendar() const { return calendar_; }
+    const EventDraft::Defaults& defaults() const { return defaults_; }
+
+    std::string windowTitle() const;
+    bool isDirty() const;
+    bool titleIsMissing() const;
+
+    void save();
+    bool cancel();
+    // The Delete button: clears the message; asks for the span of a
+    // repeating event, else deletes at once.
+    void requestDelete();
+    void setKind(Kind kind);
+    void toggleKind();
+
+    void setAllDay(bool on);
+    Instant startDayDate() const;
+    void setStartDay(Instant date);
+    void setLastDay(Instant date);
+    void setStart(Instant date);
+    void setEnd(Instant date);
+
+    EventDraft::RecurrencePreset repeatPreset() const;
+    void setRepeatPreset(EventDraft::RecurrencePreset preset);
+    bool showsCustomRows() const;
+    RecurrenceRule::Frequency customFrequency() const;
+    void setCustomFrequency(RecurrenceRule::Frequency frequency);
+    std::int64_t customInterval() const;
+    void setCustomInterval(std::int64_t interval);
+    std::set<Weekday> customWeekdays() const;
+    void toggleWeekday(Weekday weekday);
+    RepeatEndChoice repeatEndChoice() const;
+    void setRepeatEndChoice(RepeatEndChoice choice);
+    Instant repeatUntilDate() const;
+    void setRepeatUntil(Instant date);
+    std::int64_t repeatCount() const;
+    void setRepeatCount(std::int64_t count);
+
+    std::string timeZoneIdentifier() const;
+    void setTimeZoneIdentifier(std::string identifier);
+    std::vector<TimeZoneOption> timeZoneOptions() const;
+    std::vector<TimeZoneOption> timeZoneSearchResults() const;
+    void chooseTimeZone(std::string identifier);
+
+    std::string calendarIdentifier() const;
+    void setCalendarIdentifier(std::string identifier);
+    std::string alertKey() const;
+    void setAlertKey(std::string_view key);
+    std::vector<std::optional<double>> alertOptions() const;
+
+    bool reminderHasDay() const;
+    void setReminderHasDay(bool on);
+    Instant reminderDayDate() const;
+    void setReminderDayDate(Instant date);
+    bool reminderHasTime() const;
+    void setReminderHasTime(bool on);
+    Instant reminderTimeDate() const;
+    void setReminderTimeDate(Instant date);
+    std::string reminderListIdentifier() const;
+    void setReminderListIdentifier(std::string identifier);
+    void requestReminderAccess();
+
+    std::optional<std::string> validationMessage() const;
+    bool validationIsError() const;
+    bool canSave() const;
+    void performSave(ComposerSpan span);
+    void performDelete(ComposerSpan span);
+
+    static std::string alertKey(std::optional<double> offset);
+    // "New York, America (UTC-5)".
+    static std::string longLabel(const std::string& identifier, Instant at);
+    // "New York (UTC-5)"; none for an unknown zone.
+    static std::optional<TimeZoneOption> option(const std::string& identifier, Instant at);
+    // New - old of exactly one minute becomes a five-minute step.
+    Instant stepped(Instant date, Instant old) const;
+    DayDate defaultUntilDay() const;
+
+    std::function<void(const Outcome&)> onOutcome;
+    std::function<Instant()> now;
+    std::function<void()> beep;
+    // The zone of timeZoneIdentifier() when the draft has none.
+    std::function<std::string()> currentTimeZoneIdentifier;
+    // Opens the desktop settings where task-list access is given.
+    std::function<void()> openAccessSettings;
+
+private:
+    DayDate dayOf(Instant date) const { return DayDate::containing(date, calendar_); }
+    void changed() { observers_.notify(); }
+    void editRule(const std::function<void(RecurrenceRule&)>& edit);
+    void performSaveReminder();
+    void registerUndo(const ComposerUndoHandle& handle, const ComposerFeedback& feedback);
+
+    EventDraft draft_;
+    std::string urlText_;
+    std::vector<EventDraft::Issue> issues_;
+    Pending pending_ = Pending::none;
+    bool isBusy_ = false;
+    std::optional<std::string> errorMessage_;
+    bool attemptedSave_ = false;
+    bool confirmingDiscard_ = false;
+    bool showingTimeZoneSearch_ = false;
+    std::string timeZoneSearch_;
+    Kind kind_;
+    ReminderDraft reminder_;
+    bool isRequestingReminderAccess_ = false;
+    Mode mode_;
+    std::shared_ptr<ComposerStore> store_;
+    PlatformCalendar calendar_;
+    EventDraft::Defaults defaults_;
+    std::vector<std::string> extraTimeZoneIdentifiers_;
+    EventDraft original_;
+    ReminderDraft originalReminder_;
+    std::string originalURLText_;
+    std::optional<EventDraft::TimeRange> rememberedTimes_;
+    UndoManagerProvider undoManager_;
+    bool customExpanded_ = false;
+    Executor& main_;
+    ChangeObservers observers_;
+};
+
+std::string_view rawValue(ComposerFormModel::Kind kind) noexcept;
+std::string_view rawValue(ComposerFormModel::RepeatEndChoice choice) noexcept;
+
+} // namespace vantrel

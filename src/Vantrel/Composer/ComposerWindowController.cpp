@@ -1,0 +1,387 @@
+#include "Vantrel/Composer/ComposerWindowController.h"
+
+#include "Platform/Log.h"
+#include "Vantrel/Composer/ComposerForm.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QVBoxLayout>
+
+#include <charconv>
+#include <cstdlib>
+
+namespace vantrel {
+
+namespace {
+
+std::string shortest(double value)
+{
+    char buffer[64];
+    auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
+    std::string text(buffer, error == std::errc() ? end : buffer);
+    if (text.find_first_of(".en") == std::string::npos)
+        text += ".0";
+    return text;
+}
+
+std::string describe(const QRect& r)
+{
+    return "(" + shortest(r.x()) + ", " + shortest(r.y()) + ", " + shortest(r.width()) + ", " + shortest(r.height()) +
+           ")";
+}
+
+} // namespace
+
+// MARK: window
+
+ComposerWindow::ComposerWindow() : QWidget(nullptr, Qt::Window)
+{
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    qApp->installEventFilter(this);
+}
+
+void ComposerWindow::closeEvent(QCloseEvent* e)
+{
+    if (onCancel) {
+        onCancel();
+        e->ignore();
+        return;
+    }
+    e->accept();
+}
+
+void ComposerWindow::undoInPlace(bool redo)
+{
+    QWidget* focus = QApplication::focusWidget();
+    if (auto* line = qobject_cast<QLineEdit*>(focus)) {
+        if (redo ? line->isRedoAvailable() : line->isUndoAvailable()) {
+            redo ? line->redo() : line->undo();
+            return;
+        }
+    } else if (auto* text = qobject_cast<QPlainTextEdit*>(focus)) {
+        if (redo ? text->document()->isRedoAvailable() : text->document()->isUndoAvailable()) {
+            redo ? text->redo() : text->undo();
+            return;
+        }
+    }
+    if (UndoManager* manager = hostUndoManager ? hostUndoManager() : nullptr) {
+        if (redo ? manager->canRedo() : manager->canUndo()) {
+            redo ? manager->redo() : manager->undo();
+            return;
+        }
+    }
+    if (beep)
+        beep();
+}
+
+bool ComposerWindow::eventFilter(QObject* watched, QEvent* e)
+{
+    if (e->type() != QEvent::KeyPress)
+        return false;
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (!widget || widget->window() != this)
+        return false;
+    auto* key = static_cast<QKeyEvent*>(e);
+    const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
+    const bool isTab = key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab;
+    if (isTab && (modifiers & ~Qt::ShiftModifier) == Qt::MetaModifier) {
+        if (!onToggleKind)
+            return false;
+        onToggleKind();
+        return true;
+    }
+    const bool isReturn = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+    auto run = [](const std::function<void()>& f) {
+        if (f)
+            f();
+        return true;
+    };
+    if (modifiers == (Qt::ControlModifier | Qt::ShiftModifier) && key->key() == Qt::Key_Z) {
+        undoInPlace(true);
+        return true;
+    }
+    if (modifiers == Qt::ControlModifier) {
+        switch (key->key()) {
+        case Qt::Key_S:
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            return run(onSave);
+        case Qt::Key_Period:
+        case Qt::Key_W:
+            return run(onCancel);
+        case Qt::Key_Delete:
+            return run(onDelete);
+        case Qt::Key_Z:
+            undoInPlace(false);
+            return true;
+        default:
+            return false;
+        }
+    }
+    if (modifiers == Qt::NoModifier || modifiers == Qt::ShiftModifier) {
+        if (isReturn && !qobject_cast<QPlainTextEdit*>(QApplication::focusWidget()))
+            return run(onSave);
+        if (key->key() == Qt::Key_Escape)
+            return run(onCancel);
+    }
+    return false;
+}
+
+// MARK: controller
+
+ComposerWindowController::ComposerWindowController(std::shared_ptr<ComposerStore> store, PlatformCalendar calendar,
+                                                   std::function<EventDraft::Defaults()> defaults, ComposerHost host,
+                                                   SettingsStore& settings, Executor& main)
+    : store_(std::move(store)), calendar_(std::move(calendar)), defaults_(std::move(defaults)), host_(std::move(host)),
+      settings_(settings), main_(main), alive_(std::make_shared<ComposerWindowController*>(this))
+{}
+
+ComposerWindowController::~ComposerWindowController()
+{
+    alive_.reset();
+    tearDown();
+}
+
+std::optional<QPointF> ComposerWindowController::point(const std::string& text)
+{
+    std::vector<double> numbers;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        auto comma = text.find(',', start);
+        if (comma == std::string::npos)
+            comma = text.size();
+        const std::string piece = text.substr(start, comma - start);
+        if (!piece.empty()) {
+            double value = 0;
+            auto [end, error] = std::from_chars(piece.data(), piece.data() + piece.size(), value);
+            if (error == std::errc() && end == piece.data() + piece.size() && std::isfinite(value))
+                numbers.push_back(value);
+        }
+        start = comma + 1;
+    }
+    if (numbers.size() != 2)
+        return std::nullopt;
+    return QPointF(numbers[0], numbers[1]);
+}
+
+QRect ComposerWindowController::placement(QSize size, std::optional<QPointF> remembered,
+                                          const std::vector<QRect>& screens, std::optional<QRect> requested)
+{
+    QRect area = requested ? *requested : (screens.empty() ? QRect(0, 0, 1200, 800) : screens.front());
+    int x = 0;
+    int y = 0;
+    bool placed = false;
+    if (remembered) {
+        const QPoint p = remembered->toPoint();
+        for (const QRect& screen : screens)
+            if (screen.contains(p)) {
+                x = p.x();
+                y = p.y();
+                placed = true;
+                break;
+            }
+    }
+    if (!placed) {
+        x = area.left() + (area.width() - size.width()) / 2;
+        y = area.top() + (area.height() - size.height()) / 2 - 40;
+    }
+    for (const QRect& screen : screens)
+        if (screen.contains(QPoint(x + 1, y + 1))) {
+            area = screen;
+            break;
+        }
+    x = std::min(std::max(x, area.left()), area.left() + area.width() - size.width());
+    y = std::max(std::min(y, area.top() + area.height() - size.height()), area.top());
+    return QRect(x, y, size.width(), size.height());
+}
+
+void ComposerWindowController::open(ComposerFormModel::Mode mode, const EventDraft& draft,
+                                    std::optional<ReminderDraft> reminder, QScreen* screen)
+{
+    if (window_ && window_->isVisible()) {
+        if (model_ && model_->isDirty()) {
+            window_->raise();
+            window_->activateWindow();
+            if (beep)
+                beep();
+            return;
+        }
+        tearDown();
+    }
+    const auto kind = reminder ? ComposerFormModel::Kind::reminder : ComposerFormModel::Kind::event;
+    model_ = std::make_shared<ComposerFormModel>(std::move(mode), draft, store_, calendar_, defaults_(),
+                                                 host_.extraTimeZoneIdentifiers ? host_.extraTimeZoneIdentifiers()
+                                                                                : std::vector<std::string>{},
+                                                 host_.undoManager, std::move(reminder), kind, main_);
+    std::weak_ptr<ComposerWindowController*> weak = alive_;
+    model_->onOutcome = [weak](const ComposerFormModel::Outcome& outcome) {
+        if (auto self = weak.lock())
+            (*self)->finish(outcome);
+    };
+    model_->beep = beep;
+    model_->openAccessSettings = openAccessSettings;
+
+    auto* window = new ComposerWindow; // owned by the controller; deleted in tearDown()
+    window_ = window;
+    form_ = new ComposerForm(model_, window);
+    auto* layout = new QVBoxLayout(window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(form_);
+    window->setWindowTitle(QString::fromStdString(model_->windowTitle()));
+    window->setAccessibleName(window->windowTitle());
+    std::weak_ptr<ComposerFormModel> weakModel = model_;
+    window->onSave = [weakModel] {
+        if (auto m = weakModel.lock())
+            m->save();
+    };
+    window->onCancel = [weakModel] {
+        if (auto m = weakModel.lock())
+            m->cancel();
+    };
+    window->onDelete = [weakModel] {
+        if (auto m = weakModel.lock())
+            m->requestDelete();
+    };
+    if (!model_->mode().isEdit())
+        window->onToggleKind = [weakModel] {
+            if (auto m = weakModel.lock())
+                m->toggleKind();
+        };
+    window->hostUndoManager = host_.undoManager;
+    window->beep = beep;
+    QPointer<ComposerWindow> guardedWindow = window;
+    auto lastKind = std::make_shared<ComposerFormModel::Kind>(model_->kind());
+    model_->addObserver([weakModel, guardedWindow, lastKind] {
+        auto m = weakModel.lock();
+        if (!m || !guardedWindow || m->kind() == *lastKind)
+            return;
+        *lastKind = m->kind();
+        guardedWindow->setWindowTitle(QString::fromStdString(m->windowTitle()));
+        guardedWindow->setAccessibleName(guardedWindow->windowTitle());
+    });
+    QObject::connect(form_, &ComposerForm::sizeChanged, window, [weak] {
+        if (auto self = weak.lock())
+            (*self)->fitToContent();
+    });
+
+    layout->activate();
+    const QSize size = layout->sizeHint();
+    window->setFixedWidth(size.width());
+    window->setMinimumHeight(size.height());
+    std::vector<QRect> screens;
+    for (QScreen* s : QGuiApplication::screens())
+        screens.push_back(s->availableGeometry());
+    std::optional<QRect> requested;
+    if (screen)
+        requested = screen->availableGeometry();
+    else if (QGuiApplication::primaryScreen())
+        requested = QGuiApplication::primaryScreen()->availableGeometry();
+    std::optional<QPointF> remembered;
+    if (auto text = settings_.stringValue(placementKey))
+        remembered = point(*text);
+    const QRect frame = placement(size, remembered, screens, requested);
+    window->resize(frame.size());
+    window->move(frame.topLeft());
+
+    if (host_.willOpen)
+        host_.willOpen();
+    window->show();
+    window->raise();
+    window->activateWindow();
+    form_->focusTitle();
+    Log::debug(
+        [&] { return "composer opened (" + model_->windowTitle() + ") at " + describe(window->frameGeometry()); });
+}
+
+void ComposerWindowController::openEdit(const std::string& id, QScreen* screen)
+{
+    std::weak_ptr<ComposerWindowController*> weak = alive_;
+    QPointer<QScreen> guardedScreen = screen;
+    store_->fetch(id, [weak, guardedScreen](ComposerResult<std::optional<ComposerStoredEvent>> result) {
+        auto self = weak.lock();
+        if (!self)
+            return;
+        ComposerWindowController& controller = **self;
+        if (!result.succeeded()) {
+            if (controller.host_.didFail)
+                controller.host_.didFail(result.error().description());
+            return;
+        }
+        if (!result.value()) {
+            if (controller.host_.didFail)
+                controller.host_.didFail("That event is no longer in the calendar.");
+            return;
+        }
+        const ComposerStoredEvent& stored = *result.value();
+        controller.open(ComposerFormModel::Mode::edit(stored.id, stored.isRecurring), stored.draft, std::nullopt,
+                        guardedScreen.data());
+    });
+}
+
+void ComposerWindowController::finish(const ComposerFormModel::Outcome& outcome)
+{
+    if (window_) {
+        rememberPlacement();
+        tearDown();
+        if (host_.didClose)
+            host_.didClose();
+        Log::debug([] { return std::string("composer closed"); });
+    }
+    switch (outcome.type) {
+    case ComposerFormModel::Outcome::Type::saved:
+        if (host_.didSave)
+            host_.didSave(outcome.id, outcome.day, outcome.feedback);
+        break;
+    case ComposerFormModel::Outcome::Type::deleted:
+        if (host_.didDelete)
+            host_.didDelete(outcome.feedback);
+        break;
+    case ComposerFormModel::Outcome::Type::cancelled:
+        break;
+    }
+}
+
+void ComposerWindowController::tearDown()
+{
+    if (window_) {
+        window_->onSave = nullptr;
+        window_->onCancel = nullptr;
+        window_->onDelete = nullptr;
+        window_->onToggleKind = nullptr;
+        window_->hide();
+        window_->deleteLater();
+    }
+    window_ = nullptr;
+    form_ = nullptr;
+    model_.reset();
+}
+
+void ComposerWindowController::rememberPlacement()
+{
+    if (!window_)
+        return;
+    const QRect frame = window_->frameGeometry();
+    settings_.setString(placementKey, shortest(frame.x()) + "," + shortest(frame.y()));
+}
+
+void ComposerWindowController::fitToContent()
+{
+    if (!window_ || !form_)
+        return;
+    window_->layout()->activate();
+    const QSize wanted = window_->layout()->sizeHint();
+    if (wanted.height() <= 0)
+        return;
+    window_->setMinimumHeight(wanted.height());
+    if (wanted.height() != window_->height() || wanted.width() != window_->width()) {
+        window_->setFixedWidth(wanted.width());
+        window_->resize(wanted); // keeps the top-left corner
+    }
+}
+
+} // namespace vantrel

@@ -1,0 +1,117 @@
+#pragma once
+
+// The composer window and its controller. The controller opens one window at
+// a time for a new event or reminder, or for a stored event fetched by id;
+// builds the form model and the form; places the window where it was last
+// closed when that spot is still on a screen (else centred, 40 above the
+// middle of the requested screen); keeps the window fitted to the form; and
+// reports every ending and every failure to open through the host.
+//
+// Keyboard (Command on macOS is Ctrl here, Control is Super): Super+Tab
+// switches event and reminder; Ctrl+S and Ctrl+Return save; Ctrl+. and
+// Ctrl+W cancel; Ctrl+Delete deletes; Ctrl+Z and Ctrl+Shift+Z undo and redo in
+// the focused text field first, then the host's undo manager, else beep;
+// Return saves, Escape cancels, the close button cancels.
+//
+// Main thread only.
+
+#include "Platform/Executor.h"
+#include "Platform/SettingsStore.h"
+#include "Platform/UndoManager.h"
+#include "Vantrel/Composer/ComposerFormModel.h"
+
+#include <QPointer>
+#include <QRect>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QScreen;
+
+namespace vantrel {
+
+class ComposerForm;
+
+struct ComposerHost {
+    std::function<UndoManager*()> undoManager;
+    std::function<void()> willOpen;
+    std::function<void()> didClose;
+    std::function<void(const std::string& id, std::optional<DayDate> day, const ComposerFeedback&)> didSave;
+    std::function<void(const ComposerFeedback&)> didDelete;
+    std::function<void(const std::string& message)> didFail;
+    std::function<std::vector<std::string>()> extraTimeZoneIdentifiers;
+};
+
+class ComposerWindow final : public QWidget {
+    Q_OBJECT
+public:
+    ComposerWindow();
+    std::function<void()> onSave;
+    std::function<void()> onCancel;
+    std::function<void()> onDelete;
+    std::function<void()> onToggleKind;
+    std::function<UndoManager*()> hostUndoManager;
+    std::function<void()> beep;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void undoInPlace(bool redo);
+};
+
+class ComposerWindowController {
+public:
+    static constexpr const char* placementKey = "composer.windowTopLeft";
+
+    ComposerWindowController(std::shared_ptr<ComposerStore> store, PlatformCalendar calendar,
+                             std::function<EventDraft::Defaults()> defaults, ComposerHost host, SettingsStore& settings,
+                             Executor& main);
+    ~ComposerWindowController();
+    ComposerWindowController(const ComposerWindowController&) = delete;
+    ComposerWindowController& operator=(const ComposerWindowController&) = delete;
+
+    void open(ComposerFormModel::Mode mode, const EventDraft& draft, std::optional<ReminderDraft> reminder,
+              QScreen* screen);
+    void openEdit(const std::string& id, QScreen* screen);
+
+    ComposerWindow* window() const { return window_; }
+    ComposerFormModel* model() const { return model_.get(); }
+    ComposerForm* form() const { return form_; }
+
+    // "x,y": exactly two decimal numbers.
+    static std::optional<QPointF> point(const std::string& text);
+    // The frame for a window of `size`: at the remembered top-left when it
+    // lies inside one of the screens, else centred 40 above the middle of
+    // `requested` (or of the first screen; 1200 x 800 at the origin without
+    // screens); always clamped into the screen it lands on.
+    static QRect placement(QSize size, std::optional<QPointF> remembered, const std::vector<QRect>& screens,
+                           std::optional<QRect> requested);
+
+    std::function<void()> beep;
+    std::function<void()> openAccessSettings;
+
+private:
+    void finish(const ComposerFormModel::Outcome& outcome);
+    void tearDown();
+    void rememberPlacement();
+    void fitToContent();
+
+    std::shared_ptr<ComposerStore> store_;
+    PlatformCalendar calendar_;
+    std::function<EventDraft::Defaults()> defaults_;
+    ComposerHost host_;
+    SettingsStore& settings_;
+    Executor& main_;
+    QPointer<ComposerWindow> window_;
+    std::shared_ptr<ComposerFormModel> model_;
+    ComposerForm* form_ = nullptr;
+    std::shared_ptr<ComposerWindowController*> alive_;
+};
+
+} // namespace vantrel

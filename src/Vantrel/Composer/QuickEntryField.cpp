@@ -1,0 +1,359 @@
+#include "Vantrel/Composer/QuickEntryField.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QFocusEvent>
+#include <QFontMetrics>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QTimer>
+
+namespace vantrel {
+
+namespace {
+
+constexpr int chipMaxTextWidth = 104;
+constexpr int chipHeight = 20;
+constexpr int chipPadding = 8;
+constexpr int chipSpacing = 6;
+constexpr int leadingInset = 10;
+
+QFont systemFont(int pixels, QFont::Weight weight = QFont::Normal)
+{
+    QFont font = QApplication::font();
+    font.setPixelSize(pixels);
+    font.setWeight(weight);
+    return font;
+}
+
+QColor withAlpha(QColor color, double alpha)
+{
+    color.setAlphaF(static_cast<float>(alpha));
+    return color;
+}
+
+QColor tertiary(const QPalette& palette)
+{
+    return withAlpha(palette.color(QPalette::WindowText), 0.35);
+}
+
+QColor secondary(const QPalette& palette)
+{
+    return withAlpha(palette.color(QPalette::WindowText), 0.6);
+}
+
+const QColor errorOrange(230, 126, 34);
+
+} // namespace
+
+// MARK: line edit
+
+QuickEntryLineEdit::QuickEntryLineEdit(QuickEntryModel& model, QWidget* parent) : QLineEdit(parent), model_(model)
+{
+    setFrame(false);
+    setAttribute(Qt::WA_MacShowFocusRect, false);
+    setAccessibleName("Add an event");
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    QPalette p = palette();
+    p.setColor(QPalette::Base, Qt::transparent);
+    setPalette(p);
+    connect(this, &QLineEdit::textEdited, this, [this](const QString& text) { model_.setText(text.toStdString()); });
+}
+
+void QuickEntryLineEdit::keyPressEvent(QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        model_.submit(event->modifiers().testFlag(Qt::ShiftModifier));
+        event->accept();
+        return;
+    case Qt::Key_Escape:
+        if (model_.escape()) {
+            event->accept();
+            return;
+        }
+        break;
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+        event->accept();
+        return;
+    default:
+        break;
+    }
+    QLineEdit::keyPressEvent(event);
+}
+
+void QuickEntryLineEdit::focusInEvent(QFocusEvent* event)
+{
+    QLineEdit::focusInEvent(event);
+    model_.setFocused(true);
+}
+
+void QuickEntryLineEdit::focusOutEvent(QFocusEvent* event)
+{
+    QLineEdit::focusOutEvent(event);
+    // A pop-up (the completer, a context menu) leaves editing going on.
+    if (event->reason() != Qt::PopupFocusReason)
+        model_.setFocused(false);
+}
+
+// MARK: field
+
+QuickEntryField::QuickEntryField(QuickEntryModel& model, QWidget* parent)
+    : QWidget(parent), model_(model), edit_(new QuickEntryLineEdit(model, this))
+{
+    auto* layout = new QHBoxLayout(this);
+    // The plus glyph is painted in the leading 10 + 14 points.
+    layout->setContentsMargins(leadingInset + 14 + 6, 0, leadingInset, 0);
+    layout->setSpacing(0);
+    layout->addWidget(edit_);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    observer_ = model_.addObserver([this] { refresh(); });
+    refresh();
+}
+
+QuickEntryField::~QuickEntryField()
+{
+    model_.removeObserver(observer_);
+}
+
+int QuickEntryField::heightFor(QuickEntryScale scale)
+{
+    switch (scale) {
+    case QuickEntryScale::small:
+        return 26;
+    case QuickEntryScale::medium:
+        return 28;
+    case QuickEntryScale::large:
+        return 30;
+    }
+    return 28;
+}
+
+int QuickEntryField::fontPixelsFor(QuickEntryScale scale)
+{
+    switch (scale) {
+    case QuickEntryScale::small:
+        return 12;
+    case QuickEntryScale::medium:
+        return 13;
+    case QuickEntryScale::large:
+        return 14;
+    }
+    return 13;
+}
+
+QSize QuickEntryField::sizeHint() const
+{
+    return QSize(120 + 2 * leadingInset + 20, heightFor(model_.scale()));
+}
+
+QSize QuickEntryField::minimumSizeHint() const
+{
+    return QSize(80, heightFor(model_.scale()));
+}
+
+void QuickEntryField::refresh()
+{
+    const int height = heightFor(model_.scale());
+    if (this->height() != height || minimumHeight() != height)
+        setFixedHeight(height);
+    const QFont font = systemFont(fontPixelsFor(model_.scale()));
+    if (edit_->font() != font)
+        edit_->setFont(font);
+    const QString text = QString::fromStdString(model_.text());
+    if (edit_->text() != text)
+        edit_->setText(text);
+    const bool enabled = model_.availability() == QuickEntryAvailability::enabled;
+    const QString placeholder = enabled ? QStringLiteral("Add an event") : QStringLiteral("Access needed");
+    if (edit_->placeholderText() != placeholder)
+        edit_->setPlaceholderText(placeholder);
+    if (edit_->isEnabled() != enabled)
+        edit_->setEnabled(enabled);
+    if (handledFocusRequest_ != model_.focusRequest()) {
+        handledFocusRequest_ = model_.focusRequest();
+        if (handledFocusRequest_ > 0) {
+            QPointer<QuickEntryLineEdit> edit = edit_;
+            QTimer::singleShot(0, edit_, [edit] {
+                if (!edit)
+                    return;
+                edit->setFocus(Qt::OtherFocusReason);
+                edit->setCursorPosition(static_cast<int>(edit->text().size()));
+                edit->deselect();
+            });
+        }
+    }
+    if (drawnShake_ != model_.shakeOffset()) {
+        drawnShake_ = model_.shakeOffset();
+        auto* l = layout();
+        const int shift = static_cast<int>(drawnShake_);
+        l->setContentsMargins(leadingInset + 20 + shift, 0, leadingInset - shift, 0);
+    }
+    QWidget::update();
+}
+
+void QuickEntryField::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const bool enabled = model_.availability() == QuickEntryAvailability::enabled;
+    painter.setOpacity(enabled ? 1.0 : 0.7);
+    const QRectF capsule = QRectF(rect()).translated(drawnShake_, 0).adjusted(0.5, 0.5, -0.5, -0.5);
+    const double radius = capsule.height() / 2;
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(withAlpha(palette().color(QPalette::WindowText), 0.07));
+    painter.drawRoundedRect(capsule, radius, radius);
+
+    // The plus-in-a-circle glyph.
+    const double size = 12;
+    const QRectF glyph(capsule.left() + leadingInset, capsule.center().y() - size / 2, size, size);
+    QPen pen(secondary(palette()), 1.3);
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawEllipse(glyph.adjusted(0.65, 0.65, -0.65, -0.65));
+    const QPointF c = glyph.center();
+    painter.drawLine(QPointF(c.x() - 3, c.y()), QPointF(c.x() + 3, c.y()));
+    painter.drawLine(QPointF(c.x(), c.y() - 3), QPointF(c.x(), c.y() + 3));
+}
+
+// MARK: hint row
+
+QuickEntryHintRow::QuickEntryHintRow(QuickEntryModel& model, QWidget* parent)
+    : QWidget(parent), model_(model), undo_(new QPushButton("Undo", this))
+{
+    undo_->setFlat(true);
+    undo_->setCursor(Qt::PointingHandCursor);
+    undo_->setFont(systemFont(11, QFont::Medium));
+    undo_->setStyleSheet("QPushButton { border: none; padding: 0px; color: palette(highlight); }");
+    undo_->hide();
+    connect(undo_, &QPushButton::clicked, this, [this] { model_.undoLastChange(); });
+    // Takes whatever width it is given and asks for none.
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    observer_ = model_.addObserver([this] { refresh(); });
+    refresh();
+}
+
+QuickEntryHintRow::~QuickEntryHintRow()
+{
+    model_.removeObserver(observer_);
+}
+
+QSize QuickEntryHintRow::sizeHint() const
+{
+    return QSize(0, QuickEntryField::heightFor(model_.scale()));
+}
+
+QSize QuickEntryHintRow::minimumSizeHint() const
+{
+    return QSize(0, QuickEntryField::heightFor(model_.scale()));
+}
+
+void QuickEntryHintRow::refresh()
+{
+    const int height = QuickEntryField::heightFor(model_.scale());
+    if (minimumHeight() != height)
+        setFixedHeight(height);
+    if (model_.hint() == shown_ && isVisible() == (shown_.kind != QuickEntryHint::Kind::hidden))
+        return;
+    shown_ = model_.hint();
+    using Kind = QuickEntryHint::Kind;
+    setVisible(shown_.kind != Kind::hidden);
+    switch (shown_.kind) {
+    case Kind::chips:
+        setAccessibleName(QString::fromStdString(shown_.text));
+        break;
+    case Kind::tip:
+        setAccessibleName(tipText);
+        break;
+    case Kind::noTitle:
+        setAccessibleName("Give it a title");
+        break;
+    case Kind::error:
+        setAccessibleName(QString::fromStdString(shown_.text));
+        break;
+    case Kind::feedback:
+        setAccessibleName(QString::fromStdString(shown_.feedback.toastText()));
+        break;
+    case Kind::hidden:
+        break;
+    }
+    if (shown_.kind == Kind::feedback) {
+        undo_->setAccessibleName(QString::fromStdString("Undo " + std::string(shown_.feedback.actionName())));
+        undo_->show();
+    } else {
+        undo_->hide();
+    }
+    QWidget::update();
+}
+
+void QuickEntryHintRow::paintEvent(QPaintEvent*)
+{
+    using Kind = QuickEntryHint::Kind;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setClipRect(rect());
+    const QPalette& p = palette();
+    const QRect area = rect().adjusted(leadingInset, 0, 0, 0);
+    const QFont font = systemFont(11);
+    painter.setFont(font);
+    const QFontMetrics metrics(font);
+
+    auto drawLine = [&](const QString& text, const QColor& color, Qt::TextElideMode mode, const QRect& in) {
+        painter.setPen(color);
+        painter.drawText(in, Qt::AlignVCenter | Qt::AlignLeft, metrics.elidedText(text, mode, in.width()));
+    };
+
+    switch (shown_.kind) {
+    case Kind::hidden:
+        return;
+    case Kind::tip:
+        drawLine(tipText, tertiary(p), Qt::ElideRight, area);
+        return;
+    case Kind::noTitle:
+        drawLine("Give it a title", secondary(p), Qt::ElideRight, area);
+        return;
+    case Kind::error:
+        drawLine(QString::fromStdString(shown_.text), errorOrange, Qt::ElideRight, area);
+        return;
+    case Kind::feedback: {
+        const int undoWidth = undo_->sizeHint().width();
+        const QString text = QString::fromStdString(shown_.feedback.toastText()) + QStringLiteral(" \u00B7 ");
+        const int available = std::max(0, area.width() - undoWidth);
+        const QString elided = metrics.elidedText(text, Qt::ElideMiddle, available);
+        const int textWidth = metrics.horizontalAdvance(elided);
+        drawLine(elided, secondary(p), Qt::ElideNone, QRect(area.left(), 0, textWidth + 1, height()));
+        undo_->setGeometry(area.left() + textWidth, (height() - undo_->sizeHint().height()) / 2, undoWidth,
+                           undo_->sizeHint().height());
+        return;
+    }
+    case Kind::chips:
+        break;
+    }
+
+    const QFont chipFont = systemFont(11, QFont::Medium);
+    const QFontMetrics chipMetrics(chipFont);
+    int x = area.left();
+    const double top = (height() - chipHeight) / 2.0;
+    for (const auto& chip : shown_.chips) {
+        const QString text =
+            chipMetrics.elidedText(QString::fromStdString(chip.text), Qt::ElideRight, chipMaxTextWidth);
+        const int width = chipMetrics.horizontalAdvance(text) + 2 * chipPadding;
+        const QRectF capsule(x, top, width, chipHeight);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(withAlpha(p.color(QPalette::WindowText), 0.08));
+        painter.drawRoundedRect(capsule, chipHeight / 2.0, chipHeight / 2.0);
+        painter.setFont(chipFont);
+        painter.setPen(chip.isDefault ? tertiary(p) : p.color(QPalette::WindowText));
+        painter.drawText(capsule, Qt::AlignCenter, text);
+        x += width + chipSpacing;
+    }
+    painter.setFont(font);
+    drawLine(chipsHelpText, tertiary(p), Qt::ElideNone,
+             QRect(x + 2, 0, metrics.horizontalAdvance(chipsHelpText) + 4, height()));
+}
+
+} // namespace vantrel

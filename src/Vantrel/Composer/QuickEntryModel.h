@@ -1,0 +1,175 @@
+#pragma once
+
+// The state behind the panel's quick-entry field. While the user types it
+// parses the line 60 ms after the last change and shows what was recognised
+// (chips); Return writes the event or reminder through the composer store,
+// registers its undo, clears the field and shows a confirmation with an Undo
+// button for 5 s; Shift-Return hands the draft to the full composer; Escape
+// clears the field, or, when it is empty, hands focus to the month grid.
+//
+// Main executor only. Timers and store completions hold the model weakly and
+// do nothing once it is gone. Views observe it with addObserver() and are
+// called after every change of the published state.
+
+#include "CalendarCore/Drafts/EventDraft.h"
+#include "CalendarCore/Drafts/ReminderDraft.h"
+#include "CalendarCore/QuickEntry/ParsedEvent.h"
+#include "CalendarCore/QuickEntry/QuickEntryIntent.h"
+#include "CalendarCore/Time/DayDate.h"
+#include "CalendarCore/Time/PlatformCalendar.h"
+#include "Platform/Executor.h"
+#include "Platform/UndoManager.h"
+#include "Vantrel/Composer/ChangeObservers.h"
+#include "Vantrel/Composer/ComposerFeedback.h"
+#include "Vantrel/Composer/ComposerStore.h"
+#include "Vantrel/Composer/QuickEntryChips.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vantrel {
+
+// What the row under the field shows.
+struct QuickEntryHint {
+    enum class Kind { hidden, tip, chips, error, feedback, noTitle };
+
+    Kind kind = Kind::hidden;
+    std::vector<QuickEntryChip> chips; // chips
+    std::string text;                  // chips: the spoken sentence; error: the message
+    ComposerFeedback feedback;         // feedback
+
+    static QuickEntryHint hidden() { return {}; }
+    static QuickEntryHint tip() { return {Kind::tip, {}, {}, {}}; }
+    static QuickEntryHint noTitle() { return {Kind::noTitle, {}, {}, {}}; }
+    static QuickEntryHint error(std::string message) { return {Kind::error, {}, std::move(message), {}}; }
+    static QuickEntryHint confirmation(ComposerFeedback f) { return {Kind::feedback, {}, {}, std::move(f)}; }
+    static QuickEntryHint recognised(std::vector<QuickEntryChip> chips, std::string spoken)
+    {
+        return {Kind::chips, std::move(chips), std::move(spoken), {}};
+    }
+
+    friend bool operator==(const QuickEntryHint&, const QuickEntryHint&) = default;
+};
+
+enum class QuickEntryAvailability { enabled, noAccess };
+enum class QuickEntryScale { small, medium, large };
+std::string_view rawValue(QuickEntryScale scale) noexcept;
+std::optional<QuickEntryScale> quickEntryScaleFromRawValue(std::string_view raw) noexcept;
+
+// What onSaved receives.
+struct QuickEntrySave {
+    std::string id;
+    std::optional<DayDate> day; // the event's start day; the reminder's due day
+    ComposerFeedback feedback;
+};
+
+class QuickEntryModel {
+public:
+    using DefaultsProvider = std::function<EventDraft::Defaults()>;
+    using UndoManagerProvider = std::function<UndoManager*()>;
+
+    // Stores the values; parses nothing. The store must outlive the model.
+    QuickEntryModel(std::shared_ptr<ComposerStore> store, PlatformCalendar calendar, QuickEntryScale scale,
+                    DefaultsProvider defaults, UndoManagerProvider undoManager, Executor& main);
+    ~QuickEntryModel();
+    QuickEntryModel(const QuickEntryModel&) = delete;
+    QuickEntryModel& operator=(const QuickEntryModel&) = delete;
+
+    // Published state.
+    const std::string& text() const { return text_; }
+    const QuickEntryHint& hint() const { return hint_; }
+    QuickEntryAvailability availability() const { return availability_; }
+    bool isFocused() const { return isFocused_; }
+    double shakeOffset() const { return shakeOffset_; }
+    bool isSaving() const { return isSaving_; }
+    std::int64_t focusRequest() const { return focusRequest_; }
+    QuickEntryScale scale() const { return scale_; }
+    const std::optional<DayDate>& referenceDay() const { return referenceDay_; }
+
+    std::uint64_t addObserver(ChangeObservers::Observer observer) { return observers_.add(std::move(observer)); }
+    void removeObserver(std::uint64_t id) { observers_.remove(id); }
+
+    // A different text schedules a parse 60 ms later.
+    void setText(std::string text);
+    void setAvailability(QuickEntryAvailability availability);
+    // A different day parses at the next turn of the main executor.
+    void setReferenceDay(std::optional<DayDate> day);
+    // The field's focus; a change refreshes the hint.
+    void setFocused(bool focused);
+    void setScale(QuickEntryScale scale);
+    // Asks the field to take keyboard focus.
+    void requestFocus();
+
+    // Return (false) or Shift-Return (true).
+    void submit(bool openingFullForm);
+    // Escape: true when the key was used.
+    bool escape();
+    void clear();
+    void showFeedback(ComposerFeedback feedback);
+    void undoLastChange();
+    void refreshHint();
+
+    QuickEntryIntent::Kind kind(const ParsedEvent& parsed, const QuickEntryIntent& intent) const;
+    EventDraft draft(const ParsedEvent& parsed) const;
+    ReminderDraft reminderDraft(const ParsedEvent& parsed) const;
+
+    // Callbacks set by the application.
+    std::function<void(const QuickEntrySave&)> onSaved;
+    std::function<void(const EventDraft&)> onOpenFullForm;
+    std::function<void(const ReminderDraft&)> onOpenReminderForm;
+    std::function<void()> onFocusGrid;
+    // The model's clock, the system beep and the reduced-motion test.
+    std::function<Instant()> now;
+    std::function<void()> beep;
+    std::function<bool()> reducesMotion;
+
+private:
+    struct Parse {
+        QuickEntryIntent intent;
+        std::optional<ParsedEvent> parsed;
+    };
+    Parse parseText() const;
+    Instant referenceNow() const;
+    DayDate today() const;
+    void scheduleParse(std::int64_t milliseconds);
+    void parseNow();
+    void submitReminder(const ReminderDraft& draft, bool openingFullForm);
+    void save(const EventDraft& draft);
+    void saveReminder(const ReminderDraft& draft);
+    void finishSave(const ComposerSaveResult& result, const ComposerFeedback& feedback, std::optional<DayDate> day,
+                    std::string_view logPrefix);
+    void showError(const ComposerStoreError& error);
+    void shake();
+    void setHint(QuickEntryHint hint);
+    void changed() { observers_.notify(); }
+    std::weak_ptr<QuickEntryModel*> weak() const { return alive_; }
+
+    std::string text_;
+    QuickEntryHint hint_;
+    QuickEntryAvailability availability_ = QuickEntryAvailability::enabled;
+    bool isFocused_ = false;
+    double shakeOffset_ = 0;
+    bool isSaving_ = false;
+    std::int64_t focusRequest_ = 0;
+    QuickEntryScale scale_;
+    std::optional<DayDate> referenceDay_;
+    std::shared_ptr<ComposerStore> store_;
+    PlatformCalendar calendar_;
+    DefaultsProvider defaults_;
+    UndoManagerProvider undoManager_;
+    Executor& main_;
+    Executor::TaskId parseTask_ = 0;
+    // The feedback timer; stays set (as pending) after typing cancels it.
+    std::optional<Executor::TaskId> feedbackTask_;
+    std::optional<ParsedEvent> lastParse_;
+    QuickEntryIntent lastIntent_{""};
+    ChangeObservers observers_;
+    std::shared_ptr<QuickEntryModel*> alive_;
+};
+
+} // namespace vantrel

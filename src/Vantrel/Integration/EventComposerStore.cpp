@@ -1,0 +1,313 @@
+#include "Vantrel/Integration/EventComposerStore.h"
+
+#include "CalendarCore/Time/DayDate.h"
+
+#include <charconv>
+#include <utility>
+
+namespace vantrel {
+
+namespace {
+
+EventSpan translated(ComposerSpan span)
+{
+    return span == ComposerSpan::futureEvents ? EventSpan::futureEvents : EventSpan::thisEvent;
+}
+
+ComposerReminderAccess mappedAccess(EventSnapshot::AccessState state)
+{
+    switch (state) {
+    case EventSnapshot::AccessState::notDetermined:
+        return ComposerReminderAccess::notDetermined;
+    case EventSnapshot::AccessState::fullAccess:
+        return ComposerReminderAccess::granted;
+    case EventSnapshot::AccessState::writeOnly:
+        return ComposerReminderAccess::writeOnly;
+    case EventSnapshot::AccessState::denied:
+    case EventSnapshot::AccessState::restricted:
+        return ComposerReminderAccess::denied;
+    }
+    return ComposerReminderAccess::denied;
+}
+
+// An end exactly on a start of day, after the start.
+bool endsOnDayStart(Instant start, Instant end, const PlatformCalendar& calendar)
+{
+    if (end <= start)
+        return false;
+    auto dayStart = calendar.startOfDay(end);
+    return dayStart && *dayStart == end;
+}
+
+} // namespace
+
+EventComposerStore::EventComposerStore(EventSnapshotModel& events, PlatformCalendar calendar, Executor& main)
+    : events_(events), calendar_(std::move(calendar)), main_(main),
+      lastSavedID_(std::make_shared<std::optional<std::string>>())
+{}
+
+std::vector<ComposerCalendarGroup> EventComposerStore::calendarGroups() const
+{
+    return groups(events_.snapshot()->writableCalendars(), false);
+}
+
+std::optional<std::string> EventComposerStore::defaultCalendarIdentifier() const
+{
+    return events_.snapshot()->defaultCalendarID();
+}
+
+std::vector<ComposerCalendarGroup> EventComposerStore::reminderListGroups() const
+{
+    if (reminderAccess() != ComposerReminderAccess::granted)
+        return {};
+    return groups(events_.snapshot()->writableReminderLists(), true);
+}
+
+std::optional<std::string> EventComposerStore::defaultReminderListIdentifier() const
+{
+    return events_.snapshot()->defaultReminderListID();
+}
+
+ComposerReminderAccess EventComposerStore::reminderAccess() const
+{
+    return mappedAccess(events_.snapshot()->authorization().reminders);
+}
+
+ComposerResult<EventWriteRequest> EventComposerStore::request(const EventDraft& draft) const
+{
+    std::optional<std::string> calendarID = draft.calendarIdentifier;
+    if (!calendarID)
+        calendarID = events_.snapshot()->defaultCalendarID();
+    if (!calendarID)
+        return ComposerStoreError::noWritableCalendar();
+    EventWriteRequest r;
+    r.title = draft.title;
+    r.calendarIdentifier = *calendarID;
+    r.start = draft.start;
+    r.end = draft.end;
+    if (draft.isAllDay && endsOnDayStart(draft.start, draft.end, calendar_))
+        r.end = addingSeconds(draft.end, -1.0);
+    r.isAllDay = draft.isAllDay;
+    r.timeZoneIdentifier = draft.timeZoneIdentifier;
+    r.recurrence = draft.recurrence;
+    r.alertOffset = draft.alertOffset;
+    r.location = draft.location;
+    r.url = draft.url;
+    r.notes = draft.notes;
+    return r;
+}
+
+std::string EventComposerStore::itemID(const ItemKey& key, Instant start) const
+{
+    return key.string() + "#" + std::to_string(DayDate::containing(start, calendar_).julianDay());
+}
+
+ItemKey EventComposerStore::key(std::string_view itemID)
+{
+    const auto hash = itemID.rfind('#');
+    if (hash != std::string_view::npos) {
+        std::string_view digits = itemID.substr(hash + 1);
+        std::int64_t number = 0;
+        auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
+        if (!digits.empty() && error == std::errc() && end == digits.data() + digits.size())
+            return ItemKey::parse(itemID.substr(0, hash));
+    }
+    return ItemKey::parse(itemID);
+}
+
+EventDraft EventComposerStore::draft(const EventRecord& record, const PlatformCalendar& calendar)
+{
+    EventDraft d;
+    d.title = record.title;
+    d.calendarIdentifier = record.calendarIdentifier;
+    d.start = record.start;
+    d.end = record.end;
+    d.isAllDay = record.isAllDay;
+    if (!record.isAllDay && record.timeZone)
+        d.timeZoneIdentifier = record.timeZone->identifier();
+    d.recurrence = record.recurrenceRule;
+    if (!record.alarmOffsets.empty())
+        d.alertOffset = record.alarmOffsets.front();
+    d.location = record.location;
+    d.url = record.url;
+    d.notes = record.notes;
+    if (record.isAllDay) {
+        const DayDate first = DayDate::containing(record.start, calendar);
+        Instant lastInstant = record.end;
+        if (endsOnDayStart(record.start, record.end, calendar))
+            lastInstant = addingSeconds(record.end, -1.0);
+        DayDate last = DayDate::containing(lastInstant, calendar);
+        if (last < first)
+            last = first;
+        d.start = first.startOfDay(calendar);
+        d.end = last.endOfDay(calendar);
+    }
+    return d;
+}
+
+std::vector<ComposerCalendarGroup> EventComposerStore::groups(const std::vector<CalendarInfo>& calendars,
+                                                              bool reminderLists)
+{
+    std::vector<CalendarInfo> kept;
+    for (const auto& c : calendars)
+        if (c.allowsModifications && c.isReminderList == reminderLists)
+            kept.push_back(c);
+    std::vector<ComposerCalendarGroup> result;
+    for (const auto& group : CalendarInfo::groups(kept)) {
+        std::string title = group.sourceTitle;
+        if (title.empty())
+            title = group.sourceKind == CalendarInfo::SourceKind::local ? "On This Computer" : "Other";
+        ComposerCalendarGroup g{group.id(), title, {}};
+        for (const auto& c : group.calendars)
+            g.calendars.push_back(ComposerCalendar{c.id, c.title, c.color, title});
+        result.push_back(std::move(g));
+    }
+    return result;
+}
+
+ComposerStoreError EventComposerStore::mapped(const EventServiceError& error)
+{
+    if (error.kind() == EventServiceError::Kind::itemNotFound)
+        return ComposerStoreError::notFound();
+    if (error.errorDescription().empty())
+        return ComposerStoreError::failed("The change could not be saved.");
+    return ComposerStoreError::failed(error.errorDescription());
+}
+
+ComposerUndoHandle EventComposerStore::handle(UndoAction action) const
+{
+    Executor* main = &main_;
+    auto revert = std::make_shared<UndoAction>(std::move(action));
+    const EventComposerStore* self = this;
+    return ComposerUndoHandle{[revert, main, self](ComposerUndoHandle::Completion done) {
+        revert->revert([main, self, done](UndoOutcome outcome) {
+            main->post([main, self, done, outcome = std::move(outcome)]() mutable {
+                if (outcome.succeeded())
+                    done(self->handle(std::move(outcome.inverse())));
+                else
+                    done(mapped(outcome.error()));
+            });
+        });
+    }};
+}
+
+void EventComposerStore::create(EventDraft draft, Completion<ComposerSaveResult> done)
+{
+    auto built = request(draft);
+    if (!built.succeeded()) {
+        main_.post([done, error = built.error()] { done(error); });
+        return;
+    }
+    EventWriteRequest r = built.value();
+    const Instant start = r.start;
+    Executor* main = &main_;
+    auto saved = lastSavedID_;
+    events_.service().create(std::move(r), [this, main, saved, start, done](ServiceResult<WriteResult> result) {
+        main->post([this, saved, start, done, result = std::move(result)]() mutable {
+            if (!result.succeeded())
+                return done(mapped(result.error()));
+            std::string id = itemID(result.value().key, start);
+            *saved = id;
+            done(ComposerSaveResult{id, handle(std::move(result.value().undo))});
+        });
+    });
+}
+
+void EventComposerStore::update(std::string id, EventDraft draft, ComposerSpan span,
+                                Completion<ComposerUndoHandle> done)
+{
+    auto built = request(draft);
+    if (!built.succeeded()) {
+        main_.post([done, error = built.error()] { done(error); });
+        return;
+    }
+    EventWriteRequest r = built.value();
+    const Instant start = r.start;
+    Executor* main = &main_;
+    auto saved = lastSavedID_;
+    events_.service().update(key(id), std::move(r), translated(span),
+                             [this, main, saved, start, done](ServiceResult<WriteResult> result) {
+                                 main->post([this, saved, start, done, result = std::move(result)]() mutable {
+                                     if (!result.succeeded())
+                                         return done(mapped(result.error()));
+                                     *saved = itemID(result.value().key, start);
+                                     done(handle(std::move(result.value().undo)));
+                                 });
+                             });
+}
+
+void EventComposerStore::deleteEvent(std::string id, ComposerSpan span, Completion<ComposerUndoHandle> done)
+{
+    Executor* main = &main_;
+    events_.service().deleteEvent(key(id), translated(span), [this, main, done](UndoOutcome outcome) {
+        main->post([this, done, outcome = std::move(outcome)]() mutable {
+            if (!outcome.succeeded())
+                return done(mapped(outcome.error()));
+            done(handle(std::move(outcome.inverse())));
+        });
+    });
+}
+
+void EventComposerStore::fetch(std::string id, Completion<std::optional<ComposerStoredEvent>> done)
+{
+    const auto& snapshot = events_.snapshot();
+    if (!snapshot->isPlaceholder() && snapshot->authorization().events != EventSnapshot::AccessState::fullAccess) {
+        main_.post([done] { done(ComposerStoreError::failed("Calendar access is off.")); });
+        return;
+    }
+    Executor* main = &main_;
+    PlatformCalendar calendar = calendar_;
+    events_.service().event(key(id), [main, calendar, id, done](std::optional<EventRecord> record) {
+        main->post([calendar, id, done, record = std::move(record)] {
+            if (!record)
+                return done(std::optional<ComposerStoredEvent>());
+            done(std::optional<ComposerStoredEvent>(
+                ComposerStoredEvent{id, draft(*record, calendar), record->isRecurring()}));
+        });
+    });
+}
+
+void EventComposerStore::requestReminderAccess(std::function<void(bool)> done)
+{
+    Executor* main = &main_;
+    events_.service().requestRemindersAccess([main, done](bool granted) {
+        if (done)
+            main->post([done, granted] { done(granted); });
+    });
+}
+
+void EventComposerStore::createReminder(ReminderDraft draft, Completion<ComposerSaveResult> done)
+{
+    const ReminderDraft normalised = draft.normalised();
+    auto list = reminderList(normalised.listIdentifier);
+    if (!list)
+        list = defaultReminderList();
+    if (!list) {
+        main_.post([done] { done(ComposerStoreError::failed("None of your reminder lists can be edited here.")); });
+        return;
+    }
+    ReminderWriteRequest r;
+    r.title = normalised.title;
+    r.notes = normalised.notes;
+    r.calendarIdentifier = list->id;
+    r.dueDay = normalised.dueDay;
+    if (normalised.dueTime)
+        r.dueTime = ReminderWriteRequest::DueTime{normalised.dueTime->hour, normalised.dueTime->minute};
+    Executor* main = &main_;
+    auto saved = lastSavedID_;
+    const std::optional<DayDate> dueDay = normalised.dueDay;
+    events_.service().createReminder(std::move(r),
+                                     [this, main, saved, dueDay, done](ServiceResult<WriteResult> result) {
+                                         main->post([this, saved, dueDay, done, result = std::move(result)]() mutable {
+                                             if (!result.succeeded())
+                                                 return done(mapped(result.error()));
+                                             std::string id = result.value().key.string();
+                                             if (dueDay)
+                                                 id += "#" + std::to_string(dueDay->julianDay());
+                                             *saved = id;
+                                             done(ComposerSaveResult{id, handle(std::move(result.value().undo))});
+                                         });
+                                     });
+}
+
+} // namespace vantrel

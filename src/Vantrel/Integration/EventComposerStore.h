@@ -1,0 +1,74 @@
+#pragma once
+
+// The composer store the application uses: the composer window, the panel's
+// quick-entry field and the panel's delete action save, fetch and delete
+// through it. It answers the questions about writable calendars, reminder
+// lists and reminder access from the snapshot model's latest snapshot, and
+// translates writes into event-service requests, keys, spans and undo
+// actions and back.
+//
+// Composer item ids are the ItemKey text, "#" and the Julian day of the
+// item's first day (an undated reminder: the bare key text), the same form
+// as the panel's day-item ids.
+//
+// Main executor only. Every completion is delivered on the main executor
+// given at construction, whichever thread the service answers on. The
+// snapshot model (and its service) must outlive the store, and the store its
+// pending completions and undo handles (the application keeps it for life).
+
+#include "CalendarCore/Items/CalendarInfo.h"
+#include "CalendarCore/Time/PlatformCalendar.h"
+#include "EventService/Records/EventRecord.h"
+#include "EventService/Records/EventWriteRequest.h"
+#include "EventService/Records/ItemKey.h"
+#include "EventService/Records/UndoAction.h"
+#include "EventService/Service/EventServiceError.h"
+#include "EventService/Service/EventSnapshotModel.h"
+#include "Platform/Executor.h"
+#include "Vantrel/Composer/ComposerStore.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vantrel {
+
+class EventComposerStore final : public ComposerStore {
+public:
+    EventComposerStore(EventSnapshotModel& events, PlatformCalendar calendar, Executor& main);
+
+    std::vector<ComposerCalendarGroup> calendarGroups() const override;
+    std::optional<std::string> defaultCalendarIdentifier() const override;
+    void create(EventDraft draft, Completion<ComposerSaveResult> done) override;
+    void update(std::string id, EventDraft draft, ComposerSpan span, Completion<ComposerUndoHandle> done) override;
+    void deleteEvent(std::string id, ComposerSpan span, Completion<ComposerUndoHandle> done) override;
+    void fetch(std::string id, Completion<std::optional<ComposerStoredEvent>> done) override;
+    std::vector<ComposerCalendarGroup> reminderListGroups() const override;
+    std::optional<std::string> defaultReminderListIdentifier() const override;
+    ComposerReminderAccess reminderAccess() const override;
+    void requestReminderAccess(std::function<void(bool)> done) override;
+    void createReminder(ReminderDraft draft, Completion<ComposerSaveResult> done) override;
+
+    // The id of the item last saved by create, update or createReminder.
+    const std::optional<std::string>& lastSavedID() const { return *lastSavedID_; }
+
+    // Helpers, public for tests.
+    ComposerResult<EventWriteRequest> request(const EventDraft& draft) const;
+    std::string itemID(const ItemKey& key, Instant start) const;
+    static ItemKey key(std::string_view itemID);
+    static EventDraft draft(const EventRecord& record, const PlatformCalendar& calendar);
+    // Linux: an untitled local account reads "On This Computer".
+    static std::vector<ComposerCalendarGroup> groups(const std::vector<CalendarInfo>& calendars, bool reminderLists);
+    static ComposerStoreError mapped(const EventServiceError& error);
+    ComposerUndoHandle handle(UndoAction action) const;
+
+private:
+    EventSnapshotModel& events_;
+    PlatformCalendar calendar_;
+    Executor& main_;
+    // Shared with completions, which may outlive a call.
+    std::shared_ptr<std::optional<std::string>> lastSavedID_;
+};
+
+} // namespace vantrel

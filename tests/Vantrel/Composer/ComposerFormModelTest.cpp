@@ -1,0 +1,414 @@
+#include "Vantrel/Composer/ComposerFormModel.h"
+
+#include "support/ComposerTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace vantrel {
+namespace {
+
+using composertest::at;
+using composertest::local;
+using Model = ComposerFormModel;
+
+class ComposerFormModelTest : public ::testing::Test {
+protected:
+    composertest::World world;
+    std::vector<Model::Outcome> outcomes;
+    int beeps = 0;
+
+    EventDraft timed(const char* start = "2024-03-20 10:00", const char* end = "2024-03-20 11:00") const
+    {
+        EventDraft d;
+        d.title = "Standup";
+        d.start = at(start);
+        d.end = at(end);
+        d.timeZoneIdentifier = "Europe/London";
+        d.calendarIdentifier = "work";
+        d.alertOffset = -600;
+        return d;
+    }
+
+    std::shared_ptr<Model> make(const EventDraft& draft, Model::Mode mode = Model::Mode::newItem(),
+                                Model::Kind kind = Model::Kind::event,
+                                std::optional<ReminderDraft> reminder = std::nullopt)
+    {
+        auto model = std::make_shared<Model>(
+            mode, draft, world.store, composertest::calendar(), world.defaults(),
+            std::vector<std::string>{"Asia/Tokyo", "Europe/London"}, [this] { return &world.undo; }, reminder, kind,
+            world.main);
+        model->now = [this] { return world.now(); };
+        model->beep = [this] { ++beeps; };
+        model->currentTimeZoneIdentifier = [] { return std::string("Europe/London"); };
+        model->onOutcome = [this](const Model::Outcome& o) { outcomes.push_back(o); };
+        return model;
+    }
+
+    // Stores an event and opens it for editing.
+    std::shared_ptr<Model> edit(EventDraft draft)
+    {
+        const std::string id = "event-" + std::to_string(world.store->nextIdentifier++);
+        world.store->events[id] = draft;
+        return make(draft, Model::Mode::edit(id, draft.recurrence.has_value()));
+    }
+
+    void settle() { world.main.runUntilIdle(); }
+};
+
+TEST_F(ComposerFormModelTest, NewFormSetUp)
+{
+    auto model = make(timed());
+    EXPECT_EQ(model->windowTitle(), "New event");
+    EXPECT_EQ(model->kind(), Model::Kind::event);
+    EXPECT_FALSE(model->isDirty());
+    EXPECT_EQ(model->reminder().dueDay, DayDate::make(2024, 3, 20));
+    EXPECT_FALSE(model->reminder().dueTime.has_value());
+    EXPECT_EQ(model->reminder().listIdentifier, "chores");
+    EXPECT_TRUE(model->issues().empty());
+    EXPECT_EQ(model->pending(), Model::Pending::none);
+
+    auto reminderForm = make(timed(), Model::Mode::newItem(), Model::Kind::reminder);
+    EXPECT_EQ(reminderForm->windowTitle(), "New reminder");
+}
+
+TEST_F(ComposerFormModelTest, EditFormIsAnEventAndTakesTheDefaultCalendarForAnUnknownOne)
+{
+    EventDraft d = timed();
+    d.calendarIdentifier = "read-only";
+    world.store->events["x"] = d;
+    auto model = make(d, Model::Mode::edit("x", false), Model::Kind::reminder);
+    EXPECT_EQ(model->windowTitle(), "Edit event");
+    EXPECT_EQ(model->kind(), Model::Kind::event);
+    EXPECT_EQ(model->draft().calendarIdentifier, "home");
+    EXPECT_FALSE(model->isDirty());
+    model->save();
+    settle();
+    EXPECT_EQ(world.store->events["x"].calendarIdentifier, "home");
+    ASSERT_EQ(outcomes.size(), 1u);
+    EXPECT_EQ(outcomes[0].type, Model::Outcome::Type::saved);
+    EXPECT_EQ(outcomes[0].id, "x");
+    EXPECT_EQ(outcomes[0].feedback.kind, ComposerFeedback::Kind::updated);
+    EXPECT_EQ(world.undo.undoActionName(), "Edit Event");
+}
+
+TEST_F(ComposerFormModelTest, URLSpacesDoNotDirtyButANewlineDoes)
+{
+    EventDraft d = timed();
+    d.url = "https://example.com/";
+    auto model = make(d);
+    model->setURLText("  https://example.com/\t");
+    EXPECT_FALSE(model->isDirty());
+    model->setURLText("https://example.com/\n");
+    EXPECT_TRUE(model->isDirty());
+}
+
+TEST_F(ComposerFormModelTest, StepperMinutesBecomeFiveMinuteSteps)
+{
+    struct Row {
+        const char* from;
+        const char* to;
+        const char* expected;
+    };
+    for (const Row& row : {Row{"2024-03-20 10:05", "2024-03-20 10:06", "2024-03-20 10:10"},
+                           Row{"2024-03-20 10:03", "2024-03-20 10:04", "2024-03-20 10:08"},
+                           Row{"2024-03-20 10:05", "2024-03-20 10:07", "2024-03-20 10:07"},
+                           Row{"2024-03-20 10:00", "2024-03-20 09:59", "2024-03-20 09:55"}}) {
+        auto model = make(timed(row.from, "2024-03-20 11:30"));
+        const double duration = model->draft().duration();
+        model->setStart(at(row.to));
+        EXPECT_EQ(local(model->draft().start), row.expected) << row.from << " -> " << row.to;
+        EXPECT_EQ(model->draft().duration(), duration);
+    }
+}
+
+TEST_F(ComposerFormModelTest, AnEndBeforeTheStartBecomesFiveMinutesLater)
+{
+    auto model = make(timed());
+    model->setEnd(at("2024-03-20 08:00"));
+    EXPECT_EQ(local(model->draft().end), "2024-03-20 10:05");
+}
+
+TEST_F(ComposerFormModelTest, AllDayRoundTripRestoresTimesAndAlerts)
+{
+    auto model = make(timed());
+    model->setAllDay(true);
+    EXPECT_TRUE(model->draft().isAllDay);
+    EXPECT_EQ(model->draft().alertOffset, 32400.0);
+    EXPECT_EQ(model->alertOptions().size(), EventDraft::allDayAlertOffsets.size());
+    model->setAllDay(false);
+    EXPECT_EQ(local(model->draft().start), "2024-03-20 10:00");
+    EXPECT_EQ(local(model->draft().end), "2024-03-20 11:00");
+    EXPECT_EQ(model->draft().alertOffset, -600.0);
+
+    EventDraft silent = timed();
+    silent.alertOffset.reset();
+    auto quiet = make(silent);
+    quiet->setAllDay(true);
+    EXPECT_FALSE(quiet->draft().alertOffset.has_value());
+}
+
+TEST_F(ComposerFormModelTest, CustomRepeatRows)
+{
+    auto model = make(timed()); // a Wednesday
+    model->setRepeatPreset(EventDraft::RecurrencePreset::custom);
+    EXPECT_TRUE(model->showsCustomRows());
+    model->setCustomFrequency(RecurrenceRule::Frequency::daily);
+    EXPECT_TRUE(model->customWeekdays().empty());
+    model->setCustomFrequency(RecurrenceRule::Frequency::weekly);
+    EXPECT_EQ(model->customWeekdays(), (std::set<Weekday>{Weekday::wednesday}));
+    model->toggleWeekday(Weekday::wednesday); // the last one stays
+    EXPECT_EQ(model->customWeekdays(), (std::set<Weekday>{Weekday::wednesday}));
+    model->toggleWeekday(Weekday::monday);
+    EXPECT_EQ(model->draft().recurrence->daysOfTheWeek.front().weekday, Weekday::monday);
+    model->setCustomInterval(45);
+    EXPECT_EQ(model->customInterval(), 30);
+    model->setRepeatPreset(EventDraft::RecurrencePreset::never);
+    EXPECT_FALSE(model->showsCustomRows());
+}
+
+TEST_F(ComposerFormModelTest, RepeatEndChoices)
+{
+    auto model = make(timed());
+    model->setRepeatPreset(EventDraft::RecurrencePreset::monthly);
+    model->setRepeatEndChoice(Model::RepeatEndChoice::onDate);
+    EXPECT_EQ(model->draft().recurrence->end.untilDay(), DayDate::make(2025, 3, 20));
+    model->setRepeatEndChoice(Model::RepeatEndChoice::after);
+    EXPECT_EQ(model->repeatCount(), 10);
+    model->setRepeatCount(250);
+    EXPECT_EQ(model->repeatCount(), 99);
+    model->setRepeatEndChoice(Model::RepeatEndChoice::never);
+    EXPECT_EQ(model->repeatEndChoice(), Model::RepeatEndChoice::never);
+
+    EventDraft leap = timed("2024-02-29 10:00", "2024-02-29 11:00");
+    auto yearly = make(leap);
+    yearly->setRepeatPreset(EventDraft::RecurrencePreset::yearly);
+    EXPECT_EQ(yearly->defaultUntilDay(), DayDate::make(2034, 2, 28));
+}
+
+TEST_F(ComposerFormModelTest, TimeZoneOptionsAndSearch)
+{
+    EventDraft d = timed();
+    d.timeZoneIdentifier = "America/New_York";
+    auto model = make(d);
+    const auto options = model->timeZoneOptions();
+    ASSERT_EQ(options.size(), 3u);
+    EXPECT_EQ(options[0].id, "Europe/London");
+    EXPECT_EQ(options[1].label, "Tokyo (UTC+9)");
+    EXPECT_EQ(options[2].label, "New York (UTC-4)");
+    EXPECT_EQ(Model::longLabel("America/Argentina/Buenos_Aires", at("2024-01-10 12:00")),
+              "Buenos Aires, America (UTC-3)");
+
+    model->setTimeZoneSearch("  york ");
+    const auto results = model->timeZoneSearchResults();
+    ASSERT_FALSE(results.empty());
+    EXPECT_EQ(results.front().id, "America/New_York");
+    model->setTimeZoneSearch("ZURI");
+    ASSERT_FALSE(model->timeZoneSearchResults().empty());
+    EXPECT_EQ(model->timeZoneSearchResults().front().id, "Europe/Zurich");
+    model->setTimeZoneSearch("");
+    EXPECT_GT(model->timeZoneSearchResults().size(), 300u);
+
+    model->setShowingTimeZoneSearch(true);
+    model->chooseTimeZone("Asia/Tokyo");
+    EXPECT_EQ(model->timeZoneIdentifier(), "Asia/Tokyo");
+    EXPECT_FALSE(model->showingTimeZoneSearch());
+    EXPECT_EQ(model->timeZoneSearch(), "");
+}
+
+TEST_F(ComposerFormModelTest, AlertKeysAndOptions)
+{
+    EXPECT_EQ(Model::alertKey(std::nullopt), "none");
+    EXPECT_EQ(Model::alertKey(0.0), "0");
+    EXPECT_EQ(Model::alertKey(-600.0), "-600");
+    EventDraft d = timed();
+    d.alertOffset = -1200; // 20 minutes, not a standard choice
+    auto model = make(d);
+    auto options = model->alertOptions();
+    ASSERT_EQ(options.size(), EventDraft::timedAlertOffsets.size() + 1);
+    EXPECT_EQ(options[5], -1200.0); // after -900, before -1800
+    model->setAlertKey("-300");
+    EXPECT_EQ(model->draft().alertOffset, -300.0);
+    model->setAlertKey("soon");
+    EXPECT_FALSE(model->draft().alertOffset.has_value());
+}
+
+TEST_F(ComposerFormModelTest, RepeatingEditAsksForTheSpanUnlessTheCalendarChanged)
+{
+    EventDraft d = timed();
+    d.recurrence = EventDraft::rule(EventDraft::RecurrencePreset::weekly, RecurrenceRule::End::never());
+    auto model = edit(d);
+    model->setDraft([&] {
+        EventDraft e = model->draft();
+        e.title = "Weekly";
+        return e;
+    }());
+    model->save();
+    EXPECT_EQ(model->pending(), Model::Pending::saveSpan);
+    EXPECT_FALSE(model->canSave());
+    EXPECT_FALSE(model->cancel()); // closes only the question
+    EXPECT_EQ(model->pending(), Model::Pending::none);
+    model->save();
+    model->performSave(ComposerSpan::thisEvent);
+    settle();
+    EXPECT_EQ(world.store->log.back(), "update event-1 thisEvent");
+
+    auto moved = edit(d);
+    moved->setCalendarIdentifier("chess");
+    moved->save();
+    settle();
+    EXPECT_EQ(world.store->log.back(), "update event-2 futureEvents");
+}
+
+TEST_F(ComposerFormModelTest, DeleteSingleAndRepeating)
+{
+    auto single = edit(timed());
+    single->requestDelete();
+    settle();
+    EXPECT_EQ(world.store->log.back(), "delete event-1 thisEvent");
+    ASSERT_EQ(outcomes.back().type, Model::Outcome::Type::deleted);
+    EXPECT_EQ(outcomes.back().feedback.toastText(), "Deleted \u201CStandup\u201D");
+    EXPECT_EQ(world.undo.undoActionName(), "Delete Event");
+    world.undo.undo();
+    settle();
+    EXPECT_EQ(world.store->events.count("event-1"), 1u);
+
+    EventDraft d = timed();
+    d.recurrence = EventDraft::rule(EventDraft::RecurrencePreset::daily, RecurrenceRule::End::never());
+    auto repeating = edit(d);
+    repeating->requestDelete();
+    EXPECT_EQ(repeating->pending(), Model::Pending::deleteSpan);
+    repeating->performDelete(ComposerSpan::futureEvents);
+    settle();
+    EXPECT_EQ(world.store->log.back(), "delete event-2 futureEvents");
+}
+
+TEST_F(ComposerFormModelTest, CancelClosesCleanFormsAndAsksForDirtyOnes)
+{
+    auto model = make(timed());
+    EXPECT_TRUE(model->cancel());
+    ASSERT_EQ(outcomes.size(), 1u);
+    EXPECT_EQ(outcomes[0].type, Model::Outcome::Type::cancelled);
+    outcomes.clear();
+    model->setDraft([&] {
+        EventDraft e = model->draft();
+        e.title = "Changed";
+        return e;
+    }());
+    EXPECT_FALSE(model->cancel());
+    EXPECT_TRUE(model->confirmingDiscard());
+    EXPECT_TRUE(outcomes.empty());
+}
+
+TEST_F(ComposerFormModelTest, ValidationMessagesAfterASaveAttempt)
+{
+    EventDraft d = timed();
+    d.title = "";
+    auto model = make(d);
+    EXPECT_FALSE(model->validationMessage().has_value());
+    model->save();
+    EXPECT_EQ(beeps, 1);
+    EXPECT_EQ(model->validationMessage(), "Give it a title");
+    EXPECT_TRUE(model->validationIsError());
+    EXPECT_TRUE(world.store->log.empty());
+
+    auto badURL = make(timed());
+    badURL->setURLText("javascript:alert(1)");
+    badURL->save();
+    EXPECT_EQ(badURL->validationMessage(), "The URL is not a web address");
+    EXPECT_TRUE(world.store->log.empty());
+}
+
+TEST_F(ComposerFormModelTest, ASpanSaveOfAnInvalidDraftBeepsAndSaysWhy)
+{
+    EventDraft d = timed();
+    d.recurrence = EventDraft::rule(EventDraft::RecurrencePreset::weekly, RecurrenceRule::End::never());
+    auto model = edit(d);
+    model->save();
+    ASSERT_EQ(model->pending(), Model::Pending::saveSpan);
+    // The title is emptied while the span question is open.
+    EventDraft changed = model->draft();
+    changed.title = "  ";
+    model->setDraft(changed);
+    model->performSave(ComposerSpan::thisEvent);
+    EXPECT_EQ(beeps, 1);
+    EXPECT_EQ(model->validationMessage(), "Give it a title");
+    EXPECT_FALSE(model->isBusy());
+    EXPECT_TRUE(world.store->log.empty());
+}
+
+TEST_F(ComposerFormModelTest, StoreFailureKeepsTheFormOpen)
+{
+    auto model = edit(timed());
+    world.store->failNextWrite = ComposerStoreError::notFound();
+    model->save();
+    EXPECT_TRUE(model->isBusy());
+    settle();
+    EXPECT_FALSE(model->isBusy());
+    EXPECT_EQ(model->validationMessage(), "That event is no longer in the calendar.");
+    EXPECT_TRUE(outcomes.empty());
+}
+
+TEST_F(ComposerFormModelTest, KindSwitchCarriesTheItemAcross)
+{
+    auto model = make(timed());
+    model->setKind(Model::Kind::reminder);
+    EXPECT_EQ(model->windowTitle(), "New reminder");
+    EXPECT_EQ(model->reminder().title, "Standup");
+    EXPECT_EQ(model->reminder().dueDay, DayDate::make(2024, 3, 20));
+    EXPECT_FALSE(model->reminder().dueTime.has_value()); // times untouched: the reminder's own
+    model->setReminderDayDate(at("2024-03-25 12:00"));
+    model->toggleKind();
+    EXPECT_EQ(model->kind(), Model::Kind::event);
+    EXPECT_EQ(local(model->draft().start), "2024-03-25 00:00");
+    EXPECT_EQ(model->draft().duration(), 3600.0);
+}
+
+TEST_F(ComposerFormModelTest, ReminderTimeDefaults)
+{
+    world.start = at("2024-03-20 23:30");
+    auto model = make(timed(), Model::Mode::newItem(), Model::Kind::reminder);
+    model->setReminderHasTime(true);
+    EXPECT_EQ(model->reminder().dueTime, (ReminderDraft::TimeOfDay{23, 0}));
+    model->setReminderHasTime(false);
+    model->setReminderDayDate(at("2024-03-22 12:00"));
+    model->setReminderHasTime(true);
+    EXPECT_EQ(model->reminder().dueTime, (ReminderDraft::TimeOfDay{9, 0}));
+}
+
+TEST_F(ComposerFormModelTest, ReminderSaveAndAccess)
+{
+    world.store->access = ComposerReminderAccess::notDetermined;
+    auto model = make(timed(), Model::Mode::newItem(), Model::Kind::reminder);
+    model->setReminder([&] {
+        ReminderDraft r = model->reminder();
+        r.title = "Call the bank";
+        return r;
+    }());
+    EXPECT_FALSE(model->canSave());
+    model->requestReminderAccess();
+    EXPECT_TRUE(model->isRequestingReminderAccess());
+    settle();
+    EXPECT_FALSE(model->isRequestingReminderAccess());
+    EXPECT_TRUE(model->canSave());
+    model->save();
+    settle();
+    ASSERT_EQ(outcomes.size(), 1u);
+    EXPECT_EQ(outcomes[0].id, "reminder-event-1");
+    EXPECT_EQ(outcomes[0].day, DayDate::make(2024, 3, 20));
+    EXPECT_EQ(outcomes[0].feedback.toastText(), "Added \u201CCall the bank\u201D to Chores");
+    EXPECT_EQ(world.undo.undoActionName(), "Add Event");
+}
+
+TEST_F(ComposerFormModelTest, AWriteFinishesItsBookkeepingAfterTheWindowLetGo)
+{
+    auto model = make(timed());
+    model->save();
+    model.reset();
+    settle();
+    ASSERT_EQ(outcomes.size(), 1u);
+    EXPECT_EQ(outcomes[0].type, Model::Outcome::Type::saved);
+    EXPECT_EQ(world.undo.undoActionName(), "Add Event");
+}
+
+} // namespace
+} // namespace vantrel

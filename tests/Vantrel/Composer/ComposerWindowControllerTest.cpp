@@ -1,0 +1,208 @@
+#include "Vantrel/Composer/ComposerWindowController.h"
+
+#include "Vantrel/Composer/ComposerForm.h"
+#include "Vantrel/Composer/ComposerUndoRegistrar.h"
+#include "support/ComposerTestSupport.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include "support/QtTestApplication.h"
+
+#include <gtest/gtest.h>
+
+namespace vantrel {
+namespace {
+
+using composertest::at;
+using Model = ComposerFormModel;
+
+class ComposerWindowControllerTest : public ::testing::Test {
+protected:
+    composertest::World world;
+    MemorySettingsStore settings;
+    std::vector<std::string> saved;
+    std::vector<std::string> failures;
+    int closes = 0;
+    int beeps = 0;
+    std::unique_ptr<ComposerWindowController> controller;
+
+    void SetUp() override
+    {
+        ComposerHost host;
+        host.undoManager = [this] { return &world.undo; };
+        host.didClose = [this] { ++closes; };
+        host.didSave = [this](const std::string& id, std::optional<DayDate>, const ComposerFeedback&) {
+            saved.push_back(id);
+        };
+        host.didFail = [this](const std::string& message) { failures.push_back(message); };
+        host.extraTimeZoneIdentifiers = [] { return std::vector<std::string>{"Asia/Tokyo"}; };
+        controller = std::make_unique<ComposerWindowController>(
+            world.store, composertest::calendar(), [this] { return world.defaults(); }, host, settings, world.main);
+        controller->beep = [this] { ++beeps; };
+    }
+
+    EventDraft draft() const
+    {
+        return EventDraft::newDraft(*DayDate::make(2024, 3, 21), world.now(), composertest::calendar(),
+                                    world.defaults());
+    }
+
+    void openNew()
+    {
+        controller->open(Model::Mode::newItem(), draft(), std::nullopt, nullptr);
+        QApplication::setActiveWindow(controller->window());
+        controller->form()->titleField()->setFocus();
+        QApplication::processEvents();
+    }
+
+    void settle()
+    {
+        world.main.runUntilIdle();
+        QApplication::processEvents();
+    }
+};
+
+TEST_F(ComposerWindowControllerTest, TypingATitleAndReturnSaves)
+{
+    openNew();
+    ASSERT_NE(controller->window(), nullptr);
+    EXPECT_EQ(controller->window()->windowTitle(), "New event");
+    EXPECT_TRUE(controller->form()->kindPicker()->isVisibleTo(controller->window()));
+    EXPECT_FALSE(controller->form()->deleteButton()->isVisibleTo(controller->window()));
+    QTest::keyClicks(controller->form()->titleField(), "Dentist");
+    QTest::keyClick(controller->form()->titleField(), Qt::Key_Return);
+    settle();
+    ASSERT_EQ(world.store->events.size(), 1u);
+    EXPECT_EQ(world.store->events.begin()->second.title, "Dentist");
+    EXPECT_EQ(saved, std::vector<std::string>{"event-1"});
+    EXPECT_EQ(closes, 1);
+    EXPECT_EQ(controller->window(), nullptr);
+    EXPECT_TRUE(settings.stringValue(ComposerWindowController::placementKey).has_value());
+    EXPECT_EQ(world.undo.undoActionName(), "Add Event");
+}
+
+TEST_F(ComposerWindowControllerTest, SavingWithoutATitleBeepsAndExplains)
+{
+    openNew();
+    QTest::keyClick(controller->form()->titleField(), Qt::Key_S, Qt::ControlModifier);
+    settle();
+    EXPECT_EQ(beeps, 1);
+    EXPECT_TRUE(controller->form()->messageLabel()->isVisibleTo(controller->window()));
+    EXPECT_EQ(controller->form()->messageLabel()->text(), "Give it a title");
+    EXPECT_TRUE(world.store->events.empty());
+}
+
+TEST_F(ComposerWindowControllerTest, EscapeClosesACleanFormAndAsksForADirtyOne)
+{
+    openNew();
+    QTest::keyClick(controller->form()->titleField(), Qt::Key_Escape);
+    settle();
+    EXPECT_EQ(controller->window(), nullptr);
+    EXPECT_EQ(closes, 1);
+
+    openNew();
+    QTest::keyClicks(controller->form()->titleField(), "Lunch");
+    QTest::keyClick(controller->form()->titleField(), Qt::Key_W, Qt::ControlModifier);
+    settle();
+    ASSERT_NE(controller->window(), nullptr);
+    EXPECT_TRUE(controller->model()->confirmingDiscard());
+    // Another request while the dirty form is open is refused.
+    controller->open(Model::Mode::newItem(), draft(), std::nullopt, nullptr);
+    EXPECT_EQ(beeps, 1);
+    EXPECT_EQ(controller->model()->draft().title, "Lunch");
+}
+
+TEST_F(ComposerWindowControllerTest, CtrlZUndoesTypingFirstThenTheLastStoreChange)
+{
+    world.store->events["old"] = draft();
+    ComposerUndoRegistrar::registerChange(ComposerUndoHandle{[this](ComposerUndoHandle::Completion done) {
+                                              world.store->events.erase("old");
+                                              world.main.post([done] { done(ComposerUndoHandle{}); });
+                                          }},
+                                          ComposerFeedback{ComposerFeedback::Kind::added, "Old", std::nullopt},
+                                          world.undo, {});
+    openNew();
+    QTest::keyClicks(controller->form()->titleField(), "X");
+    QTest::keyClick(controller->form()->titleField(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(controller->form()->titleField()->text(), "");
+    EXPECT_EQ(world.store->events.count("old"), 1u);
+    QTest::keyClick(controller->form()->titleField(), Qt::Key_Z, Qt::ControlModifier);
+    settle();
+    EXPECT_EQ(world.store->events.count("old"), 0u);
+}
+
+TEST_F(ComposerWindowControllerTest, SuperTabSwitchesEventAndReminder)
+{
+    openNew();
+    QTest::keyClick(controller->form()->titleField(), Qt::Key_Tab, Qt::MetaModifier);
+    EXPECT_EQ(controller->model()->kind(), Model::Kind::reminder);
+    QApplication::processEvents();
+    EXPECT_EQ(controller->window()->windowTitle(), "New reminder");
+    EXPECT_TRUE(controller->form()->reminderFace()->isVisibleTo(controller->window()));
+    EXPECT_FALSE(controller->form()->eventFace()->isVisibleTo(controller->window()));
+}
+
+TEST_F(ComposerWindowControllerTest, EditingAMissingEventFailsToOpen)
+{
+    controller->openEdit("gone", nullptr);
+    settle();
+    EXPECT_EQ(failures, std::vector<std::string>{"That event is no longer in the calendar."});
+    EXPECT_EQ(controller->window(), nullptr);
+
+    world.store->events["x"] = draft();
+    controller->openEdit("x", nullptr);
+    settle();
+    ASSERT_NE(controller->window(), nullptr);
+    EXPECT_EQ(controller->window()->windowTitle(), "Edit event");
+    EXPECT_FALSE(controller->form()->kindPicker()->isVisibleTo(controller->window()));
+    QTest::keyClick(controller->form()->titleField(), Qt::Key_Delete, Qt::ControlModifier);
+    settle();
+    EXPECT_TRUE(world.store->events.empty());
+}
+
+TEST_F(ComposerWindowControllerTest, PlacementPoints)
+{
+    EXPECT_EQ(ComposerWindowController::point("12,34"), QPointF(12, 34));
+    EXPECT_EQ(ComposerWindowController::point("x,12,34"), QPointF(12, 34));
+    EXPECT_FALSE(ComposerWindowController::point("12").has_value());
+    EXPECT_FALSE(ComposerWindowController::point("1,2,3").has_value());
+    EXPECT_FALSE(ComposerWindowController::point(" 1,2").has_value());
+}
+
+TEST_F(ComposerWindowControllerTest, PlacementRemembersOnlySpotsOnAScreen)
+{
+    const std::vector<QRect> screens{QRect(0, 0, 1600, 1000)};
+    const QSize size(380, 400);
+    // A remembered spot on a screen that is gone: centred, 40 above the middle.
+    EXPECT_EQ(ComposerWindowController::placement(size, QPointF(2000, 100), screens, screens[0]),
+              QRect(610, 260, 380, 400));
+    EXPECT_EQ(ComposerWindowController::placement(size, QPointF(100, 120), screens, screens[0]),
+              QRect(100, 120, 380, 400));
+    // Near the bottom: clamped so that the whole window is visible.
+    EXPECT_EQ(ComposerWindowController::placement(size, QPointF(100, 900), screens, screens[0]),
+              QRect(100, 600, 380, 400));
+    EXPECT_EQ(ComposerWindowController::placement(size, std::nullopt, {}, std::nullopt), QRect(410, 160, 380, 400));
+}
+
+TEST_F(ComposerWindowControllerTest, PopUpRebuildsOnlyForNewEntries)
+{
+    PopUpButton popUp;
+    std::vector<PopUpEntry> entries{PopUpEntry::header("Home"), PopUpEntry::item("a", "A", RGBAColor{1, 0, 0, 1}),
+                                    PopUpEntry::header("Club")};
+    popUp.set(entries, "a");
+    popUp.set(entries, "a");
+    EXPECT_EQ(popUp.rebuildCount(), 1);
+    EXPECT_EQ(popUp.currentText(), "A");
+    popUp.set(entries, "missing");
+    EXPECT_EQ(popUp.currentIndex(), -1);
+    entries[1].title = "B";
+    popUp.set(entries, "a");
+    EXPECT_EQ(popUp.rebuildCount(), 2);
+}
+
+} // namespace
+} // namespace vantrel

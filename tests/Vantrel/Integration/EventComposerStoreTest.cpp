@@ -1,0 +1,237 @@
+#include "Vantrel/Integration/EventComposerStore.h"
+
+#include "EventService/Store/InMemoryEventStore.h"
+#include "Platform/ManualExecutor.h"
+#include "Platform/SettingsStore.h"
+#include "Vantrel/Composer/QuickEntryModel.h"
+
+#include <gtest/gtest.h>
+
+namespace vantrel {
+namespace {
+
+using AccessState = EventSnapshot::AccessState;
+
+const PlatformCalendar& london()
+{
+    static const PlatformCalendar calendar("en_US", *PlatformTimeZone::named("Europe/London"), "gregorian");
+    return calendar;
+}
+
+Instant at(int y, int m, int d, int h = 0, int min = 0, int s = 0)
+{
+    return london().instant(y, m, d, h, min, s).value();
+}
+
+const Instant origin = at(2024, 3, 20, 10, 20);
+
+struct Harness {
+    std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
+    std::shared_ptr<ManualExecutor> serviceQueue = std::make_shared<ManualExecutor>(clock);
+    ManualExecutor main{clock};
+    MemorySettingsStore settings;
+    std::shared_ptr<InMemoryEventStore> store;
+    std::unique_ptr<EventService> service;
+    std::unique_ptr<EventSnapshotModel> model;
+    std::shared_ptr<EventComposerStore> composer;
+    UndoManager undo;
+
+    explicit Harness(AccessState reminders = AccessState::fullAccess)
+    {
+        const ServiceClock serviceClock = ServiceClock::fake(clock, origin);
+        store = std::make_shared<InMemoryEventStore>(
+            london(), AccessState::fullAccess, reminders,
+            std::vector<CalendarInfo>{
+                CalendarInfo{"home", "Home", RGBAColor::neutral, "", CalendarInfo::SourceKind::local, true, false},
+                CalendarInfo{"work", "Work", RGBAColor::neutral, "Office", CalendarInfo::SourceKind::calDAV, true,
+                             false},
+                CalendarInfo{"holidays", "Holidays", RGBAColor::neutral, "Office", CalendarInfo::SourceKind::calDAV,
+                             false, false},
+                CalendarInfo{"chores", "Chores", RGBAColor::neutral, "", CalendarInfo::SourceKind::local, true, true}},
+            serviceClock.now);
+        store->setDefaultCalendarID("home", EventEntity::event);
+        store->setDefaultCalendarID("chores", EventEntity::reminder);
+        EventService::Configuration configuration;
+        configuration.store = store;
+        configuration.settings = &settings;
+        configuration.clock = serviceClock;
+        configuration.makeCalendar = [] { return london(); };
+        configuration.executor = serviceQueue;
+        service = std::make_unique<EventService>(std::move(configuration));
+        model = std::make_unique<EventSnapshotModel>(*service, main, london(), origin);
+        composer = std::make_shared<EventComposerStore>(*model, london(), main);
+        model->show(DayRange{DayDate::make(2024, 3, 1).value(), DayDate::make(2024, 4, 30).value()});
+        run();
+    }
+
+    void run()
+    {
+        for (int i = 0; i < 20 && (serviceQueue->runUntilIdle() + main.runUntilIdle()) > 0; ++i) {
+        }
+    }
+
+    template <typename T>
+    ComposerResult<T> wait(std::function<void(ComposerStore::Completion<T>)> start)
+    {
+        std::optional<ComposerResult<T>> result;
+        start([&](ComposerResult<T> r) { result.emplace(std::move(r)); });
+        run();
+        return std::move(*result);
+    }
+
+    std::size_t eventsOn(int day) const
+    {
+        return store->events(at(2024, 3, day), at(2024, 3, day + 1), std::nullopt).size();
+    }
+};
+
+EventDraft lunch()
+{
+    EventDraft d;
+    d.title = "Lunch";
+    d.start = at(2024, 3, 21, 12);
+    d.end = at(2024, 3, 21, 13);
+    d.timeZoneIdentifier = "Europe/London";
+    return d;
+}
+
+TEST(EventComposerStoreTest, GroupsWritableCalendarsByAccount)
+{
+    Harness h;
+    const auto groups = h.composer->calendarGroups();
+    ASSERT_EQ(groups.size(), 2u); // in the calendars' display order
+    const auto& office = groups[0].title == "Office" ? groups[0] : groups[1];
+    const auto& local = groups[0].title == "Office" ? groups[1] : groups[0];
+    EXPECT_EQ(local.title, "On This Computer");
+    ASSERT_EQ(local.calendars.size(), 1u);
+    EXPECT_EQ(local.calendars[0].sourceTitle, "On This Computer");
+    EXPECT_EQ(office.title, "Office");
+    ASSERT_EQ(office.calendars.size(), 1u); // Holidays is read-only
+    EXPECT_EQ(h.composer->defaultCalendarIdentifier(), "home");
+    EXPECT_EQ(h.composer->reminderAccess(), ComposerReminderAccess::granted);
+    EXPECT_EQ(h.composer->reminderLists().size(), 1u);
+}
+
+TEST(EventComposerStoreTest, CreateGivesTheDayItemIdAndUndoRedoAlternate)
+{
+    Harness h;
+    auto created = h.wait<ComposerSaveResult>([&](auto done) { h.composer->create(lunch(), done); });
+    ASSERT_TRUE(created.succeeded()) << created.error().description();
+    const std::string suffix = "#" + std::to_string(DayDate::make(2024, 3, 21)->julianDay());
+    EXPECT_TRUE(created.value().id.ends_with(suffix)) << created.value().id;
+    EXPECT_EQ(h.composer->lastSavedID(), created.value().id);
+    EXPECT_EQ(h.eventsOn(21), 1u);
+
+    auto redo = h.wait<ComposerUndoHandle>([&](auto done) { created.value().undo.perform(done); });
+    ASSERT_TRUE(redo.succeeded());
+    EXPECT_EQ(h.eventsOn(21), 0u);
+    auto undoAgain = h.wait<ComposerUndoHandle>([&](auto done) { redo.value().perform(done); });
+    ASSERT_TRUE(undoAgain.succeeded());
+    EXPECT_EQ(h.eventsOn(21), 1u);
+}
+
+TEST(EventComposerStoreTest, AllDayDraftsSaveInsideTheirLastDayAndFetchBack)
+{
+    Harness h;
+    EventDraft d;
+    d.title = "Trip";
+    d.isAllDay = true;
+    d.start = at(2024, 3, 5);
+    d.end = at(2024, 3, 6);
+    auto request = h.composer->request(d);
+    ASSERT_TRUE(request.succeeded());
+    EXPECT_EQ(request.value().end, at(2024, 3, 5, 23, 59, 59));
+    EXPECT_EQ(request.value().calendarIdentifier, "home");
+
+    auto created = h.wait<ComposerSaveResult>([&](auto done) { h.composer->create(d, done); });
+    ASSERT_TRUE(created.succeeded());
+    auto fetched =
+        h.wait<std::optional<ComposerStoredEvent>>([&](auto done) { h.composer->fetch(created.value().id, done); });
+    ASSERT_TRUE(fetched.succeeded());
+    ASSERT_TRUE(fetched.value().has_value());
+    EXPECT_EQ(fetched.value()->draft.start, at(2024, 3, 5));
+    EXPECT_EQ(fetched.value()->draft.end, at(2024, 3, 6));
+    EXPECT_FALSE(fetched.value()->isRecurring);
+    EXPECT_EQ(fetched.value()->id, created.value().id);
+}
+
+TEST(EventComposerStoreTest, KeysFromItemIds)
+{
+    EXPECT_EQ(EventComposerStore::key("abc@1700000000#2460000"), ItemKey::parse("abc@1700000000"));
+    EXPECT_EQ(EventComposerStore::key("abc#x").identifier, "abc#x");
+    EXPECT_EQ(EventComposerStore::key("abc#").identifier, "abc#");
+    EXPECT_EQ(EventComposerStore::key("plain").identifier, "plain");
+}
+
+TEST(EventComposerStoreTest, MissingEventsAndFailuresMapToComposerErrors)
+{
+    Harness h;
+    auto updated = h.wait<ComposerUndoHandle>(
+        [&](auto done) { h.composer->update("gone#2460000", lunch(), ComposerSpan::thisEvent, done); });
+    ASSERT_FALSE(updated.succeeded());
+    EXPECT_EQ(updated.error(), ComposerStoreError::notFound());
+    auto deleted =
+        h.wait<ComposerUndoHandle>([&](auto done) { h.composer->deleteEvent("gone", ComposerSpan::thisEvent, done); });
+    EXPECT_EQ(deleted.error().description(), "That event is no longer in the calendar.");
+    EventDraft untitled = lunch();
+    untitled.title = " ";
+    auto rejected = h.wait<ComposerSaveResult>([&](auto done) { h.composer->create(untitled, done); });
+    ASSERT_FALSE(rejected.succeeded());
+    EXPECT_EQ(rejected.error().kind(), ComposerStoreError::Kind::failed);
+    EXPECT_FALSE(rejected.error().description().empty());
+}
+
+TEST(EventComposerStoreTest, RemindersNeedAccessAndAList)
+{
+    Harness h(AccessState::notDetermined);
+    EXPECT_EQ(h.composer->reminderAccess(), ComposerReminderAccess::notDetermined);
+    EXPECT_TRUE(h.composer->reminderListGroups().empty());
+    ReminderDraft r{"Buy milk", std::nullopt, DayDate::make(2024, 3, 22), std::nullopt, std::nullopt};
+    auto refused = h.wait<ComposerSaveResult>([&](auto done) { h.composer->createReminder(r, done); });
+    EXPECT_EQ(refused.error(), ComposerStoreError::failed("None of your reminder lists can be edited here."));
+
+    Harness granted;
+    auto saved = granted.wait<ComposerSaveResult>([&](auto done) { granted.composer->createReminder(r, done); });
+    ASSERT_TRUE(saved.succeeded()) << saved.error().description();
+    EXPECT_TRUE(saved.value().id.ends_with("#" + std::to_string(DayDate::make(2024, 3, 22)->julianDay())));
+    r.dueDay.reset();
+    auto undated = granted.wait<ComposerSaveResult>([&](auto done) { granted.composer->createReminder(r, done); });
+    ASSERT_TRUE(undated.succeeded());
+    EXPECT_EQ(undated.value().id.find('#'), std::string::npos);
+}
+
+TEST(EventComposerStoreTest, QuickEntryWritesThroughTheServiceAndUndoes)
+{
+    Harness h;
+    QuickEntryModel quick(
+        h.composer, london(), QuickEntryScale::medium,
+        [] { return EventDraft::Defaults(60, -600.0, 32400.0, "home", "Europe/London"); }, [&h] { return &h.undo; },
+        h.main);
+    quick.now = [&h] { return origin + std::chrono::duration_cast<std::chrono::milliseconds>(h.clock->now()); };
+    std::vector<QuickEntrySave> saves;
+    quick.onSaved = [&](const QuickEntrySave& s) { saves.push_back(s); };
+    quick.setFocused(true);
+    quick.setText("Lunch with Vod tomorrow 1pm 45m /Work");
+    h.main.advance(0.06);
+    quick.submit(false);
+    h.run();
+    ASSERT_EQ(saves.size(), 1u) << (quick.hint().kind == QuickEntryHint::Kind::error ? quick.hint().text : "");
+    const auto events = h.store->events(at(2024, 3, 21), at(2024, 3, 22), std::nullopt);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].title, "Lunch with Vod");
+    EXPECT_EQ(events[0].calendarIdentifier, "work");
+    EXPECT_EQ(events[0].start, at(2024, 3, 21, 13));
+    EXPECT_EQ(events[0].end, at(2024, 3, 21, 13, 45));
+    EXPECT_EQ(saves[0].id, h.composer->lastSavedID());
+    EXPECT_EQ(quick.hint().feedback.toastText(), "Added \u201CLunch with Vod\u201D to Work");
+
+    ASSERT_TRUE(h.undo.undo());
+    h.run();
+    EXPECT_EQ(h.eventsOn(21), 0u);
+    ASSERT_TRUE(h.undo.redo());
+    h.run();
+    EXPECT_EQ(h.eventsOn(21), 1u);
+}
+
+} // namespace
+} // namespace vantrel

@@ -1,0 +1,71 @@
+#pragma once
+// A composer world for tests: a manual main executor on a fake clock, an
+// in-memory composer store with two accounts of calendars and one reminder
+// list, a London calendar in US English, fixed defaults and an undo manager.
+
+#include "CalendarCore/Time/PlatformCalendar.h"
+#include "CalendarCore/Time/PlatformTimeZone.h"
+#include "Platform/ManualExecutor.h"
+#include "Platform/UndoManager.h"
+#include "Vantrel/Composer/InMemoryComposerStore.h"
+
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace vantrel::composertest {
+
+inline PlatformCalendar calendar()
+{
+    return PlatformCalendar("en_US", *PlatformTimeZone::named("Europe/London"), "gregorian");
+}
+
+// "2024-03-20 10:20" local time in calendar().
+inline Instant at(std::string_view text)
+{
+    int y = 0, mo = 0, d = 0, h = 0, mi = 0;
+    const std::string copy(text);
+    std::sscanf(copy.c_str(), "%d-%d-%d %d:%d", &y, &mo, &d, &h, &mi);
+    return *calendar().instant(y, mo, d, h, mi, 0);
+}
+
+inline std::string local(Instant t)
+{
+    auto c = calendar().components(t);
+    char buffer[40];
+    std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d %02d:%02d", c->year, c->month, c->day, c->hour, c->minute);
+    return buffer;
+}
+
+inline ComposerCalendar composerCalendar(std::string id, std::string title, std::string account)
+{
+    return ComposerCalendar{std::move(id), std::move(title), RGBAColor{0.2, 0.4, 0.8, 1.0}, std::move(account)};
+}
+
+struct World {
+    ManualExecutor main;
+    std::shared_ptr<InMemoryComposerStore> store = InMemoryComposerStore::make(main);
+    UndoManager undo;
+    // Wednesday 20 March 2024, 10:20 in London, plus the fake clock's time.
+    Instant start = at("2024-03-20 10:20");
+
+    World()
+    {
+        store->groups = {
+            ComposerCalendarGroup{
+                "g1", "Home", {composerCalendar("home", "Home", "Home"), composerCalendar("work", "Work", "Home")}},
+            ComposerCalendarGroup{"g2", "Club", {composerCalendar("chess", "Chess", "Club")}},
+        };
+        store->defaultCalendarID = "home";
+        store->allReminderListGroups = {
+            ComposerCalendarGroup{"r1", "Home", {composerCalendar("chores", "Chores", "Home")}}};
+        store->defaultReminderListID = "chores";
+    }
+
+    Instant now() const { return start + std::chrono::duration_cast<std::chrono::milliseconds>(main.clock()->now()); }
+    EventDraft::Defaults defaults() const { return EventDraft::Defaults(60, -600.0, 32400.0, "home", "Europe/London"); }
+};
+
+} // namespace vantrel::composertest

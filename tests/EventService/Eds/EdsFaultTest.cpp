@@ -6,9 +6,11 @@
 
 #include "CalendarCore/Time/DayDate.h"
 #include "CalendarCore/Time/PlatformCalendar.h"
+#include "EventService/Service/EventDumpReport.h"
 #include "EventService/Service/EventService.h"
 #include "Platform/SerialExecutor.h"
 #include "Platform/SettingsStore.h"
+#include "support/EdsTestCalendars.h"
 #include "support/PrivateEdsSession.h"
 
 #include <gtest/gtest.h>
@@ -452,6 +454,41 @@ TEST_F(EdsFaultTest, AStoreThatStartsWithoutEdsGetsInWhenItArrives)
     EXPECT_TRUE(store_->connectionProblem().empty());
 }
 
+TEST_F(EdsFaultTest, AServiceLostBeforeAnyCalendarWasReadLeavesNothingToShow)
+{
+    bus->installServices();
+    store_ = std::make_shared<EdsEventStore>(quickOptions());
+    std::mutex mutex;
+    std::condition_variable changed;
+    auto subscription = store_->changeNotifications([&] {
+        std::lock_guard lock(mutex);
+        changed.notify_all();
+    });
+    ASSERT_EQ(store_->authorizationStatus(EventEntity::event), EventStoreProtocol::AccessState::fullAccess)
+        << store_->connectionProblem();
+
+    // The services go before any list of calendars was read; the store
+    // reports the loss as a change.
+    bus->removeServices();
+    bus->crash(sourceRegistry);
+    bus->crash(calendarFactory);
+    {
+        std::unique_lock lock(mutex);
+        ASSERT_TRUE(changed.wait_for(lock, 20s, [&] { return !store_->isConnected(); }));
+    }
+
+    // Nothing was read to show meanwhile: that is no access, not an empty
+    // calendar, and the report says so.
+    EXPECT_EQ(store_->authorizationStatus(EventEntity::event), EventStoreProtocol::AccessState::denied);
+    EXPECT_FALSE(store_->requestFullAccess(EventEntity::event));
+    EXPECT_TRUE(store_->calendarInfos(EventEntity::event).empty());
+    startService();
+    const auto report = await<std::string>([&](auto done) { service_->dump(3, "en_US", done); });
+    EXPECT_EQ(report.rfind("events: denied\n", 0), 0u) << report;
+    EXPECT_NE(report.find(EventDumpReport::noAccessLine), std::string::npos) << report;
+    bus->installServices();
+}
+
 // How a calendar goes away while a write to it waits on the service's queue.
 struct Departure {
     const char* name;
@@ -556,7 +593,8 @@ TEST_F(EdsFaultTest, ACalendarMadeReadOnlyWhileOpenRefusesWritesAndUndos)
     store_ = std::make_shared<EdsEventStore>(quickOptions());
     ASSERT_EQ(store_->authorizationStatus(EventEntity::event), EventStoreProtocol::AccessState::fullAccess);
     const std::string path = (std::filesystem::path(std::getenv("HOME")) / "shared.ics").string();
-    const std::string shared = store_->addFileCalendar("Shared", "#8844aa", EventEntity::event, path);
+    const std::string shared =
+        EdsTestCalendars::addFileCalendar(*store_, "Shared", "#8844aa", EventEntity::event, path);
     startService();
     const auto added = await<ServiceResult<WriteResult>>(
         [&](auto done) { service_->create(request(shared, "Planning", todayAt(10)), done); });
@@ -566,7 +604,10 @@ TEST_F(EdsFaultTest, ACalendarMadeReadOnlyWhileOpenRefusesWritesAndUndos)
 
     // Another program makes it read-only; the open calendar follows and the
     // next snapshot shows it so, items kept.
-    EdsEventStore(quickOptions()).setCalendarWritable(shared, false);
+    {
+        EdsEventStore other(quickOptions());
+        EdsTestCalendars::setCalendarWritable(other, shared, false);
+    }
     ASSERT_TRUE(snapshots_->waitFor([&](const EventSnapshot& s) {
         return lists(s, shared) && !writable(s, shared) && titlesOn(s, today).contains("Planning");
     }));
@@ -598,14 +639,17 @@ TEST_F(EdsFaultTest, ACalendarMadeReadOnlyWhileOpenRefusesWritesAndUndos)
     expectReadOnly(undone.error());
 
     // Writable again: writes go through again.
-    EdsEventStore(quickOptions()).setCalendarWritable(shared, true);
+    {
+        EdsEventStore other(quickOptions());
+        EdsTestCalendars::setCalendarWritable(other, shared, true);
+    }
     ASSERT_TRUE(snapshots_->waitFor([&](const EventSnapshot& s) { return writable(s, shared); }));
     const auto again = await<ServiceResult<WriteResult>>(
         [&](auto done) { service_->create(request(shared, "Another", todayAt(12)), done); });
     EXPECT_TRUE(again.succeeded()) << again.error().errorDescription();
     // A calendar not kept in a file of its own cannot be made read-only.
     const std::string plain = store_->addLocalCalendar("Plain", "#448844", EventEntity::event);
-    EXPECT_THROW(store_->setCalendarWritable(plain, false), EventServiceError);
+    EXPECT_THROW(EdsTestCalendars::setCalendarWritable(*store_, plain, false), EventServiceError);
 }
 
 TEST_F(EdsFaultTest, AfterTheSessionBusClosesTheStoreConnectsToTheNewOne)
@@ -655,7 +699,7 @@ TEST_F(EdsFaultTest, ASlowCalendarDoesNotHoldBackTheOthersNorStackRefetches)
     const std::string normal = store_->addLocalCalendar("Normal", "#3366cc", EventEntity::event);
     const std::string slow = store_->addLocalCalendar("Shared rules", "#999999", EventEntity::event);
     store_->saveEvent(newEvent(normal, "Lunch", todayAt(12), todayAt(13)), EventSpan::thisEvent);
-    store_->importICalendar(slow, neverOccurring("never-1"), EventEntity::event);
+    EdsTestCalendars::importICalendar(*store_, slow, neverOccurring("never-1"), EventEntity::event);
 
     startService();
     // The normal calendar's items are published although the other one

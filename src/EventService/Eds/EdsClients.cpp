@@ -105,7 +105,7 @@ Client* Clients::clientFor(ESource* source, bool taskList)
                                                                       &address, cancellable, nullptr);
                         }) &&
         address != nullptr && *address != '\0')
-        entry->userAddresses.push_back(lowerCase(address));
+        entry->userAddresses.push_back(lowerAscii(address));
     g_free(address);
     ECalClientView* view = nullptr;
     if (watchdog_.guard(limits_.connect,
@@ -302,7 +302,7 @@ std::vector<std::string> Clients::identityAddresses()
         auto* extension = static_cast<ESourceMailIdentity*>(
             e_source_get_extension(static_cast<ESource*>(item->data), E_SOURCE_EXTENSION_MAIL_IDENTITY));
         if (const char* address = e_source_mail_identity_get_address(extension); address != nullptr && *address)
-            addresses.push_back(lowerCase(address));
+            addresses.push_back(lowerAscii(address));
     }
     g_list_free_full(identities, g_object_unref);
     return addresses;

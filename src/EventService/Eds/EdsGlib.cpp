@@ -2,7 +2,6 @@
 
 #include "EventService/Eds/EdsConversions.h"
 
-#include <cctype>
 #include <chrono>
 #include <cstdlib>
 
@@ -65,14 +64,6 @@ bool hasRecurrences(icalcomponent* component)
            icalcomponent_get_first_property(component, ICAL_RDATE_PROPERTY) != nullptr;
 }
 
-void removeAll(icalcomponent* component, icalproperty_kind kind)
-{
-    while (icalproperty* property = icalcomponent_get_first_property(component, kind)) {
-        icalcomponent_remove_property(component, property);
-        icalproperty_free(property);
-    }
-}
-
 std::string ridText(const icaltimetype& time)
 {
     const char* text = icaltime_as_ical_string(time);
@@ -105,13 +96,6 @@ std::string newUid()
     std::string uid = generated;
     g_free(generated);
     return uid;
-}
-
-std::string lowerCase(std::string text)
-{
-    for (char& c : text)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
 }
 
 } // namespace vantrel::eds

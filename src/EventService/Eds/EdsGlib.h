@@ -55,7 +55,6 @@ icaltimezone* zoneNamed(const char* tzid);
 // master or a lone item.
 std::optional<icaltimetype> recurrenceIdOf(icalcomponent* component);
 bool hasRecurrences(icalcomponent* component);
-void removeAll(icalcomponent* component, icalproperty_kind kind);
 // The RECURRENCE-ID text of a time as EDS calls take it.
 std::string ridText(const icaltimetype& time);
 
@@ -67,6 +66,5 @@ std::string isoTime(Instant instant);
 Instant systemNow();
 // A new iCalendar UID.
 std::string newUid();
-std::string lowerCase(std::string text);
 
 } // namespace vantrel::eds

@@ -9,6 +9,7 @@
 //       ::testing::AddGlobalTestEnvironment(new EdsTestBus("vantrel-eds-test")));
 
 #include "CalendarCore/Time/PlatformCalendar.h"
+#include "EventService/Records/EventRecord.h"
 #include "support/PrivateEdsSession.h"
 
 #include <gtest/gtest.h>
@@ -51,6 +52,18 @@ private:
 inline PlatformCalendar edsTestCalendar()
 {
     return PlatformCalendar("en_US", *PlatformTimeZone::named("Europe/Berlin"));
+}
+
+// A new event in a calendar, in the tests' zone.
+inline EventRecord edsTestEvent(const std::string& calendar, const std::string& title, Instant start, Instant end)
+{
+    EventRecord record;
+    record.calendarIdentifier = calendar;
+    record.title = title;
+    record.start = start;
+    record.end = end;
+    record.timeZone = edsTestCalendar().timeZone();
+    return record;
 }
 
 } // namespace vantrel

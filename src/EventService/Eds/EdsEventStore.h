@@ -42,6 +42,11 @@ namespace vantrel {
 //
 // Writes edit the stored iCalendar component: only the properties whose
 // values changed are rewritten, so what the records do not carry survives.
+//
+// Behind this facade (EdsStoreImpl.h): the loop thread and its bounded
+// waits (EdsLoop), the watchdog (EdsWatchdog), connection and outages
+// (EdsConnection), the open calendars (EdsClients), reads (EdsReads) with
+// what they last returned (EdsLastReads), and writes (EdsWrites).
 class EdsEventStore final : public EventStoreProtocol {
 public:
     struct Options {

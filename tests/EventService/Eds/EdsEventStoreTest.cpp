@@ -242,17 +242,6 @@ TEST_F(EdsEventStoreTest, ReadsTimedAllDayMultiDayAndRepeatingEventsWithExceptio
     EXPECT_FALSE(store_->eventRecord(ItemKey("not an identifier")));
 }
 
-EventRecord newEvent(const std::string& calendar, const std::string& title, Instant start, Instant end)
-{
-    EventRecord record;
-    record.calendarIdentifier = calendar;
-    record.title = title;
-    record.start = start;
-    record.end = end;
-    record.timeZone = PlatformTimeZone::named("Europe/Berlin");
-    return record;
-}
-
 TEST_F(EdsEventStoreTest, UpdatesKeepWhatTheRecordDoesNotCarry)
 {
     const std::string calendar = newCalendar("Keep");
@@ -341,7 +330,7 @@ TEST_F(EdsEventStoreTest, CreatesMovesAndRemovesEvents)
 {
     const std::string home = newCalendar("Home");
     const std::string work = newCalendar("Office");
-    EventRecord lunch = newEvent(home, "Lunch", at(2026, 2, 2, 12), at(2026, 2, 2, 13));
+    EventRecord lunch = edsTestEvent(home, "Lunch", at(2026, 2, 2, 12), at(2026, 2, 2, 13));
     lunch.location = "Cafe";
     const std::string id = store_->saveEvent(lunch, EventSpan::thisEvent);
     EXPECT_EQ(id.rfind(home + "/", 0), 0u) << id;
@@ -367,7 +356,7 @@ TEST_F(EdsEventStoreTest, CreatesMovesAndRemovesEvents)
         EXPECT_EQ(error.kind(), EventServiceError::Kind::itemNotFound);
     }
     try {
-        store_->saveEvent(newEvent("no-such-calendar", "x", at(2026, 2, 2, 9), at(2026, 2, 2, 10)),
+        store_->saveEvent(edsTestEvent("no-such-calendar", "x", at(2026, 2, 2, 9), at(2026, 2, 2, 10)),
                           EventSpan::thisEvent);
         FAIL() << "saving into a missing calendar";
     } catch (const EventServiceError& error) {
@@ -378,7 +367,7 @@ TEST_F(EdsEventStoreTest, CreatesMovesAndRemovesEvents)
 TEST_F(EdsEventStoreTest, ChangesOneOccurrenceOrThisAndLaterOnesOfASeries)
 {
     const std::string calendar = newCalendar("Series");
-    EventRecord daily = newEvent(calendar, "Run", at(2026, 3, 2, 7), at(2026, 3, 2, 8));
+    EventRecord daily = edsTestEvent(calendar, "Run", at(2026, 3, 2, 7), at(2026, 3, 2, 8));
     daily.recurrenceRule = RecurrenceRule(RecurrenceRule::Frequency::daily, 1, Weekday::monday, {}, {}, {}, {}, {}, {},
                                           RecurrenceRule::End::count(6));
     const std::string id = store_->saveEvent(daily, EventSpan::thisEvent);
@@ -563,8 +552,8 @@ TEST_F(EdsEventStoreTest, ChangesByAnotherClientArriveAsNotifications)
     const int before = changed.count();
 
     EdsEventStore other(options());
-    const std::string id = other.saveEvent(newEvent(calendar, "From elsewhere", at(2026, 5, 1, 9), at(2026, 5, 1, 10)),
-                                           EventSpan::thisEvent);
+    const std::string id = other.saveEvent(
+        edsTestEvent(calendar, "From elsewhere", at(2026, 5, 1, 9), at(2026, 5, 1, 10)), EventSpan::thisEvent);
     EXPECT_TRUE(changed.waitFor(before + 1));
     const auto seen = eventsIn(calendar, at(2026, 5, 1, 0), at(2026, 5, 2, 0));
     ASSERT_EQ(seen.size(), 1u);
@@ -806,7 +795,7 @@ TEST_F(EdsServiceTest, AnotherClientsChangeArrivesInANewSnapshot)
 
     EdsEventStore other(options());
     const Instant start = today.date(berlin(), std::nullopt, 12, 0);
-    other.saveEvent(newEvent(calendar, "Dropped in", start, addingSeconds(start, std::int64_t{1800})),
+    other.saveEvent(edsTestEvent(calendar, "Dropped in", start, addingSeconds(start, std::int64_t{1800})),
                     EventSpan::thisEvent);
     std::unique_lock lock(mutex);
     EXPECT_TRUE(arrived.wait_for(lock, 20s, [&] { return seen; }));
@@ -865,7 +854,8 @@ pid_t calendarFactory()
 TEST_F(EdsEventStoreTest, ACrashedCalendarBackendIsOpenedAgain)
 {
     const std::string calendar = newCalendar("Survivor");
-    store_->saveEvent(newEvent(calendar, "Still here", at(2026, 12, 1, 9), at(2026, 12, 1, 10)), EventSpan::thisEvent);
+    store_->saveEvent(edsTestEvent(calendar, "Still here", at(2026, 12, 1, 9), at(2026, 12, 1, 10)),
+                      EventSpan::thisEvent);
     ASSERT_EQ(eventsIn(calendar, at(2026, 12, 1, 0), at(2026, 12, 2, 0)).size(), 1u);
     Signal changed;
     auto subscription = store_->changeNotifications([&] { changed.raise(); });
@@ -887,7 +877,7 @@ TEST_F(EdsEventStoreTest, AWriteWhoseItemCannotBeReadInTimeFailsAsAStoreError)
     const std::string calendar = store.addLocalCalendar("Frozen", "#336699", EventEntity::event);
     const std::string list = store.addLocalCalendar("Frozen list", "#336699", EventEntity::reminder);
     const std::string event =
-        store.saveEvent(newEvent(calendar, "Kept", at(2026, 11, 2, 9), at(2026, 11, 2, 10)), EventSpan::thisEvent);
+        store.saveEvent(edsTestEvent(calendar, "Kept", at(2026, 11, 2, 9), at(2026, 11, 2, 10)), EventSpan::thisEvent);
     ReminderRecord task;
     task.calendarIdentifier = list;
     task.title = "Kept too";

@@ -132,17 +132,6 @@ ReminderRecord reminder(const std::string& list, const std::string& title)
     return record;
 }
 
-EventRecord event(const std::string& calendar, const std::string& title, Instant start, Instant end)
-{
-    EventRecord record;
-    record.calendarIdentifier = calendar;
-    record.title = title;
-    record.start = start;
-    record.end = end;
-    record.timeZone = edsTestCalendar().timeZone();
-    return record;
-}
-
 std::vector<std::string> titles(std::vector<EventRecord> records)
 {
     std::vector<std::string> result;
@@ -201,8 +190,8 @@ const ContractCase contractCases[] = {
     {"CreatesReadsUpdatesAndRemovesAnEvent",
      [](StoreUnderTest& t) {
          auto& store = t.store();
-         const std::string id = store.saveEvent(event(t.calendar(), "Standup", at(2026, 3, 2, 9), at(2026, 3, 2, 10)),
-                                                EventSpan::thisEvent);
+         const std::string id = store.saveEvent(
+             edsTestEvent(t.calendar(), "Standup", at(2026, 3, 2, 9), at(2026, 3, 2, 10)), EventSpan::thisEvent);
          EXPECT_EQ(titles(store.events(at(2026, 3, 2, 0), at(2026, 3, 3, 0), std::vector{t.calendar()})),
                    std::vector<std::string>{"Standup"});
          EventRecord read = store.eventRecord(ItemKey(id)).value();
@@ -220,17 +209,21 @@ const ContractCase contractCases[] = {
     {"ReadsEventsOverlappingTheWindowOnly",
      [](StoreUnderTest& t) {
          auto& store = t.store();
-         store.saveEvent(event(t.calendar(), "Before", at(2026, 3, 1, 9), at(2026, 3, 1, 10)), EventSpan::thisEvent);
-         store.saveEvent(event(t.calendar(), "Across", at(2026, 3, 1, 23), at(2026, 3, 2, 1)), EventSpan::thisEvent);
-         store.saveEvent(event(t.calendar(), "Inside", at(2026, 3, 2, 12), at(2026, 3, 2, 13)), EventSpan::thisEvent);
-         store.saveEvent(event(t.calendar(), "After", at(2026, 3, 3, 0), at(2026, 3, 3, 1)), EventSpan::thisEvent);
+         store.saveEvent(edsTestEvent(t.calendar(), "Before", at(2026, 3, 1, 9), at(2026, 3, 1, 10)),
+                         EventSpan::thisEvent);
+         store.saveEvent(edsTestEvent(t.calendar(), "Across", at(2026, 3, 1, 23), at(2026, 3, 2, 1)),
+                         EventSpan::thisEvent);
+         store.saveEvent(edsTestEvent(t.calendar(), "Inside", at(2026, 3, 2, 12), at(2026, 3, 2, 13)),
+                         EventSpan::thisEvent);
+         store.saveEvent(edsTestEvent(t.calendar(), "After", at(2026, 3, 3, 0), at(2026, 3, 3, 1)),
+                         EventSpan::thisEvent);
          EXPECT_EQ(titles(store.events(at(2026, 3, 2, 0), at(2026, 3, 3, 0), std::vector{t.calendar()})),
                    (std::vector<std::string>{"Across", "Inside"}));
      }},
     {"ARepeatingEventIsOneRecordPerOccurrence",
      [](StoreUnderTest& t) {
          auto& store = t.store();
-         EventRecord series = event(t.calendar(), "Gym", at(2026, 3, 2, 7), at(2026, 3, 2, 8));
+         EventRecord series = edsTestEvent(t.calendar(), "Gym", at(2026, 3, 2, 7), at(2026, 3, 2, 8));
          series.recurrenceRule = daily();
          const std::string id = store.saveEvent(series, EventSpan::thisEvent);
          auto occurrences = store.events(at(2026, 3, 3, 0), at(2026, 3, 6, 0), std::vector{t.calendar()});

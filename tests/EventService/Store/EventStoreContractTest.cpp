@@ -268,8 +268,8 @@ TEST_P(EventStoreContractTest, Holds)
 
 INSTANTIATE_TEST_SUITE_P(Stores, EventStoreContractTest,
                          ::testing::Combine(::testing::ValuesIn(storeKinds), ::testing::ValuesIn(contractCases)),
-                         [](const auto& info) {
-                             return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
+                         [](const auto& test) {
+                             return std::string(std::get<0>(test.param).name) + "_" + std::get<1>(test.param).name;
                          });
 
 } // namespace

@@ -29,6 +29,9 @@ std::string itemIdentifier(std::string_view sourceUid, std::string_view uid);
 // The source UID and the iCalendar UID; none for a text of another form.
 std::optional<std::pair<std::string, std::string>> splitItemIdentifier(std::string_view identifier);
 
+// Lower-case ASCII letters, other bytes unchanged (addresses, names).
+std::string lowerAscii(std::string_view text);
+
 CalendarInfo::SourceKind sourceKindForBackend(std::string_view backendName);
 // "#rrggbb" (or a colour name GDK would know is not read): none when unreadable.
 std::optional<RGBAColor> colorFromSpec(std::string_view spec);
@@ -48,6 +51,10 @@ icaltimetype timeIn(Instant instant, const std::optional<PlatformTimeZone>& zone
 // date-time (no zone attached).
 icaltimetype floatingTime(Instant instant, const PlatformTimeZone& zone);
 icaltimetype dateOf(DayDate day);
+// The libical zone of a TZID: a built-in one by location or by libical's own
+// TZID form; none when unknown.
+icaltimezone* builtinZone(std::string_view tzid);
+bool isUtcZone(const PlatformTimeZone& zone);
 
 struct ReadContext {
     std::string sourceUid;
@@ -84,6 +91,8 @@ void applyEvent(const EventRecord& record, const std::optional<EventRecord>& bef
 void applyReminder(const ReminderRecord& record, const std::optional<ReminderRecord>& before, icalcomponent* component,
                    const PlatformCalendar& calendar);
 
+// Removes every property of the kind.
+void removeAll(icalcomponent* component, icalproperty_kind kind);
 // Removes every repetition property (RRULE, RDATE, EXRULE, EXDATE).
 void removeRepetition(icalcomponent* component);
 // A new component of the kind with the UID.

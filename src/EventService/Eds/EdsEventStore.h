@@ -28,10 +28,12 @@ namespace vantrel {
 // Outages: when the calendar services die (a calendar backend, the source
 // registry, the bus) the store notices, connects again with a growing
 // delay (D-Bus activation starts the services again), and reports a change
-// once it is back, so the next snapshot is read afresh. Until then access
-// stays granted, reads answer with what each calendar last returned, and
-// writes fail with a store error. A store that never connected is denied
-// and keeps trying in the background; it reports a change when it gets in.
+// when it goes and once it is back, so the next snapshot is read afresh.
+// Until then access stays granted, reads answer with what each calendar
+// last returned, and writes fail with a store error. A store that never
+// connected, or lost the service before it read any list of calendars, has
+// nothing to answer with: it is denied and keeps trying in the background;
+// it reports a change when it gets in.
 // Every call into EDS has a time limit, so no caller waits on it forever.
 //
 // Identifiers: a calendar is its source UID; an item is the source UID and
@@ -40,6 +42,11 @@ namespace vantrel {
 //
 // Writes edit the stored iCalendar component: only the properties whose
 // values changed are rewritten, so what the records do not carry survives.
+//
+// Behind this facade (EdsStoreImpl.h): the loop thread and its bounded
+// waits (EdsLoop), the watchdog (EdsWatchdog), connection and outages
+// (EdsConnection), the open calendars (EdsClients), reads (EdsReads) with
+// what they last returned (EdsLastReads), and writes (EdsWrites).
 class EdsEventStore final : public EventStoreProtocol {
 public:
     struct Options {
@@ -90,21 +97,6 @@ public:
     // Creates a calendar (event) or task list (reminder) "On This Computer";
     // returns its UID.
     std::string addLocalCalendar(const std::string& title, const std::string& color, EventEntity entity);
-    // Creates a calendar (event) or task list (reminder) "On This Computer"
-    // kept in the iCalendar file at `path` (made when missing); returns its
-    // UID.
-    std::string addFileCalendar(const std::string& title, const std::string& color, EventEntity entity,
-                                const std::string& path);
-    // Makes a calendar or task list kept in a file of its own (see
-    // addFileCalendar) writable or read-only; the change reaches an open
-    // calendar. Others throw notSupported.
-    void setCalendarWritable(const std::string& calendarIdentifier, bool writable);
-    // Stores iCalendar text as it is: one VEVENT or VTODO, then any detached
-    // occurrences of it (same UID, with RECURRENCE-ID). Returns the item
-    // identifier.
-    std::string importICalendar(const std::string& calendarIdentifier, const std::string& text, EventEntity entity);
-    // Every stored component of an item as iCalendar text; none when missing.
-    std::optional<std::string> storedICalendar(const std::string& itemIdentifier, EventEntity entity);
     // Removes a calendar or task list and everything in it.
     void removeCalendar(const std::string& calendarIdentifier);
     // Turns a calendar or task list off, as the desktop's settings do.
@@ -126,7 +118,7 @@ public:
     std::vector<ReminderRecord> completedReminders(std::optional<Instant> from, std::optional<Instant> to,
                                                    const std::vector<std::string>& calendarIdentifiers) override;
     std::optional<ReminderRecord> reminderRecord(const std::string& identifier) override;
-    std::string saveReminder(const ReminderRecord& record) override;
+    SavedReminder writeReminder(const ReminderRecord& record) override;
     void removeReminder(const std::string& identifier) override;
     void reset() override;
     ChangeBroadcaster::Subscription changeNotifications(std::function<void()> onChange) override;
@@ -134,6 +126,9 @@ public:
     struct Impl;
 
 private:
+    // Test tools that reach into the store's parts (tests/support).
+    friend class EdsTestCalendars;
+
     std::vector<ReminderRecord> completedOrNot(bool completed, std::optional<Instant> from, std::optional<Instant> to,
                                                const std::vector<std::string>& calendarIdentifiers);
 

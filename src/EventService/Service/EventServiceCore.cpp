@@ -677,6 +677,11 @@ std::string EventService::Core::dump(std::int64_t days, const std::string& local
     // running panel keeps showing what it showed, and nothing is published.
     const DayRange range = DayRange::spanning(today, last);
     ensureFetched(range);
+    // A store that lost its calendar service while the report was read has
+    // answered with nothing: that is no access, not an empty calendar.
+    if (const EventSnapshot::Authorization after = authorization(); after.events != AccessState::fullAccess) {
+        return EventDumpReport::noAccess(after);
+    }
     std::optional<Instant> lingerExpiry;
     const SnapshotPtr report = assemble(generation, range, clock.now(), lingerExpiry);
     return EventDumpReport::make(grants, *report, today, last, calendar, localeId);
@@ -1010,43 +1015,13 @@ UndoAction EventService::Core::setReminderCompleted(const std::string& identifie
     ReminderRecord next = *old;
     next.isCompleted = completed;
     next.completionDate = completed ? std::optional<Instant>(clock.now()) : std::nullopt;
-    const std::string savedID = storeWrite([&] { return store->saveReminder(next); });
+    const auto saved = storeWrite([&] { return store->writeReminder(next); });
     refetchAfterWrite();
-    const ReminderRecord written = readBackReminder(savedID, next);
-    std::optional<std::string> copyID;
-    if (completed && old->recurrenceRule && !written.isCompleted) {
-        copyID = completedCopyIdentifier(*old, next.completionDate);
-    }
+    const ReminderRecord written = readBackReminder(saved.identifier, next);
+    const std::optional<std::string> copyID = saved.completedCopyIdentifier;
     return UndoAction{kind, feedback, makeRevert([before = *old, written, completed, copyID](Core& core) {
                           return core.revertCompletion(before, written, completed, copyID);
                       })};
-}
-
-std::optional<std::string> EventService::Core::completedCopyIdentifier(const ReminderRecord& reminder,
-                                                                       std::optional<Instant> completionDate)
-{
-    std::optional<Instant> from;
-    std::optional<Instant> to;
-    if (completionDate) {
-        from = addingSeconds(*completionDate, -5.0);
-        to = addingSeconds(*completionDate, 5.0);
-    }
-    const auto completed = store->completedReminders(from, to, {reminder.calendarIdentifier});
-    std::vector<const ReminderRecord*> candidates;
-    for (const auto& other : completed) {
-        if (other.identifier != reminder.identifier && other.title == reminder.title) {
-            candidates.push_back(&other);
-        }
-    }
-    if (candidates.empty()) {
-        return std::nullopt;
-    }
-    for (const ReminderRecord* candidate : candidates) {
-        if (candidate->dueDate == reminder.dueDate) {
-            return candidate->identifier;
-        }
-    }
-    return candidates.front()->identifier;
 }
 
 // ---------------------------------------------------------------------------

@@ -165,8 +165,6 @@ struct EventService::Core {
     WriteResult updateReminder(const std::string& identifier, const ReminderWriteRequest& request);
     UndoAction deleteReminder(const std::string& identifier);
     UndoAction setReminderCompleted(const std::string& identifier, bool completed);
-    std::optional<std::string> completedCopyIdentifier(const ReminderRecord& reminder,
-                                                       std::optional<Instant> completionDate);
 
     // Reverts (throw EventServiceError).
     UndoAction revertAdd(const EventRecord& record, const std::string& calendarTitle);

@@ -67,8 +67,19 @@ public:
     virtual std::vector<ReminderRecord> completedReminders(std::optional<Instant> from, std::optional<Instant> to,
                                                            const std::vector<std::string>& calendarIdentifiers) = 0;
     virtual std::optional<ReminderRecord> reminderRecord(const std::string& identifier) = 0;
-    // Creates (empty identifier) or updates a reminder; returns its identifier.
-    virtual std::string saveReminder(const ReminderRecord& record) = 0;
+    // What a reminder save made.
+    struct SavedReminder {
+        // The saved reminder.
+        std::string identifier;
+        // The completed copy, when the save completed a repeating reminder
+        // (see ReminderCompletion.h); none otherwise.
+        std::optional<std::string> completedCopyIdentifier;
+    };
+    // Creates (empty identifier) or updates a reminder. Completing a
+    // repeating reminder follows ReminderCompletion.
+    virtual SavedReminder writeReminder(const ReminderRecord& record) = 0;
+    // writeReminder(), answering the saved reminder's identifier.
+    std::string saveReminder(const ReminderRecord& record) { return writeReminder(record).identifier; }
     virtual void removeReminder(const std::string& identifier) = 0;
 
     // Drops whatever the store caches so the next reads see it as it is now.

@@ -1,5 +1,7 @@
 #include "EventService/Store/InMemoryEventStore.h"
 
+#include "EventService/Store/ReminderCompletion.h"
+
 #include "CalendarCore/Recurrence/RecurrenceExpander.h"
 #include "CalendarCore/Time/DayDate.h"
 #include "CalendarCore/Time/DayRange.h"
@@ -65,15 +67,6 @@ bool overlaps(Instant start, Instant end, Instant from, Instant to)
 bool overlaps(const EventRecord& record, Instant from, Instant to)
 {
     return overlaps(record.start, record.end, from, to);
-}
-
-// The same year, month and day as `day`, other components unchanged.
-CalendarDateComponents movedTo(CalendarDateComponents components, DayDate day)
-{
-    components.year = day.year();
-    components.month = day.month();
-    components.day = day.day();
-    return components;
 }
 
 } // namespace
@@ -695,9 +688,9 @@ void InMemoryEventStore::storeReminder(ReminderRecord record, const std::string&
     state.reminders.insert_or_assign(identifier, std::move(record));
 }
 
-std::string InMemoryEventStore::saveReminder(const ReminderRecord& record)
+InMemoryEventStore::SavedReminder InMemoryEventStore::writeReminder(const ReminderRecord& record)
 {
-    std::string result;
+    SavedReminder result;
     {
         std::lock_guard lock(mutex_);
         if (state_.saveError)
@@ -708,38 +701,16 @@ std::string InMemoryEventStore::saveReminder(const ReminderRecord& record)
 
         auto found = record.identifier.empty() ? state_.reminders.end() : state_.reminders.find(record.identifier);
         if (found == state_.reminders.end()) {
-            result = makeReminderIdentifier(state_);
-            storeReminder(record, result, state_);
+            result.identifier = makeReminderIdentifier(state_);
+            storeReminder(record, result.identifier, state_);
         } else {
-            const ReminderRecord existing = found->second;
-            std::optional<DayDate> nextDay;
-            if (record.isCompleted && !existing.isCompleted && existing.recurrenceRule && existing.dueDate &&
-                existing.dueDate->year && existing.dueDate->month && existing.dueDate->day) {
-                if (auto due = DayDate::make(*existing.dueDate->year, *existing.dueDate->month, *existing.dueDate->day))
-                    nextDay =
-                        RecurrenceExpander::nextOccurrence(*existing.recurrenceRule, *due, *due, nextDueHorizonDays);
-            }
-            result = found->first;
-            if (!nextDay) {
-                storeReminder(record, result, state_);
+            result.identifier = found->first;
+            if (auto completion = ReminderCompletion::completing(found->second, record, now())) {
+                result.completedCopyIdentifier = makeReminderIdentifier(state_);
+                storeReminder(std::move(completion->completedCopy), *result.completedCopyIdentifier, state_);
+                storeReminder(std::move(completion->movedOn), result.identifier, state_);
             } else {
-                // Completing a repeating reminder: keep a completed copy and
-                // move the reminder itself on to its next day.
-                ReminderRecord completedCopy = existing;
-                completedCopy.isCompleted = true;
-                completedCopy.completionDate = record.completionDate.value_or(now());
-                completedCopy.recurrenceRule.reset();
-                storeReminder(std::move(completedCopy), makeReminderIdentifier(state_), state_);
-
-                ReminderRecord movedOn = existing;
-                movedOn.dueDate = movedTo(*existing.dueDate, *nextDay);
-                if (existing.startDate)
-                    movedOn.startDate = movedTo(*existing.startDate, *nextDay);
-                movedOn.isCompleted = false;
-                movedOn.completionDate.reset();
-                if (auto count = movedOn.recurrenceRule->end.countValue())
-                    movedOn.recurrenceRule->end = RecurrenceRule::End::count(std::max<std::int64_t>(*count - 1, 1));
-                storeReminder(std::move(movedOn), result, state_);
+                storeReminder(record, result.identifier, state_);
             }
         }
     }

@@ -52,8 +52,6 @@ public:
     // Expansion never yields more than this many occurrences per master and
     // query.
     static constexpr std::int64_t occurrenceLimit = 1000;
-    // How far ahead the next day of a completed repeating reminder is sought.
-    static constexpr std::int64_t nextDueHorizonDays = 1830;
 
     // `calendars` holds event calendars and reminder lists in one list, in
     // display order for the store. `now` stamps lastModified and missing
@@ -102,7 +100,7 @@ public:
     std::vector<ReminderRecord> completedReminders(std::optional<Instant> from, std::optional<Instant> to,
                                                    const std::vector<std::string>& calendarIdentifiers) override;
     std::optional<ReminderRecord> reminderRecord(const std::string& identifier) override;
-    std::string saveReminder(const ReminderRecord& record) override;
+    SavedReminder writeReminder(const ReminderRecord& record) override;
     void removeReminder(const std::string& identifier) override;
     void reset() override;
     ChangeBroadcaster::Subscription changeNotifications(std::function<void()> onChange) override;

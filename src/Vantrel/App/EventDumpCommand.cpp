@@ -6,9 +6,28 @@
 
 #include <unicode/locid.h>
 
+#include <algorithm>
 #include <future>
 
 namespace vantrel {
+
+namespace {
+
+// True for the report without event access: its no-access line stands on a
+// line of its own (calendar and item lines are indented).
+bool reportsNoAccess(std::string_view report)
+{
+    for (std::size_t start = 0; start <= report.size();) {
+        const std::size_t end = std::min(report.find('\n', start), report.size());
+        if (report.substr(start, end - start) == EventDumpReport::noAccessLine) {
+            return true;
+        }
+        start = end + 1;
+    }
+    return false;
+}
+
+} // namespace
 
 std::string EventDumpCommand::noAccessReport(std::string_view eventsAccess, std::string_view remindersAccess)
 {
@@ -38,7 +57,10 @@ int EventDumpCommand::run(std::int64_t days, SettingsStore& settings,
     if (writeOut) {
         writeOut(text);
     }
-    return 0;
+    // Without access (here: the calendar service could not be reached) the
+    // report holds no calendar data; scripts must not take it for an empty
+    // calendar.
+    return reportsNoAccess(text) ? 1 : 0;
 }
 
 } // namespace vantrel

@@ -18,7 +18,8 @@ public:
 
     // Builds the report for `days` days (values below 2: today only) over the
     // system calendar store, never asking for access, writes it and a line
-    // break through `writeOut` and returns 0.
+    // break through `writeOut` and returns 0, or 1 when the report is the
+    // one without event access (the calendar service cannot be reached).
     static int run(std::int64_t days, SettingsStore& settings, const std::function<void(std::string_view)>& writeOut);
 
     // The report's lines when event access is not granted.

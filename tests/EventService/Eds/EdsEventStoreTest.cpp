@@ -8,7 +8,8 @@
 #include "EventService/Service/EventService.h"
 #include "Platform/SerialExecutor.h"
 #include "Platform/SettingsStore.h"
-#include "support/PrivateEdsSession.h"
+#include "support/EdsTestCalendars.h"
+#include "support/EdsTestSession.h"
 
 #include <gtest/gtest.h>
 
@@ -21,6 +22,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -31,37 +33,11 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// A session bus of our own for the whole test binary, in its own process
-// group so that EDS processes it activates end with it.
-class PrivateSessionBus : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        session_ = std::make_unique<PrivateEdsSession>("vantrel-eds-test");
-        const auto& root = session_->root();
-        ASSERT_FALSE(root.empty());
-        unsetenv("DISPLAY");
-        // The user's mail identity, as the desktop's mail set-up leaves it.
-        std::filesystem::create_directories(root / "config/evolution/sources");
-        std::ofstream(root / "config/evolution/sources/vantrel-test-identity.source")
-            << "[Data Source]\nDisplayName=Me\nEnabled=true\nParent=\n\n"
-               "[Mail Identity]\nAddress=me@example.com\nName=Me\n";
-        ASSERT_TRUE(session_->startBus()) << "dbus-daemon did not start";
-    }
-
-    void TearDown() override { session_.reset(); }
-
-    pid_t pid() const { return session_->busPid(); }
-
-private:
-    std::unique_ptr<PrivateEdsSession> session_;
-};
-
-auto* const bus = static_cast<PrivateSessionBus*>(::testing::AddGlobalTestEnvironment(new PrivateSessionBus));
+auto* const bus = static_cast<EdsTestBus*>(::testing::AddGlobalTestEnvironment(new EdsTestBus("vantrel-eds-test")));
 
 PlatformCalendar berlin()
 {
-    return PlatformCalendar("en_US", *PlatformTimeZone::named("Europe/Berlin"));
+    return edsTestCalendar();
 }
 
 EdsEventStore::Options options()
@@ -140,7 +116,7 @@ protected:
     // The stored iCalendar text, lines unfolded.
     std::string stored(const std::string& identifier, EventEntity entity = EventEntity::event)
     {
-        std::string text = store_->storedICalendar(identifier, entity).value_or("");
+        std::string text = EdsTestCalendars::storedICalendar(*store_, identifier, entity).value_or("");
         for (const char* fold : {"\r\n ", "\n "})
             for (std::size_t at = text.find(fold); at != std::string::npos; at = text.find(fold))
                 text.erase(at, std::string_view(fold).size());
@@ -194,22 +170,23 @@ TEST_F(EdsEventStoreTest, NewCalendarsCarryTheirColourAndKind)
 TEST_F(EdsEventStoreTest, ReadsTimedAllDayMultiDayAndRepeatingEventsWithExceptions)
 {
     const std::string calendar = newCalendar("Reading");
-    store_->importICalendar(calendar,
-                            "BEGIN:VEVENT\r\nUID:timed@example.com\r\nSUMMARY:Dentist\r\nLOCATION:Main St\r\n"
-                            "DTSTART;TZID=Europe/Berlin:20260105T090000\r\nDTEND;TZID=Europe/Berlin:20260105T100000\r\n"
-                            "END:VEVENT\r\n",
-                            EventEntity::event);
-    store_->importICalendar(calendar,
-                            "BEGIN:VEVENT\r\nUID:trip\r\nSUMMARY:Trip\r\nDTSTART;VALUE=DATE:20260106\r\n"
-                            "DTEND;VALUE=DATE:20260109\r\nEND:VEVENT\r\n",
-                            EventEntity::event);
+    EdsTestCalendars::importICalendar(
+        *store_, calendar,
+        "BEGIN:VEVENT\r\nUID:timed@example.com\r\nSUMMARY:Dentist\r\nLOCATION:Main St\r\n"
+        "DTSTART;TZID=Europe/Berlin:20260105T090000\r\nDTEND;TZID=Europe/Berlin:20260105T100000\r\n"
+        "END:VEVENT\r\n",
+        EventEntity::event);
+    EdsTestCalendars::importICalendar(*store_, calendar,
+                                      "BEGIN:VEVENT\r\nUID:trip\r\nSUMMARY:Trip\r\nDTSTART;VALUE=DATE:20260106\r\n"
+                                      "DTEND;VALUE=DATE:20260109\r\nEND:VEVENT\r\n",
+                                      EventEntity::event);
     // Ends exactly where the range starts: not in it.
-    store_->importICalendar(calendar,
-                            "BEGIN:VEVENT\r\nUID:before\r\nSUMMARY:Before\r\nDTSTART;VALUE=DATE:20260104\r\n"
-                            "DTEND;VALUE=DATE:20260105\r\nEND:VEVENT\r\n",
-                            EventEntity::event);
-    const std::string standup = store_->importICalendar(
-        calendar,
+    EdsTestCalendars::importICalendar(*store_, calendar,
+                                      "BEGIN:VEVENT\r\nUID:before\r\nSUMMARY:Before\r\nDTSTART;VALUE=DATE:20260104\r\n"
+                                      "DTEND;VALUE=DATE:20260105\r\nEND:VEVENT\r\n",
+                                      EventEntity::event);
+    const std::string standup = EdsTestCalendars::importICalendar(
+        *store_, calendar,
         "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nUID:standup\r\nSUMMARY:Standup\r\n"
         "DTSTART;TZID=Europe/Berlin:20260105T093000\r\nDTEND;TZID=Europe/Berlin:20260105T094500\r\n"
         "RRULE:FREQ=DAILY;COUNT=5\r\nEXDATE;TZID=Europe/Berlin:20260107T093000\r\nEND:VEVENT\r\n"
@@ -265,22 +242,11 @@ TEST_F(EdsEventStoreTest, ReadsTimedAllDayMultiDayAndRepeatingEventsWithExceptio
     EXPECT_FALSE(store_->eventRecord(ItemKey("not an identifier")));
 }
 
-EventRecord newEvent(const std::string& calendar, const std::string& title, Instant start, Instant end)
-{
-    EventRecord record;
-    record.calendarIdentifier = calendar;
-    record.title = title;
-    record.start = start;
-    record.end = end;
-    record.timeZone = PlatformTimeZone::named("Europe/Berlin");
-    return record;
-}
-
 TEST_F(EdsEventStoreTest, UpdatesKeepWhatTheRecordDoesNotCarry)
 {
     const std::string calendar = newCalendar("Keep");
-    const std::string id = store_->importICalendar(
-        calendar,
+    const std::string id = EdsTestCalendars::importICalendar(
+        *store_, calendar,
         "BEGIN:VEVENT\r\nUID:keep\r\nSUMMARY:Review\r\nDTSTART;TZID=Europe/Berlin:20260105T090000\r\n"
         "DTEND;TZID=Europe/Berlin:20260105T100000\r\nX-VANTREL-TEST:kept\r\n"
         "ATTENDEE;CN=Ann;PARTSTAT=ACCEPTED;ROLE=REQ-PARTICIPANT:mailto:ann@example.com\r\n"
@@ -322,8 +288,8 @@ TEST_F(EdsEventStoreTest, UpdatesKeepWhatTheRecordDoesNotCarry)
 TEST_F(EdsEventStoreTest, KeepsACalendarsOwnTimeZoneWhenTimesChange)
 {
     const std::string calendar = newCalendar("Zoned");
-    const std::string id = store_->importICalendar(
-        calendar,
+    const std::string id = EdsTestCalendars::importICalendar(
+        *store_, calendar,
         "BEGIN:VCALENDAR\r\nBEGIN:VTIMEZONE\r\nTZID:Custom Office Time\r\nBEGIN:STANDARD\r\n"
         "DTSTART:19700101T000000\r\nTZOFFSETFROM:+0300\r\nTZOFFSETTO:+0300\r\nEND:STANDARD\r\nEND:VTIMEZONE\r\n"
         "BEGIN:VEVENT\r\nUID:office\r\nSUMMARY:Office hour\r\nDTSTART;TZID=Custom Office Time:20260105T090000\r\n"
@@ -345,13 +311,13 @@ TEST_F(EdsEventStoreTest, KeepsACalendarsOwnTimeZoneWhenTimesChange)
 TEST_F(EdsEventStoreTest, TheUsersOwnAnswerComesFromTheirMailIdentity)
 {
     const std::string calendar = newCalendar("Invitations");
-    const std::string id =
-        store_->importICalendar(calendar,
-                                "BEGIN:VEVENT\r\nUID:invite\r\nSUMMARY:Board meeting\r\nDTSTART:20260105T090000Z\r\n"
-                                "DTEND:20260105T100000Z\r\nORGANIZER:mailto:boss@example.com\r\n"
-                                "ATTENDEE;PARTSTAT=ACCEPTED:mailto:boss@example.com\r\n"
-                                "ATTENDEE;PARTSTAT=DECLINED:mailto:ME@example.com\r\nEND:VEVENT\r\n",
-                                EventEntity::event);
+    const std::string id = EdsTestCalendars::importICalendar(
+        *store_, calendar,
+        "BEGIN:VEVENT\r\nUID:invite\r\nSUMMARY:Board meeting\r\nDTSTART:20260105T090000Z\r\n"
+        "DTEND:20260105T100000Z\r\nORGANIZER:mailto:boss@example.com\r\n"
+        "ATTENDEE;PARTSTAT=ACCEPTED:mailto:boss@example.com\r\n"
+        "ATTENDEE;PARTSTAT=DECLINED:mailto:ME@example.com\r\nEND:VEVENT\r\n",
+        EventEntity::event);
     const auto record = store_->eventRecord(ItemKey(id));
     ASSERT_TRUE(record);
     ASSERT_EQ(record->attendees.size(), 2u);
@@ -364,7 +330,7 @@ TEST_F(EdsEventStoreTest, CreatesMovesAndRemovesEvents)
 {
     const std::string home = newCalendar("Home");
     const std::string work = newCalendar("Office");
-    EventRecord lunch = newEvent(home, "Lunch", at(2026, 2, 2, 12), at(2026, 2, 2, 13));
+    EventRecord lunch = edsTestEvent(home, "Lunch", at(2026, 2, 2, 12), at(2026, 2, 2, 13));
     lunch.location = "Cafe";
     const std::string id = store_->saveEvent(lunch, EventSpan::thisEvent);
     EXPECT_EQ(id.rfind(home + "/", 0), 0u) << id;
@@ -390,7 +356,7 @@ TEST_F(EdsEventStoreTest, CreatesMovesAndRemovesEvents)
         EXPECT_EQ(error.kind(), EventServiceError::Kind::itemNotFound);
     }
     try {
-        store_->saveEvent(newEvent("no-such-calendar", "x", at(2026, 2, 2, 9), at(2026, 2, 2, 10)),
+        store_->saveEvent(edsTestEvent("no-such-calendar", "x", at(2026, 2, 2, 9), at(2026, 2, 2, 10)),
                           EventSpan::thisEvent);
         FAIL() << "saving into a missing calendar";
     } catch (const EventServiceError& error) {
@@ -401,7 +367,7 @@ TEST_F(EdsEventStoreTest, CreatesMovesAndRemovesEvents)
 TEST_F(EdsEventStoreTest, ChangesOneOccurrenceOrThisAndLaterOnesOfASeries)
 {
     const std::string calendar = newCalendar("Series");
-    EventRecord daily = newEvent(calendar, "Run", at(2026, 3, 2, 7), at(2026, 3, 2, 8));
+    EventRecord daily = edsTestEvent(calendar, "Run", at(2026, 3, 2, 7), at(2026, 3, 2, 8));
     daily.recurrenceRule = RecurrenceRule(RecurrenceRule::Frequency::daily, 1, Weekday::monday, {}, {}, {}, {}, {}, {},
                                           RecurrenceRule::End::count(6));
     const std::string id = store_->saveEvent(daily, EventSpan::thisEvent);
@@ -450,8 +416,8 @@ TEST_F(EdsEventStoreTest, EndsSeriesByTheirRuleWhereTheCalendarLacksThisAndFutur
     emulating.capabilityOverrides = {{"no-thisandfuture", true}};
     store_ = std::make_shared<EdsEventStore>(emulating);
     const std::string calendar = newCalendar("Emulated");
-    const std::string id = store_->importICalendar(
-        calendar,
+    const std::string id = EdsTestCalendars::importICalendar(
+        *store_, calendar,
         "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nUID:yoga\r\nSUMMARY:Yoga\r\n"
         "DTSTART;TZID=Europe/Berlin:20260907T180000\r\nDTEND;TZID=Europe/Berlin:20260907T190000\r\n"
         "RRULE:FREQ=DAILY;COUNT=6\r\nEND:VEVENT\r\n"
@@ -586,8 +552,8 @@ TEST_F(EdsEventStoreTest, ChangesByAnotherClientArriveAsNotifications)
     const int before = changed.count();
 
     EdsEventStore other(options());
-    const std::string id = other.saveEvent(newEvent(calendar, "From elsewhere", at(2026, 5, 1, 9), at(2026, 5, 1, 10)),
-                                           EventSpan::thisEvent);
+    const std::string id = other.saveEvent(
+        edsTestEvent(calendar, "From elsewhere", at(2026, 5, 1, 9), at(2026, 5, 1, 10)), EventSpan::thisEvent);
     EXPECT_TRUE(changed.waitFor(before + 1));
     const auto seen = eventsIn(calendar, at(2026, 5, 1, 0), at(2026, 5, 2, 0));
     ASSERT_EQ(seen.size(), 1u);
@@ -829,7 +795,7 @@ TEST_F(EdsServiceTest, AnotherClientsChangeArrivesInANewSnapshot)
 
     EdsEventStore other(options());
     const Instant start = today.date(berlin(), std::nullopt, 12, 0);
-    other.saveEvent(newEvent(calendar, "Dropped in", start, addingSeconds(start, std::int64_t{1800})),
+    other.saveEvent(edsTestEvent(calendar, "Dropped in", start, addingSeconds(start, std::int64_t{1800})),
                     EventSpan::thisEvent);
     std::unique_lock lock(mutex);
     EXPECT_TRUE(arrived.wait_for(lock, 20s, [&] { return seen; }));
@@ -888,7 +854,8 @@ pid_t calendarFactory()
 TEST_F(EdsEventStoreTest, ACrashedCalendarBackendIsOpenedAgain)
 {
     const std::string calendar = newCalendar("Survivor");
-    store_->saveEvent(newEvent(calendar, "Still here", at(2026, 12, 1, 9), at(2026, 12, 1, 10)), EventSpan::thisEvent);
+    store_->saveEvent(edsTestEvent(calendar, "Still here", at(2026, 12, 1, 9), at(2026, 12, 1, 10)),
+                      EventSpan::thisEvent);
     ASSERT_EQ(eventsIn(calendar, at(2026, 12, 1, 0), at(2026, 12, 2, 0)).size(), 1u);
     Signal changed;
     auto subscription = store_->changeNotifications([&] { changed.raise(); });
@@ -899,6 +866,49 @@ TEST_F(EdsEventStoreTest, ACrashedCalendarBackendIsOpenedAgain)
     const auto after = eventsIn(calendar, at(2026, 12, 1, 0), at(2026, 12, 2, 0));
     ASSERT_EQ(after.size(), 1u);
     EXPECT_EQ(after[0].title, "Still here");
+}
+
+TEST_F(EdsEventStoreTest, AWriteWhoseItemCannotBeReadInTimeFailsAsAStoreError)
+{
+    EdsEventStore::Options quick = options();
+    quick.readTimeout = 1s;
+    EdsEventStore store(quick);
+    ASSERT_EQ(store.authorizationStatus(EventEntity::event), EventStoreProtocol::AccessState::fullAccess);
+    const std::string calendar = store.addLocalCalendar("Frozen", "#336699", EventEntity::event);
+    const std::string list = store.addLocalCalendar("Frozen list", "#336699", EventEntity::reminder);
+    const std::string event =
+        store.saveEvent(edsTestEvent(calendar, "Kept", at(2026, 11, 2, 9), at(2026, 11, 2, 10)), EventSpan::thisEvent);
+    ReminderRecord task;
+    task.calendarIdentifier = list;
+    task.title = "Kept too";
+    const std::string reminder = store.saveReminder(task);
+    EventRecord changed = store.eventRecord(ItemKey(event)).value();
+    changed.title = "Changed";
+    ReminderRecord changedTask = store.reminderRecord(reminder).value();
+    changedTask.title = "Changed too";
+
+    // The calendar service hangs: the item cannot be read for the write, which
+    // fails as the store's error (not as a missing item) and changes nothing.
+    const pid_t factory = calendarFactory();
+    ASSERT_GT(factory, 0);
+    kill(factory, SIGSTOP);
+    const auto expectTimedOut = [](const std::function<void()>& write) {
+        try {
+            write();
+            ADD_FAILURE() << "a write to a hanging calendar succeeded";
+        } catch (const EventServiceError& error) {
+            EXPECT_EQ(error.kind(), EventServiceError::Kind::store) << error.errorDescription();
+            EXPECT_TRUE(contains(error.errorDescription(), "did not answer in time")) << error.errorDescription();
+        }
+    };
+    expectTimedOut([&] { store.saveEvent(changed, EventSpan::thisEvent); });
+    expectTimedOut([&] { store.removeEvent(ItemKey(event), EventSpan::thisEvent); });
+    expectTimedOut([&] { store.saveReminder(changedTask); });
+    expectTimedOut([&] { store.removeReminder(reminder); });
+    kill(factory, SIGCONT);
+
+    EXPECT_EQ(store.eventRecord(ItemKey(event)).value().title, "Kept");
+    EXPECT_EQ(store.reminderRecord(reminder).value().title, "Kept too");
 }
 
 TEST_F(EdsEventStoreTest, AHangingCalendarServiceDoesNotHoldTheStore)

@@ -6,9 +6,12 @@
 
 #include "CalendarCore/Time/DayDate.h"
 #include "CalendarCore/Time/PlatformCalendar.h"
+#include "EventService/Service/EventDumpReport.h"
 #include "EventService/Service/EventService.h"
 #include "Platform/SerialExecutor.h"
 #include "Platform/SettingsStore.h"
+#include "support/EdsTestCalendars.h"
+#include "support/EdsTestSession.h"
 #include "support/PrivateEdsSession.h"
 
 #include <gtest/gtest.h>
@@ -132,7 +135,7 @@ const char* const sourceRegistry = "evolution-sourc";
 
 PlatformCalendar berlin()
 {
-    return PlatformCalendar("en_US", *PlatformTimeZone::named("Europe/Berlin"));
+    return edsTestCalendar();
 }
 
 EdsEventStore::Options quickOptions()
@@ -149,17 +152,6 @@ EdsEventStore::Options quickOptions()
 Instant systemNow()
 {
     return std::chrono::time_point_cast<std::chrono::milliseconds>(std::chrono::system_clock::now());
-}
-
-EventRecord newEvent(const std::string& calendar, const std::string& title, Instant start, Instant end)
-{
-    EventRecord record;
-    record.calendarIdentifier = calendar;
-    record.title = title;
-    record.start = start;
-    record.end = end;
-    record.timeZone = PlatformTimeZone::named("Europe/Berlin");
-    return record;
 }
 
 // The snapshots a service publishes, for waiting on one that fits.
@@ -292,8 +284,8 @@ TEST_F(EdsFaultTest, ACrashedCalendarFactoryComesBackWithTheSameItems)
     ASSERT_EQ(store_->authorizationStatus(EventEntity::event), EventStoreProtocol::AccessState::fullAccess)
         << store_->connectionProblem();
     const std::string calendar = store_->addLocalCalendar("Work", "#3366cc", EventEntity::event);
-    store_->saveEvent(newEvent(calendar, "Standup", todayAt(9), todayAt(10)), EventSpan::thisEvent);
-    store_->saveEvent(newEvent(calendar, "Review", todayAt(14), todayAt(15)), EventSpan::thisEvent);
+    store_->saveEvent(edsTestEvent(calendar, "Standup", todayAt(9), todayAt(10)), EventSpan::thisEvent);
+    store_->saveEvent(edsTestEvent(calendar, "Review", todayAt(14), todayAt(15)), EventSpan::thisEvent);
     startService();
     const std::multiset<std::string> expected{"Review", "Standup"};
     ASSERT_TRUE(snapshots_->waitFor([&](const EventSnapshot& s) { return titlesOn(s, today) == expected; }));
@@ -327,7 +319,7 @@ TEST_F(EdsFaultTest, ACrashedSourceRegistryIsStartedAgainByTheStore)
     store_ = std::make_shared<EdsEventStore>(quickOptions());
     ASSERT_EQ(store_->authorizationStatus(EventEntity::event), EventStoreProtocol::AccessState::fullAccess);
     const std::string calendar = store_->addLocalCalendar("Club", "#33cc66", EventEntity::event);
-    store_->saveEvent(newEvent(calendar, "Training", todayAt(18), todayAt(19)), EventSpan::thisEvent);
+    store_->saveEvent(edsTestEvent(calendar, "Training", todayAt(18), todayAt(19)), EventSpan::thisEvent);
     startService();
     ASSERT_TRUE(snapshots_->waitFor([&](const EventSnapshot& s) { return titlesOn(s, today).contains("Training"); }));
 
@@ -360,10 +352,10 @@ TEST_F(EdsFaultTest, WhileTheServicesAreGoneTheLastItemsStayAndWritesFail)
     store_ = std::make_shared<EdsEventStore>(quickOptions());
     ASSERT_EQ(store_->authorizationStatus(EventEntity::event), EventStoreProtocol::AccessState::fullAccess);
     const std::string calendar = store_->addLocalCalendar("Home", "#cc6633", EventEntity::event);
-    store_->saveEvent(newEvent(calendar, "Dentist", todayAt(11), todayAt(12)), EventSpan::thisEvent);
+    store_->saveEvent(edsTestEvent(calendar, "Dentist", todayAt(11), todayAt(12)), EventSpan::thisEvent);
     const DayDate tomorrow = today.addingDays(1);
     const Instant optician = tomorrow.date(berlin(), std::nullopt, 10, 0);
-    store_->saveEvent(newEvent(calendar, "Optician", optician, addingSeconds(optician, std::int64_t{3600})),
+    store_->saveEvent(edsTestEvent(calendar, "Optician", optician, addingSeconds(optician, std::int64_t{3600})),
                       EventSpan::thisEvent);
     startService();
     // The shown days and the days around today are read apart.
@@ -388,7 +380,7 @@ TEST_F(EdsFaultTest, WhileTheServicesAreGoneTheLastItemsStayAndWritesFail)
     // Writes fail with the store's error; access stays and reads answer
     // with the last items, so a refetch meanwhile shows what was there.
     try {
-        store_->saveEvent(newEvent(calendar, "Lost", todayAt(13), todayAt(14)), EventSpan::thisEvent);
+        store_->saveEvent(edsTestEvent(calendar, "Lost", todayAt(13), todayAt(14)), EventSpan::thisEvent);
         ADD_FAILURE() << "a write without the calendar service succeeded";
     } catch (const EventServiceError& error) {
         EXPECT_EQ(error.kind(), EventServiceError::Kind::store) << error.errorDescription();
@@ -430,7 +422,7 @@ TEST_F(EdsFaultTest, AStoreThatStartsWithoutEdsGetsInWhenItArrives)
     EXPECT_EQ(store_->authorizationStatus(EventEntity::event), EventStoreProtocol::AccessState::denied);
     EXPECT_FALSE(store_->connectionProblem().empty());
     try {
-        store_->saveEvent(newEvent("system-calendar", "Early", todayAt(8), todayAt(9)), EventSpan::thisEvent);
+        store_->saveEvent(edsTestEvent("system-calendar", "Early", todayAt(8), todayAt(9)), EventSpan::thisEvent);
         ADD_FAILURE() << "a write without the calendar service succeeded";
     } catch (const EventServiceError& error) {
         EXPECT_EQ(error.kind(), EventServiceError::Kind::accessNotGranted);
@@ -450,6 +442,41 @@ TEST_F(EdsFaultTest, AStoreThatStartsWithoutEdsGetsInWhenItArrives)
         << std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - arrived).count()
         << " ms" << std::endl;
     EXPECT_TRUE(store_->connectionProblem().empty());
+}
+
+TEST_F(EdsFaultTest, AServiceLostBeforeAnyCalendarWasReadLeavesNothingToShow)
+{
+    bus->installServices();
+    store_ = std::make_shared<EdsEventStore>(quickOptions());
+    std::mutex mutex;
+    std::condition_variable changed;
+    auto subscription = store_->changeNotifications([&] {
+        std::lock_guard lock(mutex);
+        changed.notify_all();
+    });
+    ASSERT_EQ(store_->authorizationStatus(EventEntity::event), EventStoreProtocol::AccessState::fullAccess)
+        << store_->connectionProblem();
+
+    // The services go before any list of calendars was read; the store
+    // reports the loss as a change.
+    bus->removeServices();
+    bus->crash(sourceRegistry);
+    bus->crash(calendarFactory);
+    {
+        std::unique_lock lock(mutex);
+        ASSERT_TRUE(changed.wait_for(lock, 20s, [&] { return !store_->isConnected(); }));
+    }
+
+    // Nothing was read to show meanwhile: that is no access, not an empty
+    // calendar, and the report says so.
+    EXPECT_EQ(store_->authorizationStatus(EventEntity::event), EventStoreProtocol::AccessState::denied);
+    EXPECT_FALSE(store_->requestFullAccess(EventEntity::event));
+    EXPECT_TRUE(store_->calendarInfos(EventEntity::event).empty());
+    startService();
+    const auto report = await<std::string>([&](auto done) { service_->dump(3, "en_US", done); });
+    EXPECT_EQ(report.rfind("events: denied\n", 0), 0u) << report;
+    EXPECT_NE(report.find(EventDumpReport::noAccessLine), std::string::npos) << report;
+    bus->installServices();
 }
 
 // How a calendar goes away while a write to it waits on the service's queue.
@@ -472,7 +499,7 @@ TEST_P(EdsDepartureTest, WritesAndUndosToAGoneCalendarFailAsCalendarNotFound)
     ASSERT_EQ(store_->authorizationStatus(EventEntity::event), EventStoreProtocol::AccessState::fullAccess);
     const std::string doomed = store_->addLocalCalendar("Doomed", "#aa3333", EventEntity::event);
     const std::string kept = store_->addLocalCalendar("Kept", "#33aa33", EventEntity::event);
-    store_->saveEvent(newEvent(kept, "Staying", todayAt(8), todayAt(9)), EventSpan::thisEvent);
+    store_->saveEvent(edsTestEvent(kept, "Staying", todayAt(8), todayAt(9)), EventSpan::thisEvent);
     auto queue = std::make_shared<SerialExecutor>("eds-fault-service");
     startService(queue);
     const auto added = await<ServiceResult<WriteResult>>(
@@ -556,7 +583,8 @@ TEST_F(EdsFaultTest, ACalendarMadeReadOnlyWhileOpenRefusesWritesAndUndos)
     store_ = std::make_shared<EdsEventStore>(quickOptions());
     ASSERT_EQ(store_->authorizationStatus(EventEntity::event), EventStoreProtocol::AccessState::fullAccess);
     const std::string path = (std::filesystem::path(std::getenv("HOME")) / "shared.ics").string();
-    const std::string shared = store_->addFileCalendar("Shared", "#8844aa", EventEntity::event, path);
+    const std::string shared =
+        EdsTestCalendars::addFileCalendar(*store_, "Shared", "#8844aa", EventEntity::event, path);
     startService();
     const auto added = await<ServiceResult<WriteResult>>(
         [&](auto done) { service_->create(request(shared, "Planning", todayAt(10)), done); });
@@ -566,7 +594,10 @@ TEST_F(EdsFaultTest, ACalendarMadeReadOnlyWhileOpenRefusesWritesAndUndos)
 
     // Another program makes it read-only; the open calendar follows and the
     // next snapshot shows it so, items kept.
-    EdsEventStore(quickOptions()).setCalendarWritable(shared, false);
+    {
+        EdsEventStore other(quickOptions());
+        EdsTestCalendars::setCalendarWritable(other, shared, false);
+    }
     ASSERT_TRUE(snapshots_->waitFor([&](const EventSnapshot& s) {
         return lists(s, shared) && !writable(s, shared) && titlesOn(s, today).contains("Planning");
     }));
@@ -576,7 +607,7 @@ TEST_F(EdsFaultTest, ACalendarMadeReadOnlyWhileOpenRefusesWritesAndUndos)
         EXPECT_NE(error.errorDescription().find("Shared"), std::string::npos) << error.errorDescription();
     };
     try {
-        store_->saveEvent(newEvent(shared, "Direct", todayAt(13), todayAt(14)), EventSpan::thisEvent);
+        store_->saveEvent(edsTestEvent(shared, "Direct", todayAt(13), todayAt(14)), EventSpan::thisEvent);
         ADD_FAILURE() << "a read-only calendar took a new event";
     } catch (const EventServiceError& error) {
         expectReadOnly(error);
@@ -598,14 +629,17 @@ TEST_F(EdsFaultTest, ACalendarMadeReadOnlyWhileOpenRefusesWritesAndUndos)
     expectReadOnly(undone.error());
 
     // Writable again: writes go through again.
-    EdsEventStore(quickOptions()).setCalendarWritable(shared, true);
+    {
+        EdsEventStore other(quickOptions());
+        EdsTestCalendars::setCalendarWritable(other, shared, true);
+    }
     ASSERT_TRUE(snapshots_->waitFor([&](const EventSnapshot& s) { return writable(s, shared); }));
     const auto again = await<ServiceResult<WriteResult>>(
         [&](auto done) { service_->create(request(shared, "Another", todayAt(12)), done); });
     EXPECT_TRUE(again.succeeded()) << again.error().errorDescription();
     // A calendar not kept in a file of its own cannot be made read-only.
     const std::string plain = store_->addLocalCalendar("Plain", "#448844", EventEntity::event);
-    EXPECT_THROW(store_->setCalendarWritable(plain, false), EventServiceError);
+    EXPECT_THROW(EdsTestCalendars::setCalendarWritable(*store_, plain, false), EventServiceError);
 }
 
 TEST_F(EdsFaultTest, AfterTheSessionBusClosesTheStoreConnectsToTheNewOne)
@@ -614,7 +648,7 @@ TEST_F(EdsFaultTest, AfterTheSessionBusClosesTheStoreConnectsToTheNewOne)
     store_ = std::make_shared<EdsEventStore>(quickOptions());
     ASSERT_EQ(store_->authorizationStatus(EventEntity::event), EventStoreProtocol::AccessState::fullAccess);
     const std::string calendar = store_->addLocalCalendar("Desk", "#3366cc", EventEntity::event);
-    store_->saveEvent(newEvent(calendar, "Call", todayAt(9), todayAt(10)), EventSpan::thisEvent);
+    store_->saveEvent(edsTestEvent(calendar, "Call", todayAt(9), todayAt(10)), EventSpan::thisEvent);
     startService();
     ASSERT_TRUE(snapshots_->waitFor([&](const EventSnapshot& s) { return titlesOn(s, today).contains("Call"); }));
 
@@ -654,8 +688,8 @@ TEST_F(EdsFaultTest, ASlowCalendarDoesNotHoldBackTheOthersNorStackRefetches)
     ASSERT_EQ(store_->authorizationStatus(EventEntity::event), EventStoreProtocol::AccessState::fullAccess);
     const std::string normal = store_->addLocalCalendar("Normal", "#3366cc", EventEntity::event);
     const std::string slow = store_->addLocalCalendar("Shared rules", "#999999", EventEntity::event);
-    store_->saveEvent(newEvent(normal, "Lunch", todayAt(12), todayAt(13)), EventSpan::thisEvent);
-    store_->importICalendar(slow, neverOccurring("never-1"), EventEntity::event);
+    store_->saveEvent(edsTestEvent(normal, "Lunch", todayAt(12), todayAt(13)), EventSpan::thisEvent);
+    EdsTestCalendars::importICalendar(*store_, slow, neverOccurring("never-1"), EventEntity::event);
 
     startService();
     // The normal calendar's items are published although the other one
@@ -669,7 +703,7 @@ TEST_F(EdsFaultTest, ASlowCalendarDoesNotHoldBackTheOthersNorStackRefetches)
     service_->refetch([&] { firstDone.set_value(); });
     EdsEventStore other(quickOptions());
     for (int i = 1; i <= 3; ++i)
-        other.saveEvent(newEvent(normal, "Tea " + std::to_string(i), todayAt(15 + i), todayAt(15 + i)),
+        other.saveEvent(edsTestEvent(normal, "Tea " + std::to_string(i), todayAt(15 + i), todayAt(15 + i)),
                         EventSpan::thisEvent);
     EXPECT_NE(service_->current(), nullptr);
     ASSERT_EQ(firstDone.get_future().wait_for(20s), std::future_status::ready);
@@ -754,7 +788,7 @@ TEST_F(EdsFaultTest, AStuckStoreThreadNeverHoldsACallerLongerThanItsLimit)
     ASSERT_TRUE(store_->requestFullAccess(EventEntity::event));
     const std::string calendar = store_->addLocalCalendar("Held", "#336699", EventEntity::event);
     const std::string before =
-        store_->saveEvent(newEvent(calendar, "Before", todayAt(9), todayAt(10)), EventSpan::thisEvent);
+        store_->saveEvent(edsTestEvent(calendar, "Before", todayAt(9), todayAt(10)), EventSpan::thisEvent);
     const std::vector<std::string> only{calendar};
     ASSERT_EQ(titlesOf(store_->events(todayAt(0), todayAt(23), only)), std::multiset<std::string>{"Before"});
     ASSERT_FALSE(store_->calendarInfos(EventEntity::event).empty());
@@ -764,7 +798,7 @@ TEST_F(EdsFaultTest, AStuckStoreThreadNeverHoldsACallerLongerThanItsLimit)
     gate->close();
     const int callsBefore = gate->calls();
     try {
-        store_->saveEvent(newEvent(calendar, "Late", todayAt(11), todayAt(12)), EventSpan::thisEvent);
+        store_->saveEvent(edsTestEvent(calendar, "Late", todayAt(11), todayAt(12)), EventSpan::thisEvent);
         ADD_FAILURE() << "the held write succeeded";
     } catch (const EventServiceError& error) {
         EXPECT_EQ(error.kind(), EventServiceError::Kind::store);

@@ -7,9 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <thread>
+#include <vector>
 
 using namespace vantrel;
 using namespace std::chrono_literals;
@@ -68,6 +71,38 @@ TEST(EdsUnavailableTest, WithoutTheCalendarServiceOnTheBusTheStoreIsDenied)
         EdsEventStore store(options);
         expectDenied(store);
     }
+}
+
+TEST(EdsUnavailableTest, CallersOnManyThreadsStartOneConnectionAtATime)
+{
+    // Every call may start a connection attempt; they race on the attempt
+    // count (a data race there shows under the thread sanitizer), and each
+    // settles as denied.
+    setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/vantrel-test-bus", 1);
+    unsetenv("DISPLAY");
+    EdsEventStore::Options options;
+    options.connectTimeout = 3s;
+    options.retryDelay = 1ms;
+    options.maximumRetryDelay = 2ms;
+    EdsEventStore store(options);
+    std::vector<std::thread> callers;
+    std::atomic<int> denied{0};
+    for (int i = 0; i < 8; ++i)
+        callers.emplace_back([&store, &denied, i] {
+            for (int round = 0; round < 20; ++round) {
+                auto subscription = store.changeNotifications([] {});
+                const bool granted = (i + round) % 2 == 0
+                                         ? store.requestFullAccess(EventEntity::event)
+                                         : store.authorizationStatus(EventEntity::event) == AccessState::fullAccess;
+                if (!granted)
+                    ++denied;
+            }
+        });
+    for (auto& caller : callers)
+        caller.join();
+    EXPECT_EQ(denied.load(), 8 * 20);
+    EXPECT_FALSE(store.isConnected());
+    EXPECT_FALSE(store.connectionProblem().empty());
 }
 
 } // namespace

@@ -94,12 +94,12 @@ public:
         return inner_->completedReminders(from, to, ids);
     }
     std::optional<ReminderRecord> reminderRecord(const std::string& id) override { return inner_->reminderRecord(id); }
-    std::string saveReminder(const ReminderRecord& r) override
+    SavedReminder writeReminder(const ReminderRecord& r) override
     {
         if (failReminderSaves) {
             throw std::runtime_error("offline");
         }
-        return inner_->saveReminder(r);
+        return inner_->writeReminder(r);
     }
     void removeReminder(const std::string& id) override { inner_->removeReminder(id); }
     void reset() override { inner_->reset(); }

@@ -565,14 +565,17 @@ TEST_F(InMemoryEventStoreTest, CompletingARepeatingReminder)
     auto done = *store.reminderRecord(id);
     done.isCompleted = true;
     done.completionDate = at(2026, 3, 10, 9, 5);
-    done.title = "Ignored on this path";
-    EXPECT_EQ(store.saveReminder(done), id);
+    // An edit made while completing is kept, in the series and its copy.
+    done.title = "Pills (morning)";
+    const auto saved = store.writeReminder(done);
+    EXPECT_EQ(saved.identifier, id);
+    EXPECT_EQ(saved.completedCopyIdentifier, "rem-3");
     EXPECT_EQ(notifications, 1);
 
     const auto movedOn = *store.reminderRecord(id);
     EXPECT_FALSE(movedOn.isCompleted);
     EXPECT_FALSE(movedOn.completionDate.has_value());
-    EXPECT_EQ(movedOn.title, "Pills");
+    EXPECT_EQ(movedOn.title, "Pills (morning)");
     EXPECT_EQ(movedOn.dueDate, dueComponents(2026, 3, 11, 9));
     EXPECT_EQ(movedOn.startDate, dueComponents(2026, 3, 11, 9));
     EXPECT_EQ(movedOn.recurrenceRule->end, RecurrenceRule::End::count(4));
@@ -581,6 +584,7 @@ TEST_F(InMemoryEventStoreTest, CompletingARepeatingReminder)
     const auto copy = store.reminderRecord("rem-3");
     ASSERT_TRUE(copy.has_value());
     EXPECT_TRUE(copy->isCompleted);
+    EXPECT_EQ(copy->title, "Pills (morning)");
     EXPECT_EQ(copy->completionDate, at(2026, 3, 10, 9, 5));
     EXPECT_EQ(copy->dueDate, dueComponents(2026, 3, 10, 9));
     EXPECT_FALSE(copy->recurrenceRule.has_value());

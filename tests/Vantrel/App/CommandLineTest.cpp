@@ -290,7 +290,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "unknown setting nosuchkey" + knownKeys + "\n"},
         ExitCase{"EventsWithoutAccess",
                  {"--dump-events", "3"},
-                 0,
+                 1,
                  "events: denied\nreminders: denied\n(calendar access is not granted; allow it in the desktop's "
                  "Online Accounts settings or the calendar service)\n",
                  ""}),

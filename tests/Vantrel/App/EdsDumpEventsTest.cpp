@@ -4,6 +4,7 @@
 #include "CalendarCore/Time/DateRangeFormatting.h"
 #include "CalendarCore/Time/DayDate.h"
 #include "EventService/Eds/EdsEventStore.h"
+#include "support/EdsTestCalendars.h"
 #include "support/PrivateEdsSession.h"
 
 #include <gtest/gtest.h>
@@ -110,13 +111,14 @@ TEST_F(EdsDumpEventsTest, ReportsASeededCalendar)
         std::erase(text, '-');
         return text;
     };
-    store.importICalendar(team,
-                          "BEGIN:VEVENT\r\nUID:planning\r\nSUMMARY:Planning\r\nLOCATION:Room 4\r\n"
-                          "DTSTART:" +
-                              stamp(today) + "T090000Z\r\nDTEND:" + stamp(today) + "T100000Z\r\nEND:VEVENT\r\n",
-                          EventEntity::event);
-    store.importICalendar(
-        team,
+    EdsTestCalendars::importICalendar(store, team,
+                                      "BEGIN:VEVENT\r\nUID:planning\r\nSUMMARY:Planning\r\nLOCATION:Room 4\r\n"
+                                      "DTSTART:" +
+                                          stamp(today) + "T090000Z\r\nDTEND:" + stamp(today) +
+                                          "T100000Z\r\nEND:VEVENT\r\n",
+                                      EventEntity::event);
+    EdsTestCalendars::importICalendar(
+        store, team,
         "BEGIN:VEVENT\r\nUID:offsite\r\nSUMMARY:Offsite\r\nDTSTART;VALUE=DATE:" + stamp(today.addingDays(1)) +
             "\r\nDTEND;VALUE=DATE:" + stamp(today.addingDays(2)) + "\r\nEND:VEVENT\r\n",
         EventEntity::event);

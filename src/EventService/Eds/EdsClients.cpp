@@ -1,0 +1,395 @@
+#include "EventService/Eds/EdsClients.h"
+
+#include "EventService/Service/EventServiceError.h"
+#include "Platform/Log.h"
+
+#include <cstdint>
+
+namespace vantrel::eds {
+
+Clients::Clients(Loop& loop, Connection& connection, Watchdog& watchdog, Limits limits, std::function<void()> changed)
+    : loop_(loop), connection_(connection), watchdog_(watchdog), limits_(std::move(limits)),
+      changed_(std::move(changed))
+{}
+
+Clients::~Clients()
+{
+    closeAll();
+}
+
+const char* Clients::extensionName(bool taskList)
+{
+    return taskList ? E_SOURCE_EXTENSION_TASK_LIST : E_SOURCE_EXTENSION_CALENDAR;
+}
+
+std::vector<ObjectRef<ESource>> Clients::enabledSources(bool taskList)
+{
+    std::vector<ObjectRef<ESource>> result;
+    if (registry() == nullptr)
+        return result;
+    GList* list = e_source_registry_list_enabled(registry(), extensionName(taskList));
+    for (GList* item = list; item != nullptr; item = item->next)
+        result.emplace_back(static_cast<ESource*>(g_object_ref(item->data)));
+    g_list_free_full(list, g_object_unref);
+    return result;
+}
+
+ObjectRef<ESource> Clients::sourceFor(const std::string& uid, bool taskList)
+{
+    if (registry() == nullptr)
+        return {};
+    ObjectRef<ESource> source(e_source_registry_ref_source(registry(), uid.c_str()));
+    if (!source || !e_source_has_extension(source.get(), extensionName(taskList)) ||
+        !e_source_registry_check_enabled(registry(), source.get()))
+        return {};
+    return source;
+}
+
+std::string Clients::titleOf(const std::string& uid)
+{
+    if (registry() == nullptr)
+        return uid;
+    ObjectRef<ESource> source(e_source_registry_ref_source(registry(), uid.c_str()));
+    if (!source)
+        return uid;
+    const char* name = e_source_get_display_name(source.get());
+    return name != nullptr ? name : uid;
+}
+
+void Clients::openAll()
+{
+    for (bool taskList : {false, true})
+        for (auto& source : enabledSources(taskList))
+            clientFor(source.get(), taskList);
+}
+
+Client* Clients::clientFor(ESource* source, bool taskList)
+{
+    const std::string uid = e_source_get_uid(source);
+    if (auto found = clients_.find(uid); found != clients_.end())
+        return found->second.get();
+    auto entry = std::make_unique<Client>();
+    entry->uid = uid;
+    entry->isTaskList = taskList;
+    ErrorHolder error;
+    // A positive wait would sit out the whole time for local calendars,
+    // which never report "connected"; -1 skips it. A calendar service that
+    // hangs must not hold the store: the opening gives up after the
+    // connection time-out.
+    EClient* client = watchdog_.guard(limits_.connect, [&](GCancellable* cancellable) {
+        return e_cal_client_connect_sync(source,
+                                         taskList ? E_CAL_CLIENT_SOURCE_TYPE_TASKS : E_CAL_CLIENT_SOURCE_TYPE_EVENTS,
+                                         static_cast<guint32>(-1), cancellable, error.out());
+    });
+    if (client == nullptr) {
+        // Not kept: the next use tries again.
+        Log::debug([&] { return "events: calendar " + uid + " did not open: " + error.message(); });
+        return nullptr;
+    }
+    entry->client = E_CAL_CLIENT(client);
+    g_signal_connect(client, "backend-died", G_CALLBACK(&Clients::backendDied), this);
+    // Right after connecting, the backend may still be opening (and
+    // read-only until it is): a query waits for it, then the backend's own
+    // answer counts, as the client's flag may lag.
+    GSList* none = nullptr;
+    if (watchdog_.guard(limits_.read, [&](GCancellable* cancellable) {
+            return e_cal_client_get_object_list_sync(entry->client, "#f", &none, cancellable, nullptr);
+        }))
+        g_slist_free_full(none, g_object_unref);
+    backendReadOnly(*entry);
+    g_signal_connect(client, "notify::readonly", G_CALLBACK(&Clients::readOnlyChanged), this);
+    gchar* address = nullptr;
+    if (watchdog_.guard(limits_.connect,
+                        [&](GCancellable* cancellable) {
+                            return e_client_get_backend_property_sync(client, E_CAL_BACKEND_PROPERTY_CAL_EMAIL_ADDRESS,
+                                                                      &address, cancellable, nullptr);
+                        }) &&
+        address != nullptr && *address != '\0')
+        entry->userAddresses.push_back(lowerAscii(address));
+    g_free(address);
+    ECalClientView* view = nullptr;
+    if (watchdog_.guard(limits_.connect,
+                        [&](GCancellable* cancellable) {
+                            return e_cal_client_get_view_sync(entry->client, "#t", &view, cancellable, nullptr);
+                        }) &&
+        view != nullptr) {
+        entry->view = view;
+        e_cal_client_view_set_flags(view, E_CAL_CLIENT_VIEW_FLAGS_NONE, nullptr);
+        g_signal_connect(view, "objects-added", G_CALLBACK(&Clients::objectsChanged), this);
+        g_signal_connect(view, "objects-modified", G_CALLBACK(&Clients::objectsChanged), this);
+        g_signal_connect(view, "objects-removed", G_CALLBACK(&Clients::objectsRemoved), this);
+        e_cal_client_view_start(view, nullptr);
+    }
+    Client* result = entry.get();
+    clients_.emplace(uid, std::move(entry));
+    return result;
+}
+
+Client* Clients::clientFor(const std::string& uid, bool taskList)
+{
+    auto source = sourceFor(uid, taskList);
+    if (!source)
+        return nullptr;
+    return clientFor(source.get(), taskList);
+}
+
+Client& Clients::existingClient(const std::string& uid, bool taskList)
+{
+    if (!sourceFor(uid, taskList))
+        throw EventServiceError::calendarNotFound(uid);
+    Client* client = clientFor(uid, taskList);
+    if (client == nullptr) {
+        connection_.scheduleRetry();
+        throw EventServiceError::store("The calendar \"" + titleOf(uid) +
+                                       "\" cannot be reached right now; try again in a moment.");
+    }
+    return *client;
+}
+
+Client& Clients::writableClient(const std::string& uid, bool taskList)
+{
+    Client* client = &existingClient(uid, taskList);
+    // A read-only answer may be from before the backend finished opening.
+    if (isReadOnly(*client) && backendReadOnly(*client))
+        throw EventServiceError::calendarReadOnly(titleOf(uid));
+    return *client;
+}
+
+void Clients::close(Client& client)
+{
+    if (client.client != nullptr)
+        g_signal_handlers_disconnect_by_data(client.client, this);
+    if (client.view != nullptr) {
+        g_signal_handlers_disconnect_by_data(client.view, this);
+        e_cal_client_view_stop(client.view, nullptr);
+        g_clear_object(&client.view);
+    }
+    g_clear_object(&client.client);
+    client.detached.clear();
+}
+
+void Clients::closeAll()
+{
+    for (auto& [uid, client] : clients_)
+        close(*client);
+    clients_.clear();
+}
+
+bool Clients::sourceChanged(const std::string& uid)
+{
+    identitiesRead_ = false;
+    if (uid.empty() || registry() == nullptr)
+        return false;
+    ObjectRef<ESource> current(e_source_registry_ref_source(registry(), uid.c_str()));
+    if (current && e_source_registry_check_enabled(registry(), current.get()))
+        return false;
+    if (auto found = clients_.find(uid); found != clients_.end()) {
+        close(*found->second);
+        clients_.erase(found);
+    }
+    return true;
+}
+
+void Clients::forgetDetached()
+{
+    for (auto& [uid, client] : clients_)
+        client->detached.clear();
+}
+
+void Clients::objectsChanged(ECalClientView* view, const GSList* objects, gpointer data)
+{
+    std::vector<std::string> uids;
+    for (const GSList* item = objects; item != nullptr; item = item->next)
+        if (const char* uid = i_cal_component_get_uid(static_cast<ICalComponent*>(item->data)))
+            uids.emplace_back(uid);
+    static_cast<Clients*>(data)->objectsTouched(view, std::move(uids));
+}
+
+void Clients::objectsRemoved(ECalClientView* view, const GSList* ids, gpointer data)
+{
+    std::vector<std::string> uids;
+    for (const GSList* item = ids; item != nullptr; item = item->next)
+        if (const char* uid = e_cal_component_id_get_uid(static_cast<ECalComponentId*>(item->data)))
+            uids.emplace_back(uid);
+    static_cast<Clients*>(data)->objectsTouched(view, std::move(uids));
+}
+
+// Items of a view changed: their detached occurrences are read again.
+void Clients::objectsTouched(ECalClientView* view, std::vector<std::string> uids)
+{
+    const auto address = reinterpret_cast<std::uintptr_t>(view);
+    loop_.onLoop([this, address, uids = std::move(uids)] {
+        for (auto& [uid, client] : clients_)
+            if (reinterpret_cast<std::uintptr_t>(client->view) == address)
+                for (const auto& changed : uids)
+                    client->detached.erase(changed);
+        changed_();
+    });
+}
+
+// A calendar backend that crashed: its client is dropped, and the next use
+// opens a new one.
+void Clients::backendDied(EClient* died, gpointer data)
+{
+    auto* self = static_cast<Clients*>(data);
+    // Only compared, never used: the client may be closed meanwhile.
+    const auto address = reinterpret_cast<std::uintptr_t>(died);
+    self->loop_.onLoop([self, address] {
+        for (auto entry = self->clients_.begin(); entry != self->clients_.end(); ++entry) {
+            if (reinterpret_cast<std::uintptr_t>(E_CLIENT(entry->second->client)) == address) {
+                Log::debug([&] { return "events: the backend of calendar " + entry->first + " died"; });
+                self->close(*entry->second);
+                self->clients_.erase(entry);
+                break;
+            }
+        }
+        self->changed_();
+    });
+}
+
+void Clients::readOnlyChanged(EClient* changed, GParamSpec*, gpointer data)
+{
+    auto* self = static_cast<Clients*>(data);
+    const auto address = reinterpret_cast<std::uintptr_t>(changed);
+    self->loop_.onLoop([self, address] {
+        for (auto& [uid, entry] : self->clients_) {
+            if (reinterpret_cast<std::uintptr_t>(E_CLIENT(entry->client)) == address) {
+                entry->readOnly = e_client_is_readonly(E_CLIENT(entry->client));
+                entry->readOnlyKnown = true;
+            }
+        }
+        self->changed_();
+    });
+}
+
+bool Clients::hasCapability(const Client& client, const char* capability) const
+{
+    for (const auto& [name, present] : limits_.capabilityOverrides)
+        if (name == capability)
+            return present;
+    return e_client_check_capability(E_CLIENT(client.client), capability);
+}
+
+bool Clients::isReadOnly(const Client& client) const
+{
+    return client.readOnlyKnown ? client.readOnly : e_client_is_readonly(E_CLIENT(client.client));
+}
+
+bool Clients::backendReadOnly(Client& client)
+{
+    gchar* readOnly = nullptr;
+    if (watchdog_.guard(limits_.connect,
+                        [&](GCancellable* cancellable) {
+                            return e_client_get_backend_property_sync(E_CLIENT(client.client),
+                                                                      CLIENT_BACKEND_PROPERTY_READONLY, &readOnly,
+                                                                      cancellable, nullptr);
+                        }) &&
+        readOnly != nullptr) {
+        client.readOnly = g_ascii_strcasecmp(readOnly, "true") == 0;
+        client.readOnlyKnown = true;
+    }
+    g_free(readOnly);
+    return isReadOnly(client);
+}
+
+std::vector<std::string> Clients::identityAddresses()
+{
+    std::vector<std::string> addresses;
+    if (registry() == nullptr)
+        return addresses;
+    GList* identities = e_source_registry_list_enabled(registry(), E_SOURCE_EXTENSION_MAIL_IDENTITY);
+    for (GList* item = identities; item != nullptr; item = item->next) {
+        auto* extension = static_cast<ESourceMailIdentity*>(
+            e_source_get_extension(static_cast<ESource*>(item->data), E_SOURCE_EXTENSION_MAIL_IDENTITY));
+        if (const char* address = e_source_mail_identity_get_address(extension); address != nullptr && *address)
+            addresses.push_back(lowerAscii(address));
+    }
+    g_list_free_full(identities, g_object_unref);
+    return addresses;
+}
+
+ReadContext Clients::readContext(const Client& client, const PlatformCalendar& calendar)
+{
+    ReadContext context{client.uid, calendar, client.userAddresses, {}};
+    if (!identitiesRead_) {
+        identities_ = identityAddresses();
+        identitiesRead_ = true;
+    }
+    context.userAddresses.insert(context.userAddresses.end(), identities_.begin(), identities_.end());
+    ECalClient* ecal = client.client;
+    context.resolveZone = [ecal](const char* tzid) -> icaltimezone* {
+        ICalTimezone* zone = e_cal_client_tzlookup_cb(tzid, ecal, nullptr, nullptr);
+        return zone != nullptr ? static_cast<icaltimezone*>(i_cal_object_get_native(I_CAL_OBJECT(zone))) : nullptr;
+    };
+    return context;
+}
+
+Client* Clients::query(ESource* source, bool taskList, const char* query, GSList** components)
+{
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        Client* client = clientFor(source, taskList);
+        if (client == nullptr)
+            break;
+        ErrorHolder error;
+        if (watchdog_.guard(limits_.read, [&](GCancellable* cancellable) {
+                return e_cal_client_get_object_list_sync(client->client, query, components, cancellable, error.out());
+            }))
+            return client;
+        if (error.cancelled()) {
+            Log::debug([&] {
+                return "events: calendar " + client->uid + " took longer than " + std::to_string(limits_.read.count()) +
+                       " ms to read; showing what it had";
+            });
+            return nullptr;
+        }
+        if (auto found = clients_.find(client->uid); found != clients_.end()) {
+            close(*found->second);
+            clients_.erase(found);
+        }
+    }
+    connection_.scheduleRetry();
+    return nullptr;
+}
+
+StoredRead Clients::storedComponent(Client& client, const std::string& uid)
+{
+    ICalComponent* component = nullptr;
+    ErrorHolder error;
+    if (!watchdog_.guard(limits_.read,
+                         [&](GCancellable* cancellable) {
+                             return e_cal_client_get_object_sync(client.client, uid.c_str(), nullptr, &component,
+                                                                 cancellable, error.out());
+                         }) ||
+        component == nullptr)
+        return StoredRead{std::nullopt, error.cancelled()};
+    ObjectRef<ICalComponent> owned(component);
+    NativeComponent native = cloneNative(component);
+    if (icalcomponent_isa(native.get()) == ICAL_VCALENDAR_COMPONENT) {
+        icalcomponent* inner = icalcomponent_get_first_real_component(native.get());
+        if (inner == nullptr)
+            return {};
+        return StoredRead{cloneNative(inner), false};
+    }
+    return StoredRead{std::move(native), false};
+}
+
+const std::vector<NativeComponent>& Clients::detachedOf(Client& client, const std::string& uid)
+{
+    if (auto found = client.detached.find(uid); found != client.detached.end())
+        return found->second;
+    std::vector<NativeComponent> list;
+    GSList* components = nullptr;
+    if (watchdog_.guard(limits_.read, [&](GCancellable* cancellable) {
+            return e_cal_client_get_objects_for_uid_sync(client.client, uid.c_str(), &components, cancellable, nullptr);
+        })) {
+        for (GSList* item = components; item != nullptr; item = item->next) {
+            ICalComponent* component = e_cal_component_get_icalcomponent(static_cast<ECalComponent*>(item->data));
+            if (component != nullptr && recurrenceIdOf(nativeOf(component)))
+                list.push_back(cloneNative(component));
+        }
+        g_slist_free_full(components, g_object_unref);
+    }
+    return client.detached.emplace(uid, std::move(list)).first->second;
+}
+
+} // namespace vantrel::eds

@@ -1,0 +1,135 @@
+#pragma once
+
+#include "CalendarCore/Time/PlatformCalendar.h"
+#include "EventService/Eds/EdsConnection.h"
+#include "EventService/Eds/EdsConversions.h"
+#include "EventService/Eds/EdsGlib.h"
+#include "EventService/Eds/EdsLoop.h"
+#include "EventService/Eds/EdsWatchdog.h"
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace vantrel::eds {
+
+// One open calendar or task list: its client and the view that reports
+// changes to it.
+struct Client {
+    std::string uid;
+    bool isTaskList = false;
+    ECalClient* client = nullptr;
+    ECalClientView* view = nullptr;
+    // As the backend answered when the client was opened; the client's own
+    // flag follows later changes (and may lag at first).
+    bool readOnly = true;
+    bool readOnlyKnown = false;
+    std::vector<std::string> userAddresses;
+    // Detached occurrences by UID, read once per UID until it changes.
+    std::map<std::string, std::vector<NativeComponent>> detached;
+};
+
+// A stored component read for an item; `timedOut` when the calendar did not
+// answer in time (the item may well exist).
+struct StoredRead {
+    std::optional<NativeComponent> component;
+    bool timedOut = false;
+};
+
+// The enabled sources and one open client per source, for the store's life
+// (loop thread only). A client opens on first use and stays open; its view
+// reports changes to its items, and a client whose backend died, or whose
+// source was removed or disabled, closes (the next use opens it again).
+// Every call into EDS is bounded by the watchdog.
+class Clients {
+public:
+    struct Limits {
+        std::chrono::milliseconds connect;
+        std::chrono::milliseconds read;
+        std::vector<std::pair<std::string, bool>> capabilityOverrides;
+    };
+
+    // `changed` is called when items or calendars changed.
+    Clients(Loop& loop, Connection& connection, Watchdog& watchdog, Limits limits, std::function<void()> changed);
+    ~Clients();
+    Clients(const Clients&) = delete;
+    Clients& operator=(const Clients&) = delete;
+
+    Watchdog& watchdog() { return watchdog_; }
+    ESourceRegistry* registry() const { return connection_.registry(); }
+    // How long a read may take before it counts as hanging: far longer than
+    // any query of a working service.
+    std::chrono::milliseconds readLimit() const { return limits_.read; }
+    std::chrono::milliseconds connectLimit() const { return limits_.connect; }
+
+    static const char* extensionName(bool taskList);
+    std::vector<ObjectRef<ESource>> enabledSources(bool taskList);
+    // The enabled source of the kind with the UID, or none.
+    ObjectRef<ESource> sourceFor(const std::string& uid, bool taskList);
+    std::string titleOf(const std::string& uid);
+
+    void openAll();
+    // The source's open client, opened when needed; none when it does not
+    // open (the next use tries again).
+    Client* clientFor(ESource* source, bool taskList);
+    Client* clientFor(const std::string& uid, bool taskList);
+    // The open client of a calendar or task list that exists; a calendar
+    // that was removed or disabled is not found, one whose service does not
+    // answer is a store error.
+    Client& existingClient(const std::string& uid, bool taskList);
+    // A writable client of the calendar or task list, or the matching error.
+    Client& writableClient(const std::string& uid, bool taskList);
+    // Closes every client (the connection is going).
+    void closeAll();
+    // A source that changed: its client closes when it was removed or
+    // disabled; answers whether it did.
+    bool sourceChanged(const std::string& uid);
+    // Forgets every detached occurrence read.
+    void forgetDetached();
+
+    bool hasCapability(const Client& client, const char* capability) const;
+    bool isReadOnly(const Client& client) const;
+    // Asks the backend afresh whether it is read-only, and keeps the answer.
+    bool backendReadOnly(Client& client);
+
+    ReadContext readContext(const Client& client, const PlatformCalendar& calendar);
+
+    // Runs a query on the source's client; when it fails (a backend that went
+    // away), once more on a newly opened client. The client, or none. A query
+    // that ran out of time is not repeated (the calendar is slow, not gone);
+    // one that could not be run has the store try again later.
+    Client* query(ESource* source, bool taskList, const char* query, GSList** components);
+    // The stored master of a UID (or the only component), cloned.
+    StoredRead storedComponent(Client& client, const std::string& uid);
+    // The detached occurrences of a UID (read once until it changes).
+    const std::vector<NativeComponent>& detachedOf(Client& client, const std::string& uid);
+
+private:
+    void close(Client& client);
+    // The user's mail addresses (lower case) from the mail identities, for
+    // telling which attendee is the user in calendars without an owner
+    // address of their own.
+    std::vector<std::string> identityAddresses();
+
+    static void objectsChanged(ECalClientView* view, const GSList* objects, gpointer data);
+    static void objectsRemoved(ECalClientView* view, const GSList* ids, gpointer data);
+    static void backendDied(EClient* died, gpointer data);
+    static void readOnlyChanged(EClient* changed, GParamSpec*, gpointer data);
+    void objectsTouched(ECalClientView* view, std::vector<std::string> uids);
+
+    Loop& loop_;
+    Connection& connection_;
+    Watchdog& watchdog_;
+    Limits limits_;
+    std::function<void()> changed_;
+    std::map<std::string, std::unique_ptr<Client>> clients_;
+    std::vector<std::string> identities_;
+    bool identitiesRead_ = false;
+};
+
+} // namespace vantrel::eds

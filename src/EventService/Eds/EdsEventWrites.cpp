@@ -1,0 +1,231 @@
+// The event writes of the EDS store: new events, changes to a whole event or
+// series, to one occurrence or to this and later occurrences, moves between
+// calendars, and removals.
+#include "EventService/Eds/EdsWrites.h"
+
+#include "CalendarCore/Recurrence/RecurrenceExpander.h"
+#include "CalendarCore/Time/DayDate.h"
+#include "CalendarCore/Time/DayRange.h"
+#include "EventService/Service/EventServiceError.h"
+
+#include <algorithm>
+
+namespace vantrel::eds {
+
+std::pair<icaltimetype, std::optional<std::string>> Writes::recurrenceIdFor(icalcomponent* master, Instant date,
+                                                                            const PlatformCalendar& calendar)
+{
+    icalproperty* start = icalcomponent_get_first_property(master, ICAL_DTSTART_PROPERTY);
+    const icaltimetype startTime = start != nullptr ? icalproperty_get_dtstart(start) : icaltime_null_time();
+    if (startTime.is_date)
+        return {dateOf(DayDate::containing(date, calendar)), std::nullopt};
+    if (icaltime_is_utc(startTime))
+        return {timeIn(date, PlatformTimeZone::utc()), std::nullopt};
+    std::optional<std::string> tzid;
+    if (start != nullptr)
+        if (icalparameter* parameter = icalproperty_get_first_parameter(start, ICAL_TZID_PARAMETER))
+            if (const char* name = icalparameter_get_tzid(parameter))
+                tzid = std::string(name);
+    icaltimezone* zone = tzid ? zoneNamed(tzid->c_str()) : nullptr;
+    icaltimetype time = zone != nullptr
+                            ? icaltime_from_timet_with_zone(static_cast<time_t>(wholeSecondsSince1970(date)), 0, zone)
+                            : floatingTime(date, calendar.timeZone());
+    time.zone = nullptr;
+    time.is_date = 0;
+    return {time, tzid};
+}
+
+std::string Writes::ridFor(icalcomponent* master, Instant date, const PlatformCalendar& calendar)
+{
+    const auto [rid, tzid] = recurrenceIdFor(master, date, calendar);
+    if (rid.is_date)
+        return ridText(rid);
+    return ridText(timeIn(date, PlatformTimeZone::utc()));
+}
+
+NativeComponent Writes::occurrenceComponent(Client& client, icalcomponent* master, const std::string& uid, Instant date,
+                                            const PlatformCalendar& calendar, const ReadContext& context)
+{
+    for (const auto& detached : clients_.detachedOf(client, uid)) {
+        if (auto rid = recurrenceIdOf(detached.get()))
+            if (instantOf(*rid, context.calendar) == date)
+                return cloneNative(detached.get());
+    }
+    NativeComponent component = cloneNative(master);
+    removeRepetition(component.get());
+    // Alarms, attendees and the rest stay; only times are the occurrence's.
+    auto [rid, tzid] = recurrenceIdFor(master, date, calendar);
+    icalproperty* property = icalproperty_new_recurrenceid(rid);
+    if (rid.is_date)
+        icalproperty_add_parameter(property, icalparameter_new_value(ICAL_VALUE_DATE));
+    else if (tzid)
+        icalproperty_add_parameter(property, icalparameter_new_tzid(tzid->c_str()));
+    icalcomponent_add_property(component.get(), property);
+    return component;
+}
+
+// The backend's this-and-future removal where it has one, else a rule that
+// ends the day before and the removal of later detached occurrences.
+void Writes::truncate(Client& client, icalcomponent* master, const std::string& uid, Instant date,
+                      const PlatformCalendar& calendar, const std::string& notFoundText)
+{
+    const auto [rid, tzid] = recurrenceIdFor(master, date, calendar);
+    if (!clients_.hasCapability(client, E_CAL_STATIC_CAPABILITY_NO_THISANDFUTURE)) {
+        remove(client, uid, ridFor(master, date, calendar), E_CAL_OBJ_MOD_THIS_AND_FUTURE, notFoundText);
+        return;
+    }
+    NativeComponent series = cloneNative(master);
+    if (icalproperty* rule = icalcomponent_get_first_property(series.get(), ICAL_RRULE_PROPERTY)) {
+        icalrecurrencetype value = icalproperty_get_rrule(rule);
+        value.count = 0;
+        const DayDate day = DayDate::containing(date, calendar).addingDays(-1);
+        if (rid.is_date)
+            value.until = dateOf(day);
+        else
+            value.until = timeIn(addingSeconds(date, std::int64_t{-1}), PlatformTimeZone::utc());
+        icalproperty_set_rrule(rule, value);
+    }
+    modify(client, series.get(), E_CAL_OBJ_MOD_ALL, notFoundText);
+    std::vector<std::string> later;
+    for (const auto& detached : clients_.detachedOf(client, uid))
+        if (auto detachedRid = recurrenceIdOf(detached.get()))
+            if (instantOf(*detachedRid, calendar) >= date)
+                later.push_back(ridText(*detachedRid));
+    for (const auto& text : later)
+        remove(client, uid, text, E_CAL_OBJ_MOD_THIS, notFoundText);
+}
+
+void Writes::copyEvent(Client& from, Client& to, icalcomponent* master, const std::string& uid,
+                       const std::string& notFoundText)
+{
+    create(to, master, notFoundText);
+    std::vector<NativeComponent> copies;
+    for (const auto& detached : clients_.detachedOf(from, uid))
+        copies.push_back(cloneNative(detached.get()));
+    for (const auto& detached : copies)
+        modify(to, detached.get(), E_CAL_OBJ_MOD_THIS, notFoundText);
+}
+
+std::string Writes::saveWhole(const Loaded& loaded, Client& target, icalcomponent* updated, const EventRecord& record,
+                              const std::string& notFoundText)
+{
+    Client& source = *loaded.client;
+    if (&source == &target) {
+        modify(source, updated, E_CAL_OBJ_MOD_ALL, notFoundText);
+        return record.identifier;
+    }
+    copyEvent(source, target, updated, loaded.uid, notFoundText);
+    remove(source, loaded.uid, std::nullopt, E_CAL_OBJ_MOD_ALL, notFoundText);
+    return itemIdentifier(record.calendarIdentifier, loaded.uid);
+}
+
+std::string Writes::saveEvent(const EventRecord& record, EventSpan span)
+{
+    const PlatformCalendar calendar = makeCalendar_();
+    if (record.identifier.empty()) {
+        Client& target = clients_.writableClient(record.calendarIdentifier, false);
+        const std::string uid = newUid();
+        NativeComponent component(newComponent(ICAL_VEVENT_COMPONENT, uid));
+        applyEvent(record, std::nullopt, component.get(), calendar);
+        return itemIdentifier(record.calendarIdentifier, create(target, component.get(), uid));
+    }
+
+    const std::string notFound = record.itemKey().string();
+    const Loaded loaded = loadForWrite(record.identifier, false, notFound);
+    icalcomponent* master = loaded.component.get();
+    Client& source = *loaded.client;
+    Client& target = clients_.writableClient(record.calendarIdentifier, false);
+    const ReadContext context = clients_.readContext(source, calendar);
+    const EventRecord stored = readEvent(master, context);
+
+    if (!hasRecurrences(master) || !stored.recurrenceRule) {
+        NativeComponent updated = cloneNative(master);
+        applyEvent(record, stored, updated.get(), calendar, context.resolveZone);
+        return saveWhole(loaded, target, updated.get(), record, notFound);
+    }
+
+    const Instant date = record.occurrenceDate.value_or(record.start);
+    if (span == EventSpan::futureEvents && date <= stored.start) {
+        // The whole series, from its first occurrence.
+        NativeComponent updated = cloneNative(master);
+        EventRecord before = stored;
+        before.occurrenceDate = record.occurrenceDate;
+        applyEvent(record, before, updated.get(), calendar, context.resolveZone);
+        return saveWhole(loaded, target, updated.get(), record, notFound);
+    }
+
+    auto occurrence = reads_.occurrenceAt(source, master, context, date);
+    if (!occurrence)
+        throw EventServiceError::itemNotFound(notFound);
+    NativeComponent component = occurrenceComponent(source, master, loaded.uid, date, calendar, context);
+    EventRecord before = *occurrence;
+
+    if (span == EventSpan::thisEvent) {
+        before.recurrenceRule = record.recurrenceRule;
+        applyEvent(record, before, component.get(), calendar, context.resolveZone);
+        if (&source == &target) {
+            modify(source, component.get(), E_CAL_OBJ_MOD_THIS, notFound);
+            return record.identifier;
+        }
+        // The occurrence leaves its series as an event of its own.
+        removeAll(component.get(), ICAL_RECURRENCEID_PROPERTY);
+        const std::string newUidText = newUid();
+        icalcomponent_set_uid(component.get(), newUidText.c_str());
+        create(target, component.get(), notFound);
+        remove(source, loaded.uid, ridFor(master, date, calendar), E_CAL_OBJ_MOD_THIS, notFound);
+        return itemIdentifier(record.calendarIdentifier, newUidText);
+    }
+
+    // This and later occurrences: a new series from this occurrence on,
+    // saved before the old series is ended the day before.
+    removeAll(component.get(), ICAL_RECURRENCEID_PROPERTY);
+    const std::string newUidText = newUid();
+    icalcomponent_set_uid(component.get(), newUidText.c_str());
+    EventRecord written = record;
+    if (written.recurrenceRule && stored.recurrenceRule && *written.recurrenceRule == *stored.recurrenceRule) {
+        if (auto count = written.recurrenceRule->end.countValue()) {
+            const DayDate firstDay = DayDate::containing(stored.start, calendar);
+            const DayDate dateDay = DayDate::containing(date, calendar);
+            std::int64_t earlier = 0;
+            if (auto range = DayRange::make(firstDay, dateDay.addingDays(-1)))
+                earlier = static_cast<std::int64_t>(
+                    RecurrenceExpander::occurrences(*written.recurrenceRule, firstDay, *range, *count).size());
+            written.recurrenceRule->end = RecurrenceRule::End::count(std::max<std::int64_t>(*count - earlier, 1));
+        }
+    }
+    before.recurrenceRule = std::nullopt;
+    applyEvent(written, before, component.get(), calendar, context.resolveZone);
+    if (!written.recurrenceRule)
+        removeRepetition(component.get());
+    create(target, component.get(), notFound);
+    truncate(source, master, loaded.uid, date, calendar, notFound);
+    return itemIdentifier(record.calendarIdentifier, newUidText);
+}
+
+void Writes::removeEvent(const ItemKey& key, EventSpan span)
+{
+    const PlatformCalendar calendar = makeCalendar_();
+    const std::string notFound = key.string();
+    const Loaded loaded = loadForWrite(key.identifier, false, notFound);
+    icalcomponent* master = loaded.component.get();
+    Client& client = *loaded.client;
+    const ReadContext context = clients_.readContext(client, calendar);
+    const EventRecord stored = readEvent(master, context);
+    if (!hasRecurrences(master) || !key.occurrenceDate) {
+        remove(client, loaded.uid, std::nullopt, E_CAL_OBJ_MOD_ALL, notFound);
+        return;
+    }
+    const Instant date = *key.occurrenceDate;
+    if (span == EventSpan::futureEvents) {
+        if (date <= stored.start)
+            remove(client, loaded.uid, std::nullopt, E_CAL_OBJ_MOD_ALL, notFound);
+        else
+            truncate(client, master, loaded.uid, date, calendar, notFound);
+        return;
+    }
+    if (!reads_.occurrenceAt(client, master, context, date))
+        throw EventServiceError::itemNotFound(notFound);
+    remove(client, loaded.uid, ridFor(master, date, calendar), E_CAL_OBJ_MOD_THIS, notFound);
+}
+
+} // namespace vantrel::eds

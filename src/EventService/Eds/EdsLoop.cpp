@@ -1,0 +1,81 @@
+#include "EventService/Eds/EdsLoop.h"
+
+#include "EventService/Service/EventServiceError.h"
+
+namespace vantrel::eds {
+
+Loop::Loop(std::chrono::milliseconds callTimeout, std::function<void()> callHook)
+    : callTimeout_(callTimeout), callHook_(std::move(callHook))
+{
+    context_ = g_main_context_new();
+    loop_ = g_main_loop_new(context_, FALSE);
+    thread_ = std::thread([this] {
+        g_main_context_push_thread_default(context_);
+        g_main_loop_run(loop_);
+        g_main_context_pop_thread_default(context_);
+        // Set when the owner was destroyed while this thread was stuck: it
+        // ends here, once the stuck call returned.
+        std::shared_ptr<void> last = std::move(keepAlive_);
+    });
+}
+
+Loop::~Loop()
+{
+    stop();
+    g_main_loop_unref(loop_);
+    g_main_context_unref(context_);
+}
+
+void Loop::stop()
+{
+    if (thread_.joinable()) {
+        g_main_loop_quit(loop_);
+        thread_.join();
+    }
+}
+
+void Loop::post(std::function<void()> work)
+{
+    auto* boxed = new std::function<void()>(std::move(work));
+    g_main_context_invoke_full(
+        context_, G_PRIORITY_DEFAULT,
+        [](gpointer data) -> gboolean {
+            (*static_cast<std::function<void()>*>(data))();
+            return G_SOURCE_REMOVE;
+        },
+        boxed, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+}
+
+void Loop::onLoop(std::function<void()> work)
+{
+    if (isCurrent())
+        work();
+    else
+        post(std::move(work));
+}
+
+void Loop::failTimedOut(const CallTimedOut& timedOut)
+{
+    if (timedOut.started)
+        throw EventServiceError::store("The calendar service did not answer in time; the change may still be "
+                                       "saved once it answers.");
+    throw EventServiceError::store("The calendar service is not answering right now; nothing was changed. "
+                                   "Try again in a moment.");
+}
+
+void Loop::detachAndEndWith(std::function<void()> last, std::shared_ptr<void> keepAlive)
+{
+    thread_.detach();
+    post([this, last = std::move(last), keep = std::move(keepAlive)]() mutable {
+        last();
+        keepAlive_ = std::move(keep);
+        g_main_loop_quit(loop_);
+    });
+}
+
+void Loop::noteAbandoned()
+{
+    Log::debug([] { return std::string("events: the calendar service did not answer in time; call abandoned"); });
+}
+
+} // namespace vantrel::eds

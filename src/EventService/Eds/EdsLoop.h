@@ -1,0 +1,177 @@
+#pragma once
+
+#include "Platform/Log.h"
+
+#include <glib.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <type_traits>
+
+namespace vantrel::eds {
+
+// The store's GLib main context, run on a thread of its own: every call into
+// EDS and every EDS signal is handled there, one at a time. Callers on other
+// threads wait for their work at most the call time-out; past it the work is
+// abandoned (a call EDS cannot cancel holds the thread) and later calls fail
+// at once until the thread is free again.
+class Loop {
+public:
+    // A caller's wait for the loop thread ran out: the loop is stuck in a
+    // call EDS cannot cancel. `started` tells whether the abandoned work had
+    // begun (a write may still land) or never will.
+    struct CallTimedOut {
+        bool started = false;
+    };
+
+    // `callHook` runs on the loop thread before every caller's work (tests:
+    // holds the thread as a hanging EDS call would).
+    Loop(std::chrono::milliseconds callTimeout, std::function<void()> callHook);
+    // Quits the loop and joins the thread, unless it was detached.
+    ~Loop();
+    Loop(const Loop&) = delete;
+    Loop& operator=(const Loop&) = delete;
+
+    GMainContext* context() const { return context_; }
+    bool isCurrent() const { return g_main_context_is_owner(context_); }
+
+    // Queues `work` on the loop thread.
+    void post(std::function<void()> work);
+    // Runs `work` on the loop thread: at once when called there, else posted.
+    // Signals of EDS objects may arrive on another thread's context (the
+    // registry's objects are shared within the process).
+    void onLoop(std::function<void()> work);
+
+    // Runs `work` on the loop thread and waits for it, at most the call
+    // time-out; past it the work is abandoned and CallTimedOut thrown. `work`
+    // must own everything it uses (capture by value): an abandoned call may
+    // still run after the caller has returned.
+    template <typename F>
+    auto run(F&& work) -> decltype(work());
+
+    // run(), failing with the store's error when the loop does not answer in
+    // time.
+    template <typename F>
+    auto runOrFail(F&& work) -> decltype(work())
+    {
+        try {
+            return run(std::forward<F>(work));
+        } catch (const CallTimedOut& timedOut) {
+            failTimedOut(timedOut);
+        }
+    }
+
+    // run(), answering with `fallback()` when the loop does not answer in
+    // time.
+    template <typename F, typename G>
+    auto runOr(F&& work, G&& fallback) -> decltype(work())
+    {
+        try {
+            return run(std::forward<F>(work));
+        } catch (const CallTimedOut&) {
+            return fallback();
+        }
+    }
+
+    // A write that timed out: the store's error, saying whether it may still
+    // land.
+    [[noreturn]] static void failTimedOut(const CallTimedOut& timedOut);
+
+    // Stops the loop once `last` runs on it; the thread ends after that and
+    // releases `keepAlive` last of all (the owner of this loop, destroyed
+    // while the thread was stuck: it ends on the loop thread).
+    void detachAndEndWith(std::function<void()> last, std::shared_ptr<void> keepAlive);
+    // Quits the loop and joins the thread (not on the loop thread).
+    void stop();
+
+private:
+    template <typename Result>
+    struct PendingCall {
+        enum class State { pending, running, done, abandoned };
+        std::mutex mutex;
+        std::condition_variable condition;
+        State state = State::pending;
+        bool abandonedWhileRunning = false;
+        std::optional<std::conditional_t<std::is_void_v<Result>, bool, Result>> result;
+        std::exception_ptr error;
+    };
+
+    void noteAbandoned();
+
+    std::chrono::milliseconds callTimeout_;
+    std::function<void()> callHook_;
+    GMainContext* context_ = nullptr;
+    GMainLoop* loop_ = nullptr;
+    // Held by the loop thread once its owner is gone (loop thread only).
+    std::shared_ptr<void> keepAlive_;
+    // Callers that gave up on the loop thread and whose work it has not
+    // finished or skipped yet.
+    std::atomic<int> stuckCalls_{0};
+    std::thread thread_;
+};
+
+template <typename F>
+auto Loop::run(F&& work) -> decltype(work())
+{
+    using Result = decltype(work());
+    using State = typename PendingCall<Result>::State;
+    if (isCurrent())
+        return work();
+    if (stuckCalls_.load() > 0)
+        throw CallTimedOut{false};
+    auto call = std::make_shared<PendingCall<Result>>();
+    post([this, call, work = std::forward<F>(work)]() mutable {
+        {
+            std::lock_guard lock(call->mutex);
+            if (call->state == State::abandoned) {
+                --stuckCalls_;
+                return;
+            }
+            call->state = State::running;
+        }
+        try {
+            if (callHook_)
+                callHook_();
+            if constexpr (std::is_void_v<Result>) {
+                work();
+                call->result.emplace(true);
+            } else {
+                call->result.emplace(work());
+            }
+        } catch (...) {
+            call->error = std::current_exception();
+        }
+        {
+            std::lock_guard lock(call->mutex);
+            call->state = State::done;
+            if (call->abandonedWhileRunning)
+                --stuckCalls_;
+        }
+        call->condition.notify_all();
+    });
+    std::unique_lock lock(call->mutex);
+    if (!call->condition.wait_for(lock, callTimeout_, [&] { return call->state == State::done; })) {
+        const bool started = call->state == State::running;
+        if (started)
+            call->abandonedWhileRunning = true;
+        else
+            call->state = State::abandoned;
+        ++stuckCalls_;
+        noteAbandoned();
+        throw CallTimedOut{started};
+    }
+    if (call->error)
+        std::rethrow_exception(call->error);
+    if constexpr (!std::is_void_v<Result>)
+        return std::move(*call->result);
+}
+
+} // namespace vantrel::eds

@@ -1,0 +1,295 @@
+#include "EventService/Eds/EdsReads.h"
+
+#include <iterator>
+#include <set>
+
+namespace vantrel::eds {
+
+namespace {
+
+EventRecord occurrenceRecord(icalcomponent* master, const ReadContext& context, const icaltimetype& start,
+                             const icaltimetype& end)
+{
+    EventRecord record = readEvent(master, context, start, end);
+    record.occurrenceDate = record.start;
+    record.isDetached = false;
+    return record;
+}
+
+EventRecord detachedRecord(icalcomponent* detached, const std::optional<RecurrenceRule>& rule,
+                           const ReadContext& context)
+{
+    EventRecord record = readEvent(detached, context);
+    record.recurrenceRule = rule;
+    record.isDetached = true;
+    return record;
+}
+
+struct InstanceCollector {
+    std::vector<std::pair<icaltimetype, icaltimetype>> instances;
+};
+
+gboolean collectInstance(ICalComponent*, ICalTime* start, ICalTime* end, gpointer data, GCancellable*, GError**)
+{
+    static_cast<InstanceCollector*>(data)->instances.emplace_back(nativeTime(start), nativeTime(end));
+    return TRUE;
+}
+
+} // namespace
+
+Reads::Reads(Clients& clients, Connection& connection, LastReads& last, std::function<PlatformCalendar()> makeCalendar)
+    : clients_(clients), connection_(connection), last_(last), makeCalendar_(std::move(makeCalendar))
+{}
+
+std::vector<CalendarInfo> Reads::calendarInfos(bool taskList)
+{
+    std::vector<CalendarInfo> result;
+    for (auto& source : clients_.enabledSources(taskList)) {
+        ESource* raw = source.get();
+        CalendarInfo info;
+        info.id = e_source_get_uid(raw);
+        const char* name = e_source_get_display_name(raw);
+        info.title = name != nullptr ? name : "";
+        auto* extension =
+            static_cast<ESourceSelectable*>(e_source_get_extension(raw, Clients::extensionName(taskList)));
+        const char* color = e_source_selectable_get_color(extension);
+        info.color = color != nullptr ? colorFromSpec(color).value_or(RGBAColor::neutral) : RGBAColor::neutral;
+        const char* backend = e_source_backend_get_backend_name(E_SOURCE_BACKEND(extension));
+        info.sourceKind = sourceKindForBackend(backend != nullptr ? backend : "");
+        if (const char* parent = e_source_get_parent(raw)) {
+            ObjectRef<ESource> account(e_source_registry_ref_source(clients_.registry(), parent));
+            if (account)
+                if (const char* accountName = e_source_get_display_name(account.get()))
+                    info.sourceTitle = accountName;
+        }
+        Client* client = clients_.clientFor(raw, taskList);
+        info.allowsModifications = client != nullptr && !clients_.isReadOnly(*client);
+        info.isReminderList = taskList;
+        result.push_back(std::move(info));
+    }
+    last_.rememberCalendars(taskList, result);
+    return result;
+}
+
+std::optional<std::string> Reads::defaultCalendarID(bool taskList)
+{
+    ESourceRegistry* registry = clients_.registry();
+    if (registry == nullptr)
+        return std::nullopt;
+    ObjectRef<ESource> source(taskList ? e_source_registry_ref_default_task_list(registry)
+                                       : e_source_registry_ref_default_calendar(registry));
+    std::optional<std::string> result;
+    if (source && e_source_has_extension(source.get(), Clients::extensionName(taskList)) &&
+        e_source_registry_check_enabled(registry, source.get()))
+        result = std::string(e_source_get_uid(source.get()));
+    last_.rememberDefault(taskList, result);
+    return result;
+}
+
+std::vector<std::pair<icaltimetype, icaltimetype>>
+Reads::instancesOf(Client& client, icalcomponent* master, Instant from, Instant to, const PlatformCalendar& calendar)
+{
+    InstanceCollector collector;
+    ObjectRef<ICalComponent> component = glibComponent(master);
+    if (!component)
+        return {};
+    ObjectRef<ICalTime> start(i_cal_time_new_from_timet_with_zone(static_cast<time_t>(wholeSecondsSince1970(from)), 0,
+                                                                  i_cal_timezone_get_utc_timezone()));
+    ObjectRef<ICalTime> end(i_cal_time_new_from_timet_with_zone(static_cast<time_t>(wholeSecondsSince1970(to)), 0,
+                                                                i_cal_timezone_get_utc_timezone()));
+    ObjectRef<ICalTimezone> defaultZone(i_cal_timezone_get_builtin_timezone(calendar.timeZone().identifier().c_str()));
+    // Rules that take long to expand, and time zone look-ups that wait on the
+    // service, give up with the read limit.
+    clients_.watchdog().guard(clients_.readLimit(), [&](GCancellable* cancellable) {
+        return e_cal_recur_generate_instances_sync(component.get(), start.get(), end.get(), &collectInstance,
+                                                   &collector, e_cal_client_tzlookup_cb, client.client,
+                                                   defaultZone ? defaultZone.get() : nullptr, cancellable, nullptr);
+    });
+    return collector.instances;
+}
+
+void Reads::seriesOccurrences(Client& client, icalcomponent* master, const ReadContext& context, Instant from,
+                              Instant to, std::vector<EventRecord>& out)
+{
+    const char* uidText = icalcomponent_get_uid(master);
+    const std::string uid = uidText != nullptr ? uidText : "";
+    const auto rule = readEvent(master, context).recurrenceRule;
+    std::set<Instant> detachedDates;
+    for (const auto& detached : clients_.detachedOf(client, uid)) {
+        EventRecord record = detachedRecord(detached.get(), rule, context);
+        if (record.occurrenceDate)
+            detachedDates.insert(*record.occurrenceDate);
+        if (overlaps(record, from, to))
+            out.push_back(std::move(record));
+    }
+    for (const auto& [start, end] : instancesOf(client, master, from, to, context.calendar)) {
+        EventRecord record = occurrenceRecord(master, context, start, end);
+        if (detachedDates.contains(record.start) || !overlaps(record, from, to))
+            continue;
+        out.push_back(std::move(record));
+    }
+}
+
+void Reads::eventsOf(Client& client, GSList* components, const ReadContext& context, Instant from, Instant to,
+                     std::vector<EventRecord>& out)
+{
+    std::set<std::string> series;
+    std::vector<icalcomponent*> loose;
+    for (GSList* item = components; item != nullptr; item = item->next) {
+        icalcomponent* component = nativeOf(static_cast<ICalComponent*>(item->data));
+        if (icalcomponent_isa(component) != ICAL_VEVENT_COMPONENT)
+            continue;
+        if (recurrenceIdOf(component)) {
+            loose.push_back(component);
+            continue;
+        }
+        if (!hasRecurrences(component)) {
+            EventRecord record = readEvent(component, context);
+            if (overlaps(record, from, to))
+                out.push_back(std::move(record));
+            continue;
+        }
+        if (const char* uid = icalcomponent_get_uid(component))
+            series.insert(uid);
+        seriesOccurrences(client, component, context, from, to, out);
+    }
+    // Detached occurrences whose series lies outside the range.
+    for (icalcomponent* component : loose) {
+        const char* uid = icalcomponent_get_uid(component);
+        if (uid == nullptr || series.contains(uid))
+            continue;
+        series.insert(uid);
+        auto master = clients_.storedComponent(client, uid).component;
+        const auto rule = master ? readEvent(master->get(), context).recurrenceRule : std::nullopt;
+        for (const auto& detached : clients_.detachedOf(client, uid)) {
+            EventRecord record = detachedRecord(detached.get(), rule, context);
+            if (overlaps(record, from, to))
+                out.push_back(std::move(record));
+        }
+    }
+}
+
+std::vector<EventRecord> Reads::events(Instant from, Instant to,
+                                       const std::optional<std::vector<std::string>>& calendarIdentifiers)
+{
+    std::vector<EventRecord> result;
+    const PlatformCalendar calendar = makeCalendar_();
+    std::vector<ObjectRef<ESource>> sources;
+    if (calendarIdentifiers) {
+        for (const auto& identifier : *calendarIdentifiers)
+            if (auto source = clients_.sourceFor(identifier, false))
+                sources.push_back(std::move(source));
+    } else {
+        sources = clients_.enabledSources(false);
+    }
+    const std::string query =
+        "(occur-in-time-range? (make-time \"" + isoTime(from) + "\") (make-time \"" + isoTime(to) + "\"))";
+    bool allRead = true;
+    for (auto& source : sources) {
+        GSList* components = nullptr;
+        Client* client = clients_.query(source.get(), false, query.c_str(), &components);
+        if (client == nullptr) {
+            allRead = false;
+            // Unreadable for now: its last items stay shown.
+            if (auto last = last_.events(e_source_get_uid(source.get()), from, to))
+                result.insert(result.end(), std::make_move_iterator(last->begin()),
+                              std::make_move_iterator(last->end()));
+            continue;
+        }
+        const std::size_t firstOfCalendar = result.size();
+        eventsOf(*client, components, clients_.readContext(*client, calendar), from, to, result);
+        g_slist_free_full(components, g_object_unref);
+        last_.remember(client->uid, from, to,
+                       {result.begin() + static_cast<std::ptrdiff_t>(firstOfCalendar), result.end()});
+    }
+    if (allRead)
+        connection_.readSucceeded();
+    return result;
+}
+
+std::optional<EventRecord> Reads::occurrenceAt(Client& client, icalcomponent* master, const ReadContext& context,
+                                               Instant date)
+{
+    std::vector<EventRecord> found;
+    seriesOccurrences(client, master, context, addingSeconds(date, std::int64_t{-86'400}),
+                      addingSeconds(date, std::int64_t{172'800}), found);
+    for (auto& record : found)
+        if (record.occurrenceDate == date)
+            return std::move(record);
+    return std::nullopt;
+}
+
+std::optional<EventRecord> Reads::eventRecord(const ItemKey& key)
+{
+    auto parts = splitItemIdentifier(key.identifier);
+    if (!parts)
+        return std::nullopt;
+    Client* client = clients_.clientFor(parts->first, false);
+    if (client == nullptr)
+        return std::nullopt;
+    auto master = clients_.storedComponent(*client, parts->second).component;
+    if (!master || icalcomponent_isa(master->get()) != ICAL_VEVENT_COMPONENT)
+        return std::nullopt;
+    const ReadContext context = clients_.readContext(*client, makeCalendar_());
+    EventRecord record = readEvent(master->get(), context);
+    if (!hasRecurrences(master->get()) || !record.recurrenceRule)
+        return record;
+    if (key.occurrenceDate)
+        if (auto occurrence = occurrenceAt(*client, master->get(), context, *key.occurrenceDate))
+            return occurrence;
+    if (auto first = occurrenceAt(*client, master->get(), context, record.start))
+        return first;
+    record.occurrenceDate = record.start;
+    return record;
+}
+
+std::vector<ReminderRecord> Reads::reminders(const std::vector<std::string>& identifiers, bool completed,
+                                             std::optional<Instant> from, std::optional<Instant> to)
+{
+    std::vector<ReminderRecord> result;
+    const PlatformCalendar calendar = makeCalendar_();
+    const char* query = completed ? "(is-completed?)" : "(not (is-completed?))";
+    for (const auto& identifier : identifiers) {
+        auto source = clients_.sourceFor(identifier, true);
+        if (!source)
+            continue;
+        GSList* components = nullptr;
+        Client* client = clients_.query(source.get(), true, query, &components);
+        if (client == nullptr)
+            continue;
+        const ReadContext context = clients_.readContext(*client, calendar);
+        for (GSList* item = components; item != nullptr; item = item->next) {
+            icalcomponent* component = nativeOf(static_cast<ICalComponent*>(item->data));
+            if (icalcomponent_isa(component) != ICAL_VTODO_COMPONENT || recurrenceIdOf(component))
+                continue;
+            ReminderRecord record = readReminder(component, context);
+            if (record.isCompleted != completed)
+                continue;
+            if (completed && (from || to)) {
+                if (!record.completionDate)
+                    continue;
+                if ((from && *record.completionDate < *from) || (to && *record.completionDate > *to))
+                    continue;
+            }
+            result.push_back(std::move(record));
+        }
+        g_slist_free_full(components, g_object_unref);
+    }
+    return result;
+}
+
+std::optional<ReminderRecord> Reads::reminderRecord(const std::string& identifier)
+{
+    auto parts = splitItemIdentifier(identifier);
+    if (!parts)
+        return std::nullopt;
+    Client* client = clients_.clientFor(parts->first, true);
+    if (client == nullptr)
+        return std::nullopt;
+    auto component = clients_.storedComponent(*client, parts->second).component;
+    if (!component || icalcomponent_isa(component->get()) != ICAL_VTODO_COMPONENT)
+        return std::nullopt;
+    return readReminder(component->get(), clients_.readContext(*client, makeCalendar_()));
+}
+
+} // namespace vantrel::eds

@@ -1,0 +1,93 @@
+#pragma once
+
+#include "EventService/Eds/EdsClients.h"
+#include "EventService/Eds/EdsReads.h"
+#include "EventService/Records/EventRecord.h"
+#include "EventService/Records/ItemKey.h"
+#include "EventService/Records/ReminderRecord.h"
+#include "EventService/Store/EventStoreProtocol.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+
+namespace vantrel::eds {
+
+// The store's writes (loop thread only). Each edits the stored iCalendar
+// component: only the properties whose values changed are rewritten, so
+// what the records do not carry survives.
+class Writes {
+public:
+    Writes(Clients& clients, Reads& reads, std::function<PlatformCalendar()> makeCalendar);
+
+    std::string saveEvent(const EventRecord& record, EventSpan span);
+    void removeEvent(const ItemKey& key, EventSpan span);
+    EventStoreProtocol::SavedReminder saveReminder(const ReminderRecord& record);
+    void removeReminder(const std::string& identifier);
+
+    // Creates a calendar (event) or task list (reminder) "On This Computer",
+    // after `configure` (when set) has set up its source; returns its UID
+    // once the store sees it and its backend is writable.
+    std::string addCalendar(const std::string& title, const std::string& color, bool taskList,
+                            const std::function<void(ESource*)>& configure = {});
+    void disableCalendar(const std::string& uid);
+    void removeCalendar(const std::string& uid);
+
+    // The steps of a write. Each fails with the store's error, and with
+    // itemNotFound(notFoundText) for an item that is not there.
+    std::string create(Client& client, icalcomponent* component, const std::string& notFoundText);
+    void modify(Client& client, icalcomponent* component, ECalObjModType mod, const std::string& notFoundText);
+    void remove(Client& client, const std::string& uid, const std::optional<std::string>& rid, ECalObjModType mod,
+                const std::string& notFoundText);
+    [[noreturn]] static void fail(const ErrorHolder& error, const std::string& notFoundText);
+
+private:
+    // An item about to change, read for the write: the writable client of
+    // its calendar, its source and iCalendar UIDs and its stored component.
+    struct Loaded {
+        Client* client;
+        std::string sourceUid;
+        std::string uid;
+        NativeComponent component;
+    };
+    // Reads the item an identifier names for a write: a malformed identifier
+    // or a missing item (or one of the other kind) is itemNotFound, a
+    // calendar that is gone calendarNotFound, a read-only one
+    // calendarReadOnly, and a read that ran out of time a store error.
+    Loaded loadForWrite(const std::string& identifier, bool taskList, const std::string& notFoundText);
+
+    // The RECURRENCE-ID value of an occurrence date, in the form of the
+    // series' DTSTART: a date, a UTC time, or a wall time in its zone.
+    std::pair<icaltimetype, std::optional<std::string>> recurrenceIdFor(icalcomponent* master, Instant date,
+                                                                        const PlatformCalendar& calendar);
+    // The RECURRENCE-ID text that names an occurrence in EDS calls: a date,
+    // or the time in UTC.
+    std::string ridFor(icalcomponent* master, Instant date, const PlatformCalendar& calendar);
+    // The component of one occurrence: its detached component, or the master
+    // without repetition and with the RECURRENCE-ID.
+    NativeComponent occurrenceComponent(Client& client, icalcomponent* master, const std::string& uid, Instant date,
+                                        const PlatformCalendar& calendar, const ReadContext& context);
+    // Ends a series before an occurrence.
+    void truncate(Client& client, icalcomponent* master, const std::string& uid, Instant date,
+                  const PlatformCalendar& calendar, const std::string& notFoundText);
+    // Copies a whole event (series and detached occurrences) into another
+    // calendar under the same UID.
+    void copyEvent(Client& from, Client& to, icalcomponent* master, const std::string& uid,
+                   const std::string& notFoundText);
+    // Saves an updated event or whole series, moving it when the target is
+    // another calendar; returns its identifier.
+    std::string saveWhole(const Loaded& loaded, Client& target, icalcomponent* updated, const EventRecord& record,
+                          const std::string& notFoundText);
+    void checkTaskCapabilities(Client& client, const ReminderRecord& record,
+                               const std::optional<ReminderRecord>& before);
+    // Waits (a maintenance call only) until `done` holds or five seconds
+    // passed; with `iterate` the registry hears of changes meanwhile.
+    void settle(const std::function<bool()>& done, bool iterate);
+
+    Clients& clients_;
+    Reads& reads_;
+    std::function<PlatformCalendar()> makeCalendar_;
+};
+
+} // namespace vantrel::eds

@@ -87,7 +87,8 @@ private:
 //   executor (the arguments copied), and runs there; emit() never waits for
 //   it. The executor must outlive the connection.
 // - Each slot sees the emissions of one emitting thread in order, and never
-//   runs twice at once. Slots connected during an emit() are not called by it.
+//   runs on two threads at once (an emit() from inside a slot calls it
+//   again, nested). Slots connected during an emit() are not called by it.
 // - Destroying the signal ends every connection as reset() does (the same
 //   wait applies).
 //

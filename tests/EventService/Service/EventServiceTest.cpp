@@ -6,6 +6,7 @@
 #include "Platform/SerialExecutor.h"
 #include "Platform/SettingsStore.h"
 #include "Platform/SystemEventSource.h"
+#include "support/UtcTime.h"
 
 #include <gtest/gtest.h>
 
@@ -16,16 +17,8 @@ using AccessState = EventSnapshot::AccessState;
 
 namespace {
 
-const PlatformCalendar& utc()
-{
-    static const PlatformCalendar calendar = PlatformCalendar::gregorian(PlatformTimeZone::utc());
-    return calendar;
-}
-
-Instant at(int y, int m, int d, int h = 0, int min = 0, int s = 0)
-{
-    return utc().instant(y, m, d, h, min, s).value();
-}
+using testsupport::at;
+using testsupport::utc;
 
 DayDate day(int y, int m, int d)
 {

@@ -12,78 +12,13 @@ namespace vantrel {
 // ---------------------------------------------------------------------------
 // Observers
 
-struct SettingsStore::Subscription::Entry {
-    // Held while the callback runs, so that dropping the subscription waits
-    // for a call in progress on another thread. Recursive so that the
-    // callback may drop its own subscription.
-    std::recursive_mutex callMutex;
-    bool active = true;
-    Observer observer;
-    Deliver deliver;
-    std::weak_ptr<SettingsStore::Observers> owner;
-
-    void invoke(const SettingsChange& change)
-    {
-        std::lock_guard lock(callMutex);
-        if (active && observer) {
-            observer(change);
-        }
-    }
-};
-
-struct SettingsStore::Observers {
-    std::mutex mutex;
-    std::vector<std::shared_ptr<Subscription::Entry>> entries;
-};
-
-SettingsStore::Subscription::~Subscription()
-{
-    reset();
-}
-
-SettingsStore::Subscription::Subscription(Subscription&& other) noexcept : entry_(std::move(other.entry_)) {}
-
-SettingsStore::Subscription& SettingsStore::Subscription::operator=(Subscription&& other) noexcept
-{
-    if (this != &other) {
-        reset();
-        entry_ = std::move(other.entry_);
-    }
-    return *this;
-}
-
-void SettingsStore::Subscription::reset()
-{
-    auto entry = std::move(entry_);
-    if (!entry) {
-        return;
-    }
-    {
-        std::lock_guard lock(entry->callMutex);
-        entry->active = false;
-    }
-    if (auto owner = entry->owner.lock()) {
-        std::lock_guard lock(owner->mutex);
-        auto& list = owner->entries;
-        list.erase(std::remove(list.begin(), list.end(), entry), list.end());
-    }
-}
-
-SettingsStore::SettingsStore() : observers_(std::make_shared<Observers>()) {}
+SettingsStore::SettingsStore() = default;
 
 SettingsStore::~SettingsStore() = default;
 
 SettingsStore::Subscription SettingsStore::observe(Observer observer, Deliver deliver)
 {
-    auto entry = std::make_shared<Subscription::Entry>();
-    entry->observer = std::move(observer);
-    entry->deliver = std::move(deliver);
-    entry->owner = observers_;
-    {
-        std::lock_guard lock(observers_->mutex);
-        observers_->entries.push_back(entry);
-    }
-    return Subscription(std::move(entry));
+    return changed_.connect(std::move(deliver), std::move(observer));
 }
 
 void SettingsStore::notify(SettingsChange change)
@@ -91,18 +26,7 @@ void SettingsStore::notify(SettingsChange change)
     if (change.keys.empty()) {
         return;
     }
-    std::vector<std::shared_ptr<Subscription::Entry>> entries;
-    {
-        std::lock_guard lock(observers_->mutex);
-        entries = observers_->entries;
-    }
-    for (auto& entry : entries) {
-        if (entry->deliver) {
-            entry->deliver([entry, change] { entry->invoke(change); });
-        } else {
-            entry->invoke(change);
-        }
-    }
+    changed_.emit(change);
 }
 
 // ---------------------------------------------------------------------------

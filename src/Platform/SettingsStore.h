@@ -53,6 +53,8 @@
 // observers of the keys that really changed (its own writes therefore cause
 // no second notification). stopWatching() or the destructor joins the thread.
 
+#include "Platform/Signal.h"
+
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
@@ -90,7 +92,8 @@ public:
     using Observer = std::function<void(const SettingsChange&)>;
     using Deliver = std::function<void(std::function<void()>)>;
 
-    class Subscription;
+    // Dropping (or resetting) it stops delivery; see "Observers" above.
+    using Subscription = Connection;
 
     SettingsStore();
     virtual ~SettingsStore();
@@ -139,23 +142,6 @@ public:
 
     [[nodiscard]] Subscription observe(Observer observer, Deliver deliver = {});
 
-    class Subscription {
-    public:
-        Subscription() = default;
-        ~Subscription();
-        Subscription(Subscription&& other) noexcept;
-        Subscription& operator=(Subscription&& other) noexcept;
-        Subscription(const Subscription&) = delete;
-        Subscription& operator=(const Subscription&) = delete;
-        void reset();
-
-    private:
-        friend class SettingsStore;
-        struct Entry;
-        explicit Subscription(std::shared_ptr<Entry> entry) : entry_(std::move(entry)) {}
-        std::shared_ptr<Entry> entry_;
-    };
-
 protected:
     // Why the key and value cannot be stored (empty key, text that is not
     // valid UTF-8, a number that is not finite, nesting deeper than a
@@ -167,8 +153,7 @@ protected:
     std::vector<std::string> changedKeys(const Value& before, const Value& after) const;
 
 private:
-    struct Observers;
-    std::shared_ptr<Observers> observers_;
+    Signal<const SettingsChange&> changed_;
     mutable std::mutex defaultsMutex_;
     Value defaults_ = Value::object();
 };

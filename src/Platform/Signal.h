@@ -85,9 +85,12 @@ private:
 //   emit(), outside every lock of the signal.
 // - A slot connected with an executor gets each emission posted to that
 //   executor (the arguments copied), and runs there; emit() never waits for
-//   it. The executor must outlive the connection.
+//   it. The executor must outlive the connection. A delivery function
+//   (which must run or drop the task it is handed) does the same for queues
+//   that are not an Executor.
 // - Each slot sees the emissions of one emitting thread in order, and never
-//   runs twice at once. Slots connected during an emit() are not called by it.
+//   runs on two threads at once (an emit() from inside a slot calls it
+//   again, nested). Slots connected during an emit() are not called by it.
 // - Destroying the signal ends every connection as reset() does (the same
 //   wait applies).
 //
@@ -120,13 +123,21 @@ public:
     [[nodiscard]] Connection connect(Slot slot) { return add(nullptr, std::move(slot)); }
 
     // Posts a call of the slot to `deliverOn` at every emit().
-    [[nodiscard]] Connection connect(Executor& deliverOn, Slot slot) { return add(&deliverOn, std::move(slot)); }
+    [[nodiscard]] Connection connect(Executor& deliverOn, Slot slot)
+    {
+        return add(viaExecutor(deliverOn), std::move(slot));
+    }
+
+    // Hands each emission's call of the slot to `deliver` (empty: calls it on
+    // the emitting thread).
+    using Deliver = std::function<void(std::function<void()>)>;
+    [[nodiscard]] Connection connect(Deliver deliver, Slot slot) { return add(std::move(deliver), std::move(slot)); }
 
     // The same, and posts one call with `current` before any later emission:
     // for values that a new subscriber must receive at once.
     [[nodiscard]] Connection connectWithCurrent(Executor& deliverOn, Slot slot, Args... current)
     {
-        auto entry = std::make_shared<Entry>(&deliverOn, std::move(slot));
+        auto entry = std::make_shared<Entry>(viaExecutor(deliverOn), std::move(slot));
         std::lock_guard lock(shared_->mutex);
         shared_->entries.push_back(entry);
         // Posted under the lock: an emit() that already sees the entry posts
@@ -144,7 +155,7 @@ public:
             entries = shared_->entries;
         }
         for (const auto& entry : entries) {
-            if (entry->executor) {
+            if (entry->deliver) {
                 Entry::post(entry, std::make_tuple(args...));
             } else {
                 entry->call(args...);
@@ -160,7 +171,7 @@ public:
 
 private:
     struct Entry final : signal_detail::SlotState {
-        Entry(Executor* executor_, Slot slot_) : executor(executor_), slot(std::move(slot_)) {}
+        Entry(Deliver deliver_, Slot slot_) : deliver(std::move(deliver_)), slot(std::move(slot_)) {}
 
         template <typename... CallArgs>
         void call(CallArgs&&... args)
@@ -173,12 +184,12 @@ private:
 
         static void post(const std::shared_ptr<Entry>& entry, std::tuple<std::decay_t<Args>...> args)
         {
-            entry->executor->post([entry, args = std::move(args)]() mutable {
+            entry->deliver([entry, args = std::move(args)]() mutable {
                 std::apply([&entry](auto&... values) { entry->call(values...); }, args);
             });
         }
 
-        Executor* executor;
+        Deliver deliver;
         Slot slot;
     };
 
@@ -195,9 +206,14 @@ private:
         std::vector<std::shared_ptr<Entry>> entries;
     };
 
-    Connection add(Executor* deliverOn, Slot slot)
+    static Deliver viaExecutor(Executor& executor)
     {
-        auto entry = std::make_shared<Entry>(deliverOn, std::move(slot));
+        return [&executor](std::function<void()> task) { executor.post(std::move(task)); };
+    }
+
+    Connection add(Deliver deliver, Slot slot)
+    {
+        auto entry = std::make_shared<Entry>(std::move(deliver), std::move(slot));
         {
             std::lock_guard lock(shared_->mutex);
             shared_->entries.push_back(entry);

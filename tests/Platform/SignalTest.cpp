@@ -233,4 +233,23 @@ TEST(SignalTest, ResetWaitsForADeliveryRunningOnItsExecutor)
     EXPECT_FALSE(running.load());
 }
 
+TEST(SignalTest, ADeliveryFunctionReceivesEachCallOfItsSlot)
+{
+    Signal<int> signal;
+    std::vector<std::function<void()>> queue;
+    std::vector<int> received;
+    auto connection = signal.connect([&](std::function<void()> task) { queue.push_back(std::move(task)); },
+                                     [&](int n) { received.push_back(n); });
+    signal.emit(7);
+    EXPECT_TRUE(received.empty());
+    ASSERT_EQ(queue.size(), 1u);
+    queue[0]();
+    EXPECT_EQ(received, std::vector<int>{7});
+
+    signal.emit(8);
+    connection.reset();
+    queue[1]();
+    EXPECT_EQ(received, std::vector<int>{7});
+}
+
 } // namespace

@@ -119,22 +119,21 @@ QImage IconBuilder::calendarGlyph(const QColor& ink, qreal scale)
     QImage image = blank({16, 16}, scale);
     QPainter painter(&image);
     prepare(painter);
-    // A page with a solid header band, two binding rings and a grid of days.
-    const QRectF page(1.5, 2.5, 13, 12);
-    painter.setPen(QPen(ink, 1.4));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRoundedRect(page, 2.2, 2.2);
+    // A page with a solid header band, two binding tabs and a grid of days,
+    // on whole points so that the small sizes stay crisp.
     painter.setPen(Qt::NoPen);
     painter.setBrush(ink);
-    QPainterPath header;
-    header.addRoundedRect(QRectF(1.5, 2.5, 13, 4), 2.2, 2.2);
-    header.addRect(QRectF(1.5, 4.5, 13, 2));
-    painter.drawPath(header.simplified());
-    painter.drawRoundedRect(QRectF(4.3, 0.8, 1.6, 3.2), 0.8, 0.8);
-    painter.drawRoundedRect(QRectF(10.1, 0.8, 1.6, 3.2), 0.8, 0.8);
+    painter.drawRoundedRect(QRectF(1, 2, 14, 13), 2.5, 2.5);
+    painter.setCompositionMode(QPainter::CompositionMode_DestinationOut);
+    painter.setBrush(QColor(0, 0, 0));
+    painter.drawRoundedRect(QRectF(2.5, 6, 11, 7.5), 1, 1);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    painter.setBrush(ink);
+    painter.drawRoundedRect(QRectF(4, 0, 2, 4), 1, 1);
+    painter.drawRoundedRect(QRectF(10, 0, 2, 4), 1, 1);
     for (int row = 0; row < 2; ++row)
         for (int column = 0; column < 3; ++column)
-            painter.drawRect(QRectF(4 + column * 3, 8.5 + row * 2.8, 1.8, 1.6));
+            painter.drawRect(QRectF(4 + column * 3, 7 + row * 3, 2, 2));
     return image;
 }
 
@@ -148,10 +147,10 @@ QImage IconBuilder::videoGlyph(const QColor& ink, qreal scale)
     // The body and the lens cone of a film camera, filled.
     painter.drawRoundedRect(QRectF(0.5, 2, 11, 8), 2, 2);
     QPainterPath cone;
-    cone.moveTo(12.5, 5);
-    cone.lineTo(16.5, 2.6);
-    cone.lineTo(16.5, 9.4);
-    cone.lineTo(12.5, 7);
+    cone.moveTo(12, 4.5);
+    cone.lineTo(17, 2);
+    cone.lineTo(17, 10);
+    cone.lineTo(12, 7.5);
     cone.closeSubpath();
     painter.drawPath(cone);
     return image;

@@ -115,6 +115,16 @@ void StatusItemController::exportIconSamples(const std::string& directory)
         Log::debug([&] { return "icon samples failed: " + error; });
 }
 
+void StatusItemController::setInk(const QColor& ink)
+{
+    if (ink == iconBuilder_.ink())
+        return;
+    iconBuilder_.setInk(ink);
+    shownIcon_.reset();
+    if (shownPlan_ && shownOptions_)
+        apply(*shownPlan_, *shownOptions_, clocks_.wall());
+}
+
 void StatusItemController::setUpdateTitle(const QString& title)
 {
     if (auto* entry = menu_.entry(TrayMenu::checkForUpdates)) {

@@ -79,6 +79,8 @@ public:
     MenuBarSettings& settings() { return settings_; }
     // The next-event items may have changed: ask the source again.
     void refreshItems();
+    // Draws the badge in another ink (the desktop's colour scheme changed).
+    void setInk(const QColor& ink);
     // Retitles the menu's update entry ("Update to 1.2…").
     void setUpdateTitle(const QString& title);
 

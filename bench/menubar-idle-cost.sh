@@ -14,7 +14,7 @@
 set -eu
 exe=${1:?usage: $0 <path to vantrel> [seconds]}
 duration=${2:-60}
-settle=3
+settle=10
 
 root=$(mktemp -d /tmp/vantrel-idle-XXXXXX)
 trap 'kill "$pid" 2>/dev/null || true; kill "$bus" 2>/dev/null || true; rm -rf "$root"' EXIT INT TERM
@@ -30,9 +30,15 @@ export DBUS_SESSION_BUS_ADDRESS
 
 xvfb-run -a -s "-screen 0 1600x1000x24" "$exe" &
 runner=$!
-sleep "$settle"
-pid=$(pgrep -n -f "^$exe" || true)
+pid=
+tries=0
+while [ -z "$pid" ] && [ "$tries" -lt 60 ]; do
+    sleep 1
+    tries=$((tries + 1))
+    pid=$(pgrep -n -f "^$exe" || true)
+done
 [ -n "$pid" ] || { echo "vantrel did not start" >&2; exit 1; }
+sleep "$settle" # let it finish starting
 
 cpu() { awk '{ print $14 + $15 }' "/proc/$pid/stat"; }
 switches() {

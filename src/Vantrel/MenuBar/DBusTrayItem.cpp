@@ -7,6 +7,7 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 
+#include <algorithm>
 #include <atomic>
 #include <unistd.h>
 
@@ -232,12 +233,21 @@ void DBusTrayItem::setLabel(const QString& label, const QString& guide)
     emit itemAdaptor_->XAyatanaNewLabel(label_, guide_);
 }
 
-void DBusTrayItem::setToolTip(const QString& title, const QString& text)
+void DBusTrayItem::setToolTip(const QString& title, const QString& text, const QList<QImage>& icons)
 {
-    if (title == toolTip_.title && text == toolTip_.description)
+    DBusImageList pixmaps;
+    for (const auto& icon : icons)
+        pixmaps.append(DBusImage::fromImage(icon));
+    const bool samePixmaps = pixmaps.size() == toolTip_.iconPixmap.size() &&
+                             std::equal(pixmaps.begin(), pixmaps.end(), toolTip_.iconPixmap.begin(),
+                                        [](const DBusImage& a, const DBusImage& b) {
+                                            return a.width == b.width && a.height == b.height && a.data == b.data;
+                                        });
+    if (title == toolTip_.title && text == toolTip_.description && samePixmaps)
         return;
     toolTip_.title = title;
     toolTip_.description = text;
+    toolTip_.iconPixmap = std::move(pixmaps);
     emit itemAdaptor_->NewToolTip();
 }
 

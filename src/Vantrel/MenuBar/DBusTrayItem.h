@@ -142,7 +142,7 @@ public:
 
     void setIcons(const QList<QImage>& icons) override;
     void setLabel(const QString& label, const QString& guide) override;
-    void setToolTip(const QString& title, const QString& text) override;
+    void setToolTip(const QString& title, const QString& text, const QList<QImage>& icons = {}) override;
     void setMenu(const TrayMenu& menu) override;
 
     const DBusImageList& iconPixmaps() const { return icons_; }

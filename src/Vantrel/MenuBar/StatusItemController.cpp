@@ -255,7 +255,13 @@ void StatusItemController::apply(const MenuBarTitlePlan& plan, const MenuBarTitl
         formatting_ ? QString::fromStdString(formatting_->styledString(now, DateRangeFormatting::Style::fullStyle,
                                                                        DateRangeFormatting::Style::none))
                     : QString();
-    tray_.setToolTip(label_.isEmpty() ? QStringLiteral("Vantrel") : label_, date);
+    // Hosts show text only in labels; the camera itself goes beside the tooltip.
+    QList<QImage> tipIcons;
+    if (plan.showsVideoGlyph) {
+        for (const qreal scale : {1.0, 2.0})
+            tipIcons.append(IconBuilder::videoGlyph(iconBuilder_.ink(), scale));
+    }
+    tray_.setToolTip(label_.isEmpty() ? QStringLiteral("Vantrel") : label_, date, tipIcons);
 
     if (auto* entry = menu_.entry(TrayMenu::title)) {
         if (entry->label != label_ || entry->visible == label_.isEmpty()) {

@@ -36,7 +36,7 @@ void QtTrayFallback::setIcons(const QList<QImage>& icons)
 
 void QtTrayFallback::setLabel(const QString&, const QString&) {}
 
-void QtTrayFallback::setToolTip(const QString& title, const QString& text)
+void QtTrayFallback::setToolTip(const QString& title, const QString& text, const QList<QImage>&)
 {
     title_ = title;
     text_ = text;
@@ -151,11 +151,12 @@ void TrayItem::setLabel(const QString& label, const QString& guide)
     sni_.setLabel(label, guide);
 }
 
-void TrayItem::setToolTip(const QString& title, const QString& text)
+void TrayItem::setToolTip(const QString& title, const QString& text, const QList<QImage>& icons)
 {
     tipTitle_ = title;
     tipText_ = text;
-    sni_.setToolTip(title, text);
+    tipIcons_ = icons;
+    sni_.setToolTip(title, text, icons);
     if (fallback_)
         fallback_->setToolTip(title, text);
 }

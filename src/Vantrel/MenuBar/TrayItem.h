@@ -28,7 +28,7 @@ public:
 
     void setIcons(const QList<QImage>& icons) override;
     void setLabel(const QString& label, const QString& guide) override;
-    void setToolTip(const QString& title, const QString& text) override;
+    void setToolTip(const QString& title, const QString& text, const QList<QImage>& icons = {}) override;
     void setMenu(const TrayMenu& menu) override;
 
     void show() { icon_.show(); }
@@ -65,7 +65,7 @@ public:
 
     void setIcons(const QList<QImage>& icons) override;
     void setLabel(const QString& label, const QString& guide) override;
-    void setToolTip(const QString& title, const QString& text) override;
+    void setToolTip(const QString& title, const QString& text, const QList<QImage>& icons = {}) override;
     void setMenu(const TrayMenu& menu) override;
 
 Q_SIGNALS:
@@ -88,6 +88,7 @@ private:
     QString guide_;
     QString tipTitle_;
     QString tipText_;
+    QList<QImage> tipIcons_;
     TrayMenu menu_ = TrayMenu::standard();
 };
 

@@ -50,7 +50,8 @@ public:
     // The title beside the badge ("" for none) and the widest text it will
     // take while it looks like this.
     virtual void setLabel(const QString& label, const QString& guide) = 0;
-    virtual void setToolTip(const QString& title, const QString& text) = 0;
+    // The tooltip; `icons` (may be empty) stand beside it where hosts show one.
+    virtual void setToolTip(const QString& title, const QString& text, const QList<QImage>& icons = {}) = 0;
     virtual void setMenu(const TrayMenu& menu) = 0;
 
     std::function<void(Click)> onClick;

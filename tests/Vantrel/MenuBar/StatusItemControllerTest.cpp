@@ -137,6 +137,7 @@ TEST_F(StatusItemControllerTest, LabelAndToolTipFollowThePlanThroughAMeeting)
     EXPECT_EQ(client_->label(), glyph + QStringLiteral("Design review in 3m"));
     EXPECT_EQ(client_->toolTip().title, glyph + QStringLiteral("Design review in 3m"));
     EXPECT_EQ(client_->toolTip().description, QStringLiteral("Monday, December 14, 2026"));
+    EXPECT_EQ(client_->toolTip().iconPixmap.size(), 2); // the camera beside the tooltip
     EXPECT_EQ(controller_->shownPlan()->nextChange, utc(10, 0, 30));
     EXPECT_EQ(controller_->ticker().fireDate(), utc(10, 0, 30.005));
 
@@ -151,6 +152,7 @@ TEST_F(StatusItemControllerTest, LabelAndToolTipFollowThePlanThroughAMeeting)
     runUntil(utc(11, 0, 1));
     EXPECT_EQ(client_->label(), QString());
     EXPECT_EQ(client_->toolTip().title, QStringLiteral("Vantrel"));
+    EXPECT_TRUE(client_->toolTip().iconPixmap.isEmpty());
     EXPECT_EQ(controller_->shownPlan()->cadence, MenuBarTitlePlan::Cadence::none);
     EXPECT_EQ(controller_->ticker().fireDate(), utc(24, 0, 0.005));
     EXPECT_EQ(controller_->accessibilityTitle(), "Vantrel, Monday December 14 2026");

@@ -1,0 +1,293 @@
+#include "Vantrel/MenuBar/IconBuilder.h"
+
+#include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <system_error>
+
+namespace vantrel {
+
+namespace {
+
+constexpr qreal degrees = std::numbers::pi / 180.0;
+
+QImage blank(QSizeF points, qreal scale)
+{
+    QImage image(std::max(1, static_cast<int>(std::ceil(points.width() * scale))),
+                 std::max(1, static_cast<int>(std::ceil(points.height() * scale))),
+                 QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(scale);
+    image.fill(Qt::transparent);
+    return image;
+}
+
+void prepare(QPainter& painter)
+{
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setRenderHint(QPainter::TextAntialiasing, true);
+}
+
+} // namespace
+
+IconBuilder::IconBuilder(QColor ink) : ink_(std::move(ink)) {}
+
+void IconBuilder::setInk(const QColor& ink)
+{
+    if (ink == ink_)
+        return;
+    ink_ = ink;
+    cache_.clear();
+}
+
+QFont IconBuilder::font()
+{
+    QFont f = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    f.setPixelSize(11);
+    f.setBold(true);
+    f.setStyleStrategy(QFont::NoSubpixelAntialias);
+    return f;
+}
+
+qreal IconBuilder::textWidth(const QString& text)
+{
+    const QFontMetricsF metrics(font());
+    qreal widestDigit = 0;
+    for (char d = '0'; d <= '9'; ++d)
+        widestDigit = std::max(widestDigit, metrics.horizontalAdvance(QChar(d)));
+    QString others;
+    int digits = 0;
+    for (const QChar c : text) {
+        if (c >= u'0' && c <= u'9')
+            ++digits;
+        else
+            others.append(c);
+    }
+    // Measure the whole text too, so kerning between letters counts.
+    const qreal plain = metrics.horizontalAdvance(text);
+    const qreal tabular = metrics.horizontalAdvance(others) + digits * widestDigit;
+    return std::max(plain, tabular);
+}
+
+QSizeF IconBuilder::badgeSize(const QString& text)
+{
+    return {std::max(std::ceil(textWidth(text)) + 8, 20.0), badgeHeight};
+}
+
+QImage IconBuilder::makeImage(const QString& text, Style style, const QColor& ink, qreal scale)
+{
+    if (style == Style::glyph)
+        return calendarGlyph(ink, scale);
+    const QSizeF size = badgeSize(text);
+    QImage image = blank(size, scale);
+    QPainter painter(&image);
+    prepare(painter);
+    const QRectF bounds(QPointF(0, 0), size);
+    const QFont f = font();
+    const QFontMetricsF metrics(f);
+    const qreal realWidth = metrics.horizontalAdvance(text);
+    // Capital letters centred; the origin snapped to device pixels.
+    const qreal x = std::round((bounds.width() - realWidth) * 0.5 * scale) / scale;
+    const qreal baseline = std::round((bounds.height() + metrics.capHeight()) * 0.5 * scale) / scale;
+
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(ink);
+    painter.drawPath(continuousRoundedRect(bounds, 4, 0.6));
+    painter.setFont(f);
+    if (style == Style::filled) {
+        painter.setCompositionMode(QPainter::CompositionMode_DestinationOut);
+        painter.setPen(QColor(0, 0, 0));
+        painter.drawText(QPointF(x, baseline), text);
+    } else {
+        const qreal border = std::max(std::floor(1.5 * scale), 1.0) / scale;
+        painter.setCompositionMode(QPainter::CompositionMode_DestinationOut);
+        painter.setBrush(QColor(0, 0, 0));
+        painter.drawPath(
+            continuousRoundedRect(bounds.adjusted(border, border, -border, -border), std::max(4 - border, 0.5), 0.6));
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        painter.setPen(ink);
+        painter.drawText(QPointF(x, baseline), text);
+    }
+    return image;
+}
+
+QImage IconBuilder::calendarGlyph(const QColor& ink, qreal scale)
+{
+    QImage image = blank({16, 16}, scale);
+    QPainter painter(&image);
+    prepare(painter);
+    // A page with a solid header band, two binding tabs and a grid of days,
+    // on whole points so that the small sizes stay crisp.
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(ink);
+    painter.drawRoundedRect(QRectF(1, 2, 14, 13), 2.5, 2.5);
+    painter.setCompositionMode(QPainter::CompositionMode_DestinationOut);
+    painter.setBrush(QColor(0, 0, 0));
+    painter.drawRoundedRect(QRectF(2.5, 6, 11, 7.5), 1, 1);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    painter.setBrush(ink);
+    painter.drawRoundedRect(QRectF(4, 0, 2, 4), 1, 1);
+    painter.drawRoundedRect(QRectF(10, 0, 2, 4), 1, 1);
+    for (int row = 0; row < 2; ++row)
+        for (int column = 0; column < 3; ++column)
+            painter.drawRect(QRectF(4 + column * 3, 7 + row * 3, 2, 2));
+    return image;
+}
+
+QImage IconBuilder::videoGlyph(const QColor& ink, qreal scale)
+{
+    QImage image = blank({17, 12}, scale);
+    QPainter painter(&image);
+    prepare(painter);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(ink);
+    // The body and the lens cone of a film camera, filled.
+    painter.drawRoundedRect(QRectF(0.5, 2, 11, 8), 2, 2);
+    QPainterPath cone;
+    cone.moveTo(12, 4.5);
+    cone.lineTo(17, 2);
+    cone.lineTo(17, 10);
+    cone.lineTo(12, 7.5);
+    cone.closeSubpath();
+    painter.drawPath(cone);
+    return image;
+}
+
+QImage IconBuilder::trayCanvas(const QImage& image, int pixelHeight)
+{
+    const qreal scale = pixelHeight / trayHeight;
+    const QSizeF points = image.deviceIndependentSize();
+    const int width = std::max(pixelHeight, static_cast<int>(std::ceil(points.width() * scale)));
+    QImage canvas(width, pixelHeight, QImage::Format_ARGB32_Premultiplied);
+    canvas.fill(Qt::transparent);
+    QPainter painter(&canvas);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    const QSizeF drawn = points * scale;
+    const QRectF target((width - drawn.width()) / 2, std::round((pixelHeight - drawn.height()) / 2), drawn.width(),
+                        drawn.height());
+    painter.drawImage(target, image);
+    return canvas;
+}
+
+const QImage& IconBuilder::trayImage(const std::optional<std::string>& text, Style style, int pixelHeight)
+{
+    auto key = std::make_tuple(style == Style::glyph ? std::nullopt : text, style, pixelHeight);
+    auto it = cache_.find(key);
+    if (it == cache_.end()) {
+        const qreal scale = pixelHeight / trayHeight;
+        const QImage badge = makeImage(QString::fromStdString(text.value_or("")), style, ink_, scale);
+        it = cache_.emplace(std::move(key), trayCanvas(badge, pixelHeight)).first;
+    }
+    return it->second;
+}
+
+QPainterPath IconBuilder::continuousRoundedRect(const QRectF& rect, qreal radius, qreal smoothing)
+{
+    QPainterPath path;
+    const qreal r = std::min({radius, rect.width() / 2, rect.height() / 2});
+    if (!(r > 0)) {
+        path.addRect(rect);
+        return path;
+    }
+    const qreal budget = std::min(rect.width(), rect.height()) / 2;
+    const qreal p = std::min(budget, (1 + smoothing) * r);
+    const qreal theta = 90 * (1 - smoothing);
+    const qreal arc = std::sin(theta / 2 * degrees) * r * std::numbers::sqrt2;
+    const qreal alpha = (90 - theta) / 2;
+    const qreal q = r * std::tan(alpha / 2 * degrees);
+    const qreal beta = 45 * smoothing;
+    const qreal c = q * std::cos(beta * degrees);
+    const qreal d = c * std::tan(beta * degrees);
+    const qreal b = std::max((p - arc - c - d) / 3, 0.0);
+    const qreal a = 2 * b;
+    const qreal k = r * (4.0 / 3.0) * std::tan(theta / 4 * degrees);
+
+    struct Corner {
+        QPointF c, u, v;
+    };
+    // Clockwise on screen (y grows downwards here, the mirror of the y-up
+    // order); the shape is symmetric, so the outline is the same.
+    const Corner corners[] = {
+        {{rect.right(), rect.top()}, {1, 0}, {0, 1}},
+        {{rect.right(), rect.bottom()}, {0, 1}, {-1, 0}},
+        {{rect.left(), rect.bottom()}, {-1, 0}, {0, -1}},
+        {{rect.left(), rect.top()}, {0, -1}, {1, 0}},
+    };
+    bool first = true;
+    for (const auto& [C, u, v] : corners) {
+        const QPointF S = C - p * u;
+        if (first)
+            path.moveTo(S);
+        else
+            path.lineTo(S);
+        first = false;
+        const QPointF A1 = C - (arc + d) * u + d * v;
+        path.cubicTo(C - (p - a) * u, C - (p - a - b) * u, A1);
+        const QPointF O = C - r * u + r * v;
+        const QPointF A2 = C - d * u + (arc + d) * v;
+        // The tangent along the direction of travel around O.
+        const auto tangent = [&](QPointF P) {
+            const QPointF radial = (P - O) / r;
+            // Perpendicular to the radius, pointing the way the path goes.
+            QPointF t(-radial.y(), radial.x());
+            const QPointF towards = A2 - A1;
+            if (QPointF::dotProduct(t, towards) < 0)
+                t = -t;
+            return t;
+        };
+        path.cubicTo(A1 + k * tangent(A1), A2 - k * tangent(A2), A2);
+        path.cubicTo(C + (p - a - b) * v, C + (p - a) * v, C + p * v);
+    }
+    path.closeSubpath();
+    return path;
+}
+
+std::string IconBuilder::exportSamples(const std::filesystem::path& directory, const std::vector<std::string>& texts)
+{
+    std::error_code error;
+    std::filesystem::create_directories(directory, error);
+    if (error)
+        return "cannot create " + directory.string() + ": " + error.message();
+    struct Sample {
+        std::string name;
+        std::function<QImage(qreal)> draw;
+    };
+    std::vector<Sample> samples;
+    const QColor black(0, 0, 0);
+    for (const auto& text : texts) {
+        const QString t = QString::fromStdString(text);
+        samples.push_back({"filled-" + text, [=](qreal s) { return makeImage(t, Style::filled, black, s); }});
+        samples.push_back({"outlined-" + text, [=](qreal s) { return makeImage(t, Style::outlined, black, s); }});
+    }
+    samples.push_back({"glyph", [=](qreal s) { return calendarGlyph(black, s); }});
+    samples.push_back({"video", [=](qreal s) { return videoGlyph(black, s); }});
+
+    for (const auto& sample : samples) {
+        std::string base = sample.name;
+        std::replace(base.begin(), base.end(), ' ', '_');
+        for (const int scale : {1, 2}) {
+            const int height = static_cast<int>(trayHeight) * scale;
+            QImage picture = trayCanvas(sample.draw(scale), height);
+            QImage onWhite(picture.size(), QImage::Format_ARGB32);
+            onWhite.fill(Qt::white);
+            {
+                QPainter painter(&onWhite);
+                painter.drawImage(0, 0, picture);
+            }
+            const auto name = base + "@" + std::to_string(scale) + "x";
+            const auto file = directory / (name + ".png");
+            if (!onWhite.save(QString::fromStdString(file.string()), "PNG"))
+                return "cannot write " + file.string();
+            const QImage large = onWhite.scaled(onWhite.size() * 8, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+            const auto largeFile = directory / (name + "-8x.png");
+            if (!large.save(QString::fromStdString(largeFile.string()), "PNG"))
+                return "cannot write " + largeFile.string();
+        }
+    }
+    return {};
+}
+
+} // namespace vantrel

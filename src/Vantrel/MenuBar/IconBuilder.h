@@ -1,0 +1,84 @@
+#pragma once
+
+// Draws the pictures of the menu-bar item in one ink colour chosen for the
+// tray it sits on: the date badge (a small rounded rectangle with the day
+// text, filled with the letters cut out, or outlined with solid letters), the
+// calendar symbol used instead of a badge in the glyph style, and the video
+// camera shown beside a joinable meeting. All are our own QPainter drawings.
+//
+// Sizes are in points of a 22-point tray: a badge is 16 points high and
+// max(text width + 8, 20) points wide; the tray picture for a host size of
+// N pixels is N pixels high with the badge centred in it. The text width is
+// measured with every digit as wide as the widest digit, so a badge keeps its
+// width from day to day (Qt 6.4 has no switch for tabular figures).
+//
+// Main thread only (fonts and painting).
+
+#include "CalendarCore/Planning/MenuBarTitlePlan.h"
+
+#include <QColor>
+#include <QFont>
+#include <QImage>
+#include <QPainterPath>
+#include <QString>
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace vantrel {
+
+class IconBuilder {
+public:
+    using Style = MenuBarTitlePlan::IconStyle;
+
+    static constexpr qreal badgeHeight = 16;
+    static constexpr qreal trayHeight = 22;
+
+    explicit IconBuilder(QColor ink = Qt::white);
+
+    const QColor& ink() const { return ink_; }
+    // A new ink empties the cache.
+    void setInk(const QColor& ink);
+
+    // The tray picture for the plan's badge text and style at a host size in
+    // pixels (the glyph style ignores the text), from the cache when present.
+    const QImage& trayImage(const std::optional<std::string>& text, Style style, int pixelHeight);
+    void clearCache() { cache_.clear(); }
+    std::size_t cacheSize() const { return cache_.size(); }
+
+    // The bold 11-point badge font.
+    static QFont font();
+    // Width of the text for the badge: digits count as the widest digit.
+    static qreal textWidth(const QString& text);
+    // The badge's size in points.
+    static QSizeF badgeSize(const QString& text);
+    // A badge drawn at the scale (device pixels per point); transparent around.
+    static QImage makeImage(const QString& text, Style style, const QColor& ink, qreal scale);
+    // The calendar symbol, 16 × 16 points.
+    static QImage calendarGlyph(const QColor& ink, qreal scale);
+    // The video camera, 12 points high.
+    static QImage videoGlyph(const QColor& ink, qreal scale);
+    // A tray picture of a badge or glyph image: `pixelHeight` high, at least
+    // as wide, the image centred.
+    static QImage trayCanvas(const QImage& image, int pixelHeight);
+
+    // A rectangle whose corners ease into a circular arc.
+    static QPainterPath continuousRoundedRect(const QRectF& rect, qreal radius, qreal smoothing);
+
+    // Writes the sample PNGs into the directory (made when missing): for each
+    // text "filled-<text>" and "outlined-<text>", then "glyph" and "video";
+    // each as <name>@1x.png (22 px high) and @2x (44 px), black ink on white,
+    // and an 8-fold enlargement "-8x.png" of each. Spaces in names become "_".
+    // Returns the error text of the first failure; empty on success.
+    static std::string exportSamples(const std::filesystem::path& directory, const std::vector<std::string>& texts);
+
+private:
+    QColor ink_;
+    std::map<std::tuple<std::optional<std::string>, Style, int>, QImage> cache_;
+};
+
+} // namespace vantrel

@@ -1,0 +1,283 @@
+#include "Vantrel/MenuBar/MenuBarSettings.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace vantrel {
+
+namespace {
+
+using Value = SettingsStore::Value;
+
+bool boolOr(const SettingsStore& store, std::string_view key, bool fallback)
+{
+    // A stored value of another type reads as false (not as the default).
+    (void)fallback;
+    return store.boolValue(key).value_or(false);
+}
+
+std::optional<TimeZoneSet> decodeWholeSet(const Value& value)
+{
+    if (!value.is_object() || !value.contains("entries"))
+        return std::nullopt;
+    try {
+        return value.get<TimeZoneSet>();
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+std::optional<TimeZoneSet> decodeEntryArray(const Value& value)
+{
+    if (!value.is_array())
+        return std::nullopt;
+    try {
+        return TimeZoneSet(value.get<std::vector<TimeZoneSet::Entry>>(), 0);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
+MenuBarSettings::MenuBarSettings(SettingsStore& store, Executor& main)
+    : store_(store), alive_(std::make_shared<MenuBarSettings*>(this))
+{
+    registerDefaults(store_);
+    values_ = read(store_);
+    std::weak_ptr<MenuBarSettings*> weak = alive_;
+    subscription_ = store_.observe(
+        [weak](const SettingsChange&) {
+            if (auto alive = weak.lock())
+                (*alive)->reload();
+        },
+        [&main](std::function<void()> deliver) { main.post(std::move(deliver)); });
+}
+
+MenuBarSettings::~MenuBarSettings()
+{
+    subscription_.reset();
+    alive_.reset();
+}
+
+std::uint64_t MenuBarSettings::addObserver(Observer observer)
+{
+    const auto id = nextObserverID_++;
+    observers_.emplace(id, std::move(observer));
+    return id;
+}
+
+void MenuBarSettings::removeObserver(std::uint64_t id)
+{
+    observers_.erase(id);
+}
+
+void MenuBarSettings::registerDefaults(SettingsStore& store)
+{
+    store.registerDefaults(Value{
+        {std::string(iconStyleKey), "filled"},
+        {std::string(showMonthKey), false},
+        {std::string(showWeekdayKey), false},
+        {std::string(iconHiddenKey), false},
+        {std::string(clockPatternKey), ""},
+        {std::string(secondClockKey), "none"},
+        {std::string(nextEnabledKey), false},
+        {std::string(nextWindowKey), "3h"},
+        {std::string(nextWidthKey), "regular"},
+        {std::string(meetingsOnlyKey), false},
+        {std::string(videoGlyphKey), true},
+        {std::string(baselineOffsetKey), 0.0},
+    });
+}
+
+MenuBarSettings::Values MenuBarSettings::read(const SettingsStore& store)
+{
+    Values v;
+    v.iconStyle = MenuBarTitlePlan::iconStyleFromRawValue(store.stringValue(iconStyleKey).value_or(""))
+                      .value_or(MenuBarTitlePlan::IconStyle::filled);
+    v.showMonth = boolOr(store, showMonthKey, false);
+    v.showWeekday = boolOr(store, showWeekdayKey, false);
+    v.iconHidden = boolOr(store, iconHiddenKey, false);
+    v.clockPattern = store.stringValue(clockPatternKey).value_or("");
+    if (auto id = store.stringValue(secondClockKey); id && !id->empty() && *id != "none")
+        v.secondClockIdentifier = std::move(*id);
+    v.nextEnabled = boolOr(store, nextEnabledKey, false);
+    v.nextWindow = MenuBarTitlePlan::nextEventWindowFromRawValue(store.stringValue(nextWindowKey).value_or(""))
+                       .value_or(MenuBarTitlePlan::NextEventWindow::threeHours);
+    const auto width = store.stringValue(nextWidthKey).value_or("");
+    v.nextWidth = width == "compact" ? MenuBarTitlePlan::NextEventWidth::compact
+                  : width == "wide"  ? MenuBarTitlePlan::NextEventWidth::wide
+                                     : MenuBarTitlePlan::NextEventWidth::regular;
+    v.meetingsOnly = boolOr(store, meetingsOnlyKey, false);
+    v.videoGlyph = boolOr(store, videoGlyphKey, true);
+    const double offset = store.doubleValue(baselineOffsetKey).value_or(0.0);
+    v.baselineOffset = std::isfinite(offset) ? std::clamp(offset, -2.0, 2.0) : 0.0;
+    v.timeZones = decodeTimeZones(store.object(timeZonesKey));
+    return v;
+}
+
+void MenuBarSettings::reload()
+{
+    Values next = read(store_);
+    if (next == values_)
+        return;
+    values_ = std::move(next);
+    // Observers may remove themselves; iterate over a copy of the ids.
+    std::vector<std::uint64_t> ids;
+    for (const auto& [id, observer] : observers_)
+        ids.push_back(id);
+    std::weak_ptr<MenuBarSettings*> weak = alive_;
+    for (const auto id : ids) {
+        if (weak.expired())
+            return;
+        if (auto it = observers_.find(id); it != observers_.end()) {
+            auto observer = it->second;
+            observer(values_);
+        }
+    }
+}
+
+TimeZoneSet MenuBarSettings::decodeTimeZones(const std::optional<SettingsStore::Value>& stored)
+{
+    if (!stored)
+        return {};
+    const Value& value = *stored;
+    if (value.is_object())
+        return decodeWholeSet(value).value_or(TimeZoneSet{});
+    if (value.is_string()) {
+        const Value parsed = Value::parse(value.get<std::string>(), nullptr, false);
+        if (parsed.is_discarded())
+            return {};
+        if (auto set = decodeWholeSet(parsed))
+            return *set;
+        return decodeEntryArray(parsed).value_or(TimeZoneSet{});
+    }
+    if (!value.is_array())
+        return {};
+    std::vector<TimeZoneSet::Entry> entries;
+    const bool texts = std::all_of(value.begin(), value.end(), [](const Value& v) { return v.is_string(); });
+    for (const auto& element : value) {
+        if (texts) {
+            entries.push_back({element.get<std::string>(), std::nullopt});
+        } else if (element.is_object()) {
+            const auto id = element.find("identifier");
+            if (id == element.end() || !id->is_string())
+                continue;
+            TimeZoneSet::Entry entry{id->get<std::string>(), std::nullopt};
+            if (const auto label = element.find("label"); label != element.end() && label->is_string())
+                entry.label = label->get<std::string>();
+            entries.push_back(std::move(entry));
+        }
+    }
+    return TimeZoneSet(entries, 0);
+}
+
+std::optional<MenuBarTitlePlan::SecondClock> MenuBarSettings::secondClock() const
+{
+    return secondClock(values_);
+}
+
+std::optional<MenuBarTitlePlan::SecondClock> MenuBarSettings::secondClock(const Values& values)
+{
+    if (!values.secondClockIdentifier)
+        return std::nullopt;
+    const std::string& id = *values.secondClockIdentifier;
+    const auto& entries = values.timeZones.entries();
+    const auto entry = std::find_if(entries.begin(), entries.end(), [&](const auto& e) { return e.identifier == id; });
+    if (entry == entries.end() || !PlatformTimeZone::named(id))
+        return std::nullopt;
+    std::string label;
+    if (entry->label) {
+        label = *entry->label;
+    } else {
+        std::string last;
+        std::size_t start = 0;
+        while (start <= id.size()) {
+            const auto slash = id.find('/', start);
+            const auto piece = id.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+            if (!piece.empty())
+                last = piece;
+            if (slash == std::string::npos)
+                break;
+            start = slash + 1;
+        }
+        label = last.empty() ? id : last;
+        std::replace(label.begin(), label.end(), '_', ' ');
+    }
+    return MenuBarTitlePlan::SecondClock{id, label};
+}
+
+MenuBarTitlePlan::Options MenuBarSettings::options() const
+{
+    return options(values_);
+}
+
+MenuBarTitlePlan::Options MenuBarSettings::options(const Values& v)
+{
+    return MenuBarTitlePlan::Options{v.iconStyle,    v.showMonth,   v.showWeekday,  v.iconHidden,
+                                     v.clockPattern, v.nextEnabled, v.nextWindow,   v.nextWidth,
+                                     v.meetingsOnly, v.videoGlyph,  secondClock(v), joinLead};
+}
+
+void MenuBarSettings::setIconStyle(MenuBarTitlePlan::IconStyle style)
+{
+    store_.setString(iconStyleKey, std::string(MenuBarTitlePlan::rawValue(style)));
+    reload();
+}
+
+void MenuBarSettings::setShowMonth(bool on)
+{
+    store_.setBool(showMonthKey, on);
+    reload();
+}
+
+void MenuBarSettings::setShowWeekday(bool on)
+{
+    store_.setBool(showWeekdayKey, on);
+    reload();
+}
+
+void MenuBarSettings::setClockPattern(std::string pattern)
+{
+    store_.setString(clockPatternKey, std::move(pattern));
+    reload();
+}
+
+void MenuBarSettings::setNextEnabled(bool on)
+{
+    store_.setBool(nextEnabledKey, on);
+    reload();
+}
+
+void MenuBarSettings::setNextWindow(MenuBarTitlePlan::NextEventWindow window)
+{
+    store_.setString(nextWindowKey, std::string(MenuBarTitlePlan::rawValue(window)));
+    reload();
+}
+
+void MenuBarSettings::setNextWidth(MenuBarTitlePlan::NextEventWidth width)
+{
+    store_.setString(nextWidthKey, std::string(MenuBarTitlePlan::rawValue(width)));
+    reload();
+}
+
+void MenuBarSettings::setMeetingsOnly(bool on)
+{
+    store_.setBool(meetingsOnlyKey, on);
+    reload();
+}
+
+void MenuBarSettings::setVideoGlyph(bool on)
+{
+    store_.setBool(videoGlyphKey, on);
+    reload();
+}
+
+void MenuBarSettings::setSecondClockIdentifier(std::optional<std::string> identifier)
+{
+    store_.setString(secondClockKey, identifier ? std::move(*identifier) : std::string("none"));
+    reload();
+}
+
+} // namespace vantrel

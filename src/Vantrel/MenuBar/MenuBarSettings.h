@@ -1,0 +1,124 @@
+#pragma once
+
+// The one reader of the menu-bar item's settings: the twelve "menubar.*" keys
+// (names, stored forms, registered defaults and the fallbacks by which a
+// stored value is read back) and "appearance.timeZones", which resolves the
+// second clock. Keeps the current values as one record and republishes it
+// whenever the store changes.
+//
+// Main thread only: store notifications are handed to the main executor and
+// reload there. Observers run after `values()` holds the new record.
+
+#include "CalendarCore/Planning/MenuBarTitlePlan.h"
+#include "CalendarCore/Time/TimeZoneSet.h"
+#include "Platform/Executor.h"
+#include "Platform/SettingsStore.h"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vantrel {
+
+class MenuBarSettings {
+public:
+    static constexpr std::string_view iconStyleKey = "menubar.icon.style";
+    static constexpr std::string_view showMonthKey = "menubar.icon.showMonth";
+    static constexpr std::string_view showWeekdayKey = "menubar.icon.showWeekday";
+    static constexpr std::string_view iconHiddenKey = "menubar.icon.hidden";
+    static constexpr std::string_view clockPatternKey = "menubar.clock.pattern";
+    static constexpr std::string_view secondClockKey = "menubar.secondClock";
+    static constexpr std::string_view nextEnabledKey = "menubar.next.enabled";
+    static constexpr std::string_view nextWindowKey = "menubar.next.window";
+    static constexpr std::string_view nextWidthKey = "menubar.next.width";
+    static constexpr std::string_view meetingsOnlyKey = "menubar.next.meetingsOnly";
+    static constexpr std::string_view videoGlyphKey = "menubar.next.videoGlyph";
+    static constexpr std::string_view baselineOffsetKey = "menubar.text.baselineOffset";
+    static constexpr std::string_view timeZonesKey = "appearance.timeZones";
+
+    // Seconds before a meeting's start from which it can be joined; no setting.
+    static constexpr double joinLead = 600;
+
+    struct Values {
+        MenuBarTitlePlan::IconStyle iconStyle = MenuBarTitlePlan::IconStyle::filled;
+        bool showMonth = false;
+        bool showWeekday = false;
+        bool iconHidden = false;
+        std::string clockPattern;
+        std::optional<std::string> secondClockIdentifier;
+        bool nextEnabled = false;
+        MenuBarTitlePlan::NextEventWindow nextWindow = MenuBarTitlePlan::NextEventWindow::threeHours;
+        MenuBarTitlePlan::NextEventWidth nextWidth = MenuBarTitlePlan::NextEventWidth::regular;
+        bool meetingsOnly = false;
+        bool videoGlyph = true;
+        double baselineOffset = 0; // points, -2 ... 2
+        TimeZoneSet timeZones;
+        friend bool operator==(const Values&, const Values&) = default;
+    };
+
+    using Observer = std::function<void(const Values&)>;
+
+    // Registers the defaults, reads the values and starts observing the store
+    // (its notifications are delivered through `main`).
+    MenuBarSettings(SettingsStore& store, Executor& main);
+    ~MenuBarSettings();
+    MenuBarSettings(const MenuBarSettings&) = delete;
+    MenuBarSettings& operator=(const MenuBarSettings&) = delete;
+
+    const Values& values() const { return values_; }
+    SettingsStore& store() const { return store_; }
+
+    // Called after each real change of values(), with the new record.
+    std::uint64_t addObserver(Observer observer);
+    void removeObserver(std::uint64_t id);
+
+    // Registers exactly the twelve "menubar.*" defaults.
+    static void registerDefaults(SettingsStore& store);
+    // The values a store holds, by the fallback rules.
+    static Values read(const SettingsStore& store);
+    // Reads the store again and publishes only when something changed.
+    void reload();
+
+    // The stored time-zone list in any of its accepted forms: a whole set
+    // ({"entries": [...], "travelOffsetMinutes": n}) as an object or as JSON
+    // text, an array of entries as JSON text, an array of identifier texts, or
+    // an array of objects with a text "identifier" (others skipped). Anything
+    // else is an empty set.
+    static TimeZoneSet decodeTimeZones(const std::optional<SettingsStore::Value>& stored);
+
+    // The second clock to show: only for a known zone that is also in the
+    // time-zone list; its label, or the last path component of the identifier.
+    std::optional<MenuBarTitlePlan::SecondClock> secondClock() const;
+    static std::optional<MenuBarTitlePlan::SecondClock> secondClock(const Values& values);
+
+    // The planner's options for the values.
+    MenuBarTitlePlan::Options options() const;
+    static MenuBarTitlePlan::Options options(const Values& values);
+
+    // Writers: store the value under its key, then reload().
+    void setIconStyle(MenuBarTitlePlan::IconStyle style);
+    void setShowMonth(bool on);
+    void setShowWeekday(bool on);
+    void setClockPattern(std::string pattern);
+    void setNextEnabled(bool on);
+    void setNextWindow(MenuBarTitlePlan::NextEventWindow window);
+    void setNextWidth(MenuBarTitlePlan::NextEventWidth width);
+    void setMeetingsOnly(bool on);
+    void setVideoGlyph(bool on);
+    // None is stored as "none".
+    void setSecondClockIdentifier(std::optional<std::string> identifier);
+
+private:
+    SettingsStore& store_;
+    Values values_;
+    std::map<std::uint64_t, Observer> observers_;
+    std::uint64_t nextObserverID_ = 1;
+    std::shared_ptr<MenuBarSettings*> alive_;
+    SettingsStore::Subscription subscription_;
+};
+
+} // namespace vantrel

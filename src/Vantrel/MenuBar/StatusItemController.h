@@ -1,0 +1,136 @@
+#pragma once
+
+// Owns the application's one menu-bar item: it plans the title from the
+// menu-bar settings and the next-event items, draws the badge, hands label,
+// pictures, tooltip and menu to the tray, and keeps them current: the
+// boundary ticker wakes it when the title can change (a clock only changes
+// its clock text between minutes), settings changes and new next-event items
+// re-plan at once. Clicks and menu entries reach the owner's callbacks.
+//
+// Everything is injected (settings, event source, tray, alarm, system events,
+// main executor, clocks and the current locale, calendar and zone), so tests
+// drive it with a manual executor and a fake wall clock. Main thread only.
+
+#include "CalendarCore/Planning/MenuBarTitlePlan.h"
+#include "CalendarCore/Time/DateRangeFormatting.h"
+#include "Vantrel/MenuBar/BoundaryTicker.h"
+#include "Vantrel/MenuBar/IconBuilder.h"
+#include "Vantrel/MenuBar/MenuBarSettings.h"
+#include "Vantrel/MenuBar/NextEventSource.h"
+#include "Vantrel/MenuBar/TitleComposer.h"
+#include "Vantrel/MenuBar/TrayPresenter.h"
+#include "Vantrel/MenuBar/WidthPolicy.h"
+
+#include <QFont>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vantrel {
+
+class StatusItemController {
+public:
+    // The heights in pixels of the badge pictures handed to the tray: the
+    // sizes hosts ask for (16, 22, 24, 32, 48) and their doubles.
+    static const std::vector<int> iconSizes;
+
+    struct Environment {
+        std::function<std::string()> locale;
+        std::function<PlatformCalendar()> calendar;
+        std::function<PlatformTimeZone()> timeZone;
+        // Reads a variable of the process environment (none: unset).
+        std::function<std::optional<std::string>(std::string_view)> variable;
+        bool debugRun = false;
+        // The system's current locale, calendar and zone and the process environment.
+        static Environment system(bool debugRun);
+    };
+
+    struct Dependencies {
+        MenuBarSettings& settings;
+        // None: in a debug run with VANTREL_SAMPLE_NEXT a number of minutes,
+        // the sample meetings that far ahead; otherwise no next events.
+        NextEventSource* source;
+        TrayPresenter& tray;
+        WallClockAlarm& alarm;
+        SystemEventSource& systemEvents;
+        Executor& main;
+        BoundaryTicker::Clocks clocks;
+        Environment environment;
+        QFont titleFont;
+        QColor ink = Qt::white;
+    };
+
+    explicit StatusItemController(Dependencies dependencies);
+    ~StatusItemController();
+    StatusItemController(const StatusItemController&) = delete;
+    StatusItemController& operator=(const StatusItemController&) = delete;
+
+    // Set by the owner; an unset callback makes its click do nothing.
+    std::function<void()> onLeftClick;
+    std::function<void()> onSettings;
+    std::function<void()> onCheckForUpdates;
+    std::function<void()> onQuit;
+
+    MenuBarSettings& settings() { return settings_; }
+    // The next-event items may have changed: ask the source again.
+    void refreshItems();
+    // Draws the badge in another ink (the desktop's colour scheme changed).
+    void setInk(const QColor& ink);
+    // Retitles the menu's update entry ("Update to 1.2…").
+    void setUpdateTitle(const QString& title);
+
+    // What is shown now (none before the first apply).
+    const std::optional<MenuBarTitlePlan>& shownPlan() const { return shownPlan_; }
+    const QString& label() const { return label_; }
+    const std::string& accessibilityTitle() const { return accessibilityTitle_; }
+    const BoundaryTicker& ticker() const { return ticker_; }
+    const std::vector<DayItem>& items() const { return items_; }
+    int applyCount() const { return applyCount_; }
+    int fullRenderCount() const { return fullRenderCount_; }
+    // The reasons of the full renders so far, in order.
+    const std::vector<std::string>& renderReasons() const { return renderReasons_; }
+    IconBuilder& iconBuilder() { return iconBuilder_; }
+
+private:
+    void tick(const BoundaryTicker::Tick& tick);
+    void render(const std::string& reason, Instant now);
+    void renderClockOnly(Instant now);
+    void apply(const MenuBarTitlePlan& plan, const MenuBarTitlePlan::Options& options, Instant now);
+    void menuEntry(int id);
+    void exportIconSamples(const std::string& directory);
+    std::string logLine(const std::string& reason, const MenuBarTitlePlan& plan) const;
+
+    MenuBarSettings& settings_;
+    std::unique_ptr<NextEventSource> ownSource_;
+    NextEventSource& source_;
+    TrayPresenter& tray_;
+    Executor& main_;
+    BoundaryTicker::Clocks clocks_;
+    Environment environment_;
+    IconBuilder iconBuilder_;
+    TitleComposer composer_;
+    WidthPolicy widthPolicy_;
+    BoundaryTicker ticker_;
+    std::shared_ptr<const MenuBarTitlePlan::Context> context_;
+    std::optional<DateRangeFormatting> formatting_;
+    std::vector<DayItem> items_;
+    std::optional<MenuBarTitlePlan> shownPlan_;
+    std::optional<MenuBarTitlePlan::Options> shownOptions_;
+    std::optional<std::tuple<std::optional<std::string>, MenuBarTitlePlan::IconStyle, bool>> shownIcon_;
+    QString label_;
+    std::string accessibilityTitle_;
+    TrayMenu menu_ = TrayMenu::standard();
+    std::uint64_t refreshGeneration_ = 0;
+    std::uint64_t settingsObserver_ = 0;
+    int applyCount_ = 0;
+    int fullRenderCount_ = 0;
+    std::vector<std::string> renderReasons_;
+    std::shared_ptr<StatusItemController*> alive_;
+};
+
+} // namespace vantrel

@@ -1,0 +1,232 @@
+#include "Vantrel/MenuBar/TitleComposer.h"
+
+#include "CalendarCore/Time/IcuText.h"
+
+#include <QFontMetricsF>
+#include <QList>
+
+#include <unicode/measfmt.h>
+#include <unicode/measunit.h>
+#include <unicode/measure.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+namespace vantrel {
+
+const QString TitleComposer::videoGlyph = QStringLiteral("\u25B6");
+const QString TitleComposer::separator = QStringLiteral("  ");
+
+namespace {
+
+// The gap between the glyph and the event text.
+const QString glyphGap = QStringLiteral("\u2009");
+const QString ellipsis = QStringLiteral("\u2026");
+
+QString trimmedSpacesAndTabs(QString text)
+{
+    qsizetype start = 0;
+    qsizetype end = text.size();
+    while (start < end && (text[start] == u' ' || text[start] == u'\t'))
+        ++start;
+    while (end > start && (text[end - 1] == u' ' || text[end - 1] == u'\t'))
+        --end;
+    return text.mid(start, end - start);
+}
+
+} // namespace
+
+TitleComposer::TitleComposer(const QFont& baseFont, double offset) : baselineOffset(offset), font_(baseFont)
+{
+    const QFontMetricsF metrics(font_);
+    for (char d = '0'; d <= '9'; ++d)
+        widestDigit_ = std::max(widestDigit_, metrics.horizontalAdvance(QChar(d)));
+}
+
+void TitleComposer::prepare(const MenuBarTitlePlan::Context& context)
+{
+    locale_ = context.locale();
+    formatting_.emplace(context.locale(), context.timeZone(), context.calendar());
+}
+
+double TitleComposer::width(const QString& text) const
+{
+    ++measurements_;
+    const QFontMetricsF metrics(font_);
+    QString others;
+    int digits = 0;
+    for (const QChar c : text) {
+        if (c >= u'0' && c <= u'9')
+            ++digits;
+        else
+            others.append(c);
+    }
+    return std::max(metrics.horizontalAdvance(text), metrics.horizontalAdvance(others) + digits * widestDigit_);
+}
+
+std::optional<QString> TitleComposer::title(const MenuBarTitlePlan& plan, const std::optional<QString>& glyph,
+                                            double maxNextEventWidth) const
+{
+    if (!plan.hasText())
+        return std::nullopt;
+    QString text;
+    const auto separate = [&] {
+        if (!text.isEmpty())
+            text += separator;
+    };
+    if (plan.clock)
+        text += QString::fromStdString(*plan.clock);
+    if (plan.showsVideoGlyph && glyph) {
+        separate();
+        text += *glyph;
+        if (plan.nextEvent)
+            text += glyphGap;
+    } else if (plan.nextEvent) {
+        separate();
+    }
+    if (plan.nextEvent)
+        text += fitted(*plan.nextEvent, maxNextEventWidth);
+    if (plan.secondClock) {
+        separate();
+        text += QString::fromStdString(*plan.secondClock);
+    }
+    return text;
+}
+
+QString TitleComposer::fitted(const MenuBarTitlePlan::NextEvent& next, double maxWidth) const
+{
+    const QString prefix = QString::fromStdString(next.prefix);
+    const QString suffix = QString::fromStdString(next.suffix);
+    const QString title = QString::fromStdString(next.title);
+    const QString full = prefix + title + suffix;
+    if (width(full) <= maxWidth)
+        return full;
+    // Characters as user-perceived units would be nicer; code points keep
+    // surrogate pairs whole, which is what matters for a valid label.
+    const QList<uint> points = title.toUcs4();
+    const auto candidate = [&](qsizetype k) {
+        const QString kept = QString::fromUcs4(reinterpret_cast<const char32_t*>(points.constData()), k);
+        return prefix + trimmedSpacesAndTabs(kept) + ellipsis + suffix;
+    };
+    qsizetype low = 0;
+    qsizetype high = points.size();
+    while (low < high) {
+        const qsizetype mid = (low + high + 1) / 2;
+        if (width(candidate(mid)) <= maxWidth)
+            low = mid;
+        else
+            high = mid - 1;
+    }
+    return candidate(low);
+}
+
+std::optional<QString> TitleComposer::widestClockTitle(const MenuBarTitlePlan::Context& context)
+{
+    WidestKey key{context.options().clockPattern,
+                  context.options().secondClock,
+                  context.locale(),
+                  context.calendar().calendarSystem(),
+                  context.timeZone().identifier(),
+                  font_.key(),
+                  baselineOffset};
+    if (widestMemo_ && widestMemo_->first == key)
+        return widestMemo_->second;
+    std::optional<QString> result;
+    if (context.clockAnalysis()) {
+        QString widest;
+        double widestWidth = -1;
+        for (const Instant date : MenuBarTitlePlan::referenceDates(context.timeZone())) {
+            QString text;
+            if (auto clock = context.clockText(date))
+                text += QString::fromStdString(*clock);
+            if (auto second = context.secondClockText(date)) {
+                if (!text.isEmpty())
+                    text += separator;
+                text += QString::fromStdString(*second);
+            }
+            const double w = width(text);
+            if (w > widestWidth) {
+                widestWidth = w;
+                widest = text;
+            }
+        }
+        result = widest;
+    }
+    widestMemo_ = std::make_pair(std::move(key), result);
+    return result;
+}
+
+std::string TitleComposer::spoken(double seconds) const
+{
+    const double minutesUp = std::ceil(seconds / 60.0);
+    const std::int64_t minutes =
+        std::isfinite(minutesUp) ? std::max<std::int64_t>(1, static_cast<std::int64_t>(std::min(minutesUp, 1e12))) : 1;
+    UErrorCode status = U_ZERO_ERROR;
+    icu::MeasureFormat format(icu::Locale(locale_.c_str()), UMEASFMT_WIDTH_WIDE, status);
+    if (U_SUCCESS(status)) {
+        std::vector<icu::Measure> measures;
+        const std::int64_t hours = minutes / 60;
+        const std::int64_t rest = minutes % 60;
+        if (hours > 0)
+            measures.emplace_back(icu::Formattable(static_cast<int64_t>(hours)), icu::MeasureUnit::createHour(status),
+                                  status);
+        if (rest > 0 || hours == 0)
+            measures.emplace_back(icu::Formattable(static_cast<int64_t>(rest)), icu::MeasureUnit::createMinute(status),
+                                  status);
+        icu::UnicodeString out;
+        icu::FieldPosition position;
+        format.formatMeasures(measures.data(), static_cast<int32_t>(measures.size()), out, position, status);
+        if (U_SUCCESS(status) && !out.isEmpty())
+            return toUtf8(out);
+    }
+    return std::to_string(minutes) + " minutes";
+}
+
+std::string TitleComposer::accessibilityTitle(const MenuBarTitlePlan& plan, Instant now,
+                                              const std::string& appName) const
+{
+    std::vector<std::string> phrases{appName};
+    if (formatting_) {
+        std::string date = formatting_->format(now, "EEEEdMMMMy");
+        std::erase(date, ',');
+        phrases.push_back(std::move(date));
+        if (plan.clock)
+            phrases.push_back(formatting_->styledString(now, DateRangeFormatting::Style::none,
+                                                        DateRangeFormatting::Style::shortStyle));
+    }
+    if (plan.nextEvent) {
+        const auto& next = *plan.nextEvent;
+        const auto secondsTo = [&](Instant at) {
+            return static_cast<double>(millisecondsSince1970(at) - millisecondsSince1970(now)) / 1000.0;
+        };
+        switch (next.phase) {
+        case MenuBarTitlePlan::NextEventPhase::upcoming:
+            phrases.push_back("next " + next.title + " in " + spoken(secondsTo(next.item.start)));
+            break;
+        case MenuBarTitlePlan::NextEventPhase::startingNow:
+            phrases.push_back("next " + next.title + " now");
+            break;
+        case MenuBarTitlePlan::NextEventPhase::inProgress:
+            phrases.push_back(next.title + " in progress, " + spoken(secondsTo(next.item.end)) + " left");
+            break;
+        case MenuBarTitlePlan::NextEventPhase::ending:
+            phrases.push_back(next.title + " ending");
+            break;
+        }
+    } else if (plan.showsVideoGlyph) {
+        phrases.push_back("a meeting can be joined");
+    }
+    if (plan.secondClock)
+        phrases.push_back(*plan.secondClock);
+    std::string out;
+    for (const auto& phrase : phrases) {
+        if (!out.empty())
+            out += ", ";
+        out += phrase;
+    }
+    return out;
+}
+
+} // namespace vantrel

@@ -1,0 +1,61 @@
+#pragma once
+
+// What the status item controller hands to the desktop's tray: the badge
+// pictures, the label beside it (with its width guide), the tooltip and the
+// right-click menu; and what comes back: clicks and chosen menu entries.
+// Implemented by the tray item (a StatusNotifierItem of our own, with Qt's
+// tray icon as the fallback) and by an in-memory presenter in tests.
+// Main thread only.
+
+#include <QImage>
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <vector>
+
+namespace vantrel {
+
+struct TrayMenuEntry {
+    int id = 0;
+    QString label; // empty for a separator
+    bool separator = false;
+    bool enabled = true;
+    bool visible = true;
+    friend bool operator==(const TrayMenuEntry&, const TrayMenuEntry&) = default;
+};
+
+struct TrayMenu {
+    // The ids of the menu's entries.
+    enum Id : int { title = 1, showCalendar, separatorTop, settings, separatorBottom, checkForUpdates, quit };
+    std::vector<TrayMenuEntry> entries;
+    const TrayMenuEntry* entry(int id) const;
+    TrayMenuEntry* entry(int id);
+    friend bool operator==(const TrayMenu&, const TrayMenu&) = default;
+
+    // The item's menu: the whole title (hidden while there is none; choosing
+    // it shows the calendar), "Show Calendar", a separator, "Settings…", a
+    // separator, "Check for Updates…", "Quit Vantrel".
+    static TrayMenu standard();
+};
+
+class TrayPresenter {
+public:
+    enum class Click { primary, secondary };
+
+    virtual ~TrayPresenter() = default;
+
+    // Pictures of the badge at the sizes hosts ask for (each its own height).
+    virtual void setIcons(const QList<QImage>& icons) = 0;
+    // The title beside the badge ("" for none) and the widest text it will
+    // take while it looks like this.
+    virtual void setLabel(const QString& label, const QString& guide) = 0;
+    // The tooltip; `icons` (may be empty) stand beside it where hosts show one.
+    virtual void setToolTip(const QString& title, const QString& text, const QList<QImage>& icons = {}) = 0;
+    virtual void setMenu(const TrayMenu& menu) = 0;
+
+    std::function<void(Click)> onClick;
+    std::function<void(int entryId)> onMenuEntry;
+};
+
+} // namespace vantrel

@@ -1,0 +1,46 @@
+#include "Vantrel/Integration/LogindWakeWatcher.h"
+
+#include "support/PrivateEdsSession.h"
+#include "support/TestStatusNotifierWatcher.h"
+
+#include <QCoreApplication>
+#include <QDBusMessage>
+
+#include <gtest/gtest.h>
+
+namespace vantrel {
+namespace {
+
+TEST(LogindWakeWatcherTest, ResumeFromSleepIsAWakeEvent)
+{
+    PrivateEdsSession session("vantrel-logind");
+    ASSERT_TRUE(session.startBus());
+    int argc = 1;
+    char name[] = "LogindWakeWatcherTest";
+    char* argv[] = {name, nullptr};
+    QCoreApplication app(argc, argv);
+    const QString address = QString::fromLocal8Bit(qgetenv("DBUS_SESSION_BUS_ADDRESS"));
+    {
+        auto logind = QDBusConnection::connectToBus(address, QStringLiteral("logind"));
+        ASSERT_TRUE(logind.registerService(QStringLiteral("org.freedesktop.login1")));
+        SystemEventSource events;
+        std::vector<SystemEvent> seen;
+        auto subscription = events.subscribe([&](SystemEvent event) { seen.push_back(event); });
+        LogindWakeWatcher watcher(QDBusConnection::connectToBus(address, QStringLiteral("app")), events);
+        ASSERT_TRUE(watcher.isListening());
+        for (const bool starting : {true, false}) {
+            auto signal = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/login1"),
+                                                     QStringLiteral("org.freedesktop.login1.Manager"),
+                                                     QStringLiteral("PrepareForSleep"));
+            signal << starting;
+            logind.send(signal);
+        }
+        ASSERT_TRUE(waitUntil([&] { return !seen.empty(); }));
+        EXPECT_EQ(seen, std::vector<SystemEvent>{SystemEvent::wake});
+    }
+    QDBusConnection::disconnectFromBus(QStringLiteral("logind"));
+    QDBusConnection::disconnectFromBus(QStringLiteral("app"));
+}
+
+} // namespace
+} // namespace vantrel

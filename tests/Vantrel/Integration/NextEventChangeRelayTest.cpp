@@ -1,0 +1,135 @@
+#include "Vantrel/Integration/NextEventChangeRelay.h"
+
+#include "EventService/Store/InMemoryEventStore.h"
+#include "Platform/ManualExecutor.h"
+#include "Platform/SettingsStore.h"
+
+#include <gtest/gtest.h>
+
+namespace vantrel {
+namespace {
+
+using AccessState = EventSnapshot::AccessState;
+
+const PlatformCalendar& utc()
+{
+    static const PlatformCalendar calendar = PlatformCalendar::gregorian(PlatformTimeZone::utc());
+    return calendar;
+}
+
+Instant at(int y, int m, int d, int h = 0, int min = 0)
+{
+    return utc().instant(y, m, d, h, min).value();
+}
+
+const Instant origin = at(2026, 3, 10, 9);
+
+struct Harness {
+    std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
+    std::shared_ptr<ManualExecutor> serviceQueue = std::make_shared<ManualExecutor>(clock);
+    ManualExecutor main{clock};
+    MemorySettingsStore settings;
+    std::shared_ptr<InMemoryEventStore> store;
+    std::unique_ptr<EventService> service;
+
+    explicit Harness(AccessState events = AccessState::fullAccess)
+    {
+        const ServiceClock serviceClock = ServiceClock::fake(clock, origin);
+        store = std::make_shared<InMemoryEventStore>(
+            utc(), events, AccessState::fullAccess,
+            std::vector<CalendarInfo>{CalendarInfo{"work", "Work", RGBAColor::neutral, "Local",
+                                                   CalendarInfo::SourceKind::local, true, false}},
+            serviceClock.now);
+        EventService::Configuration configuration;
+        configuration.store = store;
+        configuration.settings = &settings;
+        configuration.clock = serviceClock;
+        configuration.makeCalendar = [] { return utc(); };
+        configuration.executor = serviceQueue;
+        service = std::make_unique<EventService>(std::move(configuration));
+    }
+
+    void run()
+    {
+        for (int i = 0; i < 10 && (serviceQueue->runUntilIdle() + main.runUntilIdle()) > 0; ++i) {
+        }
+    }
+
+    void seed(const std::string& title, Instant start, Instant end)
+    {
+        EventRecord record;
+        record.calendarIdentifier = "work";
+        record.title = title;
+        record.start = start;
+        record.end = end;
+        store->seedEvent(record);
+    }
+};
+
+TEST(NextEventChangeRelayTest, AsksAgainAfterEachNewSnapshotWithTheModelAlreadyUpdated)
+{
+    Harness h;
+    EventSnapshotModel model(*h.service, h.main, utc(), origin);
+    std::vector<std::int64_t> seen;
+    NextEventChangeRelay relay(model, h.main, [&] { seen.push_back(model.snapshot()->generation()); });
+    h.run();
+    const auto before = seen.size(); // the service's placeholder, when it differs from ours
+    model.show(DayRange::single(DayDate::containing(origin, utc())));
+    h.run();
+    model.refresh();
+    h.run();
+    ASSERT_EQ(seen.size(), before + 2);
+    EXPECT_EQ(seen[before], 1);
+    EXPECT_EQ(seen[before + 1], 2);
+}
+
+TEST(NextEventChangeRelayTest, SnapshotSourceGivesTheItemsThatStartOnTodayAndTomorrow)
+{
+    Harness h;
+    h.seed("Lunch", at(2026, 3, 10, 12), at(2026, 3, 10, 13));
+    h.seed("Late", at(2026, 3, 10, 23, 30), at(2026, 3, 11, 0, 30));
+    h.seed("Breakfast", at(2026, 3, 11, 8), at(2026, 3, 11, 9));
+    h.seed("Old", at(2026, 3, 9, 8), at(2026, 3, 9, 9));
+    EventSnapshotModel model(*h.service, h.main, utc(), origin);
+    model.show(
+        DayRange{DayDate::containing(origin, utc()).addingDays(-1), DayDate::containing(origin, utc()).addingDays(2)});
+    h.run();
+    SnapshotNextEvents source(model, [] { return utc(); });
+    std::vector<std::string> titles;
+    source.nextEventItems(at(2026, 3, 10, 22), [&](std::vector<DayItem> items) {
+        for (const auto& item : items)
+            titles.push_back(item.title);
+    });
+    EXPECT_EQ(titles, (std::vector<std::string>{"Lunch", "Late", "Breakfast"}));
+
+    Harness denied(AccessState::denied);
+    denied.seed("Lunch", at(2026, 3, 10, 12), at(2026, 3, 10, 13));
+    EventSnapshotModel deniedModel(*denied.service, denied.main, utc(), origin);
+    denied.run();
+    SnapshotNextEvents none(deniedModel, [] { return utc(); });
+    bool answered = false;
+    none.nextEventItems(at(2026, 3, 10, 10), [&](std::vector<DayItem> items) {
+        answered = true;
+        EXPECT_TRUE(items.empty());
+    });
+    EXPECT_TRUE(answered);
+}
+
+TEST(NextEventChangeRelayTest, SampleMeetingsAreFixed)
+{
+    const SampleNextEvents sample(at(2026, 3, 10, 10), utc());
+    const auto items = sample.items();
+    ASSERT_EQ(items.size(), 3u);
+    EXPECT_EQ(items[0].title, "Standup");
+    EXPECT_TRUE(items[0].meetingLink);
+    EXPECT_EQ(items[1].title.size(), 53u);
+    EXPECT_FALSE(items[1].meetingLink);
+    EXPECT_EQ(items[1].start, at(2026, 3, 10, 10, 50));
+    EXPECT_EQ(items[2].end, at(2026, 3, 10, 13, 30));
+    EXPECT_EQ(sample.items(), items);
+    NoNextEvents nothing;
+    nothing.nextEventItems(origin, [](std::vector<DayItem> got) { EXPECT_TRUE(got.empty()); });
+}
+
+} // namespace
+} // namespace vantrel

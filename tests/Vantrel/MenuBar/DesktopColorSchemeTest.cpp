@@ -1,0 +1,61 @@
+#include "Vantrel/MenuBar/DesktopColorScheme.h"
+
+#include "support/PrivateEdsSession.h"
+#include "support/TestStatusNotifierWatcher.h"
+
+#include <QApplication>
+#include <QDBusVirtualObject>
+
+#include <gtest/gtest.h>
+
+namespace vantrel {
+namespace {
+
+// A settings portal that knows one value.
+class FakePortal final : public QDBusVirtualObject {
+public:
+    explicit FakePortal(uint scheme) : scheme_(scheme) {}
+    QString introspect(const QString&) const override { return {}; }
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override
+    {
+        if (message.member() != QStringLiteral("Read"))
+            return false;
+        const QVariant inner = QVariant::fromValue(QDBusVariant(QVariant::fromValue(scheme_)));
+        connection.send(message.createReply(QVariant::fromValue(QDBusVariant(inner))));
+        return true;
+    }
+
+private:
+    uint scheme_;
+};
+
+TEST(DesktopColorSchemeTest, ReadsThePortalAndChoosesTheInk)
+{
+    PrivateEdsSession session("vantrel-scheme");
+    ASSERT_TRUE(session.startBus());
+    int argc = 1;
+    char name[] = "DesktopColorSchemeTest";
+    char* argv[] = {name, nullptr};
+    QApplication app(argc, argv);
+    const QString address = QString::fromLocal8Bit(qgetenv("DBUS_SESSION_BUS_ADDRESS"));
+    {
+        auto portalBus = QDBusConnection::connectToBus(address, QStringLiteral("portal"));
+        FakePortal portal(2);
+        ASSERT_TRUE(portalBus.registerVirtualObject(QStringLiteral("/org/freedesktop/portal/desktop"), &portal));
+        ASSERT_TRUE(portalBus.registerService(QStringLiteral("org.freedesktop.portal.Desktop")));
+        DesktopColorScheme scheme(QDBusConnection::connectToBus(address, QStringLiteral("app")));
+        ASSERT_TRUE(waitUntil([&] { return scheme.scheme() != DesktopColorScheme::Scheme::unknown; }));
+        EXPECT_EQ(scheme.scheme(), DesktopColorScheme::Scheme::light);
+        EXPECT_EQ(DesktopColorScheme::ink(scheme.scheme()), QColor(0x1f, 0x1f, 0x1f));
+        portalBus.unregisterService(QStringLiteral("org.freedesktop.portal.Desktop"));
+        portalBus.unregisterObject(QStringLiteral("/org/freedesktop/portal/desktop"));
+    }
+    QDBusConnection::disconnectFromBus(QStringLiteral("portal"));
+    QDBusConnection::disconnectFromBus(QStringLiteral("app"));
+    EXPECT_EQ(DesktopColorScheme::ink(DesktopColorScheme::Scheme::unknown), QColor(Qt::white));
+    EXPECT_EQ(DesktopColorScheme::ink(DesktopColorScheme::fromPortalValue(1)), QColor(Qt::white));
+    EXPECT_EQ(DesktopColorScheme::fromPortalValue(0), DesktopColorScheme::Scheme::unknown);
+}
+
+} // namespace
+} // namespace vantrel

@@ -1,0 +1,153 @@
+#include "Vantrel/MenuBar/TitleComposer.h"
+#include "Vantrel/MenuBar/WidthPolicy.h"
+
+#include <QApplication>
+
+#include <gtest/gtest.h>
+
+namespace vantrel {
+namespace {
+
+using Plan = MenuBarTitlePlan;
+
+class TitleComposerTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        static int argc = 1;
+        static char name[] = "TitleComposerTest";
+        static char* argv[] = {name, nullptr};
+        app_ = std::make_unique<QApplication>(argc, argv);
+    }
+    static void TearDownTestSuite() { app_.reset(); }
+    static inline std::unique_ptr<QApplication> app_;
+
+    static Plan::NextEvent next(std::string title, std::string suffix, std::string prefix = "")
+    {
+        Plan::NextEvent event{};
+        event.title = std::move(title);
+        event.prefix = std::move(prefix);
+        event.suffix = std::move(suffix);
+        event.phase = Plan::NextEventPhase::upcoming;
+        return event;
+    }
+
+    static Plan::Options options(std::string pattern, std::optional<Plan::SecondClock> second = std::nullopt)
+    {
+        return Plan::Options{Plan::IconStyle::filled,
+                             false,
+                             false,
+                             false,
+                             std::move(pattern),
+                             false,
+                             Plan::NextEventWindow::threeHours,
+                             Plan::NextEventWidth::regular,
+                             false,
+                             true,
+                             std::move(second),
+                             600};
+    }
+};
+
+TEST_F(TitleComposerTest, PartsComeInOrderWithTwoSpaces)
+{
+    TitleComposer composer(QApplication::font(), 0);
+    Plan plan;
+    plan.iconText = "14";
+    EXPECT_FALSE(composer.title(plan, TitleComposer::videoGlyph, 180));
+    plan.clock = "10:41";
+    EXPECT_EQ(composer.title(plan, TitleComposer::videoGlyph, 180), QStringLiteral("10:41"));
+    plan.secondClock = "11:41 Paris";
+    EXPECT_EQ(composer.title(plan, TitleComposer::videoGlyph, 180), QStringLiteral("10:41  11:41 Paris"));
+
+    Plan meeting;
+    meeting.showsVideoGlyph = true;
+    meeting.nextEvent = next("Standup", " in 5m");
+    EXPECT_EQ(composer.title(meeting, TitleComposer::videoGlyph, 180),
+              TitleComposer::videoGlyph + QStringLiteral("\u2009Standup in 5m"));
+    meeting.clock = "10:41";
+    EXPECT_EQ(composer.title(meeting, std::nullopt, 180), QStringLiteral("10:41  Standup in 5m"));
+    meeting.nextEvent.reset();
+    EXPECT_EQ(composer.title(meeting, TitleComposer::videoGlyph, 180),
+              QStringLiteral("10:41  ") + TitleComposer::videoGlyph);
+}
+
+TEST_F(TitleComposerTest, FittingShortensOnlyTheTitle)
+{
+    TitleComposer composer(QApplication::font(), 0);
+    const auto event = next("Design review with the whole platform team and guests", " in 5m");
+    const QString full = QString::fromStdString(event.text());
+    EXPECT_EQ(composer.fitted(event, composer.width(full)), full);
+    const QString shorter = composer.fitted(event, composer.width(full) - 1);
+    EXPECT_TRUE(shorter.endsWith(QStringLiteral("\u2026 in 5m"))) << shorter.toStdString();
+    EXPECT_LE(composer.width(shorter), composer.width(full) - 1);
+    EXPECT_FALSE(shorter.contains(QStringLiteral(" \u2026")));
+    EXPECT_EQ(composer.fitted(event, 1), QStringLiteral("\u2026 in 5m"));
+}
+
+TEST_F(TitleComposerTest, WidestClockIsMemoisedAndSpokenTextsRoundUp)
+{
+    TitleComposer composer(QApplication::font(), 0);
+    const auto zone = PlatformTimeZone::utc();
+    const Plan::Context context(options("HH:mm"), Plan::Strings::english, "en_US", PlatformCalendar::gregorian(zone),
+                                zone);
+    composer.prepare(context);
+    EXPECT_EQ(composer.widestClockTitle(context), QStringLiteral("23:59"));
+    const int measured = composer.measurements();
+    EXPECT_EQ(composer.widestClockTitle(context), QStringLiteral("23:59"));
+    EXPECT_EQ(composer.measurements(), measured);
+    composer.baselineOffset = 1;
+    composer.widestClockTitle(context);
+    EXPECT_GT(composer.measurements(), measured);
+
+    const Plan::Context none(options(""), Plan::Strings::english, "en_US", PlatformCalendar::gregorian(zone), zone);
+    EXPECT_FALSE(composer.widestClockTitle(none));
+
+    EXPECT_EQ(composer.spoken(30), "1 minute");
+    EXPECT_EQ(composer.spoken(61), "2 minutes");
+    EXPECT_EQ(composer.spoken(-5), "1 minute");
+    EXPECT_EQ(composer.spoken(3900), "1 hour, 5 minutes");
+}
+
+TEST_F(TitleComposerTest, WidthPolicyFixesOnlyClockTitles)
+{
+    Plan plan;
+    EXPECT_FALSE(WidthPolicy::wantsFixedLength(plan));
+    plan.clock = "10:41";
+    EXPECT_TRUE(WidthPolicy::wantsFixedLength(plan));
+    plan.secondClock = "11:41";
+    EXPECT_TRUE(WidthPolicy::wantsFixedLength(plan));
+    plan.showsVideoGlyph = true;
+    EXPECT_FALSE(WidthPolicy::wantsFixedLength(plan));
+    EXPECT_EQ(WidthPolicy::labelGuide(plan, "x", QStringLiteral("23:59")), QStringLiteral("x"));
+    plan.showsVideoGlyph = false;
+    EXPECT_EQ(WidthPolicy::labelGuide(plan, "x", QStringLiteral("23:59")), QStringLiteral("23:59"));
+
+    int measures = 0;
+    int realAsked = 0;
+    WidthPolicy policy([&](QSize image, const QString& title) {
+        ++measures;
+        return image.width() + 10.0 * static_cast<double>(title.size());
+    });
+    const auto widest = [] { return std::optional(QStringLiteral("23:59")); };
+    EXPECT_EQ(policy.length(plan, QSize(20, 16), "10:41", widest,
+                            [&] {
+                                ++realAsked;
+                                return 76.0;
+                            }),
+              76.0);
+    EXPECT_EQ(policy.length(plan, QSize(20, 16), "10:42", widest,
+                            [&] {
+                                ++realAsked;
+                                return 76.0;
+                            }),
+              76.0);
+    EXPECT_EQ(measures, 2);
+    EXPECT_EQ(realAsked, 1);
+    // A real width below the measured title: no padding, not remembered.
+    EXPECT_EQ(policy.length(plan, QSize(30, 16), "10:41", widest, [] { return 10.0; }), 80.0);
+    EXPECT_EQ(policy.measuredCount(), 1u);
+}
+
+} // namespace
+} // namespace vantrel

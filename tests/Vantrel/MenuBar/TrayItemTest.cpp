@@ -1,0 +1,186 @@
+#include "Vantrel/MenuBar/TrayItem.h"
+
+#include "support/PrivateEdsSession.h"
+#include "support/TestStatusNotifierWatcher.h"
+
+#include <QApplication>
+
+#include <gtest/gtest.h>
+
+namespace vantrel {
+namespace {
+
+class TrayItemTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        session_ = std::make_unique<PrivateEdsSession>("vantrel-tray");
+        ASSERT_TRUE(session_->startBus());
+        static int argc = 1;
+        static char name[] = "TrayItemTest";
+        static char* argv[] = {name, nullptr};
+        app_ = std::make_unique<QApplication>(argc, argv);
+        registerDBusTrayTypes();
+    }
+    static void TearDownTestSuite()
+    {
+        app_.reset();
+        session_.reset();
+    }
+
+    // A connection of its own for each role, as separate processes would have.
+    static QDBusConnection connect(const QString& name)
+    {
+        return QDBusConnection::connectToBus(QString::fromLocal8Bit(qgetenv("DBUS_SESSION_BUS_ADDRESS")), name);
+    }
+
+    void TearDown() override
+    {
+        for (const auto& name : names_)
+            QDBusConnection::disconnectFromBus(name);
+    }
+
+    QDBusConnection fresh(const QString& role)
+    {
+        const QString name = role + QString::number(++counter_);
+        names_.append(name);
+        return connect(name);
+    }
+
+    static QImage square(int size, QColor color)
+    {
+        QImage image(size, size, QImage::Format_ARGB32);
+        image.fill(color);
+        return image;
+    }
+
+    static inline std::unique_ptr<PrivateEdsSession> session_;
+    static inline std::unique_ptr<QApplication> app_;
+    static inline int counter_ = 0;
+    QStringList names_;
+};
+
+TEST_F(TrayItemTest, RegistersWithTheWatcherAndServesItsProperties)
+{
+    TestStatusNotifierWatcher watcher(fresh("watcher"));
+    ASSERT_TRUE(watcher.start());
+    TrayItem item(fresh("item"), [] { return false; });
+    ASSERT_TRUE(waitUntil([&] { return item.host() == TrayItem::Host::statusNotifier; }));
+    ASSERT_EQ(watcher.items, QStringList{item.statusNotifier().serviceName()});
+
+    QList<QImage> icons;
+    for (const int size : {16, 22, 24, 32, 48, 44})
+        icons.append(square(size, QColor(255, 0, 0, 128)));
+    item.setIcons(icons);
+    item.setLabel(QStringLiteral("10:41"), QStringLiteral("00:00"));
+    item.setToolTip(QStringLiteral("10:41"), QStringLiteral("Monday, December 14, 2026"));
+
+    TrayClient client(fresh("client"), item.statusNotifier().serviceName());
+    const auto pixmaps = client.pixmaps();
+    ASSERT_EQ(pixmaps.size(), 6);
+    for (qsizetype i = 0; i < pixmaps.size(); ++i) {
+        EXPECT_EQ(pixmaps[i].width, icons[i].width());
+        EXPECT_EQ(pixmaps[i].height, icons[i].height());
+        ASSERT_EQ(pixmaps[i].data.size(), icons[i].width() * icons[i].height() * 4);
+        // ARGB32 in network byte order: alpha first.
+        EXPECT_EQ(static_cast<unsigned char>(pixmaps[i].data[0]), 128);
+        EXPECT_EQ(static_cast<unsigned char>(pixmaps[i].data[1]), 255);
+        EXPECT_EQ(static_cast<unsigned char>(pixmaps[i].data[2]), 0);
+    }
+    EXPECT_EQ(client.label(), QStringLiteral("10:41"));
+    EXPECT_EQ(client.guide(), QStringLiteral("00:00"));
+    const auto tip = client.toolTip();
+    EXPECT_EQ(tip.title, QStringLiteral("10:41"));
+    EXPECT_EQ(tip.description, QStringLiteral("Monday, December 14, 2026"));
+    EXPECT_EQ(client.item(QStringLiteral("Menu")).value<QDBusObjectPath>().path(), QStringLiteral("/MenuBar"));
+    EXPECT_EQ(client.item(QStringLiteral("Id")).toString(), QStringLiteral("vantrel"));
+
+    // The same pictures again: nothing is sent.
+    const int signalsBefore = item.statusNotifier().iconSignals();
+    item.setIcons(icons);
+    EXPECT_EQ(item.statusNotifier().iconSignals(), signalsBefore);
+}
+
+TEST_F(TrayItemTest, ClicksAndMenuEntriesReachTheCallbacks)
+{
+    TestStatusNotifierWatcher watcher(fresh("watcher"));
+    ASSERT_TRUE(watcher.start());
+    TrayItem item(fresh("item"), [] { return false; });
+    std::vector<TrayPresenter::Click> clicks;
+    std::vector<int> chosen;
+    item.onClick = [&](TrayPresenter::Click click) { clicks.push_back(click); };
+    item.onMenuEntry = [&](int id) { chosen.push_back(id); };
+    ASSERT_TRUE(waitUntil([&] { return item.host() == TrayItem::Host::statusNotifier; }));
+
+    TrayClient client(fresh("client"), item.statusNotifier().serviceName());
+    EXPECT_EQ(client.itemCall(QStringLiteral("Activate")).type(), QDBusMessage::ReplyMessage);
+    EXPECT_EQ(client.itemCall(QStringLiteral("SecondaryActivate")).type(), QDBusMessage::ReplyMessage);
+    EXPECT_EQ(clicks, (std::vector{TrayPresenter::Click::primary, TrayPresenter::Click::secondary}));
+
+    const auto root = client.layout();
+    std::vector<std::pair<int, QString>> shown;
+    for (const auto& child : root.children) {
+        const bool separator = child.properties.value(QStringLiteral("type")).toString() == QStringLiteral("separator");
+        shown.emplace_back(child.id, separator ? QStringLiteral("-") : child.properties.value("label").toString());
+    }
+    const std::vector<std::pair<int, QString>> expected{
+        {TrayMenu::title, QString()},
+        {TrayMenu::showCalendar, QStringLiteral("Show Calendar")},
+        {TrayMenu::separatorTop, QStringLiteral("-")},
+        {TrayMenu::settings, QStringLiteral("Settings\u2026")},
+        {TrayMenu::separatorBottom, QStringLiteral("-")},
+        {TrayMenu::checkForUpdates, QStringLiteral("Check for Updates\u2026")},
+        {TrayMenu::quit, QStringLiteral("Quit Vantrel")},
+    };
+    EXPECT_EQ(shown, expected);
+    EXPECT_FALSE(root.children.front().properties.value(QStringLiteral("visible")).toBool());
+
+    for (const int id : {TrayMenu::showCalendar, TrayMenu::settings, TrayMenu::checkForUpdates, TrayMenu::quit,
+                         TrayMenu::separatorTop})
+        client.menuEvent(id);
+    EXPECT_EQ(chosen, (std::vector<int>{TrayMenu::showCalendar, TrayMenu::settings, TrayMenu::checkForUpdates,
+                                        TrayMenu::quit}));
+
+    // A retitled entry shows in the next layout.
+    auto menu = TrayMenu::standard();
+    menu.entry(TrayMenu::checkForUpdates)->label = QStringLiteral("Update to 1.2\u2026");
+    item.setMenu(menu);
+    EXPECT_EQ(client.layout().children.at(5).properties.value("label").toString(),
+              QStringLiteral("Update to 1.2\u2026"));
+}
+
+TEST_F(TrayItemTest, WithoutWatcherTheFallbackServesUntilAWatcherAppears)
+{
+    TrayItem item(fresh("item"), [] { return true; });
+    ASSERT_TRUE(waitUntil([&] { return item.hasAnswer(); }));
+    EXPECT_EQ(item.host(), TrayItem::Host::fallback);
+    ASSERT_NE(item.fallback(), nullptr);
+    EXPECT_TRUE(item.fallback()->isVisible());
+    item.setToolTip(QStringLiteral("10:41"), QStringLiteral("Monday"));
+    std::vector<int> chosen;
+    item.onMenuEntry = [&](int id) { chosen.push_back(id); };
+    const auto actions = item.fallback()->menu().actions();
+    ASSERT_EQ(actions.size(), 7);
+    EXPECT_EQ(actions.at(1)->text(), QStringLiteral("Show Calendar"));
+    actions.at(3)->trigger();
+    EXPECT_EQ(chosen, std::vector<int>{TrayMenu::settings});
+
+    TestStatusNotifierWatcher watcher(fresh("watcher"));
+    ASSERT_TRUE(watcher.start());
+    ASSERT_TRUE(waitUntil([&] { return item.host() == TrayItem::Host::statusNotifier; }));
+    EXPECT_EQ(watcher.items, QStringList{item.statusNotifier().serviceName()});
+    EXPECT_FALSE(item.fallback()->isVisible());
+    TrayClient client(fresh("client"), item.statusNotifier().serviceName());
+    EXPECT_EQ(client.toolTip().title, QStringLiteral("10:41"));
+}
+
+TEST_F(TrayItemTest, WithoutWatcherOrTrayTheItemWaitsQuietly)
+{
+    TrayItem item(fresh("item"), [] { return false; });
+    ASSERT_TRUE(waitUntil([&] { return item.hasAnswer(); }));
+    EXPECT_EQ(item.host(), TrayItem::Host::none);
+    EXPECT_EQ(item.fallback(), nullptr);
+}
+
+} // namespace
+} // namespace vantrel

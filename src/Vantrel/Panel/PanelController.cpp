@@ -227,6 +227,12 @@ void PanelController::activatePanel()
     panel_->activateWindow();
 }
 
+void PanelController::takeKey()
+{
+    if (isShown_)
+        activatePanel();
+}
+
 void PanelController::hide()
 {
     if (!isShown_)

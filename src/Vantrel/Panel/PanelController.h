@@ -144,6 +144,9 @@ public:
     // Applies the planned height to the visible panel.
     void applyHeight();
 
+    // Makes the visible panel the active window again (after a popover closed).
+    void takeKey();
+
     // Called by the window when its activation changed.
     void activationChanged();
 

@@ -361,8 +361,9 @@ TEST_F(PanelControllerTest, MenusPerItemKind)
                                                                                {"-", true},
                                                                                {"Delete…", false}}));
     for (const auto& row : model->agendaRows()) {
-        if (!row.item())
+        if (!row.item()) {
             EXPECT_EQ(controller->rowMenu(row), nullptr);
+        }
     }
 }
 

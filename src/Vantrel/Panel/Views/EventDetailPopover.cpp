@@ -341,9 +341,7 @@ void EventDetailPopover::build()
     const QFont body = PanelPalette::font(m.popoverBodyFont());
     const QFont secondary = PanelPalette::font(m.secondaryFont());
 
-    QPalette framePalette = palette();
-    framePalette.setColor(QPalette::Window, pal.windowBackground);
-    framePalette.setColor(QPalette::WindowText, pal.label);
+    QPalette framePalette = pal.qtPalette();
     framePalette.setColor(QPalette::Base, pal.windowBackground);
     setPalette(framePalette);
     setAutoFillBackground(true);

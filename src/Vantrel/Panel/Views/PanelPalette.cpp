@@ -56,6 +56,56 @@ PanelPalette PanelPalette::matching(const QPalette& palette, const QColor& accen
     return palette.color(QPalette::Window).lightnessF() < 0.5 ? dark(accent) : light(accent);
 }
 
+namespace {
+
+// The colour as it shows over the background, without transparency.
+QColor over(const QColor& top, const QColor& bottom)
+{
+    const QColor t = top.toRgb();
+    const QColor b = bottom.toRgb();
+    const float a = t.alphaF();
+    return QColor::fromRgbF(t.redF() * a + b.redF() * (1 - a), t.greenF() * a + b.greenF() * (1 - a),
+                            t.blueF() * a + b.blueF() * (1 - a), 1.0f);
+}
+
+} // namespace
+
+QPalette PanelPalette::qtPalette() const
+{
+    QPalette p;
+    const QColor text = over(label, windowBackground);
+    const QColor button = isDark ? windowBackground.lighter(135) : windowBackground.lighter(106);
+    const QColor base = isDark ? windowBackground.darker(120) : QColor(Qt::white);
+    for (const auto group : {QPalette::Active, QPalette::Inactive}) {
+        p.setColor(group, QPalette::Window, windowBackground);
+        p.setColor(group, QPalette::WindowText, text);
+        p.setColor(group, QPalette::Base, base);
+        p.setColor(group, QPalette::AlternateBase, button);
+        p.setColor(group, QPalette::Text, text);
+        p.setColor(group, QPalette::Button, button);
+        p.setColor(group, QPalette::ButtonText, text);
+        p.setColor(group, QPalette::BrightText, Qt::white);
+        p.setColor(group, QPalette::Highlight, accent);
+        p.setColor(group, QPalette::HighlightedText, Qt::white);
+        p.setColor(group, QPalette::Link, link);
+        p.setColor(group, QPalette::PlaceholderText, over(tertiary, windowBackground));
+        p.setColor(group, QPalette::ToolTipBase, button);
+        p.setColor(group, QPalette::ToolTipText, text);
+        p.setColor(group, QPalette::Light, button.lighter(120));
+        p.setColor(group, QPalette::Midlight, button.lighter(110));
+        p.setColor(group, QPalette::Mid, over(quaternary, windowBackground).darker(110));
+        p.setColor(group, QPalette::Dark, over(tertiary, windowBackground));
+        p.setColor(group, QPalette::Shadow, QColor(0, 0, 0, 80));
+    }
+    p.setColor(QPalette::Disabled, QPalette::WindowText, over(tertiary, windowBackground));
+    p.setColor(QPalette::Disabled, QPalette::Text, over(tertiary, windowBackground));
+    p.setColor(QPalette::Disabled, QPalette::ButtonText, over(tertiary, windowBackground));
+    p.setColor(QPalette::Disabled, QPalette::Window, windowBackground);
+    p.setColor(QPalette::Disabled, QPalette::Button, button);
+    p.setColor(QPalette::Disabled, QPalette::Base, base);
+    return p;
+}
+
 QColor PanelPalette::primary(double opacity) const
 {
     return withAlpha(isDark ? Qt::white : Qt::black, opacity);

@@ -32,6 +32,10 @@ struct PanelPalette {
     // Light or dark by the lightness of the palette's window colour.
     static PanelPalette matching(const QPalette& palette, const QColor& accent);
 
+    // A Qt palette of these colours for the standard controls inside the
+    // panel (buttons, fields, scroll bars, menus).
+    QPalette qtPalette() const;
+
     // The primary colour (black in light, white in dark) at an opacity.
     QColor primary(double opacity) const;
     // A calendar colour at full alpha, blended 30 % toward the label colour

@@ -52,6 +52,7 @@ PanelView::PanelView(PanelModel& model, PanelActions& actions, PanelViewHooks ho
 {
     setAttribute(Qt::WA_TranslucentBackground);
     setAccessibleName(QStringLiteral("Vantrel"));
+    setPalette(palette_.qtPalette());
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -127,6 +128,7 @@ void PanelView::setPanelPalette(PanelPalette palette)
     if (palette == palette_)
         return;
     palette_ = std::move(palette);
+    setPalette(palette_.qtPalette());
     refresh(~PanelModel::Changes{0});
     update();
 }

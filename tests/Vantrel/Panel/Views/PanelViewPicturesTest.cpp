@@ -146,8 +146,20 @@ TEST_F(PanelViewPicturesTest, DetailPopoverAndTooltip)
                 }
             }
         ASSERT_NE(richest, nullptr);
+        // Filled out with the parts the sample detail lacks, to see every section.
+        PanelEventDetail detail = f.source->detail(*richest);
+        if (detail.attendees.empty())
+            for (const char* name : {"Ada Lovelace", "Grace Hopper", "Alan Turing", "Katherine Johnson"})
+                detail.attendees.push_back({name,
+                                            detail.attendees.empty() ? DayItem::ParticipationStatus::accepted
+                                                                     : DayItem::ParticipationStatus::tentative,
+                                            detail.attendees.empty(), false});
+        if (!detail.recurrenceDescription)
+            detail.recurrenceDescription = "Every weekday";
+        detail.timeZoneIdentifier = "America/Los_Angeles";
+        detail.canRespond = true;
         EventDetailPopover popover;
-        popover.show(f.source->detail(*richest), QRect(400, 100, 300, 40),
+        popover.show(detail, QRect(400, 100, 300, 40),
                      DetailContext{f.model->formatting(), f.model->today(), PanelMetrics::medium, palette,
                                    f.model->calendar(richest->calendarIdentifier)},
                      DetailActions{});

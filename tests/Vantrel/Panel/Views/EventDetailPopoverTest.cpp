@@ -339,8 +339,9 @@ TEST(NotesRenderer, SeededRandomHtmlNeverLeaksTagsOrLoadsAnything)
             for (auto it = b.begin(); !it.atEnd(); ++it) {
                 const QTextCharFormat f = it.fragment().charFormat();
                 EXPECT_FALSE(f.isImageFormat()) << notes;
-                if (f.isAnchor())
+                if (f.isAnchor()) {
                     EXPECT_TRUE(f.anchorHref().startsWith(QStringLiteral("https:"))) << notes;
+                }
             }
     }
 }

@@ -95,8 +95,9 @@ TEST_P(MonthGridHitTest, EveryCellIsHitHoveredAndSelectedAtItsCentreAndCorners)
     // Header, week column and handle row hit no day.
     EXPECT_FALSE(view.cellAt(QPointF(g.firstColumnX() + 5, g.headerHeight - 1)));
     EXPECT_FALSE(view.cellAt(QPointF(g.gridBottom() + 1, g.gridBottom() + 3)));
-    if (c.weekNumbers)
+    if (c.weekNumbers) {
         EXPECT_FALSE(view.cellAt(QPointF(g.inset + 2, g.headerHeight + 5)));
+    }
     // Leaving the grid reports no day.
     moveMouse(&view, QPointF(g.firstColumnX() + 5, 2), t);
     EXPECT_FALSE(r.hovers.back().has_value());
@@ -109,7 +110,7 @@ INSTANTIATE_TEST_SUITE_P(
                       GridCase{"ten rows, week numbers", day(2025, 3, 1), 10, true, PanelMetrics::medium},
                       GridCase{"ten rows, week numbers, small", day(2025, 2, 1), 10, true, PanelMetrics::small},
                       GridCase{"six rows, large, no week numbers", day(2025, 6, 1), 6, false, PanelMetrics::large}),
-    [](const auto& info) { return std::to_string(info.index); });
+    [](const ::testing::TestParamInfo<GridCase>& param) { return std::to_string(param.index); });
 
 TEST_F(MonthGridViewTest, GeometryMatchesTheColumnRule)
 {

@@ -18,6 +18,8 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 
+#include <xcb/xcb.h>
+
 #include <cmath>
 #include <cstdlib>
 #include <sstream>
@@ -221,10 +223,51 @@ void PanelController::show(std::optional<QRect> anchor)
     });
 }
 
+namespace {
+
+// Asks the window manager to activate the window as a pager would (source
+// indication 2): a tray click carries no X timestamp, so an ordinary request
+// may be refused by focus-stealing prevention.
+void requestActivation(QWidget& window)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return;
+    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    if (!connection)
+        return;
+    static xcb_atom_t activeWindow = XCB_ATOM_NONE;
+    if (activeWindow == XCB_ATOM_NONE) {
+        static const char name[] = "_NET_ACTIVE_WINDOW";
+        const auto cookie = xcb_intern_atom(connection, 0, sizeof name - 1, name);
+        if (auto* reply = xcb_intern_atom_reply(connection, cookie, nullptr)) {
+            activeWindow = reply->atom;
+            std::free(reply);
+        }
+    }
+    const xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
+    if (activeWindow == XCB_ATOM_NONE || !screens.rem)
+        return;
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = static_cast<xcb_window_t>(window.winId());
+    event.type = activeWindow;
+    event.data.data32[0] = 2; // from a pager
+    event.data.data32[1] = XCB_CURRENT_TIME;
+    xcb_send_event(connection, 0, screens.data->root,
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&event));
+    xcb_flush(connection);
+}
+
+} // namespace
+
 void PanelController::activatePanel()
 {
     panel_->raise();
     panel_->activateWindow();
+    requestActivation(*panel_);
 }
 
 void PanelController::takeKey()

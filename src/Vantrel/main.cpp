@@ -13,8 +13,11 @@
 #include <QApplication>
 
 #include <cstdio>
+#include <cstdlib>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -31,22 +34,46 @@ int main(int argc, char** argv)
 {
     using namespace vantrel;
 
-    JsonFileSettingsStore settings(JsonFileSettingsStore::defaultDirectory(), "vantrel");
-    AppSettings::registerDefaults(settings);
-    ComposerDefaults::registerDefaults(settings);
-
     std::vector<std::string> arguments;
     for (int i = 1; i < argc; ++i) {
         arguments.emplace_back(argv[i]);
     }
     CommandLineParse parsed = CommandLine::parse(arguments, LaunchOptions::fromEnvironment());
 
-    switch (parsed.outcome) {
-    case CommandLineParse::Outcome::exit:
+    // Help and argument errors need no settings: they never touch the file.
+    if (parsed.outcome == CommandLineParse::Outcome::exit) {
         writeTo(stdout, parsed.standardOutput);
         writeTo(stderr, parsed.standardError);
         return parsed.exitStatus;
-    case CommandLineParse::Outcome::runActions: {
+    }
+
+    // Qt would abort without a display: say so in one line instead.
+    if (parsed.outcome == CommandLineParse::Outcome::launch) {
+        if (auto problem = CommandLine::missingGraphicalSession(std::getenv("QT_QPA_PLATFORM"), std::getenv("DISPLAY"),
+                                                                std::getenv("WAYLAND_DISPLAY"))) {
+            writeTo(stderr, *problem + "\n");
+            return 1;
+        }
+    }
+
+    // One-shot commands collect the store's problem lines and print them
+    // with their own output; the running application logs them at once.
+    std::mutex problemsMutex;
+    std::vector<std::string> problems;
+    const bool collectProblems = parsed.outcome == CommandLineParse::Outcome::runActions;
+    JsonFileSettingsStore settings(JsonFileSettingsStore::defaultDirectory(), "vantrel",
+                                   [&problemsMutex, &problems, collectProblems](const std::string& line) {
+                                       if (!collectProblems) {
+                                           writeTo(stderr, line + "\n");
+                                           return;
+                                       }
+                                       std::lock_guard lock(problemsMutex);
+                                       problems.push_back(line);
+                                   });
+    AppSettings::registerDefaults(settings);
+    ComposerDefaults::registerDefaults(settings);
+
+    if (parsed.outcome == CommandLineParse::Outcome::runActions) {
         CommandLineContext context{
             settings,
             [](std::string_view text) { writeTo(stdout, text); },
@@ -54,11 +81,12 @@ int main(int argc, char** argv)
             [&settings](std::int64_t days) {
                 return EventDumpCommand::run(days, settings, [](std::string_view text) { writeTo(stdout, text); });
             },
+            [&problemsMutex, &problems] {
+                std::lock_guard lock(problemsMutex);
+                return std::exchange(problems, {});
+            },
         };
         return CommandLine::run(parsed.actions, context);
-    }
-    case CommandLineParse::Outcome::launch:
-        break;
     }
 
     Log::setEnabled(parsed.options.debugLogging);

@@ -150,8 +150,7 @@ TEST(EventPanelDataSourceTest, DetailArrivesWithAttendeesAndRule)
     standup.start = at(2026, 3, 10, 9, 30);
     standup.end = at(2026, 3, 10, 9, 45);
     standup.timeZone = PlatformTimeZone::named("Europe/Paris");
-    standup.recurrenceRule = RecurrenceRule(RecurrenceRule::Frequency::weekly, 1, Weekday::monday, {}, {}, {}, {}, {},
-                                            {}, RecurrenceRule::End::never());
+    standup.recurrenceRule = RecurrenceRule{.frequency = RecurrenceRule::Frequency::weekly};
     standup.organizer = person("Ada", "ADA@example.com", DayItem::ParticipationStatus::unknown);
     standup.attendees = {person("Grace", "grace@example.com", DayItem::ParticipationStatus::tentative),
                          person("Ada L.", "ada@example.com", DayItem::ParticipationStatus::accepted),

@@ -1,6 +1,7 @@
 #include "Vantrel/Panel/Model/PanelModel.h"
 
 #include "Platform/Log.h"
+#include "Platform/SystemEventSource.h"
 
 #include <algorithm>
 #include <utility>
@@ -347,13 +348,13 @@ void PanelModel::observeSystem()
 {
     if (systemEvents_ == nullptr)
         return;
-    systemSubscription_ =
+    systemSubscription_ = std::make_shared<SystemEventSource::Subscription>(
         systemEvents_->subscribe([weak = std::weak_ptr<Guard>(guard_), &main = main_](SystemEvent event) {
             main.post([weak, event] {
                 if (const auto guard = weak.lock())
                     guard->model->onSystemEvent(event);
             });
-        });
+        }));
 }
 
 void PanelModel::onSystemEvent(SystemEvent event)

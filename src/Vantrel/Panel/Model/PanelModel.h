@@ -28,7 +28,6 @@
 #include "CalendarCore/Time/Weekday.h"
 #include "Platform/Executor.h"
 #include "Platform/SettingsStore.h"
-#include "Platform/SystemEventSource.h"
 #include "Vantrel/Panel/Model/PanelDataSource.h"
 #include "Vantrel/Panel/Model/PanelSettings.h"
 
@@ -44,6 +43,9 @@
 #include <vector>
 
 namespace vantrel {
+
+class SystemEventSource;
+enum class SystemEvent;
 
 class PanelModel {
 public:
@@ -267,7 +269,9 @@ private:
     std::shared_ptr<Guard> guard_;
     PanelSignal::Connection changesConnection_;
     SettingsStore::Subscription settingsSubscription_;
-    SystemEventSource::Subscription systemSubscription_;
+    // The system-event connection, kept type-erased so that this header stays
+    // free of the signal header (whose emit() clashes with Qt's keyword).
+    std::shared_ptr<void> systemSubscription_;
 };
 
 } // namespace vantrel

@@ -1,0 +1,66 @@
+#pragma once
+
+// The panel's keys in the settings store, their registered defaults and the
+// typed readers that turn stored values into checked ones. Every reader
+// falls back to the default for a missing, mistyped or out-of-range value.
+
+#include "CalendarCore/Planning/PanelMetrics.h"
+#include "CalendarCore/Planning/PanelPositioner.h"
+#include "CalendarCore/Time/TimeZoneSet.h"
+#include "CalendarCore/Time/Weekday.h"
+#include "Platform/SettingsStore.h"
+
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <string_view>
+
+namespace vantrel {
+
+class PanelSettings {
+public:
+    PanelSettings() = delete;
+
+    enum class DotStyle { calendarColours, single, none };
+    static std::string_view rawValue(DotStyle style);
+    static std::optional<DotStyle> dotStyleFromRawValue(std::string_view raw);
+
+    struct Key {
+        static constexpr std::string_view size = "appearance.size";
+        static constexpr std::string_view firstWeekday = "appearance.firstWeekday";
+        static constexpr std::string_view highlightedWeekdays = "appearance.highlightedWeekdays";
+        static constexpr std::string_view showWeekNumbers = "appearance.showWeekNumbers";
+        static constexpr std::string_view gridRows = "appearance.gridRows";
+        static constexpr std::string_view dots = "appearance.dots";
+        static constexpr std::string_view timeZones = "appearance.timeZones";
+        static constexpr std::string_view agendaDays = "calendars.agendaDays";
+        static constexpr std::string_view showLocations = "calendars.showLocations";
+        static constexpr std::string_view showEmptyDays = "calendars.showEmptyDays";
+        static constexpr std::string_view showDeclined = "calendars.showDeclined";
+        static constexpr std::string_view hideFinished = "calendars.hideFinished";
+        static constexpr std::string_view showOverdue = "calendars.showOverdue";
+        static constexpr std::string_view overdueExpanded = "calendars.overdueExpanded";
+        static constexpr std::string_view showCompletedReminders = "calendars.showCompletedReminders";
+        static constexpr std::string_view pinned = "panel.pinned";
+        static constexpr std::string_view panelPosition = "general.panelPosition";
+    };
+
+    // Registers the defaults of the 17 keys.
+    static void registerDefaults(SettingsStore& store);
+
+    static PanelMetrics::SizeClass size(const SettingsStore& store);
+    static std::set<Weekday> highlightedWeekdays(const SettingsStore& store);
+    static SettingsWriteResult setHighlightedWeekdays(SettingsStore& store, const std::set<Weekday>& days);
+    static std::int64_t agendaDays(const SettingsStore& store); // 0, 1, 3, 7, 14 or 31
+    static DotStyle dots(const SettingsStore& store);
+    static TimeZoneSet timeZones(const SettingsStore& store); // at most 8 entries
+    static PanelPositioner::Policy panelPosition(const SettingsStore& store);
+    // 6...10; anything else is 6.
+    static std::int64_t gridRows(const SettingsStore& store);
+    // A stored 1...7, else none (the calendar's own first weekday).
+    static std::optional<Weekday> firstWeekday(const SettingsStore& store);
+    // A Boolean key; false when missing or not a Boolean.
+    static bool flag(const SettingsStore& store, std::string_view key);
+};
+
+} // namespace vantrel

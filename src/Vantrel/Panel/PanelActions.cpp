@@ -1,0 +1,18 @@
+#include "Vantrel/Panel/PanelActions.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+
+namespace vantrel {
+
+void PanelActions::beep()
+{
+    QApplication::beep();
+}
+
+void PanelActions::defaultQuit()
+{
+    QCoreApplication::quit();
+}
+
+} // namespace vantrel

@@ -1,0 +1,955 @@
+#include "Vantrel/Panel/PanelController.h"
+
+#include "Platform/Log.h"
+#include "Vantrel/Panel/Model/ItemClipboard.h"
+#include "Vantrel/Panel/PanelHelpers.h"
+#include "Vantrel/Panel/PanelKeyInput.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCursor>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPropertyAnimation>
+#include <QScreen>
+#include <QTextEdit>
+#include <QVBoxLayout>
+
+#include <xcb/xcb.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <sstream>
+
+namespace vantrel {
+
+struct PanelController::Guard {
+    PanelController* controller;
+};
+
+namespace {
+
+constexpr double repeatLapseSeconds = 3.0;
+constexpr double settleSeconds = 0.35;
+constexpr double todayAfterSeconds = 600.0;
+constexpr double detailRetrySeconds = 0.08;
+constexpr int fadeInMilliseconds = 120;
+constexpr int fadeOutMilliseconds = 100;
+
+std::string text(const QRect& r)
+{
+    std::ostringstream out;
+    out << "(" << r.x() << ", " << r.y() << ", " << r.width() << ", " << r.height() << ")";
+    return out.str();
+}
+
+std::string text(const Rect& r)
+{
+    std::ostringstream out;
+    out << "(" << r.x << ", " << r.y << ", " << r.width << ", " << r.height << ")";
+    return out.str();
+}
+
+Rect toRect(const QRect& r)
+{
+    return Rect{static_cast<double>(r.x()), static_cast<double>(r.y()), static_cast<double>(r.width()),
+                static_cast<double>(r.height())};
+}
+
+QRect toQRect(const Rect& r)
+{
+    return QRect(static_cast<int>(std::lround(r.x)), static_cast<int>(std::lround(r.y)),
+                 static_cast<int>(std::lround(r.width)), static_cast<int>(std::lround(r.height)));
+}
+
+bool environmentForced(const char* name)
+{
+    const char* value = std::getenv(name);
+    if (!value)
+        return false;
+    const std::string v(value);
+    return v == "1" || v == "true" || v == "yes" || v == "on";
+}
+
+double elapsedSeconds(Instant from, Instant to)
+{
+    return static_cast<double>((to - from).count()) / 1000.0;
+}
+
+} // namespace
+
+// --- The window
+
+CalendarPanel::CalendarPanel(PanelController& controller)
+    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), controller_(controller)
+{
+    setWindowTitle(QStringLiteral("Vantrel"));
+    setAccessibleName(QStringLiteral("Vantrel"));
+    setObjectName(QStringLiteral("CalendarPanel"));
+    setAttribute(Qt::WA_X11NetWmWindowTypeUtility);
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+void CalendarPanel::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange)
+        controller_.activationChanged();
+}
+
+void CalendarPanel::closeEvent(QCloseEvent* event)
+{
+    // Only hide() takes the panel off screen.
+    event->ignore();
+}
+
+// --- Construction
+
+PanelController::PanelController(Dependencies dependencies)
+    : model_(dependencies.model), settings_(dependencies.settings), main_(dependencies.main), undo_(dependencies.undo),
+      clock_(std::move(dependencies.clock)), reduceMotion_(std::move(dependencies.reduceMotion)),
+      screens_(std::move(dependencies.screens)), pointer_(std::move(dependencies.pointer)),
+      guard_(std::make_shared<Guard>(Guard{this}))
+{
+    if (!reduceMotion_)
+        reduceMotion_ = [] { return environmentForced("VANTREL_REDUCE_MOTION"); };
+    if (!screens_) {
+        screens_ = [] {
+            std::vector<PanelPlacement::Screen> result;
+            for (const QScreen* screen : QGuiApplication::screens())
+                result.push_back({toRect(screen->geometry()), toRect(screen->availableGeometry())});
+            return result;
+        };
+    }
+    if (!pointer_) {
+        pointer_ = []() -> std::optional<Point> {
+            const QPoint p = QCursor::pos();
+            return Point{static_cast<double>(p.x()), static_cast<double>(p.y())};
+        };
+    }
+    openMeeting = [](const MeetingLink& link) { return MeetingJoiner::join(link); };
+    openDay = [](DayDate day) { return CalendarAppOpener::open(day); };
+    panel_ = std::make_unique<CalendarPanel>(*this);
+    panel_->resize(static_cast<int>(model_.metrics().panelWidth()), 306);
+    setRootView([](PanelController&, QWidget* parent) {
+        auto* placeholder = new QLabel(QStringLiteral("Vantrel"), parent);
+        placeholder->setTextFormat(Qt::PlainText);
+        placeholder->setAlignment(Qt::AlignCenter);
+        return placeholder;
+    });
+
+    modelObserver_ = model_.addObserver([this](PanelModel::Changes) { scheduleHeightUpdate(); });
+    connect(qApp, &QGuiApplication::screenAdded, this, [this](QScreen*) { replace(); });
+    connect(qApp, &QGuiApplication::screenRemoved, this, [this](QScreen*) { replace(); });
+}
+
+PanelController::~PanelController()
+{
+    guard_.reset();
+    model_.removeObserver(modelObserver_);
+    if (repeatClear_ != 0)
+        main_.cancel(repeatClear_);
+    if (monitorInstalled_)
+        qApp->removeEventFilter(this);
+}
+
+void PanelController::setRootView(const RootViewFactory& factory)
+{
+    delete panel_->layout();
+    if (root_)
+        delete root_.data();
+    auto* layout = new QVBoxLayout(panel_.get());
+    layout->setContentsMargins(0, 0, 0, 0);
+    root_ = factory(*this, panel_.get());
+    if (root_)
+        layout->addWidget(root_);
+}
+
+bool PanelController::reduceMotion() const
+{
+    return reduceMotion_();
+}
+
+// --- Show and hide
+
+void PanelController::show(std::optional<QRect> anchor)
+{
+    const Instant now = clock_();
+    isShown_ = true;
+    ++visibilityGeneration_;
+    shownAt_ = now;
+
+    if (hiddenAt_ && elapsedSeconds(*hiddenAt_, now) > todayAfterSeconds) {
+        model_.refreshClock();
+        model_.select(model_.today());
+    } else {
+        model_.refreshClock();
+    }
+    hiddenAt_.reset();
+    model_.reload();
+    model_.setFocus(PanelKeyMap::Focus::grid);
+    model_.setFocusedRowID(std::nullopt);
+    model_.setTravelOffsetMinutes(0);
+    keyMap_.clearRepeatCount();
+
+    anchor_ = anchor;
+    const QRect frame = targetFrame(anchor);
+    frameTarget_ = frame;
+    panel_->setGeometry(frame);
+
+    if (!monitorInstalled_) {
+        qApp->installEventFilter(this);
+        monitorInstalled_ = true;
+    }
+
+    const bool immediate = reduceMotion();
+    panel_->setWindowOpacity(immediate ? 1.0 : 0.0);
+    panel_->show();
+    activatePanel();
+    if (!immediate) {
+        auto* fade = new QPropertyAnimation(panel_.get(), "windowOpacity", panel_.get());
+        fade->setDuration(fadeInMilliseconds);
+        fade->setStartValue(0.0);
+        fade->setEndValue(1.0);
+        fade->setEasingCurve(QEasingCurve::OutCubic);
+        fade->start(QAbstractAnimation::DeleteWhenStopped);
+    }
+    emit didShow();
+    Log::debug([&] {
+        return "panel shown at " + text(frame) + " (" + (immediate ? "no animation, Reduce Motion" : "animated") + ")";
+    });
+}
+
+namespace {
+
+// Asks the window manager to activate the window as a pager would (source
+// indication 2): a tray click carries no X timestamp, so an ordinary request
+// may be refused by focus-stealing prevention.
+void requestActivation(QWidget& window)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return;
+    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    if (!connection)
+        return;
+    static xcb_atom_t activeWindow = XCB_ATOM_NONE;
+    if (activeWindow == XCB_ATOM_NONE) {
+        static const char name[] = "_NET_ACTIVE_WINDOW";
+        const auto cookie = xcb_intern_atom(connection, 0, sizeof name - 1, name);
+        if (auto* reply = xcb_intern_atom_reply(connection, cookie, nullptr)) {
+            activeWindow = reply->atom;
+            std::free(reply);
+        }
+    }
+    const xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
+    if (activeWindow == XCB_ATOM_NONE || !screens.rem)
+        return;
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = static_cast<xcb_window_t>(window.winId());
+    event.type = activeWindow;
+    event.data.data32[0] = 2; // from a pager
+    event.data.data32[1] = XCB_CURRENT_TIME;
+    xcb_send_event(connection, 0, screens.data->root,
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&event));
+    xcb_flush(connection);
+}
+
+} // namespace
+
+void PanelController::activatePanel()
+{
+    panel_->raise();
+    panel_->activateWindow();
+    requestActivation(*panel_);
+}
+
+void PanelController::takeKey()
+{
+    if (isShown_)
+        activatePanel();
+}
+
+void PanelController::hide()
+{
+    if (!isShown_)
+        return;
+    isShown_ = false;
+    const int generation = ++visibilityGeneration_;
+    shownAt_.reset();
+
+    if (monitorInstalled_) {
+        qApp->removeEventFilter(this);
+        monitorInstalled_ = false;
+    }
+    if (hooks_.hideTooltip)
+        hooks_.hideTooltip();
+    if (hooks_.closeDetail)
+        hooks_.closeDetail();
+    if (hooks_.closeGoToDate)
+        hooks_.closeGoToDate();
+    model_.setTravelOffsetMinutes(0);
+    model_.setHoveredSpan(std::nullopt);
+    hiddenAt_ = clock_();
+
+    if (reduceMotion()) {
+        panel_->hide();
+        panel_->setWindowOpacity(1.0);
+    } else {
+        auto* fade = new QPropertyAnimation(panel_.get(), "windowOpacity", panel_.get());
+        fade->setDuration(fadeOutMilliseconds);
+        fade->setEndValue(0.0);
+        connect(fade, &QPropertyAnimation::finished, this, [this, generation] {
+            if (visibilityGeneration_ != generation)
+                return; // shown again meanwhile
+            panel_->hide();
+            panel_->setWindowOpacity(1.0);
+        });
+        fade->start(QAbstractAnimation::DeleteWhenStopped);
+    }
+    emit didHide();
+    Log::debug([] { return std::string("panel hidden"); });
+}
+
+void PanelController::toggle(std::optional<QRect> anchor)
+{
+    if (isShown_)
+        hide();
+    else
+        show(anchor);
+}
+
+bool PanelController::popoverShown() const
+{
+    return (hooks_.isDetailShown && hooks_.isDetailShown()) || (hooks_.isGoToDateShown && hooks_.isGoToDateShown());
+}
+
+void PanelController::activationChanged()
+{
+    if (!isShown_ || panel_->isActiveWindow())
+        return;
+    // After the change has been delivered, when the new active window is known.
+    main_.post([weak = std::weak_ptr<Guard>(guard_)] {
+        if (const auto guard = weak.lock())
+            guard->controller->resignedKey();
+    });
+}
+
+void PanelController::resignedKey()
+{
+    if (!isShown_ || panel_->isActiveWindow() || model_.isPinned() || popoverShown() || menusOpen_ > 0)
+        return;
+    QWidget* newKey = QApplication::activeWindow();
+    Log::debug([&] {
+        return "panel resigned key to " +
+               (newKey ? std::string(newKey->metaObject()->className()) : std::string("no window of ours"));
+    });
+    const bool settling =
+        shownAt_ && elapsedSeconds(*shownAt_, clock_()) < settleSeconds &&
+        (!newKey || (newKey != panel_.get() && newKey->windowFlags().testFlag(Qt::FramelessWindowHint)));
+    if (settling) {
+        Log::debug([] { return std::string("panel: key lost while the opening click settled, taking it back"); });
+        activatePanel();
+        return;
+    }
+    hide();
+}
+
+// --- Placement and height
+
+QRect PanelController::targetFrame(const std::optional<QRect>& anchor)
+{
+    const auto screens = screens_();
+    if (screens.empty())
+        return panel_->geometry();
+    std::optional<Rect> anchorRect;
+    if (anchor && anchor->isValid())
+        anchorRect = toRect(*anchor);
+    const auto pointer = pointer_();
+    const auto index = PanelPlacement::screenIndex(anchorRect, pointer, screens).value_or(0);
+    const auto& screen = screens[static_cast<std::size_t>(index)];
+    model_.setAvailableHeight(screen.available.height);
+    const auto plan = model_.heightPlan(screen.available.height);
+    const Size size{model_.metrics().panelWidth(), plan.totalHeight};
+    const auto placement =
+        PanelPlacement::place(positioner_, anchorRect, size, screens, pointer, PanelSettings::panelPosition(settings_));
+    if (!placement) {
+        QRect current = panel_->geometry();
+        current.setSize(QSize(static_cast<int>(size.width), static_cast<int>(std::lround(size.height))));
+        return current;
+    }
+    if (placement->usedFallback)
+        Log::debug([] { return std::string("panel: status item not on screen, using the top-right fallback"); });
+    Log::debug([&] {
+        return "panel anchor " + (anchorRect ? text(*anchorRect) : std::string("none")) + ", visible " +
+               text(screen.available) + ", plan " + std::to_string(plan.totalHeight);
+    });
+    return toQRect(placement->frame);
+}
+
+void PanelController::replace()
+{
+    if (!isShown_)
+        return;
+    const QRect frame = targetFrame(anchor_);
+    frameTarget_ = frame;
+    panel_->setGeometry(frame);
+}
+
+void PanelController::scheduleHeightUpdate()
+{
+    if (!isShown_ || heightUpdateScheduled_)
+        return;
+    heightUpdateScheduled_ = true;
+    main_.post([weak = std::weak_ptr<Guard>(guard_)] {
+        if (const auto guard = weak.lock()) {
+            guard->controller->heightUpdateScheduled_ = false;
+            guard->controller->applyHeight();
+        }
+    });
+}
+
+void PanelController::applyHeight()
+{
+    if (!isShown_)
+        return;
+    const auto plan = model_.heightPlan(model_.availableHeight());
+    const double height = plan.totalHeight;
+    const double width = model_.metrics().panelWidth();
+    const QRect current = frameTarget_.value_or(panel_->geometry());
+    if (std::abs(current.height() - height) <= 0.5 && std::abs(current.width() - width) <= 0.5)
+        return;
+    const double midX = current.x() + current.width() / 2.0;
+    double x = midX - width / 2;
+    double y = current.y(); // the top edge stays (y-down)
+    const auto screens = screens_();
+    const auto index = PanelPlacement::screenIndex(toRect(current), std::nullopt, screens);
+    if (index) {
+        const Rect& visible = screens[static_cast<std::size_t>(*index)].available;
+        x = std::max(x, visible.minX() + 8);
+        x = std::min(x, visible.maxX() - width - 8);
+        if (y + height > visible.maxY())
+            y = std::max(visible.minY(), visible.maxY() - height);
+    }
+    Log::debug([&] { return "panel height " + std::to_string(current.height()) + " to " + std::to_string(height); });
+    setFrame(toQRect(Rect{x, y, width, height}));
+}
+
+void PanelController::setFrame(const QRect& frame)
+{
+    frameTarget_ = frame;
+    panel_->setGeometry(frame);
+}
+
+// --- Keys
+
+bool PanelController::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress || !isShown_)
+        return false;
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (!widget || widget->window() != panel_.get())
+        return false;
+    // The first delivery only: Qt hands an unaccepted key on to the parents.
+    QWidget* focus = QApplication::focusWidget();
+    if (focus && focus->window() == panel_.get() && widget != focus)
+        return false;
+    if (!focus && widget != panel_.get())
+        return false;
+    return handleKey(*static_cast<QKeyEvent*>(event));
+}
+
+bool PanelController::textFieldHasFocus() const
+{
+    QWidget* focus = QApplication::focusWidget();
+    if (!focus || focus->window() != panel_.get())
+        return false;
+    return qobject_cast<QLineEdit*>(focus) || qobject_cast<QTextEdit*>(focus) || qobject_cast<QPlainTextEdit*>(focus);
+}
+
+void PanelController::resignTextField()
+{
+    if (textFieldHasFocus()) {
+        QApplication::focusWidget()->clearFocus();
+        panel_->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+PanelKeyMap::Focus PanelController::effectiveFocus() const
+{
+    const auto focus = model_.focus();
+    if (focus == PanelKeyMap::Focus::strip && !model_.showsTimeZoneStrip())
+        return PanelKeyMap::Focus::grid;
+    if (focus == PanelKeyMap::Focus::agenda && model_.agendaState().kind != PanelModel::AgendaState::Kind::rows)
+        return PanelKeyMap::Focus::grid;
+    return focus;
+}
+
+bool PanelController::handleKey(QKeyEvent& event)
+{
+    if (hooks_.isDetailShown && hooks_.isDetailShown() && hooks_.detailHandleKey && hooks_.detailHandleKey(event))
+        return true;
+    if (hooks_.isGoToDateShown && hooks_.isGoToDateShown() && hooks_.goToDateHandleKey &&
+        hooks_.goToDateHandleKey(event))
+        return true;
+    const PanelKeyMap::Input input = panelKeyInput(event);
+    const PanelKeyMap::Focus focus = textFieldHasFocus() ? PanelKeyMap::Focus::field : effectiveFocus();
+    const auto result = keyMap_.handle(input, focus);
+    switch (result.kind) {
+    case PanelKeyMap::Result::Kind::unhandled:
+        return false;
+    case PanelKeyMap::Result::Kind::consumed:
+        scheduleRepeatClear();
+        return true;
+    case PanelKeyMap::Result::Kind::command:
+        perform(result.command, focus);
+        return true;
+    }
+    return false;
+}
+
+void PanelController::scheduleRepeatClear()
+{
+    if (repeatClear_ != 0)
+        main_.cancel(repeatClear_);
+    repeatClear_ = main_.postAfter(repeatLapseSeconds, [weak = std::weak_ptr<Guard>(guard_)] {
+        if (const auto guard = weak.lock()) {
+            guard->controller->repeatClear_ = 0;
+            guard->controller->keyMap_.clearRepeatCount();
+        }
+    });
+}
+
+const DayItem* PanelController::focusedItem() const
+{
+    const AgendaRow* row = model_.focusedRow();
+    return row ? row->item() : nullptr;
+}
+
+void PanelController::perform(const PanelKeyMap::Command& command, PanelKeyMap::Focus focus)
+{
+    using Kind = PanelKeyMap::Command::Kind;
+    const DayDate selected = model_.selectedDate();
+    switch (command.kind) {
+    case Kind::moveDays:
+        model_.select(selected.addingDays(command.amount));
+        break;
+    case Kind::moveWeeks:
+        model_.select(selected.addingDays(saturatingMul(command.amount, 7)));
+        break;
+    case Kind::moveMonths:
+        model_.select(selected.addingMonths(command.amount));
+        break;
+    case Kind::moveYears:
+        model_.select(selected.addingMonths(saturatingMul(command.amount, 12)));
+        break;
+    case Kind::changeRows:
+        model_.setRowCount(saturatingAdd(model_.rowCount(), command.amount));
+        break;
+    case Kind::agendaMove:
+        model_.moveAgendaFocus(command.amount);
+        break;
+    case Kind::stripOffset:
+        model_.setTravelOffsetMinutes(saturatingAdd(model_.travelOffsetMinutes(), command.amount));
+        break;
+    case Kind::escape:
+        escape(focus);
+        break;
+    case Kind::focusNext:
+        moveFocus(true, focus);
+        break;
+    case Kind::focusPrevious:
+        moveFocus(false, focus);
+        break;
+    case Kind::newEvent:
+        actions_.newEvent(selected);
+        break;
+    case Kind::joinNextMeeting:
+        joinNextMeeting();
+        break;
+    case Kind::goToDate:
+        showGoToDate();
+        break;
+    case Kind::openInCalendar:
+        openInCalendar(selected);
+        break;
+    case Kind::refresh:
+        actions_.refresh();
+        model_.reload();
+        break;
+    case Kind::settings:
+        actions_.openSettings(std::nullopt);
+        break;
+    case Kind::togglePin:
+        model_.togglePin();
+        break;
+    case Kind::toggleWeekNumbers:
+        model_.toggleWeekNumbers();
+        break;
+    case Kind::toggleLocations:
+        model_.toggleLocations();
+        break;
+    case Kind::today:
+        model_.select(model_.today());
+        break;
+    case Kind::focusQuickEntry:
+        setFocus(PanelKeyMap::Focus::field);
+        break;
+    case Kind::agendaOpen:
+        if (const AgendaRow* row = model_.focusedRow())
+            openDetail(*row);
+        else
+            model_.moveAgendaFocus(1);
+        break;
+    case Kind::agendaSpace: {
+        const AgendaRow* row = model_.focusedRow();
+        const DayItem* item = row ? row->item() : nullptr;
+        if (!item) {
+            model_.moveAgendaFocus(1);
+        } else if (item->isReminder) {
+            const DayItem copy = *item;
+            model_.setCompleted(copy, !copy.isCompleted);
+        } else {
+            const AgendaRow copy = *row;
+            openDetail(copy);
+        }
+        break;
+    }
+    case Kind::agendaEdit:
+        if (const DayItem* item = focusedItem())
+            edit(DayItem(*item));
+        else
+            beep();
+        break;
+    case Kind::agendaDelete:
+        if (focusedItem()) {
+            const AgendaRow row = *model_.focusedRow();
+            deleteItem(*row.item(), row);
+        } else {
+            beep();
+        }
+        break;
+    case Kind::agendaCopy:
+        if (const DayItem* item = focusedItem())
+            copyText(*item);
+        else
+            beep();
+        break;
+    case Kind::agendaCopyLink: {
+        const DayItem* item = focusedItem();
+        if (item && item->meetingLink)
+            copyMeetingLink(*item);
+        else
+            beep();
+        break;
+    }
+    case Kind::stripNow:
+        model_.setTravelOffsetMinutes(0);
+        break;
+    case Kind::undo:
+        // One application-wide stack; an asynchronous step still running disables it.
+        if (undo_.canUndo() && !undo_.isUndoing() && !undo_.isRedoing())
+            actions_.undo();
+        else
+            beep();
+        break;
+    case Kind::redo:
+        if (!(undo_.canRedo() && !undo_.isUndoing() && !undo_.isRedoing() && undo_.redo()))
+            beep();
+        break;
+    }
+}
+
+void PanelController::escape(PanelKeyMap::Focus focus)
+{
+    if (actions_.quickEntryHasText()) {
+        actions_.clearQuickEntry();
+    } else if (hooks_.isDetailShown && hooks_.isDetailShown()) {
+        if (hooks_.closeDetail)
+            hooks_.closeDetail();
+        activatePanel();
+    } else if (hooks_.isGoToDateShown && hooks_.isGoToDateShown()) {
+        if (hooks_.closeGoToDate)
+            hooks_.closeGoToDate();
+        activatePanel();
+    } else if (focus == PanelKeyMap::Focus::field) {
+        setFocus(PanelKeyMap::Focus::grid);
+    } else if (model_.travelOffsetMinutes() != 0) {
+        model_.setTravelOffsetMinutes(0);
+    } else {
+        hide();
+    }
+}
+
+bool PanelController::isAvailable(PanelKeyMap::Focus focus) const
+{
+    switch (focus) {
+    case PanelKeyMap::Focus::field:
+        return static_cast<bool>(actions_.quickEntryView) && model_.accessState() == PanelAccessState::granted;
+    case PanelKeyMap::Focus::grid:
+        return true;
+    case PanelKeyMap::Focus::agenda:
+        return model_.agendaDays() != 0 && model_.accessState() == PanelAccessState::granted &&
+               !model_.calendars().empty() && !model_.focusableRowIDs().empty();
+    case PanelKeyMap::Focus::strip:
+        return !model_.timeZones().entries().empty();
+    }
+    return false;
+}
+
+void PanelController::moveFocus(bool forward, PanelKeyMap::Focus from)
+{
+    PanelKeyMap::Focus candidate = from;
+    for (int step = 1; step <= 4; ++step) {
+        candidate = forward ? PanelKeyMap::next(candidate) : PanelKeyMap::previous(candidate);
+        if (step == 4 || isAvailable(candidate))
+            break;
+    }
+    setFocus(candidate);
+}
+
+void PanelController::setFocus(PanelKeyMap::Focus focus)
+{
+    if (focus == PanelKeyMap::Focus::field) {
+        if (!isAvailable(PanelKeyMap::Focus::field))
+            return;
+        model_.setFocus(focus);
+        actions_.focusQuickEntry();
+        return;
+    }
+    resignTextField();
+    model_.setFocus(focus);
+    if (focus == PanelKeyMap::Focus::agenda) {
+        if (!model_.focusedRowID())
+            model_.moveAgendaFocus(1);
+    } else {
+        model_.setFocusedRowID(std::nullopt);
+    }
+}
+
+// --- Menus and item actions
+
+std::unique_ptr<QMenu> PanelController::dayMenu(DayDate day)
+{
+    auto menu = std::make_unique<QMenu>();
+    const auto formatting = model_.formatting();
+    const auto weak = std::weak_ptr<Guard>(guard_);
+    addClosureItem(*menu,
+                   QString::fromStdString("New event on " + formatting.shortDateString(day, model_.today()) + "…"),
+                   true, [weak, day] {
+                       if (const auto guard = weak.lock())
+                           guard->controller->actions_.newEvent(day);
+                   });
+    addClosureItem(*menu, QString::fromStdString(CalendarAppOpener::title()), true, [weak, day] {
+        if (const auto guard = weak.lock())
+            guard->controller->openInCalendar(day);
+    });
+    addClosureItem(*menu, QStringLiteral("Copy date"), true, [weak, text = formatting.longDateString(day)] {
+        if (weak.lock())
+            copyToClipboard(text);
+    });
+    return menu;
+}
+
+std::unique_ptr<QMenu> PanelController::rowMenu(const AgendaRow& row)
+{
+    const DayItem* found = row.item();
+    if (!found)
+        return nullptr;
+    const DayItem item = *found;
+    const PanelEventDetail detail = model_.dataSource().detail(item);
+    const bool editable = !detail.isReadOnly;
+    const auto weak = std::weak_ptr<Guard>(guard_);
+    const auto run = [weak](auto f) {
+        return [weak, f] {
+            if (const auto guard = weak.lock())
+                f(*guard->controller);
+        };
+    };
+    auto menu = std::make_unique<QMenu>();
+    addClosureItem(*menu, QStringLiteral("Open"), true, run([row](PanelController& c) { c.openDetail(row); }));
+    QAction* editAction =
+        addClosureItem(*menu, QStringLiteral("Edit…"), editable, run([item](PanelController& c) { c.edit(item); }));
+    if (!editable)
+        editAction->setToolTip(QStringLiteral("This calendar is read-only."));
+    if (item.meetingLink) {
+        addClosureItem(*menu, QStringLiteral("Join meeting"), true, run([item](PanelController& c) { c.join(item); }));
+        addClosureItem(*menu, QStringLiteral("Copy"), true, run([item](PanelController& c) { c.copyText(item); }));
+        addClosureItem(*menu, QStringLiteral("Copy meeting link"), true,
+                       run([item](PanelController& c) { c.copyMeetingLink(item); }));
+    } else {
+        addClosureItem(*menu, QStringLiteral("Copy"), true, run([item](PanelController& c) { c.copyText(item); }));
+    }
+    addClosureItem(*menu, QString::fromStdString(CalendarAppOpener::title()), true,
+                   run([day = item.day](PanelController& c) { c.openInCalendar(day); }));
+    if (detail.canRespond && editable && !item.isReminder) {
+        menu->addSeparator();
+        const std::pair<const char*, DayItem::ParticipationStatus> replies[] = {
+            {"Accept", DayItem::ParticipationStatus::accepted},
+            {"Maybe", DayItem::ParticipationStatus::tentative},
+            {"Decline", DayItem::ParticipationStatus::declined},
+        };
+        for (const auto& [title, status] : replies) {
+            QAction* reply =
+                addClosureItem(*menu, QString::fromUtf8(title), true,
+                               run([item, status = status](PanelController& c) { c.actions_.respond(item, status); }));
+            reply->setCheckable(true);
+            reply->setChecked(item.participationStatus == status);
+        }
+    }
+    if (item.isReminder) {
+        menu->addSeparator();
+        addClosureItem(*menu,
+                       item.isCompleted ? QStringLiteral("Mark as not completed") : QStringLiteral("Mark as completed"),
+                       !item.isFutureOccurrence,
+                       run([item](PanelController& c) { c.model_.setCompleted(item, !item.isCompleted); }));
+    }
+    menu->addSeparator();
+    QAction* deleteAction = addClosureItem(*menu, QStringLiteral("Delete…"), editable,
+                                           run([item, row](PanelController& c) { c.deleteItem(item, row); }));
+    if (!editable)
+        deleteAction->setToolTip(QStringLiteral("This calendar is read-only."));
+    menu->setToolTipsVisible(true);
+    return menu;
+}
+
+void PanelController::execMenu(QMenu& menu, const QPoint& globalPosition)
+{
+    ++menusOpen_;
+    const auto weak = std::weak_ptr<Guard>(guard_);
+    menu.exec(globalPosition);
+    if (const auto guard = weak.lock()) {
+        --menusOpen_;
+        if (isShown_ && !panel_->isActiveWindow())
+            activatePanel();
+    }
+}
+
+void PanelController::openDetail(const AgendaRow& row, bool retrying)
+{
+    const DayItem* item = row.item();
+    if (!item)
+        return;
+    QWidget* anchor = hooks_.rowAnchor ? hooks_.rowAnchor(row.id()) : nullptr;
+    if (!anchor && !hooks_.showDetail) {
+        Log::debug([&] { return "detail: no anchor for " + row.id(); });
+        return;
+    }
+    if (hooks_.hideTooltip)
+        hooks_.hideTooltip();
+    resignTextField();
+    model_.setFocusedRowID(row.id());
+    model_.setFocus(PanelKeyMap::Focus::agenda);
+    if (!retrying && anchor && anchor->visibleRegion().isEmpty()) {
+        main_.postAfter(detailRetrySeconds, [weak = std::weak_ptr<Guard>(guard_), row] {
+            if (const auto guard = weak.lock())
+                guard->controller->openDetail(row, true);
+        });
+        return;
+    }
+    if (hooks_.showDetail)
+        hooks_.showDetail(row, model_.dataSource().detail(*item), false);
+}
+
+void PanelController::deleteItem(const DayItem& item, const AgendaRow& row)
+{
+    // A read-only item cannot be deleted: say so now instead of failing later.
+    const PanelEventDetail detail = model_.dataSource().detail(item);
+    if (detail.isReadOnly) {
+        beep();
+        return;
+    }
+    if (!actions_.isRecurring(item)) {
+        actions_.deleteItem(item, std::nullopt);
+        return;
+    }
+    // The delete intent goes with the detail request, so it survives the
+    // popover's deferred opening.
+    model_.setFocusedRowID(row.id());
+    model_.setFocus(PanelKeyMap::Focus::agenda);
+    if (hooks_.showDetail)
+        hooks_.showDetail(row, detail, true);
+    else
+        beep();
+}
+
+void PanelController::copyText(const DayItem& item)
+{
+    copyToClipboard(ItemClipboard::text(item, model_.formatting(), model_.today()));
+}
+
+void PanelController::copyMeetingLink(const DayItem& item)
+{
+    if (item.meetingLink)
+        copyToClipboard(item.meetingLink->url);
+}
+
+void PanelController::join(const DayItem& item)
+{
+    if (!item.meetingLink) {
+        beep();
+        return;
+    }
+    openMeeting(*item.meetingLink);
+    if (!model_.isPinned())
+        hide();
+}
+
+void PanelController::joinNextMeeting()
+{
+    const Instant now = model_.now();
+    for (const auto& row : model_.agendaRows()) {
+        const DayItem* item = row.item();
+        if (!item || item->isReminder || !item->meetingLink)
+            continue;
+        if (item->start - std::chrono::seconds(600) <= now && now < item->end) {
+            const DayItem chosen = *item;
+            openMeeting(*chosen.meetingLink);
+            if (!model_.isPinned())
+                hide();
+            return;
+        }
+    }
+    beep();
+}
+
+void PanelController::edit(const DayItem& item)
+{
+    // A read-only item cannot be edited: say so now instead of failing later.
+    if (model_.dataSource().detail(item).isReadOnly) {
+        beep();
+        return;
+    }
+    if (hooks_.closeDetail)
+        hooks_.closeDetail();
+    actions_.editItem(item);
+}
+
+void PanelController::showGoToDate()
+{
+    if (hooks_.showGoToDate)
+        hooks_.showGoToDate(model_.selectedDate());
+}
+
+void PanelController::selectFromGrid(DayDate day)
+{
+    model_.select(day);
+    resignTextField();
+    model_.setFocus(PanelKeyMap::Focus::grid);
+    model_.setFocusedRowID(std::nullopt);
+    if (hooks_.hideTooltip)
+        hooks_.hideTooltip();
+}
+
+void PanelController::openInCalendar(DayDate day)
+{
+    openDay(day);
+}
+
+} // namespace vantrel

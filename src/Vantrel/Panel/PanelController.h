@@ -1,0 +1,208 @@
+#pragma once
+
+// The owner of the drop-down panel: a frameless tool window that stays on top,
+// is skipped by the taskbar and pager, takes the keyboard when shown and hides
+// when it stops being the active window (unless pinned, or while one of its
+// popovers or menus is open). It places the window under the tray item (above
+// it for a tray at the bottom of the screen), follows the content's planned
+// height, routes keys through the panel's keyboard map and builds the day and
+// row context menus.
+//
+// Main thread only. Deferred work goes through the injected main executor and
+// holds the controller weakly.
+
+#include "CalendarCore/Planning/PanelKeyMap.h"
+#include "CalendarCore/Planning/PanelPositioner.h"
+#include "CalendarCore/Time/Instant.h"
+#include "Platform/Executor.h"
+#include "Platform/SettingsStore.h"
+#include "Platform/UndoManager.h"
+#include "Vantrel/Panel/Model/PanelModel.h"
+#include "Vantrel/Panel/Model/PanelPlacement.h"
+#include "Vantrel/Panel/PanelActions.h"
+
+#include <QMenu>
+#include <QObject>
+#include <QPointer>
+#include <QRect>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QKeyEvent;
+
+namespace vantrel {
+
+class PanelController;
+
+// The panel's window.
+class CalendarPanel : public QWidget {
+    Q_OBJECT
+public:
+    explicit CalendarPanel(PanelController& controller);
+
+protected:
+    void changeEvent(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    PanelController& controller_;
+};
+
+class PanelController : public QObject {
+    Q_OBJECT
+public:
+    struct Dependencies {
+        PanelModel& model;
+        SettingsStore& settings;
+        Executor& main;
+        // The application-wide undo stack (Undo/Redo in the Edit actions).
+        UndoManager& undo;
+        // A monotonic clock for the show/hide timing.
+        std::function<Instant()> clock;
+        // True when animations are to be skipped; empty: VANTREL_REDUCE_MOTION.
+        std::function<bool()> reduceMotion;
+        // The screens in desktop order; empty: Qt's screen list.
+        std::function<std::vector<PanelPlacement::Screen>()> screens;
+        // The pointer; empty: QCursor::pos().
+        std::function<std::optional<Point>()> pointer;
+    };
+
+    // What the views hand the controller (popovers, tooltip, row anchors); each
+    // may stay empty.
+    struct ViewHooks {
+        std::function<bool()> isDetailShown;
+        std::function<bool()> isGoToDateShown;
+        std::function<bool(QKeyEvent&)> detailHandleKey;   // true: consumed
+        std::function<bool(QKeyEvent&)> goToDateHandleKey; // true: consumed
+        std::function<void()> closeDetail;
+        std::function<void()> closeGoToDate;
+        std::function<void()> hideTooltip;
+        // Opens the detail popover at the row; `confirmDelete` opens it on its delete choice.
+        std::function<void(const AgendaRow&, const PanelEventDetail&, bool confirmDelete)> showDetail;
+        std::function<void(DayDate initial)> showGoToDate;
+        // The row's view, or none when the agenda shows no such row.
+        std::function<QWidget*(const std::string& rowID)> rowAnchor;
+    };
+
+    // Builds the root view over the model inside the panel.
+    using RootViewFactory = std::function<QWidget*(PanelController&, QWidget* parent)>;
+
+    explicit PanelController(Dependencies dependencies);
+    ~PanelController() override;
+
+    PanelModel& model() const { return model_; }
+    PanelActions& actions() { return actions_; }
+    CalendarPanel& panel() const { return *panel_; }
+    ViewHooks& hooks() { return hooks_; }
+
+    // Opens a meeting link (MeetingJoiner::join unless replaced).
+    std::function<bool(const MeetingLink&)> openMeeting;
+    // Shows a day in the calendar application (CalendarAppOpener::open unless replaced).
+    std::function<bool(DayDate)> openDay;
+
+    // Replaces the panel's content with the factory's view.
+    void setRootView(const RootViewFactory& factory);
+
+    // Shows the panel under the anchor (the tray item's geometry in desktop
+    // coordinates), else near the pointer, else at the top-right fallback.
+    void show(std::optional<QRect> anchor = std::nullopt);
+    void hide();
+    void toggle(std::optional<QRect> anchor = std::nullopt);
+    bool isShown() const { return isShown_; }
+
+    // The frame show() would give the panel now.
+    QRect targetFrame(const std::optional<QRect>& anchor);
+
+    // Keys: true when consumed.
+    bool handleKey(QKeyEvent& event);
+    void perform(const PanelKeyMap::Command& command, PanelKeyMap::Focus focus);
+    PanelKeyMap::Focus effectiveFocus() const;
+    const PanelKeyMap& keyMap() const { return keyMap_; }
+
+    // Menus (built anew on each request; the caller owns them).
+    std::unique_ptr<QMenu> dayMenu(DayDate day);
+    std::unique_ptr<QMenu> rowMenu(const AgendaRow& row); // none for rows that are not items
+    // Runs a context menu at a global position; the panel stays open meanwhile.
+    void execMenu(QMenu& menu, const QPoint& globalPosition);
+
+    // Item actions.
+    void openDetail(const AgendaRow& row, bool retrying = false);
+    void deleteItem(const DayItem& item, const AgendaRow& row);
+    void copyText(const DayItem& item);
+    void join(const DayItem& item);
+    void joinNextMeeting();
+    void edit(const DayItem& item);
+    void showGoToDate();
+    void selectFromGrid(DayDate day);
+    void openInCalendar(DayDate day);
+
+    // Re-places the visible panel (screens changed, tray moved).
+    void replace();
+    // Applies the planned height to the visible panel.
+    void applyHeight();
+
+    // Makes the visible panel the active window again (after a popover closed).
+    void takeKey();
+
+    // Called by the window when its activation changed.
+    void activationChanged();
+
+signals:
+    void didShow();
+    void didHide();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    struct Guard;
+    bool reduceMotion() const;
+    void setFrame(const QRect& frame);
+    void scheduleHeightUpdate();
+    void scheduleRepeatClear();
+    void escape(PanelKeyMap::Focus focus);
+    void moveFocus(bool forward, PanelKeyMap::Focus from);
+    void setFocus(PanelKeyMap::Focus focus);
+    bool isAvailable(PanelKeyMap::Focus focus) const;
+    bool textFieldHasFocus() const;
+    void resignTextField();
+    const DayItem* focusedItem() const;
+    bool popoverShown() const;
+    void resignedKey();
+    void beep() const { PanelActions::beep(); }
+    void copyMeetingLink(const DayItem& item);
+    void activatePanel();
+
+    PanelModel& model_;
+    SettingsStore& settings_;
+    Executor& main_;
+    UndoManager& undo_;
+    std::function<Instant()> clock_;
+    std::function<bool()> reduceMotion_;
+    std::function<std::vector<PanelPlacement::Screen>()> screens_;
+    std::function<std::optional<Point>()> pointer_;
+
+    PanelActions actions_;
+    ViewHooks hooks_;
+    PanelPositioner positioner_{8, 6};
+    std::unique_ptr<CalendarPanel> panel_;
+    QPointer<QWidget> root_;
+    PanelKeyMap keyMap_;
+    Executor::TaskId repeatClear_ = 0;
+    bool monitorInstalled_ = false;
+    std::optional<QRect> anchor_;
+    std::optional<Instant> hiddenAt_;
+    std::optional<Instant> shownAt_;
+    bool isShown_ = false;
+    int visibilityGeneration_ = 0;
+    bool heightUpdateScheduled_ = false;
+    std::optional<QRect> frameTarget_;
+    int menusOpen_ = 0;
+    std::uint64_t modelObserver_ = 0;
+    std::shared_ptr<Guard> guard_;
+};
+
+} // namespace vantrel

@@ -1,0 +1,228 @@
+#include "Vantrel/Panel/Views/AgendaRowText.h"
+
+#include <algorithm>
+
+namespace vantrel {
+
+namespace {
+
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+std::string trimmed(const std::string& s)
+{
+    std::size_t a = 0, b = s.size();
+    while (a < b && isBlank(s[a]))
+        ++a;
+    while (b > a && isBlank(s[b - 1]))
+        --b;
+    return s.substr(a, b - a);
+}
+
+std::string replaced(std::string s, const std::string& from, const std::string& to)
+{
+    std::size_t pos = 0;
+    while ((pos = s.find(from, pos)) != std::string::npos) {
+        s.replace(pos, from.size(), to);
+        pos += to.size();
+    }
+    return s;
+}
+
+std::string joined(const std::vector<std::string>& parts, const std::string& separator)
+{
+    std::string out;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        if (i)
+            out += separator;
+        out += parts[i];
+    }
+    return out;
+}
+
+std::string stripCarriageReturns(std::string s)
+{
+    s.erase(std::remove(s.begin(), s.end(), '\r'), s.end());
+    return s;
+}
+
+} // namespace
+
+std::string AgendaRowText::title(const DayItem& item)
+{
+    if (item.title.empty())
+        return "Untitled";
+    std::string t = item.title;
+    std::replace(t.begin(), t.end(), '\n', ' ');
+    std::replace(t.begin(), t.end(), '\r', ' ');
+    return t;
+}
+
+std::optional<std::string> AgendaRowText::location(const DayItem& item)
+{
+    if (!item.location)
+        return std::nullopt;
+    const std::string loc = trimmed(*item.location);
+    if (loc.empty())
+        return std::nullopt;
+    if (item.meetingLink) {
+        const std::string& url = item.meetingLink->url;
+        if (loc.find(url) != std::string::npos || url.find(loc) != std::string::npos)
+            return std::nullopt;
+    }
+    return replaced(stripCarriageReturns(loc), "\n", ", ");
+}
+
+std::optional<std::string> AgendaRowText::subtitle(const DayItem& item, bool showsLocations)
+{
+    if (item.isReminder) {
+        if (!item.notes)
+            return std::nullopt;
+        std::string notes = trimmed(*item.notes);
+        std::replace(notes.begin(), notes.end(), '\n', ' ');
+        std::replace(notes.begin(), notes.end(), '\r', ' ');
+        return notes.empty() ? std::nullopt : std::optional<std::string>(notes);
+    }
+    if (item.isAllDay || item.spansDay)
+        return std::nullopt;
+    std::vector<std::string> parts;
+    if (item.meetingLink)
+        parts.push_back(item.meetingLink->providerName);
+    if (showsLocations)
+        if (auto loc = location(item))
+            parts.push_back(*loc);
+    if (parts.empty())
+        return std::nullopt;
+    std::string s = joined(parts, " · ");
+    return s.empty() ? std::nullopt : std::optional<std::string>(s);
+}
+
+std::vector<AgendaRowText::TimeLine> AgendaRowText::timeLines(const DayItem& item, bool isOverdueRow, bool isOverdue,
+                                                              const DateRangeFormatting& formatting)
+{
+    using Tone = TimeLine::Tone;
+    if (item.isReminder) {
+        if (isOverdueRow)
+            return {{formatting.format(item.start, "dMMM"), true, Tone::red}};
+        if (item.isAllDay)
+            return {};
+        return {{formatting.timeString(item.start, false), true,
+                 isOverdue && !item.isCompleted ? Tone::red : Tone::titleTone}};
+    }
+    if (item.isAllDay || item.spansDay)
+        return {{"all-day", true, Tone::secondary}};
+    if (item.startsToday) {
+        const std::string second =
+            item.endsToday ? formatting.timeString(item.end, false) : "until " + formatting.format(item.end, "EEEjm");
+        return {{formatting.timeString(item.start, false), true, Tone::titleTone}, {second, false, Tone::secondary}};
+    }
+    return {{"until", true, Tone::secondary}, {formatting.timeString(item.end, false), false, Tone::titleTone}};
+}
+
+DayRange AgendaRowText::span(const DayItem& item, const PlatformCalendar& calendar)
+{
+    const DayDate first = DayDate::containing(item.start, calendar);
+    const Instant lastInstant = item.end > item.start ? item.end - std::chrono::seconds(1) : item.start;
+    const DayDate last = DayDate::containing(lastInstant, calendar);
+    return DayRange::spanning(first, last);
+}
+
+bool AgendaRowText::isJoinable(const DayItem& item, Instant now)
+{
+    return item.meetingLink && !item.isReminder && now >= item.start - std::chrono::seconds(600) && now < item.end;
+}
+
+std::string AgendaRowText::accessibilityLabel(const DayItem& item, bool isOverdue, bool hasEnded,
+                                              const DateRangeFormatting& formatting)
+{
+    std::vector<std::string> parts;
+    if (item.isReminder)
+        parts.push_back(item.isAllDay ? "Reminder" : formatting.timeString(item.start, false));
+    else if (item.isAllDay || item.spansDay)
+        parts.push_back("All day");
+    else
+        parts.push_back(formatting.timeString(item.start, false) + " to " + formatting.timeString(item.end, false));
+    parts.push_back(title(item));
+    if (item.meetingLink)
+        parts.push_back(item.meetingLink->providerName);
+    if (auto loc = location(item))
+        parts.push_back(*loc);
+    if (!item.calendarTitle.empty())
+        parts.push_back(item.calendarTitle + (item.isReminder ? " list" : " calendar"));
+    if (!item.mergedCalendarColors.empty())
+        parts.push_back("also on other calendars");
+    if (item.participationStatus == DayItem::ParticipationStatus::pending)
+        parts.push_back("invitation, needs a reply");
+    else if (item.participationStatus == DayItem::ParticipationStatus::tentative)
+        parts.push_back("tentative");
+    if (hasEnded)
+        parts.push_back("ended");
+    if (isOverdue)
+        parts.push_back("overdue");
+    return joined(parts, ", ");
+}
+
+std::optional<std::string> AgendaRowText::relativeName(DayDate day, DayDate today,
+                                                       const DateRangeFormatting& formatting)
+{
+    const std::int64_t d = today.daysTo(day);
+    if (d == -1)
+        return "Yesterday";
+    if (d == 0)
+        return "Today";
+    if (d == 1)
+        return "Tomorrow";
+    if (d >= 2 && d <= 6)
+        return formatting.relativeDayName(day, today, DateRangeFormatting::RelativeDayLabels::english);
+    return std::nullopt;
+}
+
+std::string AgendaRowText::dayHeadingAccessibilityLabel(DayDate day, DayDate today,
+                                                        const DateRangeFormatting& formatting)
+{
+    const auto name = relativeName(day, today, formatting);
+    return name ? *name + ", " + formatting.longDateString(day) : formatting.longDateString(day);
+}
+
+std::string AgendaRowText::nothingInRange(std::int64_t dayCount, DayDate start, DayDate today,
+                                          const DateRangeFormatting& formatting)
+{
+    if (dayCount != 1)
+        return "Nothing scheduled for the next " + std::to_string(dayCount) + " days";
+    const std::int64_t d = today.daysTo(start);
+    if (d == 0)
+        return "Nothing scheduled today";
+    if (d == 1)
+        return "Nothing scheduled tomorrow";
+    if (d == -1)
+        return "Nothing scheduled yesterday";
+    return "Nothing scheduled on " + formatting.shortDateString(start, today);
+}
+
+std::string AgendaRowText::rowAccessibilityLabel(const AgendaRow& row, DayDate start, DayDate today, Instant now,
+                                                 const DateRangeFormatting& formatting)
+{
+    return std::visit(
+        [&](const auto& kind) -> std::string {
+            using K = std::decay_t<decltype(kind)>;
+            if constexpr (std::is_same_v<K, AgendaRow::OverdueHeading>) {
+                return "Overdue reminders, " + std::to_string(kind.count) + ", " +
+                       (kind.isExpanded ? "expanded" : "collapsed");
+            } else if constexpr (std::is_same_v<K, AgendaRow::DayHeading>) {
+                return dayHeadingAccessibilityLabel(kind.day, today, formatting);
+            } else if constexpr (std::is_same_v<K, AgendaRow::Item>) {
+                return accessibilityLabel(kind.item, kind.isOverdue, kind.hasEnded, formatting);
+            } else if constexpr (std::is_same_v<K, AgendaRow::NowLine>) {
+                return "Now, " + formatting.timeString(now, false);
+            } else if constexpr (std::is_same_v<K, AgendaRow::EmptyDay>) {
+                return "Nothing scheduled";
+            } else {
+                return nothingInRange(kind.dayCount, start, today, formatting);
+            }
+        },
+        row.kind());
+}
+
+} // namespace vantrel

@@ -1,0 +1,196 @@
+#include "Vantrel/Panel/Views/AgendaView.h"
+
+#include <QGuiApplication>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QStyleHints>
+
+#include "Vantrel/Panel/Views/AgendaRowText.h"
+
+namespace vantrel {
+
+AgendaView::AgendaView(AgendaContent content, QWidget* parent)
+    : QListView(parent), model_(new AgendaListModel(std::move(content), this)), delegate_(new AgendaItemDelegate(this))
+{
+    setModel(model_);
+    setItemDelegate(delegate_);
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setUniformItemSizes(false);
+    setFrameShape(QFrame::NoFrame);
+    setMouseTracking(true);
+    setFocusPolicy(Qt::NoFocus); // keys come through the panel's key map
+    setSpacing(0);
+    viewport()->setAutoFillBackground(false);
+    setAutoFillBackground(false);
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAccessibleName(QStringLiteral("Agenda"));
+    verticalScrollBar()->setSingleStep(12);
+}
+
+void AgendaView::setContent(AgendaContent content)
+{
+    const AgendaContent& old = model_->content();
+    const bool selectionChanged = content.selectedDate != old.selectedDate;
+    const bool focusChanged = content.focusedRowID != old.focusedRowID;
+    const bool flashChanged = content.flashRowID != old.flashRowID;
+    const bool rowsChanged = content.rows != old.rows || content.metrics != old.metrics;
+    model_->setContent(std::move(content));
+    // Lay the new rows out now, so that the scrolling below sees their places.
+    if (rowsChanged && isVisible())
+        doItemsLayout();
+    if (hoveredID_ && !model_->indexOfRow(*hoveredID_))
+        setHoveredRow(std::nullopt);
+    const AgendaContent& now = model_->content();
+    if (selectionChanged)
+        scrollToTop();
+    if (focusChanged && now.focusedRowID)
+        if (const auto i = model_->indexOfRow(*now.focusedRowID))
+            scrollTo(model_->index(*i), QAbstractItemView::EnsureVisible);
+    if (flashChanged && now.flashRowID)
+        if (const auto i = model_->indexOfRow(*now.flashRowID))
+            scrollTo(model_->index(*i), QAbstractItemView::EnsureVisible);
+}
+
+void AgendaView::scrollToTop()
+{
+    if (model_->rowCount() == 0)
+        return;
+    scrollTo(model_->index(0), QAbstractItemView::PositionAtTop);
+}
+
+std::optional<QRect> AgendaView::anchor(const std::string& rowID) const
+{
+    const auto i = model_->indexOfRow(rowID);
+    if (!i)
+        return std::nullopt;
+    const QRect r = visualRect(model_->index(*i));
+    if (r.isEmpty())
+        return std::nullopt;
+    return QRect(viewport()->mapToGlobal(r.topLeft()), r.size());
+}
+
+std::optional<int> AgendaView::rowAt(QPoint viewportPoint) const
+{
+    const QModelIndex index = indexAt(viewportPoint);
+    if (!index.isValid())
+        return std::nullopt;
+    return index.row();
+}
+
+int AgendaView::clickCount(const QMouseEvent* event)
+{
+    const auto interval = static_cast<std::uint64_t>(QGuiApplication::styleHints()->mouseDoubleClickInterval());
+    const std::uint64_t now = event->timestamp();
+    int count = 1;
+    if (lastPress_ && now >= lastPress_->timestamp && now - lastPress_->timestamp <= interval &&
+        (event->position() - lastPress_->position).manhattanLength() <= 4) {
+        count = lastPress_->count + 1;
+    }
+    lastPress_ = LastPress{now, event->position(), count};
+    return count;
+}
+
+void AgendaView::mousePressEvent(QMouseEvent* event)
+{
+    event->accept();
+    const QPoint point = event->position().toPoint();
+    const auto index = rowAt(point);
+    if (!index)
+        return;
+    const AgendaRow* row = model_->row(*index);
+    if (!row)
+        return;
+    if (event->button() == Qt::RightButton) {
+        lastPress_.reset();
+        if (!row->item())
+            return;
+        if (std::unique_ptr<QMenu> menu = interaction_.contextMenu(*row))
+            menu->exec(event->globalPosition().toPoint());
+        return;
+    }
+    if (event->button() != Qt::LeftButton)
+        return;
+    const int count = clickCount(event);
+    const QRectF rect = QRectF(visualRect(model_->index(*index)));
+    switch (delegate_->hitTest(model_->content(), *row, rect, event->position())) {
+    case AgendaItemDelegate::Hit::overdueToggle:
+        actions_.toggleOverdueExpanded();
+        return;
+    case AgendaItemDelegate::Hit::checkbox:
+        actions_.setCompleted(*row->item(), !row->item()->isCompleted);
+        return;
+    case AgendaItemDelegate::Hit::join:
+        interaction_.join(*row->item());
+        return;
+    case AgendaItemDelegate::Hit::row:
+        if (count < 2)
+            interaction_.openDetail(*row);
+        else
+            interaction_.edit(*row->item());
+        return;
+    case AgendaItemDelegate::Hit::none:
+        return;
+    }
+}
+
+void AgendaView::mouseReleaseEvent(QMouseEvent* event)
+{
+    event->accept();
+}
+
+void AgendaView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    // Presses are counted in mousePressEvent.
+    event->accept();
+}
+
+void AgendaView::mouseMoveEvent(QMouseEvent* event)
+{
+    setHoveredRow(rowAt(event->position().toPoint()));
+}
+
+void AgendaView::leaveEvent(QEvent* event)
+{
+    setHoveredRow(std::nullopt);
+    QListView::leaveEvent(event);
+}
+
+void AgendaView::keyPressEvent(QKeyEvent* event)
+{
+    // The panel's key map moves the focus; the list takes no keys of its own.
+    event->ignore();
+}
+
+void AgendaView::setHoveredRow(std::optional<int> index)
+{
+    const AgendaRow* row = index ? model_->row(*index) : nullptr;
+    // Only the overdue heading and item rows show hover.
+    if (row && !row->item() && row->kindCase() != AgendaRow::KindCase::overdueHeading)
+        row = nullptr;
+    std::optional<std::string> id = row ? std::optional<std::string>(row->id()) : std::nullopt;
+    if (id == hoveredID_)
+        return;
+    hoveredID_ = id;
+    model_->setHoveredRowID(id);
+    actions_.setHoveredRowID(id);
+    // Entering a row sets its span; leaving clears only a span that is still its own.
+    if (row && row->item()) {
+        const DayRange span = AgendaRowText::span(*row->item(), model_->content().formatting.calendar());
+        hoveredSpan_ = span;
+        actions_.setHoveredSpan(span);
+    } else if (hoveredSpan_) {
+        hoveredSpan_.reset();
+        actions_.setHoveredSpan(std::nullopt);
+    }
+    if (row && row->item())
+        setToolTip(model_->data(model_->index(*index), Qt::ToolTipRole).toString());
+    else
+        setToolTip(QString());
+}
+
+} // namespace vantrel

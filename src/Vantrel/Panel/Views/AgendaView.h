@@ -1,0 +1,66 @@
+#pragma once
+// The lower half of the panel: a list view over the agenda rows with one
+// delegate drawing them. It routes presses to the row callbacks (checkbox,
+// Join, overdue toggle, detail on one click, editor on two, menu on a right
+// click), reports hover to the panel model, and scrolls by the rules of the
+// agenda: to the top when the selected day changes or the panel is shown,
+// just far enough to show a focused or flashed row.
+
+#include <QListView>
+
+#include <cstdint>
+#include <optional>
+
+#include "Vantrel/Panel/Views/AgendaContent.h"
+#include "Vantrel/Panel/Views/AgendaItemDelegate.h"
+#include "Vantrel/Panel/Views/AgendaListModel.h"
+
+namespace vantrel {
+
+class AgendaView : public QListView {
+    Q_OBJECT
+public:
+    explicit AgendaView(AgendaContent content, QWidget* parent = nullptr);
+
+    const AgendaContent& content() const { return model_->content(); }
+    void setContent(AgendaContent content);
+    void setInteraction(AgendaInteraction interaction) { interaction_ = std::move(interaction); }
+    void setModelActions(AgendaModelActions actions) { actions_ = std::move(actions); }
+
+    // Scrolls to the first row (the panel was shown).
+    void scrollToTop();
+    // The row's rectangle in global coordinates while it is laid out; the
+    // detail popover opens beside it.
+    std::optional<QRect> anchor(const std::string& rowID) const;
+    std::optional<int> rowAt(QPoint viewportPoint) const;
+
+    AgendaListModel* listModel() const { return model_; }
+    AgendaItemDelegate* delegate() const { return delegate_; }
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void setHoveredRow(std::optional<int> index);
+    int clickCount(const QMouseEvent* event);
+
+    AgendaListModel* model_;
+    AgendaItemDelegate* delegate_;
+    AgendaInteraction interaction_;
+    AgendaModelActions actions_;
+    std::optional<std::string> hoveredID_;
+    std::optional<DayRange> hoveredSpan_;
+    struct LastPress {
+        std::uint64_t timestamp = 0;
+        QPointF position;
+        int count = 0;
+    };
+    std::optional<LastPress> lastPress_;
+};
+
+} // namespace vantrel

@@ -1,0 +1,717 @@
+#include "Vantrel/Panel/Views/EventDetailPopover.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QApplication>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTextDocument>
+#include <QUrl>
+#include <QUrlQuery>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+#include "CalendarCore/Links/NotesHTML.h"
+#include "Platform/Log.h"
+#include "Vantrel/Panel/Views/GlyphLabel.h"
+#include "Vantrel/Panel/Views/NotesRenderer.h"
+#include "Vantrel/Panel/Views/PanelViewText.h"
+#include "Vantrel/Panel/Views/PlainText.h"
+#include "Vantrel/Panel/Views/ReducedMotion.h"
+
+namespace vantrel {
+
+namespace {
+
+constexpr int outerPadding = 16;
+constexpr int sectionSpacing = 10;
+constexpr int symbolWidth = 16;
+constexpr int symbolGap = 8;
+
+QString qs(const std::string& s)
+{
+    return QString::fromStdString(s);
+}
+
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+std::string trimmed(const std::string& s)
+{
+    std::size_t a = 0, b = s.size();
+    while (a < b && isBlank(s[a]))
+        ++a;
+    while (b > a && isBlank(s[b - 1]))
+        --b;
+    return s.substr(a, b - a);
+}
+
+// A wrapping plain-text label that acts on a click.
+class ClickableLabel : public QLabel {
+public:
+    ClickableLabel(const QString& text, std::function<void()> onClick, QWidget* parent)
+        : QLabel(parent), onClick_(std::move(onClick))
+    {
+        PlainText::set(this, text);
+        setWordWrap(true);
+        setCursor(Qt::PointingHandCursor);
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        event->accept();
+        if (event->button() == Qt::LeftButton)
+            onClick_();
+    }
+
+private:
+    std::function<void()> onClick_;
+};
+
+QLabel* plainLabel(const QString& text, const QFont& font, const QColor& colour, QWidget* parent, bool wrap = true)
+{
+    auto* l = new QLabel(parent);
+    PlainText::set(l, text);
+    l->setFont(font);
+    l->setWordWrap(wrap);
+    QPalette p = l->palette();
+    p.setColor(QPalette::WindowText, colour);
+    l->setPalette(p);
+    l->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    return l;
+}
+
+} // namespace
+
+// ----- texts -----
+
+std::string EventDetailText::title(const DayItem& item)
+{
+    return item.title.empty() ? "Untitled" : item.title;
+}
+
+std::string EventDetailText::dateLine(const DayItem& item, DayDate today, const DateRangeFormatting& f)
+{
+    const std::int64_t d = today.daysTo(item.day);
+    const std::string date = PanelViewText::fullDate(item.day, f);
+    if (d == -1)
+        return "Yesterday, " + date;
+    if (d == 0)
+        return "Today, " + date;
+    if (d == 1)
+        return "Tomorrow, " + date;
+    return date;
+}
+
+std::string EventDetailText::duration(Instant start, Instant end)
+{
+    const auto minutes = std::chrono::duration_cast<std::chrono::minutes>(end - start).count();
+    if (minutes <= 59)
+        return std::to_string(minutes) + " min";
+    const auto h = minutes / 60, r = minutes % 60;
+    return r == 0 ? std::to_string(h) + " h" : std::to_string(h) + " h " + std::to_string(r) + " min";
+}
+
+std::string EventDetailText::dayAndTime(Instant at, const DateRangeFormatting& f)
+{
+    return f.format(at, "EEEdMMMjm");
+}
+
+std::string EventDetailText::rangeLine(const DayItem& item, DayDate today, const DateRangeFormatting& f)
+{
+    const PlatformCalendar& c = f.calendar();
+    if (item.isReminder)
+        return item.isAllDay ? "No time" : f.timeString(item.start, false);
+    if (item.isAllDay) {
+        const DayDate s = DayDate::containing(item.start, c);
+        const DayDate e = DayDate::containing(item.end - std::chrono::seconds(1), c);
+        return s >= e ? "All day" : "All day, " + f.dateRangeString(s, e, today);
+    }
+    if (DayDate::containing(item.start, c) == DayDate::containing(item.end, c))
+        return f.timeString(item.start, false) + " to " + f.timeString(item.end, false) + " (" +
+               duration(item.start, item.end) + ")";
+    return dayAndTime(item.start, f) + " to " + dayAndTime(item.end, f);
+}
+
+std::optional<std::string> EventDetailText::zoneLine(const DayItem& item, const std::optional<std::string>& id,
+                                                     const DateRangeFormatting& f)
+{
+    if (item.isAllDay || !id)
+        return std::nullopt;
+    const auto zone = PlatformTimeZone::named(*id);
+    if (!zone || zone->secondsFromGMT(item.start) == f.calendar().timeZone().secondsFromGMT(item.start))
+        return std::nullopt;
+    const DateRangeFormatting g(f.locale(), *zone, f.calendar().withLocale(f.locale()).withTimeZone(*zone));
+    std::string city;
+    std::size_t at = 0;
+    while (at <= id->size()) {
+        const std::size_t slash = id->find('/', at);
+        const std::string part = id->substr(at, slash == std::string::npos ? std::string::npos : slash - at);
+        if (!part.empty())
+            city = part;
+        if (slash == std::string::npos)
+            break;
+        at = slash + 1;
+    }
+    if (city.empty())
+        city = *id;
+    std::replace(city.begin(), city.end(), '_', ' ');
+    return g.timeString(item.start, false) + " to " + g.timeString(item.end, false) + " in " + city;
+}
+
+std::optional<std::string> EventDetailText::location(const DayItem& item)
+{
+    if (!item.location)
+        return std::nullopt;
+    const std::string loc = trimmed(*item.location);
+    if (loc.empty())
+        return std::nullopt;
+    if (item.meetingLink && loc.find(item.meetingLink->url) != std::string::npos)
+        return std::nullopt;
+    return loc;
+}
+
+bool EventDetailText::showsLink(const DayItem& item)
+{
+    return item.url && !item.url->empty() && (!item.meetingLink || item.meetingLink->url != *item.url);
+}
+
+std::string EventDetailText::displayURL(const std::string& url)
+{
+    const QUrl u(qs(url));
+    QString host = u.host();
+    if (host.startsWith(QStringLiteral("www.")))
+        host = host.mid(4);
+    QString out = host;
+    const QString path = u.path();
+    if (path != QStringLiteral("/"))
+        out += path;
+    if (u.hasQuery())
+        out += QStringLiteral("?") + u.query();
+    return out.toStdString();
+}
+
+std::string EventDetailText::mapsURL(const std::string& location)
+{
+    QUrl url(QStringLiteral("https://www.openstreetmap.org/search"));
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("query"), qs(location));
+    url.setQuery(query);
+    return url.toString(QUrl::FullyEncoded).toStdString();
+}
+
+std::string EventDetailText::attendeeCount(std::size_t count)
+{
+    return count == 1 ? "1 attendee" : std::to_string(count) + " attendees";
+}
+
+std::string EventDetailText::attendeeLabel(const PanelEventDetail::Attendee& a)
+{
+    using S = DayItem::ParticipationStatus;
+    const char* word = a.status == S::accepted    ? "accepted"
+                       : a.status == S::declined  ? "declined"
+                       : a.status == S::tentative ? "tentative"
+                                                  : "not replied";
+    return a.name + ", " + word + (a.isOrganiser ? ", organiser" : "");
+}
+
+std::string EventDetailText::replyWord(DayItem::ParticipationStatus status)
+{
+    using S = DayItem::ParticipationStatus;
+    return status == S::accepted    ? "Accepted"
+           : status == S::declined  ? "Declined"
+           : status == S::tentative ? "Maybe"
+                                    : "Not replied";
+}
+
+std::optional<PanelCalendar> EventDetailText::fallbackCalendar(const DayItem& item)
+{
+    if (item.calendarTitle.empty())
+        return std::nullopt;
+    return PanelCalendar{item.calendarIdentifier, item.calendarTitle, item.calendarColor, item.isReminder, "", false};
+}
+
+// ----- popover -----
+
+EventDetailPopover::EventDetailPopover(QWidget* parent)
+    : QFrame(parent, Qt::Popup | Qt::FramelessWindowHint), scroll_(new QScrollArea(this))
+{
+    setFrameShape(QFrame::NoFrame);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(scroll_);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->setWidgetResizable(false);
+    copiedTimer_.setSingleShot(true);
+    connect(&copiedTimer_, &QTimer::timeout, this, [this] {
+        showsCopied_ = false;
+        if (copyButton_)
+            copyButton_->setText(QStringLiteral("Copy link"));
+    });
+}
+
+EventDetailPopover::~EventDetailPopover() = default;
+
+void EventDetailPopover::show(const PanelEventDetail& detail, QRect anchor, DetailContext context,
+                              DetailActions actions)
+{
+    close();
+    detail_ = detail;
+    context_ = std::move(context);
+    actions_ = std::move(actions);
+    confirmingDelete_ = false;
+    showsCopied_ = false;
+    copiedTimer_.stop();
+    build();
+
+    const PanelMetrics& m = context_->metrics;
+    const int popoverWidth = static_cast<int>(m.popoverWidth());
+    content_->setFixedWidth(popoverWidth);
+    content_->adjustSize();
+    const int fitting = content_->layout()->heightForWidth(popoverWidth) > 0
+                            ? content_->layout()->heightForWidth(popoverWidth)
+                            : content_->sizeHint().height();
+    content_->setFixedHeight(fitting);
+    const int maxHeight = static_cast<int>(m.popoverMaximumHeight());
+    const bool scrolls = fitting > maxHeight;
+    scroll_->setVerticalScrollBarPolicy(scrolls ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    const int scrollBarWidth = scrolls ? scroll_->verticalScrollBar()->sizeHint().width() : 0;
+    setFixedSize(popoverWidth + scrollBarWidth, std::min(fitting, maxHeight));
+
+    // Beside the anchor: on its right when there is room, else on its left.
+    QRect area = QRect(0, 0, 1440, 900);
+    if (QScreen* screen = QGuiApplication::screenAt(anchor.center()))
+        area = screen->availableGeometry();
+    else if (QScreen* primary = QGuiApplication::primaryScreen())
+        area = primary->availableGeometry();
+    int x = anchor.right() + 1 + 4;
+    if (x + this->width() > area.right())
+        x = anchor.left() - 4 - this->width();
+    int y = std::clamp(anchor.top(), area.top(), std::max(area.top(), area.bottom() - height()));
+    move(x, y);
+    QFrame::show();
+    Log::debug([this, fitting] {
+        return "popover: " + detail_->item.title + " " + std::to_string(width()) + "x" + std::to_string(height()) +
+               " fitting " + std::to_string(fitting) + ", shown " + (isVisible() ? "true" : "false");
+    });
+}
+
+QWidget* EventDetailPopover::section(const QString& symbol, const QString& name, QWidget* body)
+{
+    const PanelPalette& pal = context_->palette;
+    auto* row = new QWidget(content_);
+    auto* h = new QHBoxLayout(row);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(symbolGap);
+    auto* glyph = new GlyphLabel(symbol, 12, pal.secondary, row);
+    glyph->setFixedWidth(symbolWidth);
+    glyph->setFixedHeight(QFontMetrics(PanelPalette::font(context_->metrics.popoverBodyFont())).height());
+    h->addWidget(glyph, 0, Qt::AlignTop);
+    body->setParent(row);
+    h->addWidget(body, 1);
+    row->setAccessibleName(name);
+    sections_.push_back(name);
+    return row;
+}
+
+void EventDetailPopover::build()
+{
+    delete content_;
+    sections_.clear();
+    notes_ = nullptr;
+    copyButton_ = nullptr;
+    footer_ = nullptr;
+    const PanelEventDetail& d = *detail_;
+    const DayItem& item = d.item;
+    const DetailContext& ctx = *context_;
+    const PanelMetrics& m = ctx.metrics;
+    const PanelPalette& pal = ctx.palette;
+    const QFont body = PanelPalette::font(m.popoverBodyFont());
+    const QFont secondary = PanelPalette::font(m.secondaryFont());
+
+    QPalette framePalette = pal.qtPalette();
+    framePalette.setColor(QPalette::Base, pal.windowBackground);
+    setPalette(framePalette);
+    setAutoFillBackground(true);
+
+    content_ = new QWidget();
+    content_->setPalette(framePalette);
+    content_->setAccessibleName(qs(EventDetailText::title(item)));
+    auto* v = new QVBoxLayout(content_);
+    v->setContentsMargins(outerPadding, outerPadding, outerPadding, outerPadding);
+    v->setSpacing(sectionSpacing);
+    const int bodyWidth = static_cast<int>(m.popoverWidth()) - 2 * outerPadding - symbolWidth - symbolGap;
+
+    auto* title = plainLabel(qs(EventDetailText::title(item)),
+                             PanelPalette::font(m.popoverTitleFont(), QFont::DemiBold), pal.label, content_);
+    title->setAccessibleName(qs(EventDetailText::title(item)));
+    title->setMaximumHeight(QFontMetrics(title->font()).lineSpacing() * 3 + 2);
+    title->setContentsMargins(0, 0, 0, 2);
+    v->addWidget(title);
+
+    auto stack = [this](std::initializer_list<QWidget*> widgets) {
+        auto* w = new QWidget(content_);
+        auto* l = new QVBoxLayout(w);
+        l->setContentsMargins(0, 0, 0, 0);
+        l->setSpacing(3);
+        for (QWidget* child : widgets) {
+            child->setParent(w);
+            l->addWidget(child);
+        }
+        return w;
+    };
+
+    // Time.
+    {
+        std::vector<QWidget*> lines{
+            plainLabel(qs(EventDetailText::dateLine(item, ctx.today, ctx.formatting)), body, pal.label, nullptr),
+            plainLabel(qs(EventDetailText::rangeLine(item, ctx.today, ctx.formatting)), body, pal.label, nullptr)};
+        if (auto zone = EventDetailText::zoneLine(item, d.timeZoneIdentifier, ctx.formatting))
+            lines.push_back(plainLabel(qs(*zone), secondary, pal.secondary, nullptr));
+        auto* w = new QWidget(content_);
+        auto* l = new QVBoxLayout(w);
+        l->setContentsMargins(0, 0, 0, 0);
+        l->setSpacing(3);
+        for (QWidget* line : lines) {
+            line->setParent(w);
+            l->addWidget(line);
+        }
+        v->addWidget(section(QStringLiteral("clock"), QStringLiteral("Time"), w));
+    }
+    // Repeat.
+    if (d.recurrenceDescription && !d.recurrenceDescription->empty())
+        v->addWidget(section(QStringLiteral("repeat"), QStringLiteral("Repeats"),
+                             stack({plainLabel(qs(*d.recurrenceDescription), secondary, pal.secondary, nullptr)})));
+    // Location.
+    if (auto loc = EventDetailText::location(item)) {
+        const std::string url = EventDetailText::mapsURL(*loc);
+        auto* label = new ClickableLabel(
+            qs(*loc), [this, url] { actions_.openURL(QUrl(qs(url))); }, nullptr);
+        label->setFont(body);
+        label->setToolTip(QStringLiteral("Open in OpenStreetMap"));
+        v->addWidget(section(QStringLiteral("mappin.and.ellipse"), QStringLiteral("Location"), stack({label})));
+    }
+    // Meeting.
+    if (item.meetingLink) {
+        auto* w = new QWidget(content_);
+        auto* h = new QHBoxLayout(w);
+        h->setContentsMargins(0, 0, 0, 0);
+        h->setSpacing(8);
+        h->addWidget(plainLabel(qs(item.meetingLink->providerName), body, pal.label, w, false));
+        h->addStretch(1);
+        auto* join = new QPushButton(QStringLiteral("Join"), w);
+        join->setToolTip(QStringLiteral("Join (Ctrl+J)"));
+        join->setDefault(false);
+        join->setFocusPolicy(Qt::NoFocus);
+        connect(join, &QPushButton::clicked, this, [this] { actions_.join(); });
+        copyButton_ = new QPushButton(QStringLiteral("Copy link"), w);
+        copyButton_->setToolTip(QStringLiteral("Copy the meeting link (Ctrl+Shift+C)"));
+        copyButton_->setFocusPolicy(Qt::NoFocus);
+        connect(copyButton_, &QPushButton::clicked, this, [this] {
+            actions_.copyLink();
+            flashCopied();
+        });
+        h->addWidget(join);
+        h->addWidget(copyButton_);
+        v->addWidget(section(QStringLiteral("video"), QStringLiteral("Meeting"), w));
+    }
+    // Attendees.
+    if (!d.attendees.empty()) {
+        auto* w = new QWidget(content_);
+        auto* l = new QVBoxLayout(w);
+        l->setContentsMargins(0, 0, 0, 0);
+        l->setSpacing(3);
+        l->addWidget(plainLabel(qs(EventDetailText::attendeeCount(d.attendees.size())), body, pal.label, w));
+        const std::size_t shown = std::min<std::size_t>(d.attendees.size(), attendeeLimit);
+        for (std::size_t i = 0; i < shown; ++i) {
+            const auto& a = d.attendees[i];
+            using S = DayItem::ParticipationStatus;
+            auto* row = new QWidget(w);
+            auto* h = new QHBoxLayout(row);
+            h->setContentsMargins(0, 0, 0, 0);
+            h->setSpacing(6);
+            const QString glyph = a.status == S::accepted    ? QStringLiteral("checkmark.circle.fill")
+                                  : a.status == S::declined  ? QStringLiteral("xmark.circle")
+                                  : a.status == S::tentative ? QStringLiteral("clock")
+                                                             : QStringLiteral("questionmark.circle");
+            const QColor colour = a.status == S::accepted   ? pal.green
+                                  : a.status == S::declined ? pal.red
+                                                            : pal.secondary;
+            h->addWidget(new GlyphLabel(glyph, 12, colour, row));
+            h->addWidget(plainLabel(qs(a.name + (a.isOrganiser ? " (organiser)" : "")), body, pal.label, row, false),
+                         1);
+            row->setAccessibleName(qs(EventDetailText::attendeeLabel(a)));
+            l->addWidget(row);
+        }
+        if (d.attendees.size() > static_cast<std::size_t>(attendeeLimit))
+            l->addWidget(plainLabel(QStringLiteral("and %1 more").arg(d.attendees.size() - attendeeLimit), secondary,
+                                    pal.tertiary, w));
+        if (d.canRespond && !d.isReadOnly) {
+            const QString answer = qs(EventDetailText::replyWord(item.participationStatus));
+            auto* reply = new QWidget(w);
+            auto* rl = new QVBoxLayout(reply);
+            rl->setContentsMargins(0, 2, 0, 0);
+            rl->setSpacing(6);
+            auto* line = new QWidget(reply);
+            auto* ll = new QHBoxLayout(line);
+            ll->setContentsMargins(0, 0, 0, 0);
+            ll->setSpacing(6);
+            ll->addWidget(plainLabel(QStringLiteral("Your reply:"), body, pal.secondary, line, false));
+            ll->addWidget(plainLabel(answer, body, pal.label, line, false), 1);
+            rl->addWidget(line);
+            const QString buttonTitle = QStringLiteral("Open in ") + qs(ctx.calendarAppName);
+            auto* open = new QPushButton(buttonTitle, reply);
+            open->setToolTip(
+                QStringLiteral("Reply to the invitation there; only the calendar application can answer it"));
+            open->setFocusPolicy(Qt::NoFocus);
+            const auto status = item.participationStatus;
+            connect(open, &QPushButton::clicked, this, [this, status] { actions_.respond(status); });
+            rl->addWidget(open, 0, Qt::AlignLeft);
+            reply->setAccessibleName(QStringLiteral("Your reply, ") + answer + QStringLiteral("; ") + buttonTitle +
+                                     QStringLiteral(" to answer"));
+            l->addWidget(reply);
+        }
+        v->addWidget(section(QStringLiteral("person.2"), QStringLiteral("Attendees"), w));
+    }
+    // Calendar.
+    if (auto calendar = ctx.calendar ? ctx.calendar : EventDetailText::fallbackCalendar(item)) {
+        auto* w = new QWidget(content_);
+        auto* h = new QHBoxLayout(w);
+        h->setContentsMargins(0, 0, 0, 0);
+        h->setSpacing(6);
+        auto* dot = new QLabel(w);
+        dot->setTextFormat(Qt::PlainText);
+        dot->setFixedSize(8, 8);
+        dot->setStyleSheet(
+            QStringLiteral("background: %1; border-radius: 4px;").arg(pal.readable(calendar->color).name()));
+        h->addWidget(dot);
+        std::string text = calendar->title;
+        if (!d.sourceTitle.empty())
+            text += " · " + d.sourceTitle;
+        h->addWidget(plainLabel(qs(text), body, pal.label, w, false), 1);
+        v->addWidget(section(QStringLiteral("calendar"), QStringLiteral("Calendar"), w));
+    }
+    // Notes.
+    if (item.notes && !trimmed(*item.notes).empty()) {
+        notes_ = new NotesBrowser(nullptr);
+        notes_->setNotes(trimmed(*item.notes), m.popoverBodyFont(), pal);
+        notes_->document()->setTextWidth(bodyWidth);
+        notes_->setFixedHeight(static_cast<int>(std::ceil(notes_->document()->size().height())) + 2);
+        connect(notes_, &NotesBrowser::linkActivated, this, [this](const QUrl& url) { actions_.openURL(url); });
+        v->addWidget(section(QStringLiteral("text.alignleft"), QStringLiteral("Notes"), stack({notes_})));
+    }
+    // Link.
+    if (EventDetailText::showsLink(item)) {
+        const std::string url = *item.url;
+        auto* label = new ClickableLabel(
+            qs(EventDetailText::displayURL(url)),
+            [this, url] {
+                if (NotesHTML::isAllowedLink(url))
+                    actions_.openURL(QUrl(qs(url)));
+            },
+            nullptr);
+        label->setFont(body);
+        label->setToolTip(PlainText::toolTip(url));
+        QPalette lp = label->palette();
+        lp.setColor(QPalette::WindowText, pal.link);
+        label->setPalette(lp);
+        label->setMaximumHeight(QFontMetrics(body).lineSpacing() * 2 + 2);
+        v->addWidget(section(QStringLiteral("link"), QStringLiteral("Link"), stack({label})));
+    }
+    // Footer.
+    if (!d.isReadOnly) {
+        footer_ = new QWidget(content_);
+        footer_->setFixedHeight(36 + 4);
+        new QHBoxLayout(footer_);
+        v->addWidget(footer_);
+        rebuildFooter();
+    }
+    v->addStretch(0);
+    scroll_->setWidget(content_);
+}
+
+void EventDetailPopover::rebuildFooter()
+{
+    if (!footer_)
+        return;
+    auto* h = static_cast<QHBoxLayout*>(footer_->layout());
+    while (QLayoutItem* it = h->takeAt(0)) {
+        delete it->widget();
+        delete it;
+    }
+    h->setContentsMargins(0, 4, 0, 0);
+    h->setSpacing(8);
+    const PanelPalette& pal = context_->palette;
+    const DayItem& item = detail_->item;
+    auto button = [this](const QString& text, std::function<void()> run) {
+        auto* b = new QPushButton(text, footer_);
+        b->setFocusPolicy(Qt::NoFocus);
+        connect(b, &QPushButton::clicked, this, [run = std::move(run)] { run(); });
+        return b;
+    };
+    const QString red = QStringLiteral("QPushButton { color: %1; }").arg(pal.red.name());
+    if (!confirmingDelete_) {
+        auto* del = button(QStringLiteral("Delete"), [this] {
+            if (actions_.isRecurring)
+                setConfirmingDelete(true);
+            else
+                actions_.remove(std::nullopt);
+        });
+        del->setFlat(true);
+        del->setStyleSheet(red);
+        del->setToolTip(QStringLiteral("Delete (Delete)"));
+        h->addWidget(del);
+        h->addStretch(1);
+        if (item.isReminder) {
+            auto* complete = button(item.isCompleted ? QStringLiteral("Reopen") : QStringLiteral("Complete"),
+                                    [this, completed = item.isCompleted] { actions_.setCompleted(!completed); });
+            complete->setEnabled(!item.isFutureOccurrence);
+            h->addWidget(complete);
+        }
+        auto* edit = button(QStringLiteral("Edit"), [this] { actions_.edit(); });
+        edit->setToolTip(QStringLiteral("Edit (Ctrl+E)"));
+        h->addWidget(edit);
+    } else {
+        auto* one = button(QStringLiteral("Delete this event only"),
+                           [this] { actions_.remove(PanelActions::DeleteSpan::thisOnly); });
+        auto* future =
+            button(QStringLiteral("All future events"), [this] { actions_.remove(PanelActions::DeleteSpan::future); });
+        one->setStyleSheet(red);
+        future->setStyleSheet(red);
+        h->addWidget(one);
+        h->addWidget(future);
+        h->addStretch(1);
+        auto* cancel = button(QStringLiteral("Cancel"), [this] { setConfirmingDelete(false); });
+        cancel->setFlat(true);
+        h->addWidget(cancel);
+    }
+}
+
+void EventDetailPopover::setConfirmingDelete(bool on)
+{
+    if (on == confirmingDelete_)
+        return;
+    confirmingDelete_ = on;
+    rebuildFooter();
+}
+
+void EventDetailPopover::flashCopied()
+{
+    showsCopied_ = true;
+    if (copyButton_)
+        copyButton_->setText(QStringLiteral("Copied"));
+    copiedTimer_.start(1000);
+}
+
+std::vector<QString> EventDetailPopover::sectionNames() const
+{
+    return sections_;
+}
+
+QPushButton* EventDetailPopover::button(const QString& text) const
+{
+    if (!content_)
+        return nullptr;
+    for (QPushButton* b : content_->findChildren<QPushButton*>())
+        if (b->text() == text)
+            return b;
+    return nullptr;
+}
+
+void EventDetailPopover::close()
+{
+    if (!isVisible())
+        return;
+    closingQuietly_ = true;
+    hide();
+    closingQuietly_ = false;
+}
+
+void EventDetailPopover::hideEvent(QHideEvent* event)
+{
+    QFrame::hideEvent(event);
+    const bool quiet = closingQuietly_;
+    detail_.reset();
+    if (!quiet && onClose)
+        onClose();
+}
+
+bool EventDetailPopover::handle(QKeyEvent& event)
+{
+    if (!detail_)
+        return false;
+    const Qt::KeyboardModifiers m = event.modifiers() & ~Qt::KeypadModifier;
+    const int key = event.key();
+    const bool readOnly = detail_->isReadOnly;
+    const bool hasMeeting = detail_->item.meetingLink.has_value();
+    if (key == Qt::Key_Escape) {
+        hide(); // onClose follows from hideEvent
+        return true;
+    }
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        if (m != Qt::NoModifier || readOnly)
+            return false;
+        actions_.edit();
+        return true;
+    }
+    if (key == Qt::Key_Backspace || key == Qt::Key_Delete) {
+        if (m != Qt::NoModifier || readOnly)
+            return false;
+        if (actions_.isRecurring)
+            setConfirmingDelete(true);
+        else
+            actions_.remove(std::nullopt);
+        return true;
+    }
+    if (key == Qt::Key_C && m == (Qt::ControlModifier | Qt::ShiftModifier)) {
+        if (!hasMeeting)
+            return false;
+        actions_.copyLink();
+        flashCopied();
+        return true;
+    }
+    if (key == Qt::Key_E && m == Qt::ControlModifier) {
+        if (readOnly)
+            return false;
+        actions_.edit();
+        return true;
+    }
+    if (key == Qt::Key_J && m == Qt::ControlModifier) {
+        if (!hasMeeting)
+            return false;
+        actions_.join();
+        return true;
+    }
+    if (key == Qt::Key_C && m == Qt::ControlModifier) {
+        // A selection inside the notes copies that selection, not the item.
+        if (notes_ && notes_->hasSelection())
+            notes_->copy();
+        else
+            actions_.copyText();
+        return true;
+    }
+    return false;
+}
+
+void EventDetailPopover::keyPressEvent(QKeyEvent* event)
+{
+    if (handle(*event)) {
+        event->accept();
+        return;
+    }
+    onUnhandledKey(*event);
+}
+
+} // namespace vantrel

@@ -1,0 +1,138 @@
+#pragma once
+// The popover beside an agenda row that shows everything known about one
+// item: title, day and time (and the time in the event's own zone when its
+// offset differs), repeat rule, location (opens an OpenStreetMap search),
+// meeting link with Join and Copy, attendees with their answers, calendar,
+// notes (NotesBrowser), link, and a footer with Delete, Complete or Reopen
+// and Edit. Untrusted texts are plain text. It takes keys while open.
+//
+// Main thread only.
+
+#include <QFrame>
+#include <QPointer>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "CalendarCore/Planning/PanelMetrics.h"
+#include "CalendarCore/Time/DateRangeFormatting.h"
+#include "Vantrel/Panel/Model/PanelDataSource.h"
+#include "Vantrel/Panel/PanelActions.h"
+#include "Vantrel/Panel/Views/PanelPalette.h"
+
+class QKeyEvent;
+class QLabel;
+class QPushButton;
+class QScrollArea;
+class QVBoxLayout;
+
+namespace vantrel {
+
+class NotesBrowser;
+
+// The callbacks of one open popover, built by the panel controller.
+struct DetailActions {
+    std::function<void()> join = [] {};
+    std::function<void()> copyLink = [] {};
+    std::function<void()> copyText = [] {};
+    std::function<void()> edit = [] {};
+    std::function<void(std::optional<PanelActions::DeleteSpan>)> remove = [](std::optional<PanelActions::DeleteSpan>) {
+    };
+    std::function<void(DayItem::ParticipationStatus)> respond = [](DayItem::ParticipationStatus) {};
+    std::function<void(bool)> setCompleted = [](bool) {};
+    std::function<void(const QUrl&)> openURL = [](const QUrl&) {};
+    bool isRecurring = false;
+};
+
+// What the popover reads from the panel model when it opens.
+struct DetailContext {
+    DateRangeFormatting formatting;
+    DayDate today;
+    PanelMetrics metrics = PanelMetrics::medium;
+    PanelPalette palette;
+    std::optional<PanelCalendar> calendar; // the item's calendar, when the model has it
+    std::string calendarAppName = "Calendar";
+};
+
+// The texts of the popover, apart from drawing.
+struct EventDetailText {
+    static std::string title(const DayItem& item);
+    static std::string dateLine(const DayItem& item, DayDate today, const DateRangeFormatting& formatting);
+    static std::string rangeLine(const DayItem& item, DayDate today, const DateRangeFormatting& formatting);
+    static std::optional<std::string> zoneLine(const DayItem& item, const std::optional<std::string>& zoneIdentifier,
+                                               const DateRangeFormatting& formatting);
+    static std::string duration(Instant start, Instant end);
+    static std::string dayAndTime(Instant at, const DateRangeFormatting& formatting);
+    static std::optional<std::string> location(const DayItem& item);
+    static bool showsLink(const DayItem& item);
+    static std::string displayURL(const std::string& url);
+    // An OpenStreetMap search for the location text.
+    static std::string mapsURL(const std::string& location);
+    static std::string attendeeCount(std::size_t count);
+    static std::string attendeeLabel(const PanelEventDetail::Attendee& attendee);
+    static std::string replyWord(DayItem::ParticipationStatus status);
+    static std::optional<PanelCalendar> fallbackCalendar(const DayItem& item);
+};
+
+class EventDetailPopover : public QFrame {
+    Q_OBJECT
+public:
+    static constexpr int attendeeLimit = 20;
+
+    explicit EventDetailPopover(QWidget* parent = nullptr);
+    ~EventDetailPopover() override;
+
+    // Replaces any open popover (without onClose) and shows this item beside
+    // the anchor (a global rectangle), on its right when there is room.
+    void show(const PanelEventDetail& detail, QRect anchor, DetailContext context, DetailActions actions);
+    // Closes without calling onClose.
+    void close();
+    // The popover's keys; true when consumed.
+    bool handle(QKeyEvent& event);
+    bool isOpen() const { return isVisible(); }
+
+    bool confirmingDelete() const { return confirmingDelete_; }
+    void setConfirmingDelete(bool on);
+    bool showsCopied() const { return showsCopied_; }
+    void flashCopied();
+
+    // Called after the popover closed by itself (a click elsewhere) or by Escape.
+    std::function<void()> onClose = [] {};
+    // Keys the popover does not take go on to the panel.
+    std::function<void(QKeyEvent&)> onUnhandledKey = [](QKeyEvent&) {};
+
+    // The section names shown, in order ("Time", "Repeats", ...), for tests and the snapshot text.
+    std::vector<QString> sectionNames() const;
+    NotesBrowser* notes() const { return notes_; }
+    QWidget* content() const { return content_; }
+    const std::optional<PanelEventDetail>& detail() const { return detail_; }
+    QPushButton* button(const QString& text) const;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    void build();
+    void rebuildFooter();
+    QWidget* section(const QString& symbol, const QString& name, QWidget* body);
+
+    std::optional<PanelEventDetail> detail_;
+    std::optional<DetailContext> context_;
+    DetailActions actions_;
+    bool confirmingDelete_ = false;
+    bool showsCopied_ = false;
+    bool closingQuietly_ = false;
+    QTimer copiedTimer_;
+    QScrollArea* scroll_;
+    QWidget* content_ = nullptr;
+    QWidget* footer_ = nullptr;
+    QPushButton* copyButton_ = nullptr;
+    NotesBrowser* notes_ = nullptr;
+    std::vector<QString> sections_;
+};
+
+} // namespace vantrel

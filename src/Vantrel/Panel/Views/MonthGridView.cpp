@@ -1,0 +1,496 @@
+#include "Vantrel/Panel/Views/MonthGridView.h"
+
+#include <QAccessible>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QStyleHints>
+#include <QVariantAnimation>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+#include "Vantrel/Panel/Views/MonthGridAccessible.h"
+#include "Vantrel/Panel/Views/ReducedMotion.h"
+
+namespace vantrel {
+
+namespace {
+
+constexpr double handleWidth = 36;
+constexpr double handleHeight = 4;
+constexpr double handleZoneHeight = 16;
+constexpr double weekColumnSeconds = 0.12;
+
+double headerFontSize(const PanelMetrics& m)
+{
+    return m.weekdayHeaderFont();
+}
+
+void drawCentred(QPainter& p, const QRectF& rect, const QString& text)
+{
+    p.drawText(rect.translated(0, -0.5), Qt::AlignCenter, text);
+}
+
+QString qs(const std::string& s)
+{
+    return QString::fromStdString(s);
+}
+
+} // namespace
+
+QRectF MonthGridView::Geometry::cellRect(std::int64_t row, std::int64_t column) const
+{
+    return QRectF(firstColumnX() + cellWidth * static_cast<double>(column),
+                  headerHeight + rowHeight * static_cast<double>(row), cellWidth, rowHeight);
+}
+
+MonthGridView::MonthGridView(MonthGridContent content, QWidget* parent)
+    : QWidget(parent), content_(std::move(content)), weekColumnProgress_(content_.showsWeekNumbers ? 1 : 0)
+{
+    MonthGridAccessible::install();
+    setMouseTracking(true);
+    setFocusPolicy(Qt::NoFocus);
+    setAttribute(Qt::WA_OpaquePaintEvent, false);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setAccessibleName(accessibleName());
+}
+
+MonthGridView::~MonthGridView() = default;
+
+QSize MonthGridView::sizeHint() const
+{
+    const PanelMetrics& m = content_.metrics;
+    return QSize(static_cast<int>(m.contentWidth()), static_cast<int>(m.gridHeight(content_.layout.rowCount())));
+}
+
+MonthGridView::Geometry MonthGridView::geometry() const
+{
+    const PanelMetrics& m = content_.metrics;
+    const double p = weekColumnProgress_;
+    const double w = m.contentWidth();
+    const double c = m.weekColumnWidth();
+    Geometry g;
+    g.weekColumnWidth = p * c;
+    if (p <= 0 || p >= 1) {
+        const bool shown = p >= 1;
+        g.cellWidth = m.cellWidth(shown);
+        g.inset = m.gridInset(shown);
+    } else {
+        g.cellWidth = (w - p * c) / 7;
+        g.inset = 0;
+    }
+    g.rowHeight = m.cellHeight();
+    g.headerHeight = m.weekdayHeaderHeight();
+    g.rowCount = content_.layout.rowCount();
+    return g;
+}
+
+std::optional<DayCell> MonthGridView::cellAt(QPointF point) const
+{
+    const Geometry g = geometry();
+    const double x0 = g.firstColumnX();
+    if (point.y() < g.headerHeight || point.y() >= g.gridBottom() || point.x() < x0 ||
+        point.x() >= x0 + 7 * g.cellWidth || g.cellWidth <= 0 || g.rowHeight <= 0) {
+        return std::nullopt;
+    }
+    const auto row = static_cast<std::int64_t>((point.y() - g.headerHeight) / g.rowHeight);
+    const auto column = static_cast<std::int64_t>((point.x() - x0) / g.cellWidth);
+    return content_.layout.cell(row, std::min<std::int64_t>(column, 6));
+}
+
+QRectF MonthGridView::handleZone() const
+{
+    const Geometry g = geometry();
+    return QRectF(0, g.gridBottom() - 2, content_.metrics.contentWidth(), handleZoneHeight);
+}
+
+QRectF MonthGridView::handleRect() const
+{
+    const Geometry g = geometry();
+    return QRectF((content_.metrics.contentWidth() - handleWidth) / 2, g.gridBottom() + 4, handleWidth, handleHeight);
+}
+
+void MonthGridView::setContent(MonthGridContent content)
+{
+    if (content == content_)
+        return;
+    MonthGridContent old = std::move(content_);
+    content_ = std::move(content);
+    contentDidChange(old);
+}
+
+void MonthGridView::contentDidChange(const MonthGridContent& old)
+{
+    if (old.showsWeekNumbers != content_.showsWeekNumbers)
+        animateWeekColumn(content_.showsWeekNumbers ? 1 : 0);
+    if (old.layout.rowCount() != content_.layout.rowCount() || old.metrics != content_.metrics) {
+        updateGeometry();
+        setFixedSize(sizeHint());
+    }
+    if (hoveredCell_ && !content_.layout.contains(hoveredCell_->date))
+        hoveredCell_.reset();
+    else if (hoveredCell_)
+        hoveredCell_ = content_.layout.cell(hoveredCell_->date);
+    setAccessibleName(accessibleName());
+    update();
+    emit accessibleElementsChanged();
+}
+
+void MonthGridView::animateWeekColumn(double target)
+{
+    if (columnAnimation_) {
+        columnAnimation_->stop();
+        columnAnimation_->deleteLater();
+    }
+    if (ReducedMotion::isOn() || !isVisible()) {
+        weekColumnProgress_ = target;
+        update();
+        return;
+    }
+    auto* animation = new QVariantAnimation(this); // parent-owned, deleted when finished
+    animation->setStartValue(weekColumnProgress_);
+    animation->setEndValue(target);
+    animation->setDuration(static_cast<int>(weekColumnSeconds * 1000));
+    animation->setEasingCurve(QEasingCurve::InOutQuad);
+    connect(animation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        weekColumnProgress_ = value.toDouble();
+        update();
+    });
+    connect(animation, &QVariantAnimation::finished, this, [this, target] {
+        weekColumnProgress_ = target;
+        update();
+        emit accessibleElementsChanged();
+    });
+    columnAnimation_ = animation;
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void MonthGridView::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const PanelPalette& pal = content_.palette;
+    const PanelMetrics& m = content_.metrics;
+    const Geometry g = geometry();
+    const double progress = weekColumnProgress_;
+
+    // Shaded weekday columns, behind the header too.
+    std::set<std::int64_t> bandColumns;
+    for (const auto& row : content_.layout.rows())
+        for (const auto& cell : row.cells)
+            if (cell.isHighlighted)
+                bandColumns.insert(cell.column);
+    if (!bandColumns.empty()) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(PanelPalette::withAlpha(pal.label, pal.increasedContrast ? 0.12 : 0.05));
+        for (const std::int64_t column : bandColumns) {
+            const double x = g.firstColumnX() + g.cellWidth * static_cast<double>(column);
+            p.drawRoundedRect(QRectF(x, 0, g.cellWidth, g.gridBottom()), 6, 6);
+        }
+    }
+
+    // Weekday header.
+    p.setFont(PanelPalette::font(headerFontSize(m), QFont::Medium));
+    p.setPen(pal.secondary);
+    for (std::size_t i = 0; i < content_.weekdaySymbols.size() && i < 7; ++i) {
+        const double x = g.firstColumnX() + g.cellWidth * static_cast<double>(i);
+        drawCentred(p, QRectF(x, 0, g.cellWidth, g.headerHeight), qs(content_.weekdaySymbols[i]));
+    }
+    if (g.weekColumnWidth > 0) {
+        p.setPen(PanelPalette::scaled(pal.secondary, progress < 1 ? progress : 1));
+        drawCentred(p, QRectF(g.inset, 0, g.weekColumnWidth, g.headerHeight), QStringLiteral("W"));
+    }
+
+    // Rows.
+    const QFont weekFont = PanelPalette::monospacedDigitFont(headerFontSize(m));
+    for (const auto& row : content_.layout.rows()) {
+        for (const auto& cell : row.cells)
+            drawCell(p, cell, g.cellRect(row.index, cell.column));
+        if (row.weekNumber && g.weekColumnWidth > 0) {
+            p.setFont(weekFont);
+            p.setPen(PanelPalette::scaled(pal.tertiary, progress < 1 ? progress : 1));
+            drawCentred(p,
+                        QRectF(g.inset, g.headerHeight + g.rowHeight * static_cast<double>(row.index),
+                               g.weekColumnWidth, g.rowHeight),
+                        QString::number(*row.weekNumber));
+        }
+    }
+
+    // Row-count handle.
+    p.setPen(Qt::NoPen);
+    p.setBrush(handleHovered_ || dragStart_ ? pal.tertiary : pal.quaternary);
+    p.drawRoundedRect(handleRect(), 2, 2);
+}
+
+void MonthGridView::drawCell(QPainter& p, const DayCell& cell, const QRectF& rect) const
+{
+    const PanelPalette& pal = content_.palette;
+    const PanelMetrics& m = content_.metrics;
+    const double d = m.ringDiameter();
+    const QRectF ring(rect.center().x() - d / 2, rect.top() + 2, d, d);
+    const bool hovered = (hoveredCell_ && hoveredCell_->date == cell.date) ||
+                         (content_.hoveredSpan && content_.hoveredSpan->contains(cell.date));
+    if (hovered) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(PanelPalette::withAlpha(pal.label, 0.08));
+        p.drawEllipse(ring);
+    }
+    const double lineWidth = pal.increasedContrast ? 2 : 1.5;
+    const bool selected = cell.date == content_.selectedDate;
+    if (cell.isToday) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(pal.accent);
+        p.drawEllipse(ring);
+        if (selected) {
+            const double grow = lineWidth / 2 + 2;
+            p.setPen(QPen(pal.accent, lineWidth));
+            p.setBrush(Qt::NoBrush);
+            p.drawEllipse(ring.adjusted(-grow, -grow, grow, grow));
+        }
+    } else if (selected) {
+        p.setPen(QPen(pal.accent, lineWidth));
+        p.setBrush(Qt::NoBrush);
+        const double shrink = lineWidth / 2;
+        p.drawEllipse(ring.adjusted(shrink, shrink, -shrink, -shrink));
+    }
+
+    QColor numberColour;
+    if (cell.isToday)
+        numberColour = Qt::white;
+    else if (selected || cell.isInMonth)
+        numberColour = pal.label;
+    else if (hovered)
+        numberColour = pal.secondary;
+    else
+        numberColour = PanelPalette::withAlpha(pal.label, 0.33);
+    p.setFont(PanelPalette::font(m.dayNumberFont(), cell.isToday ? QFont::DemiBold : QFont::Normal));
+    p.setPen(numberColour);
+    drawCentred(p, ring, QString::number(cell.date.day()));
+
+    const auto found = content_.dots.find(cell.date);
+    if (found == content_.dots.end() || found->second.empty())
+        return;
+    const auto& dots = found->second;
+    const double pitch = m.dotPitch();
+    const double diameter = m.dotDiameter();
+    const double alpha = cell.isInMonth ? 1.0 : 0.5;
+    const double top = rect.top() + 2 + d + 2;
+    const double n = static_cast<double>(dots.size());
+    for (std::size_t i = 0; i < dots.size(); ++i) {
+        const double left = rect.center().x() - pitch * (n - 1) / 2 + pitch * static_cast<double>(i) - diameter / 2;
+        const QRectF square(left, top, diameter, diameter);
+        const QColor colour = PanelPalette::scaled(pal.readable(dots[i].color), alpha);
+        if (dots[i].isHollow) {
+            p.setPen(QPen(colour, 1));
+            p.setBrush(Qt::NoBrush);
+            p.drawEllipse(square.adjusted(0.5, 0.5, -0.5, -0.5));
+        } else {
+            p.setPen(Qt::NoPen);
+            p.setBrush(colour);
+            p.drawEllipse(square);
+        }
+    }
+}
+
+void MonthGridView::enterEvent(QEnterEvent* event)
+{
+    updateHover(event->position());
+}
+
+void MonthGridView::mouseMoveEvent(QMouseEvent* event)
+{
+    if (dragStart_) {
+        const double delta = (event->position().y() - dragStart_->y) / content_.metrics.cellHeight();
+        const auto rows = std::clamp<std::int64_t>(dragStart_->rows + static_cast<std::int64_t>(std::round(delta)),
+                                                   MonthGridLayout::minimumRowCount, MonthGridLayout::maximumRowCount);
+        if (rows != content_.layout.rowCount())
+            callbacks_.onRowCountChange(rows);
+        return;
+    }
+    updateHover(event->position());
+}
+
+void MonthGridView::leaveEvent(QEvent*)
+{
+    if (hoveredCell_) {
+        hoveredCell_.reset();
+        update();
+        callbacks_.onHover(std::nullopt, QRect());
+    }
+    if (handleHovered_) {
+        handleHovered_ = false;
+        unsetCursor();
+        update();
+    }
+}
+
+void MonthGridView::updateHover(QPointF point)
+{
+    setHovered(cellAt(point));
+    const bool inHandle = handleZone().contains(point);
+    if (inHandle != handleHovered_) {
+        handleHovered_ = inHandle;
+        if (inHandle)
+            setCursor(Qt::SizeVerCursor);
+        else
+            unsetCursor();
+        update();
+    }
+}
+
+void MonthGridView::setHovered(std::optional<DayCell> cell)
+{
+    if (!cell) {
+        if (!hoveredCell_)
+            return;
+        hoveredCell_.reset();
+        update();
+        callbacks_.onHover(std::nullopt, QRect());
+        return;
+    }
+    if (hoveredCell_ == cell)
+        return;
+    hoveredCell_ = cell;
+    update();
+    const Geometry g = geometry();
+    const QRectF local = g.cellRect(cell->row, cell->column);
+    const QPoint topLeft = mapToGlobal(local.topLeft().toPoint());
+    callbacks_.onHover(cell, QRect(topLeft, local.size().toSize()));
+}
+
+int MonthGridView::clickCount(const QMouseEvent* event)
+{
+    const auto interval = static_cast<std::uint64_t>(QGuiApplication::styleHints()->mouseDoubleClickInterval());
+    const std::uint64_t now = event->timestamp();
+    int count = 1;
+    if (lastPress_ && now >= lastPress_->timestamp && now - lastPress_->timestamp <= interval &&
+        (event->position() - lastPress_->position).manhattanLength() <= clickSlop) {
+        count = lastPress_->count + 1;
+    }
+    lastPress_ = LastPress{now, event->position(), count};
+    return count;
+}
+
+void MonthGridView::mousePressEvent(QMouseEvent* event)
+{
+    event->accept();
+    callbacks_.onClick();
+    const QPointF point = event->position();
+    if (event->button() == Qt::RightButton) {
+        lastPress_.reset();
+        const auto cell = cellAt(point);
+        if (!cell)
+            return;
+        callbacks_.onSelect(cell->date);
+        if (std::unique_ptr<QMenu> menu = callbacks_.menu(cell->date))
+            menu->exec(event->globalPosition().toPoint());
+        return;
+    }
+    if (event->button() != Qt::LeftButton)
+        return;
+    if (handleZone().contains(point)) {
+        lastPress_.reset();
+        dragStart_ = DragStart{point.y(), content_.layout.rowCount()};
+        update();
+        return;
+    }
+    const int count = clickCount(event);
+    const auto cell = cellAt(point);
+    if (!cell)
+        return;
+    if (count == 2)
+        callbacks_.onDoubleClick(cell->date);
+    else
+        callbacks_.onSelect(cell->date);
+}
+
+void MonthGridView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    // Presses are counted in mousePressEvent from their own timestamps.
+    event->accept();
+}
+
+void MonthGridView::mouseReleaseEvent(QMouseEvent* event)
+{
+    event->accept();
+    if (dragStart_) {
+        dragStart_.reset();
+        update();
+    }
+}
+
+void MonthGridView::wheelEvent(QWheelEvent* event)
+{
+    event->accept();
+    const std::uint64_t now = event->timestamp();
+    const bool gap = !lastWheelTimestamp_ || now < *lastWheelTimestamp_ ||
+                     now - *lastWheelTimestamp_ > static_cast<std::uint64_t>(swipeGapMilliseconds);
+    lastWheelTimestamp_ = now;
+    if (event->phase() == Qt::ScrollBegin || gap) {
+        swipeAccumulated_ = 0;
+        swipeFired_ = false;
+    }
+    if (event->phase() == Qt::ScrollEnd) {
+        swipeAccumulated_ = 0;
+        swipeFired_ = false;
+        return;
+    }
+    // Trackpads give pixel deltas; a plain wheel only angles (1/8 degree, 120 a notch).
+    const QPointF delta =
+        event->pixelDelta().isNull() ? QPointF(event->angleDelta()) / 3.0 : QPointF(event->pixelDelta());
+    if (std::abs(delta.x()) <= std::abs(delta.y()))
+        return;
+    swipeAccumulated_ += delta.x();
+    if (!swipeFired_ && std::abs(swipeAccumulated_) >= swipeThreshold) {
+        swipeFired_ = true;
+        callbacks_.onMonthSwipe(swipeAccumulated_ < 0 ? +1 : -1);
+    }
+}
+
+QString MonthGridView::accessibleName() const
+{
+    return QStringLiteral("Month grid, ") + qs(content_.monthTitle);
+}
+
+std::vector<MonthGridView::AccessibleElement> MonthGridView::accessibleElements() const
+{
+    std::vector<AccessibleElement> out;
+    const Geometry g = geometry();
+    for (std::size_t i = 0; i < content_.weekdaySymbols.size() && i < 7; ++i) {
+        const double x = g.firstColumnX() + g.cellWidth * static_cast<double>(i);
+        const std::string& name =
+            i < content_.weekdayNames.size() ? content_.weekdayNames[i] : content_.weekdaySymbols[i];
+        out.push_back({AccessibleElement::Kind::header, "header-" + std::to_string(i), name,
+                       QRectF(x, 0, g.cellWidth, g.headerHeight).toRect(), std::nullopt});
+    }
+    for (const auto& row : content_.layout.rows()) {
+        if (content_.showsWeekNumbers && row.weekNumber) {
+            out.push_back({AccessibleElement::Kind::week, "week-" + std::to_string(row.index),
+                           "Week " + std::to_string(*row.weekNumber),
+                           QRectF(g.inset, g.headerHeight + g.rowHeight * static_cast<double>(row.index),
+                                  g.weekColumnWidth, g.rowHeight)
+                               .toRect(),
+                           std::nullopt});
+        }
+        for (const auto& cell : row.cells) {
+            const auto label = content_.cellLabels.find(cell.date);
+            out.push_back({AccessibleElement::Kind::day, "cell-" + std::to_string(cell.date.julianDay()),
+                           label != content_.cellLabels.end() ? label->second : std::to_string(cell.date.day()),
+                           g.cellRect(row.index, cell.column).toRect(), cell.date});
+        }
+    }
+    out.push_back({AccessibleElement::Kind::handle, "handle", "Rows shown", handleZone().toRect(), std::nullopt});
+    return out;
+}
+
+void MonthGridView::pressAccessibleDay(DayDate date)
+{
+    callbacks_.onSelect(date);
+}
+
+} // namespace vantrel

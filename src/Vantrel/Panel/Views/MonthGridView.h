@@ -1,0 +1,170 @@
+#pragma once
+// The month grid of the panel: weekday header, six to ten week rows of days
+// with an optional week-number column, and a grab handle under the last row
+// that drags the number of rows. One widget paints everything and does its
+// own hit-testing; it reports clicks, double clicks, context-menu requests,
+// hover, horizontal swipes and row-count drags through MonthGridCallbacks and
+// never changes the panel's state itself. Its days are exposed to assistive
+// technology as accessible children (see MonthGridAccessible).
+//
+// Main thread only.
+
+#include <QMenu>
+#include <QPointer>
+#include <QWidget>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "CalendarCore/Planning/AgendaBuilder.h"
+#include "CalendarCore/Planning/DayCell.h"
+#include "CalendarCore/Planning/MonthGridLayout.h"
+#include "CalendarCore/Planning/PanelMetrics.h"
+#include "CalendarCore/Time/DayRange.h"
+#include "Vantrel/Panel/Views/PanelPalette.h"
+
+class QVariantAnimation;
+
+namespace vantrel {
+
+// What the grid draws; equal content leaves the widget untouched.
+struct MonthGridContent {
+    MonthGridLayout layout;
+    DayDate selectedDate;
+    PanelMetrics metrics = PanelMetrics::medium;
+    bool showsWeekNumbers = false;
+    std::optional<DayRange> hoveredSpan;
+    std::int64_t monthChangeCount = 0;
+    std::vector<std::string> weekdaySymbols;
+    std::vector<std::string> weekdayNames;
+    std::string monthTitle;
+    PanelPalette palette; // its accent fills today's disc and strokes the selection ring
+    std::unordered_map<DayDate, std::vector<AgendaBuilder::Dot>> dots;
+    std::unordered_map<DayDate, std::string> cellLabels;
+
+    friend bool operator==(const MonthGridContent&, const MonthGridContent&) = default;
+};
+
+struct MonthGridCallbacks {
+    std::function<void(DayDate)> onSelect = [](DayDate) {};
+    std::function<void(DayDate)> onDoubleClick = [](DayDate) {};
+    // A menu to pop up for a right-clicked day; null shows nothing.
+    std::function<std::unique_ptr<QMenu>(DayDate)> menu = [](DayDate) { return std::unique_ptr<QMenu>(); };
+    std::function<void(std::int64_t)> onRowCountChange = [](std::int64_t) {};
+    std::function<void(int)> onMonthSwipe = [](int) {}; // +1 next month, -1 previous
+    // The day under the pointer changed; the rectangle is the cell in global
+    // (screen) coordinates, empty with no day.
+    std::function<void(std::optional<DayCell>, QRect)> onHover = [](std::optional<DayCell>, QRect) {};
+    std::function<void()> onClick = [] {};
+};
+
+class MonthGridView : public QWidget {
+    Q_OBJECT
+public:
+    struct Geometry {
+        double inset = 0;
+        double weekColumnWidth = 0;
+        double cellWidth = 0;
+        double rowHeight = 0;
+        double headerHeight = 0;
+        std::int64_t rowCount = 0;
+        double firstColumnX() const { return inset + weekColumnWidth; }
+        double gridBottom() const { return headerHeight + rowHeight * static_cast<double>(rowCount); }
+        QRectF cellRect(std::int64_t row, std::int64_t column) const;
+    };
+
+    // A second press within the desktop's double-click interval and a few
+    // pixels of the first counts up; a third makes a triple click.
+    static constexpr int clickSlop = 4;
+    // Horizontal wheel deltas that add up to this many pixels change the month once.
+    static constexpr double swipeThreshold = 40;
+    // A gap this long between wheel events ends a swipe.
+    static constexpr std::int64_t swipeGapMilliseconds = 300;
+
+    explicit MonthGridView(MonthGridContent content, QWidget* parent = nullptr);
+    ~MonthGridView() override;
+
+    const MonthGridContent& content() const { return content_; }
+    // Stores new content and redraws, only when it differs from the shown one.
+    void setContent(MonthGridContent content);
+    void setCallbacks(MonthGridCallbacks callbacks) { callbacks_ = std::move(callbacks); }
+
+    Geometry geometry() const;
+    // The day under a point in widget coordinates; none outside the days.
+    std::optional<DayCell> cellAt(QPointF point) const;
+    // The band under the last row that drags the row count.
+    QRectF handleZone() const;
+    QRectF handleRect() const;
+
+    std::optional<DayCell> hoveredCell() const { return hoveredCell_; }
+    bool isHandleHovered() const { return handleHovered_; }
+    bool isDragging() const { return dragStart_.has_value(); }
+    double weekColumnProgress() const { return weekColumnProgress_; }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+    // Accessible elements in reading order: weekday headers, then row by row
+    // the week number (when shown) and the days, then the handle.
+    struct AccessibleElement {
+        enum class Kind { header, week, day, handle };
+        Kind kind = Kind::day;
+        std::string key;
+        std::string name;
+        QRect rect; // widget coordinates
+        std::optional<DayDate> date;
+    };
+    std::vector<AccessibleElement> accessibleElements() const;
+    QString accessibleName() const;
+    // What pressing a day element does: selects the day.
+    void pressAccessibleDay(DayDate date);
+
+signals:
+    void accessibleElementsChanged();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+
+private:
+    void contentDidChange(const MonthGridContent& old);
+    void animateWeekColumn(double target);
+    void updateHover(QPointF point);
+    void setHovered(std::optional<DayCell> cell);
+    void drawCell(QPainter& painter, const DayCell& cell, const QRectF& rect) const;
+    int clickCount(const QMouseEvent* event);
+
+    MonthGridContent content_;
+    MonthGridCallbacks callbacks_;
+    double weekColumnProgress_ = 0;
+    QPointer<QVariantAnimation> columnAnimation_;
+    std::optional<DayCell> hoveredCell_;
+    bool handleHovered_ = false;
+    struct DragStart {
+        double y = 0;
+        std::int64_t rows = 0;
+    };
+    std::optional<DragStart> dragStart_;
+    double swipeAccumulated_ = 0;
+    bool swipeFired_ = false;
+    std::optional<std::uint64_t> lastWheelTimestamp_;
+    struct LastPress {
+        std::uint64_t timestamp = 0;
+        QPointF position;
+        int count = 0;
+    };
+    std::optional<LastPress> lastPress_;
+};
+
+} // namespace vantrel

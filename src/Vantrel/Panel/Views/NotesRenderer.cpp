@@ -1,0 +1,168 @@
+#include "Vantrel/Panel/Views/NotesRenderer.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+
+#include <cmath>
+
+#include "CalendarCore/Links/LinkDetector.h"
+#include "CalendarCore/Links/NotesHTML.h"
+
+namespace vantrel {
+
+namespace {
+
+// A document that loads nothing: no image, style sheet or file of any kind.
+class SealedTextDocument : public QTextDocument {
+public:
+    using QTextDocument::QTextDocument;
+
+protected:
+    QVariant loadResource(int, const QUrl&) override { return {}; }
+};
+
+} // namespace
+
+std::string_view NotesRenderer::capped(std::string_view notes, bool& wasCut)
+{
+    wasCut = notes.size() > maximumBytes;
+    if (!wasCut)
+        return notes;
+    std::size_t end = maximumBytes;
+    // Back up to the start of a UTF-8 character.
+    while (end > 0 && (static_cast<unsigned char>(notes[end]) & 0xC0) == 0x80)
+        --end;
+    return notes.substr(0, end);
+}
+
+std::string NotesRenderer::plainHTML(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size() + text.size() / 8);
+    auto appendEscaped = [&out](std::string_view piece) {
+        for (const char c : piece) {
+            switch (c) {
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            case '\n':
+                out += "<br>";
+                break;
+            case '\r':
+                break;
+            default:
+                out += c;
+            }
+        }
+    };
+    std::size_t at = 0;
+    for (const DetectedLink& link : LinkDetector::find(text)) {
+        if (link.start < at || !NotesHTML::isAllowedLink(link.url))
+            continue;
+        appendEscaped(text.substr(at, link.start - at));
+        out += "<a href=\"" + NotesHTML::escape(link.url) + "\">";
+        appendEscaped(text.substr(link.start, link.length));
+        out += "</a>";
+        at = link.start + link.length;
+    }
+    appendEscaped(text.substr(at));
+    return out;
+}
+
+std::string NotesRenderer::html(std::string_view notes)
+{
+    bool wasCut = false;
+    const std::string_view text = capped(notes, wasCut);
+    std::string body = NotesHTML::isHTML(text) ? NotesHTML::sanitize(NotesHTML::anchorsFromAngleBracketLinks(text))
+                                               : "<p style=\"white-space: pre-wrap\">" + plainHTML(text) + "</p>";
+    if (wasCut)
+        body += "<p>" + std::string(ellipsis) + "</p>";
+    return body;
+}
+
+std::unique_ptr<QTextDocument> NotesRenderer::document(std::string_view notes, double fontSize,
+                                                       const PanelPalette& palette)
+{
+    std::unique_ptr<QTextDocument> doc = std::make_unique<SealedTextDocument>();
+    doc->setDefaultFont(PanelPalette::font(fontSize));
+    doc->setDocumentMargin(0);
+    doc->setDefaultStyleSheet(QStringLiteral("a { color: %1; } p { margin: 0 0 4px 0; }").arg(palette.link.name()));
+    doc->setHtml(QString::fromStdString(html(notes)));
+    // No empty lines at the end.
+    for (;;) {
+        const QTextBlock last = doc->lastBlock();
+        if (!last.isValid() || last == doc->firstBlock() || !last.text().trimmed().isEmpty())
+            break;
+        QTextCursor cursor(last);
+        cursor.movePosition(QTextCursor::PreviousBlock, QTextCursor::MoveAnchor);
+        cursor.movePosition(QTextCursor::EndOfBlock);
+        cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+        cursor.removeSelectedText();
+    }
+    return doc;
+}
+
+NotesBrowser::NotesBrowser(QWidget* parent) : QTextBrowser(parent)
+{
+    setOpenLinks(false);
+    setOpenExternalLinks(false);
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard | Qt::LinksAccessibleByMouse);
+    setContextMenuPolicy(Qt::NoContextMenu);
+    viewport()->setAutoFillBackground(false);
+    setAutoFillBackground(false);
+    setSearchPaths({});
+    connect(this, &QTextBrowser::anchorClicked, this, [this](const QUrl& url) {
+        // Checked again at the click: only http, https and mailto open.
+        const QString text = url.toString(QUrl::FullyEncoded);
+        if (NotesHTML::isAllowedLink(text.toStdString()))
+            emit linkActivated(url);
+    });
+}
+
+void NotesBrowser::setNotes(std::string_view notes, double fontSize, const PanelPalette& palette)
+{
+    std::unique_ptr<QTextDocument> doc = NotesRenderer::document(notes, fontSize, palette);
+    // The browser's child from now on; a document the browser made itself is
+    // deleted by setDocument, one set here earlier goes with the browser.
+    doc->setParent(this);
+    setDocument(doc.release());
+    QPalette pal = this->palette();
+    pal.setColor(QPalette::Text, palette.label);
+    pal.setColor(QPalette::Base, Qt::transparent);
+    pal.setColor(QPalette::Link, palette.link);
+    setPalette(pal);
+    updateGeometry();
+}
+
+QVariant NotesBrowser::loadResource(int, const QUrl&)
+{
+    ++refused_;
+    return {};
+}
+
+QSize NotesBrowser::sizeHint() const
+{
+    const QSizeF size = document()->size();
+    return QSize(static_cast<int>(std::ceil(size.width())), static_cast<int>(std::ceil(size.height())));
+}
+
+bool NotesBrowser::hasSelection() const
+{
+    return textCursor().hasSelection();
+}
+
+} // namespace vantrel

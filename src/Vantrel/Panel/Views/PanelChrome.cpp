@@ -1,0 +1,237 @@
+#include "Vantrel/Panel/Views/PanelChrome.h"
+
+#include <QAction>
+#include <QContextMenuEvent>
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QPainter>
+#include <QPushButton>
+#include <QToolButton>
+
+#include "Vantrel/Panel/Views/ChromeIconButton.h"
+#include "Vantrel/Panel/Views/PanelGlyphs.h"
+
+namespace vantrel {
+
+namespace {
+
+// The capsule that stands in for the quick-entry field.
+class PlaceholderCapsule : public QWidget {
+public:
+    PlaceholderCapsule(QString text, bool enabled, PanelMetrics metrics, PanelPalette palette, QWidget* parent)
+        : QWidget(parent), text_(std::move(text)), enabled_(enabled), metrics_(metrics), palette_(std::move(palette))
+    {
+        setToolTip(text_);
+        setAccessibleName(QStringLiteral("Add an event"));
+        setFixedHeight(static_cast<int>(metrics_.hintRowHeight()));
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
+    const QString& text() const { return text_; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(palette_.primary(0.07));
+        const QRectF r(rect());
+        p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
+        PanelGlyphs::draw(p, QStringLiteral("plus.circle"), QRectF(10, (r.height() - 12) / 2, 12, 12),
+                          palette_.secondary, 1.1);
+        p.setFont(PanelPalette::font(metrics_.quickEntryFont()));
+        p.setPen(enabled_ ? palette_.tertiary : palette_.secondary);
+        p.drawText(QRectF(28, 0, r.width() - 28 - 8, r.height()), Qt::AlignLeft | Qt::AlignVCenter, text_);
+    }
+
+private:
+    QString text_;
+    bool enabled_;
+    PanelMetrics metrics_;
+    PanelPalette palette_;
+};
+
+QColor readableOn(const PanelPalette& p)
+{
+    return p.secondary;
+}
+
+} // namespace
+
+QString TopBarView::placeholder(bool accessGranted)
+{
+    return accessGranted ? QStringLiteral("Add an event") : QStringLiteral("Access needed");
+}
+
+TopBarView::TopBarView(TopBarContent content, PanelActions& actions, QWidget* parent)
+    : QWidget(parent), content_(std::move(content)), actions_(actions), gear_(new QToolButton(this)),
+      menu_(new QMenu(this))
+{
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(16, 0, 16, 0);
+    layout->setSpacing(8);
+    gear_->setPopupMode(QToolButton::InstantPopup);
+    gear_->setAutoRaise(true);
+    gear_->setToolTip(QStringLiteral("More actions"));
+    gear_->setAccessibleName(QStringLiteral("More actions"));
+    gear_->setFixedSize(24, 24);
+    gear_->setIconSize(QSize(16, 16));
+    gear_->setStyleSheet(QStringLiteral("QToolButton { border: none; } QToolButton::menu-indicator { image: none; }"));
+    gear_->setFocusPolicy(Qt::NoFocus);
+    gear_->setMenu(menu_);
+    layout->addWidget(gear_);
+    rebuildQuickEntry();
+    rebuildMenu();
+    setFixedHeight(static_cast<int>(content_.metrics.topBarHeight()));
+}
+
+void TopBarView::setContent(TopBarContent content)
+{
+    if (content == content_)
+        return;
+    const bool rebuildField = content.metrics != content_.metrics || content.accessGranted != content_.accessGranted ||
+                              content.palette != content_.palette;
+    content_ = std::move(content);
+    if (rebuildField)
+        rebuildQuickEntry();
+    rebuildMenu();
+    setFixedHeight(static_cast<int>(content_.metrics.topBarHeight()));
+}
+
+void TopBarView::rebuildQuickEntry()
+{
+    auto* layout = static_cast<QHBoxLayout*>(this->layout());
+    // A supplied field lives as long as the bar; only the placeholder is rebuilt.
+    if (quickEntry_ && quickEntryIsField_)
+        return;
+    delete quickEntry_;
+    quickEntry_ = nullptr;
+    if (actions_.quickEntryView) {
+        quickEntry_ = actions_.quickEntryView(content_.metrics, content_.accessGranted, this);
+        quickEntryIsField_ = quickEntry_ != nullptr;
+    }
+    if (!quickEntry_)
+        quickEntry_ = new PlaceholderCapsule(placeholder(content_.accessGranted), content_.accessGranted,
+                                             content_.metrics, content_.palette, this);
+    quickEntry_->setFixedHeight(static_cast<int>(content_.metrics.hintRowHeight()));
+    quickEntry_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    layout->insertWidget(0, quickEntry_, 1);
+    gear_->setIcon(PanelGlyphs::icon(QStringLiteral("gearshape"), 16, readableOn(content_.palette), 1.2));
+}
+
+void TopBarView::rebuildMenu()
+{
+    menu_->clear();
+    auto add = [this](const QString& title, const QKeySequence& keys, std::function<void()> run) {
+        QAction* a = menu_->addAction(title);
+        a->setShortcut(keys);
+        a->setShortcutVisibleInContextMenu(true);
+        connect(a, &QAction::triggered, this, [run = std::move(run)] { run(); });
+        return a;
+    };
+    const DayDate day = content_.selectedDate;
+    add(QStringLiteral("New event…"), QKeySequence(Qt::CTRL | Qt::Key_N), [this, day] { actions_.newEvent(day); });
+    add(QStringLiteral("Go to date…"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_T), [this] { onGoToDate(); });
+    add(QString::fromStdString(content_.openInCalendarTitle), QKeySequence(Qt::CTRL | Qt::Key_O),
+        [this] { onOpenInCalendar(); });
+    add(QStringLiteral("Refresh"), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_R), [this] { actions_.refresh(); });
+    menu_->addSeparator();
+    add(QStringLiteral("Settings…"), QKeySequence(Qt::CTRL | Qt::Key_Comma),
+        [this] { actions_.openSettings(std::nullopt); });
+    add(QStringLiteral("Check for Updates…"), QKeySequence(), [this] { actions_.checkForUpdates(); });
+    menu_->addSeparator();
+    add(QStringLiteral("Quit Vantrel"), QKeySequence(Qt::CTRL | Qt::Key_Q), [this] { actions_.quit(); });
+}
+
+MonthHeaderView::MonthHeaderView(MonthHeaderContent content, QWidget* parent)
+    : QWidget(parent), content_(std::move(content)),
+      previous_(new ChromeIconButton(QStringLiteral("chevron.left"), 12, 1.8, QStringLiteral("Previous month (Alt+←)"),
+                                     QStringLiteral("Previous month"), this)),
+      next_(new ChromeIconButton(QStringLiteral("chevron.right"), 12, 1.8, QStringLiteral("Next month (Alt+→)"),
+                                 QStringLiteral("Next month"), this)),
+      title_(new QPushButton(this)), todayButton_(new QPushButton(QStringLiteral("Today"), this)),
+      pin_(new ChromeIconButton(QStringLiteral("pin"), 12, 1.3, QStringLiteral("Keep the panel open (P)"),
+                                QStringLiteral("Keep the panel open"), this)),
+      newEvent_(new ChromeIconButton(QStringLiteral("plus"), 12, 1.8, QStringLiteral("New event (Ctrl+N)"),
+                                     QStringLiteral("New event"), this))
+{
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(16, 0, 16, 0);
+    layout->setSpacing(0);
+    layout->addWidget(previous_);
+    layout->addWidget(next_);
+    layout->addSpacing(4);
+    layout->addWidget(title_);
+    layout->addStretch(1);
+    layout->addWidget(todayButton_);
+    layout->addSpacing(8);
+    layout->addWidget(pin_);
+    layout->addSpacing(4);
+    layout->addWidget(newEvent_);
+    for (QPushButton* b : {title_, todayButton_}) {
+        b->setFlat(true);
+        b->setFocusPolicy(Qt::NoFocus);
+        b->setFixedHeight(24);
+        b->setAttribute(Qt::WA_Hover);
+    }
+    title_->setToolTip(QStringLiteral("Go to today (Space)"));
+    todayButton_->setToolTip(QStringLiteral("Go to today (Space)"));
+    todayButton_->setAccessibleName(QStringLiteral("Go to today"));
+    title_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(title_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        QMenu menu;
+        QAction* go = menu.addAction(QStringLiteral("Go to date… (Ctrl+Shift+T)"));
+        connect(go, &QAction::triggered, this, [this] { callbacks_.goToDate(); });
+        menu.exec(title_->mapToGlobal(at));
+    });
+    connect(previous_, &QAbstractButton::clicked, this,
+            [this] { callbacks_.select(content_.selectedDate.addingMonths(-1)); });
+    connect(next_, &QAbstractButton::clicked, this,
+            [this] { callbacks_.select(content_.selectedDate.addingMonths(1)); });
+    connect(title_, &QPushButton::clicked, this, [this] { callbacks_.select(content_.today); });
+    connect(todayButton_, &QPushButton::clicked, this, [this] { callbacks_.select(content_.today); });
+    connect(pin_, &QAbstractButton::clicked, this, [this] { callbacks_.togglePin(); });
+    connect(newEvent_, &QAbstractButton::clicked, this, [this] { callbacks_.newEvent(content_.selectedDate); });
+    refresh();
+}
+
+void MonthHeaderView::setContent(MonthHeaderContent content)
+{
+    if (content == content_)
+        return;
+    content_ = std::move(content);
+    refresh();
+}
+
+QRect MonthHeaderView::titleRect() const
+{
+    return QRect(title_->mapToGlobal(QPoint(0, 0)), title_->size());
+}
+
+void MonthHeaderView::refresh()
+{
+    const PanelMetrics& m = content_.metrics;
+    const PanelPalette& pal = content_.palette;
+    setFixedHeight(static_cast<int>(m.monthHeaderHeight()));
+    const QString title = QString::fromStdString(content_.monthTitle);
+    title_->setText(title);
+    title_->setAccessibleName(title + QStringLiteral(", go to today"));
+    title_->setFont(PanelPalette::font(m.monthTitleFont(), QFont::DemiBold));
+    title_->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; border-radius: 6px; padding: 0 6px; "
+                                         "background: transparent; text-align: left; }"
+                                         "QPushButton:hover { background: %2; }")
+                              .arg(pal.label.name(QColor::HexArgb), pal.primary(0.08).name(QColor::HexArgb)));
+    todayButton_->setVisible(content_.selectedDate != content_.today);
+    todayButton_->setFont(PanelPalette::font(11));
+    todayButton_->setStyleSheet(
+        QStringLiteral("QPushButton { color: %1; border: none; padding: 0 4px; background: transparent; }")
+            .arg(pal.secondary.name(QColor::HexArgb)));
+    for (ChromeIconButton* b : {previous_, next_, pin_, newEvent_})
+        b->setPanelPalette(pal);
+    previous_->setFixedSize(24, 24);
+    pin_->setSymbol(content_.isPinned ? QStringLiteral("pin.fill") : QStringLiteral("pin"));
+    pin_->setTint(content_.isPinned ? std::optional<QColor>(pal.accent) : std::nullopt);
+    pin_->setAccessibleDescription(content_.isPinned ? QStringLiteral("pinned") : QStringLiteral("not pinned"));
+}
+
+} // namespace vantrel

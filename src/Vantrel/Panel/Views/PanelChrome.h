@@ -1,0 +1,107 @@
+#pragma once
+// The panel's chrome: the top bar (the quick-entry field or its placeholder
+// capsule, and the gear menu of the panel's commands) and the month header
+// (previous and next month, the month title that goes to today, a Today
+// button while another day is selected, the pin toggle and a new-event
+// button). Both draw from small content values and call callbacks.
+
+#include <QWidget>
+
+#include <functional>
+#include <string>
+
+#include "CalendarCore/Planning/PanelMetrics.h"
+#include "CalendarCore/Time/DayDate.h"
+#include "Vantrel/Panel/PanelActions.h"
+#include "Vantrel/Panel/Views/PanelPalette.h"
+
+class QMenu;
+class QPushButton;
+class QToolButton;
+
+namespace vantrel {
+
+class ChromeIconButton;
+
+struct TopBarContent {
+    PanelMetrics metrics = PanelMetrics::medium;
+    bool accessGranted = true;
+    DayDate selectedDate = DayDate::minimum;
+    std::string openInCalendarTitle = "Open in Calendar";
+    PanelPalette palette;
+    friend bool operator==(const TopBarContent&, const TopBarContent&) = default;
+};
+
+class TopBarView : public QWidget {
+    Q_OBJECT
+public:
+    TopBarView(TopBarContent content, PanelActions& actions, QWidget* parent = nullptr);
+    void setContent(TopBarContent content);
+    std::function<void()> onGoToDate = [] {};
+    std::function<void()> onOpenInCalendar = [] {};
+
+    // "Access needed" without full access, else "Add an event".
+    static QString placeholder(bool accessGranted);
+    QToolButton* gearButton() const { return gear_; }
+    QMenu* gearMenu() const { return menu_; }
+    QWidget* quickEntry() const { return quickEntry_; }
+
+private:
+    void rebuildQuickEntry();
+    void rebuildMenu();
+
+    TopBarContent content_;
+    PanelActions& actions_;
+    QWidget* quickEntry_ = nullptr;
+    bool quickEntryIsField_ = false;
+    QToolButton* gear_;
+    QMenu* menu_;
+};
+
+struct MonthHeaderContent {
+    PanelMetrics metrics = PanelMetrics::medium;
+    std::string monthTitle;
+    DayDate selectedDate = DayDate::minimum;
+    DayDate today = DayDate::minimum;
+    bool isPinned = false;
+    PanelPalette palette;
+    friend bool operator==(const MonthHeaderContent&, const MonthHeaderContent&) = default;
+};
+
+struct MonthHeaderCallbacks {
+    std::function<void(DayDate)> select = [](DayDate) {};
+    std::function<void()> togglePin = [] {};
+    std::function<void(DayDate)> newEvent = [](DayDate) {};
+    std::function<void()> goToDate = [] {};
+};
+
+class MonthHeaderView : public QWidget {
+    Q_OBJECT
+public:
+    MonthHeaderView(MonthHeaderContent content, QWidget* parent = nullptr);
+    void setContent(MonthHeaderContent content);
+    void setCallbacks(MonthHeaderCallbacks callbacks) { callbacks_ = std::move(callbacks); }
+
+    ChromeIconButton* previousButton() const { return previous_; }
+    ChromeIconButton* nextButton() const { return next_; }
+    QPushButton* titleButton() const { return title_; }
+    QPushButton* todayButton() const { return todayButton_; }
+    ChromeIconButton* pinButton() const { return pin_; }
+    ChromeIconButton* newEventButton() const { return newEvent_; }
+    // The title's rectangle in global coordinates (the go-to-date popover opens under it).
+    QRect titleRect() const;
+
+private:
+    void refresh();
+
+    MonthHeaderContent content_;
+    MonthHeaderCallbacks callbacks_;
+    ChromeIconButton* previous_;
+    ChromeIconButton* next_;
+    QPushButton* title_;
+    QPushButton* todayButton_;
+    ChromeIconButton* pin_;
+    ChromeIconButton* newEvent_;
+};
+
+} // namespace vantrel

@@ -1,0 +1,168 @@
+#include "Vantrel/Panel/Views/PanelPalette.h"
+
+#include <QPalette>
+
+#include <algorithm>
+#include <cmath>
+
+namespace vantrel {
+
+namespace {
+
+QColor withAlpha(QColor c, double alpha)
+{
+    c.setAlphaF(static_cast<float>(std::clamp(alpha, 0.0, 1.0)));
+    return c;
+}
+
+} // namespace
+
+PanelPalette PanelPalette::light(const QColor& accent)
+{
+    PanelPalette p;
+    p.isDark = false;
+    p.windowBackground = QColor(0xEC, 0xEC, 0xEC);
+    p.label = withAlpha(Qt::black, 0.85);
+    p.secondary = withAlpha(Qt::black, 0.55);
+    p.tertiary = withAlpha(Qt::black, 0.30);
+    p.quaternary = withAlpha(Qt::black, 0.12);
+    p.separator = withAlpha(Qt::black, 0.12);
+    p.link = QColor(0x00, 0x68, 0xDA);
+    p.red = QColor(0xE0, 0x32, 0x28);
+    p.green = QColor(0x1E, 0xA4, 0x46);
+    p.accent = accent;
+    return p;
+}
+
+PanelPalette PanelPalette::dark(const QColor& accent)
+{
+    PanelPalette p;
+    p.isDark = true;
+    p.windowBackground = QColor(0x2B, 0x2B, 0x2D);
+    p.label = withAlpha(Qt::white, 0.88);
+    p.secondary = withAlpha(Qt::white, 0.58);
+    p.tertiary = withAlpha(Qt::white, 0.32);
+    p.quaternary = withAlpha(Qt::white, 0.14);
+    p.separator = withAlpha(Qt::white, 0.14);
+    p.link = QColor(0x41, 0x9C, 0xFF);
+    p.red = QColor(0xFF, 0x45, 0x3A);
+    p.green = QColor(0x32, 0xD7, 0x4B);
+    p.accent = accent;
+    return p;
+}
+
+PanelPalette PanelPalette::matching(const QPalette& palette, const QColor& accent)
+{
+    return palette.color(QPalette::Window).lightnessF() < 0.5 ? dark(accent) : light(accent);
+}
+
+namespace {
+
+// The colour as it shows over the background, without transparency.
+QColor over(const QColor& top, const QColor& bottom)
+{
+    const QColor t = top.toRgb();
+    const QColor b = bottom.toRgb();
+    const float a = t.alphaF();
+    return QColor::fromRgbF(t.redF() * a + b.redF() * (1 - a), t.greenF() * a + b.greenF() * (1 - a),
+                            t.blueF() * a + b.blueF() * (1 - a), 1.0f);
+}
+
+} // namespace
+
+QPalette PanelPalette::qtPalette() const
+{
+    QPalette p;
+    const QColor text = over(label, windowBackground);
+    const QColor button = isDark ? windowBackground.lighter(135) : windowBackground.lighter(106);
+    const QColor base = isDark ? windowBackground.darker(120) : QColor(Qt::white);
+    for (const auto group : {QPalette::Active, QPalette::Inactive}) {
+        p.setColor(group, QPalette::Window, windowBackground);
+        p.setColor(group, QPalette::WindowText, text);
+        p.setColor(group, QPalette::Base, base);
+        p.setColor(group, QPalette::AlternateBase, button);
+        p.setColor(group, QPalette::Text, text);
+        p.setColor(group, QPalette::Button, button);
+        p.setColor(group, QPalette::ButtonText, text);
+        p.setColor(group, QPalette::BrightText, Qt::white);
+        p.setColor(group, QPalette::Highlight, accent);
+        p.setColor(group, QPalette::HighlightedText, Qt::white);
+        p.setColor(group, QPalette::Link, link);
+        p.setColor(group, QPalette::PlaceholderText, over(tertiary, windowBackground));
+        p.setColor(group, QPalette::ToolTipBase, button);
+        p.setColor(group, QPalette::ToolTipText, text);
+        p.setColor(group, QPalette::Light, button.lighter(120));
+        p.setColor(group, QPalette::Midlight, button.lighter(110));
+        p.setColor(group, QPalette::Mid, over(quaternary, windowBackground).darker(110));
+        p.setColor(group, QPalette::Dark, over(tertiary, windowBackground));
+        p.setColor(group, QPalette::Shadow, QColor(0, 0, 0, 80));
+    }
+    p.setColor(QPalette::Disabled, QPalette::WindowText, over(tertiary, windowBackground));
+    p.setColor(QPalette::Disabled, QPalette::Text, over(tertiary, windowBackground));
+    p.setColor(QPalette::Disabled, QPalette::ButtonText, over(tertiary, windowBackground));
+    p.setColor(QPalette::Disabled, QPalette::Window, windowBackground);
+    p.setColor(QPalette::Disabled, QPalette::Button, button);
+    p.setColor(QPalette::Disabled, QPalette::Base, base);
+    return p;
+}
+
+QColor PanelPalette::primary(double opacity) const
+{
+    return withAlpha(isDark ? Qt::white : Qt::black, opacity);
+}
+
+QColor PanelPalette::toQColor(const RGBAColor& color)
+{
+    return QColor::fromRgbF(static_cast<float>(color.red), static_cast<float>(color.green),
+                            static_cast<float>(color.blue), static_cast<float>(color.alpha));
+}
+
+RGBAColor PanelPalette::toRGBA(const QColor& color)
+{
+    const QColor c = color.toRgb();
+    return RGBAColor::make(c.redF(), c.greenF(), c.blueF(), c.alphaF());
+}
+
+QColor PanelPalette::readable(const RGBAColor& color) const
+{
+    const RGBAColor opaque = RGBAColor::make(color.red, color.green, color.blue, 1);
+    const double a = opaque.luminance();
+    const double b = toRGBA(windowBackground).luminance();
+    const double contrast = (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+    QColor result = toQColor(opaque);
+    if (contrast < 1.5) {
+        const QColor l = label.toRgb();
+        const auto mix = [](float x, float y) { return x + (y - x) * 0.3f; };
+        result = QColor::fromRgbF(mix(result.redF(), l.redF()), mix(result.greenF(), l.greenF()),
+                                  mix(result.blueF(), l.blueF()), 1.0f);
+    }
+    return result;
+}
+
+QColor PanelPalette::withAlpha(QColor color, double alpha)
+{
+    return vantrel::withAlpha(std::move(color), alpha);
+}
+
+QColor PanelPalette::scaled(QColor color, double factor)
+{
+    color.setAlphaF(static_cast<float>(std::clamp(color.alphaF() * factor, 0.0, 1.0)));
+    return color;
+}
+
+QFont PanelPalette::font(double size, QFont::Weight weight)
+{
+    QFont f;
+    f.setPixelSize(std::max(1, static_cast<int>(std::lround(size))));
+    f.setWeight(weight);
+    return f;
+}
+
+QFont PanelPalette::monospacedDigitFont(double size, QFont::Weight weight)
+{
+    // The desktop's sans fonts (DejaVu, Cantarell, Noto) draw digits of
+    // equal width by default; Qt offers no switch for tabular figures here.
+    return font(size, weight);
+}
+
+} // namespace vantrel

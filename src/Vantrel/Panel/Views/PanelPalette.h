@@ -1,0 +1,59 @@
+#pragma once
+// The colours and fonts of the panel's views: one light and one dark set of
+// label, background, separator and system colours, the accent, and the
+// rule that makes a calendar colour legible against the window background.
+// A value; views keep one and repaint when it changes.
+
+#include <QColor>
+#include <QFont>
+
+#include "CalendarCore/Items/RGBAColor.h"
+
+class QPalette;
+
+namespace vantrel {
+
+struct PanelPalette {
+    bool isDark = false;
+    bool increasedContrast = false;
+    QColor windowBackground;
+    QColor label;      // primary text
+    QColor secondary;  // secondary text and symbols
+    QColor tertiary;   // dimmed text
+    QColor quaternary; // faint strokes
+    QColor separator;
+    QColor link;
+    QColor red;
+    QColor green;
+    QColor accent;
+
+    static PanelPalette light(const QColor& accent = QColor(0, 122, 255));
+    static PanelPalette dark(const QColor& accent = QColor(10, 132, 255));
+    // Light or dark by the lightness of the palette's window colour.
+    static PanelPalette matching(const QPalette& palette, const QColor& accent);
+
+    // A Qt palette of these colours for the standard controls inside the
+    // panel (buttons, fields, scroll bars, menus).
+    QPalette qtPalette() const;
+
+    // The primary colour (black in light, white in dark) at an opacity.
+    QColor primary(double opacity) const;
+    // A calendar colour at full alpha, blended 30 % toward the label colour
+    // when its contrast with the window background is below 1.5.
+    QColor readable(const RGBAColor& color) const;
+    // The colour with its alpha replaced.
+    static QColor withAlpha(QColor color, double alpha);
+    // The colour with its alpha multiplied by the factor.
+    static QColor scaled(QColor color, double factor);
+    static QColor toQColor(const RGBAColor& color);
+    static RGBAColor toRGBA(const QColor& color);
+
+    // The system font at a pixel size (the panel's measures are device-independent pixels).
+    static QFont font(double size, QFont::Weight weight = QFont::Normal);
+    // The same with digits of equal width.
+    static QFont monospacedDigitFont(double size, QFont::Weight weight = QFont::Normal);
+
+    friend bool operator==(const PanelPalette&, const PanelPalette&) = default;
+};
+
+} // namespace vantrel

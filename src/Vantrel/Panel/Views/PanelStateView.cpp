@@ -1,0 +1,134 @@
+#include "Vantrel/Panel/Views/PanelStateView.h"
+
+#include <QLabel>
+#include <QProcess>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QVBoxLayout>
+
+#include "Platform/Log.h"
+#include "Vantrel/Panel/Views/GlyphLabel.h"
+#include "Vantrel/Panel/Views/PlainText.h"
+
+namespace vantrel {
+
+PanelStateView::Texts PanelStateView::texts(const Kind& kind)
+{
+    if (std::holds_alternative<NoCalendars>(kind))
+        return {QStringLiteral("calendar"), QStringLiteral("No calendars selected"),
+                QStringLiteral("Choose which calendars to show."), QStringLiteral("Choose calendars…")};
+    const QString symbol = QStringLiteral("calendar.badge.exclamationmark");
+    const QString settingsMessage = QStringLiteral("Allow it in Online Accounts to see your events here.");
+    switch (std::get<AccessOff>(kind).state) {
+    case PanelAccessState::notDetermined:
+        return {symbol, QStringLiteral("See your events here"),
+                QStringLiteral("Vantrel needs full calendar access to show and edit events."),
+                QStringLiteral("Allow calendar access")};
+    case PanelAccessState::writeOnly:
+        return {symbol, QStringLiteral("Full calendar access is off"), settingsMessage,
+                QStringLiteral("Open Online Accounts")};
+    case PanelAccessState::denied:
+    case PanelAccessState::granted:
+        break;
+    }
+    return {symbol, QStringLiteral("Calendar access is off"), settingsMessage, QStringLiteral("Open Online Accounts")};
+}
+
+PanelStateView::PanelStateView(Kind kind, PanelMetrics metrics, PanelActions& actions, PanelPalette palette,
+                               QWidget* parent)
+    : QWidget(parent), kind_(kind), metrics_(metrics), actions_(actions), palette_(std::move(palette)),
+      symbol_(new GlyphLabel(QString(), 28, palette_.secondary, this)), title_(new QLabel(this)),
+      message_(new QLabel(this)), button_(new QPushButton(this))
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(16, 24, 16, 24);
+    layout->setSpacing(0);
+    layout->addStretch(1);
+    layout->addWidget(symbol_, 0, Qt::AlignHCenter);
+    layout->addSpacing(8);
+    layout->addWidget(title_);
+    layout->addSpacing(4);
+    layout->addWidget(message_);
+    layout->addSpacing(12);
+    layout->addWidget(button_, 0, Qt::AlignHCenter);
+    layout->addStretch(1);
+    for (QLabel* l : {title_, message_}) {
+        l->setTextFormat(Qt::PlainText);
+        l->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+        l->setWordWrap(true);
+    }
+    connect(button_, &QPushButton::clicked, this, &PanelStateView::pressed);
+    refresh();
+}
+
+void PanelStateView::setKind(Kind kind)
+{
+    if (kind == kind_)
+        return;
+    kind_ = kind;
+    refresh();
+}
+
+void PanelStateView::setMetrics(PanelMetrics metrics)
+{
+    if (metrics == metrics_)
+        return;
+    metrics_ = metrics;
+    refresh();
+}
+
+void PanelStateView::setPalette(PanelPalette palette)
+{
+    if (palette == palette_)
+        return;
+    palette_ = std::move(palette);
+    refresh();
+}
+
+void PanelStateView::refresh()
+{
+    const Texts t = texts(kind_);
+    symbol_->setSymbol(t.symbol);
+    symbol_->setColour(palette_.secondary);
+    title_->setText(t.title);
+    message_->setText(t.message);
+    button_->setText(t.button);
+    const double titleSize = metrics_.monthTitleFont();
+    const double messageSize = metrics_.bodyFont();
+    title_->setFont(PanelPalette::font(titleSize, QFont::DemiBold));
+    message_->setFont(PanelPalette::font(messageSize));
+    QPalette tp = title_->palette();
+    tp.setColor(QPalette::WindowText, palette_.label);
+    title_->setPalette(tp);
+    QPalette mp = message_->palette();
+    mp.setColor(QPalette::WindowText, palette_.secondary);
+    message_->setPalette(mp);
+    // At most two lines of message.
+    message_->setMaximumHeight(QFontMetrics(message_->font()).lineSpacing() * 2 + 2);
+    setFixedSize(static_cast<int>(metrics_.panelWidth()), static_cast<int>(metrics_.stateBlockHeight()));
+    setAccessibleName(t.title);
+}
+
+void PanelStateView::pressed()
+{
+    if (std::holds_alternative<NoCalendars>(kind_)) {
+        actions_.openSettings(std::nullopt);
+        return;
+    }
+    if (std::get<AccessOff>(kind_).state == PanelAccessState::notDetermined) {
+        Log::debug([] { return std::string("panel: allow calendar access pressed"); });
+        actions_.requestCalendarAccess();
+        return;
+    }
+    openCalendarAccounts(actions_);
+}
+
+void PanelStateView::openCalendarAccounts(PanelActions& actions)
+{
+    const QString program = QStandardPaths::findExecutable(QStringLiteral("gnome-control-center"));
+    if (!program.isEmpty() && QProcess::startDetached(program, {QStringLiteral("online-accounts")}))
+        return;
+    actions.openSettings(std::string("calendars"));
+}
+
+} // namespace vantrel

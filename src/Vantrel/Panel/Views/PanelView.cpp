@@ -1,0 +1,270 @@
+#include "Vantrel/Panel/Views/PanelView.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+#include "Platform/Log.h"
+#include "Vantrel/Panel/Views/AgendaView.h"
+#include "Vantrel/Panel/Views/PanelChrome.h"
+#include "Vantrel/Panel/Views/PanelStateView.h"
+#include "Vantrel/Panel/Views/PanelViewText.h"
+#include "Vantrel/Panel/Views/TimeZoneStripView.h"
+
+namespace vantrel {
+
+namespace {
+
+// The 1-point separator between sections.
+class Hairline : public QWidget {
+public:
+    explicit Hairline(QWidget* parent) : QWidget(parent) { setFixedHeight(1); }
+    void setColour(QColor c)
+    {
+        colour_ = std::move(c);
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), colour_);
+    }
+
+private:
+    QColor colour_ = QColor(0, 0, 0, 30);
+};
+
+constexpr PanelModel::Changes gridInputs =
+    PanelModel::layoutChanged | PanelModel::selectionChanged | PanelModel::itemsChanged | PanelModel::todayChanged |
+    PanelModel::settingsChanged | PanelModel::monthChanged | PanelModel::zoneChanged | PanelModel::accessChanged;
+
+} // namespace
+
+PanelView::PanelView(PanelModel& model, PanelActions& actions, PanelViewHooks hooks, AgendaInteraction interaction,
+                     QWidget* parent)
+    : QWidget(parent), model_(model), actions_(actions), hooks_(std::move(hooks)), interaction_(std::move(interaction)),
+      palette_(PanelPalette::matching(QApplication::palette(), QApplication::palette().color(QPalette::Highlight)))
+{
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAccessibleName(QStringLiteral("Vantrel"));
+    setPalette(palette_.qtPalette());
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->setSizeConstraint(QLayout::SetNoConstraint);
+
+    topBar_ = new TopBarView(TopBarContent{model_.metrics(), true, model_.selectedDate()}, actions_, this);
+    layout->addWidget(topBar_);
+    if (actions_.quickEntryHintView) {
+        hint_ = actions_.quickEntryHintView(this);
+        if (hint_)
+            layout->addWidget(hint_, 0, Qt::AlignLeft);
+    }
+    header_ = new MonthHeaderView(MonthHeaderContent{model_.metrics()}, this);
+    layout->addWidget(header_);
+    grid_ = new MonthGridView(gridContent(model_, palette_), this);
+    lastGrid_ = grid_->content();
+    layout->addWidget(grid_, 0, Qt::AlignHCenter);
+    agendaHairline_ = new Hairline(this);
+    layout->addWidget(agendaHairline_);
+    agendaGap_ = new QWidget(this);
+    agendaGap_->setFixedHeight(4);
+    layout->addWidget(agendaGap_);
+    agenda_ = new AgendaView(agendaContent(model_, palette_), this);
+    layout->addWidget(agenda_, 0, Qt::AlignHCenter);
+    stateCard_ = new PanelStateView(PanelStateView::NoCalendars{}, model_.metrics(), actions_, palette_, this);
+    layout->addWidget(stateCard_, 0, Qt::AlignHCenter);
+    stripHairline_ = new Hairline(this);
+    layout->addWidget(stripHairline_);
+    strip_ =
+        new TimeZoneStripView(TimeZoneStripContent{{}, 0, model_.calendar().timeZoneId(), model_.formatting()}, this);
+    layout->addWidget(strip_, 0, Qt::AlignHCenter);
+    layout->addSpacing(8);
+    layout->addStretch(1);
+
+    strip_->setTravelOffset = [this](std::int64_t minutes) { model_.setTravelOffsetMinutes(minutes); };
+    header_->setCallbacks(MonthHeaderCallbacks{[this](DayDate d) { model_.select(d); }, [this] { model_.togglePin(); },
+                                               [this](DayDate d) { actions_.newEvent(d); },
+                                               [this] { hooks_.goToDate(); }});
+    agenda_->setModelActions(
+        AgendaModelActions{[this] { model_.toggleOverdueExpanded(); },
+                           [this](const DayItem& item, bool completed) { model_.setCompleted(item, completed); },
+                           [this](std::optional<DayRange> span) { model_.setHoveredSpan(span); },
+                           [this](std::optional<std::string> id) { model_.setHoveredRowID(std::move(id)); }});
+    setHooks(hooks_);
+    setInteraction(interaction_);
+    observer_ = model_.addObserver([this](PanelModel::Changes changes) { refresh(changes); });
+    refresh(~PanelModel::Changes{0});
+}
+
+PanelView::~PanelView()
+{
+    model_.removeObserver(observer_);
+}
+
+void PanelView::setHooks(PanelViewHooks hooks)
+{
+    hooks_ = std::move(hooks);
+    grid_->setCallbacks(hooks_.gridCallbacks);
+    topBar_->onGoToDate = [this] { hooks_.goToDate(); };
+    topBar_->onOpenInCalendar = [this] { hooks_.openInCalendar(); };
+    hooks_.onGridReady(grid_);
+    refresh(PanelModel::settingsChanged);
+}
+
+void PanelView::setInteraction(AgendaInteraction interaction)
+{
+    interaction_ = std::move(interaction);
+    agenda_->setInteraction(interaction_);
+}
+
+void PanelView::setPanelPalette(PanelPalette palette)
+{
+    if (palette == palette_)
+        return;
+    palette_ = std::move(palette);
+    setPalette(palette_.qtPalette());
+    refresh(~PanelModel::Changes{0});
+    update();
+}
+
+MonthGridContent PanelView::gridContent(const PanelModel& model, const PanelPalette& palette)
+{
+    const MonthGridLayout& layout = model.layout();
+    const DateRangeFormatting f = model.formatting();
+    MonthGridContent c{layout,
+                       model.selectedDate(),
+                       model.metrics(),
+                       model.showsWeekNumbers(),
+                       model.hoveredSpan(),
+                       model.monthChangeCount()};
+    c.weekdaySymbols = f.weekdaySymbols(layout.firstWeekday(), false);
+    c.weekdayNames = PanelViewText::weekdayNames(layout.firstWeekday(), f);
+    c.monthTitle = f.monthTitle(model.displayedMonth());
+    c.palette = palette;
+    for (const DayCell& cell : layout.cells()) {
+        auto dots = model.dots(cell.date);
+        if (!dots.empty())
+            c.dots.emplace(cell.date, std::move(dots));
+        const auto counts = model.counts(cell.date);
+        c.cellLabels.emplace(cell.date, PanelViewText::cellLabel(cell, counts.events, counts.reminders,
+                                                                 cell.date == model.selectedDate(), f));
+    }
+    return c;
+}
+
+AgendaContent PanelView::agendaContent(const PanelModel& model, const PanelPalette& palette)
+{
+    return AgendaContent{model.agendaRows(),   model.metrics(), model.formatting(),     model.today(),
+                         model.selectedDate(), model.now(),     model.showsLocations(), model.focusedRowID(),
+                         model.flashRowID(),   palette};
+}
+
+void PanelView::refresh(PanelModel::Changes changes)
+{
+    const PanelMetrics m = model_.metrics();
+    const bool granted = model_.accessState() == PanelAccessState::granted;
+    topBar_->setContent(TopBarContent{m, granted, model_.selectedDate(), hooks_.openInCalendarTitle, palette_});
+    header_->setContent(MonthHeaderContent{m, model_.formatting().monthTitle(model_.displayedMonth()),
+                                           model_.selectedDate(), model_.today(), model_.isPinned(), palette_});
+    if ((changes & gridInputs) || !lastGrid_) {
+        lastGrid_ = gridContent(model_, palette_);
+    } else {
+        lastGrid_->hoveredSpan = model_.hoveredSpan();
+        lastGrid_->palette = palette_;
+    }
+    grid_->setContent(*lastGrid_);
+
+    const auto state = model_.agendaState();
+    const bool hidden = state.kind == PanelModel::AgendaState::Kind::hidden;
+    agendaHairline_->setVisible(!hidden);
+    agendaGap_->setVisible(!hidden);
+    agenda_->setVisible(state.kind == PanelModel::AgendaState::Kind::rows);
+    stateCard_->setVisible(state.kind == PanelModel::AgendaState::Kind::accessOff ||
+                           state.kind == PanelModel::AgendaState::Kind::noCalendars);
+    if (state.kind == PanelModel::AgendaState::Kind::rows)
+        agenda_->setContent(agendaContent(model_, palette_));
+    if (stateCard_->isVisibleTo(this)) {
+        stateCard_->setMetrics(m);
+        stateCard_->setPalette(palette_);
+        if (state.kind == PanelModel::AgendaState::Kind::noCalendars)
+            stateCard_->setKind(PanelStateView::NoCalendars{});
+        else
+            stateCard_->setKind(PanelStateView::AccessOff{state.access});
+    }
+    const bool showsStrip = model_.showsTimeZoneStrip();
+    stripHairline_->setVisible(showsStrip);
+    strip_->setVisible(showsStrip);
+    if (showsStrip)
+        strip_->setContent(TimeZoneStripContent{model_.stripClocks(), model_.travelOffsetMinutes(),
+                                                model_.calendar().timeZoneId(), model_.formatting(), m,
+                                                model_.focus() == PanelKeyMap::Focus::strip, palette_});
+    if (hint_)
+        hint_->setVisible(model_.showsQuickEntryHint());
+    for (QWidget* line : {agendaHairline_, stripHairline_})
+        static_cast<Hairline*>(line)->setColour(palette_.separator);
+    applyPlan();
+}
+
+void PanelView::applyPlan()
+{
+    const PanelMetrics m = model_.metrics();
+    const auto plan = model_.heightPlan(model_.availableHeight());
+    const int width = static_cast<int>(m.panelWidth());
+    if (hint_) {
+        hint_->setFixedSize(static_cast<int>(m.contentWidth() - 18), static_cast<int>(m.hintRowHeight()));
+        hint_->setContentsMargins(0, 0, 0, 0);
+        static_cast<QVBoxLayout*>(layout())->setAlignment(hint_, Qt::AlignLeft);
+    }
+    grid_->setFixedSize(grid_->sizeHint());
+    const int agendaHeight = static_cast<int>(std::lround(plan.agendaHeight));
+    agenda_->setFixedSize(width, std::max(0, agendaHeight));
+    stateCard_->setFixedHeight(std::max(0, agendaHeight));
+    strip_->setFixedSize(strip_->sizeHint());
+    topBar_->setFixedWidth(width);
+    header_->setFixedWidth(width);
+    setFixedSize(width, static_cast<int>(std::lround(plan.totalHeight)));
+}
+
+QSize PanelView::sizeHint() const
+{
+    const auto plan = model_.heightPlan(model_.availableHeight());
+    return QSize(static_cast<int>(model_.metrics().panelWidth()), static_cast<int>(std::lround(plan.totalHeight)));
+}
+
+QRect PanelView::monthTitleRect() const
+{
+    return header_->titleRect();
+}
+
+void PanelView::scrollAgendaToTop()
+{
+    agenda_->scrollToTop();
+}
+
+void PanelView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!loggedBackground_) {
+        loggedBackground_ = true;
+        Log::debug([] { return "panel background: " + backgroundDescription(); });
+    }
+}
+
+void PanelView::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()).adjusted(0.25, 0.25, -0.25, -0.25), 16, 16);
+    p.fillPath(shape, palette_.windowBackground);
+    p.setPen(QPen(palette_.primary(0.12), 0.5));
+    p.drawPath(shape);
+}
+
+} // namespace vantrel

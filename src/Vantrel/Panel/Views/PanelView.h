@@ -1,0 +1,100 @@
+#pragma once
+// The root view of the drop-down panel: stacks the top bar, the optional
+// quick-entry hint, the month header, the month grid, the agenda region
+// (agenda or state card) and the time-zone strip, at the panel's width and
+// planned height, on a rounded background. It observes the panel model,
+// turns it into the contents of its children, and hands the controller's
+// hooks down. It keeps no state of its own besides what it shows.
+//
+// Main thread only.
+
+#include <QWidget>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "Vantrel/Panel/Model/PanelModel.h"
+#include "Vantrel/Panel/PanelActions.h"
+#include "Vantrel/Panel/Views/AgendaContent.h"
+#include "Vantrel/Panel/Views/MonthGridView.h"
+#include "Vantrel/Panel/Views/PanelPalette.h"
+
+namespace vantrel {
+
+class AgendaView;
+class MonthHeaderView;
+class PanelStateView;
+class TimeZoneStripView;
+class TopBarView;
+
+struct PanelViewHooks {
+    MonthGridCallbacks gridCallbacks;
+    std::function<void(MonthGridView*)> onGridReady = [](MonthGridView*) {};
+    std::function<void()> goToDate = [] {};
+    std::function<void()> openInCalendar = [] {};
+    std::string openInCalendarTitle = "Open in Calendar";
+};
+
+class PanelView : public QWidget {
+    Q_OBJECT
+public:
+    PanelView(PanelModel& model, PanelActions& actions, PanelViewHooks hooks, AgendaInteraction interaction,
+              QWidget* parent = nullptr);
+    ~PanelView() override;
+
+    void setHooks(PanelViewHooks hooks);
+    void setInteraction(AgendaInteraction interaction);
+    void setPanelPalette(PanelPalette palette);
+    const PanelPalette& panelPalette() const { return palette_; }
+
+    // The month grid's drawing record and the agenda's content from the model.
+    static MonthGridContent gridContent(const PanelModel& model, const PanelPalette& palette);
+    static AgendaContent agendaContent(const PanelModel& model, const PanelPalette& palette);
+    // "solid": the panel always draws the window background (no blur on this platform).
+    static std::string backgroundDescription() { return "solid"; }
+
+    MonthGridView* gridView() const { return grid_; }
+    AgendaView* agendaView() const { return agenda_; }
+    TopBarView* topBar() const { return topBar_; }
+    MonthHeaderView* monthHeader() const { return header_; }
+    PanelStateView* stateCard() const { return stateCard_; }
+    TimeZoneStripView* strip() const { return strip_; }
+    // The month title in global coordinates (the go-to-date popover's anchor).
+    QRect monthTitleRect() const;
+    // Scrolls the agenda to its first row (the panel was shown).
+    void scrollAgendaToTop();
+    // Redraws from the model (called by the model's observer).
+    void refresh(PanelModel::Changes changes);
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void applyPlan();
+
+    PanelModel& model_;
+    PanelActions& actions_;
+    PanelViewHooks hooks_;
+    AgendaInteraction interaction_;
+    PanelPalette palette_;
+    std::uint64_t observer_ = 0;
+    TopBarView* topBar_ = nullptr;
+    QWidget* hint_ = nullptr;
+    MonthHeaderView* header_ = nullptr;
+    MonthGridView* grid_ = nullptr;
+    QWidget* agendaHairline_ = nullptr;
+    QWidget* agendaGap_ = nullptr;
+    AgendaView* agenda_ = nullptr;
+    PanelStateView* stateCard_ = nullptr;
+    QWidget* stripHairline_ = nullptr;
+    TimeZoneStripView* strip_ = nullptr;
+    std::optional<MonthGridContent> lastGrid_;
+    bool loggedBackground_ = false;
+};
+
+} // namespace vantrel

@@ -1,0 +1,23 @@
+#pragma once
+// Untrusted text (titles, notes, locations, names) shown by Qt: labels and
+// tool tips would guess rich text from a "<", so every such text goes
+// through here.
+
+#include <QString>
+
+#include <string>
+
+class QLabel;
+
+namespace vantrel {
+
+struct PlainText {
+    static QString from(const std::string& text) { return QString::fromStdString(text); }
+    // A tool tip that shows the text literally (tool tips have no plain-text switch).
+    static QString toolTip(const QString& text);
+    static QString toolTip(const std::string& text) { return toolTip(from(text)); }
+    // Sets the label's format to plain text, then the text.
+    static void set(QLabel* label, const QString& text);
+};
+
+} // namespace vantrel

@@ -1,0 +1,340 @@
+#include "Vantrel/Panel/Views/TimeZoneStripView.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFontMetricsF>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QSlider>
+
+#include <algorithm>
+#include <cmath>
+
+#include "Vantrel/Panel/Views/PlainText.h"
+
+namespace vantrel {
+
+namespace {
+
+constexpr int sliderRowHeight = 24;
+constexpr double sidePadding = 16;
+
+QString qs(const std::string& s)
+{
+    return QString::fromStdString(s);
+}
+
+// One clock: label, time and difference, painted; a click copies.
+class ClockCell : public QWidget {
+public:
+    ClockCell(QString label, QString time, QString delta, const TimeZoneStripContent& content,
+              std::function<void()> onClick, QWidget* parent)
+        : QWidget(parent), label_(std::move(label)), time_(std::move(time)), delta_(std::move(delta)),
+          metrics_(content.metrics), palette_(content.palette), onClick_(std::move(onClick))
+    {
+        setCursor(Qt::PointingHandCursor);
+        setAttribute(Qt::WA_Hover);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        if (underMouse()) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(palette_.primary(0.05));
+            p.drawRoundedRect(QRectF(rect()).adjusted(-2, 1, -2, -1), 6, 6);
+        }
+        const double right = width() - 2;
+        double y = 4;
+        const QFont labelFont = PanelPalette::font(metrics_.zoneNameFont());
+        const QFont timeFont = PanelPalette::monospacedDigitFont(metrics_.zoneTimeFont(), QFont::Medium);
+        const QFont deltaFont = PanelPalette::font(metrics_.zoneDeltaFont());
+        for (const auto& [text, font, colour] :
+             {std::tuple{label_, labelFont, palette_.secondary}, std::tuple{time_, timeFont, palette_.label},
+              std::tuple{delta_, deltaFont, palette_.tertiary}}) {
+            const QFontMetricsF fm(font);
+            p.setFont(font);
+            p.setPen(colour);
+            p.drawText(QRectF(0, y, right, fm.height()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                       fm.elidedText(text, Qt::ElideRight, right));
+            y += fm.height() + 1;
+        }
+    }
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        event->accept();
+        if (event->button() == Qt::LeftButton)
+            onClick_();
+    }
+    void enterEvent(QEnterEvent*) override { update(); }
+    void leaveEvent(QEvent*) override { update(); }
+
+private:
+    QString label_, time_, delta_;
+    PanelMetrics metrics_;
+    PanelPalette palette_;
+    std::function<void()> onClick_;
+};
+
+} // namespace
+
+std::string TimeZoneStripText::hoursMinutes(std::int64_t minutes, bool isSigned)
+{
+    std::string sign = minutes < 0 ? "-" : isSigned ? "+" : "";
+    const std::int64_t m = minutes < 0 ? -minutes : minutes;
+    if (m <= 59)
+        return sign + std::to_string(m) + "m";
+    if (m % 60 == 0)
+        return sign + std::to_string(m / 60) + "h";
+    return sign + std::to_string(m / 60) + "h " + std::to_string(m % 60) + "m";
+}
+
+std::string TimeZoneStripText::offsetText(std::int64_t minutes, bool forSpeech)
+{
+    if (!forSpeech)
+        return hoursMinutes(minutes, true);
+    if (minutes == 0)
+        return "now";
+    const std::int64_t m = minutes < 0 ? -minutes : minutes;
+    std::string out;
+    if (m >= 60)
+        out = m < 120 ? "1 hour" : std::to_string(m / 60) + " hours";
+    if (m % 60 != 0)
+        out += (out.empty() ? "" : " ") + std::to_string(m % 60) + " minutes";
+    return (minutes < 0 ? "minus " : "plus ") + out;
+}
+
+std::string TimeZoneStripText::timeString(const TimeZoneSet::Clock& clock, const DateRangeFormatting& formatting)
+{
+    const DateRangeFormatting zoned(formatting.locale(), clock.zone,
+                                    formatting.calendar().withLocale(formatting.locale()).withTimeZone(clock.zone));
+    return zoned.timeString(clock.instant, false);
+}
+
+std::string TimeZoneStripText::weekday(const TimeZoneSet::Clock& clock, const DateRangeFormatting& formatting)
+{
+    const DateRangeFormatting zoned(formatting.locale(), clock.zone, formatting.calendar().withTimeZone(clock.zone));
+    return zoned.format(clock.instant, "EEE");
+}
+
+std::string TimeZoneStripText::deltaString(const TimeZoneSet::Clock& clock, bool isSystem,
+                                           const DateRangeFormatting& formatting)
+{
+    const std::string day = weekday(clock, formatting);
+    if (isSystem)
+        return day;
+    std::string out = clock.secondsFromReference == 0 ? "same" : hoursMinutes(clock.secondsFromReference / 60, true);
+    if (clock.dayDifference != 0)
+        out += " " + day;
+    return out;
+}
+
+std::string TimeZoneStripText::accessibilityLabel(const TimeZoneSet::Clock& clock, bool isSystem,
+                                                  const DateRangeFormatting& formatting)
+{
+    std::string out = (isSystem ? std::string(systemLabel) : clock.label) + ", " + timeString(clock, formatting);
+    if (isSystem)
+        return out;
+    const std::int64_t seconds = clock.secondsFromReference;
+    const std::int64_t m = (seconds < 0 ? -seconds : seconds) / 60;
+    if (m == 0)
+        return out + ", same time";
+    std::string part;
+    if (m >= 60)
+        part = m < 120 ? "1 hour" : std::to_string(m / 60) + " hours";
+    if (m % 60 != 0)
+        part += (part.empty() ? "" : " ") + std::to_string(m % 60) + " minutes";
+    return out + ", " + part + (seconds >= 0 ? " ahead" : " behind");
+}
+
+std::string TimeZoneStripText::copyText(const TimeZoneSet::Clock& clock, const DateRangeFormatting& formatting)
+{
+    return timeString(clock, formatting) + " " + clock.label;
+}
+
+std::int64_t TimeZoneStripText::snapped(double minutes)
+{
+    const double q = std::round(minutes / 15);
+    return std::clamp<std::int64_t>(static_cast<std::int64_t>(q) * 15, -720, 2160);
+}
+
+TimeZoneStripView::TimeZoneStripView(TimeZoneStripContent content, QWidget* parent)
+    : QWidget(parent), content_(std::move(content)), slider_(new QSlider(Qt::Horizontal, this)),
+      nowButton_(new QPushButton(QStringLiteral("Now"), this)), chip_(new QLabel(this))
+{
+    slider_->setRange(-720, 2160);
+    slider_->setSingleStep(15);
+    slider_->setPageStep(60);
+    slider_->setAccessibleName(QStringLiteral("Time offset"));
+    slider_->setFocusPolicy(Qt::NoFocus);
+    connect(slider_, &QSlider::valueChanged, this, [this](int value) {
+        const std::int64_t snappedValue = TimeZoneStripText::snapped(value);
+        if (snappedValue != content_.travelOffsetMinutes)
+            setTravelOffset(snappedValue);
+    });
+    nowButton_->setFlat(true);
+    nowButton_->setToolTip(QStringLiteral("Back to now (Space)"));
+    nowButton_->setAccessibleName(QStringLiteral("Back to now"));
+    nowButton_->setFocusPolicy(Qt::NoFocus);
+    nowButton_->setCursor(Qt::PointingHandCursor);
+    connect(nowButton_, &QPushButton::clicked, this, [this] { setTravelOffset(0); });
+    chip_->setTextFormat(Qt::PlainText);
+    chip_->setAlignment(Qt::AlignCenter);
+    feedbackTimer_.setSingleShot(true);
+    connect(&feedbackTimer_, &QTimer::timeout, this, [this] {
+        feedback_.clear();
+        updateChip();
+    });
+    rebuild();
+}
+
+void TimeZoneStripView::setContent(TimeZoneStripContent content)
+{
+    if (content == content_)
+        return;
+    content_ = std::move(content);
+    rebuild();
+}
+
+QSize TimeZoneStripView::sizeHint() const
+{
+    return QSize(static_cast<int>(content_.metrics.panelWidth()),
+                 static_cast<int>(content_.metrics.stripHeight(static_cast<std::int64_t>(content_.clocks.size()))));
+}
+
+std::vector<QWidget*> TimeZoneStripView::cells() const
+{
+    std::vector<QWidget*> out;
+    for (const auto& c : cells_)
+        if (c)
+            out.push_back(c.data());
+    return out;
+}
+
+QString TimeZoneStripView::chipText() const
+{
+    if (!feedback_.isEmpty())
+        return feedback_;
+    if (content_.travelOffsetMinutes != 0)
+        return qs(TimeZoneStripText::hoursMinutes(content_.travelOffsetMinutes, true));
+    return {};
+}
+
+void TimeZoneStripView::copyClock(std::size_t index)
+{
+    if (index >= content_.clocks.size())
+        return;
+    QApplication::clipboard()->clear();
+    QApplication::clipboard()->setText(qs(TimeZoneStripText::copyText(content_.clocks[index], content_.formatting)));
+    showFeedback(QStringLiteral("Copied"), 1000);
+}
+
+void TimeZoneStripView::showFeedback(const QString& text, int milliseconds)
+{
+    feedback_ = text;
+    feedbackTimer_.start(milliseconds);
+    updateChip();
+}
+
+void TimeZoneStripView::rebuild()
+{
+    const auto& clocks = content_.clocks;
+    // Cells are rebuilt when their texts change; there are at most nine.
+    for (auto& c : cells_)
+        if (c) {
+            c->hide();
+            c->deleteLater(); // a cell may be the one whose click led here
+        }
+    cells_.clear();
+    for (std::size_t i = 0; i < clocks.size(); ++i) {
+        const auto& clock = clocks[i];
+        const bool isSystem = clock.identifier == content_.systemZoneIdentifier;
+        const QString time = qs(TimeZoneStripText::timeString(clock, content_.formatting));
+        const QString label = isSystem ? QString::fromLatin1(TimeZoneStripText::systemLabel) : qs(clock.label);
+        auto* cell = new ClockCell(
+            label, time, qs(TimeZoneStripText::deltaString(clock, isSystem, content_.formatting)), content_,
+            [this, i] { copyClock(i); }, this);
+        cell->setToolTip(PlainText::toolTip(QStringLiteral("Copy ") + time + QStringLiteral(" ") + qs(clock.label)));
+        cell->setAccessibleName(qs(TimeZoneStripText::accessibilityLabel(clock, isSystem, content_.formatting)));
+        cell->show();
+        cells_.emplace_back(cell);
+    }
+    {
+        const QSignalBlocker block(slider_);
+        slider_->setValue(static_cast<int>(content_.travelOffsetMinutes));
+    }
+    slider_->setAccessibleDescription(qs(TimeZoneStripText::offsetText(content_.travelOffsetMinutes, true)));
+    nowButton_->setVisible(content_.travelOffsetMinutes != 0);
+    nowButton_->setFont(PanelPalette::font(11, QFont::Medium));
+    QPalette np = nowButton_->palette();
+    np.setColor(QPalette::ButtonText, content_.palette.accent);
+    nowButton_->setPalette(np);
+    setFixedSize(sizeHint());
+    updateChip();
+}
+
+void TimeZoneStripView::updateChip()
+{
+    const QString chip = chipText();
+    chip_->setVisible(!chip.isEmpty());
+    chip_->setText(chip);
+    chip_->setFont(PanelPalette::font(10, QFont::DemiBold));
+    chip_->setStyleSheet(
+        QStringLiteral("QLabel { color: %1; background: %2; border-radius: 6px; padding: 0 6px; }")
+            .arg(content_.palette.accent.name(QColor::HexArgb), content_.palette.primary(0.08).name(QColor::HexArgb)));
+    layoutChildren();
+    update();
+}
+
+void TimeZoneStripView::resizeEvent(QResizeEvent*)
+{
+    layoutChildren();
+}
+
+void TimeZoneStripView::layoutChildren()
+{
+    const PanelMetrics& m = content_.metrics;
+    const double cellWidth = m.contentWidth() / 4;
+    const double rowHeight = m.stripCellRowHeight();
+    for (std::size_t i = 0; i < cells_.size(); ++i) {
+        if (!cells_[i])
+            continue;
+        const double x = sidePadding + cellWidth * static_cast<double>(i % 4);
+        const double y = rowHeight * static_cast<double>(i / 4);
+        cells_[i]->setGeometry(QRectF(x, y, cellWidth, rowHeight).toRect());
+    }
+    const double rows = std::ceil(static_cast<double>(std::max<std::size_t>(cells_.size(), 1)) / 4);
+    const double sliderTop = rowHeight * rows;
+    const double nowWidth = 40;
+    const double sliderWidth = m.panelWidth() - 2 * sidePadding - nowWidth - 8;
+    slider_->setGeometry(QRectF(sidePadding, sliderTop + 2, sliderWidth, sliderRowHeight - 4).toRect());
+    nowButton_->setGeometry(QRectF(sidePadding + sliderWidth + 8, sliderTop, nowWidth, sliderRowHeight).toRect());
+    if (chip_->isVisible()) {
+        chip_->adjustSize();
+        const double fraction =
+            feedback_.isEmpty() ? static_cast<double>(content_.travelOffsetMinutes + 720) / 2880.0 : 0.5;
+        double centre = sliderWidth * fraction;
+        centre = std::clamp(centre, 24.0, std::max(24.0, sliderWidth - 24));
+        const QSize s(chip_->sizeHint().width(), 13);
+        chip_->setGeometry(
+            QRectF(sidePadding + centre - s.width() / 2.0, sliderTop - 7.5 - 6.5 + 2, s.width(), 13).toRect());
+        chip_->raise();
+    }
+}
+
+void TimeZoneStripView::paintEvent(QPaintEvent*)
+{
+    if (!content_.hasKeyboardFocus)
+        return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(PanelPalette::withAlpha(content_.palette.accent, 0.8), 1));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(QRectF(slider_->geometry()).adjusted(-3 + 0.5, -3 + 0.5, 3 - 0.5, 3 - 0.5), 4, 4);
+}
+
+} // namespace vantrel

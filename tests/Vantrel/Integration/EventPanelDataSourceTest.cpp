@@ -1,0 +1,254 @@
+#include "Vantrel/Integration/EventPanelDataSource.h"
+
+#include "EventService/Store/InMemoryEventStore.h"
+#include "Platform/ManualExecutor.h"
+#include "Platform/SettingsStore.h"
+
+#include <gtest/gtest.h>
+
+namespace vantrel {
+namespace {
+
+using AccessState = EventSnapshot::AccessState;
+
+const PlatformCalendar& utc()
+{
+    static const PlatformCalendar calendar = PlatformCalendar::gregorian(PlatformTimeZone::utc());
+    return calendar;
+}
+
+Instant at(int y, int m, int d, int h = 0, int min = 0)
+{
+    return utc().instant(y, m, d, h, min).value();
+}
+
+DayDate day(int y, int m, int d)
+{
+    return DayDate::make(y, m, d).value();
+}
+
+EventRecord::Attendee person(std::optional<std::string> name, std::optional<std::string> email,
+                             DayItem::ParticipationStatus status = DayItem::ParticipationStatus::accepted,
+                             bool me = false)
+{
+    EventRecord::Attendee a;
+    a.name = std::move(name);
+    a.email = std::move(email);
+    a.status = status;
+    a.isCurrentUser = me;
+    return a;
+}
+
+struct Harness {
+    std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
+    std::shared_ptr<ManualExecutor> serviceQueue = std::make_shared<ManualExecutor>(clock);
+    ManualExecutor main{clock};
+    MemorySettingsStore settings;
+    std::shared_ptr<InMemoryEventStore> store;
+    std::unique_ptr<EventService> service;
+    std::unique_ptr<EventSnapshotModel> events;
+    std::unique_ptr<EventPanelDataSource> source;
+    AccessState fallback = AccessState::fullAccess;
+    int signals = 0;
+    PanelSignal::Connection connection;
+
+    explicit Harness(AccessState access = AccessState::fullAccess, bool workWritable = true)
+    {
+        const ServiceClock serviceClock = ServiceClock::fake(clock, at(2026, 3, 10, 9));
+        store = std::make_shared<InMemoryEventStore>(
+            utc(), access, AccessState::fullAccess,
+            std::vector<CalendarInfo>{CalendarInfo{"work", "Work", RGBAColor::neutral, "Local",
+                                                   CalendarInfo::SourceKind::local, workWritable, false},
+                                      CalendarInfo{"todo", "To do", RGBAColor::neutral, "Local",
+                                                   CalendarInfo::SourceKind::local, true, true}},
+            serviceClock.now);
+        EventService::Configuration configuration;
+        configuration.store = store;
+        configuration.settings = &settings;
+        configuration.clock = serviceClock;
+        configuration.makeCalendar = [] { return utc(); };
+        configuration.executor = serviceQueue;
+        service = std::make_unique<EventService>(std::move(configuration));
+        events = std::make_unique<EventSnapshotModel>(*service, main, utc(), at(2026, 3, 10, 9));
+        source = std::make_unique<EventPanelDataSource>(*events, main, utc(), [this] {
+            return EventSnapshot::Authorization{fallback, fallback};
+        });
+        connection = source->changes().connect([this] { ++signals; });
+    }
+
+    // Lets every delayed step of the service and the main queue run.
+    void settle()
+    {
+        for (int i = 0; i < 5; ++i) {
+            serviceQueue->advance(1.0);
+            run();
+        }
+    }
+
+    void run()
+    {
+        for (int i = 0; i < 20 && (serviceQueue->runUntilIdle() + main.runUntilIdle()) > 0; ++i) {
+        }
+    }
+
+    const DayRange march{day(2026, 3, 1), day(2026, 3, 31)};
+};
+
+TEST(EventPanelDataSourceTest, MapsAccessStates)
+{
+    const std::pair<AccessState, PanelAccessState> rows[] = {
+        {AccessState::notDetermined, PanelAccessState::notDetermined},
+        {AccessState::fullAccess, PanelAccessState::granted},
+        {AccessState::writeOnly, PanelAccessState::writeOnly},
+        {AccessState::denied, PanelAccessState::denied},
+        {AccessState::restricted, PanelAccessState::denied},
+    };
+    for (const auto& [state, expected] : rows)
+        EXPECT_EQ(EventPanelDataSource::accessState(state), expected);
+}
+
+TEST(EventPanelDataSourceTest, BeforeTheFirstSnapshotUsesTheFallbackAndHasNothingLoaded)
+{
+    Harness h;
+    EXPECT_EQ(h.source->accessState(), PanelAccessState::granted);
+    EXPECT_TRUE(h.source->calendars().empty());
+    EXPECT_TRUE(h.source->items(h.march).empty());
+    EXPECT_FALSE(h.source->hasLoaded(h.march));
+}
+
+TEST(EventPanelDataSourceTest, AskingForARangeFetchesItOnceAndSignals)
+{
+    Harness h;
+    EventRecord lunch;
+    lunch.calendarIdentifier = "work";
+    lunch.title = "Lunch";
+    lunch.start = at(2026, 3, 12, 12);
+    lunch.end = at(2026, 3, 12, 13);
+    h.store->seedEvent(lunch);
+
+    h.source->items(h.march);
+    h.source->items(h.march);
+    h.run();
+    EXPECT_GE(h.signals, 1);
+    EXPECT_TRUE(h.source->hasLoaded(h.march));
+    EXPECT_FALSE(h.source->hasLoaded(DayRange{day(2026, 3, 1), day(2026, 4, 1)}) &&
+                 !h.source->snapshot()->range().contains(day(2026, 4, 1)));
+    const auto items = h.source->items(h.march);
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0].title, "Lunch");
+    ASSERT_EQ(h.source->calendars().size(), 1u + (h.source->snapshot()->reminders().isEnabled ? 1u : 0u));
+    EXPECT_EQ(h.source->calendars()[0].id, "work");
+    EXPECT_FALSE(h.source->calendars()[0].isReadOnly);
+}
+
+TEST(EventPanelDataSourceTest, DetailArrivesWithAttendeesAndRule)
+{
+    Harness h;
+    EventRecord standup;
+    standup.calendarIdentifier = "work";
+    standup.title = "Stand-up";
+    standup.start = at(2026, 3, 10, 9, 30);
+    standup.end = at(2026, 3, 10, 9, 45);
+    standup.timeZone = PlatformTimeZone::named("Europe/Paris");
+    standup.recurrenceRule = RecurrenceRule{.frequency = RecurrenceRule::Frequency::weekly};
+    standup.organizer = person("Ada", "ADA@example.com", DayItem::ParticipationStatus::unknown);
+    standup.attendees = {person("Grace", "grace@example.com", DayItem::ParticipationStatus::tentative),
+                         person("Ada L.", "ada@example.com", DayItem::ParticipationStatus::accepted),
+                         person("Me", "me@example.com", DayItem::ParticipationStatus::pending, true),
+                         person(std::nullopt, std::nullopt)};
+    h.store->seedEvent(standup);
+    h.source->items(h.march);
+    h.run();
+    const auto items = h.source->items(DayRange::single(day(2026, 3, 10)));
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_TRUE(EventPanelDataSource::isRecurringEvent(items[0]));
+
+    h.settle();
+    const int before = h.signals;
+    const auto first = h.source->detail(items[0]);
+    EXPECT_TRUE(first.attendees.empty());
+    EXPECT_FALSE(first.canRespond);
+    EXPECT_EQ(first.sourceTitle, "Local");
+    h.source->detail(items[0]); // asked twice: one lookup
+    h.run();
+    EXPECT_EQ(h.signals, before + 1);
+
+    const auto detail = h.source->detail(items[0]);
+    ASSERT_EQ(detail.attendees.size(), 4u);
+    EXPECT_EQ(detail.attendees[0],
+              (PanelEventDetail::Attendee{"Ada L.", DayItem::ParticipationStatus::accepted, true, false}));
+    EXPECT_EQ(detail.attendees[1].name, "Grace");
+    EXPECT_EQ(detail.attendees[2].name, "Me");
+    EXPECT_EQ(detail.attendees[3].name, "Unknown");
+    ASSERT_TRUE(detail.recurrenceDescription);
+    EXPECT_FALSE(detail.recurrenceDescription->empty());
+    EXPECT_EQ(detail.timeZoneIdentifier, "Europe/Paris");
+    EXPECT_TRUE(detail.canRespond);
+}
+
+TEST(EventPanelDataSourceTest, ReadOnlyCalendarNeverResponds)
+{
+    Harness h(AccessState::fullAccess, false);
+    EventRecord talk;
+    talk.calendarIdentifier = "work";
+    talk.title = "Talk";
+    talk.start = at(2026, 3, 11, 9);
+    talk.end = at(2026, 3, 11, 10);
+    talk.attendees = {person("Me", "me@example.com", DayItem::ParticipationStatus::pending, true)};
+    h.store->seedEvent(talk);
+    h.source->items(h.march);
+    h.run();
+    const auto item = h.source->items(DayRange::single(day(2026, 3, 11))).at(0);
+    h.source->detail(item);
+    h.run();
+    const auto detail = h.source->detail(item);
+    EXPECT_TRUE(detail.isReadOnly);
+    EXPECT_EQ(detail.attendees.size(), 1u);
+    EXPECT_FALSE(detail.canRespond);
+}
+
+TEST(EventPanelDataSourceTest, CompletingAReminderRegistersItsUndo)
+{
+    Harness h;
+    UndoManager undo;
+    h.source->undoManager = [&] { return &undo; };
+    int completed = 0;
+    h.source->didComplete = [&](const UndoAction&) { ++completed; };
+    ReminderRecord buy;
+    buy.calendarIdentifier = "todo";
+    buy.title = "Buy milk";
+    CalendarDateComponents due;
+    due.year = 2026;
+    due.month = 3;
+    due.day = 10;
+    buy.dueDate = due;
+    const std::string id = h.store->seedReminder(buy);
+    h.service->setShowsReminders(true);
+    h.run();
+    h.source->items(h.march);
+    h.service->refetch();
+    h.settle();
+    const auto items = h.source->items(DayRange::single(day(2026, 3, 10)));
+    ASSERT_EQ(items.size(), 1u);
+    ASSERT_TRUE(items[0].isReminder);
+
+    h.source->setCompleted(items[0], true);
+    h.run();
+    EXPECT_EQ(completed, 1);
+    EXPECT_TRUE(h.store->reminderRecord(id)->completionDate.has_value());
+    ASSERT_TRUE(undo.canUndo());
+
+    EXPECT_TRUE(undo.undo());
+    h.run();
+    EXPECT_FALSE(h.store->reminderRecord(id)->completionDate.has_value());
+    EXPECT_TRUE(undo.canRedo());
+
+    DayItem event = items[0];
+    event.isReminder = false;
+    h.source->setCompleted(event, true); // not a reminder: ignored
+    h.run();
+    EXPECT_EQ(completed, 1);
+}
+
+} // namespace
+} // namespace vantrel

@@ -1,0 +1,469 @@
+#include "Vantrel/Panel/Model/PanelModel.h"
+
+#include "Platform/ManualExecutor.h"
+#include "Platform/ServiceClock.h"
+#include "Platform/SettingsStore.h"
+#include "Platform/SystemEventSource.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace vantrel {
+namespace {
+
+DayDate day(int y, int m, int d)
+{
+    return *DayDate::make(y, m, d);
+}
+
+// A data source whose answers the test sets; counts the calls the model makes.
+class ScriptedDataSource final : public PanelDataSource {
+public:
+    std::vector<PanelCalendar> calendarList{{"work", "Work", RGBAColor::neutral, false, "Local", false},
+                                            {"todo", "To do", RGBAColor::neutral, true, "Local", false}};
+    PanelAccessState access = PanelAccessState::granted;
+    std::vector<DayItem> store;
+    std::vector<DayItem> overdue;
+    bool loaded = true;
+    std::vector<DayRange> requested;
+    std::vector<std::pair<std::string, bool>> completions;
+    int overdueCalls = 0;
+
+    std::vector<PanelCalendar> calendars() const override { return calendarList; }
+    PanelAccessState accessState() const override { return access; }
+    std::vector<DayItem> items(const DayRange& range) override
+    {
+        requested.push_back(range);
+        std::vector<DayItem> result;
+        for (const auto& item : store) {
+            if (range.contains(item.day))
+                result.push_back(item);
+        }
+        return result;
+    }
+    std::vector<DayItem> overdueReminders(DayDate) const override
+    {
+        ++const_cast<ScriptedDataSource*>(this)->overdueCalls;
+        return overdue;
+    }
+    PanelEventDetail detail(const DayItem& item) override { return PanelEventDetail::bare(item); }
+    void setCompleted(const DayItem& item, bool completed) override
+    {
+        completions.emplace_back(item.sourceIdentifier, completed);
+    }
+    PanelSignal& changes() override { return signal; }
+    bool hasLoaded(const DayRange&) const override { return loaded; }
+
+    PanelSignal signal;
+};
+
+class PanelModelTest : public ::testing::Test {
+protected:
+    PanelModelTest()
+        : calendar(PlatformCalendar("en_GB", *PlatformTimeZone::named("Europe/London"), "gregorian")),
+          origin(day(2026, 3, 14).date(calendar, std::nullopt, 10, 0))
+    {}
+
+    PanelModel& make()
+    {
+        model = std::make_unique<PanelModel>(PanelModel::Dependencies{
+            .dataSource = source,
+            .settings = settings,
+            .main = main,
+            .clock = ServiceClock::fake(main.clock(), origin).now,
+            .calendar = calendar,
+            .systemEvents = &system,
+            .currentZone = [this] { return zone; },
+        });
+        main.runUntilIdle();
+        return *model;
+    }
+
+    DayItem event(std::string id, DayDate on, int hour, int minutes = 60)
+    {
+        DayItem item;
+        item.sourceIdentifier = std::move(id);
+        item.title = item.sourceIdentifier;
+        item.calendarIdentifier = "work";
+        item.day = on;
+        item.start = on.date(calendar, std::nullopt, hour, 0);
+        item.end = item.start + std::chrono::minutes(minutes);
+        item.startsToday = item.endsToday = true;
+        return item;
+    }
+
+    DayItem reminder(std::string id, DayDate on, int hour)
+    {
+        DayItem item = event(std::move(id), on, hour, 0);
+        item.isReminder = true;
+        item.calendarIdentifier = "todo";
+        return item;
+    }
+
+    bool hasRow(const std::string& id) const
+    {
+        const auto& rows = model->agendaRows();
+        return std::any_of(rows.begin(), rows.end(), [&](const AgendaRow& row) { return row.id() == id; });
+    }
+
+    PlatformCalendar calendar;
+    Instant origin;
+    PlatformTimeZone zone = *PlatformTimeZone::named("Europe/London");
+    ManualExecutor main;
+    MemorySettingsStore settings;
+    SystemEventSource system;
+    ScriptedDataSource source;
+    std::unique_ptr<PanelModel> model;
+};
+
+TEST_F(PanelModelTest, StartsOnTodayWithTheMonthAndTheAgendaFetched)
+{
+    source.store = {event("a", day(2026, 3, 14), 12), event("b", day(2026, 3, 20), 9)};
+    auto& m = make();
+    EXPECT_EQ(m.today(), day(2026, 3, 14));
+    EXPECT_EQ(m.selectedDate(), day(2026, 3, 14));
+    EXPECT_EQ(m.displayedMonth(), day(2026, 3, 1));
+    EXPECT_EQ(m.rowCount(), 6);
+    EXPECT_EQ(m.agendaDays(), 7);
+    EXPECT_EQ(m.firstWeekday(), Weekday::monday); // en_GB
+    EXPECT_EQ(m.fetchedRange(), m.layout().dateRange());
+    EXPECT_EQ(m.items(day(2026, 3, 14)).size(), 1u);
+    EXPECT_TRUE(hasRow("a#" + std::to_string(day(2026, 3, 14).julianDay())));
+    EXPECT_TRUE(hasRow("b#" + std::to_string(day(2026, 3, 20).julianDay())));
+    EXPECT_EQ(m.agendaState().kind, PanelModel::AgendaState::Kind::rows);
+}
+
+TEST_F(PanelModelTest, SelectingMovesTheMonthOnlyWhenItChanges)
+{
+    auto& m = make();
+    const auto fetches = source.requested.size();
+    PanelModel::Changes heard = 0;
+    const auto id = m.addObserver([&](PanelModel::Changes c) { heard |= c; });
+
+    m.select(day(2026, 3, 14));
+    EXPECT_EQ(heard, 0u);
+    EXPECT_EQ(source.requested.size(), fetches);
+
+    m.select(day(2026, 3, 18)); // same month, inside the fetched range
+    EXPECT_EQ(m.monthChangeCount(), 0);
+    EXPECT_EQ(source.requested.size(), fetches);
+
+    m.select(day(2026, 5, 2));
+    EXPECT_EQ(m.displayedMonth(), day(2026, 5, 1));
+    EXPECT_EQ(m.monthChangeCount(), 1);
+    EXPECT_TRUE(heard & PanelModel::monthChanged);
+    EXPECT_TRUE(heard & PanelModel::layoutChanged);
+
+    m.showMonth(day(2026, 5, 20));
+    EXPECT_EQ(m.monthChangeCount(), 1);
+    m.showMonth(day(2026, 8, 20));
+    EXPECT_EQ(m.displayedMonth(), day(2026, 8, 1));
+    EXPECT_EQ(m.selectedDate(), day(2026, 5, 2));
+    EXPECT_EQ(m.monthChangeCount(), 2);
+    m.removeObserver(id);
+}
+
+TEST_F(PanelModelTest, FetchRangeCoversTheGridAndEveryAgendaDay)
+{
+    struct Row {
+        std::int64_t agendaDays;
+        DayDate selected;
+    };
+    const Row rows[] = {
+        {7, day(2026, 3, 14)},  {0, day(2026, 3, 14)},   {31, day(2026, 3, 14)},
+        {31, day(2026, 4, 28)}, {14, day(2026, 12, 30)}, {1, day(2027, 2, 1)},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.selected.description() + " / " + std::to_string(row.agendaDays));
+        settings.setInt(PanelSettings::Key::agendaDays, row.agendaDays);
+        auto& m = make();
+        m.select(row.selected);
+        const DayRange range = *m.fetchedRange();
+        const DayDate agendaEnd = row.selected.addingDays(std::max<std::int64_t>(row.agendaDays - 1, 0));
+        EXPECT_EQ(range.lower, std::min(m.layout().firstDate(), row.selected));
+        EXPECT_EQ(range.upper, std::max(m.layout().lastDate(), agendaEnd));
+        EXPECT_EQ(source.requested.back(), range);
+        if (row.agendaDays == 0) {
+            EXPECT_EQ(m.agendaState().kind, PanelModel::AgendaState::Kind::hidden);
+            EXPECT_TRUE(m.agendaRows().empty());
+        }
+    }
+}
+
+TEST_F(PanelModelTest, HoldsOldContentUntilTheNewRangeLoads)
+{
+    source.store = {event("a", day(2026, 3, 14), 12), event("may", day(2026, 5, 5), 12)};
+    auto& m = make();
+    const auto rowsBefore = m.agendaRows();
+    source.loaded = false;
+    m.select(day(2026, 5, 5));
+    EXPECT_EQ(m.agendaRows(), rowsBefore);
+    EXPECT_TRUE(m.items(day(2026, 5, 5)).empty());
+    ASSERT_TRUE(m.pendingRange());
+    EXPECT_EQ(m.layout().month(), day(2026, 5, 1)); // the grid moves at once
+
+    main.advance(0.5);
+    source.loaded = true;
+    source.signal.send();
+    main.runUntilIdle();
+    EXPECT_FALSE(m.pendingRange());
+    EXPECT_EQ(m.items(day(2026, 5, 5)).size(), 1u);
+    EXPECT_NE(m.agendaRows(), rowsBefore);
+}
+
+TEST_F(PanelModelTest, ReleasesAHeldRangeAfterOneSecond)
+{
+    source.store = {event("may", day(2026, 5, 5), 12)};
+    auto& m = make();
+    source.loaded = false;
+    m.select(day(2026, 5, 5));
+    main.advance(0.6);
+    m.select(day(2026, 6, 5)); // a second range restarts the wait
+    const DayRange second = *m.pendingRange();
+    main.advance(0.6);
+    EXPECT_EQ(m.pendingRange(), second);
+    EXPECT_FALSE(m.releasedRange());
+    m.rebuild(true); // the same pending range does not restart it
+    main.advance(0.4);
+    EXPECT_EQ(m.releasedRange(), second);
+    EXPECT_EQ(m.fetchedRange(), second);
+    EXPECT_FALSE(m.pendingRange());
+
+    source.loaded = true; // a later loaded fetch clears the release
+    source.signal.send();
+    main.runUntilIdle();
+    EXPECT_FALSE(m.releasedRange());
+}
+
+TEST_F(PanelModelTest, NoHoldWithoutAccess)
+{
+    for (const auto access : {PanelAccessState::denied, PanelAccessState::notDetermined, PanelAccessState::writeOnly}) {
+        source.access = access;
+        source.loaded = false;
+        auto& m = make();
+        m.select(day(2026, 7, 1));
+        EXPECT_FALSE(m.pendingRange());
+        EXPECT_EQ(m.agendaState().kind, PanelModel::AgendaState::Kind::accessOff);
+        EXPECT_EQ(m.agendaState().access, access);
+        EXPECT_EQ(m.agendaContentHeight(), 176.0);
+    }
+}
+
+TEST_F(PanelModelTest, MinuteTickMovesTheClockWithoutFetching)
+{
+    origin = day(2026, 3, 14).date(calendar, std::nullopt, 12, 0, 30) + std::chrono::milliseconds(200);
+    auto& m = make();
+    EXPECT_EQ(m.nextMinuteTick(), day(2026, 3, 14).date(calendar, std::nullopt, 12, 1) + std::chrono::milliseconds(50));
+    const auto fetches = source.requested.size();
+    main.advanceToNext();
+    EXPECT_EQ(m.now(), m.nextMinuteTick() - std::chrono::seconds(60));
+    EXPECT_EQ(source.requested.size(), fetches);
+    EXPECT_EQ(m.nextMinuteTick(), day(2026, 3, 14).date(calendar, std::nullopt, 12, 2) + std::chrono::milliseconds(50));
+}
+
+TEST_F(PanelModelTest, MinuteTickOnAWholeMinuteFiresJustAfterIt)
+{
+    origin = day(2026, 3, 14).date(calendar, std::nullopt, 12, 1);
+    auto& m = make();
+    EXPECT_EQ(m.nextMinuteTick(), origin + std::chrono::milliseconds(50));
+}
+
+TEST_F(PanelModelTest, MidnightMovesTodayAndTheSelection)
+{
+    origin = day(2026, 3, 14).date(calendar, std::nullopt, 23, 59, 30);
+    auto& m = make();
+    m.select(day(2026, 3, 20));
+    const auto fetches = source.requested.size();
+    main.advance(45.0); // the minute tick after midnight: today moves, the selection stays
+    EXPECT_EQ(m.today(), day(2026, 3, 15));
+    EXPECT_EQ(m.selectedDate(), day(2026, 3, 20));
+    EXPECT_GT(source.requested.size(), fetches);
+
+    system.notify(SystemEvent::day);
+    main.runUntilIdle();
+    EXPECT_EQ(m.selectedDate(), day(2026, 3, 15));
+}
+
+TEST_F(PanelModelTest, TimeZoneChangeMovesTodayButKeepsTheSelection)
+{
+    origin = day(2026, 3, 14).date(calendar, std::nullopt, 20, 0);
+    auto& m = make();
+    m.select(day(2026, 3, 16));
+    zone = *PlatformTimeZone::named("Asia/Tokyo"); // 05:00 on the 15th there
+    system.notify(SystemEvent::timeZone);
+    main.runUntilIdle();
+    EXPECT_EQ(m.calendar().timeZoneId(), "Asia/Tokyo");
+    EXPECT_EQ(m.today(), day(2026, 3, 15));
+    EXPECT_EQ(m.selectedDate(), day(2026, 3, 16));
+
+    system.notify(SystemEvent::wake);
+    main.runUntilIdle();
+    EXPECT_EQ(m.selectedDate(), day(2026, 3, 15));
+}
+
+TEST_F(PanelModelTest, SettingsChangesArePublishedAndRebuildWhenTheyShapeTheGrid)
+{
+    settings.setInt(PanelSettings::Key::gridRows, 11);
+    auto& m = make();
+    EXPECT_EQ(m.rowCount(), 6);
+    m.setRowCount(11);
+    EXPECT_EQ(m.rowCount(), 10);
+    EXPECT_EQ(settings.intValue(PanelSettings::Key::gridRows), 10);
+    EXPECT_EQ(m.layout().rowCount(), 10);
+
+    PanelModel::Changes heard = 0;
+    const auto id = m.addObserver([&](PanelModel::Changes c) { heard |= c; });
+    settings.simulateExternalChange({{"appearance.size", "large"}, {"appearance.gridRows", 10}});
+    main.runUntilIdle();
+    EXPECT_EQ(m.size(), PanelMetrics::SizeClass::large);
+    EXPECT_EQ(heard, PanelModel::settingsChanged); // no rebuild for the size alone
+
+    heard = 0;
+    settings.simulateExternalChange({{"appearance.size", "large"},
+                                     {"appearance.gridRows", 10},
+                                     {"calendars.agendaDays", 3},
+                                     {"appearance.firstWeekday", 1}});
+    main.runUntilIdle();
+    EXPECT_EQ(m.agendaDays(), 3);
+    EXPECT_EQ(m.firstWeekday(), Weekday::sunday);
+    EXPECT_EQ(m.layout().firstWeekday(), Weekday::sunday);
+    EXPECT_TRUE(heard & PanelModel::layoutChanged);
+
+    m.togglePin();
+    EXPECT_TRUE(m.isPinned());
+    EXPECT_EQ(settings.boolValue("panel.pinned"), true);
+    m.toggleWeekNumbers();
+    EXPECT_TRUE(m.layout().rows().front().weekNumber.has_value());
+    m.toggleLocations();
+    EXPECT_FALSE(m.showsLocations());
+    EXPECT_EQ(settings.boolValue("calendars.showLocations"), false);
+    m.removeObserver(id);
+}
+
+TEST_F(PanelModelTest, CompletedReminderLingersForOneSecond)
+{
+    DayItem buy = reminder("buy", day(2026, 3, 14), 15);
+    source.store = {buy};
+    auto& m = make();
+    const std::string rowID = buy.id();
+    ASSERT_TRUE(hasRow(rowID));
+
+    m.setCompleted(buy, true);
+    ASSERT_EQ(source.completions.size(), 1u);
+    EXPECT_EQ(source.completions[0], std::make_pair(std::string("buy"), true));
+    source.store[0].isCompleted = true;
+    source.signal.send();
+    main.runUntilIdle();
+    EXPECT_TRUE(hasRow(rowID)); // lingering
+    main.advance(1.0);
+    EXPECT_FALSE(hasRow(rowID));
+
+    m.setCompleted(source.store[0], false);
+    EXPECT_EQ(source.completions.back(), std::make_pair(std::string("buy"), false));
+
+    DayItem future = buy;
+    future.isFutureOccurrence = true;
+    m.setCompleted(future, true);
+    EXPECT_EQ(source.completions.size(), 2u);
+    EXPECT_TRUE(m.lingering().empty());
+}
+
+TEST_F(PanelModelTest, FlashKeepsOnlyTheLatestRow)
+{
+    auto& m = make();
+    m.flash("one");
+    main.advance(0.2);
+    m.flash("two");
+    main.advance(0.15);
+    EXPECT_EQ(m.flashRowID(), "two");
+    main.advance(0.15);
+    EXPECT_FALSE(m.flashRowID());
+}
+
+TEST_F(PanelModelTest, AgendaFocusMovesAndClears)
+{
+    source.store = {event("a", day(2026, 3, 14), 12), event("b", day(2026, 3, 15), 12),
+                    event("c", day(2026, 3, 16), 12)};
+    auto& m = make();
+    const auto ids = m.focusableRowIDs();
+    ASSERT_EQ(ids.size(), 3u);
+    m.moveAgendaFocus(-1);
+    EXPECT_EQ(m.focusedRowID(), ids[2]);
+    m.moveAgendaFocus(-1);
+    EXPECT_EQ(m.focusedRowID(), ids[1]);
+    m.moveAgendaFocus(5);
+    EXPECT_EQ(m.focusedRowID(), ids[2]);
+    ASSERT_NE(m.focusedRow(), nullptr);
+    EXPECT_EQ(m.focusedRow()->id(), ids[2]);
+
+    source.store.pop_back();
+    source.signal.send();
+    main.runUntilIdle();
+    EXPECT_FALSE(m.focusedRowID());
+}
+
+TEST_F(PanelModelTest, DotsFollowTheDotStyle)
+{
+    source.store = {event("a", day(2026, 3, 14), 9), event("b", day(2026, 3, 14), 11), event("c", day(2026, 3, 14), 13),
+                    event("d", day(2026, 3, 14), 15)};
+    source.store[1].calendarColor = RGBAColor::make(1, 0, 0);
+    auto& m = make();
+    EXPECT_FALSE(m.dots(day(2026, 3, 14)).empty());
+    EXPECT_TRUE(m.dots(day(2026, 3, 15)).empty());
+    EXPECT_EQ(m.counts(day(2026, 3, 14)), (PanelModel::Counts{4, 0}));
+    ASSERT_TRUE(m.tooltip(day(2026, 3, 14)));
+    EXPECT_EQ(m.tooltip(day(2026, 3, 14))->items.size(), 4u);
+
+    settings.setString(PanelSettings::Key::dots, "single");
+    main.runUntilIdle();
+    const auto single = m.dots(day(2026, 3, 14));
+    ASSERT_EQ(single.size(), 1u);
+    EXPECT_EQ(single[0].color, RGBAColor::neutral);
+    settings.setString(PanelSettings::Key::dots, "none");
+    main.runUntilIdle();
+    EXPECT_TRUE(m.dots(day(2026, 3, 14)).empty());
+}
+
+TEST_F(PanelModelTest, StripListsTheLocalZoneOnceAndFirst)
+{
+    calendar = PlatformCalendar("en_US", *PlatformTimeZone::named("America/New_York"), "gregorian");
+    settings.set(PanelSettings::Key::timeZones,
+                 nlohmann::json::array({{{"identifier", "Europe/Paris"}}, {{"identifier", "America/New_York"}}}));
+    auto& m = make();
+    EXPECT_TRUE(m.showsTimeZoneStrip());
+    const auto clocks = m.stripClocks();
+    ASSERT_EQ(clocks.size(), 2u);
+    EXPECT_EQ(clocks[0].identifier, "America/New_York");
+    EXPECT_EQ(clocks[0].label, "New York");
+    EXPECT_EQ(clocks[1].identifier, "Europe/Paris");
+    const auto plan = m.heightPlan(std::nullopt);
+    EXPECT_GT(plan.fixedHeight, 0.0);
+}
+
+TEST_F(PanelModelTest, OverdueAskedOnlyWhenTheAgendaStartsToday)
+{
+    source.overdue = {reminder("late", day(2026, 3, 10), 9)};
+    auto& m = make();
+    EXPECT_GT(source.overdueCalls, 0);
+    EXPECT_TRUE(hasRow("overdue-" + source.overdue[0].id()) || !m.agendaRows().empty());
+    const int calls = source.overdueCalls;
+    m.select(day(2026, 3, 16));
+    EXPECT_EQ(source.overdueCalls, calls);
+}
+
+TEST_F(PanelModelTest, CallbacksDoNothingOnceTheModelIsGone)
+{
+    auto& m = make();
+    m.flash("x");
+    m.setCompleted(reminder("r", day(2026, 3, 14), 9), true);
+    model.reset();
+    source.signal.send();
+    system.notify(SystemEvent::day);
+    settings.setBool("panel.pinned", true);
+    main.advance(120.0);
+    SUCCEED();
+}
+
+} // namespace
+} // namespace vantrel

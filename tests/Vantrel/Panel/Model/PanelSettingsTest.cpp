@@ -1,0 +1,129 @@
+#include "Vantrel/Panel/Model/PanelSettings.h"
+
+#include <gtest/gtest.h>
+
+namespace vantrel {
+namespace {
+
+using Json = nlohmann::json;
+
+TEST(PanelSettingsTest, DefaultsOfEveryKey)
+{
+    MemorySettingsStore store;
+    PanelSettings::registerDefaults(store);
+    EXPECT_EQ(store.registeredDefaults().size(), 17u);
+    EXPECT_EQ(PanelSettings::size(store), PanelMetrics::SizeClass::medium);
+    EXPECT_EQ(PanelSettings::agendaDays(store), 7);
+    EXPECT_EQ(PanelSettings::dots(store), PanelSettings::DotStyle::calendarColours);
+    EXPECT_TRUE(PanelSettings::highlightedWeekdays(store).empty());
+    EXPECT_TRUE(PanelSettings::timeZones(store).isEmpty());
+    EXPECT_EQ(PanelSettings::panelPosition(store), PanelPositioner::Policy::belowStatusItem);
+    EXPECT_EQ(PanelSettings::gridRows(store), 6);
+    EXPECT_FALSE(PanelSettings::firstWeekday(store));
+    EXPECT_TRUE(PanelSettings::flag(store, PanelSettings::Key::showLocations));
+    EXPECT_TRUE(PanelSettings::flag(store, PanelSettings::Key::showOverdue));
+    EXPECT_FALSE(PanelSettings::flag(store, PanelSettings::Key::pinned));
+}
+
+TEST(PanelSettingsTest, TypedReadersFallBack)
+{
+    struct Row {
+        Json stored;
+        PanelMetrics::SizeClass size;
+        std::int64_t agendaDays;
+        PanelSettings::DotStyle dots;
+        PanelPositioner::Policy position;
+        std::int64_t rows;
+    };
+    using Size = PanelMetrics::SizeClass;
+    using Dots = PanelSettings::DotStyle;
+    using Policy = PanelPositioner::Policy;
+    const Row rows[] = {
+        {{{"appearance.size", "large"}, {"calendars.agendaDays", 0}},
+         Size::large,
+         0,
+         Dots::calendarColours,
+         Policy::belowStatusItem,
+         6},
+        {{{"appearance.size", "Large"}, {"calendars.agendaDays", 5}, {"appearance.dots", "single"}},
+         Size::medium,
+         7,
+         Dots::single,
+         Policy::belowStatusItem,
+         6},
+        {{{"appearance.size", "small"}, {"calendars.agendaDays", 31}, {"general.panelPosition", "topRight"}},
+         Size::small,
+         31,
+         Dots::calendarColours,
+         Policy::topRight,
+         6},
+        {{{"appearance.size", 3},
+          {"calendars.agendaDays", "7"},
+          {"general.panelPosition", "TopRight"},
+          {"appearance.dots", "none"},
+          {"appearance.gridRows", 10}},
+         Size::medium,
+         7,
+         Dots::none,
+         Policy::belowStatusItem,
+         10},
+        {{{"appearance.gridRows", 11}, {"appearance.dots", "None"}},
+         Size::medium,
+         7,
+         Dots::calendarColours,
+         Policy::belowStatusItem,
+         6},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.stored.dump());
+        MemorySettingsStore store(row.stored);
+        PanelSettings::registerDefaults(store);
+        EXPECT_EQ(PanelSettings::size(store), row.size);
+        EXPECT_EQ(PanelSettings::agendaDays(store), row.agendaDays);
+        EXPECT_EQ(PanelSettings::dots(store), row.dots);
+        EXPECT_EQ(PanelSettings::panelPosition(store), row.position);
+        EXPECT_EQ(PanelSettings::gridRows(store), row.rows);
+    }
+}
+
+TEST(PanelSettingsTest, HighlightedWeekdaysReadAndWrite)
+{
+    MemorySettingsStore store(
+        Json{{"appearance.highlightedWeekdays", Json::array({1, "7", "x", 9, "+2", "", 18446744073709551615ull})}});
+    EXPECT_EQ(PanelSettings::highlightedWeekdays(store),
+              (std::set<Weekday>{Weekday::sunday, Weekday::saturday, Weekday::monday}));
+    PanelSettings::setHighlightedWeekdays(store, {Weekday::saturday, Weekday::monday});
+    EXPECT_EQ(*store.object("appearance.highlightedWeekdays"), Json::array({2, 7}));
+    store.set("appearance.highlightedWeekdays", "1,2");
+    EXPECT_TRUE(PanelSettings::highlightedWeekdays(store).empty());
+}
+
+TEST(PanelSettingsTest, TimeZonesKeepEightTrimLabelsAndRejectMixedArrays)
+{
+    Json zones = Json::array();
+    for (int i = 0; i < 10; ++i)
+        zones.push_back({{"identifier", "Etc/GMT+" + std::to_string(i)}, {"label", i == 0 ? "   " : " Z "}});
+    zones.push_back({{"label", "no identifier"}});
+    MemorySettingsStore store(Json{{"appearance.timeZones", zones}});
+    const auto set = PanelSettings::timeZones(store);
+    ASSERT_EQ(set.entries().size(), 8u);
+    EXPECT_FALSE(set.entries()[0].label);
+    EXPECT_EQ(set.entries()[1].label, "Z");
+    EXPECT_EQ(set.travelOffsetMinutes(), 0);
+
+    Json mixed = Json::array({{{"identifier", "Europe/Paris"}}, 5});
+    store.set("appearance.timeZones", mixed);
+    EXPECT_TRUE(PanelSettings::timeZones(store).isEmpty());
+}
+
+TEST(PanelSettingsTest, FirstWeekdayOnlyFromOneToSeven)
+{
+    for (const auto& [stored, expected] : std::vector<std::pair<Json, std::optional<Weekday>>>{
+             {0, std::nullopt}, {1, Weekday::sunday}, {7, Weekday::saturday}, {8, std::nullopt}, {"2", std::nullopt}}) {
+        MemorySettingsStore store(Json{{"appearance.firstWeekday", stored}});
+        EXPECT_EQ(PanelSettings::firstWeekday(store), expected) << stored.dump();
+    }
+}
+
+} // namespace
+} // namespace vantrel

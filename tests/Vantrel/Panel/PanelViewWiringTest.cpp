@@ -1,0 +1,83 @@
+#include "Vantrel/Panel/PanelViewWiring.h"
+
+#include "Platform/ManualExecutor.h"
+#include "Platform/ServiceClock.h"
+#include "Vantrel/Panel/Model/SampleDataSource.h"
+#include "Vantrel/Panel/Views/EventDetailPopover.h"
+#include "Vantrel/Panel/Views/PanelView.h"
+
+#include <QApplication>
+#include <QTest>
+
+#include <cstdlib>
+
+#include <gtest/gtest.h>
+
+namespace vantrel {
+namespace {
+
+QApplication& application()
+{
+    static int argc = 1;
+    static char name[] = "PanelViewWiringTest";
+    static char* argv[] = {name, nullptr};
+    static QApplication app(argc, argv);
+    return app;
+}
+
+TEST(PanelViewWiringTest, ShowsTheViewsAndOpensTheDetailOfARow)
+{
+    application();
+    const PlatformCalendar calendar("en_GB", *PlatformTimeZone::named("Europe/London"), "gregorian");
+    const DayDate today = *DayDate::make(2026, 3, 14);
+    const auto items = SampleDataSource::sampleItems(calendar, today);
+    SampleDataSource source(SampleMode::full, calendar, items, SampleDataSource::sampleDetails(items));
+    MemorySettingsStore settings;
+    ManualExecutor main;
+    UndoManager undo;
+    const auto clock = ServiceClock::fake(main.clock(), today.date(calendar, std::nullopt, 8, 0)).now;
+    PanelModel model({.dataSource = source, .settings = settings, .main = main, .clock = clock, .calendar = calendar});
+    PanelController controller(
+        {.model = model,
+         .settings = settings,
+         .main = main,
+         .undo = undo,
+         .clock = clock,
+         .reduceMotion = [] { return true; },
+         .screens =
+             [] {
+                 return std::vector<PanelPlacement::Screen>{{{0, 0, 1600, 1000}, {0, 28, 1600, 972}}};
+             },
+         .pointer = [] { return std::optional<Point>(); }});
+    PanelViewWiring wiring(controller, main, [&] { return static_cast<double>(main.clock()->now().count()) / 1e9; });
+    ASSERT_NE(wiring.view(), nullptr);
+
+    controller.show(QRect(1200, 2, 24, 24));
+    main.runUntilIdle();
+    QApplication::processEvents();
+    EXPECT_TRUE(wiring.view()->isVisible());
+    EXPECT_EQ(controller.panel().width(), 340);
+    if (const char* dir = std::getenv("VANTREL_PANEL_PICTURES"))
+        controller.panel().grab().save(QString::fromUtf8(dir) + "/panel-wired.png");
+
+    const AgendaRow* standup = nullptr;
+    for (const auto& row : model.agendaRows()) {
+        if (row.item() && row.item()->sourceIdentifier == "sample-standup")
+            standup = &row;
+    }
+    ASSERT_NE(standup, nullptr);
+    controller.openDetail(*standup);
+    main.advance(0.1);
+    QApplication::processEvents();
+    EXPECT_TRUE(wiring.detail().isOpen());
+    EXPECT_EQ(model.focusedRowID(), standup->id());
+
+    // Escape closes the popover first, then the panel.
+    QTest::keyClick(&controller.panel(), Qt::Key_Escape);
+    EXPECT_FALSE(wiring.detail().isOpen());
+    EXPECT_TRUE(controller.isShown());
+    controller.hide();
+}
+
+} // namespace
+} // namespace vantrel

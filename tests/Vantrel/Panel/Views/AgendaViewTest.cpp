@@ -1,0 +1,256 @@
+// The agenda list over the sample data set: headings, the now line, the
+// overdue block, reminder checkboxes, Join buttons, one and two clicks,
+// right clicks, hover spans, keyboard focus drawing and scrolling, and the
+// rows' spoken texts.
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QMenu>
+#include <QScrollBar>
+
+#include "Vantrel/Panel/Views/AgendaRowText.h"
+#include "Vantrel/Panel/Views/AgendaView.h"
+#include "Vantrel/Panel/Views/PanelViewsTestSupport.h"
+
+using namespace vantrel;
+using namespace vantrel::testsupport;
+
+namespace {
+
+class AgendaViewTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        application();
+        now = *calendar.instant(2025, 3, 14, 10, 5);
+        today = DayDate::containing(now, calendar);
+        const auto all = sampleItems(calendar, now);
+        std::vector<DayItem> days, overdue;
+        for (const auto& i : all) {
+            if (i.day >= today && i.day < today.addingDays(7))
+                days.push_back(i);
+            if (i.isReminder && !i.isCompleted && i.day < today)
+                overdue.push_back(i);
+        }
+        AgendaBuilder builder(calendar, AgendaBuilder::Options{true, true, false, false, false, false});
+        rows = builder.rows(days, overdue, today, 7, today, now, {});
+        view = std::make_unique<AgendaView>(content(rows));
+        view->resize(340, 2000); // every row laid out
+        view->show();
+        AgendaInteraction interaction;
+        interaction.openDetail = [this](const AgendaRow& r) { log.push_back("detail " + r.id()); };
+        interaction.edit = [this](const DayItem& i) { log.push_back("edit " + i.id()); };
+        interaction.join = [this](const DayItem& i) { log.push_back("join " + i.id()); };
+        interaction.contextMenu = [this](const AgendaRow& r) {
+            log.push_back("menu " + r.id());
+            return std::unique_ptr<QMenu>();
+        };
+        view->setInteraction(interaction);
+        AgendaModelActions actions;
+        actions.toggleOverdueExpanded = [this] { log.push_back("toggle overdue"); };
+        actions.setCompleted = [this](const DayItem& i, bool c) {
+            log.push_back(std::string(c ? "complete " : "reopen ") + i.id());
+        };
+        actions.setHoveredSpan = [this](std::optional<DayRange> s) { spans.push_back(s); };
+        view->setModelActions(actions);
+    }
+
+    AgendaContent content(std::vector<AgendaRow> r, std::optional<std::string> focused = std::nullopt)
+    {
+        return AgendaContent{std::move(r),       PanelMetrics::medium, usFormatting(),       today, today, now, true,
+                             std::move(focused), std::nullopt,         PanelPalette::light()};
+    }
+
+    int indexOf(const std::function<bool(const AgendaRow&)>& pred) const
+    {
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            if (pred(rows[i]))
+                return static_cast<int>(i);
+        return -1;
+    }
+
+    QRectF rectOf(int i) const { return QRectF(view->visualRect(view->listModel()->index(i))); }
+
+    QString spoken(int i) const
+    {
+        return blanks(view->listModel()->data(view->listModel()->index(i), Qt::AccessibleTextRole).toString());
+    }
+
+    PlatformCalendar calendar = usCalendar();
+    Instant now;
+    DayDate today = DayDate::minimum;
+    std::vector<AgendaRow> rows;
+    std::unique_ptr<AgendaView> view;
+    std::vector<std::string> log;
+    std::vector<std::optional<DayRange>> spans;
+};
+
+TEST_F(AgendaViewTest, SampleRowsHaveHeadingsNowLineAndOverdueBlock)
+{
+    ASSERT_FALSE(rows.empty());
+    ASSERT_EQ(rows[0].kindCase(), AgendaRow::KindCase::overdueHeading);
+    EXPECT_TRUE(spoken(0).startsWith(QStringLiteral("Overdue reminders, ")));
+    EXPECT_TRUE(spoken(0).endsWith(QStringLiteral(", expanded")));
+    const int todayHeading =
+        indexOf([](const AgendaRow& r) { return r.kindCase() == AgendaRow::KindCase::dayHeading; });
+    ASSERT_GT(todayHeading, 0);
+    EXPECT_EQ(spoken(todayHeading), QStringLiteral("Today, March 14, 2025"));
+    const int tomorrow = indexOf([this](const AgendaRow& r) {
+        const auto* h = std::get_if<AgendaRow::DayHeading>(&r.kind());
+        return h && h->day == today.addingDays(1);
+    });
+    ASSERT_GT(tomorrow, todayHeading);
+    EXPECT_EQ(spoken(tomorrow), QStringLiteral("Tomorrow, March 15, 2025"));
+    const int nowLine = indexOf([](const AgendaRow& r) { return r.kindCase() == AgendaRow::KindCase::nowLine; });
+    ASSERT_GT(nowLine, todayHeading);
+    EXPECT_LT(nowLine, tomorrow);
+    EXPECT_EQ(spoken(nowLine), QStringLiteral("Now, 10:05 AM"));
+    // Row heights follow the builder's.
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        EXPECT_EQ(rectOf(static_cast<int>(i)).height(), AgendaBuilder::rowHeight(rows[i], PanelMetrics::medium));
+    // Overdue rows read "overdue" and show their due day in the time column.
+    const int overdueRow = indexOf([](const AgendaRow& r) { return r.isOverdueRow(); });
+    ASSERT_GT(overdueRow, 0);
+    EXPECT_TRUE(spoken(overdueRow).endsWith(QStringLiteral("overdue")));
+    const auto lines =
+        AgendaRowText::timeLines(*rows[static_cast<std::size_t>(overdueRow)].item(), true, true, usFormatting());
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].tone, AgendaRowText::TimeLine::Tone::red);
+    // Clicking the overdue heading toggles it.
+    const QRectF heading = rectOf(0);
+    click(view->viewport(), heading.center(), 100);
+    EXPECT_EQ(log, std::vector<std::string>{"toggle overdue"});
+}
+
+TEST_F(AgendaViewTest, CheckboxJoinAndRowClicksGoWhereTheyShould)
+{
+    const int reminder = indexOf([](const AgendaRow& r) {
+        return r.item() && r.item()->isReminder && !r.item()->isFutureOccurrence && !r.isOverdueRow();
+    });
+    ASSERT_GE(reminder, 0);
+    const DayItem& reminderItem = *rows[static_cast<std::size_t>(reminder)].item();
+    const auto rl = view->delegate()->itemLayout(view->content(), reminderItem, rectOf(reminder));
+    click(view->viewport(), rl.checkboxHit.center(), 1000);
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0], (reminderItem.isCompleted ? "reopen " : "complete ") + reminderItem.id());
+
+    const int meeting =
+        indexOf([this](const AgendaRow& r) { return r.item() && AgendaRowText::isJoinable(*r.item(), now); });
+    ASSERT_GE(meeting, 0) << "the sample set has a meeting under way";
+    const DayItem& meetingItem = *rows[static_cast<std::size_t>(meeting)].item();
+    const auto ml = view->delegate()->itemLayout(view->content(), meetingItem, rectOf(meeting));
+    EXPECT_EQ(ml.join.size(), QSizeF(52, 22));
+    click(view->viewport(), ml.join.center(), 5000);
+    EXPECT_EQ(log.back(), "join " + meetingItem.id());
+    // The row itself: one click opens the detail, a second the editor.
+    click(view->viewport(), ml.text.center(), 9000);
+    click(view->viewport(), ml.text.center(), 9100);
+    ASSERT_GE(log.size(), 4u);
+    EXPECT_EQ(log[log.size() - 2], "detail " + rows[static_cast<std::size_t>(meeting)].id());
+    EXPECT_EQ(log.back(), "edit " + meetingItem.id());
+    // A right click asks for the menu; a null menu shows nothing.
+    click(view->viewport(), ml.text.center(), 20000, Qt::RightButton);
+    EXPECT_EQ(log.back(), "menu " + rows[static_cast<std::size_t>(meeting)].id());
+    // A meeting not yet within ten minutes shows the video symbol and no Join button.
+    DayItem later = meetingItem;
+    later.start = now + std::chrono::minutes(11);
+    later.end = now + std::chrono::minutes(60);
+    EXPECT_FALSE(AgendaRowText::isJoinable(later, now));
+    EXPECT_TRUE(AgendaRowText::isJoinable(later, now + std::chrono::minutes(1)));
+    EXPECT_EQ(view->delegate()->itemLayout(view->content(), later, rectOf(meeting)).join.size(), QSizeF(14, 14));
+    // A reminder never joins.
+    later.isReminder = true;
+    EXPECT_FALSE(AgendaRowText::isJoinable(later, now + std::chrono::minutes(1)));
+}
+
+TEST_F(AgendaViewTest, HoverReportsTheItemsDaysAndClearsOnlyItsOwn)
+{
+    const int multi = indexOf(
+        [this](const AgendaRow& r) { return r.item() && AgendaRowText::span(*r.item(), calendar).count() > 1; });
+    ASSERT_GE(multi, 0) << "the sample set has an event over three days";
+    moveMouse(view->viewport(), rectOf(multi).center());
+    ASSERT_FALSE(spans.empty());
+    ASSERT_TRUE(spans.back().has_value());
+    EXPECT_GT(spans.back()->count(), 1);
+    const int other = indexOf([](const AgendaRow& r) { return r.item() && r.item()->isTimed(); });
+    moveMouse(view->viewport(), rectOf(other).center());
+    ASSERT_TRUE(spans.back().has_value());
+    EXPECT_EQ(spans.back()->count(), 1);
+    view->listModel()->setHoveredRowID(std::nullopt);
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(view.get(), &leave);
+    EXPECT_FALSE(spans.back().has_value());
+}
+
+TEST_F(AgendaViewTest, KeyboardFocusDrawsAnAccentOutlineAndScrollsIntoView)
+{
+    view->resize(340, 200);
+    QApplication::processEvents();
+    int target = -1;
+    for (int i = static_cast<int>(rows.size()) - 1; i >= 0; --i)
+        if (rows[static_cast<std::size_t>(i)].isFocusable()) {
+            target = i;
+            break;
+        }
+    ASSERT_GT(target, 0);
+    view->scrollToTop();
+    EXPECT_EQ(view->verticalScrollBar()->value(), 0);
+    view->setContent(content(rows, rows[static_cast<std::size_t>(target)].id()));
+    const QRect r = view->visualRect(view->listModel()->index(target));
+    EXPECT_TRUE(r.top() >= 0 && r.bottom() < view->viewport()->height() && r.width() == view->viewport()->width())
+        << "the focused row is scrolled into view: " << r.top() << " " << r.bottom() << " in "
+        << view->viewport()->height();
+    const QImage focused = view->viewport()->grab().toImage();
+    view->setContent(content(rows, std::nullopt));
+    const QImage plain = view->viewport()->grab().toImage();
+    // The outline runs along the highlight's left edge, 8 in from the row.
+    const qreal dpr = focused.devicePixelRatio();
+    const QPoint probe(static_cast<int>(8.5 * dpr), static_cast<int>((r.center().y()) * dpr));
+    const QColor edge = focused.pixelColor(probe);
+    const QColor accent = PanelPalette::light().accent;
+    EXPECT_GT(edge.blue(), edge.red() + 60) << "accent-coloured outline";
+    EXPECT_NE(focused.pixelColor(probe), plain.pixelColor(probe));
+    (void)accent;
+    // Clearing the focus does not scroll.
+    const int before = view->verticalScrollBar()->value();
+    view->setContent(content(rows, std::nullopt));
+    EXPECT_EQ(view->verticalScrollBar()->value(), before);
+    view->scrollToTop();
+    EXPECT_EQ(view->verticalScrollBar()->value(), 0);
+}
+
+TEST(AgendaRowText, TitlesSubtitlesAndPlaceholders)
+{
+    const auto f = usFormatting();
+    DayItem i;
+    i.title = "Two\nlines";
+    EXPECT_EQ(AgendaRowText::title(i), "Two lines");
+    i.title.clear();
+    EXPECT_EQ(AgendaRowText::title(i), "Untitled");
+    i.location = " Room 1\nFloor 2 ";
+    i.meetingLink =
+        MeetingLink{"https://meet.example.com/x", "m", "Example Meet", std::nullopt, MeetingLink::Source::url};
+    EXPECT_EQ(AgendaRowText::subtitle(i, true), "Example Meet · Room 1, Floor 2");
+    EXPECT_EQ(AgendaRowText::subtitle(i, false), "Example Meet");
+    i.location = "https://meet.example.com/x";
+    EXPECT_EQ(AgendaRowText::subtitle(i, true), "Example Meet");
+    EXPECT_EQ(AgendaRowText::nothingInRange(1, day(2025, 3, 14), day(2025, 3, 14), f), "Nothing scheduled today");
+    EXPECT_EQ(AgendaRowText::nothingInRange(7, day(2025, 3, 20), day(2025, 3, 14), f),
+              "Nothing scheduled for the next 7 days");
+    EXPECT_EQ(AgendaRowText::nothingInRange(1, day(2025, 3, 15), day(2025, 3, 14), f), "Nothing scheduled tomorrow");
+    EXPECT_EQ(AgendaRowText::nothingInRange(1, day(2025, 3, 20), day(2025, 3, 14), f),
+              "Nothing scheduled on Thu, Mar 20");
+    EXPECT_EQ(AgendaRowText::relativeName(day(2025, 3, 16), day(2025, 3, 14), f), "Sunday");
+    EXPECT_FALSE(AgendaRowText::relativeName(day(2025, 3, 22), day(2025, 3, 14), f));
+    // An event ending at midnight covers one day; 22:00 to 02:00 two.
+    DayItem e;
+    e.start = *usCalendar().instant(2025, 3, 14, 9, 0);
+    e.end = *usCalendar().instant(2025, 3, 15, 0, 0);
+    EXPECT_EQ(AgendaRowText::span(e, usCalendar()).count(), 1);
+    e.start = *usCalendar().instant(2025, 3, 14, 22, 0);
+    e.end = *usCalendar().instant(2025, 3, 15, 2, 0);
+    EXPECT_EQ(AgendaRowText::span(e, usCalendar()).count(), 2);
+}
+
+} // namespace

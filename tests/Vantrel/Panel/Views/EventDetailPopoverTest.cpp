@@ -1,0 +1,349 @@
+// The event detail popover and its notes: sections for an event with
+// attendees, a repeat rule, another zone, a meeting link and hostile notes
+// (scripts, remote images, javascript: links, 1 MB of text); its texts; its
+// keys; the notes renderer's plain and HTML paths with seeded random input.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextFragment>
+
+#include <random>
+
+#include "Vantrel/Panel/Views/EventDetailPopover.h"
+#include "Vantrel/Panel/Views/NotesRenderer.h"
+#include "Vantrel/Panel/Views/PanelViewsTestSupport.h"
+
+using namespace vantrel;
+using namespace vantrel::testsupport;
+
+namespace {
+
+Instant at(int y, int m, int d, int h, int min = 0)
+{
+    return *usCalendar().instant(y, m, d, h, min);
+}
+
+const char* hostileNotes =
+    "<script>alert('x')</script><p>Agenda for <b>today</b> and <i>tomorrow</i></p>"
+    "<p><img src=\"https://tracker.example.com/pixel.png\"><a href=\"javascript:alert(1)\">click me</a> "
+    "<a href=\"https://docs.example.com/plan\">the plan</a> <a href=\"file:///etc/passwd\">local</a></p>"
+    "<style>body{display:none}</style><iframe src=\"https://evil.example.com\"></iframe><p></p><br><br>";
+
+PanelEventDetail richDetail()
+{
+    DayItem item;
+    item.sourceIdentifier = "evt-1";
+    item.title = "Planning <b>review</b>";
+    item.calendarIdentifier = "work";
+    item.calendarTitle = "Work";
+    item.calendarColor = RGBAColor::make(0.1, 0.4, 0.9);
+    item.day = day(2025, 3, 14);
+    item.start = at(2025, 3, 14, 10);
+    item.end = at(2025, 3, 14, 11, 30);
+    item.startsToday = item.endsToday = true;
+    item.location = "Room 4\nBuilding B";
+    item.notes = hostileNotes;
+    item.url = "https://www.example.com/events/42?ref=cal";
+    item.meetingLink = MeetingLink{"https://meet.example.com/abc", "meet", "Example Meet", std::nullopt,
+                                   MeetingLink::Source::location};
+    item.participationStatus = DayItem::ParticipationStatus::pending;
+    PanelEventDetail d{item};
+    for (int i = 0; i < 21; ++i)
+        d.attendees.push_back({"Person " + std::to_string(i),
+                               i % 3 == 0   ? DayItem::ParticipationStatus::accepted
+                               : i % 3 == 1 ? DayItem::ParticipationStatus::declined
+                                            : DayItem::ParticipationStatus::pending,
+                               i == 0, false});
+    d.recurrenceDescription = "Every week on Friday";
+    d.timeZoneIdentifier = "Asia/Tokyo";
+    d.sourceTitle = "On This Computer";
+    d.canRespond = true;
+    return d;
+}
+
+DetailContext context()
+{
+    return DetailContext{usFormatting(), day(2025, 3, 14), PanelMetrics::medium, PanelPalette::light()};
+}
+
+class EventDetailPopoverTest : public ::testing::Test {
+protected:
+    void SetUp() override { application(); }
+};
+
+TEST_F(EventDetailPopoverTest, ShowsEverySectionOfARichEventInOrder)
+{
+    EventDetailPopover popover;
+    popover.show(richDetail(), QRect(200, 200, 300, 40), context(), DetailActions{});
+    ASSERT_TRUE(popover.isOpen());
+    EXPECT_EQ(popover.sectionNames(), (std::vector<QString>{"Time", "Repeats", "Location", "Meeting", "Attendees",
+                                                            "Calendar", "Notes", "Link"}));
+    QStringList texts;
+    for (QLabel* l : popover.content()->findChildren<QLabel*>()) {
+        EXPECT_EQ(l->textFormat(), Qt::PlainText) << l->text().toStdString();
+        texts << blanks(l->text());
+    }
+    // The title is shown as typed, tags and all.
+    EXPECT_TRUE(texts.contains(QStringLiteral("Planning <b>review</b>")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("Today, Friday, March 14")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("10:00 AM to 11:30 AM (1 h 30 min)")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("7:00 PM to 8:30 PM in Tokyo")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("Every week on Friday")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("Room 4\nBuilding B")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("21 attendees")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("Person 0 (organiser)")));
+    EXPECT_FALSE(texts.contains(QStringLiteral("Person 20")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("and 1 more")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("Not replied")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("Work · On This Computer")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("example.com/events/42?ref=cal")));
+    EXPECT_NE(popover.button(QStringLiteral("Join")), nullptr);
+    EXPECT_NE(popover.button(QStringLiteral("Copy link")), nullptr);
+    EXPECT_NE(popover.button(QStringLiteral("Open in Calendar")), nullptr);
+    EXPECT_NE(popover.button(QStringLiteral("Delete")), nullptr);
+    EXPECT_NE(popover.button(QStringLiteral("Edit")), nullptr);
+    EXPECT_EQ(popover.button(QStringLiteral("Complete")), nullptr);
+    EXPECT_LE(popover.height(), 480);
+    EXPECT_GE(popover.width(), 300);
+}
+
+TEST_F(EventDetailPopoverTest, HostileNotesRenderAsSafeTextWithOnlyAllowedLinks)
+{
+    EventDetailPopover popover;
+    popover.show(richDetail(), QRect(200, 200, 300, 40), context(), DetailActions{});
+    NotesBrowser* notes = popover.notes();
+    ASSERT_NE(notes, nullptr);
+    const QString text = notes->document()->toPlainText();
+    EXPECT_TRUE(text.contains(QStringLiteral("Agenda for today and tomorrow")));
+    EXPECT_TRUE(text.contains(QStringLiteral("click me")));
+    EXPECT_FALSE(text.contains(QStringLiteral("alert")));
+    EXPECT_FALSE(text.contains(QStringLiteral("display")));
+    EXPECT_FALSE(text.endsWith(QLatin1Char('\n')));
+    QStringList anchors;
+    bool hasImage = false;
+    for (QTextBlock b = notes->document()->begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat f = it.fragment().charFormat();
+            if (f.isImageFormat())
+                hasImage = true;
+            if (f.isAnchor())
+                anchors << f.anchorHref();
+        }
+    EXPECT_FALSE(hasImage);
+    EXPECT_EQ(anchors, QStringList{QStringLiteral("https://docs.example.com/plan")});
+    EXPECT_EQ(notes->refusedResourceCount(), 0);
+    EXPECT_FALSE(notes->openLinks());
+    EXPECT_FALSE(notes->openExternalLinks());
+    // Clicked links are checked again: only http, https and mailto pass.
+    int opened = 0;
+    QObject::connect(notes, &NotesBrowser::linkActivated, [&opened](const QUrl&) { ++opened; });
+    emit notes->anchorClicked(QUrl(QStringLiteral("javascript:alert(1)")));
+    emit notes->anchorClicked(QUrl(QStringLiteral("file:///etc/passwd")));
+    emit notes->anchorClicked(QUrl(QStringLiteral("https://docs.example.com/plan")));
+    ASSERT_EQ(opened, 1);
+    // Resources are never loaded.
+    EXPECT_FALSE(
+        notes->loadResource(QTextDocument::ImageResource, QUrl("https://tracker.example.com/p.png")).isValid());
+}
+
+TEST_F(EventDetailPopoverTest, AMegabyteOfNotesIsCutVisiblyAndScrolls)
+{
+    auto d = richDetail();
+    std::string huge;
+    for (int i = 0; huge.size() < 1024 * 1024; ++i)
+        huge += "Line " + std::to_string(i) + " of very long notes \xC3\xA9\n";
+    d.item.notes = huge;
+    EventDetailPopover popover;
+    popover.show(d, QRect(200, 200, 300, 40), context(), DetailActions{});
+    const QString text = popover.notes()->document()->toPlainText();
+    EXPECT_LT(text.toUtf8().size(), static_cast<qsizetype>(NotesRenderer::maximumBytes + 64));
+    EXPECT_TRUE(text.endsWith(QStringLiteral("…")));
+    EXPECT_EQ(popover.height(), 480);
+}
+
+TEST_F(EventDetailPopoverTest, KeysActAndReadOnlyIgnoresEditing)
+{
+    EventDetailPopover popover;
+    std::vector<std::string> calls;
+    DetailActions actions;
+    actions.join = [&] { calls.push_back("join"); };
+    actions.copyLink = [&] { calls.push_back("copyLink"); };
+    actions.copyText = [&] { calls.push_back("copyText"); };
+    actions.edit = [&] { calls.push_back("edit"); };
+    actions.remove = [&](std::optional<PanelActions::DeleteSpan> s) {
+        calls.push_back(s ? (*s == PanelActions::DeleteSpan::thisOnly ? "delete this" : "delete future") : "delete");
+    };
+    actions.isRecurring = true;
+    int closes = 0;
+    popover.onClose = [&closes] { ++closes; };
+    popover.show(richDetail(), QRect(200, 200, 300, 40), context(), actions);
+    auto press = [&popover](int key, Qt::KeyboardModifiers m = Qt::NoModifier) {
+        QKeyEvent e(QEvent::KeyPress, key, m);
+        return popover.handle(e);
+    };
+    EXPECT_TRUE(press(Qt::Key_J, Qt::ControlModifier));
+    EXPECT_TRUE(press(Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier));
+    EXPECT_TRUE(popover.showsCopied());
+    EXPECT_EQ(popover.button(QStringLiteral("Copied"))->text(), QStringLiteral("Copied"));
+    EXPECT_TRUE(press(Qt::Key_C, Qt::ControlModifier));
+    EXPECT_TRUE(press(Qt::Key_E, Qt::ControlModifier));
+    EXPECT_TRUE(press(Qt::Key_Return));
+    EXPECT_FALSE(press(Qt::Key_Return, Qt::ShiftModifier));
+    EXPECT_FALSE(press(Qt::Key_X));
+    // Delete on a repeating event asks first.
+    EXPECT_TRUE(press(Qt::Key_Backspace));
+    EXPECT_TRUE(popover.confirmingDelete());
+    ASSERT_NE(popover.button(QStringLiteral("Delete this event only")), nullptr);
+    popover.button(QStringLiteral("Cancel"))->click();
+    EXPECT_FALSE(popover.confirmingDelete());
+    EXPECT_NE(popover.button(QStringLiteral("Edit")), nullptr);
+    EXPECT_TRUE(press(Qt::Key_Delete));
+    popover.button(QStringLiteral("All future events"))->click();
+    EXPECT_EQ(calls, (std::vector<std::string>{"join", "copyLink", "copyText", "edit", "edit", "delete future"}));
+    EXPECT_TRUE(press(Qt::Key_Escape));
+    EXPECT_FALSE(popover.isOpen());
+    EXPECT_EQ(closes, 1);
+
+    // Read-only: no footer, no reply, editing keys pass on; copying still works.
+    auto readOnly = richDetail();
+    readOnly.isReadOnly = true;
+    calls.clear();
+    popover.show(readOnly, QRect(200, 200, 300, 40), context(), actions);
+    EXPECT_EQ(popover.button(QStringLiteral("Edit")), nullptr);
+    EXPECT_EQ(popover.button(QStringLiteral("Open in Calendar")), nullptr);
+    EXPECT_FALSE(press(Qt::Key_Return));
+    EXPECT_FALSE(press(Qt::Key_Delete));
+    EXPECT_FALSE(press(Qt::Key_E, Qt::ControlModifier));
+    EXPECT_TRUE(press(Qt::Key_C, Qt::ControlModifier));
+    EXPECT_EQ(calls, std::vector<std::string>{"copyText"});
+    // Opening another item closes the first without onClose.
+    popover.show(richDetail(), QRect(200, 200, 300, 40), context(), actions);
+    EXPECT_EQ(closes, 1);
+    EXPECT_FALSE(popover.confirmingDelete());
+}
+
+TEST_F(EventDetailPopoverTest, CopyWithASelectionInTheNotesCopiesTheSelection)
+{
+    EventDetailPopover popover;
+    int copiedItems = 0;
+    DetailActions actions;
+    actions.copyText = [&copiedItems] { ++copiedItems; };
+    popover.show(richDetail(), QRect(200, 200, 300, 40), context(), actions);
+    QTextCursor cursor(popover.notes()->document());
+    cursor.setPosition(0);
+    cursor.movePosition(QTextCursor::NextWord, QTextCursor::KeepAnchor);
+    popover.notes()->setTextCursor(cursor);
+    QKeyEvent copy(QEvent::KeyPress, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_TRUE(popover.handle(copy));
+    EXPECT_EQ(copiedItems, 0);
+    EXPECT_EQ(QApplication::clipboard()->text().trimmed(), QStringLiteral("Agenda"));
+}
+
+TEST(EventDetailText, DurationsRangesAndZones)
+{
+    EXPECT_EQ(EventDetailText::duration(at(2025, 3, 14, 9), at(2025, 3, 14, 10, 30)), "1 h 30 min");
+    EXPECT_EQ(EventDetailText::duration(at(2025, 3, 14, 9), at(2025, 3, 14, 11)), "2 h");
+    EXPECT_EQ(EventDetailText::duration(at(2025, 3, 14, 9), at(2025, 3, 14, 9, 45)), "45 min");
+    EXPECT_EQ(EventDetailText::duration(at(2025, 3, 14, 9), at(2025, 3, 14, 9, 45) + std::chrono::seconds(54)),
+              "45 min");
+    const auto f = usFormatting();
+    DayItem allDay;
+    allDay.isAllDay = true;
+    allDay.start = at(2025, 3, 10, 0);
+    allDay.end = at(2025, 3, 11, 0);
+    EXPECT_EQ(EventDetailText::rangeLine(allDay, day(2025, 3, 14), f), "All day");
+    allDay.end = at(2025, 3, 13, 0);
+    EXPECT_EQ(EventDetailText::rangeLine(allDay, day(2025, 3, 14), f).rfind("All day, ", 0), 0u);
+    DayItem reminder;
+    reminder.isReminder = true;
+    reminder.isAllDay = true;
+    EXPECT_EQ(EventDetailText::rangeLine(reminder, day(2025, 3, 14), f), "No time");
+    DayItem overnight;
+    overnight.start = at(2025, 3, 14, 22);
+    overnight.end = at(2025, 3, 15, 2);
+    EXPECT_EQ(blanks(EventDetailText::rangeLine(overnight, day(2025, 3, 14), f)),
+              "Fri, Mar 14, 10:00 PM to Sat, Mar 15, 2:00 AM");
+    // Same offset as the calendar: no zone line; Buenos Aires by its city.
+    EXPECT_FALSE(EventDetailText::zoneLine(overnight, "Europe/London", f)); // GMT in March
+    EXPECT_FALSE(EventDetailText::zoneLine(overnight, "Not/AZone", f));
+    const auto ba = EventDetailText::zoneLine(overnight, "America/Argentina/Buenos_Aires", f);
+    ASSERT_TRUE(ba);
+    EXPECT_EQ(blanks(*ba), "7:00 PM to 11:00 PM in Buenos Aires");
+    EXPECT_EQ(EventDetailText::title(DayItem{}), "Untitled");
+    EXPECT_EQ(EventDetailText::attendeeCount(1), "1 attendee");
+    EXPECT_EQ(EventDetailText::displayURL("https://www.example.com/"), "example.com");
+    EXPECT_EQ(EventDetailText::mapsURL("Café 5 & Co"),
+              "https://www.openstreetmap.org/search?query=Caf%C3%A9%205%20%26%20Co");
+    // A location that holds the meeting URL is not shown as a location.
+    DayItem meeting;
+    meeting.location = " https://meet.example.com/abc ";
+    meeting.meetingLink =
+        MeetingLink{"https://meet.example.com/abc", "meet", "Meet", std::nullopt, MeetingLink::Source::location};
+    EXPECT_FALSE(EventDetailText::location(meeting));
+    meeting.url = "https://meet.example.com/abc";
+    EXPECT_FALSE(EventDetailText::showsLink(meeting));
+}
+
+TEST(NotesRenderer, PlainTextGetsLinksAndTagsStayText)
+{
+    application();
+    const std::string plain =
+        "Call 1 < 2 > 0 see https://example.com/x and mailto:a@example.com, not javascript:alert(1)";
+    const auto doc = NotesRenderer::document(plain, 12, PanelPalette::light());
+    EXPECT_EQ(doc->toPlainText().toStdString(), plain);
+    QStringList anchors;
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it)
+            if (it.fragment().charFormat().isAnchor())
+                anchors << it.fragment().charFormat().anchorHref();
+    EXPECT_EQ(anchors, (QStringList{"https://example.com/x", "mailto:a@example.com"}));
+}
+
+TEST(NotesRenderer, SeededRandomHtmlNeverLeaksTagsOrLoadsAnything)
+{
+    application();
+    std::mt19937 random(7);
+    const std::vector<std::string> pieces{"<p>",
+                                          "</p>",
+                                          "<b>",
+                                          "<i>",
+                                          "<img src=x>",
+                                          "<script>",
+                                          "</script>",
+                                          "<a href=\"javascript:x\">",
+                                          "<a href=\"https://e.com\">",
+                                          "</a>",
+                                          "text",
+                                          "&amp;",
+                                          "&lt;",
+                                          "<br>",
+                                          "<",
+                                          ">",
+                                          "\"",
+                                          "\xE2\x80\xA6",
+                                          "\xFF"};
+    for (int i = 0; i < 300; ++i) {
+        std::string notes;
+        const int n = static_cast<int>(random() % 30);
+        for (int k = 0; k < n; ++k)
+            notes += pieces[random() % pieces.size()];
+        const auto doc = NotesRenderer::document(notes, 12, PanelPalette::dark());
+        for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
+            for (auto it = b.begin(); !it.atEnd(); ++it) {
+                const QTextCharFormat f = it.fragment().charFormat();
+                EXPECT_FALSE(f.isImageFormat()) << notes;
+                if (f.isAnchor()) {
+                    EXPECT_TRUE(f.anchorHref().startsWith(QStringLiteral("https:"))) << notes;
+                }
+            }
+    }
+}
+
+} // namespace

@@ -1,0 +1,304 @@
+// The month grid widget: hit-testing and hover for every cell, the row-count
+// handle drag, clicks, double and triple clicks, swipes and the accessible
+// children, on the offscreen platform with events carrying their own times.
+
+#include <gtest/gtest.h>
+
+#include <QAccessible>
+#include <QApplication>
+#include <QMenu>
+
+#include "Vantrel/Panel/Views/PanelViewsTestSupport.h"
+
+using namespace vantrel;
+using namespace vantrel::testsupport;
+
+namespace {
+
+class MonthGridViewTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { application(); }
+
+    struct Recorder {
+        std::vector<DayDate> selected;
+        std::vector<DayDate> doubleClicked;
+        std::vector<std::int64_t> rowCounts;
+        std::vector<int> swipes;
+        std::vector<std::optional<DayCell>> hovers;
+        int clicks = 0;
+    };
+
+    MonthGridCallbacks record(Recorder& r)
+    {
+        MonthGridCallbacks c;
+        c.onSelect = [&r](DayDate d) { r.selected.push_back(d); };
+        c.onDoubleClick = [&r](DayDate d) { r.doubleClicked.push_back(d); };
+        c.onRowCountChange = [&r](std::int64_t n) { r.rowCounts.push_back(n); };
+        c.onMonthSwipe = [&r](int n) { r.swipes.push_back(n); };
+        c.onHover = [&r](std::optional<DayCell> cell, QRect) { r.hovers.push_back(cell); };
+        c.onClick = [&r] { ++r.clicks; };
+        return c;
+    }
+};
+
+struct GridCase {
+    const char* name;
+    DayDate month;
+    std::int64_t rows;
+    bool weekNumbers;
+    PanelMetrics metrics;
+};
+
+class MonthGridHitTest : public MonthGridViewTest, public ::testing::WithParamInterface<GridCase> {};
+
+TEST_P(MonthGridHitTest, EveryCellIsHitHoveredAndSelectedAtItsCentreAndCorners)
+{
+    const GridCase& c = GetParam();
+    MonthGridView view(gridContent(c.month, c.rows, c.weekNumbers, day(2025, 3, 14), day(2025, 3, 14), c.metrics));
+    Recorder r;
+    view.setCallbacks(record(r));
+    view.resize(view.sizeHint());
+    ASSERT_EQ(view.content().layout.rowCount(), c.rows);
+    EXPECT_EQ(view.sizeHint(),
+              QSize(static_cast<int>(c.metrics.contentWidth()), static_cast<int>(c.metrics.gridHeight(c.rows))));
+
+    const auto g = view.geometry();
+    EXPECT_EQ(g.weekColumnWidth, c.weekNumbers ? c.metrics.weekColumnWidth() : 0);
+    std::uint64_t t = 1000;
+    std::size_t expectedHovers = 0;
+    for (const auto& cell : view.content().layout.cells()) {
+        const QRectF rect = g.cellRect(cell.row, cell.column);
+        // The centre and just inside each corner hit this cell.
+        for (const QPointF p :
+             {rect.center(), rect.topLeft() + QPointF(0.01, 0.01), rect.bottomRight() - QPointF(0.01, 0.01)}) {
+            const auto hit = view.cellAt(p);
+            ASSERT_TRUE(hit.has_value()) << c.name << " " << cell.date.description();
+            EXPECT_EQ(hit->date, cell.date) << c.name << " " << cell.date.description();
+        }
+        moveMouse(&view, rect.center(), t);
+        ++expectedHovers;
+        ASSERT_EQ(r.hovers.size(), expectedHovers);
+        ASSERT_TRUE(r.hovers.back().has_value());
+        EXPECT_EQ(r.hovers.back()->date, cell.date);
+        EXPECT_EQ(view.hoveredCell()->date, cell.date);
+        // Moving inside the same cell reports nothing new.
+        moveMouse(&view, rect.center() + QPointF(1, 1), t);
+        EXPECT_EQ(r.hovers.size(), expectedHovers);
+        click(&view, rect.center(), t += 1000);
+        ASSERT_FALSE(r.selected.empty());
+        EXPECT_EQ(r.selected.back(), cell.date);
+        t += 1000;
+    }
+    EXPECT_EQ(r.selected.size(), static_cast<std::size_t>(7 * c.rows));
+    EXPECT_TRUE(r.doubleClicked.empty());
+
+    // Header, week column and handle row hit no day.
+    EXPECT_FALSE(view.cellAt(QPointF(g.firstColumnX() + 5, g.headerHeight - 1)));
+    EXPECT_FALSE(view.cellAt(QPointF(g.gridBottom() + 1, g.gridBottom() + 3)));
+    if (c.weekNumbers) {
+        EXPECT_FALSE(view.cellAt(QPointF(g.inset + 2, g.headerHeight + 5)));
+    }
+    // Leaving the grid reports no day.
+    moveMouse(&view, QPointF(g.firstColumnX() + 5, 2), t);
+    EXPECT_FALSE(r.hovers.back().has_value());
+    EXPECT_FALSE(view.hoveredCell().has_value());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Months, MonthGridHitTest,
+    ::testing::Values(GridCase{"six rows, week numbers", day(2025, 3, 1), 6, true, PanelMetrics::medium},
+                      GridCase{"ten rows, week numbers", day(2025, 3, 1), 10, true, PanelMetrics::medium},
+                      GridCase{"ten rows, week numbers, small", day(2025, 2, 1), 10, true, PanelMetrics::small},
+                      GridCase{"six rows, large, no week numbers", day(2025, 6, 1), 6, false, PanelMetrics::large}),
+    [](const ::testing::TestParamInfo<GridCase>& param) { return std::to_string(param.index); });
+
+TEST_F(MonthGridViewTest, GeometryMatchesTheColumnRule)
+{
+    MonthGridView plain(gridContent(day(2025, 3, 1), 6, false, day(2025, 3, 14), day(2025, 3, 14)));
+    EXPECT_EQ(plain.geometry().cellWidth, 44);
+    EXPECT_EQ(plain.geometry().inset, 0);
+    MonthGridView weeks(gridContent(day(2025, 3, 1), 6, true, day(2025, 3, 14), day(2025, 3, 14)));
+    EXPECT_EQ(weeks.geometry().cellWidth, 40);
+    EXPECT_EQ(weeks.geometry().inset, 2);
+    EXPECT_EQ(weeks.sizeHint(), QSize(308, 222));
+}
+
+TEST_F(MonthGridViewTest, HandleDragChangesTheRowCountWithinSixToTen)
+{
+    auto content = gridContent(day(2025, 3, 1), 6, true, day(2025, 3, 14), day(2025, 3, 14));
+    MonthGridView view(content);
+    Recorder r;
+    view.setCallbacks(record(r));
+    const QRectF zone = view.handleZone();
+    // The 2-point overlap with the last row starts a drag, not a selection.
+    const QPointF start(zone.center().x(), view.geometry().gridBottom() - 1);
+    moveMouse(&view, start, 1);
+    EXPECT_TRUE(view.isHandleHovered());
+    ASSERT_TRUE(view.hoveredCell().has_value()); // the day under it is still reported
+    sendMouse(&view, QEvent::MouseButtonPress, Qt::LeftButton, start, 2);
+    EXPECT_TRUE(view.isDragging());
+    EXPECT_TRUE(r.selected.empty());
+    EXPECT_EQ(r.clicks, 1);
+    // Less than half a row: nothing.
+    moveMouse(&view, start + QPointF(0, 15), 3);
+    EXPECT_TRUE(r.rowCounts.empty());
+    // Two rows down.
+    moveMouse(&view, start + QPointF(0, 64), 4);
+    ASSERT_EQ(r.rowCounts.size(), 1u);
+    EXPECT_EQ(r.rowCounts.back(), 8);
+    // Far beyond: held to 10.
+    moveMouse(&view, start + QPointF(0, 900), 5);
+    EXPECT_EQ(r.rowCounts.back(), 10);
+    // Far up: held to 6, which is the count shown, so nothing is reported.
+    const auto before = r.rowCounts.size();
+    moveMouse(&view, start - QPointF(0, 900), 6);
+    EXPECT_EQ(r.rowCounts.size(), before);
+    sendMouse(&view, QEvent::MouseButtonRelease, Qt::LeftButton, start, 7);
+    EXPECT_FALSE(view.isDragging());
+
+    // Once the layout shows 10 rows, dragging further down reports nothing.
+    view.setContent(gridContent(day(2025, 3, 1), 10, true, day(2025, 3, 14), day(2025, 3, 14)));
+    const QPointF start10(view.handleZone().center());
+    sendMouse(&view, QEvent::MouseButtonPress, Qt::LeftButton, start10, 10);
+    r.rowCounts.clear();
+    moveMouse(&view, start10 + QPointF(0, 300), 11);
+    EXPECT_TRUE(r.rowCounts.empty());
+    moveMouse(&view, start10 - QPointF(0, 32), 12);
+    ASSERT_EQ(r.rowCounts.size(), 1u);
+    EXPECT_EQ(r.rowCounts.back(), 9);
+}
+
+TEST_F(MonthGridViewTest, DoubleAndTripleClicksCountFromEventTimes)
+{
+    MonthGridView view(gridContent(day(2025, 3, 1), 6, false, day(2025, 3, 14), day(2025, 3, 14)));
+    Recorder r;
+    view.setCallbacks(record(r));
+    const QPointF p = view.geometry().cellRect(2, 3).center();
+    const DayDate d = view.cellAt(p)->date;
+    click(&view, p, 100);
+    click(&view, p, 250);
+    ASSERT_EQ(r.selected.size(), 1u);
+    ASSERT_EQ(r.doubleClicked.size(), 1u);
+    EXPECT_EQ(r.doubleClicked[0], d);
+    // A third press in time is a triple click: it selects again.
+    click(&view, p, 400);
+    EXPECT_EQ(r.selected.size(), 2u);
+    EXPECT_EQ(r.doubleClicked.size(), 1u);
+    // Too slow for a double click: two single clicks.
+    click(&view, p, 10000);
+    click(&view, p, 20000);
+    EXPECT_EQ(r.selected.size(), 4u);
+    EXPECT_EQ(r.doubleClicked.size(), 1u);
+    // A second press on another day does not count up.
+    click(&view, p, 30000);
+    click(&view, view.geometry().cellRect(2, 4).center(), 30100);
+    EXPECT_EQ(r.doubleClicked.size(), 1u);
+}
+
+TEST_F(MonthGridViewTest, RightClickSelectsAndAsksForTheMenu)
+{
+    MonthGridView view(gridContent(day(2025, 3, 1), 6, false, day(2025, 3, 14), day(2025, 3, 14)));
+    Recorder r;
+    auto callbacks = record(r);
+    std::vector<DayDate> asked;
+    callbacks.menu = [&asked](DayDate d) {
+        asked.push_back(d);
+        return std::unique_ptr<QMenu>();
+    };
+    view.setCallbacks(callbacks);
+    const QPointF p = view.geometry().cellRect(1, 1).center();
+    click(&view, p, 5, Qt::RightButton);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0], view.cellAt(p)->date);
+    EXPECT_EQ(r.selected, asked);
+    EXPECT_EQ(r.clicks, 1);
+}
+
+TEST_F(MonthGridViewTest, HorizontalSwipeChangesTheMonthOncePerGesture)
+{
+    MonthGridView view(gridContent(day(2025, 3, 1), 6, false, day(2025, 3, 14), day(2025, 3, 14)));
+    Recorder r;
+    view.setCallbacks(record(r));
+    // Mostly vertical: never.
+    for (int i = 0; i < 10; ++i)
+        wheel(&view, QPoint(-20, -40), 100 + static_cast<std::uint64_t>(i) * 10);
+    EXPECT_TRUE(r.swipes.empty());
+    // A long swipe to the left: the next month, once.
+    for (int i = 0; i < 10; ++i)
+        wheel(&view, QPoint(-15, 0), 1000 + static_cast<std::uint64_t>(i) * 10);
+    ASSERT_EQ(r.swipes, std::vector<int>{+1});
+    // After a pause of more than 300 ms a new gesture starts.
+    for (int i = 0; i < 4; ++i)
+        wheel(&view, QPoint(15, 0), 2000 + static_cast<std::uint64_t>(i) * 10);
+    EXPECT_EQ(r.swipes, (std::vector<int>{+1, -1}));
+    // The end phase resets the count.
+    wheel(&view, QPoint(30, 0), 2100, Qt::ScrollEnd);
+    wheel(&view, QPoint(30, 0), 2110, Qt::ScrollBegin);
+    wheel(&view, QPoint(30, 0), 2120, Qt::ScrollUpdate);
+    EXPECT_EQ(r.swipes, (std::vector<int>{+1, -1, -1}));
+}
+
+TEST_F(MonthGridViewTest, AMonthChangeDropsAHoverThatLeftTheGridWithoutReportingIt)
+{
+    MonthGridView view(gridContent(day(2025, 3, 1), 6, false, day(2025, 3, 14), day(2025, 3, 14)));
+    Recorder r;
+    view.setCallbacks(record(r));
+    moveMouse(&view, view.geometry().cellRect(2, 2).center());
+    ASSERT_EQ(r.hovers.size(), 1u);
+    view.setContent(gridContent(day(2025, 7, 1), 6, false, day(2025, 3, 14), day(2025, 3, 14)));
+    EXPECT_FALSE(view.hoveredCell().has_value());
+    EXPECT_EQ(r.hovers.size(), 1u);
+}
+
+TEST_F(MonthGridViewTest, DaysAreAccessibleChildrenNamedWithDateAndCounts)
+{
+    auto content = gridContent(day(2025, 3, 1), 6, true, day(2025, 3, 14), day(2025, 3, 14));
+    const DateRangeFormatting f = usFormatting();
+    const auto cell = *content.layout.cell(day(2025, 3, 14));
+    content.cellLabels[cell.date] = PanelViewText::cellLabel(cell, 3, 0, false, f);
+    MonthGridView view(content);
+    view.resize(view.sizeHint());
+    view.show();
+    Recorder r;
+    view.setCallbacks(record(r));
+
+    QAccessibleInterface* grid = QAccessible::queryAccessibleInterface(&view);
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(grid->role(), QAccessible::Grouping);
+    EXPECT_EQ(grid->text(QAccessible::Name), QStringLiteral("Month grid, March 2025"));
+    // 7 headers, 6 week numbers, 42 days, the handle.
+    ASSERT_EQ(grid->childCount(), 7 + 6 + 42 + 1);
+    EXPECT_EQ(grid->child(0)->text(QAccessible::Name), QStringLiteral("Monday"));
+    EXPECT_EQ(grid->child(7)->text(QAccessible::Name), QStringLiteral("Week 9"));
+    EXPECT_EQ(grid->child(7)->role(), QAccessible::StaticText);
+    EXPECT_EQ(grid->child(8)->role(), QAccessible::Button);
+
+    QAccessibleInterface* friday = nullptr;
+    for (int i = 0; i < grid->childCount(); ++i)
+        if (grid->child(i)->text(QAccessible::Name).startsWith(QStringLiteral("Friday, March 14")))
+            friday = grid->child(i);
+    ASSERT_NE(friday, nullptr);
+    EXPECT_EQ(friday->text(QAccessible::Name), QStringLiteral("Friday, March 14, 2025, today, 3 events"));
+    EXPECT_TRUE(friday->state().selected);
+    EXPECT_EQ(grid->indexOfChild(friday), 7 + 2 * 8 + 5);
+    // The same element is handed out again while its day stays in the grid.
+    EXPECT_EQ(grid->child(grid->indexOfChild(friday)), friday);
+    // Pressing selects the day.
+    auto* action = friday->actionInterface();
+    ASSERT_NE(action, nullptr);
+    action->doAction(QAccessibleActionInterface::pressAction());
+    ASSERT_EQ(r.selected.size(), 1u);
+    EXPECT_EQ(r.selected[0], day(2025, 3, 14));
+    // Hit-testing by screen point.
+    const QRect rect = friday->rect();
+    EXPECT_EQ(grid->childAt(rect.center().x(), rect.center().y()), friday);
+
+    QAccessibleInterface* handle = grid->child(grid->childCount() - 1);
+    EXPECT_EQ(handle->role(), QAccessible::Slider);
+    EXPECT_EQ(handle->text(QAccessible::Name), QStringLiteral("Rows shown"));
+    ASSERT_NE(handle->valueInterface(), nullptr);
+    EXPECT_EQ(handle->valueInterface()->currentValue().toInt(), 6);
+    EXPECT_EQ(handle->valueInterface()->maximumValue().toInt(), 10);
+}
+
+} // namespace

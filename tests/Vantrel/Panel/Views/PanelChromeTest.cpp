@@ -1,0 +1,204 @@
+// The state card for each access state, the top bar and month header, and
+// the time-zone strip's texts, copying and slider.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QSlider>
+
+#include "Vantrel/Panel/Views/ChromeIconButton.h"
+#include "Vantrel/Panel/Views/PanelChrome.h"
+#include "Vantrel/Panel/Views/PanelStateView.h"
+#include "Vantrel/Panel/Views/PanelViewsTestSupport.h"
+#include "Vantrel/Panel/Views/TimeZoneStripView.h"
+
+using namespace vantrel;
+using namespace vantrel::testsupport;
+
+namespace {
+
+struct CardCase {
+    PanelStateView::Kind kind;
+    const char* title;
+    const char* message;
+    const char* button;
+    const char* pressed; // what the button calls
+};
+
+class PanelStateCard : public ::testing::TestWithParam<CardCase> {
+protected:
+    void SetUp() override { application(); }
+};
+
+TEST_P(PanelStateCard, ReadsAndActsPerState)
+{
+    const CardCase& c = GetParam();
+    PanelActions actions;
+    std::vector<std::string> calls;
+    actions.requestCalendarAccess = [&] { calls.push_back("request"); };
+    actions.openSettings = [&](std::optional<std::string> tab) { calls.push_back("settings " + tab.value_or("-")); };
+    PanelStateView card(c.kind, PanelMetrics::medium, actions, PanelPalette::light());
+    EXPECT_EQ(card.titleLabel()->text(), QString::fromUtf8(c.title));
+    EXPECT_EQ(card.messageLabel()->text(), QString::fromUtf8(c.message));
+    EXPECT_EQ(card.button()->text(), QString::fromUtf8(c.button));
+    EXPECT_EQ(card.size(), QSize(340, 176));
+    if (std::string(c.pressed) != "accounts") {
+        clickWidget(card.button());
+        EXPECT_EQ(calls, std::vector<std::string>{c.pressed});
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    States, PanelStateCard,
+    ::testing::Values(
+        CardCase{PanelStateView::AccessOff{PanelAccessState::notDetermined}, "See your events here",
+                 "Vantrel needs full calendar access to show and edit events.", "Allow calendar access", "request"},
+        CardCase{PanelStateView::AccessOff{PanelAccessState::denied}, "Calendar access is off",
+                 "Allow it in Online Accounts to see your events here.", "Open Online Accounts", "accounts"},
+        CardCase{PanelStateView::AccessOff{PanelAccessState::writeOnly}, "Full calendar access is off",
+                 "Allow it in Online Accounts to see your events here.", "Open Online Accounts", "accounts"},
+        CardCase{PanelStateView::AccessOff{PanelAccessState::granted}, "Calendar access is off",
+                 "Allow it in Online Accounts to see your events here.", "Open Online Accounts", "accounts"},
+        CardCase{PanelStateView::NoCalendars{}, "No calendars selected", "Choose which calendars to show.",
+                 "Choose calendars…", "settings -"}));
+
+TEST(PanelStateCardSizes, FollowTheSizeClass)
+{
+    application();
+    PanelActions actions;
+    PanelStateView card(PanelStateView::NoCalendars{}, PanelMetrics::large, actions, PanelPalette::dark());
+    EXPECT_EQ(card.size(), QSize(400, 188));
+    EXPECT_EQ(card.titleLabel()->font().pixelSize(), 15);
+    card.setMetrics(PanelMetrics::small);
+    EXPECT_EQ(card.size(), QSize(300, 168));
+    EXPECT_EQ(card.titleLabel()->font().pixelSize(), 12);
+}
+
+TEST(TopBar, PlaceholderAndGearMenu)
+{
+    application();
+    PanelActions actions;
+    std::vector<std::string> calls;
+    actions.newEvent = [&](DayDate d) { calls.push_back("new " + d.description()); };
+    actions.refresh = [&] { calls.push_back("refresh"); };
+    actions.quit = [&] { calls.push_back("quit"); };
+    TopBarView bar(
+        TopBarContent{PanelMetrics::medium, false, day(2025, 3, 14), "Open in GNOME Calendar", PanelPalette::light()},
+        actions);
+    int goToDate = 0;
+    bar.onGoToDate = [&goToDate] { ++goToDate; };
+    EXPECT_EQ(bar.height(), 44);
+    EXPECT_EQ(bar.quickEntry()->toolTip(), QStringLiteral("Access needed"));
+    EXPECT_EQ(bar.quickEntry()->accessibleName(), QStringLiteral("Add an event"));
+    QStringList titles;
+    for (QAction* a : bar.gearMenu()->actions())
+        titles << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    EXPECT_EQ(titles, (QStringList{"New event…", "Go to date…", "Open in GNOME Calendar", "Refresh", "-", "Settings…",
+                                   "Check for Updates…", "-", "Quit Vantrel"}));
+    bar.gearMenu()->actions()[0]->trigger();
+    bar.gearMenu()->actions()[1]->trigger();
+    bar.gearMenu()->actions()[3]->trigger();
+    bar.gearMenu()->actions()[8]->trigger();
+    EXPECT_EQ(calls, (std::vector<std::string>{"new 2025-03-14", "refresh", "quit"}));
+    EXPECT_EQ(goToDate, 1);
+    bar.setContent(
+        TopBarContent{PanelMetrics::medium, true, day(2025, 3, 14), "Open in Calendar", PanelPalette::light()});
+    EXPECT_EQ(bar.quickEntry()->toolTip(), QStringLiteral("Add an event"));
+}
+
+TEST(MonthHeader, NavigatesPinsAndHidesTodayOnToday)
+{
+    application();
+    MonthHeaderView header(MonthHeaderContent{PanelMetrics::medium, "March 2025", day(2025, 3, 31), day(2025, 3, 14),
+                                              false, PanelPalette::light()});
+    header.show();
+    std::vector<std::string> calls;
+    header.setCallbacks(MonthHeaderCallbacks{
+        [&](DayDate d) { calls.push_back("select " + d.description()); }, [&] { calls.push_back("pin"); },
+        [&](DayDate d) { calls.push_back("new " + d.description()); }, [&] { calls.push_back("go to date"); }});
+    EXPECT_TRUE(header.todayButton()->isVisible());
+    clickWidget(header.previousButton());
+    clickWidget(header.nextButton());
+    clickWidget(header.titleButton());
+    clickWidget(header.pinButton());
+    clickWidget(header.newEventButton());
+    EXPECT_EQ(calls, (std::vector<std::string>{"select 2025-02-28", "select 2025-04-30", "select 2025-03-14", "pin",
+                                               "new 2025-03-31"}));
+    EXPECT_EQ(header.titleButton()->accessibleName(), QStringLiteral("March 2025, go to today"));
+    EXPECT_EQ(header.pinButton()->symbol(), QStringLiteral("pin"));
+    header.setContent(MonthHeaderContent{PanelMetrics::medium, "March 2025", day(2025, 3, 14), day(2025, 3, 14), true,
+                                         PanelPalette::light()});
+    EXPECT_FALSE(header.todayButton()->isVisible());
+    EXPECT_EQ(header.pinButton()->symbol(), QStringLiteral("pin.fill"));
+    EXPECT_EQ(header.pinButton()->accessibleDescription(), QStringLiteral("pinned"));
+}
+
+TimeZoneSet::Clock clock(std::string id, std::string label, std::int64_t secondsFromReference, std::int64_t days,
+                         Instant at)
+{
+    const PlatformTimeZone zone = *PlatformTimeZone::named(id);
+    return TimeZoneSet::Clock{std::move(id), std::move(label), zone, "", at, 0, secondsFromReference, days, false};
+}
+
+TEST(TimeZoneStripText, OffsetsAndSpokenLabels)
+{
+    EXPECT_EQ(TimeZoneStripText::hoursMinutes(45, true), "+45m");
+    EXPECT_EQ(TimeZoneStripText::hoursMinutes(120, true), "+2h");
+    EXPECT_EQ(TimeZoneStripText::hoursMinutes(-90, true), "-1h 30m");
+    EXPECT_EQ(TimeZoneStripText::offsetText(0, true), "now");
+    EXPECT_EQ(TimeZoneStripText::offsetText(15, true), "plus 15 minutes");
+    EXPECT_EQ(TimeZoneStripText::offsetText(-720, true), "minus 12 hours");
+    EXPECT_EQ(TimeZoneStripText::offsetText(90, true), "plus 1 hour 30 minutes");
+    EXPECT_EQ(TimeZoneStripText::snapped(22.4), 15);
+    EXPECT_EQ(TimeZoneStripText::snapped(22.5), 30);
+    EXPECT_EQ(TimeZoneStripText::snapped(-5000), -720);
+    const auto f = usFormatting();
+    const Instant at = *usCalendar().instant(2025, 3, 14, 20, 0);
+    const auto tokyo = clock("Asia/Tokyo", "Tokyo", 9 * 3600, 1, at);
+    EXPECT_EQ(TimeZoneStripText::deltaString(tokyo, false, f), "+9h Sat");
+    EXPECT_EQ(blanks(TimeZoneStripText::accessibilityLabel(tokyo, false, f)), "Tokyo, 5:00 AM, 9 hours ahead");
+    const auto india = clock("Asia/Kolkata", "Kolkata", -(5 * 3600 + 30 * 60), 0, at);
+    EXPECT_EQ(TimeZoneStripText::deltaString(india, false, f), "-5h 30m");
+    EXPECT_EQ(TimeZoneStripText::accessibilityLabel(india, false, f).substr(0, 9), "Kolkata, ");
+    EXPECT_TRUE(TimeZoneStripText::accessibilityLabel(india, false, f).ends_with("5 hours 30 minutes behind"));
+    const auto same = clock("Europe/London", "London", 0, 0, at);
+    EXPECT_EQ(TimeZoneStripText::deltaString(same, false, f), "same");
+    EXPECT_TRUE(TimeZoneStripText::accessibilityLabel(same, false, f).ends_with(", same time"));
+    const auto utc = clock("UTC", "UTC", 0, 0, at);
+    EXPECT_EQ(TimeZoneStripText::deltaString(utc, true, f), "Fri");
+    EXPECT_EQ(blanks(TimeZoneStripText::accessibilityLabel(utc, true, f)), "This computer, 8:00 PM");
+}
+
+TEST(TimeZoneStrip, RowsCopyAndSlider)
+{
+    application();
+    const Instant at = *usCalendar().instant(2025, 3, 14, 20, 0);
+    std::vector<TimeZoneSet::Clock> clocks{clock("UTC", "UTC", 0, 0, at)};
+    for (const char* z : {"Asia/Tokyo", "Europe/Berlin", "America/New_York", "Australia/Sydney", "Asia/Kolkata"})
+        clocks.push_back(clock(z, std::string(z).substr(std::string(z).find('/') + 1), 3600, 0, at));
+    std::vector<std::int64_t> offsets;
+    TimeZoneStripView strip(
+        TimeZoneStripContent{clocks, 0, "UTC", usFormatting(), PanelMetrics::medium, false, PanelPalette::light()});
+    strip.setTravelOffset = [&offsets](std::int64_t m) { offsets.push_back(m); };
+    EXPECT_EQ(strip.size(), QSize(340, 60 * 2 + 24));
+    ASSERT_EQ(strip.cells().size(), 6u);
+    EXPECT_EQ(strip.cells()[4]->geometry().top(), 60); // second row
+    EXPECT_TRUE(strip.chipText().isEmpty());
+    EXPECT_FALSE(strip.nowButton()->isVisibleTo(&strip));
+    clickWidget(strip.cells()[1]);
+    EXPECT_EQ(blanks(QApplication::clipboard()->text()), QStringLiteral("5:00 AM Tokyo"));
+    EXPECT_EQ(strip.chipText(), QStringLiteral("Copied"));
+    strip.slider()->setValue(97);
+    ASSERT_EQ(offsets, std::vector<std::int64_t>{90});
+    strip.setContent(
+        TimeZoneStripContent{clocks, 90, "UTC", usFormatting(), PanelMetrics::medium, true, PanelPalette::light()});
+    EXPECT_TRUE(strip.nowButton()->isVisibleTo(&strip));
+    clickWidget(strip.nowButton());
+    EXPECT_EQ(offsets.back(), 0);
+}
+
+} // namespace

@@ -1,0 +1,229 @@
+// The whole panel over the panel model in sample mode, light and dark, in
+// the three size classes, with the state cards, the detail popover and the
+// day tooltip: checks the planned sizes and writes PNG pictures (to
+// $VANTREL_PICTURES_DIR, else /tmp/vantrel-panel-pictures) for people to
+// look at. Also measures full paints of the grid and the agenda with 3,000
+// items and prints the figures (nothing is asserted about time).
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QPainter>
+#include <QScrollBar>
+
+#include <cstdio>
+
+#include "Platform/ManualExecutor.h"
+#include "Platform/SettingsStore.h"
+#include "Vantrel/Panel/Model/PanelModel.h"
+#include "Vantrel/Panel/Model/SampleDataSource.h"
+#include "Vantrel/Panel/Views/AgendaView.h"
+#include "Vantrel/Panel/Views/DayTooltip.h"
+#include "Vantrel/Panel/Views/EventDetailPopover.h"
+#include "Vantrel/Panel/Views/PanelStateView.h"
+#include "Vantrel/Panel/Views/PanelView.h"
+#include "Vantrel/Panel/Views/PanelViewsTestSupport.h"
+#include "Vantrel/Panel/Views/TimeZoneStripView.h"
+
+using namespace vantrel;
+using namespace vantrel::testsupport;
+
+namespace {
+
+QString picturesDir()
+{
+    const QByteArray env = qgetenv("VANTREL_PICTURES_DIR");
+    const QString dir = env.isEmpty() ? QStringLiteral("/tmp/vantrel-panel-pictures") : QString::fromLocal8Bit(env);
+    QDir().mkpath(dir);
+    return dir;
+}
+
+void save(QWidget& widget, const QString& name, const QColor& backdrop)
+{
+    const QImage shot = widget.grab().toImage();
+    QImage out(shot.size() + QSize(32, 32), QImage::Format_ARGB32);
+    out.fill(backdrop);
+    QPainter p(&out);
+    p.drawImage(16, 16, shot);
+    p.end();
+    ASSERT_TRUE(out.save(picturesDir() + "/" + name + ".png")) << name.toStdString();
+}
+
+struct Fixture {
+    explicit Fixture(SampleMode mode, PanelMetrics::SizeClass size, std::vector<DayItem> items = {})
+    {
+        calendar = usCalendar();
+        now = *calendar.instant(2025, 3, 14, 10, 5);
+        if (items.empty() && mode == SampleMode::full)
+            items = sampleItems(calendar, now);
+        settings.set("appearance.size", std::string(PanelMetrics::rawValue(size)));
+        settings.set("appearance.firstWeekday", 2);
+        settings.set("appearance.showWeekNumbers", size != PanelMetrics::SizeClass::small);
+        settings.set("appearance.highlightedWeekdays", SettingsStore::Value::array({1, 7}));
+        settings.set("calendars.showOverdue", true);
+        settings.set("calendars.overdueExpanded", true);
+        settings.set("appearance.timeZones",
+                     SettingsStore::Value::array({{{"identifier", "Asia/Tokyo"}},
+                                                  {{"identifier", "America/New_York"}},
+                                                  {{"identifier", "Europe/Berlin"}, {"label", "Home"}}}));
+        source = std::make_unique<SampleDataSource>(mode, calendar, items, SampleDataSource::sampleDetails(items));
+        model = std::make_unique<PanelModel>(
+            PanelModel::Dependencies{*source, settings, executor, [this] { return now; }, calendar});
+        model->setAvailableHeight(1000);
+    }
+    PlatformCalendar calendar = usCalendar();
+    Instant now;
+    MemorySettingsStore settings;
+    ManualExecutor executor;
+    std::unique_ptr<SampleDataSource> source;
+    std::unique_ptr<PanelModel> model;
+    PanelActions actions;
+};
+
+class PanelViewPicturesTest : public ::testing::Test {
+protected:
+    void SetUp() override { application(); }
+};
+
+TEST_F(PanelViewPicturesTest, SampleModeInEverySizeLightAndDark)
+{
+    for (const auto size : PanelMetrics::allSizeClasses) {
+        for (const bool dark : {false, true}) {
+            Fixture f(SampleMode::full, size);
+            PanelView view(*f.model, f.actions, PanelViewHooks{}, AgendaInteraction{});
+            view.setPanelPalette(dark ? PanelPalette::dark() : PanelPalette::light());
+            view.show();
+            const PanelMetrics m(size);
+            EXPECT_EQ(view.width(), static_cast<int>(m.panelWidth()));
+            EXPECT_EQ(view.height(), static_cast<int>(f.model->heightPlan(1000).totalHeight));
+            EXPECT_EQ(view.gridView()->size(), view.gridView()->sizeHint());
+            EXPECT_TRUE(view.agendaView()->isVisible());
+            EXPECT_TRUE(view.strip()->isVisible());
+            // Hover a day with items and a multi-day event, as a user would see it.
+            const QString name = QStringLiteral("panel-%1-%2")
+                                     .arg(dark ? "dark" : "light", QString::fromLatin1(PanelMetrics::rawValue(size)));
+            save(view, name, dark ? QColor(40, 60, 90) : QColor(170, 190, 220));
+        }
+    }
+}
+
+TEST_F(PanelViewPicturesTest, StateCardsAndEmptyAgenda)
+{
+    for (const auto& [mode, name] :
+         std::vector<std::pair<SampleMode, const char*>>{{SampleMode::denied, "denied"},
+                                                         {SampleMode::notasked, "notasked"},
+                                                         {SampleMode::writeonly, "writeonly"},
+                                                         {SampleMode::nocalendars, "nocalendars"},
+                                                         {SampleMode::empty, "empty"}}) {
+        Fixture f(mode, PanelMetrics::SizeClass::medium);
+        PanelView view(*f.model, f.actions, PanelViewHooks{}, AgendaInteraction{});
+        view.setPanelPalette(PanelPalette::light());
+        view.show();
+        const bool card = mode != SampleMode::empty;
+        EXPECT_EQ(view.stateCard()->isVisible(), card) << name;
+        EXPECT_EQ(view.agendaView()->isVisible(), !card) << name;
+        save(view, QStringLiteral("state-%1").arg(name), QColor(170, 190, 220));
+    }
+}
+
+TEST_F(PanelViewPicturesTest, DetailPopoverAndTooltip)
+{
+    Fixture f(SampleMode::full, PanelMetrics::SizeClass::medium);
+    for (const bool dark : {false, true}) {
+        const auto palette = dark ? PanelPalette::dark() : PanelPalette::light();
+        // The richest sample item: the meeting with many attendees.
+        const DayItem* richest = nullptr;
+        std::size_t most = 0;
+        for (const auto& [day, items] : f.model->itemsByDay())
+            for (const auto& item : items) {
+                const auto detail = f.source->detail(item);
+                const std::size_t score = detail.attendees.size() + (item.notes ? 5 : 0) + (item.meetingLink ? 5 : 0);
+                if (score > most) {
+                    most = score;
+                    richest = &item;
+                }
+            }
+        ASSERT_NE(richest, nullptr);
+        // Filled out with the parts the sample detail lacks, to see every section.
+        PanelEventDetail detail = f.source->detail(*richest);
+        if (detail.attendees.empty())
+            for (const char* name : {"Ada Lovelace", "Grace Hopper", "Alan Turing", "Katherine Johnson"})
+                detail.attendees.push_back({name,
+                                            detail.attendees.empty() ? DayItem::ParticipationStatus::accepted
+                                                                     : DayItem::ParticipationStatus::tentative,
+                                            detail.attendees.empty(), false});
+        if (!detail.recurrenceDescription)
+            detail.recurrenceDescription = "Every weekday";
+        detail.timeZoneIdentifier = "America/Los_Angeles";
+        detail.canRespond = true;
+        EventDetailPopover popover;
+        popover.show(detail, QRect(400, 100, 300, 40),
+                     DetailContext{f.model->formatting(), f.model->today(), PanelMetrics::medium, palette,
+                                   f.model->calendar(richest->calendarIdentifier)},
+                     DetailActions{});
+        save(popover, QStringLiteral("detail-%1").arg(dark ? "dark" : "light"),
+             dark ? QColor(40, 60, 90) : QColor(170, 190, 220));
+
+        const auto content = f.model->tooltip(f.model->today());
+        ASSERT_TRUE(content.has_value());
+        DayTooltipView tooltip(*content, PanelMetrics::medium, f.model->formatting(), palette);
+        tooltip.resize(tooltip.sizeHint());
+        save(tooltip, QStringLiteral("tooltip-%1").arg(dark ? "dark" : "light"),
+             dark ? QColor(40, 60, 90) : QColor(170, 190, 220));
+    }
+}
+
+// 3,000 items spread over the fetched days: full paints of the grid and the
+// visible agenda, and agenda scroll frames. Prints figures only.
+TEST_F(PanelViewPicturesTest, PaintFiguresWithThreeThousandItems)
+{
+    const PlatformCalendar calendar = usCalendar();
+    const auto base = sampleItems(calendar, *calendar.instant(2025, 3, 14, 10, 5));
+    std::vector<DayItem> items;
+    for (int i = 0; items.size() < 3000; ++i) {
+        DayItem item = base[static_cast<std::size_t>(i) % base.size()];
+        const int shift = (i / static_cast<int>(base.size())) % 42 - 14;
+        item.sourceIdentifier += "-" + std::to_string(i);
+        item.day = item.day.addingDays(shift);
+        item.start += std::chrono::hours(24 * shift);
+        item.end += std::chrono::hours(24 * shift);
+        items.push_back(std::move(item));
+    }
+    Fixture f(SampleMode::full, PanelMetrics::SizeClass::medium, items);
+    f.settings.set("calendars.agendaDays", 31);
+    f.model->reload();
+    PanelView view(*f.model, f.actions, PanelViewHooks{}, AgendaInteraction{});
+    view.show();
+    QImage target(view.size() * 2, QImage::Format_ARGB32_Premultiplied);
+    target.setDevicePixelRatio(2);
+    auto measure = [&target](QWidget* widget, int rounds) {
+        QElapsedTimer timer;
+        timer.start();
+        for (int i = 0; i < rounds; ++i) {
+            QPainter p(&target);
+            widget->render(&p);
+        }
+        return static_cast<double>(timer.nsecsElapsed()) / 1e6 / rounds;
+    };
+    measure(view.gridView(), 3); // warm
+    const double grid = measure(view.gridView(), 50);
+    const double agenda = measure(view.agendaView()->viewport(), 50);
+    QScrollBar* bar = view.agendaView()->verticalScrollBar();
+    QElapsedTimer timer;
+    timer.start();
+    int frames = 0;
+    for (int v = 0; v <= std::min(bar->maximum(), 4000); v += 12, ++frames) {
+        bar->setValue(v);
+        QPainter p(&target);
+        view.agendaView()->viewport()->render(&p);
+    }
+    const double scroll = frames ? static_cast<double>(timer.nsecsElapsed()) / 1e6 / frames : 0;
+    std::printf("figures: %zu agenda rows; grid full paint %.3f ms; agenda full paint %.3f ms; agenda scroll frame "
+                "%.3f ms over %d frames\n",
+                f.model->agendaRows().size(), grid, agenda, scroll, frames);
+    EXPECT_GT(f.model->agendaRows().size(), 100u);
+}
+
+} // namespace

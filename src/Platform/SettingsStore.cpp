@@ -26,7 +26,7 @@ void SettingsStore::notify(SettingsChange change)
     if (change.keys.empty()) {
         return;
     }
-    changed_.emit(change);
+    changed_.notify(change);
 }
 
 // ---------------------------------------------------------------------------

@@ -78,19 +78,19 @@ private:
     std::weak_ptr<signal_detail::Registry> registry_;
 };
 
-// A list of callbacks ("slots") that one call of emit() calls in turn: the
+// A list of callbacks ("slots") that one call of notify() calls in turn: the
 // one subscription mechanism of the platform layers and the event service.
 //
 // - A slot connected without an executor runs on the emitting thread, inside
-//   emit(), outside every lock of the signal.
+//   notify(), outside every lock of the signal.
 // - A slot connected with an executor gets each emission posted to that
-//   executor (the arguments copied), and runs there; emit() never waits for
+//   executor (the arguments copied), and runs there; notify() never waits for
 //   it. The executor must outlive the connection. A delivery function
 //   (which must run or drop the task it is handed) does the same for queues
 //   that are not an Executor.
 // - Each slot sees the emissions of one emitting thread in order, and never
-//   runs on two threads at once (an emit() from inside a slot calls it
-//   again, nested). Slots connected during an emit() are not called by it.
+//   runs on two threads at once (an notify() from inside a slot calls it
+//   again, nested). Slots connected during an notify() are not called by it.
 // - Destroying the signal ends every connection as reset() does (the same
 //   wait applies).
 //
@@ -119,10 +119,10 @@ public:
         }
     }
 
-    // Calls the slot on the emitting thread at every emit().
+    // Calls the slot on the emitting thread at every notify().
     [[nodiscard]] Connection connect(Slot slot) { return add(nullptr, std::move(slot)); }
 
-    // Posts a call of the slot to `deliverOn` at every emit().
+    // Posts a call of the slot to `deliverOn` at every notify().
     [[nodiscard]] Connection connect(Executor& deliverOn, Slot slot)
     {
         return add(viaExecutor(deliverOn), std::move(slot));
@@ -140,14 +140,14 @@ public:
         auto entry = std::make_shared<Entry>(viaExecutor(deliverOn), std::move(slot));
         std::lock_guard lock(shared_->mutex);
         shared_->entries.push_back(entry);
-        // Posted under the lock: an emit() that already sees the entry posts
+        // Posted under the lock: an notify() that already sees the entry posts
         // after this.
         Entry::post(entry, std::make_tuple(std::move(current)...));
         return Connection(entry, shared_);
     }
 
     // Calls every slot connected now once with the arguments.
-    void emit(Args... args) const
+    void notify(Args... args) const
     {
         std::vector<std::shared_ptr<Entry>> entries;
         {

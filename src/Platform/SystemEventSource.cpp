@@ -28,7 +28,7 @@ SystemEventSource::Subscription SystemEventSource::subscribe(Handler handler)
 
 void SystemEventSource::notify(SystemEvent event)
 {
-    events_.emit(event);
+    events_.notify(event);
 }
 
 std::size_t SystemEventSource::subscriberCount() const

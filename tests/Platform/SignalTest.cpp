@@ -22,7 +22,7 @@ TEST(SignalTest, CallsEveryConnectedSlotOnTheEmittingThreadInConnectionOrder)
     auto second = signal.connect([&](int n, std::string text) { calls.push_back("b" + std::to_string(n) + text); });
     EXPECT_EQ(signal.connectionCount(), 2u);
 
-    signal.emit(1, "x");
+    signal.notify(1, "x");
 
     EXPECT_EQ(calls, (std::vector<std::string>{"a1x", "b1x"}));
 }
@@ -35,10 +35,10 @@ TEST(SignalTest, AnEndedConnectionIsNeverCalledAgain)
     auto first = signal.connect([&] { ++a; });
     {
         auto second = signal.connect([&] { ++b; });
-        signal.emit();
+        signal.notify();
     }
     first.reset();
-    signal.emit();
+    signal.notify();
 
     EXPECT_EQ(a, 1);
     EXPECT_EQ(b, 1);
@@ -55,8 +55,8 @@ TEST(SignalTest, ASlotMayEndItsOwnConnectionWhileItRuns)
         ++calls;
         connection.reset();
     });
-    signal.emit();
-    signal.emit();
+    signal.notify();
+    signal.notify();
     EXPECT_EQ(calls, 1);
 }
 
@@ -70,9 +70,9 @@ TEST(SignalTest, SlotsConnectedDuringAnEmitAreCalledFromTheNextOne)
             added = signal.connect([&] { ++late; });
         }
     });
-    signal.emit();
+    signal.notify();
     EXPECT_EQ(late, 0);
-    signal.emit();
+    signal.notify();
     EXPECT_EQ(late, 1);
 }
 
@@ -86,8 +86,8 @@ TEST(SignalTest, ASlotWithAnExecutorRunsThereWithTheArgumentsOfEachEmission)
         received.push_back(n);
     });
 
-    signal.emit(1);
-    signal.emit(2);
+    signal.notify(1);
+    signal.notify(2);
     EXPECT_TRUE(received.empty());
     executor.runUntilIdle();
 
@@ -100,7 +100,7 @@ TEST(SignalTest, EndingAConnectionDropsDeliveriesAlreadyPosted)
     Signal<int> signal;
     int calls = 0;
     auto connection = signal.connect(executor, [&](int) { ++calls; });
-    signal.emit(1);
+    signal.notify(1);
     connection.reset();
     executor.runUntilIdle();
     EXPECT_EQ(calls, 0);
@@ -113,7 +113,7 @@ TEST(SignalTest, ConnectWithCurrentDeliversTheCurrentValueBeforeLaterEmissions)
     std::vector<std::string> received;
     auto connection = signal.connectWithCurrent(
         executor, [&](std::string text) { received.push_back(text); }, "current");
-    signal.emit("next");
+    signal.notify("next");
     executor.runUntilIdle();
     EXPECT_EQ(received, (std::vector<std::string>{"current", "next"}));
 }
@@ -125,7 +125,7 @@ TEST(SignalTest, DestroyingTheSignalEndsItsConnectionsAndTheirPostedCalls)
     int calls = 0;
     auto direct = signal->connect([&] { ++calls; });
     auto posted = signal->connect(executor, [&] { ++calls; });
-    signal->emit();
+    signal->notify();
     EXPECT_EQ(calls, 1);
     signal.reset();
     executor.runUntilIdle();
@@ -143,7 +143,7 @@ TEST(SignalTest, MovingAConnectionEndsTheOneItReplaces)
     auto kept = signal.connect([&] { ++a; });
     auto other = signal.connect([&] { ++b; });
     kept = std::move(other);
-    signal.emit();
+    signal.notify();
     EXPECT_EQ(a, 0);
     EXPECT_EQ(b, 1);
     EXPECT_EQ(signal.connectionCount(), 1u);
@@ -177,7 +177,7 @@ TEST(SignalTest, ResetWaitsForACallRunningOnAnotherThread)
             running = false;
         });
 
-        std::thread emitter([&] { signal.emit(); });
+        std::thread emitter([&] { signal.notify(); });
         while (!entered.load()) {
             std::this_thread::yield();
         }
@@ -190,7 +190,7 @@ TEST(SignalTest, ResetWaitsForACallRunningOnAnotherThread)
         });
         resetter.join();
         emitter.join();
-        signal.emit();
+        signal.notify();
 
         EXPECT_FALSE(runningWhenResetReturned) << "round " << round;
         EXPECT_EQ(callsAfterReset.load(), 0) << "round " << round;
@@ -216,8 +216,8 @@ TEST(SignalTest, ResetWaitsForADeliveryRunningOnItsExecutor)
         }
         running = false;
     });
-    signal.emit();
-    signal.emit();
+    signal.notify();
+    signal.notify();
     std::thread driver([&] { executor.runUntilIdle(); });
     while (!entered.load()) {
         std::this_thread::yield();
@@ -240,13 +240,13 @@ TEST(SignalTest, ADeliveryFunctionReceivesEachCallOfItsSlot)
     std::vector<int> received;
     auto connection = signal.connect([&](std::function<void()> task) { queue.push_back(std::move(task)); },
                                      [&](int n) { received.push_back(n); });
-    signal.emit(7);
+    signal.notify(7);
     EXPECT_TRUE(received.empty());
     ASSERT_EQ(queue.size(), 1u);
     queue[0]();
     EXPECT_EQ(received, std::vector<int>{7});
 
-    signal.emit(8);
+    signal.notify(8);
     connection.reset();
     queue[1]();
     EXPECT_EQ(received, std::vector<int>{7});

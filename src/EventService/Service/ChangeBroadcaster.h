@@ -30,7 +30,7 @@ public:
     }
 
     // Calls every current subscriber once.
-    void notify() { changed_.emit(); }
+    void notify() { changed_.notify(); }
 
     std::size_t subscriberCount() const { return changed_.connectionCount(); }
 

@@ -282,7 +282,7 @@ void EventService::Core::publish()
     {
         std::lock_guard lock(shared->mutex);
         shared->current = current;
-        shared->published.emit(current);
+        shared->published.notify(current);
     }
     scheduleLingerExpiry(lingerExpiry, now);
 }

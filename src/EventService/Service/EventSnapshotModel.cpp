@@ -77,7 +77,7 @@ void EventSnapshotModel::tellObservers()
 {
     tellPending_ = false;
     const SnapshotPtr current = snapshot_;
-    changed_.emit(current);
+    changed_.notify(current);
 }
 
 Connection EventSnapshotModel::observe(Observer observer)

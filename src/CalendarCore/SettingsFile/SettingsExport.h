@@ -236,8 +236,8 @@ public:
     };
 
     SettingsExport() = default;
-    SettingsExport(std::map<Key, Value> values, std::optional<Date> exportedAt, std::optional<std::string> appVersion)
-        : values(std::move(values)), exportedAt(exportedAt), appVersion(std::move(appVersion))
+    SettingsExport(std::map<Key, Value> keyValues, std::optional<Date> exportDate, std::optional<std::string> version)
+        : values(std::move(keyValues)), exportedAt(exportDate), appVersion(std::move(version))
     {}
 
     // Present keys only; iteration follows declaration order.

@@ -29,8 +29,8 @@ struct ItemKey {
     std::optional<Instant> occurrenceDate;
 
     ItemKey() = default;
-    explicit ItemKey(std::string identifier, std::optional<Instant> occurrenceDate = std::nullopt)
-        : identifier(std::move(identifier)), occurrenceDate(occurrenceDate)
+    explicit ItemKey(std::string id, std::optional<Instant> occurrence = std::nullopt)
+        : identifier(std::move(id)), occurrenceDate(occurrence)
     {}
 
     // Parses a text form; never fails (a text that carries no readable date

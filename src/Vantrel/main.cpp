@@ -4,15 +4,19 @@
 
 #include "Platform/Log.h"
 #include "Platform/SettingsStore.h"
+#include "Vantrel/App/AppDelegate.h"
 #include "Vantrel/App/CommandLine.h"
 #include "Vantrel/App/EventDumpCommand.h"
 #include "Vantrel/App/QuitSignals.h"
+#include "Vantrel/App/SingleInstance.h"
+#include "Vantrel/App/UrlCommand.h"
 #include "Vantrel/Composer/ComposerDefaults.h"
 #include "Vantrel/Settings/AppSettings.h"
 
 #include <QApplication>
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -63,6 +67,32 @@ int main(int argc, char** argv)
 
     Log::setEnabled(parsed.options.debugLogging);
 
+    // One instance per user: a later process hands its URL arguments to the
+    // running one and ends, printing nothing.
+    const std::vector<std::string> urls = UrlCommand::urlArguments(arguments);
+    std::unique_ptr<SingleInstance> instance;
+    if (const SingleInstance::Place place = SingleInstance::defaultPlace(); place.directory) {
+        instance = std::make_unique<SingleInstance>(*place.directory);
+        switch (instance->claim()) {
+        case SingleInstance::Role::primary:
+            break;
+        case SingleInstance::Role::secondary:
+            if (urls.empty())
+                return 0;
+            if (auto failed = SingleInstance::send(*place.directory, urls)) {
+                writeTo(stderr, "cannot reach the running Vantrel: " + *failed + "\n");
+                return 1;
+            }
+            return 0;
+        case SingleInstance::Role::failed:
+            Log::debug([&] { return "single instance: " + instance->error(); });
+            instance.reset();
+            break;
+        }
+    } else {
+        Log::debug([&] { return "single instance: " + place.error; });
+    }
+
     // Windows are placed under the tray item, which needs X11 (XWayland on
     // Wayland sessions).
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
@@ -75,7 +105,19 @@ int main(int argc, char** argv)
     QuitSignals quitSignals(application);
     settings.startWatching();
 
-    // The application delegate is created here with parsed.options and the
-    // settings store once it exists; until then the loop just runs.
-    return application.exec();
+    AppDelegate delegate(parsed.options, {settings, JsonFileSettingsStore::defaultDirectory(), {}});
+    if (instance) {
+        if (instance->listen())
+            instance->setHandler(
+                [&delegate](std::vector<std::string> received) { delegate.openUrls(std::move(received)); });
+        else
+            Log::debug([&] { return "single instance: " + instance->error(); });
+    }
+    if (!urls.empty())
+        delegate.openUrls(urls);
+    delegate.mainQueue().post([&delegate] { delegate.finishLaunching(); });
+
+    const int status = application.exec();
+    delegate.willTerminate();
+    return status;
 }

@@ -27,10 +27,10 @@ bool AppDelegate::isDebugRun()
 }
 
 AppDelegate::AppDelegate(LaunchOptions options, Environment environment)
-    : options_(std::move(options)), settings_(environment.settings),
-      snapshots_(DebugSnapshot::directoryFromEnvironment(), main_), urlCommands_([this] {
-          return isDebugRun() || settings_.boolValue(AppSettings::allowURLCommands).value_or(false);
-      })
+    : options_(std::move(options)), settings_(environment.settings), theme_(settings_, &desktop_),
+      toast_(main_, accessibility_, &theme_), snapshots_(DebugSnapshot::directoryFromEnvironment(), main_),
+      urlCommands_(
+          [this] { return isDebugRun() || settings_.boolValue(AppSettings::allowURLCommands).value_or(false); })
 {
     sampleMode_ = sampleModeFromEnvironment();
     const PlatformCalendar calendar = PlatformCalendar::current();
@@ -46,6 +46,10 @@ AppDelegate::AppDelegate(LaunchOptions options, Environment environment)
         events_ = std::make_unique<EventService>(std::move(configuration));
     }
     eventModel_ = std::make_unique<EventSnapshotModel>(*events_, main_, calendar, currentInstant());
+    // The first reading of calendar access starts now and answers on the
+    // main queue.
+    accessSource_ = std::make_unique<EventServiceAccessSource>(*events_);
+    calendarAccess_ = std::make_unique<CalendarAccess>(*accessSource_, main_);
 }
 
 AppDelegate::~AppDelegate()
@@ -53,6 +57,7 @@ AppDelegate::~AppDelegate()
     *alive_ = false;
     // The model's subscription and the service go before the system-event
     // sources they listen to.
+    calendarAccess_.reset();
     eventModel_.reset();
     events_.reset();
     wakeWatcher_.reset();
@@ -65,6 +70,7 @@ void AppDelegate::finishLaunching()
         return;
 
     // 1-2. Main menu and appearance.
+    theme_.apply();
 
     // 3. The event service follows the store and the system from here on;
     // launch does not wait for it.
@@ -85,6 +91,7 @@ void AppDelegate::finishLaunching()
     // 18, 20. Update checks.
 
     // 21-22. Start-up line and welcome panel.
+    logStart();
 
     // 23-24.
     buildDebugTyping();
@@ -98,6 +105,22 @@ void AppDelegate::finishLaunching()
 void AppDelegate::openUrls(std::vector<std::string> urls)
 {
     urlCommands_.receive(std::move(urls));
+}
+
+// "started; calendar access <state>" once the first reading of the access
+// state has arrived (it is read on the service's executor, never here).
+void AppDelegate::logStart()
+{
+    if (calendarAccess_->hasRead()) {
+        Log::debug(
+            [&] { return "started; calendar access " + std::string(CalendarAccess::name(calendarAccess_->state())); });
+        return;
+    }
+    auto once = std::make_shared<QMetaObject::Connection>();
+    *once = QObject::connect(calendarAccess_.get(), &CalendarAccess::stateChanged, [once](CalendarAccess::State state) {
+        QObject::disconnect(*once);
+        Log::debug([&] { return "started; calendar access " + std::string(CalendarAccess::name(state)); });
+    });
 }
 
 void AppDelegate::willTerminate()

@@ -32,10 +32,15 @@
 #include "EventService/Service/EventSnapshotModel.h"
 #include "Platform/SettingsStore.h"
 #include "Platform/SystemEventMonitor.h"
+#include "Vantrel/App/CalendarAccess.h"
 #include "Vantrel/App/CommandLine.h"
 #include "Vantrel/App/DebugSnapshot.h"
+#include "Vantrel/App/DesktopSettings.h"
 #include "Vantrel/App/QtMainExecutor.h"
 #include "Vantrel/App/SleepWakeWatcher.h"
+#include "Vantrel/App/SystemAccessibility.h"
+#include "Vantrel/App/ThemeController.h"
+#include "Vantrel/App/ToastController.h"
 #include "Vantrel/App/UrlCommandQueue.h"
 
 #include <memory>
@@ -80,6 +85,10 @@ public:
     EventService& events() { return *events_; }
     EventSnapshotModel& eventModel() { return *eventModel_; }
     DebugSnapshot& snapshots() { return snapshots_; }
+    CalendarAccess& calendarAccess() { return *calendarAccess_; }
+    ThemeController& theme() { return theme_; }
+    ToastController& toast() { return toast_; }
+    const SystemAccessibility& accessibility() const { return accessibility_; }
     const std::optional<SampleMode>& sampleMode() const { return sampleMode_; }
 
 private:
@@ -89,6 +98,7 @@ private:
     void buildShortcut();
     void buildDebugTyping();
     void scheduleLaunchPanel();
+    void logStart();
 
     // What URL commands act on.
     void showPanel() override;
@@ -108,6 +118,12 @@ private:
     std::unique_ptr<SettingsStore> sampleDefaults_;
     std::unique_ptr<EventService> events_;
     std::unique_ptr<EventSnapshotModel> eventModel_;
+    std::unique_ptr<EventServiceAccessSource> accessSource_;
+    std::unique_ptr<CalendarAccess> calendarAccess_;
+    DesktopSettings desktop_;
+    SystemAccessibility accessibility_{&desktop_};
+    ThemeController theme_;
+    ToastController toast_;
     DebugSnapshot snapshots_;
     UrlCommandQueue urlCommands_;
     bool launched_ = false;

@@ -5,6 +5,8 @@
 #include "Platform/Log.h"
 #include "Vantrel/Settings/AppSettings.h"
 
+#include <QCoreApplication>
+
 #include <chrono>
 #include <cstdlib>
 
@@ -28,9 +30,11 @@ bool AppDelegate::isDebugRun()
 
 AppDelegate::AppDelegate(LaunchOptions options, Environment environment)
     : options_(std::move(options)), settings_(environment.settings), theme_(settings_, &desktop_),
-      toast_(main_, accessibility_, &theme_), snapshots_(DebugSnapshot::directoryFromEnvironment(), main_),
-      urlCommands_(
-          [this] { return isDebugRun() || settings_.boolValue(AppSettings::allowURLCommands).value_or(false); })
+      toast_(main_, accessibility_, &theme_),
+      launchAtLogin_(LaunchAtLogin::defaultDirectory(), QCoreApplication::applicationFilePath().toStdString()),
+      snapshots_(DebugSnapshot::directoryFromEnvironment(), main_), urlCommands_([this] {
+          return isDebugRun() || settings_.boolValue(AppSettings::allowURLCommands).value_or(false);
+      })
 {
     sampleMode_ = sampleModeFromEnvironment();
     const PlatformCalendar calendar = PlatformCalendar::current();
@@ -55,6 +59,7 @@ AppDelegate::AppDelegate(LaunchOptions options, Environment environment)
 AppDelegate::~AppDelegate()
 {
     *alive_ = false;
+    welcome_.reset();
     // The model's subscription and the service go before the system-event
     // sources they listen to.
     calendarAccess_.reset();
@@ -92,6 +97,14 @@ void AppDelegate::finishLaunching()
 
     // 21-22. Start-up line and welcome panel.
     logStart();
+    welcome();
+    if (!options_.showPanelOnLaunch && !settings_.boolValue(AppSettings::hasSeenWelcome).value_or(false)) {
+        std::weak_ptr<bool> alive = alive_;
+        main_.postAfter(0.4, [this, alive] {
+            if (const auto live = alive.lock(); live && *live)
+                welcome().show();
+        });
+    }
 
     // 23-24.
     buildDebugTyping();
@@ -121,6 +134,14 @@ void AppDelegate::logStart()
         QObject::disconnect(*once);
         Log::debug([&] { return "started; calendar access " + std::string(CalendarAccess::name(state)); });
     });
+}
+
+WelcomeController& AppDelegate::welcome()
+{
+    if (!welcome_)
+        welcome_ =
+            std::make_unique<WelcomeController>(*calendarAccess_, settings_, launchAtLogin_, accessibility_, &theme_);
+    return *welcome_;
 }
 
 void AppDelegate::willTerminate()

@@ -36,12 +36,14 @@
 #include "Vantrel/App/CommandLine.h"
 #include "Vantrel/App/DebugSnapshot.h"
 #include "Vantrel/App/DesktopSettings.h"
+#include "Vantrel/App/LaunchAtLogin.h"
 #include "Vantrel/App/QtMainExecutor.h"
 #include "Vantrel/App/SleepWakeWatcher.h"
 #include "Vantrel/App/SystemAccessibility.h"
 #include "Vantrel/App/ThemeController.h"
 #include "Vantrel/App/ToastController.h"
 #include "Vantrel/App/UrlCommandQueue.h"
+#include "Vantrel/App/WelcomeController.h"
 
 #include <memory>
 #include <optional>
@@ -88,6 +90,8 @@ public:
     CalendarAccess& calendarAccess() { return *calendarAccess_; }
     ThemeController& theme() { return theme_; }
     ToastController& toast() { return toast_; }
+    // The welcome panel's controller, made on first use.
+    WelcomeController& welcome();
     const SystemAccessibility& accessibility() const { return accessibility_; }
     const std::optional<SampleMode>& sampleMode() const { return sampleMode_; }
 
@@ -124,6 +128,8 @@ private:
     SystemAccessibility accessibility_{&desktop_};
     ThemeController theme_;
     ToastController toast_;
+    LaunchAtLogin launchAtLogin_;
+    std::unique_ptr<WelcomeController> welcome_;
     DebugSnapshot snapshots_;
     UrlCommandQueue urlCommands_;
     bool launched_ = false;

@@ -74,7 +74,8 @@ void AppDelegate::finishLaunching()
     if (launched_)
         return;
 
-    // 1-2. Main menu and appearance.
+    // 1-2. Main menu (made with the delegate; Linux shows no menu bar) and
+    // appearance.
     theme_.apply();
 
     // 3. The event service follows the store and the system from here on;

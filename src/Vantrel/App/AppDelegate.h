@@ -37,6 +37,7 @@
 #include "Vantrel/App/DebugSnapshot.h"
 #include "Vantrel/App/DesktopSettings.h"
 #include "Vantrel/App/LaunchAtLogin.h"
+#include "Vantrel/App/MainMenu.h"
 #include "Vantrel/App/QtMainExecutor.h"
 #include "Vantrel/App/SleepWakeWatcher.h"
 #include "Vantrel/App/SystemAccessibility.h"
@@ -90,6 +91,9 @@ public:
     CalendarAccess& calendarAccess() { return *calendarAccess_; }
     ThemeController& theme() { return theme_; }
     ToastController& toast() { return toast_; }
+    // The main menu (made at launch): windows add its commands with
+    // MainMenu::addTo(window, mainMenu()).
+    const QMenuBar& mainMenu() const { return *mainMenu_; }
     // The welcome panel's controller, made on first use.
     WelcomeController& welcome();
     const SystemAccessibility& accessibility() const { return accessibility_; }
@@ -130,6 +134,7 @@ private:
     ToastController toast_;
     LaunchAtLogin launchAtLogin_;
     std::unique_ptr<WelcomeController> welcome_;
+    std::unique_ptr<QMenuBar> mainMenu_ = MainMenu::make(QStringLiteral("Vantrel"));
     DebugSnapshot snapshots_;
     UrlCommandQueue urlCommands_;
     bool launched_ = false;

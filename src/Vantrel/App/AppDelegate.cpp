@@ -60,6 +60,7 @@ AppDelegate::~AppDelegate()
 {
     *alive_ = false;
     welcome_.reset();
+    updates_.reset();
     // The model's subscription and the service go before the system-event
     // sources they listen to.
     calendarAccess_.reset();
@@ -94,7 +95,13 @@ void AppDelegate::finishLaunching()
     buildStatusItem();
     buildShortcut();
 
-    // 18, 20. Update checks.
+    // 18, 20. Update checks (not in a run opened with --show).
+    updates().onUpdateFound = [this, alive = std::weak_ptr<bool>(alive_)](const std::string& version) {
+        if (const auto live = alive.lock(); live && *live)
+            toast_.show("Vantrel " + version + " is available", "arrow.down.circle.fill", std::nullopt);
+    };
+    if (!options_.showPanelOnLaunch)
+        updates().start();
 
     // 21-22. Start-up line and welcome panel.
     logStart();
@@ -143,6 +150,13 @@ WelcomeController& AppDelegate::welcome()
         welcome_ =
             std::make_unique<WelcomeController>(*calendarAccess_, settings_, launchAtLogin_, accessibility_, &theme_);
     return *welcome_;
+}
+
+UpdateController& AppDelegate::updates()
+{
+    if (!updates_)
+        updates_ = std::make_unique<UpdateController>(settings_, main_, *AppVersion::parse(VANTREL_VERSION));
+    return *updates_;
 }
 
 void AppDelegate::willTerminate()

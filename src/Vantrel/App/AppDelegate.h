@@ -43,6 +43,7 @@
 #include "Vantrel/App/SystemAccessibility.h"
 #include "Vantrel/App/ThemeController.h"
 #include "Vantrel/App/ToastController.h"
+#include "Vantrel/App/UpdateController.h"
 #include "Vantrel/App/UrlCommandQueue.h"
 #include "Vantrel/App/WelcomeController.h"
 
@@ -94,6 +95,8 @@ public:
     // The main menu (made at launch): windows add its commands with
     // MainMenu::addTo(window, mainMenu()).
     const QMenuBar& mainMenu() const { return *mainMenu_; }
+    // The update checks, made on first use.
+    UpdateController& updates();
     // The welcome panel's controller, made on first use.
     WelcomeController& welcome();
     const SystemAccessibility& accessibility() const { return accessibility_; }
@@ -134,6 +137,7 @@ private:
     ToastController toast_;
     LaunchAtLogin launchAtLogin_;
     std::unique_ptr<WelcomeController> welcome_;
+    std::unique_ptr<UpdateController> updates_;
     std::unique_ptr<QMenuBar> mainMenu_ = MainMenu::make(QStringLiteral("Vantrel"));
     DebugSnapshot snapshots_;
     UrlCommandQueue urlCommands_;

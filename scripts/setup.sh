@@ -29,9 +29,27 @@ vantrel_install_packages() {
   "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 }
 
-# vantrel_build <build-dir> [cmake options...]
+# The build tree scripts/run and scripts/test share (tests on), so running
+# after testing builds nothing new.
+VANTREL_SHARED_BUILD_DIR="${VANTREL_BUILD_DIR:-$VANTREL_ROOT/build/main}"
+VANTREL_SHARED_BUILD_OPTIONS=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTREL_BUILD_TESTS=ON)
+
+# vantrel_build <build-dir> [cmake options...] [-- targets...]
+# Configures the folder when it has not been configured yet (afterwards the
+# build itself re-runs CMake when a CMakeLists.txt changes), then builds the
+# targets, or everything when none are named.
 vantrel_build() {
   local dir="$1"; shift
-  cmake -S "$VANTREL_ROOT" -B "$dir" -G Ninja "$@" >/dev/null
-  cmake --build "$dir" --parallel "$(nproc)"
+  local options=() targets=()
+  while [ $# -gt 0 ] && [ "$1" != "--" ]; do options+=("$1"); shift; done
+  [ "${1:-}" = "--" ] && shift
+  targets=("$@")
+  if [ ! -f "$dir/CMakeCache.txt" ] || [ ! -f "$dir/build.ninja" ]; then
+    cmake -S "$VANTREL_ROOT" -B "$dir" -G Ninja "${options[@]}" >/dev/null
+  fi
+  if [ ${#targets[@]} -gt 0 ]; then
+    cmake --build "$dir" --parallel "$(nproc)" --target "${targets[@]}"
+  else
+    cmake --build "$dir" --parallel "$(nproc)"
+  fi
 }

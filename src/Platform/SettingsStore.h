@@ -8,18 +8,26 @@
 // for keys that hold no stored value; it lives in memory only and is never
 // written to disk.
 //
-// Two implementations:
+// Two implementations, each in its own header (both included at the end of
+// this one):
 //  - JsonFileSettingsStore: one JSON object per suite in
 //    $XDG_CONFIG_HOME/vantrel/<suite>.json (~/.config when the variable is
 //    unset or not absolute). Every write is a read-modify-write of the file
 //    under an advisory lock (flock on a ".<suite>.json.lock" file beside it),
 //    so the command line and the running app never lose each other's keys;
 //    the file is replaced atomically (temporary file, fsync, rename, fsync of
-//    the directory) with mode 0600. A file that is not a JSON object is moved
-//    aside to "<suite>.json.corrupt-<UTC time>", reported once through the
-//    problem handler, and reads as empty. A file that cannot be read at all
-//    (permissions, I/O error) is never overwritten: writes fail with an error
-//    instead. A write that fails keeps the change in memory (reads see it)
+//    the directory) with mode 0600. The lock file is opened without
+//    following a symbolic link and must be a regular file. A damaged file
+//    (see SettingsStoreText: not a JSON object, over 1 MiB, nested too deep)
+//    is moved aside to "<suite>.json.corrupt-<UTC time>", reported once
+//    through the problem handler, and reads as empty; a value that is a
+//    number out of range is reported and reads as missing (its default
+//    applies; the next write leaves it out), the rest of the file is kept.
+//    A file that cannot be read at all (permissions, I/O
+//    error, a FIFO, a device or anything else that is not a regular file) is
+//    reported once, reads as empty and is never overwritten: writes fail with
+//    an error instead. Reading never blocks and never reads more than the
+//    size limit. A write that fails keeps the change in memory (reads see it)
 //    and is retried at the next write or synchronize().
 //  - MemorySettingsStore: the same behaviour without a file, for tests.
 //
@@ -149,6 +157,10 @@ public:
     };
 
 protected:
+    // Why the key and value cannot be stored (empty key, text that is not
+    // valid UTF-8, a number that is not finite, nesting deeper than a
+    // settings file may hold); empty when they can.
+    static std::string validateWrite(std::string_view key, const Value& value);
     // Tells the observers about the keys (called with no store lock held).
     void notify(SettingsChange change);
     // Effective-value diff between two stored maps under the current defaults.
@@ -161,83 +173,7 @@ private:
     Value defaults_ = Value::object();
 };
 
-// In-memory store for tests and for callers that need no persistence.
-class MemorySettingsStore final : public SettingsStore {
-public:
-    MemorySettingsStore() = default;
-    explicit MemorySettingsStore(Value storedValues);
-
-    std::optional<Value> storedObject(std::string_view key) const override;
-    SettingsWriteResult set(std::string_view key, Value value) override;
-    SettingsWriteResult remove(std::string_view key) override;
-    SettingsWriteResult removeAll() override;
-    Value storedValues() const override;
-    SettingsWriteResult synchronize() override { return {}; }
-
-    // Replaces the stored values as if another process had written them:
-    // observers hear the changed keys with `external` set.
-    void simulateExternalChange(Value storedValues);
-
-private:
-    mutable std::mutex mutex_;
-    Value values_ = Value::object();
-};
-
-// The JSON-file store of one suite.
-class JsonFileSettingsStore final : public SettingsStore {
-public:
-    // Receives one line for each problem worth telling the user about (a
-    // corrupt file set aside, a file that cannot be read). Called on the
-    // thread that found it, with no store lock held.
-    using ProblemHandler = std::function<void(const std::string&)>;
-
-    // $XDG_CONFIG_HOME/vantrel, or $HOME/.config/vantrel when the variable is
-    // unset, empty or not an absolute path.
-    static std::filesystem::path defaultDirectory();
-
-    // Opens the suite in the directory (created with mode 0700 on the first
-    // write) and reads its file. The default problem handler writes the line
-    // to standard error.
-    JsonFileSettingsStore(std::filesystem::path directory, std::string suite, ProblemHandler problems = {});
-    ~JsonFileSettingsStore() override;
-
-    const std::filesystem::path& filePath() const { return file_; }
-
-    std::optional<Value> storedObject(std::string_view key) const override;
-    SettingsWriteResult set(std::string_view key, Value value) override;
-    SettingsWriteResult remove(std::string_view key) override;
-    SettingsWriteResult removeAll() override;
-    Value storedValues() const override;
-    SettingsWriteResult synchronize() override;
-
-    // Re-reads the file now (what the watch does on a change).
-    void reload();
-
-    // Starts or stops the inotify watch thread (idempotent). Returns false
-    // when the watch cannot be set up (the reason goes to the problem handler).
-    bool startWatching();
-    void stopWatching();
-
-private:
-    SettingsWriteResult write(std::optional<std::pair<std::string, std::optional<Value>>> change, bool clearAll);
-    void watchLoop(int inotifyFd, int stopFd);
-
-    std::filesystem::path directory_;
-    std::string suite_;
-    std::filesystem::path file_;
-    std::filesystem::path lockFile_;
-    ProblemHandler problems_;
-
-    std::mutex writeMutex_;          // serialises writes and reloads in this process
-    mutable std::mutex stateMutex_;  // guards the fields below (held briefly)
-    Value values_ = Value::object(); // what reads see: the file plus pending changes
-    std::map<std::string, std::optional<Value>> pending_;
-    bool pendingClearAll_ = false;
-    bool readBlocked_ = false; // the file exists but could not be read
-
-    std::mutex watchMutex_;
-    std::thread watchThread_;
-    int watchStopFd_ = -1;
-};
-
 } // namespace vantrel
+
+#include "Platform/JsonFileSettingsStore.h"
+#include "Platform/MemorySettingsStore.h"

@@ -1,10 +1,9 @@
 #pragma once
 
-#include <cstdint>
+#include "Platform/Signal.h"
+
+#include <cstddef>
 #include <functional>
-#include <map>
-#include <memory>
-#include <mutex>
 #include <string_view>
 
 namespace vantrel {
@@ -28,28 +27,9 @@ class SystemEventSource {
 public:
     using Handler = std::function<void(SystemEvent)>;
 
-    class Subscription {
-    public:
-        Subscription() = default;
-        ~Subscription() { reset(); }
-        Subscription(Subscription&& other) noexcept = default;
-        Subscription& operator=(Subscription&& other) noexcept
-        {
-            if (this != &other) {
-                reset();
-                entry_ = std::move(other.entry_);
-            }
-            return *this;
-        }
-        void reset();
-        explicit operator bool() const { return entry_ != nullptr; }
-
-    private:
-        friend class SystemEventSource;
-        struct Entry;
-        explicit Subscription(std::shared_ptr<Entry> entry) : entry_(std::move(entry)) {}
-        std::shared_ptr<Entry> entry_;
-    };
+    // Once reset() (or the destructor) returns, the handler is not running
+    // on another thread and is never called again.
+    using Subscription = Connection;
 
     SystemEventSource();
     virtual ~SystemEventSource();
@@ -61,8 +41,7 @@ public:
     std::size_t subscriberCount() const;
 
 private:
-    struct Shared;
-    std::shared_ptr<Shared> shared_;
+    Signal<SystemEvent> events_;
 };
 
 } // namespace vantrel

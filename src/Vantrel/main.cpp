@@ -16,9 +16,13 @@
 #include <QApplication>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -29,48 +33,14 @@ void writeTo(std::FILE* stream, std::string_view text)
     std::fflush(stream);
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+// One instance per user: a later process hands its URL arguments to the
+// running one and ends, printing nothing (it needs no display). Returns the
+// exit status when this process is not the one instance; otherwise keeps the
+// claimed instance (none when there is no usable place for it).
+std::optional<int> claimInstance(const std::vector<std::string>& urls,
+                                 std::unique_ptr<vantrel::SingleInstance>& instance)
 {
     using namespace vantrel;
-
-    JsonFileSettingsStore settings(JsonFileSettingsStore::defaultDirectory(), "vantrel");
-    AppSettings::registerDefaults(settings);
-    ComposerDefaults::registerDefaults(settings);
-
-    std::vector<std::string> arguments;
-    for (int i = 1; i < argc; ++i) {
-        arguments.emplace_back(argv[i]);
-    }
-    CommandLineParse parsed = CommandLine::parse(arguments, LaunchOptions::fromEnvironment());
-
-    switch (parsed.outcome) {
-    case CommandLineParse::Outcome::exit:
-        writeTo(stdout, parsed.standardOutput);
-        writeTo(stderr, parsed.standardError);
-        return parsed.exitStatus;
-    case CommandLineParse::Outcome::runActions: {
-        CommandLineContext context{
-            settings,
-            [](std::string_view text) { writeTo(stdout, text); },
-            [](std::string_view text) { writeTo(stderr, text); },
-            [&settings](std::int64_t days) {
-                return EventDumpCommand::run(days, settings, [](std::string_view text) { writeTo(stdout, text); });
-            },
-        };
-        return CommandLine::run(parsed.actions, context);
-    }
-    case CommandLineParse::Outcome::launch:
-        break;
-    }
-
-    Log::setEnabled(parsed.options.debugLogging);
-
-    // One instance per user: a later process hands its URL arguments to the
-    // running one and ends, printing nothing.
-    const std::vector<std::string> urls = UrlCommand::urlArguments(arguments);
-    std::unique_ptr<SingleInstance> instance;
     if (const SingleInstance::Place place = SingleInstance::defaultPlace(); place.directory) {
         instance = std::make_unique<SingleInstance>(*place.directory);
         switch (instance->claim()) {
@@ -91,6 +61,76 @@ int main(int argc, char** argv)
         }
     } else {
         Log::debug([&] { return "single instance: " + place.error; });
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    using namespace vantrel;
+
+    std::vector<std::string> arguments;
+    for (int i = 1; i < argc; ++i) {
+        arguments.emplace_back(argv[i]);
+    }
+    CommandLineParse parsed = CommandLine::parse(arguments, LaunchOptions::fromEnvironment());
+
+    // Help and argument errors need no settings: they never touch the file.
+    if (parsed.outcome == CommandLineParse::Outcome::exit) {
+        writeTo(stdout, parsed.standardOutput);
+        writeTo(stderr, parsed.standardError);
+        return parsed.exitStatus;
+    }
+
+    // Launching: a running instance takes the URL arguments (no display
+    // needed for that); Qt would abort without a display: say so in one
+    // line instead.
+    std::unique_ptr<SingleInstance> instance;
+    const std::vector<std::string> urls = UrlCommand::urlArguments(arguments);
+    if (parsed.outcome == CommandLineParse::Outcome::launch) {
+        Log::setEnabled(parsed.options.debugLogging);
+        if (auto handedOver = claimInstance(urls, instance))
+            return *handedOver;
+        if (auto problem = CommandLine::missingGraphicalSession(std::getenv("QT_QPA_PLATFORM"), std::getenv("DISPLAY"),
+                                                                std::getenv("WAYLAND_DISPLAY"))) {
+            writeTo(stderr, *problem + "\n");
+            return 1;
+        }
+    }
+
+    // One-shot commands collect the store's problem lines and print them
+    // with their own output; the running application logs them at once.
+    std::mutex problemsMutex;
+    std::vector<std::string> problems;
+    const bool collectProblems = parsed.outcome == CommandLineParse::Outcome::runActions;
+    JsonFileSettingsStore settings(JsonFileSettingsStore::defaultDirectory(), "vantrel",
+                                   [&problemsMutex, &problems, collectProblems](const std::string& line) {
+                                       if (!collectProblems) {
+                                           writeTo(stderr, line + "\n");
+                                           return;
+                                       }
+                                       std::lock_guard lock(problemsMutex);
+                                       problems.push_back(line);
+                                   });
+    AppSettings::registerDefaults(settings);
+    ComposerDefaults::registerDefaults(settings);
+
+    if (parsed.outcome == CommandLineParse::Outcome::runActions) {
+        CommandLineContext context{
+            settings,
+            [](std::string_view text) { writeTo(stdout, text); },
+            [](std::string_view text) { writeTo(stderr, text); },
+            [&settings](std::int64_t days) {
+                return EventDumpCommand::run(days, settings, [](std::string_view text) { writeTo(stdout, text); });
+            },
+            [&problemsMutex, &problems] {
+                std::lock_guard lock(problemsMutex);
+                return std::exchange(problems, {});
+            },
+        };
+        return CommandLine::run(parsed.actions, context);
     }
 
     // Windows are placed under the tray item, which needs X11 (XWayland on

@@ -4,6 +4,7 @@
 
 #include "CalendarCore/Links/URLParts.h"
 #include "CalendarCore/QuickEntry/QuickEntryIntent.h"
+#include "CalendarCore/QuickEntry/QuickEntryParser.h"
 #include "CalendarCore/QuickEntry/QuickEntryText.h"
 #include "CalendarCore/Support/ModelHash.h"
 #include "CalendarCore/Support/Saturating.h"
@@ -11,8 +12,6 @@
 namespace vantrel {
 
 namespace {
-
-constexpr std::int64_t secondsPerHour = 3600;
 
 // Trimmed of white space and line breaks; none when nothing is left.
 std::optional<std::string> trimmedOrNone(const std::optional<std::string>& text)
@@ -82,17 +81,7 @@ EventDraft EventDraft::newDraft(DayDate day, Instant now, const PlatformCalendar
 {
     Instant start;
     if (day == DayDate::containing(now, calendar)) {
-        const auto parts = calendar.components(now);
-        const std::int64_t hour = parts ? parts->hour : 0;
-        start = addingSeconds(day.date(calendar, std::nullopt, hour, 0, 0), secondsPerHour);
-        // In the hour that repeats when clocks go back, the hour's first
-        // reading lies an hour early; the next whole hour is then counted
-        // from now itself.
-        if (start <= now && parts) {
-            const std::int64_t intoHour =
-                static_cast<std::int64_t>(parts->minute) * 60'000 + parts->second * 1000 + parts->millisecond;
-            start = addingSeconds(addingMilliseconds(now, -intoHour), secondsPerHour);
-        }
+        start = QuickEntryParser::nextWholeHour(now, calendar);
     } else {
         start = nineOClock(day, calendar);
     }
@@ -256,18 +245,27 @@ std::optional<std::string> EventDraft::urlFromText(std::string_view text)
     if (trimmed.empty() || containsWhiteSpace(trimmed))
         return std::nullopt;
 
-    // A full address: only the web's own schemes. ("example.com:8080/x"
+    // A full address: any scheme with a host, or a mail, phone or text
+    // message address without one. What is kept is only stored; what may be
+    // opened is decided where links are opened (http, https, mailto and the
+    // meeting detector's own links). Schemes that run or embed content, or
+    // name local files, are refused even with a host. ("example.com:8080/x"
     // parses as the scheme "example.com" without a host and is read as a
     // bare host below.)
-    if (const auto parts = URLParts::parse(trimmed); parts && parts->hasScheme() && parts->host) {
+    if (const auto parts = URLParts::parse(trimmed); parts && parts->hasScheme()) {
         const std::string scheme = parts->lowerScheme();
-        if ((scheme == "http" || scheme == "https") && !parts->host->empty())
+        if (scheme == "javascript" || scheme == "data" || scheme == "file" || scheme == "vbscript")
+            return std::nullopt;
+        if (parts->host && !parts->host->empty())
             return std::string(trimmed);
-        return std::nullopt;
+        if (scheme == "mailto" || scheme == "tel" || scheme == "sms")
+            return std::string(trimmed);
+        if (parts->host)
+            return std::nullopt; // "https://" or "https:///path": a scheme with an empty host
     }
 
-    // A bare host name, with a path or port perhaps. A mail address
-    // ("name@example.com", "mailto:name@example.com") is not a web address.
+    // A bare host name, with a path or port perhaps. A mail address without
+    // its scheme ("name@example.com") is not a host name.
     if (trimmed.find('.') != std::string_view::npos && trimmed.front() != '.' && trimmed.back() != '.') {
         std::string candidate = "https://" + std::string(trimmed);
         const auto parts = URLParts::parse(candidate);

@@ -122,8 +122,12 @@ struct EventDraft {
     std::vector<Issue> issues(const PlatformCalendar& calendar) const;
     bool isValid(const PlatformCalendar& calendar) const;
 
-    // The web address in a typed link text: http or https with a host as typed,
-    // or a bare host name ("example.com/x") as https. None for anything else.
+    // The link in a typed link text: an address with a scheme and a host as
+    // typed (any scheme but javascript, data, file and vbscript), a mailto,
+    // tel or sms address as typed, or a bare host name ("example.com/x") as
+    // https. None for anything else. Keeping a link is not opening it: an
+    // event's link opens only when NotesHTML::isAllowedLink() allows it or
+    // it is the meeting detector's own link.
     static std::optional<std::string> urlFromText(std::string_view text);
     // Blank text, or text that urlFromText() accepts.
     static bool isAcceptableURLText(std::string_view text);

@@ -13,7 +13,11 @@ using Frequency = RecurrenceRule::Frequency;
 RecurrenceRule plainRule(Frequency frequency, std::int64_t interval,
                          std::vector<RecurrenceRule::WeekdayOccurrence> days, RecurrenceRule::End end)
 {
-    return RecurrenceRule(frequency, interval, Weekday::monday, std::move(days), {}, {}, {}, {}, {}, end);
+    return RecurrenceRule{.frequency = frequency,
+                          .interval = interval,
+                          .firstWeekday = Weekday::monday,
+                          .daysOfTheWeek = std::move(days),
+                          .end = end};
 }
 
 } // namespace

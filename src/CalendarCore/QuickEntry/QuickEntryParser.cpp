@@ -213,7 +213,7 @@ DayDate dayForWeekday(DayDate today, Weekday weekday, QuickEntryWeekdayForm form
 }
 
 ParsedEvent resolve(const QuickEntryScan& scan, const QuickEntryFindings& found, Instant now, DayDate today,
-                    const QuickEntryParser::Options& options, CalendarWork& work)
+                    const QuickEntryParser::Options& options, const PlatformCalendar& calendar, CalendarWork& work)
 {
     ParsedEvent result;
 
@@ -248,14 +248,7 @@ ParsedEvent resolve(const QuickEntryScan& scan, const QuickEntryFindings& found,
         shape = Shape::allDay;
         allDayFirst = *day;
     } else {
-        // The next whole hour.
-        start = now;
-        if (const auto dayStart = work.startOfDayContaining(now)) {
-            if (const auto hour = work.hourOf(now)) {
-                if (const auto next = work.adding(UCAL_HOUR_OF_DAY, *hour + 1, *dayStart))
-                    start = *next;
-            }
-        }
+        start = QuickEntryParser::nextWholeHour(now, calendar);
         if (found.isAllDay) {
             shape = Shape::allDay;
             allDayFirst = work.dayContaining(start);
@@ -323,6 +316,26 @@ QuickEntryParser::QuickEntryParser(PlatformCalendar calendar_, Options options_)
     : calendar(std::move(calendar_)), options(options_)
 {}
 
+Instant QuickEntryParser::nextWholeHour(Instant now, const PlatformCalendar& calendar)
+{
+    constexpr std::int64_t secondsPerHour = 3600;
+    const auto parts = calendar.components(now);
+    if (!parts)
+        return addingSeconds(now, secondsPerHour);
+    // The hour after the one the clock shows, as a wall-clock time...
+    const DayDate day = DayDate::containing(now, calendar);
+    Instant next = addingSeconds(day.date(calendar, std::nullopt, parts->hour, 0, 0), secondsPerHour);
+    // ...unless that lies in the past: in the hour that repeats when clocks go
+    // back, the hour's first reading lies an hour early, so the next whole hour
+    // is counted from now itself.
+    if (next <= now) {
+        const std::int64_t intoHour =
+            static_cast<std::int64_t>(parts->minute) * 60'000 + parts->second * 1000 + parts->millisecond;
+        next = addingSeconds(addingMilliseconds(now, -intoHour), secondsPerHour);
+    }
+    return next;
+}
+
 std::optional<ParsedEvent> QuickEntryParser::parse(std::string_view text, Instant now) const
 {
     if (QuickEntryText::trimWhiteSpace(text).empty())
@@ -345,7 +358,7 @@ std::optional<ParsedEvent> QuickEntryParser::parse(std::string_view text, Instan
     QuickEntryClaims::claimRelativeStarts(scan, found);
     QuickEntryClaims::claimLocation(scan, found);
 
-    return resolve(scan, found, now, today, options, work);
+    return resolve(scan, found, now, today, options, calendar, work);
 }
 
 bool QuickEntryParser::monthFirstNumericDates() const

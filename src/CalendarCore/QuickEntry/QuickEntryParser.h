@@ -40,6 +40,12 @@ struct QuickEntryParser {
     // None when the text is blank; otherwise always a result.
     std::optional<ParsedEvent> parse(std::string_view text, Instant now) const;
 
+    // The start of the next whole hour on the calendar's clock after `now`:
+    // the rule for a new event without a time, shared by quick entry and new
+    // drafts. Counted on the wall clock, so on the days the clocks change it
+    // is the next hour the clock shows (never a skipped hour, never the past).
+    static Instant nextWholeHour(Instant now, const PlatformCalendar& calendar);
+
     // The order of numeric dates this parser uses.
     bool monthFirstNumericDates() const;
 

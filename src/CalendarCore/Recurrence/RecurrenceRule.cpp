@@ -317,9 +317,16 @@ vantrel::RecurrenceRule adl_serializer<vantrel::RecurrenceRule>::from_json(const
     auto daysOfTheYear = decodeIntegers(j, "daysOfTheYear");
     auto setPositions = decodeIntegers(j, "setPositions");
     const auto end = j.at("end").get<vantrel::RecurrenceRule::End>();
-    return vantrel::RecurrenceRule(frequency, interval, firstWeekday, std::move(daysOfTheWeek),
-                                   std::move(daysOfTheMonth), std::move(monthsOfTheYear), std::move(weeksOfTheYear),
-                                   std::move(daysOfTheYear), std::move(setPositions), end);
+    return vantrel::RecurrenceRule{.frequency = frequency,
+                                   .interval = interval,
+                                   .firstWeekday = firstWeekday,
+                                   .daysOfTheWeek = std::move(daysOfTheWeek),
+                                   .daysOfTheMonth = std::move(daysOfTheMonth),
+                                   .monthsOfTheYear = std::move(monthsOfTheYear),
+                                   .weeksOfTheYear = std::move(weeksOfTheYear),
+                                   .daysOfTheYear = std::move(daysOfTheYear),
+                                   .setPositions = std::move(setPositions),
+                                   .end = end};
 }
 
 void adl_serializer<vantrel::RecurrenceRule>::to_json(json& j, const vantrel::RecurrenceRule& rule)

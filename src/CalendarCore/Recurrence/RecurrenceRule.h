@@ -84,22 +84,15 @@ struct RecurrenceRule {
         DayDate until_;
     };
 
-    // Every field, in declaration order; there are no defaults.
-    RecurrenceRule(Frequency frequency, std::int64_t interval, Weekday firstWeekday,
-                   std::vector<WeekdayOccurrence> daysOfTheWeek, std::vector<std::int64_t> daysOfTheMonth,
-                   std::vector<std::int64_t> monthsOfTheYear, std::vector<std::int64_t> weeksOfTheYear,
-                   std::vector<std::int64_t> daysOfTheYear, std::vector<std::int64_t> setPositions, End end)
-        : frequency(frequency), interval(interval), firstWeekday(firstWeekday), daysOfTheWeek(std::move(daysOfTheWeek)),
-          daysOfTheMonth(std::move(daysOfTheMonth)), monthsOfTheYear(std::move(monthsOfTheYear)),
-          weeksOfTheYear(std::move(weeksOfTheYear)), daysOfTheYear(std::move(daysOfTheYear)),
-          setPositions(std::move(setPositions)), end(end)
-    {}
-
-    Frequency frequency;
+    // Built by naming the fields that differ from the defaults (a plain rule
+    // repeating every day for ever, weeks starting on Monday as in iCalendar):
+    //   RecurrenceRule{.frequency = Frequency::weekly, .interval = 2,
+    //                  .daysOfTheWeek = {{Weekday::monday, 0}}, .end = End::count(5)}
+    Frequency frequency = Frequency::daily;
     // Every n-th period (1 = every period).
-    std::int64_t interval;
+    std::int64_t interval = 1;
     // Where weeks start, for weekly periods and for week numbers.
-    Weekday firstWeekday;
+    Weekday firstWeekday = Weekday::monday;
     std::vector<WeekdayOccurrence> daysOfTheWeek;
     // 1...31, or -1...-31 counted back from the month's last day.
     std::vector<std::int64_t> daysOfTheMonth;
@@ -111,7 +104,7 @@ struct RecurrenceRule {
     std::vector<std::int64_t> daysOfTheYear;
     // Positions among the days one period yields; 1...366 or -1...-366.
     std::vector<std::int64_t> setPositions;
-    End end;
+    End end = End::never();
 
     // `interval` when above 1, else 1: what expansion always uses.
     constexpr std::int64_t effectiveInterval() const noexcept { return interval > 1 ? interval : 1; }

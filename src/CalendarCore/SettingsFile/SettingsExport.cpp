@@ -1,5 +1,7 @@
 #include "CalendarCore/SettingsFile/SettingsExport.h"
 
+#include "CalendarCore/Support/JsonSupport.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -805,17 +807,8 @@ SettingsExport::EncodeResult SettingsExport::encode() const
 
 SettingsExport::DecodeResult SettingsExport::decode(std::string_view data)
 {
-    bool tooDeep = false;
-    const json::parser_callback_t limitDepth = [&tooDeep](int depth, json::parse_event_t event, json&) {
-        if ((event == json::parse_event_t::object_start || event == json::parse_event_t::array_start) &&
-            depth >= maximumNestingDepth) {
-            tooDeep = true;
-            return false;
-        }
-        return true;
-    };
-    json doc = json::parse(data.begin(), data.end(), limitDepth, /*allow_exceptions=*/false);
-    if (tooDeep || doc.is_discarded() || !doc.is_object())
+    json doc = json_support::parseNestingAtMost(data, maximumNestingDepth);
+    if (doc.is_discarded() || !doc.is_object())
         return Error::notASettingsFile();
 
     auto format = doc.find("format");

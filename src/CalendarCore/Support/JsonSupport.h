@@ -9,6 +9,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -65,6 +66,29 @@ std::optional<std::string> findString(const Json& object, const char* key)
     if (it == object.end() || !it->is_string())
         return std::nullopt;
     return it->template get<std::string>();
+}
+
+// Parses the text as one JSON document whose arrays and objects nest at most
+// `maximumDepth` levels (the outermost container is level 1). A deeper or
+// invalid text gives a discarded value (is_discarded()); deeper levels are
+// never built, so no later step recurses over them.
+inline nlohmann::json parseNestingAtMost(std::string_view text, int maximumDepth)
+{
+    bool tooDeep = false;
+    const nlohmann::json::parser_callback_t limitDepth =
+        [&tooDeep, maximumDepth](int depth, nlohmann::json::parse_event_t event, nlohmann::json&) {
+            if ((event == nlohmann::json::parse_event_t::object_start ||
+                 event == nlohmann::json::parse_event_t::array_start) &&
+                depth >= maximumDepth) {
+                tooDeep = true;
+                return false;
+            }
+            return true;
+        };
+    nlohmann::json doc = nlohmann::json::parse(text.begin(), text.end(), limitDepth, /*allow_exceptions=*/false);
+    if (tooDeep)
+        return nlohmann::json(nlohmann::json::value_t::discarded);
+    return doc;
 }
 
 } // namespace vantrel::json_support

@@ -11,8 +11,8 @@ namespace {
 
 bool isAscii(std::string_view text)
 {
-    for (unsigned char c : text)
-        if (c >= 0x80)
+    for (const char c : text)
+        if (static_cast<unsigned char>(c) >= 0x80)
             return false;
     return true;
 }

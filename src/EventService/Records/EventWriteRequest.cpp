@@ -1,6 +1,7 @@
 #include "EventService/Records/EventWriteRequest.h"
 
 #include "CalendarCore/Support/ModelHash.h"
+#include "CalendarCore/Time/DayDate.h"
 #include "CalendarCore/Time/PlatformTimeZone.h"
 #include "CalendarCore/Time/UnicodeSpaces.h"
 #include "EventService/Service/EventServiceError.h"
@@ -33,6 +34,33 @@ std::string trimmedTitle(std::string_view title)
     if (begin < 0)
         return {};
     return std::string(title.substr(static_cast<std::size_t>(begin), static_cast<std::size_t>(end - begin)));
+}
+
+std::optional<EventWriteRequest> EventWriteRequest::fromDraft(const EventDraft& draft,
+                                                              const std::optional<std::string>& defaultCalendarID,
+                                                              const PlatformCalendar& calendar)
+{
+    const std::optional<std::string>& target = draft.calendarIdentifier ? draft.calendarIdentifier : defaultCalendarID;
+    if (!target) {
+        return std::nullopt;
+    }
+    EventWriteRequest request;
+    request.title = draft.title;
+    request.calendarIdentifier = *target;
+    request.start = draft.start;
+    request.end = draft.end;
+    if (draft.isAllDay && draft.start < draft.end &&
+        DayDate::containing(draft.end, calendar).startOfDay(calendar) == draft.end) {
+        request.end = addingSeconds(draft.end, -1.0);
+    }
+    request.isAllDay = draft.isAllDay;
+    request.timeZoneIdentifier = draft.timeZoneIdentifier;
+    request.recurrence = draft.recurrence;
+    request.alertOffset = draft.alertOffset;
+    request.location = draft.location;
+    request.url = draft.url;
+    request.notes = draft.notes;
+    return request;
 }
 
 void EventWriteRequest::validate() const

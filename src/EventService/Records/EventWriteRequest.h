@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CalendarCore/Drafts/EventDraft.h"
 #include "CalendarCore/Recurrence/RecurrenceRule.h"
 #include "CalendarCore/Time/Instant.h"
 #include "EventService/Records/EventRecord.h"
@@ -30,6 +31,17 @@ struct EventWriteRequest {
     std::optional<std::string> location;
     std::optional<std::string> url;
     std::optional<std::string> notes;
+
+    // The request that saves a composer or quick-entry draft: into the
+    // draft's calendar, else into `defaultCalendarID`; none when neither
+    // names one (no calendar can take the event). Every field is copied one
+    // to one, untrimmed and unvalidated (validate() is the service's), except
+    // the end of an all-day draft that lies exactly on a start of day in
+    // `calendar` after the start: it moves one second back, into the last
+    // day.
+    static std::optional<EventWriteRequest> fromDraft(const EventDraft& draft,
+                                                      const std::optional<std::string>& defaultCalendarID,
+                                                      const PlatformCalendar& calendar);
 
     // Throws EventServiceError::invalidRequest with the first failing
     // check's message.

@@ -18,9 +18,12 @@ namespace vantrel {
 // Text form: the identifier, then for an occurrence "@" and the occurrence
 // date in whole seconds since 1970 (rounded half away from zero). Inside the
 // identifier "%" is written as "%25" and "@" as "%40", so the only raw "@" is
-// the separator and every key whose occurrence date is a whole second comes
-// back unchanged from its text, whatever its identifier holds. Parsing reads
-// the number after the last "@" and decodes those two escapes.
+// the separator. Parsing reads the number after the last "@" that is not the
+// first character, and decodes those two escapes. So every key with a
+// non-empty identifier and an occurrence date in whole seconds, and every key
+// without an occurrence date, comes back unchanged from its text whatever its
+// identifier holds. A key with an empty identifier and a date does not: its
+// text ("@600") starts with the separator and parses as an identifier alone.
 struct ItemKey {
     std::string identifier;
     std::optional<Instant> occurrenceDate;

@@ -19,6 +19,20 @@ void ReminderWriteRequest::validate() const
         throw EventServiceError::invalidRequest("The repeat rule is not valid.");
 }
 
+ReminderWriteRequest ReminderWriteRequest::fromDraft(const ReminderDraft& draft, std::string listIdentifier)
+{
+    const ReminderDraft normalised = draft.normalised();
+    ReminderWriteRequest request;
+    request.title = normalised.title;
+    request.calendarIdentifier = std::move(listIdentifier);
+    request.dueDay = normalised.dueDay;
+    if (normalised.dueTime) {
+        request.dueTime = DueTime{normalised.dueTime->hour, normalised.dueTime->minute};
+    }
+    request.notes = normalised.notes;
+    return request;
+}
+
 ReminderRecord ReminderWriteRequest::makeRecord(const PlatformCalendar& calendar) const
 {
     ReminderRecord record;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CalendarCore/Drafts/ReminderDraft.h"
 #include "CalendarCore/Recurrence/RecurrenceRule.h"
 #include "CalendarCore/Time/DayDate.h"
 #include "EventService/Records/ReminderRecord.h"
@@ -39,6 +40,12 @@ struct ReminderWriteRequest {
     std::optional<std::string> notes;
     std::optional<std::string> url;
     std::int64_t priority = 0;
+
+    // The request that saves a composer or quick-entry reminder draft into
+    // the list the caller chose: the normalised draft's title, notes, due day
+    // and time of day (none without a day); no repeat rule, alert or link,
+    // priority 0.
+    static ReminderWriteRequest fromDraft(const ReminderDraft& draft, std::string listIdentifier);
 
     // Throws EventServiceError::invalidRequest with the first failing
     // check's message.

@@ -32,7 +32,8 @@ struct UndoAction {
     };
 
     // Called exactly once with the inverse action or the error. The event
-    // service calls it on its own executor; callers move to theirs from it.
+    // service calls it on the executor its completions are delivered on (the
+    // main executor in the application), else on its own executor.
     using Completion = std::function<void(UndoOutcome)>;
     // Starts the revert; may be called from any thread.
     using Revert = std::function<void(Completion)>;

@@ -61,8 +61,10 @@ RecurrenceRule weeklyOn(std::vector<Weekday> weekdays, RecurrenceRule::End end)
     days.reserve(weekdays.size());
     for (Weekday w : weekdays)
         days.emplace_back(w, 0);
-    return RecurrenceRule(RecurrenceRule::Frequency::weekly, 1, Weekday::monday, std::move(days), {}, {}, {}, {}, {},
-                          end);
+    return RecurrenceRule{.frequency = RecurrenceRule::Frequency::weekly,
+                          .firstWeekday = Weekday::monday,
+                          .daysOfTheWeek = std::move(days),
+                          .end = end};
 }
 
 // Builds the records relative to one day and one minute.

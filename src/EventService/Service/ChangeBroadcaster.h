@@ -1,10 +1,9 @@
 #pragma once
 
+#include "Platform/Signal.h"
+
 #include <cstddef>
 #include <functional>
-#include <memory>
-#include <mutex>
-#include <vector>
 
 namespace vantrel {
 
@@ -14,58 +13,29 @@ namespace vantrel {
 // two calls at once. Thread-safe.
 class ChangeBroadcaster {
 public:
-    class Subscription;
-
-    ChangeBroadcaster();
-    ~ChangeBroadcaster();
-    ChangeBroadcaster(const ChangeBroadcaster&) = delete;
-    ChangeBroadcaster& operator=(const ChangeBroadcaster&) = delete;
-
-    // Registers the callback until the returned subscription is dropped.
-    [[nodiscard]] Subscription subscribe(std::function<void()> onChange);
-
-    // Calls every current subscriber once.
-    void notify();
-
-    std::size_t subscriberCount() const;
-
     // Ending a subscription (destruction or reset()) removes it; once that
     // returns, its callback is not running on another thread and is never
     // called again. It may be ended from inside its own callback. The
     // subscription may outlive the broadcaster.
-    class Subscription {
-    public:
-        Subscription() = default;
-        ~Subscription() { reset(); }
-        Subscription(Subscription&& other) noexcept = default;
-        Subscription& operator=(Subscription&& other) noexcept
-        {
-            if (this != &other) {
-                reset();
-                entry_ = std::move(other.entry_);
-                owner_ = std::move(other.owner_);
-            }
-            return *this;
-        }
-        Subscription(const Subscription&) = delete;
-        Subscription& operator=(const Subscription&) = delete;
+    using Subscription = Connection;
 
-        void reset();
-        bool isActive() const { return entry_ != nullptr; }
+    ChangeBroadcaster() = default;
+    ChangeBroadcaster(const ChangeBroadcaster&) = delete;
+    ChangeBroadcaster& operator=(const ChangeBroadcaster&) = delete;
 
-    private:
-        friend class ChangeBroadcaster;
-        struct Entry;
-        struct Shared;
-        Subscription(std::shared_ptr<Entry> entry, std::weak_ptr<Shared> owner)
-            : entry_(std::move(entry)), owner_(std::move(owner))
-        {}
-        std::shared_ptr<Entry> entry_;
-        std::weak_ptr<Shared> owner_;
-    };
+    // Registers the callback until the returned subscription is dropped.
+    [[nodiscard]] Subscription subscribe(std::function<void()> onChange)
+    {
+        return changed_.connect(std::move(onChange));
+    }
+
+    // Calls every current subscriber once.
+    void notify() { changed_.emit(); }
+
+    std::size_t subscriberCount() const { return changed_.connectionCount(); }
 
 private:
-    std::shared_ptr<Subscription::Shared> shared_;
+    Signal<> changed_;
 };
 
 } // namespace vantrel

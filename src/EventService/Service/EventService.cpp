@@ -17,23 +17,6 @@
 namespace vantrel {
 
 // ---------------------------------------------------------------------------
-// Subscriptions
-
-void EventService::Subscription::reset()
-{
-    auto shared = shared_.lock();
-    shared_.reset();
-    if (!shared) {
-        return;
-    }
-    std::lock_guard lock(shared->mutex);
-    if (auto found = shared->subscribers.find(id_); found != shared->subscribers.end()) {
-        found->second->active = false;
-        shared->subscribers.erase(found);
-    }
-}
-
-// ---------------------------------------------------------------------------
 // The facade: every call hops onto the service's executor.
 
 struct EventService::Sources {
@@ -43,8 +26,9 @@ struct EventService::Sources {
 };
 
 EventService::EventService(Configuration configuration)
-    : executor_(configuration.executor), shared_(std::make_shared<Shared>()), settings_(configuration.settings),
-      systemEvents_(configuration.systemEvents), sources_(std::make_unique<Sources>())
+    : executor_(configuration.executor), deliverOn_(configuration.deliverOn), shared_(std::make_shared<Shared>()),
+      settings_(configuration.settings), systemEvents_(configuration.systemEvents),
+      sources_(std::make_unique<Sources>())
 {
     if (!configuration.store) {
         throw std::invalid_argument("EventService needs a calendar store");
@@ -66,13 +50,7 @@ EventService::~EventService()
     // A task running right now keeps the state alive until it returns; the
     // executor's shutdown below waits for it.
     core_.reset();
-    {
-        std::lock_guard lock(shared_->mutex);
-        for (auto& [id, entry] : shared_->subscribers) {
-            entry->active = false;
-        }
-        shared_->subscribers.clear();
-    }
+    shared_->published.disconnectAll();
     executor_.reset();
 }
 
@@ -149,20 +127,15 @@ std::int64_t EventService::refetchCount() const
 
 EventService::Subscription EventService::subscribe(Executor& deliverOn, SnapshotHandler handler)
 {
-    auto entry = std::make_shared<Shared::Subscriber>();
-    entry->executor = &deliverOn;
-    entry->handler = std::move(handler);
-    Subscription subscription;
+    // Under the lock that publish() holds, so the current snapshot goes out
+    // before any later one.
     std::lock_guard lock(shared_->mutex);
-    subscription.id_ = shared_->nextSubscriberID++;
-    subscription.shared_ = shared_;
-    shared_->subscribers.emplace(subscription.id_, entry);
-    Shared::deliver(entry, shared_->current);
-    return subscription;
+    return shared_->published.connectWithCurrent(deliverOn, std::move(handler), shared_->current);
 }
 
 void EventService::snapshot(DayRange range, SnapshotHandler done)
 {
+    done = Shared::onCaller(deliverOn_, std::move(done));
     onCore(*executor_, core_, [range, done = std::move(done)](Core& core) {
         auto result = core.snapshotFor(range);
         if (done) {
@@ -173,6 +146,7 @@ void EventService::snapshot(DayRange range, SnapshotHandler done)
 
 void EventService::refetch(std::function<void()> done)
 {
+    done = Shared::onCaller(deliverOn_, std::move(done));
     onCore(*executor_, core_, [done = std::move(done)](Core& core) {
         core.runRefetch();
         if (done) {
@@ -183,6 +157,7 @@ void EventService::refetch(std::function<void()> done)
 
 void EventService::authorization(Completion<EventSnapshot::Authorization> done)
 {
+    done = Shared::onCaller(deliverOn_, std::move(done));
     onCore(*executor_, core_, [done = std::move(done)](Core& core) {
         auto value = core.authorization();
         if (done) {
@@ -193,6 +168,7 @@ void EventService::authorization(Completion<EventSnapshot::Authorization> done)
 
 void EventService::requestEventsAccess(Completion<bool> done)
 {
+    done = Shared::onCaller(deliverOn_, std::move(done));
     onCore(*executor_, core_, [done = std::move(done)](Core& core) {
         const bool granted = core.requestAccess(EventEntity::event);
         if (done) {
@@ -203,6 +179,7 @@ void EventService::requestEventsAccess(Completion<bool> done)
 
 void EventService::requestRemindersAccess(Completion<bool> done)
 {
+    done = Shared::onCaller(deliverOn_, std::move(done));
     onCore(*executor_, core_, [done = std::move(done)](Core& core) {
         const bool granted = core.requestAccess(EventEntity::reminder);
         if (done) {
@@ -229,12 +206,14 @@ void optionSetter(Executor& executor, const std::weak_ptr<EventService::Core>& c
 
 void EventService::setSelectedCalendarIDs(std::set<std::string> identifiers, std::function<void()> done)
 {
+    done = Shared::onCaller(deliverOn_, std::move(done));
     optionSetter(
         *executor_, core_, [ids = std::move(identifiers)](Core& c) { c.setSelectedCalendarIDs(ids); }, std::move(done));
 }
 
 void EventService::setSelectedReminderListIDs(std::set<std::string> identifiers, std::function<void()> done)
 {
+    done = Shared::onCaller(deliverOn_, std::move(done));
     optionSetter(
         *executor_, core_, [ids = std::move(identifiers)](Core& c) { c.setSelectedReminderListIDs(ids); },
         std::move(done));
@@ -242,6 +221,7 @@ void EventService::setSelectedReminderListIDs(std::set<std::string> identifiers,
 
 void EventService::setShowsReminders(bool shows, Completion<bool> done)
 {
+    done = Shared::onCaller(deliverOn_, std::move(done));
     onCore(*executor_, core_, [shows, done = std::move(done)](Core& core) {
         const bool answer = core.setShowsReminders(shows);
         if (done) {
@@ -252,30 +232,35 @@ void EventService::setShowsReminders(bool shows, Completion<bool> done)
 
 void EventService::setShowsCompletedReminders(bool shows, std::function<void()> done)
 {
+    done = Shared::onCaller(deliverOn_, std::move(done));
     optionSetter(
         *executor_, core_, [shows](Core& c) { c.setShowsCompletedReminders(shows); }, std::move(done));
 }
 
 void EventService::setShowsOverdue(bool shows, std::function<void()> done)
 {
+    done = Shared::onCaller(deliverOn_, std::move(done));
     optionSetter(
         *executor_, core_, [shows](Core& c) { c.setShowsOverdue(shows); }, std::move(done));
 }
 
 void EventService::setShowsDeclined(bool shows, std::function<void()> done)
 {
+    done = Shared::onCaller(deliverOn_, std::move(done));
     optionSetter(
         *executor_, core_, [shows](Core& c) { c.setShowsDeclined(shows); }, std::move(done));
 }
 
 void EventService::setMergesDuplicates(bool merges, std::function<void()> done)
 {
+    done = Shared::onCaller(deliverOn_, std::move(done));
     optionSetter(
         *executor_, core_, [merges](Core& c) { c.setMergesDuplicates(merges); }, std::move(done));
 }
 
 void EventService::setDefaultCalendarID(std::optional<std::string> identifier, std::function<void()> done)
 {
+    done = Shared::onCaller(deliverOn_, std::move(done));
     optionSetter(
         *executor_, core_, [identifier = std::move(identifier)](Core& c) { c.setDefaultCalendarID(identifier); },
         std::move(done));
@@ -283,6 +268,7 @@ void EventService::setDefaultCalendarID(std::optional<std::string> identifier, s
 
 void EventService::event(ItemKey key, Completion<std::optional<EventRecord>> done)
 {
+    done = Shared::onCaller(deliverOn_, std::move(done));
     onCore(*executor_, core_, [key = std::move(key), done = std::move(done)](Core& core) {
         auto record = core.event(key);
         if (done) {
@@ -315,12 +301,14 @@ void write(Executor& executor, const std::weak_ptr<EventService::Core>& core, Bo
 
 void EventService::create(EventWriteRequest request, WriteCompletion done)
 {
+    done = Shared::onCaller(deliverOn_, std::move(done));
     write<ServiceResult<WriteResult>>(
         *executor_, core_, [request = std::move(request)](Core& c) { return c.create(request); }, std::move(done));
 }
 
 void EventService::update(ItemKey key, EventWriteRequest request, EventSpan span, WriteCompletion done)
 {
+    done = Shared::onCaller(deliverOn_, std::move(done));
     write<ServiceResult<WriteResult>>(
         *executor_, core_,
         [key = std::move(key), request = std::move(request), span](Core& c) { return c.update(key, request, span); },
@@ -329,19 +317,33 @@ void EventService::update(ItemKey key, EventWriteRequest request, EventSpan span
 
 void EventService::deleteEvent(ItemKey key, EventSpan span, UndoCompletion done)
 {
+    done = Shared::onCaller(deliverOn_, std::move(done));
     write<UndoOutcome>(
         *executor_, core_, [key = std::move(key), span](Core& c) { return c.deleteEvent(key, span); }, std::move(done));
 }
 
 void EventService::createReminder(ReminderWriteRequest request, WriteCompletion done)
 {
+    done = Shared::onCaller(deliverOn_, std::move(done));
     write<ServiceResult<WriteResult>>(
         *executor_, core_, [request = std::move(request)](Core& c) { return c.createReminder(request); },
         std::move(done));
 }
 
+void EventService::updateReminder(std::string identifier, ReminderWriteRequest request, WriteCompletion done)
+{
+    done = Shared::onCaller(deliverOn_, std::move(done));
+    write<ServiceResult<WriteResult>>(
+        *executor_, core_,
+        [identifier = std::move(identifier), request = std::move(request)](Core& c) {
+            return c.updateReminder(identifier, request);
+        },
+        std::move(done));
+}
+
 void EventService::deleteReminder(std::string identifier, UndoCompletion done)
 {
+    done = Shared::onCaller(deliverOn_, std::move(done));
     write<UndoOutcome>(
         *executor_, core_, [identifier = std::move(identifier)](Core& c) { return c.deleteReminder(identifier); },
         std::move(done));
@@ -349,6 +351,7 @@ void EventService::deleteReminder(std::string identifier, UndoCompletion done)
 
 void EventService::setReminderCompleted(std::string identifier, bool completed, UndoCompletion done)
 {
+    done = Shared::onCaller(deliverOn_, std::move(done));
     write<UndoOutcome>(
         *executor_, core_,
         [identifier = std::move(identifier), completed](Core& c) {
@@ -359,6 +362,7 @@ void EventService::setReminderCompleted(std::string identifier, bool completed, 
 
 void EventService::dump(std::int64_t days, std::string localeId, Completion<std::string> done)
 {
+    done = Shared::onCaller(deliverOn_, std::move(done));
     onCore(*executor_, core_, [days, localeId = std::move(localeId), done = std::move(done)](Core& core) {
         auto report = core.dump(days, localeId);
         if (done) {

@@ -14,6 +14,7 @@
 #include "EventService/Store/EventStoreProtocol.h"
 #include "Platform/Executor.h"
 #include "Platform/ServiceClock.h"
+#include "Platform/Signal.h"
 
 #include <cstdint>
 #include <functional>
@@ -48,16 +49,30 @@ private:
 // All of the service's state lives on one serial executor (its own thread,
 // or an injected executor in tests). Every operation below may be called
 // from any thread: it is posted to that executor and runs there to its end,
-// store calls included, so fetches never overlap. Completions are called on
-// the service's executor, exactly once; hop to your own queue from there.
+// store calls included, so fetches never overlap.
+//
+// Completions (the `done` arguments, and the completions of the reverts of
+// the undo actions the service hands out) are called exactly once, on
+// Configuration::deliverOn: the application passes its main executor, so no
+// interface code ever runs on the service's thread. Without a deliverOn they
+// are called on the service's executor (tests that drive one executor).
 //
 // Snapshots are immutable values shared with every subscriber: each
-// publication is posted to each subscriber's executor, before the completion
-// of the operation that caused it is called.
+// publication is posted to each subscriber's executor before the completion
+// of the operation that caused it is posted, so on one executor the
+// subscriber receives the snapshot first.
 //
-// Destroying the service stops its observers and timers, and joins its own
-// thread when it has one. Pending completions of operations that never ran
-// are dropped.
+// The shown range: the service keeps one range of days, the one the panel
+// shows (set by snapshot(range), which only the panel's model calls). Every
+// snapshot also holds yesterday, today and tomorrow whatever the shown range
+// is, which is what the menu-bar item reads (EventSnapshotModel's
+// nextEventItems); so the menu-bar item never asks for a range and never
+// moves the panel's. dump() reads its own days without touching the shown
+// range and publishes nothing.
+//
+// Destroying the service stops its observers and timers, ends every
+// subscription, and joins its own thread when it has one. Pending
+// completions of operations that never ran are dropped.
 class EventService {
 public:
     using SnapshotPtr = std::shared_ptr<const EventSnapshot>;
@@ -85,32 +100,17 @@ public:
         // Day, clock, time-zone and wake changes; none: not followed.
         // Must outlive the service.
         SystemEventSource* systemEvents = nullptr;
+        // Where completions are called: the caller's executor (the main
+        // executor in the application, a ManualExecutor in tests). Must
+        // outlive the service and the undo actions it hands out. None: the
+        // service's own executor.
+        Executor* deliverOn = nullptr;
     };
 
-    // Ends delivery of snapshots to one subscriber. Reset it on the
-    // subscriber's executor: from then on its handler is not called again.
-    class Subscription {
-    public:
-        Subscription() = default;
-        ~Subscription() { reset(); }
-        Subscription(Subscription&&) noexcept = default;
-        Subscription& operator=(Subscription&& other) noexcept
-        {
-            if (this != &other) {
-                reset();
-                shared_ = std::move(other.shared_);
-                id_ = other.id_;
-            }
-            return *this;
-        }
-        void reset();
-        explicit operator bool() const { return !shared_.expired(); }
-
-    private:
-        friend class EventService;
-        std::weak_ptr<Shared> shared_;
-        std::uint64_t id_ = 0;
-    };
+    // Ends delivery of snapshots to one subscriber. Once reset() (or its
+    // destructor) returns, on any thread, the handler is not running and is
+    // never called again. It may outlive the service.
+    using Subscription = Connection;
 
     explicit EventService(Configuration configuration);
     ~EventService();
@@ -134,10 +134,12 @@ public:
 
     // Posts the current snapshot to `deliverOn` at once, then every later
     // one, in generation order. `deliverOn` must outlive the subscription.
+    // The application subscribes once, through EventSnapshotModel.
     [[nodiscard]] Subscription subscribe(Executor& deliverOn, SnapshotHandler handler);
 
     // Makes the range the shown one, fetches what it lacks, publishes, and
-    // completes with the published snapshot.
+    // completes with the published snapshot. The panel's model is the one
+    // caller in the application (see "The shown range" above).
     void snapshot(DayRange range, SnapshotHandler done = {});
     // Forgets everything fetched, fetches again and publishes.
     void refetch(std::function<void()> done = {});
@@ -167,18 +169,27 @@ public:
     void update(ItemKey key, EventWriteRequest request, EventSpan span, WriteCompletion done);
     void deleteEvent(ItemKey key, EventSpan span, UndoCompletion done);
     void createReminder(ReminderWriteRequest request, WriteCompletion done);
+    // Writes the request into the stored reminder (its completion, identity
+    // and modification date stay) in the service's calendar; the request's
+    // list may differ from the stored one (both must be writable). Fails with
+    // itemNotFound when the reminder is gone. The undo (kind editReminder)
+    // restores the fields the request replaced, unless the reminder changed
+    // since (stale).
+    void updateReminder(std::string identifier, ReminderWriteRequest request, WriteCompletion done);
     void deleteReminder(std::string identifier, UndoCompletion done);
     void setReminderCompleted(std::string identifier, bool completed, UndoCompletion done);
 
     // The --dump-events report (lines joined by "\n", no final line break)
     // for `days` days from today (below 2: today only), formatted for the
-    // locale. Never asks for access.
+    // locale. Never asks for access. Leaves the shown range alone and
+    // publishes nothing.
     void dump(std::int64_t days, std::string localeId, Completion<std::string> done);
 
     struct Core;
 
 private:
     std::shared_ptr<Executor> executor_;
+    Executor* deliverOn_;
     std::shared_ptr<Shared> shared_;
     std::shared_ptr<Core> core_;
     SettingsStore* settings_;

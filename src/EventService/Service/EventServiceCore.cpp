@@ -59,7 +59,8 @@ EventService::Core::Core(Configuration configuration, Executor& executor_, std::
                          std::shared_ptr<Shared> shared_)
     : store(std::move(configuration.store)), settings(configuration.settings), clock(std::move(configuration.clock)),
       makeCalendar(std::move(configuration.makeCalendar)), executor(executor_),
-      executorHandle(std::move(executorHandle_)), shared(std::move(shared_)), calendar(makeCalendar())
+      executorHandle(std::move(executorHandle_)), deliverOn(configuration.deliverOn), shared(std::move(shared_)),
+      calendar(makeCalendar())
 {
     if (settings) {
         options = EventServiceOptions::load(*settings);
@@ -109,11 +110,16 @@ void EventService::Core::runRefetch()
 
 void EventService::Core::ensureFetched()
 {
+    ensureFetched(viewRange);
+}
+
+void EventService::Core::ensureFetched(const std::optional<DayRange>& shown)
+{
     reloadCalendars();
     const DayDate today = todayAt(clock.now());
     std::vector<DayRange> ranges;
-    if (viewRange) {
-        ranges.push_back(*viewRange);
+    if (shown) {
+        ranges.push_back(*shown);
     }
     ranges.push_back(DayRange::spanning(today.addingDays(-1), today.addingDays(1)));
     const AccessState events = store->authorizationStatus(EventEntity::event);
@@ -270,11 +276,26 @@ void EventService::Core::fetchRemindersIfNeeded()
 void EventService::Core::publish()
 {
     const Instant now = clock.now();
+    std::optional<Instant> lingerExpiry;
+    ++generation;
+    current = assemble(generation, viewRange, now, lingerExpiry);
+    {
+        std::lock_guard lock(shared->mutex);
+        shared->current = current;
+        shared->published.emit(current);
+    }
+    scheduleLingerExpiry(lingerExpiry, now);
+}
+
+EventService::SnapshotPtr EventService::Core::assemble(std::int64_t generationNumber,
+                                                       const std::optional<DayRange>& range, Instant now,
+                                                       std::optional<Instant>& lingerExpiry)
+{
     const DayDate today = todayAt(now);
     DayRange reminderRange = DayRange::spanning(today.addingDays(-1), today.addingDays(1));
-    if (viewRange) {
-        reminderRange = DayRange::spanning(std::min(reminderRange.lower, viewRange->lower),
-                                           std::max(reminderRange.upper, viewRange->upper));
+    if (range) {
+        reminderRange = DayRange::spanning(std::min(reminderRange.lower, range->lower),
+                                           std::max(reminderRange.upper, range->upper));
     }
     std::vector<DayItem> items;
     std::size_t eventItemCount = 0;
@@ -285,17 +306,17 @@ void EventService::Core::publish()
     for (const auto& [day, dayItems] : eventItems) {
         items.insert(items.end(), dayItems.begin(), dayItems.end());
     }
-    std::optional<Instant> lingerExpiry;
+    lingerExpiry.reset();
     const AccessState eventsAccess = store->authorizationStatus(EventEntity::event);
     const AccessState remindersAccess = store->authorizationStatus(EventEntity::reminder);
     const bool remindersShown = options.showsReminders && remindersAccess == AccessState::fullAccess;
     if (remindersShown) {
         const ReminderItems& projected = projectedReminders(reminderRange);
-        const auto add = [&](const std::vector<DayItem>& reminderItems) {
-            items.insert(items.end(), reminderItems.begin(), reminderItems.end());
+        const auto add = [&](const std::vector<DayItem>& dayItems) {
+            items.insert(items.end(), dayItems.begin(), dayItems.end());
         };
-        for (const auto& reminderItems : projected.incomplete) {
-            add(reminderItems);
+        for (const auto& dayItems : projected.incomplete) {
+            add(dayItems);
         }
         for (std::size_t i = 0; i < completedReminders.size(); ++i) {
             const ReminderRecord& reminder = completedReminders[i];
@@ -308,7 +329,6 @@ void EventService::Core::publish()
             }
         }
     }
-    ++generation;
     EventSnapshot::IDSet selectedCalendars;
     if (options.selectedCalendarIDs) {
         selectedCalendars.insert(options.selectedCalendarIDs->begin(), options.selectedCalendarIDs->end());
@@ -319,21 +339,13 @@ void EventService::Core::publish()
             }
         }
     }
-    current = std::make_shared<const EventSnapshot>(EventSnapshot::assemble(
-        generation, viewRange.value_or(DayRange::single(today)), today, std::move(items), calendars,
+    return std::make_shared<const EventSnapshot>(EventSnapshot::assemble(
+        generationNumber, range.value_or(DayRange::single(today)), today, std::move(items), calendars,
         std::move(selectedCalendars), effectiveSelectedReminderListIDs(),
         EventSnapshot::Authorization{eventsAccess, remindersAccess},
         EventSnapshot::ReminderFlags{remindersShown, options.showsCompletedReminders, options.showsOverdue},
         options.showsDeclined, resolvedDefaultCalendarID(), resolvedDefaultReminderListID(),
         options.mergesDuplicates ? std::optional<PlatformCalendar>(calendar) : std::nullopt));
-    {
-        std::lock_guard lock(shared->mutex);
-        shared->current = current;
-        for (const auto& [id, subscriber] : shared->subscribers) {
-            Shared::deliver(subscriber, current);
-        }
-    }
-    scheduleLingerExpiry(lingerExpiry, now);
 }
 
 const EventService::Core::ReminderItems& EventService::Core::projectedReminders(const DayRange& range)
@@ -661,10 +673,13 @@ std::string EventService::Core::dump(std::int64_t days, const std::string& local
     }
     const DayDate today = todayAt(clock.now());
     const DayDate last = days >= 2 ? DayDate::fromJulianDay(saturatingAdd(today.julianDay(), days - 1)) : today;
-    viewRange = DayRange::spanning(today, last);
-    ensureFetched();
-    publish();
-    return EventDumpReport::make(grants, *current, today, last, calendar, localeId);
+    // The dump's days are fetched and assembled beside the shown range: a
+    // running panel keeps showing what it showed, and nothing is published.
+    const DayRange range = DayRange::spanning(today, last);
+    ensureFetched(range);
+    std::optional<Instant> lingerExpiry;
+    const SnapshotPtr report = assemble(generation, range, clock.now(), lingerExpiry);
+    return EventDumpReport::make(grants, *report, today, last, calendar, localeId);
 }
 
 // ---------------------------------------------------------------------------
@@ -778,15 +793,17 @@ ReminderRecord EventService::Core::readBackReminder(const std::string& identifie
 
 UndoAction::Revert EventService::Core::makeRevert(std::function<UndoAction(Core&)> body) const
 {
-    return [weak = self, handle = executorHandle, body = std::move(body)](UndoAction::Completion done) {
-        auto executor = handle.lock();
-        if (!executor) {
+    return [weak = self, handle = executorHandle, deliverOn = deliverOn,
+            body = std::move(body)](UndoAction::Completion done) {
+        done = Shared::onCaller(deliverOn, std::move(done));
+        auto serviceExecutor = handle.lock();
+        if (!serviceExecutor) {
             if (done) {
                 done(serviceStopped());
             }
             return;
         }
-        executor->post([weak, body, done] {
+        serviceExecutor->post([weak, body, done] {
             auto core = weak.lock();
             if (!core) {
                 if (done) {
@@ -837,6 +854,14 @@ UndoAction EventService::Core::undoForAddReminder(const ReminderRecord& reminder
     return UndoAction{
         UndoAction::Kind::addReminder, UndoAction::makeFeedback("Added", reminder.title, listTitle),
         makeRevert([reminder, listTitle](Core& core) { return core.revertAddReminder(reminder, listTitle); })};
+}
+
+UndoAction EventService::Core::undoForReminderUpdate(const ReminderRecord& from, const ReminderRecord& to,
+                                                     const std::string& listTitle)
+{
+    return UndoAction{
+        UndoAction::Kind::editReminder, UndoAction::makeFeedback("Updated", from.title, listTitle),
+        makeRevert([from, to, listTitle](Core& core) { return core.revertReminderUpdate(from, to, listTitle); })};
 }
 
 UndoAction EventService::Core::undoForDeleteReminder(const ReminderRecord& reminder, const std::string& listTitle)
@@ -930,6 +955,28 @@ WriteResult EventService::Core::createReminder(const ReminderWriteRequest& reque
     return WriteResult{ItemKey(identifier), undoForAddReminder(saved, list.title)};
 }
 
+WriteResult EventService::Core::updateReminder(const std::string& identifier, const ReminderWriteRequest& request)
+{
+    requireAccess(EventEntity::reminder);
+    request.validate();
+    const auto old = store->reminderRecord(identifier);
+    if (!old) {
+        explainMissingReminder(identifier, std::nullopt);
+        throw EventServiceError::itemNotFound(identifier);
+    }
+    const CalendarInfo list = writableReminderList(request.calendarIdentifier);
+    if (request.calendarIdentifier != old->calendarIdentifier) {
+        (void)writableReminderList(old->calendarIdentifier);
+    }
+    ReminderRecord next = *old;
+    request.write(next, calendar);
+    const std::string savedID = storeWrite([&] { return store->saveReminder(next); });
+    refetchAfterWrite();
+    const ReminderRecord written = readBackReminder(savedID, next);
+    Log::debug([&] { return "updated reminder " + identifier + " in " + list.title; });
+    return WriteResult{ItemKey(written.identifier), undoForReminderUpdate(written, *old, list.title)};
+}
+
 UndoAction EventService::Core::deleteReminder(const std::string& identifier)
 {
     requireAccess(EventEntity::reminder);
@@ -1009,11 +1056,11 @@ UndoAction EventService::Core::revertAdd(const EventRecord& record, const std::s
 {
     requireAccess(EventEntity::event);
     const ItemKey key = record.itemKey();
-    const auto current = store->eventRecord(key);
-    if (!current) {
+    const auto stored = store->eventRecord(key);
+    if (!stored) {
         explainMissingEvent(key, record.calendarIdentifier);
     }
-    if (!current || current->fingerprint() != record.fingerprint()) {
+    if (!stored || stored->fingerprint() != record.fingerprint()) {
         throw EventServiceError::stale();
     }
     storeWrite([&] { store->removeEvent(key, record.isRecurring() ? EventSpan::futureEvents : EventSpan::thisEvent); });
@@ -1039,18 +1086,18 @@ UndoAction EventService::Core::revertUpdate(const EventRecord& from, const Event
                                             const std::string& calendarTitle)
 {
     requireAccess(EventEntity::event);
-    const auto current = store->eventRecord(from.itemKey());
-    if (!current) {
+    const auto stored = store->eventRecord(from.itemKey());
+    if (!stored) {
         explainMissingEvent(from.itemKey(), from.calendarIdentifier);
     }
-    if (!current || current->fingerprint() != from.fingerprint()) {
+    if (!stored || stored->fingerprint() != from.fingerprint()) {
         throw EventServiceError::stale();
     }
     (void)writableEventCalendar(to.calendarIdentifier);
     EventRecord restored = to;
-    restored.identifier = current->identifier;
-    restored.occurrenceDate = current->occurrenceDate;
-    restored.isDetached = current->isDetached;
+    restored.identifier = stored->identifier;
+    restored.occurrenceDate = stored->occurrenceDate;
+    restored.isDetached = stored->isDetached;
     const std::string identifier = storeWrite([&] { return store->saveEvent(restored, span); });
     refetchAfterWrite();
     const EventRecord rewritten = readBackEvent(identifier, restored.occurrenceDate.value_or(restored.start), restored);
@@ -1079,16 +1126,39 @@ UndoAction EventService::Core::revertTruncate(const EventRecord& series, const E
 UndoAction EventService::Core::revertAddReminder(const ReminderRecord& reminder, const std::string& listTitle)
 {
     requireAccess(EventEntity::reminder);
-    const auto current = store->reminderRecord(reminder.identifier);
-    if (!current) {
+    const auto stored = store->reminderRecord(reminder.identifier);
+    if (!stored) {
         explainMissingReminder(reminder.identifier, reminder.calendarIdentifier);
     }
-    if (!current || current->fingerprint() != reminder.fingerprint()) {
+    if (!stored || stored->fingerprint() != reminder.fingerprint()) {
         throw EventServiceError::stale();
     }
     storeWrite([&] { store->removeReminder(reminder.identifier); });
     refetchAfterWrite();
     return undoForDeleteReminder(reminder, listTitle);
+}
+
+UndoAction EventService::Core::revertReminderUpdate(const ReminderRecord& from, const ReminderRecord& to,
+                                                    const std::string& listTitle)
+{
+    requireAccess(EventEntity::reminder);
+    const auto stored = store->reminderRecord(from.identifier);
+    if (!stored) {
+        explainMissingReminder(from.identifier, from.calendarIdentifier);
+    }
+    if (!stored || stored->fingerprint() != from.fingerprint()) {
+        throw EventServiceError::stale();
+    }
+    (void)writableReminderList(to.calendarIdentifier);
+    ReminderRecord restored = to;
+    restored.identifier = stored->identifier;
+    restored.isCompleted = stored->isCompleted;
+    restored.completionDate = stored->completionDate;
+    restored.lastModified = stored->lastModified;
+    const std::string identifier = storeWrite([&] { return store->saveReminder(restored); });
+    refetchAfterWrite();
+    const ReminderRecord rewritten = readBackReminder(identifier, restored);
+    return undoForReminderUpdate(rewritten, from, listTitle);
 }
 
 UndoAction EventService::Core::revertDeleteReminder(const ReminderRecord& reminder, const std::string& listTitle)

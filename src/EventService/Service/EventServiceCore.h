@@ -21,27 +21,23 @@ namespace vantrel {
 
 // What the facade reads from other threads, and the subscribers.
 struct EventService::Shared {
-    struct Subscriber {
-        Executor* executor = nullptr;
-        SnapshotHandler handler;
-        std::atomic<bool> active{true};
-    };
-
-    // Posts the snapshot to the subscriber's executor; dropped there when the
-    // subscription ended meanwhile.
-    static void deliver(const std::shared_ptr<Subscriber>& subscriber, const SnapshotPtr& snapshot)
+    // The completion, made to run on `deliverOn` (posted there) when one is
+    // given; unchanged otherwise, and when empty.
+    template <typename... T>
+    static std::function<void(T...)> onCaller(Executor* deliverOn, std::function<void(T...)> done)
     {
-        subscriber->executor->post([subscriber, snapshot] {
-            if (subscriber->active.load() && subscriber->handler) {
-                subscriber->handler(snapshot);
-            }
-        });
+        if (!deliverOn || !done) {
+            return done;
+        }
+        return [deliverOn, done = std::move(done)](T... values) {
+            deliverOn->post([done, ... values = std::move(values)]() mutable { done(std::move(values)...); });
+        };
     }
 
     mutable std::mutex mutex;
+    // Emitted under `mutex`, with `current`.
+    Signal<SnapshotPtr> published;
     SnapshotPtr current;
-    std::map<std::uint64_t, std::shared_ptr<Subscriber>> subscribers;
-    std::uint64_t nextSubscriberID = 1;
     PlatformCalendar calendar = PlatformCalendar::gregorian();
     EventServiceOptions options;
     std::int64_t refetchCount = 0;
@@ -64,6 +60,7 @@ struct EventService::Core {
     std::function<PlatformCalendar()> makeCalendar;
     Executor& executor;
     std::weak_ptr<Executor> executorHandle;
+    Executor* deliverOn;
     std::shared_ptr<Shared> shared;
     MeetingLinkDetector detector;
 
@@ -102,7 +99,10 @@ struct EventService::Core {
 
     // Fetching.
     DayDate todayAt(Instant now) const { return DayDate::containing(now, calendar); }
+    // Fetches what the shown range (or `shown` in its place), and
+    // yesterday to tomorrow, lack.
     void ensureFetched();
+    void ensureFetched(const std::optional<DayRange>& shown);
     void runRefetch();
     void refetchAfterWrite() { runRefetch(); }
     void reloadCalendars();
@@ -112,6 +112,11 @@ struct EventService::Core {
 
     // Publishing.
     void publish();
+    // The snapshot of the caches for `range` (today alone when none); sets
+    // `lingerExpiry` to the earliest time a lingering completed reminder has
+    // to go.
+    SnapshotPtr assemble(std::int64_t generationNumber, const std::optional<DayRange>& range, Instant now,
+                         std::optional<Instant>& lingerExpiry);
     std::optional<std::string> resolvedDefaultCalendarID() const;
     std::optional<std::string> resolvedDefaultReminderListID() const;
     void scheduleLingerExpiry(std::optional<Instant> expiry, Instant now);
@@ -157,6 +162,7 @@ struct EventService::Core {
     WriteResult update(const ItemKey& key, const EventWriteRequest& request, EventSpan span);
     UndoAction deleteEvent(const ItemKey& key, EventSpan span);
     WriteResult createReminder(const ReminderWriteRequest& request);
+    WriteResult updateReminder(const std::string& identifier, const ReminderWriteRequest& request);
     UndoAction deleteReminder(const std::string& identifier);
     UndoAction setReminderCompleted(const std::string& identifier, bool completed);
     std::optional<std::string> completedCopyIdentifier(const ReminderRecord& reminder,
@@ -170,6 +176,7 @@ struct EventService::Core {
     UndoAction revertTruncate(const EventRecord& series, const EventRecord& occurrence,
                               const std::string& calendarTitle);
     UndoAction revertAddReminder(const ReminderRecord& reminder, const std::string& listTitle);
+    UndoAction revertReminderUpdate(const ReminderRecord& from, const ReminderRecord& to, const std::string& listTitle);
     UndoAction revertDeleteReminder(const ReminderRecord& reminder, const std::string& listTitle);
     UndoAction revertCompletion(const ReminderRecord& before, const ReminderRecord& after, bool completed,
                                 const std::optional<std::string>& completedCopyID);
@@ -180,6 +187,8 @@ struct EventService::Core {
     UndoAction undoForUpdate(const EventRecord& from, const EventRecord& to, EventSpan span,
                              const std::string& calendarTitle);
     UndoAction undoForAddReminder(const ReminderRecord& reminder, const std::string& listTitle);
+    UndoAction undoForReminderUpdate(const ReminderRecord& from, const ReminderRecord& to,
+                                     const std::string& listTitle);
     UndoAction undoForDeleteReminder(const ReminderRecord& reminder, const std::string& listTitle);
     // A revert that runs `body` on the service's executor and completes
     // with its action or error.

@@ -60,20 +60,35 @@ EventSnapshotModel::~EventSnapshotModel()
 
 void EventSnapshotModel::receive(const SnapshotPtr& next)
 {
-    // Observers may remove themselves while being told.
-    const auto observers = observers_;
-    for (const auto& [id, observer] : observers) {
-        if (observer) {
-            observer(next);
-        }
-    }
     snapshot_ = next;
+    if (tellPending_) {
+        return;
+    }
+    tellPending_ = true;
+    std::weak_ptr<EventSnapshotModel*> weak = alive_;
+    main_.post([weak] {
+        if (auto alive = weak.lock()) {
+            (*alive)->tellObservers();
+        }
+    });
+}
+
+void EventSnapshotModel::tellObservers()
+{
+    tellPending_ = false;
+    const SnapshotPtr current = snapshot_;
+    changed_.emit(current);
+}
+
+Connection EventSnapshotModel::observe(Observer observer)
+{
+    return changed_.connect(std::move(observer));
 }
 
 std::uint64_t EventSnapshotModel::addObserver(Observer observer)
 {
     const std::uint64_t id = nextObserverID_++;
-    observers_.emplace(id, std::move(observer));
+    observers_.emplace(id, changed_.connect(std::move(observer)));
     return id;
 }
 

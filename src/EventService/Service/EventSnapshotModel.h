@@ -5,6 +5,7 @@
 #include "EventService/Records/UndoAction.h"
 #include "EventService/Service/EventService.h"
 #include "Platform/Executor.h"
+#include "Platform/Signal.h"
 #include "Platform/UndoManager.h"
 
 #include <cstdint>
@@ -40,14 +41,26 @@ private:
 // The main queue's face of the event service: the latest snapshot as a
 // property, requests for other ranges and refetches that return at once,
 // and the registration of the service's undo actions with the undo manager.
-// Everything here runs on the main executor, except the construction and
-// destruction, which happen there too.
+// Everything here, construction and destruction included, runs on the main
+// executor; the service never calls into the model on its own thread.
+//
+// Snapshots: `snapshot()` takes each snapshot the service delivers as soon
+// as it arrives on the main executor (so a completion of the service posted
+// after a publication already finds it here). Observers are told later, in
+// one task posted to the main executor after the first arrival: a burst of
+// snapshots arriving in one turn of the main loop is told once, with the
+// latest, and `snapshot()` already holds that value when they are told.
+//
+// The shown range: the panel calls show() for the days it shows; the
+// menu-bar item only reads nextEventItems(), which every snapshot can answer
+// whatever range is shown. Nothing else calls show().
 class EventSnapshotModel {
 public:
     using SnapshotPtr = EventService::SnapshotPtr;
-    // Called on the main executor before `snapshot()` changes, with the new
-    // value (every received snapshot counts as a change).
-    using Observer = std::function<void(const SnapshotPtr& next)>;
+    // Called on the main executor after `snapshot()` changed, with its new
+    // value (every received snapshot counts as a change; several received
+    // in one turn count as one).
+    using Observer = std::function<void(const SnapshotPtr& current)>;
 
     // Starts with the placeholder for today in `calendar` and subscribes.
     EventSnapshotModel(EventService& service, Executor& main, const PlatformCalendar& calendar, Instant now);
@@ -59,6 +72,11 @@ public:
     const SnapshotPtr& snapshot() const { return snapshot_; }
     EventService& service() const { return service_; }
 
+    // Tells the observer of every change until the connection ends.
+    // Observers may add and remove observers while being told; one removed
+    // meanwhile is not told, one added is told from the next change on.
+    [[nodiscard]] Connection observe(Observer observer);
+    // The same, kept by the model until removeObserver(id).
     std::uint64_t addObserver(Observer observer);
     void removeObserver(std::uint64_t id);
 
@@ -79,12 +97,15 @@ public:
 
 private:
     void receive(const SnapshotPtr& next);
+    void tellObservers();
 
     EventService& service_;
     Executor& main_;
     SnapshotPtr snapshot_;
-    std::map<std::uint64_t, Observer> observers_;
+    Signal<const SnapshotPtr&> changed_;
+    std::map<std::uint64_t, Connection> observers_;
     std::uint64_t nextObserverID_ = 1;
+    bool tellPending_ = false;
     // Lets handlers and deliveries notice that the model is gone.
     std::shared_ptr<EventSnapshotModel*> alive_;
     EventService::Subscription subscription_;

@@ -47,6 +47,7 @@ AppDelegate::AppDelegate(LaunchOptions options, Environment environment)
         configuration.store = environment.makeSystemStore ? environment.makeSystemStore() : makeSystemEventStore();
         configuration.settings = &settings_;
         configuration.systemEvents = &systemEvents_;
+        configuration.deliverOn = &main_;
         events_ = std::make_unique<EventService>(std::move(configuration));
     }
     eventModel_ = std::make_unique<EventSnapshotModel>(*events_, main_, calendar, currentInstant());

@@ -85,7 +85,7 @@ void CalendarAccess::assign(State state)
 {
     state_ = state;
     ++reads_;
-    emit stateChanged(state);
+    Q_EMIT stateChanged(state);
 }
 
 } // namespace vantrel

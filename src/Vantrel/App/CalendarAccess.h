@@ -70,7 +70,7 @@ public:
     // "notAsked", "granted", "denied".
     static std::string_view name(State state);
 
-signals:
+Q_SIGNALS:
     // After each assignment of the state.
     void stateChanged(vantrel::CalendarAccess::State state);
 

@@ -1,5 +1,6 @@
 #include "Vantrel/App/CommandLine.h"
 
+#include "CalendarCore/Support/OneLineText.h"
 #include "Platform/Log.h"
 #include "Vantrel/Settings/AppSettings.h"
 
@@ -68,6 +69,24 @@ void writeAll(CommandLineContext& context, std::string_view text, bool error)
     auto& sink = error ? context.writeErr : context.writeOut;
     if (sink) {
         sink(text);
+    }
+}
+
+// One message line on standard error, whatever outside text it holds.
+void writeErrorLine(CommandLineContext& context, std::string_view line)
+{
+    writeAll(context, oneLineText(line) + "\n", true);
+}
+
+std::vector<std::string> takeProblems(CommandLineContext& context)
+{
+    return context.takeSettingsProblems ? context.takeSettingsProblems() : std::vector<std::string>{};
+}
+
+void writeProblems(CommandLineContext& context)
+{
+    for (const auto& line : takeProblems(context)) {
+        writeErrorLine(context, line);
     }
 }
 
@@ -143,7 +162,7 @@ CommandLineParse CommandLine::parse(const std::vector<std::string>& arguments, L
     auto fail = [&](std::string line) {
         result.outcome = CommandLineParse::Outcome::exit;
         result.exitStatus = usageErrorStatus;
-        result.standardError = std::move(line) + "\n";
+        result.standardError = oneLineText(line) + "\n";
         result.actions.clear();
         return result;
     };
@@ -232,29 +251,58 @@ int CommandLine::run(const std::vector<CommandLineAction>& actions, CommandLineC
         }
         switch (action.kind) {
         case CommandLineAction::Kind::settingsDump:
+            writeProblems(context);
             status = printJSON(AppSettings::snapshot(context.settings), context);
             break;
         case CommandLineAction::Kind::set: {
+            auto problems = takeProblems(context);
             if (auto message = AppSettings::apply(context.settings, action.key, action.value)) {
-                writeAll(context, *message + "\n", true);
+                for (const auto& line : problems) {
+                    writeErrorLine(context, line);
+                }
+                writeErrorLine(context, *message);
                 status = rejectedSettingStatus;
                 break;
             }
             auto saved = context.settings.synchronize();
             if (!saved) {
-                writeAll(context, "--set could not save " + action.key + ": " + saved.error + "\n", true);
+                // The error says why (a file that cannot be read, a folder
+                // that cannot be written): one line, not a warning and then it.
+                takeProblems(context);
+                writeErrorLine(context, "--set could not save " + action.key + ": " + saved.error);
                 status = 1;
                 break;
+            }
+            for (const auto& line : problems) {
+                writeErrorLine(context, line);
             }
             status = 0;
             break;
         }
         case CommandLineAction::Kind::dumpEvents:
+            writeProblems(context);
             status = context.dumpEvents ? context.dumpEvents(action.days) : 1;
             break;
         }
     }
+    writeProblems(context);
     return status;
+}
+
+std::optional<std::string> CommandLine::missingGraphicalSession(const char* platform, const char* display,
+                                                                const char* waylandDisplay)
+{
+    auto isSet = [](const char* value) { return value != nullptr && value[0] != '\0'; };
+    // The platform name is what comes before the first ':' (its options follow).
+    std::string name = isSet(platform) ? std::string(platform) : std::string("xcb");
+    name = name.substr(0, name.find(':'));
+    if (name == "xcb" && !isSet(display)) {
+        return std::string("vantrel: no graphical session found (DISPLAY is not set)");
+    }
+    if (name.rfind("wayland", 0) == 0 && !isSet(waylandDisplay)) {
+        return std::string("vantrel: no graphical session found (WAYLAND_DISPLAY is not set)");
+    }
+    return std::nullopt;
 }
 
 } // namespace vantrel

@@ -5,6 +5,8 @@
 //
 // parse() is pure (no output, no exit): it returns what to print and the
 // status to end with, the actions to run, or the options to launch with.
+// Every message line echoes outside text through oneLineText(), so a value
+// holding line breaks or invalid UTF-8 still prints as one line.
 
 #include "Platform/SettingsStore.h"
 
@@ -69,6 +71,11 @@ struct CommandLineContext {
     std::function<void(std::string_view)> writeErr;
     // Prints the event report for that many days; returns the status.
     std::function<int(std::int64_t days)> dumpEvents;
+    // The settings store's problem lines since the last call (a damaged file
+    // set aside, a file that cannot be read). They are printed before each
+    // action's output, except that a --set that cannot save prints only its
+    // error line, which already says why.
+    std::function<std::vector<std::string>()> takeSettingsProblems;
 };
 
 class CommandLine {
@@ -90,6 +97,14 @@ public:
     // Writes the value as pretty JSON with sorted keys and a line break;
     // 0 on success, 1 (and "cannot encode JSON") when it cannot be encoded.
     static int printJSON(const nlohmann::json& value, CommandLineContext& context);
+
+    // The one line to print, and end with status 1, when the application
+    // cannot start because no graphical session was found (the platform the
+    // application would use needs a display that is not there); none when it
+    // can start. Takes the values of QT_QPA_PLATFORM, DISPLAY and
+    // WAYLAND_DISPLAY (null: unset).
+    static std::optional<std::string> missingGraphicalSession(const char* platform, const char* display,
+                                                              const char* waylandDisplay);
 
     // The number grammars of the switches (whole text, decimal only).
     static std::optional<double> parseSeconds(std::string_view text);    // finite, >= 0

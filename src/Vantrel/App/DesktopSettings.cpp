@@ -70,7 +70,7 @@ void DesktopSettings::set(Values values)
     if (values == values_)
         return;
     values_ = values;
-    emit changed();
+    Q_EMIT changed();
 }
 
 void DesktopSettings::apply(const QString& nameSpace, const QString& key, const QVariant& raw)

@@ -46,10 +46,10 @@ public:
     // One portal setting, as delivered by ReadAll or SettingChanged.
     void apply(const QString& nameSpace, const QString& key, const QVariant& value);
 
-signals:
+Q_SIGNALS:
     void changed();
 
-private slots:
+private Q_SLOTS:
     void settingChanged(const QString& nameSpace, const QString& key, const QDBusVariant& value);
     void readAllAnswered(const QDBusMessage& reply);
 

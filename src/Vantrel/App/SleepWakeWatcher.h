@@ -19,7 +19,7 @@ public:
 
     bool isListening() const { return listening_; }
 
-private slots:
+private Q_SLOTS:
     void prepareForSleep(bool starting);
 
 private:

@@ -89,7 +89,7 @@ ThemeController::ThemeController(SettingsStore& settings, DesktopSettings* deskt
 
 void ThemeController::setAppearance(AppAppearance appearance)
 {
-    emit aboutToChange();
+    Q_EMIT aboutToChange();
     if (appearance == appearance_)
         return;
     appearance_ = appearance;
@@ -99,12 +99,12 @@ void ThemeController::setAppearance(AppAppearance appearance)
 
 void ThemeController::setAccent(AccentTheme accent)
 {
-    emit aboutToChange();
+    Q_EMIT aboutToChange();
     if (accent == accent_)
         return;
     accent_ = accent;
     settings_.setString(AppSettings::accentTheme, std::string(rawValue(accent)));
-    emit changed();
+    Q_EMIT changed();
 }
 
 bool ThemeController::isDark() const
@@ -136,7 +136,7 @@ void ThemeController::apply()
                               (desktop_ == nullptr || !desktop_->values().colorScheme ||
                                *desktop_->values().colorScheme == DesktopSettings::ColorScheme::noPreference);
     QApplication::setPalette(followsStart ? startPalette_ : isDark() ? darkPalette() : lightPalette());
-    emit changed();
+    Q_EMIT changed();
 }
 
 void ThemeController::desktopChanged()

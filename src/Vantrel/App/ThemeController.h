@@ -55,7 +55,7 @@ public:
     static QPalette lightPalette();
     static QPalette darkPalette();
 
-signals:
+Q_SIGNALS:
     // Before each assignment of either value.
     void aboutToChange();
     // After the look of the application changed (appearance, accent, or the

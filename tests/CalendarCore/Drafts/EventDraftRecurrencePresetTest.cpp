@@ -26,8 +26,10 @@ const DayDate wednesday20 = DayDate::unchecked(2024, 3, 20);
 RecurrenceRule rule(Frequency frequency, std::int64_t interval, std::vector<Occurrence> weekdays = {},
                     std::vector<std::int64_t> monthDays = {})
 {
-    return RecurrenceRule(frequency, interval, Weekday::monday, std::move(weekdays), std::move(monthDays), {}, {}, {},
-                          {}, End::never());
+    return RecurrenceRule{.frequency = frequency,
+                          .interval = interval,
+                          .daysOfTheWeek = std::move(weekdays),
+                          .daysOfTheMonth = std::move(monthDays)};
 }
 
 TEST(EventDraftRecurrencePresetTest, RawValuesAndLabels)
@@ -58,7 +60,7 @@ TEST(EventDraftRecurrencePresetTest, PlainPresetsBuildPlainRulesAndReadBack)
     for (const auto& [preset, frequency, interval] : plain) {
         const auto built = EventDraft::rule(preset, End::count(5));
         ASSERT_TRUE(built) << EventDraft::rawValue(preset);
-        EXPECT_EQ(*built, RecurrenceRule(frequency, interval, Weekday::monday, {}, {}, {}, {}, {}, {}, End::count(5)));
+        EXPECT_EQ(*built, (RecurrenceRule{.frequency = frequency, .interval = interval, .end = End::count(5)}));
         EXPECT_TRUE(built->isValid());
         EXPECT_EQ(EventDraft::recurrencePreset(built, wednesday20), preset);
     }
@@ -133,8 +135,8 @@ TEST(EventDraftRecurrencePresetTest, CustomStartsFromTheRuleOrAWeeklyRuleOnTheSt
     const auto monthly = rule(Frequency::monthly, 3, {}, {5});
     EXPECT_EQ(EventDraft::customStartingPoint(monthly, wednesday20, End::count(2)), monthly);
     EXPECT_EQ(EventDraft::customStartingPoint(std::nullopt, wednesday20, End::count(2)),
-              RecurrenceRule(Frequency::weekly, 1, Weekday::monday, {{Weekday::wednesday, 0}}, {}, {}, {}, {}, {},
-                             End::count(2)));
+              (RecurrenceRule{
+                  .frequency = Frequency::weekly, .daysOfTheWeek = {{Weekday::wednesday, 0}}, .end = End::count(2)}));
 }
 
 EventDraft draftOn(const PlatformCalendar& calendar, DayDate day)

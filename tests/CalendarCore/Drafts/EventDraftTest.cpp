@@ -475,7 +475,7 @@ struct URLCase {
     std::optional<std::string> expected;
 };
 
-TEST(EventDraftTest, LinksAreWebAddressesOnly)
+TEST(EventDraftTest, LinksKeepWhatWasTypedButNeverRunnableSchemes)
 {
     const URLCase cases[] = {
         {"https://example.com/a?b=c#d", "https://example.com/a?b=c#d"},
@@ -486,14 +486,28 @@ TEST(EventDraftTest, LinksAreWebAddressesOnly)
         {"www.example.com", "https://www.example.com"},
         {"example.com:8080/x", "https://example.com:8080/x"},
         {"192.168.1.10/admin", "https://192.168.1.10/admin"},
-        // Other schemes are not web addresses.
-        {"mailto:name@example.com", std::nullopt},
-        {"tel:+1-555-0100", std::nullopt},
-        {"sms:5550100", std::nullopt},
-        {"ftp://example.com/file", std::nullopt},
+        // Any scheme with a host, and mail, phone and text addresses, as typed.
+        {"mailto:name@example.com", "mailto:name@example.com"},
+        {"MAILTO:team@example.com?subject=Hi", "MAILTO:team@example.com?subject=Hi"},
+        {"tel:+1-555-0100", "tel:+1-555-0100"},
+        {"tel:+441234567", "tel:+441234567"},
+        {"sms:5550100", "sms:5550100"},
+        {"ftp://example.com/file", "ftp://example.com/file"},
+        {"ftp://files.example.com", "ftp://files.example.com"},
+        {"zoommtg://zoom.us/join?confno=1", "zoommtg://zoom.us/join?confno=1"},
+        {"msteams://teams.microsoft.com/l/meetup-join/x", "msteams://teams.microsoft.com/l/meetup-join/x"},
+        // Never schemes that run or embed content or name local files.
         {"file:///etc/passwd", std::nullopt},
+        {"file://host/share/x", std::nullopt},
         {"javascript:alert(document.cookie)", std::nullopt},
-        {"zoommtg://zoom.us/join?confno=1", std::nullopt},
+        {"JavaScript://example.com/%0Aalert(1)", std::nullopt},
+        {"data:text/html,<b>x</b>", std::nullopt},
+        {"data://example.com/x", std::nullopt},
+        {"vbscript:msgbox(1)", std::nullopt},
+        // Without a host, only the three address schemes.
+        {"ftp:example", std::nullopt},
+        {"news:comp.lang", std::nullopt},
+        {"urn:isbn:0451450523", std::nullopt},
         // A mail address without a scheme is not a host.
         {"name@example.com", std::nullopt},
         // Not a host name.
@@ -516,37 +530,12 @@ TEST(EventDraftTest, LinksAreWebAddressesOnly)
     }
 }
 
-TEST(EventDraftTest, RandomLinkTextGivesOnlyWebAddresses)
+TEST(EventDraftTest, RandomLinkTextNeverGivesARunnableOrHostlessLink)
 {
-    const std::vector<std::string> pieces = {"http",
-                                             "https",
-                                             "://",
-                                             ":",
-                                             "/",
-                                             "//",
-                                             ".",
-                                             "example",
-                                             "com",
-                                             "@",
-                                             "user",
-                                             "?",
-                                             "#",
-                                             "%",
-                                             "%20",
-                                             " ",
-                                             "\t",
-                                             "\n",
-                                             "\u00e9",
-                                             "\xff",
-                                             "mailto",
-                                             "8080",
-                                             "[",
-                                             "]",
-                                             "::1",
-                                             "javascript",
-                                             "-",
-                                             "\\",
-                                             std::string(1, '\0')};
+    const std::vector<std::string> pieces = {
+        "http", "https", "://", ":",          "/",    "//",   ".",   "example", "com",  "@",      "user",
+        "?",    "#",     "%",   "%20",        " ",    "\t",   "\n",  "\u00e9",  "\xff", "mailto", "8080",
+        "[",    "]",     "::1", "javascript", "data", "file", "tel", "ftp",     "-",    "\\",     std::string(1, '\0')};
     std::mt19937 random(20240320);
     for (int round = 0; round < 20000; ++round) {
         std::string text;
@@ -558,9 +547,9 @@ TEST(EventDraftTest, RandomLinkTextGivesOnlyWebAddresses)
             const auto parts = URLParts::parse(*url);
             ASSERT_TRUE(parts) << text;
             const std::string scheme = parts->lowerScheme();
-            EXPECT_TRUE(scheme == "http" || scheme == "https") << text;
-            ASSERT_TRUE(parts->host) << text;
-            EXPECT_FALSE(parts->host->empty()) << text;
+            EXPECT_TRUE(scheme != "javascript" && scheme != "data" && scheme != "file" && scheme != "vbscript") << text;
+            const bool hasHost = parts->host && !parts->host->empty();
+            EXPECT_TRUE(hasHost || scheme == "mailto" || scheme == "tel" || scheme == "sms") << text;
         }
         const bool blank = text.find_first_not_of(" \t\n") == std::string::npos;
         EXPECT_EQ(EventDraft::isAcceptableURLText(text), url.has_value() || blank) << text;

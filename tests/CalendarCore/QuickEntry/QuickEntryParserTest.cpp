@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "CalendarCore/Drafts/EventDraft.h"
 #include "CalendarCore/QuickEntry/QuickEntryParser.h"
 #include "support/QuickEntryTestSupport.h"
 
@@ -321,6 +322,44 @@ TEST(QuickEntryParser, DaylightSavingDaysKeepWallClockTimes)
     const auto allDay = parser.parse("Clocks change tomorrow", now);
     ASSERT_TRUE(allDay);
     EXPECT_EQ(secondsBetween(allDay->start, allDay->end), 23 * 3600);
+}
+
+// Typed without a time, an entry starts at the next whole hour the clock
+// shows, on the days the clocks change too; a new draft starts at the same
+// instant. Instants are in UTC, since the repeated hour's readings are ambiguous.
+TEST(QuickEntryParser, NextWholeHourOnTheDaysTheClocksChange)
+{
+    struct Case {
+        const char* zone;
+        const char* nowUTC;
+        const char* startUTC;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"Europe/London", "2024-03-31 00:30", "2024-03-31 01:00", "00:30 GMT: next is 02:00 BST, the clocks' jump"},
+        {"Europe/London", "2024-03-31 02:30", "2024-03-31 03:00", "03:30 BST: next is 04:00 BST"},
+        {"Europe/London", "2024-10-27 00:30", "2024-10-27 01:00", "01:30 BST: next is 01:00 GMT, 30 min on"},
+        {"Europe/London", "2024-10-27 01:30", "2024-10-27 02:00", "01:30 GMT in the repeated hour: 02:00 GMT"},
+        {"Europe/London", "2024-10-27 02:00", "2024-10-27 03:00", "02:00 GMT on the hour: 03:00 GMT"},
+        {"America/New_York", "2024-03-10 06:30", "2024-03-10 07:00", "01:30 EST: next is 03:00 EDT"},
+        {"America/New_York", "2024-03-10 07:30", "2024-03-10 08:00", "03:30 EDT: next is 04:00 EDT"},
+        {"America/New_York", "2024-11-03 05:30", "2024-11-03 06:00", "01:30 EDT: next is 01:00 EST"},
+        {"America/New_York", "2024-11-03 06:30", "2024-11-03 07:00", "01:30 EST in the repeated hour: 02:00 EST"},
+        {"America/New_York", "2024-11-03 06:59:59", "2024-11-03 07:00", "a second before the hour"},
+    };
+    const PlatformCalendar utc("en_GB", *PlatformTimeZone::named("UTC"), "gregorian");
+    for (const auto& c : cases) {
+        const PlatformCalendar calendar("en_GB", *PlatformTimeZone::named(c.zone), "gregorian");
+        const QuickEntryParser parser(calendar, standardOptions());
+        const Instant now = at(utc, c.nowUTC);
+        const auto parsed = parser.parse("Lunch", now);
+        ASSERT_TRUE(parsed) << c.why;
+        EXPECT_EQ(quickentrytest::local(utc, parsed->start), c.startUTC) << c.zone << ": " << c.why;
+        EXPECT_EQ(QuickEntryParser::nextWholeHour(now, calendar), parsed->start) << c.why;
+        const auto draft = EventDraft::newDraft(DayDate::containing(now, calendar), now, calendar,
+                                                {60, -600.0, 32400.0, std::nullopt, std::nullopt});
+        EXPECT_EQ(draft.start, parsed->start) << c.zone << ": " << c.why;
+    }
 }
 
 TEST(QuickEntryParser, OptionsSteerLengthsAndRounding)

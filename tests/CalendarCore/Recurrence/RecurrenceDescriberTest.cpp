@@ -26,8 +26,13 @@ struct RuleSpec {
 RecurrenceRule rule(const RuleSpec& s)
 {
     // The rule's own first weekday (Sunday here) is never what orders the weekdays.
-    return RecurrenceRule(s.frequency, s.interval, Weekday::sunday, s.daysOfTheWeek, s.daysOfTheMonth,
-                          s.monthsOfTheYear, {}, {}, {}, s.end);
+    return RecurrenceRule{.frequency = s.frequency,
+                          .interval = s.interval,
+                          .firstWeekday = Weekday::sunday,
+                          .daysOfTheWeek = s.daysOfTheWeek,
+                          .daysOfTheMonth = s.daysOfTheMonth,
+                          .monthsOfTheYear = s.monthsOfTheYear,
+                          .end = s.end};
 }
 
 DayDate day(int y, int m, int d)

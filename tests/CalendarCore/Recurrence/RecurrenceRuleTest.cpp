@@ -27,7 +27,29 @@ DayDate day(std::int64_t y, std::int64_t m, std::int64_t d)
 
 Rule simple(Freq f)
 {
-    return Rule(f, 1, Weekday::monday, {}, {}, {}, {}, {}, {}, End::never());
+    return Rule{.frequency = f};
+}
+
+TEST(RecurrenceRuleTest, NamedConstructionDefaultsToEveryDayForEver)
+{
+    const Rule plain{};
+    EXPECT_EQ(plain.frequency, Freq::daily);
+    EXPECT_EQ(plain.interval, 1);
+    EXPECT_EQ(plain.firstWeekday, Weekday::monday);
+    EXPECT_TRUE(plain.daysOfTheWeek.empty() && plain.daysOfTheMonth.empty() && plain.monthsOfTheYear.empty() &&
+                plain.weeksOfTheYear.empty() && plain.daysOfTheYear.empty() && plain.setPositions.empty());
+    EXPECT_EQ(plain.end, End::never());
+    EXPECT_TRUE(plain.isValid());
+
+    // Naming fields equals giving every field in order.
+    const Rule named{.frequency = Freq::monthly,
+                     .interval = 2,
+                     .daysOfTheWeek = {{Weekday::friday, -1}},
+                     .setPositions = {1},
+                     .end = End::count(4)};
+    const Rule positional(Freq::monthly, 2, Weekday::monday, {{Weekday::friday, -1}}, {}, {}, {}, {}, {1},
+                          End::count(4));
+    EXPECT_EQ(named, positional);
 }
 
 TEST(RecurrenceRuleTest, FrequencyRawValues)

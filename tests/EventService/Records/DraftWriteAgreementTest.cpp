@@ -3,8 +3,10 @@
 // request's validation, and an end before the start fails both.
 
 #include "CalendarCore/Drafts/EventDraft.h"
+#include "CalendarCore/Drafts/ReminderDraft.h"
 #include "CalendarCore/QuickEntry/QuickEntryParser.h"
 #include "EventService/Records/EventWriteRequest.h"
+#include "EventService/Records/ReminderWriteRequest.h"
 #include "EventService/Service/EventServiceError.h"
 
 #include <gtest/gtest.h>
@@ -13,21 +15,9 @@ using namespace vantrel;
 
 namespace {
 
-EventWriteRequest requestFrom(const EventDraft& draft)
+EventWriteRequest requestFrom(const EventDraft& draft, const PlatformCalendar& calendar)
 {
-    EventWriteRequest request;
-    request.title = draft.title;
-    request.calendarIdentifier = draft.calendarIdentifier.value_or("cal");
-    request.start = draft.start;
-    request.end = draft.end;
-    request.isAllDay = draft.isAllDay;
-    request.timeZoneIdentifier = draft.timeZoneIdentifier;
-    request.recurrence = draft.recurrence;
-    request.alertOffset = draft.alertOffset;
-    request.location = draft.location;
-    request.url = draft.url;
-    request.notes = draft.notes;
-    return request;
+    return EventWriteRequest::fromDraft(draft, std::string("cal"), calendar).value();
 }
 
 TEST(DraftWriteAgreementTest, ZeroLengthEventsPassBothChecks)
@@ -41,7 +31,7 @@ TEST(DraftWriteAgreementTest, ZeroLengthEventsPassBothChecks)
     const EventDraft::Defaults defaults(60, -600.0, 32400.0);
     const EventDraft draft = EventDraft::fromParsed(*parsed, std::nullopt, calendar, defaults).normalised(calendar);
     EXPECT_TRUE(draft.isValid(calendar));
-    EXPECT_NO_THROW(requestFrom(draft).validate());
+    EXPECT_NO_THROW(requestFrom(draft, calendar).validate());
 }
 
 TEST(DraftWriteAgreementTest, AnEndBeforeTheStartFailsBothChecks)
@@ -53,10 +43,120 @@ TEST(DraftWriteAgreementTest, AnEndBeforeTheStartFailsBothChecks)
     draft.end = instantFromWholeSeconds(1'700'000'000);
     EXPECT_EQ(draft.issues(calendar), std::vector<EventDraft::Issue>{EventDraft::Issue::endBeforeStart});
     try {
-        requestFrom(draft.normalised(calendar)).validate();
+        requestFrom(draft.normalised(calendar), calendar).validate();
         FAIL() << "validation passed";
     } catch (const EventServiceError& error) {
         EXPECT_EQ(error.errorDescription(), "The event ends before it starts.");
+    }
+}
+
+TEST(DraftWriteAgreementTest, TheDraftsCalendarElseTheDefaultElseNone)
+{
+    const PlatformCalendar calendar = PlatformCalendar::gregorian();
+    EventDraft draft;
+    draft.title = "Lunch";
+    EXPECT_EQ(EventWriteRequest::fromDraft(draft, std::string("default"), calendar)->calendarIdentifier, "default");
+    EXPECT_FALSE(EventWriteRequest::fromDraft(draft, std::nullopt, calendar));
+    draft.calendarIdentifier = "own";
+    EXPECT_EQ(EventWriteRequest::fromDraft(draft, std::string("default"), calendar)->calendarIdentifier, "own");
+    EXPECT_EQ(EventWriteRequest::fromDraft(draft, std::nullopt, calendar)->calendarIdentifier, "own");
+}
+
+TEST(DraftWriteAgreementTest, EveryFieldIsCopiedAsTheDraftHoldsIt)
+{
+    const PlatformCalendar calendar("en_GB", *PlatformTimeZone::named("Europe/London"), "gregorian");
+    EventDraft draft;
+    draft.title = "  Review  ";
+    draft.calendarIdentifier = "work";
+    draft.start = *calendar.instant(2024, 3, 20, 10, 0);
+    draft.end = *calendar.instant(2024, 3, 20, 11, 0);
+    draft.timeZoneIdentifier = "Europe/Paris";
+    draft.alertOffset = -600.0;
+    draft.location = "";
+    draft.url = "https://example.com/r";
+    draft.notes = " ";
+    const EventWriteRequest request = EventWriteRequest::fromDraft(draft, std::nullopt, calendar).value();
+    EXPECT_EQ(request.title, "  Review  "); // trimmed when written, not here
+    EXPECT_EQ(request.start, draft.start);
+    EXPECT_EQ(request.end, draft.end); // a timed end is never moved
+    EXPECT_FALSE(request.isAllDay);
+    EXPECT_EQ(request.timeZoneIdentifier, draft.timeZoneIdentifier);
+    EXPECT_EQ(request.alertOffset, draft.alertOffset);
+    EXPECT_EQ(request.location, draft.location);
+    EXPECT_EQ(request.url, draft.url);
+    EXPECT_EQ(request.notes, draft.notes);
+    EXPECT_EQ(request.recurrence, draft.recurrence);
+}
+
+TEST(DraftWriteAgreementTest, AnAllDayEndOnAStartOfDayMovesIntoTheLastDay)
+{
+    const PlatformCalendar calendar("en_GB", *PlatformTimeZone::named("Europe/London"), "gregorian");
+    const Instant march20 = *calendar.instant(2024, 3, 20, 0, 0);
+    const Instant march22 = *calendar.instant(2024, 3, 22, 0, 0);
+    struct Row {
+        const char* name;
+        Instant start;
+        Instant end;
+        bool isAllDay;
+        Instant expectedEnd;
+    };
+    const Row rows[] = {
+        {"two days, end at the next midnight", march20, march22, true, addingSeconds(march22, -1.0)},
+        {"end inside the last day", march20, addingSeconds(march22, -1.0), true, addingSeconds(march22, -1.0)},
+        {"end equal to the start", march20, march20, true, march20},
+        {"timed, end at midnight", addingSeconds(march20, 3600.0), march22, false, march22},
+    };
+    for (const Row& row : rows) {
+        EventDraft draft;
+        draft.title = "Trip";
+        draft.start = row.start;
+        draft.end = row.end;
+        draft.isAllDay = row.isAllDay;
+        const EventWriteRequest request = EventWriteRequest::fromDraft(draft, std::string("cal"), calendar).value();
+        EXPECT_EQ(request.end, row.expectedEnd) << row.name;
+        EXPECT_EQ(request.start, row.start) << row.name;
+    }
+}
+
+TEST(DraftWriteAgreementTest, AReminderDraftSavesNormalisedIntoTheChosenList)
+{
+    ReminderDraft draft;
+    draft.title = "  Call Ana \n";
+    draft.listIdentifier = "ignored";
+    draft.dueDay = DayDate::make(2024, 3, 5).value();
+    draft.dueTime = ReminderDraft::TimeOfDay{9, 30};
+    draft.notes = "  ";
+    const ReminderWriteRequest request = ReminderWriteRequest::fromDraft(draft, "errands");
+    EXPECT_EQ(request.title, "Call Ana");
+    EXPECT_EQ(request.calendarIdentifier, "errands");
+    EXPECT_EQ(request.dueDay, draft.dueDay);
+    EXPECT_EQ(request.dueTime, (ReminderWriteRequest::DueTime{9, 30}));
+    EXPECT_FALSE(request.notes);
+    EXPECT_FALSE(request.recurrence);
+    EXPECT_FALSE(request.alertOffset);
+    EXPECT_FALSE(request.url);
+    EXPECT_EQ(request.priority, 0);
+    EXPECT_TRUE(draft.isValid());
+    EXPECT_NO_THROW(request.validate());
+
+    // A time without a day is dropped, as the draft drops it.
+    draft.dueDay.reset();
+    EXPECT_FALSE(ReminderWriteRequest::fromDraft(draft, "errands").dueTime);
+}
+
+TEST(DraftWriteAgreementTest, AReminderDraftWithAnInvalidTimeFailsBothChecks)
+{
+    ReminderDraft draft;
+    draft.title = "Late";
+    draft.listIdentifier = "errands";
+    draft.dueDay = DayDate::make(2024, 3, 5).value();
+    draft.dueTime = ReminderDraft::TimeOfDay{24, 0};
+    EXPECT_FALSE(draft.isValid());
+    try {
+        ReminderWriteRequest::fromDraft(draft, "errands").validate();
+        FAIL() << "validation passed";
+    } catch (const EventServiceError& error) {
+        EXPECT_EQ(error.errorDescription(), "The time is not valid.");
     }
 }
 

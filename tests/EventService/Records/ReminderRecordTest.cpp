@@ -1,6 +1,7 @@
 #include "EventService/Records/ReminderRecord.h"
 
 #include "CalendarCore/Time/PlatformCalendar.h"
+#include "support/UtcTime.h"
 
 #include <gtest/gtest.h>
 
@@ -12,16 +13,14 @@ using vantrel::ReminderRecord;
 
 namespace {
 
+using testsupport::at;
+
 PlatformCalendar calendarIn(const char* zone)
 {
     return PlatformCalendar::gregorian(PlatformTimeZone::named(zone).value());
 }
 
 // Seconds since 1970 of a UTC wall time.
-Instant utc(int y, int m, int d, int h = 0, int min = 0)
-{
-    return PlatformCalendar::gregorian().instant(y, m, d, h, min).value();
-}
 
 ReminderRecord dueAt(CalendarDateComponents components)
 {
@@ -60,7 +59,7 @@ TEST(ReminderRecordTest, DayWithoutHourIsMidnightInTheCallersZone)
 {
     auto components = day(2024, 1, 15);
     components.timeZone = PlatformTimeZone::utc();
-    EXPECT_EQ(dueAt(components).dueInstant(calendarIn("America/New_York")), utc(2024, 1, 15, 5));
+    EXPECT_EQ(dueAt(components).dueInstant(calendarIn("America/New_York")), at(2024, 1, 15, 5));
 }
 
 TEST(ReminderRecordTest, WallClockTimeInTheComponentsZoneElseTheCallers)
@@ -68,24 +67,24 @@ TEST(ReminderRecordTest, WallClockTimeInTheComponentsZoneElseTheCallers)
     auto components = day(2024, 1, 15);
     components.hour = 9;
     components.minute = 30;
-    EXPECT_EQ(dueAt(components).dueInstant(calendarIn("Europe/Berlin")), utc(2024, 1, 15, 8, 30));
+    EXPECT_EQ(dueAt(components).dueInstant(calendarIn("Europe/Berlin")), at(2024, 1, 15, 8, 30));
 
     components.timeZone = PlatformTimeZone::utc();
-    EXPECT_EQ(dueAt(components).dueInstant(calendarIn("Europe/Berlin")), utc(2024, 1, 15, 9, 30));
-    EXPECT_EQ(dueAt(components).dueInstant(calendarIn("Asia/Tokyo")), utc(2024, 1, 15, 9, 30));
+    EXPECT_EQ(dueAt(components).dueInstant(calendarIn("Europe/Berlin")), at(2024, 1, 15, 9, 30));
+    EXPECT_EQ(dueAt(components).dueInstant(calendarIn("Asia/Tokyo")), at(2024, 1, 15, 9, 30));
 
     // A calendar carried by the components keeps the caller's zone unless
     // they carry a zone of their own.
     components.timeZone.reset();
     components.calendar = calendarIn("Asia/Tokyo");
-    EXPECT_EQ(dueAt(components).dueInstant(calendarIn("Europe/Berlin")), utc(2024, 1, 15, 8, 30));
+    EXPECT_EQ(dueAt(components).dueInstant(calendarIn("Europe/Berlin")), at(2024, 1, 15, 8, 30));
 }
 
 TEST(ReminderRecordTest, HourWithoutMinuteIsOnTheHour)
 {
     auto components = day(2024, 6, 1);
     components.hour = 9;
-    EXPECT_EQ(dueAt(components).dueInstant(calendarIn("UTC")), utc(2024, 6, 1, 9));
+    EXPECT_EQ(dueAt(components).dueInstant(calendarIn("UTC")), at(2024, 6, 1, 9));
 }
 
 TEST(ReminderRecordTest, FingerprintAndEquality)

@@ -4,6 +4,7 @@
 #include "EventService/Store/InMemoryEventStore.h"
 #include "Platform/ManualExecutor.h"
 #include "Platform/SettingsStore.h"
+#include "support/UtcTime.h"
 
 #include <gtest/gtest.h>
 
@@ -14,16 +15,8 @@ using AccessState = EventSnapshot::AccessState;
 
 namespace {
 
-const PlatformCalendar& utc()
-{
-    static const PlatformCalendar calendar = PlatformCalendar::gregorian(PlatformTimeZone::utc());
-    return calendar;
-}
-
-Instant at(int y, int m, int d, int h = 0, int min = 0)
-{
-    return utc().instant(y, m, d, h, min).value();
-}
+using testsupport::at;
+using testsupport::utc;
 
 std::vector<std::string> split(const std::string& text)
 {

@@ -1,4 +1,5 @@
 #include "EventService/Service/EventProjection.h"
+#include "support/UtcTime.h"
 
 #include <gtest/gtest.h>
 
@@ -8,21 +9,13 @@ using namespace vantrel;
 
 namespace {
 
-const PlatformCalendar& calendar()
-{
-    static const PlatformCalendar value = PlatformCalendar::gregorian(PlatformTimeZone::utc());
-    return value;
-}
+using testsupport::at;
+using testsupport::utc;
 
 const MeetingLinkDetector& detector()
 {
     static const MeetingLinkDetector value;
     return value;
-}
-
-Instant at(int y, int m, int d, int h = 0, int min = 0)
-{
-    return calendar().instant(y, m, d, h, min).value();
 }
 
 EventProjection::CalendarsByID calendars()
@@ -57,7 +50,7 @@ ReminderRecord reminder(std::optional<int> hour, std::optional<int> minute = std
     r.calendarIdentifier = "list";
     r.title = "Water plants";
     CalendarDateComponents due;
-    due.calendar = calendar();
+    due.calendar = utc();
     due.year = 2026;
     due.month = 3;
     due.day = 2; // a Monday
@@ -76,7 +69,7 @@ TEST(EventProjectionTest, OneOffEventFillsEveryField)
     auto record = event("E1", at(2026, 3, 2, 10), at(2026, 3, 2, 11));
     record.location = "Room 4";
     record.notes = "agenda";
-    const auto items = EventProjection::items(record, calendars(), calendar(), detector());
+    const auto items = EventProjection::items(record, calendars(), utc(), detector());
     ASSERT_EQ(items.size(), 1u);
     const DayItem& item = items[0];
     EXPECT_EQ(item.sourceIdentifier, "E1");
@@ -99,17 +92,17 @@ TEST(EventProjectionTest, OccurrenceIdentifiersCarryTheOccurrenceDate)
     auto record = event("S1", at(2026, 3, 9, 10), at(2026, 3, 9, 11));
     record.recurrenceRule = weekly();
     record.occurrenceDate = at(2026, 3, 9, 9);
-    EXPECT_EQ(EventProjection::items(record, calendars(), calendar(), detector())[0].sourceIdentifier,
+    EXPECT_EQ(EventProjection::items(record, calendars(), utc(), detector())[0].sourceIdentifier,
               ItemKey("S1", at(2026, 3, 9, 9)).string());
     record.occurrenceDate.reset();
-    EXPECT_EQ(EventProjection::items(record, calendars(), calendar(), detector())[0].sourceIdentifier,
+    EXPECT_EQ(EventProjection::items(record, calendars(), utc(), detector())[0].sourceIdentifier,
               "S1@" + std::to_string(wholeSecondsSince1970(at(2026, 3, 9, 10))));
 }
 
 TEST(EventProjectionTest, OvernightEventSplitsAndRangeClips)
 {
     const auto record = event("E2", at(2026, 3, 2, 22), at(2026, 3, 3, 2));
-    const auto items = EventProjection::items(record, calendars(), calendar(), detector());
+    const auto items = EventProjection::items(record, calendars(), utc(), detector());
     ASSERT_EQ(items.size(), 2u);
     EXPECT_EQ(items[0].day, *DayDate::make(2026, 3, 2));
     EXPECT_FALSE(items[0].endsToday);
@@ -118,7 +111,7 @@ TEST(EventProjectionTest, OvernightEventSplitsAndRangeClips)
 
     const auto huge = event("E3", at(2026, 3, 2, 22), at(3000, 1, 1, 0));
     const auto clipped =
-        EventProjection::items(huge, calendars(), calendar(), detector(), DayRange::single(*DayDate::make(2026, 3, 5)));
+        EventProjection::items(huge, calendars(), utc(), detector(), DayRange::single(*DayDate::make(2026, 3, 5)));
     ASSERT_EQ(clipped.size(), 1u);
     EXPECT_TRUE(clipped[0].spansDay);
 }
@@ -126,7 +119,7 @@ TEST(EventProjectionTest, OvernightEventSplitsAndRangeClips)
 TEST(EventProjectionTest, UnknownCalendarGivesEmptyTitleAndNeutralColour)
 {
     const auto items = EventProjection::items(event("E1", at(2026, 3, 2, 10), at(2026, 3, 2, 11), "gone"), calendars(),
-                                              calendar(), detector());
+                                              utc(), detector());
     EXPECT_EQ(items[0].calendarTitle, "");
     EXPECT_EQ(items[0].calendarColor, RGBAColor::neutral);
 }
@@ -140,7 +133,7 @@ TEST(EventProjectionTest, LocationLinkWinsOverNotesAndStatusComesFromCurrentUser
     me.isCurrentUser = true;
     me.status = DayItem::ParticipationStatus::declined;
     record.attendees.push_back(me);
-    const auto item = EventProjection::items(record, calendars(), calendar(), detector())[0];
+    const auto item = EventProjection::items(record, calendars(), utc(), detector())[0];
     ASSERT_TRUE(item.meetingLink);
     EXPECT_EQ(item.meetingLink->source, MeetingLink::Source::location);
     EXPECT_EQ(item.meetingLink->providerID, "zoom");
@@ -149,7 +142,7 @@ TEST(EventProjectionTest, LocationLinkWinsOverNotesAndStatusComesFromCurrentUser
 
 TEST(EventProjectionTest, ReminderWithoutTimeIsAllDayAtStartOfDueDay)
 {
-    const auto items = EventProjection::items(reminder(std::nullopt), calendars(), calendar(),
+    const auto items = EventProjection::items(reminder(std::nullopt), calendars(), utc(),
                                               DayRange::single(*DayDate::make(2026, 3, 2)), detector());
     ASSERT_EQ(items.size(), 1u);
     EXPECT_TRUE(items[0].isAllDay);
@@ -165,7 +158,7 @@ TEST(EventProjectionTest, RepeatingReminderAddsLaterOccurrencesInRange)
     auto r = reminder(9, 30);
     r.recurrenceRule = weekly();
     const auto range = DayRange::spanning(*DayDate::make(2026, 3, 2), *DayDate::make(2026, 3, 16));
-    auto items = EventProjection::items(r, calendars(), calendar(), range, detector());
+    auto items = EventProjection::items(r, calendars(), utc(), range, detector());
     ASSERT_EQ(items.size(), 3u);
     EXPECT_FALSE(items[0].isFutureOccurrence);
     EXPECT_EQ(items[0].sourceIdentifier, "rem-1");
@@ -175,13 +168,13 @@ TEST(EventProjectionTest, RepeatingReminderAddsLaterOccurrencesInRange)
     EXPECT_EQ(items[2].day, *DayDate::make(2026, 3, 16));
 
     r.isCompleted = true;
-    items = EventProjection::items(r, calendars(), calendar(), range, detector());
+    items = EventProjection::items(r, calendars(), utc(), range, detector());
     ASSERT_EQ(items.size(), 1u);
     EXPECT_TRUE(items[0].isCompleted);
 
     // Overdue: the due day is shown, plus occurrences inside the range only.
     r.isCompleted = false;
-    items = EventProjection::items(r, calendars(), calendar(),
+    items = EventProjection::items(r, calendars(), utc(),
                                    DayRange::spanning(*DayDate::make(2026, 3, 15), *DayDate::make(2026, 3, 24)),
                                    detector());
     ASSERT_EQ(items.size(), 3u);
@@ -195,7 +188,7 @@ TEST(EventProjectionTest, UnusableDueDatesGiveNoItem)
     auto r = reminder(std::nullopt);
     r.dueDate.reset();
     const auto range = DayRange::single(*DayDate::make(2026, 3, 2));
-    EXPECT_TRUE(EventProjection::items(r, calendars(), calendar(), range, detector()).empty());
+    EXPECT_TRUE(EventProjection::items(r, calendars(), utc(), range, detector()).empty());
     struct Case {
         std::optional<std::int64_t> year, month, day;
     };
@@ -204,7 +197,7 @@ TEST(EventProjectionTest, UnusableDueDatesGiveNoItem)
         r.dueDate->year = c.year;
         r.dueDate->month = c.month;
         r.dueDate->day = c.day;
-        EXPECT_TRUE(EventProjection::items(r, calendars(), calendar(), range, detector()).empty());
+        EXPECT_TRUE(EventProjection::items(r, calendars(), utc(), range, detector()).empty());
     }
 }
 

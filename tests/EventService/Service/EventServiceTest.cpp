@@ -6,6 +6,7 @@
 #include "Platform/SerialExecutor.h"
 #include "Platform/SettingsStore.h"
 #include "Platform/SystemEventSource.h"
+#include "support/UtcTime.h"
 
 #include <gtest/gtest.h>
 
@@ -16,16 +17,8 @@ using AccessState = EventSnapshot::AccessState;
 
 namespace {
 
-const PlatformCalendar& utc()
-{
-    static const PlatformCalendar calendar = PlatformCalendar::gregorian(PlatformTimeZone::utc());
-    return calendar;
-}
-
-Instant at(int y, int m, int d, int h = 0, int min = 0, int s = 0)
-{
-    return utc().instant(y, m, d, h, min, s).value();
-}
+using testsupport::at;
+using testsupport::utc;
 
 DayDate day(int y, int m, int d)
 {
@@ -134,7 +127,8 @@ struct Harness {
     std::vector<EventService::SnapshotPtr> received;
     EventService::Subscription subscription;
 
-    explicit Harness(AccessState events = AccessState::fullAccess, AccessState reminders = AccessState::fullAccess)
+    explicit Harness(AccessState events = AccessState::fullAccess, AccessState reminders = AccessState::fullAccess,
+                     bool completionsOnMain = false)
     {
         const ServiceClock serviceClock = ServiceClock::fake(clock, origin);
         store = std::make_shared<InMemoryEventStore>(utc(), events, reminders, catalogue(), serviceClock.now);
@@ -146,6 +140,9 @@ struct Harness {
         configuration.makeCalendar = [] { return utc(); };
         configuration.executor = executor;
         configuration.systemEvents = &system;
+        if (completionsOnMain) {
+            configuration.deliverOn = &main;
+        }
         service = std::make_unique<EventService>(std::move(configuration));
         subscription = service->subscribe(main, [this](EventService::SnapshotPtr s) { received.push_back(s); });
     }
@@ -986,4 +983,183 @@ TEST(EventServiceTest, EveryRevertKindIsStaleAfterAnEditElsewhere)
         EXPECT_EQ(outcome.error(), EventServiceError::stale()) << c.name;
         EXPECT_EQ(h.store->changeCount(), changes) << c.name;
     }
+}
+
+TEST(EventServiceTest, CompletionsRunOnTheExecutorTheyAreDeliveredOn)
+{
+    Harness h(AccessState::fullAccess, AccessState::fullAccess, true);
+    std::vector<std::string> ran;
+    const auto note = [&](std::string name) {
+        EXPECT_TRUE(h.main.isCurrent()) << name;
+        EXPECT_FALSE(h.executor->isCurrent()) << name;
+        ran.push_back(std::move(name));
+    };
+    h.service->snapshot(DayRange::single(day(2026, 3, 10)), [&](EventService::SnapshotPtr) { note("snapshot"); });
+    h.service->refetch([&] { note("refetch"); });
+    h.service->authorization([&](EventSnapshot::Authorization) { note("authorization"); });
+    h.service->requestEventsAccess([&](bool) { note("requestEventsAccess"); });
+    h.service->setShowsOverdue(true, [&] { note("setShowsOverdue"); });
+    h.service->setShowsReminders(true, [&](bool) { note("setShowsReminders"); });
+    h.service->event(ItemKey("none"), [&](std::optional<EventRecord>) { note("event"); });
+    h.service->dump(2, "en_GB", [&](std::string) { note("dump"); });
+    h.service->deleteReminder("none", [&](UndoOutcome) { note("deleteReminder"); });
+    h.executor->runUntilIdle();
+    EXPECT_TRUE(ran.empty()); // nothing ran on the service's executor
+    h.main.runUntilIdle();
+    EXPECT_EQ(ran,
+              (std::vector<std::string>{"snapshot", "refetch", "authorization", "requestEventsAccess",
+                                        "setShowsOverdue", "setShowsReminders", "event", "dump", "deleteReminder"}));
+}
+
+TEST(EventServiceTest, AWriteAndItsRevertCompleteOnTheCallersExecutorAfterTheSnapshot)
+{
+    Harness h(AccessState::fullAccess, AccessState::fullAccess, true);
+    h.show(DayRange::single(day(2026, 3, 10)));
+    std::optional<ServiceResult<WriteResult>> result;
+    std::size_t titlesWhenCompleted = 0;
+    h.service->create(request("Lunch", at(2026, 3, 10, 12), at(2026, 3, 10, 13)), [&](ServiceResult<WriteResult> r) {
+        EXPECT_TRUE(h.main.isCurrent());
+        titlesWhenCompleted = h.received.back()->items(day(2026, 3, 10)).size();
+        result.emplace(std::move(r));
+    });
+    h.executor->runUntilIdle();
+    EXPECT_FALSE(result);
+    h.main.runUntilIdle();
+    ASSERT_TRUE(result && result->succeeded());
+    EXPECT_EQ(titlesWhenCompleted, 1u); // the subscriber had the new snapshot first
+
+    std::optional<UndoOutcome> undone;
+    result->value().undo.revert([&](UndoOutcome outcome) {
+        EXPECT_TRUE(h.main.isCurrent());
+        undone.emplace(std::move(outcome));
+    });
+    h.executor->runUntilIdle();
+    EXPECT_FALSE(undone);
+    h.main.runUntilIdle();
+    ASSERT_TRUE(undone && undone->succeeded());
+    EXPECT_TRUE(h.titlesOn(day(2026, 3, 10)).empty());
+
+    // A revert whose service is gone still answers on the caller's executor.
+    const UndoAction redo = undone->inverse();
+    h.service.reset();
+    std::optional<UndoOutcome> late;
+    redo.revert([&](UndoOutcome outcome) { late.emplace(std::move(outcome)); });
+    h.executor->runUntilIdle();
+    EXPECT_FALSE(late);
+    h.main.runUntilIdle();
+    ASSERT_TRUE(late);
+    EXPECT_FALSE(late->succeeded());
+}
+
+TEST(EventServiceTest, ReminderUpdateAndItsUndo)
+{
+    Harness h;
+    h.service->setShowsReminders(true);
+    h.show(DayRange::single(day(2026, 3, 10)));
+    ReminderWriteRequest r;
+    r.title = "Call Ana";
+    r.calendarIdentifier = "list";
+    r.dueDay = day(2026, 3, 10);
+    r.notes = "about the flat";
+    std::optional<ServiceResult<WriteResult>> created;
+    h.service->createReminder(r, [&](ServiceResult<WriteResult> value) { created.emplace(std::move(value)); });
+    h.run();
+    ASSERT_TRUE(created && created->succeeded());
+    const std::string id = created->value().key.identifier;
+
+    const auto update = [&](std::string identifier, ReminderWriteRequest next) {
+        std::optional<ServiceResult<WriteResult>> result;
+        h.service->updateReminder(std::move(identifier), std::move(next),
+                                  [&](ServiceResult<WriteResult> value) { result.emplace(std::move(value)); });
+        h.run();
+        return std::move(*result);
+    };
+
+    ReminderWriteRequest edited = r;
+    edited.title = " Call Ana back ";
+    edited.dueTime = ReminderWriteRequest::DueTime{9, 30};
+    edited.notes.reset();
+    auto updated = update(id, edited);
+    ASSERT_TRUE(updated.succeeded());
+    EXPECT_EQ(updated.value().key, ItemKey(id));
+    EXPECT_EQ(updated.value().undo.kind, UndoAction::Kind::editReminder);
+    EXPECT_EQ(updated.value().undo.feedback, "Updated \u201cCall Ana back\u201d to Errands");
+    auto stored = h.store->reminderRecord(id).value();
+    EXPECT_EQ(stored.title, "Call Ana back");
+    EXPECT_EQ(stored.dueDate->hour, 9);
+    EXPECT_FALSE(stored.notes);
+    EXPECT_EQ(h.titlesOn(day(2026, 3, 10)), std::vector<std::string>{"Call Ana back"});
+
+    // Undo restores the fields, redo writes the edit again.
+    auto undone = h.revert(updated.value().undo);
+    ASSERT_TRUE(undone.succeeded());
+    EXPECT_EQ(undone.inverse().kind, UndoAction::Kind::editReminder);
+    stored = h.store->reminderRecord(id).value();
+    EXPECT_EQ(stored.title, "Call Ana");
+    EXPECT_EQ(stored.notes, std::optional<std::string>("about the flat"));
+    EXPECT_FALSE(stored.dueDate->hour);
+    auto redone = h.revert(undone.inverse());
+    ASSERT_TRUE(redone.succeeded());
+    EXPECT_EQ(h.store->reminderRecord(id)->title, "Call Ana back");
+
+    // Changed elsewhere since: the undo is stale and writes nothing.
+    ReminderRecord elsewhere = h.store->reminderRecord(id).value();
+    elsewhere.title = "Renamed elsewhere";
+    h.store->saveReminder(elsewhere);
+    const auto changes = h.store->changeCount();
+    auto stale = h.revert(redone.inverse());
+    ASSERT_FALSE(stale.succeeded());
+    EXPECT_EQ(stale.error(), EventServiceError::stale());
+    EXPECT_EQ(h.store->changeCount(), changes);
+
+    // Errors: validation first, then the reminder, then the list.
+    ReminderWriteRequest untitled = r;
+    untitled.title = " ";
+    EXPECT_EQ(update(id, untitled).error().errorDescription(), "Give the reminder a title.");
+    EXPECT_EQ(update("missing", r).error(), EventServiceError::itemNotFound("missing"));
+    ReminderWriteRequest elsewhereList = r;
+    elsewhereList.calendarIdentifier = "gone";
+    EXPECT_EQ(update(id, elsewhereList).error(), EventServiceError::calendarNotFound("gone"));
+}
+
+TEST(EventServiceTest, ReminderUpdateNeedsReminderAccess)
+{
+    Harness h(AccessState::fullAccess, AccessState::denied);
+    ReminderWriteRequest r;
+    r.title = "Call Ana";
+    r.calendarIdentifier = "list";
+    std::optional<ServiceResult<WriteResult>> result;
+    h.service->updateReminder("any", r, [&](ServiceResult<WriteResult> value) { result.emplace(std::move(value)); });
+    h.run();
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->error(), EventServiceError::accessNotGranted(EventEntity::reminder));
+}
+
+// The panel owns the shown range; the menu-bar item reads today and tomorrow
+// from whatever snapshot is current, and the dump reads its own days.
+TEST(EventServiceTest, TheDumpLeavesTheShownRangeAndPublishesNothing)
+{
+    Harness h;
+    h.store->seedEvent(event("Standup", at(2026, 3, 10, 10), at(2026, 3, 10, 11)));
+    h.store->seedEvent(event("Review", at(2026, 3, 11, 10), at(2026, 3, 11, 11)));
+    h.store->seedEvent(event("Offsite", at(2026, 3, 14, 10), at(2026, 3, 14, 11)));
+    const DayRange shown = DayRange::spanning(day(2026, 4, 6), day(2026, 4, 12));
+    const auto panel = h.show(shown);
+    ASSERT_TRUE(panel);
+    EXPECT_EQ(panel->range(), shown);
+    // What the menu-bar item reads is there without asking for it.
+    EXPECT_EQ(h.titlesOn(day(2026, 3, 10)), std::vector<std::string>{"Standup"});
+    EXPECT_EQ(h.titlesOn(day(2026, 3, 11)), std::vector<std::string>{"Review"});
+
+    const std::size_t deliveries = h.received.size();
+    std::string report;
+    h.service->dump(7, "en_GB", [&](std::string text) { report = std::move(text); });
+    h.run();
+    EXPECT_NE(report.find("Offsite"), std::string::npos);
+    EXPECT_EQ(h.service->current(), panel); // nothing published
+    EXPECT_EQ(h.received.size(), deliveries);
+
+    h.service->refetch();
+    h.run();
+    EXPECT_EQ(h.service->current()->range(), shown); // later publications keep the panel's range
 }

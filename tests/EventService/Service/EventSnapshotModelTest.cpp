@@ -3,6 +3,7 @@
 #include "EventService/Store/InMemoryEventStore.h"
 #include "Platform/ManualExecutor.h"
 #include "Platform/SettingsStore.h"
+#include "support/UtcTime.h"
 
 #include <gtest/gtest.h>
 
@@ -11,16 +12,8 @@ using AccessState = EventSnapshot::AccessState;
 
 namespace {
 
-const PlatformCalendar& utc()
-{
-    static const PlatformCalendar calendar = PlatformCalendar::gregorian(PlatformTimeZone::utc());
-    return calendar;
-}
-
-Instant at(int y, int m, int d, int h = 0, int min = 0)
-{
-    return utc().instant(y, m, d, h, min).value();
-}
+using testsupport::at;
+using testsupport::utc;
 
 DayDate day(int y, int m, int d)
 {
@@ -52,6 +45,7 @@ struct Harness {
         configuration.clock = serviceClock;
         configuration.makeCalendar = [] { return utc(); };
         configuration.executor = serviceQueue;
+        configuration.deliverOn = &main;
         service = std::make_unique<EventService>(std::move(configuration));
     }
 
@@ -88,7 +82,7 @@ TEST(EventSnapshotModelTest, StartsWithPlaceholderAndTakesEverySnapshot)
     const auto placeholder = model.snapshot();
     std::vector<std::int64_t> announced;
     model.addObserver([&](const EventSnapshotModel::SnapshotPtr& next) {
-        EXPECT_NE(next, model.snapshot()); // told before the change
+        EXPECT_EQ(next, model.snapshot()); // told after the change
         announced.push_back(next->generation());
     });
     h.run();
@@ -233,4 +227,122 @@ TEST(EventSnapshotModelTest, NextEventItemsNeedFullAccessAndStartingItems)
     model.refresh();
     h.run();
     EXPECT_TRUE(model.nextEventItems(origin, utc()).empty());
+}
+
+TEST(EventSnapshotModelTest, ABurstOfSnapshotsIsToldOnceWithTheLatest)
+{
+    Harness h;
+    EventSnapshotModel model(*h.service, h.main, utc(), origin);
+    h.run();
+    std::vector<std::int64_t> told;
+    model.addObserver([&](const EventSnapshotModel::SnapshotPtr& current) {
+        EXPECT_EQ(current, model.snapshot());
+        told.push_back(current->generation());
+    });
+    model.show(DayRange::single(day(2026, 3, 10)));
+    model.refresh();
+    model.refresh();
+    h.serviceQueue->runUntilIdle(); // three publications wait on the main executor
+    EXPECT_TRUE(told.empty());
+    h.main.runUntilIdle(); // one turn of the main loop
+    EXPECT_EQ(told, std::vector<std::int64_t>{3});
+    EXPECT_EQ(model.snapshot()->generation(), 3);
+
+    model.refresh();
+    h.run();
+    EXPECT_EQ(told, (std::vector<std::int64_t>{3, 4}));
+}
+
+TEST(EventSnapshotModelTest, ObserversRemovedWhileBeingToldAreNotTold)
+{
+    Harness h;
+    EventSnapshotModel model(*h.service, h.main, utc(), origin);
+    h.run();
+    int first = 0;
+    int second = 0;
+    std::uint64_t secondID = 0;
+    model.addObserver([&](const EventSnapshotModel::SnapshotPtr&) {
+        ++first;
+        model.removeObserver(secondID);
+    });
+    secondID = model.addObserver([&](const EventSnapshotModel::SnapshotPtr&) { ++second; });
+    model.refresh();
+    h.run();
+    EXPECT_EQ(first, 1);
+    EXPECT_EQ(second, 0);
+}
+
+TEST(EventSnapshotModelTest, AWriteCompletionFindsItsSnapshotInTheModel)
+{
+    Harness h;
+    EventSnapshotModel model(*h.service, h.main, utc(), origin);
+    model.show(DayRange::single(day(2026, 3, 10)));
+    h.run();
+    EventWriteRequest r;
+    r.title = "Lunch";
+    r.calendarIdentifier = "work";
+    r.start = at(2026, 3, 10, 12);
+    r.end = at(2026, 3, 10, 13);
+    std::size_t itemsWhenCompleted = 0;
+    bool completedOnMain = false;
+    h.service->create(r, [&](ServiceResult<WriteResult> result) {
+        ASSERT_TRUE(result.succeeded());
+        completedOnMain = h.main.isCurrent();
+        itemsWhenCompleted = model.snapshot()->items(day(2026, 3, 10)).size();
+    });
+    h.run();
+    EXPECT_TRUE(completedOnMain);
+    EXPECT_EQ(itemsWhenCompleted, 1u);
+}
+
+// The panel shows a range far from today; the menu-bar item's next event,
+// read from the same snapshot, is still there, and a dump changes neither.
+TEST(EventSnapshotModelTest, ThePanelsRangeAndTheMenuBarsNextEventShareOneSnapshot)
+{
+    Harness h;
+    EventRecord standup;
+    standup.title = "Standup";
+    standup.calendarIdentifier = "work";
+    standup.start = at(2026, 3, 10, 10);
+    standup.end = at(2026, 3, 10, 11);
+    h.store->seedEvent(standup);
+    EventSnapshotModel model(*h.service, h.main, utc(), origin);
+    const DayRange shown = DayRange::spanning(day(2026, 5, 1), day(2026, 5, 31));
+    model.show(shown);
+    h.run();
+    ASSERT_EQ(model.snapshot()->range(), shown);
+    const auto next = model.nextEventItems(origin, utc());
+    ASSERT_EQ(next.size(), 1u);
+    EXPECT_EQ(next[0].title, "Standup");
+
+    const auto before = model.snapshot();
+    int told = 0;
+    model.addObserver([&](const EventSnapshotModel::SnapshotPtr&) { ++told; });
+    h.service->dump(3, "en_GB", [](std::string) {});
+    h.run();
+    EXPECT_EQ(model.snapshot(), before);
+    EXPECT_EQ(told, 0);
+}
+
+TEST(EventSnapshotModelTest, AnObserverConnectionToldUntilItEnds)
+{
+    Harness h;
+    auto model = std::make_unique<EventSnapshotModel>(*h.service, h.main, utc(), origin);
+    h.run();
+    std::vector<std::int64_t> told;
+    Connection connection =
+        model->observe([&](const EventSnapshotModel::SnapshotPtr& current) { told.push_back(current->generation()); });
+    model->refresh();
+    h.run();
+    connection.reset();
+    model->refresh();
+    h.run();
+    EXPECT_EQ(told, std::vector<std::int64_t>{1});
+
+    // A connection may outlive the model.
+    connection = model->observe([&](const EventSnapshotModel::SnapshotPtr&) { told.push_back(-1); });
+    model.reset();
+    h.service->refetch();
+    h.run();
+    EXPECT_EQ(told, std::vector<std::int64_t>{1});
 }

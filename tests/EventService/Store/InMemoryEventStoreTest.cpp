@@ -1,6 +1,7 @@
 #include "EventService/Store/InMemoryEventStore.h"
 
 #include "CalendarCore/Time/PlatformCalendar.h"
+#include "support/UtcTime.h"
 
 #include <gtest/gtest.h>
 
@@ -16,16 +17,8 @@ using Fetch = InMemoryEventStore::ReminderFetch;
 
 namespace {
 
-const PlatformCalendar& utcCalendar()
-{
-    static const PlatformCalendar calendar = PlatformCalendar::gregorian(PlatformTimeZone::utc());
-    return calendar;
-}
-
-Instant at(int y, int m, int d, int h = 0, int min = 0)
-{
-    return utcCalendar().instant(y, m, d, h, min).value();
-}
+using testsupport::at;
+using testsupport::utc;
 
 std::vector<CalendarInfo> standardCalendars()
 {
@@ -57,7 +50,7 @@ EventRecord event(std::string title, Instant start, Instant end, std::string cal
 CalendarDateComponents dueComponents(int y, int m, int d, std::optional<int> hour = std::nullopt)
 {
     CalendarDateComponents c;
-    c.calendar = utcCalendar();
+    c.calendar = utc();
     c.timeZone = PlatformTimeZone::utc();
     c.year = y;
     c.month = m;
@@ -108,7 +101,7 @@ class InMemoryEventStoreTest : public ::testing::Test {
 protected:
     std::shared_ptr<std::atomic<std::int64_t>> clockMs =
         std::make_shared<std::atomic<std::int64_t>>(millisecondsSince1970(at(2026, 3, 1, 12)));
-    InMemoryEventStore store{utcCalendar(), AccessState::fullAccess, AccessState::fullAccess, standardCalendars(),
+    InMemoryEventStore store{utc(), AccessState::fullAccess, AccessState::fullAccess, standardCalendars(),
                              [ms = clockMs] { return instantFromMilliseconds(ms->load()); }};
     int notifications = 0;
     ChangeBroadcaster::Subscription subscription = store.changeNotifications([this] { ++notifications; });
@@ -135,7 +128,7 @@ protected:
 
 TEST(InMemoryEventStoreAccess, RequestsFollowTheStates)
 {
-    InMemoryEventStore store(utcCalendar(), AccessState::notDetermined, AccessState::denied, standardCalendars());
+    InMemoryEventStore store(utc(), AccessState::notDetermined, AccessState::denied, standardCalendars());
     EXPECT_TRUE(store.requestFullAccess(EventEntity::event));
     EXPECT_EQ(store.authorizationStatus(EventEntity::event), AccessState::fullAccess);
     EXPECT_FALSE(store.requestFullAccess(EventEntity::reminder));
@@ -145,12 +138,12 @@ TEST(InMemoryEventStoreAccess, RequestsFollowTheStates)
               (std::vector<EventEntity>{EventEntity::event, EventEntity::reminder, EventEntity::event}));
 
     for (auto state : {AccessState::writeOnly, AccessState::restricted}) {
-        InMemoryEventStore other(utcCalendar(), state, state, {});
+        InMemoryEventStore other(utc(), state, state, {});
         EXPECT_FALSE(other.requestFullAccess(EventEntity::event));
         EXPECT_EQ(other.authorizationStatus(EventEntity::event), state);
     }
 
-    InMemoryEventStore refusing(utcCalendar(), AccessState::notDetermined, AccessState::notDetermined, {});
+    InMemoryEventStore refusing(utc(), AccessState::notDetermined, AccessState::notDetermined, {});
     refusing.setGrantsOnRequest(EventEntity::reminder, false);
     EXPECT_FALSE(refusing.requestFullAccess(EventEntity::reminder));
     EXPECT_EQ(refusing.authorizationStatus(EventEntity::reminder), AccessState::denied);
@@ -158,7 +151,7 @@ TEST(InMemoryEventStoreAccess, RequestsFollowTheStates)
 
 TEST(InMemoryEventStoreAccess, CalendarsByEntityOnlyWithFullAccess)
 {
-    InMemoryEventStore store(utcCalendar(), AccessState::notDetermined, AccessState::fullAccess, standardCalendars());
+    InMemoryEventStore store(utc(), AccessState::notDetermined, AccessState::fullAccess, standardCalendars());
     store.setDefaultCalendarID("work", EventEntity::event);
     EXPECT_TRUE(store.calendarInfos(EventEntity::event).empty());
     EXPECT_EQ(store.defaultCalendarID(EventEntity::event), "work");
@@ -255,7 +248,7 @@ TEST_F(InMemoryEventStoreTest, WritesCheckErrorAccessAndCalendarInOrder)
     store.setSaveError(std::nullopt);
     EXPECT_EQ(notifications, 0);
 
-    InMemoryEventStore locked(utcCalendar(), AccessState::denied, AccessState::writeOnly, standardCalendars());
+    InMemoryEventStore locked(utc(), AccessState::denied, AccessState::writeOnly, standardCalendars());
     EXPECT_EQ(errorOf([&] { locked.saveEvent(event("X", now(), now()), EventSpan::thisEvent); }),
               EventServiceError::accessNotGranted(EventEntity::event));
     EXPECT_EQ(errorOf([&] { locked.removeEvent(ItemKey("x"), EventSpan::thisEvent); }),
@@ -364,7 +357,7 @@ TEST_F(InMemoryEventStoreTest, PlainEventsOfAnyLengthAndChangesBetweenQueries)
 
 TEST_F(InMemoryEventStoreTest, EventFetchesAreRecordedEvenWithoutAccess)
 {
-    InMemoryEventStore locked(utcCalendar(), AccessState::denied, AccessState::denied, standardCalendars());
+    InMemoryEventStore locked(utc(), AccessState::denied, AccessState::denied, standardCalendars());
     EXPECT_TRUE(locked.events(at(2026, 3, 1), at(2026, 3, 2), std::vector<std::string>{"work"}).empty());
     EXPECT_FALSE(locked.eventRecord(ItemKey("evt-1")).has_value());
     ASSERT_EQ(locked.eventFetches().size(), 1u);
@@ -504,7 +497,7 @@ TEST_F(InMemoryEventStoreTest, SavingFutureEventsSplitsTheSeries)
     EXPECT_FALSE(v2->isDetached);
     std::vector<std::string> titles;
     for (const auto& r : store.events(at(2026, 3, 1), at(2026, 3, 31), std::nullopt))
-        titles.push_back(r.title + "@" + std::to_string(DayDate::containing(r.start, utcCalendar()).day()));
+        titles.push_back(r.title + "@" + std::to_string(DayDate::containing(r.start, utc()).day()));
     EXPECT_EQ(titles,
               (std::vector<std::string>{"Standup@2", "Standup@9", "Standup v2@16", "Standup v2@23", "Standup v2@30"}));
 }
@@ -690,7 +683,7 @@ TEST_F(InMemoryEventStoreTest, ReminderQueriesAreRecordedAndOrderedByIdentifier)
     EXPECT_EQ(fetches[1], (Fetch{Fetch::Kind::incomplete, {}, std::nullopt, std::nullopt}));
     EXPECT_EQ(fetches[2], (Fetch{Fetch::Kind::completed, {}, at(2026, 1, 1), std::nullopt}));
 
-    InMemoryEventStore locked(utcCalendar(), AccessState::fullAccess, AccessState::denied, standardCalendars());
+    InMemoryEventStore locked(utc(), AccessState::fullAccess, AccessState::denied, standardCalendars());
     EXPECT_TRUE(locked.incompleteReminders({"list"}).empty());
     EXPECT_EQ(locked.reminderFetches().size(), 1u);
     EXPECT_FALSE(locked.reminderRecord("rem-1").has_value());
@@ -713,7 +706,7 @@ TEST_F(InMemoryEventStoreTest, ReminderSavesAndRemovals)
 
 TEST(InMemoryEventStoreThreads, ConcurrentReadersWritersAndSubscribers)
 {
-    InMemoryEventStore store(utcCalendar(), AccessState::fullAccess, AccessState::fullAccess, standardCalendars());
+    InMemoryEventStore store(utc(), AccessState::fullAccess, AccessState::fullAccess, standardCalendars());
     auto series = event("Series", at(2026, 3, 2, 9), at(2026, 3, 2, 10));
     series.recurrenceRule = rule(RecurrenceRule::Frequency::daily);
     const auto seriesID = store.seedEvent(series);

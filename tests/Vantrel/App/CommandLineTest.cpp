@@ -1,5 +1,7 @@
 #include "Vantrel/App/CommandLine.h"
 
+#include "support/VantrelProcess.h"
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -21,16 +23,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#ifndef VANTREL_EXE
-#error "VANTREL_EXE must name the vantrel executable"
-#endif
-
-extern char** environ;
-
 namespace vantrel {
 namespace {
 
 namespace fs = std::filesystem;
+using testsupport::Process;
+using testsupport::readFile;
+using testsupport::run;
+using testsupport::RunResult;
+using testsupport::Sandbox;
 using json = nlohmann::json;
 using Outcome = CommandLineParse::Outcome;
 
@@ -178,196 +179,6 @@ TEST(CommandLineTest, RandomArgumentListsNeverCrashAndAlwaysEndCleanly)
 
 // --- The executable, as a black box ---------------------------------------
 
-class Sandbox {
-public:
-    Sandbox()
-    {
-        std::string pattern = (fs::temp_directory_path() / "vantrel-cli-XXXXXX").string();
-        EXPECT_NE(::mkdtemp(pattern.data()), nullptr);
-        root_ = pattern;
-        fs::create_directories(root_ / "home");
-        fs::create_directories(root_ / "config");
-        fs::create_directories(root_ / "runtime");
-        fs::permissions(root_ / "runtime", fs::perms::owner_all);
-    }
-    ~Sandbox()
-    {
-        std::error_code ec;
-        for (auto& entry : fs::recursive_directory_iterator(root_, ec)) {
-            fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, ec);
-        }
-        fs::remove_all(root_, ec);
-    }
-    fs::path configDir() const { return root_ / "config" / "vantrel"; }
-    fs::path settingsFile() const { return configDir() / "vantrel.json"; }
-    const fs::path& root() const { return root_; }
-
-    std::vector<std::string> environment(const std::vector<std::string>& extra) const
-    {
-        std::vector<std::string> env = {
-            "HOME=" + (root_ / "home").string(),
-            "XDG_CONFIG_HOME=" + (root_ / "config").string(),
-            "XDG_RUNTIME_DIR=" + (root_ / "runtime").string(),
-            "QT_QPA_PLATFORM=offscreen",
-            "PATH=/usr/bin:/bin",
-            "LANG=C.UTF-8",
-        };
-        env.insert(env.end(), extra.begin(), extra.end());
-        return env;
-    }
-
-    // Hands the whole sandbox to another user (for permission tests as root).
-    void giveTo(uid_t uid, gid_t gid) const
-    {
-        for (auto& entry : fs::recursive_directory_iterator(root_)) {
-            EXPECT_EQ(::lchown(entry.path().c_str(), uid, gid), 0);
-        }
-        EXPECT_EQ(::chown(root_.c_str(), uid, gid), 0);
-    }
-
-private:
-    fs::path root_;
-};
-
-struct RunResult {
-    int status = -1; // exit status, or -1 when killed by a signal
-    int signal = 0;
-    std::string out;
-    std::string err;
-};
-
-// A started vantrel process with its standard output and error captured.
-class Process {
-public:
-    Process(const Sandbox& sandbox, const std::vector<std::string>& arguments,
-            const std::vector<std::string>& extraEnvironment = {}, std::optional<uid_t> runAs = std::nullopt)
-    {
-        int out[2];
-        int err[2];
-        EXPECT_EQ(::pipe2(out, O_CLOEXEC), 0);
-        EXPECT_EQ(::pipe2(err, O_CLOEXEC), 0);
-
-        std::vector<std::string> argumentStrings = {VANTREL_EXE};
-        argumentStrings.insert(argumentStrings.end(), arguments.begin(), arguments.end());
-        std::vector<std::string> envStrings = sandbox.environment(extraEnvironment);
-        std::vector<char*> argv;
-        for (auto& s : argumentStrings) {
-            argv.push_back(s.data());
-        }
-        argv.push_back(nullptr);
-        std::vector<char*> envp;
-        for (auto& s : envStrings) {
-            envp.push_back(s.data());
-        }
-        envp.push_back(nullptr);
-
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::dup2(out[1], STDOUT_FILENO);
-            ::dup2(err[1], STDERR_FILENO);
-            if (runAs) {
-                if (::setgid(*runAs) != 0 || ::setuid(*runAs) != 0) {
-                    ::_exit(126);
-                }
-            }
-            ::execve(argv[0], argv.data(), envp.data());
-            ::_exit(127);
-        }
-        ::close(out[1]);
-        ::close(err[1]);
-        out_ = out[0];
-        err_ = err[0];
-    }
-
-    ~Process()
-    {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
-        }
-        closeFds();
-    }
-
-    pid_t pid() const { return pid_; }
-    // True while the process has not ended (it is not reaped here).
-    bool running() const
-    {
-        if (pid_ <= 0) {
-            return false;
-        }
-        siginfo_t info{};
-        return ::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0;
-    }
-    void signal(int number) const { ::kill(pid_, number); }
-
-    RunResult wait()
-    {
-        RunResult result;
-        pollfd fds[2] = {{out_, POLLIN, 0}, {err_, POLLIN, 0}};
-        int open = 2;
-        char buffer[4096];
-        while (open > 0) {
-            if (::poll(fds, 2, 30000) <= 0) {
-                ADD_FAILURE() << "vantrel did not finish";
-                break;
-            }
-            for (int i = 0; i < 2; ++i) {
-                if (fds[i].fd < 0 || fds[i].revents == 0) {
-                    continue;
-                }
-                ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
-                if (n > 0) {
-                    (i == 0 ? result.out : result.err).append(buffer, static_cast<std::size_t>(n));
-                } else if (n == 0 || errno != EINTR) {
-                    fds[i].fd = -1;
-                    --open;
-                }
-            }
-        }
-        int status = 0;
-        ::waitpid(pid_, &status, 0);
-        pid_ = -1;
-        if (WIFEXITED(status)) {
-            result.status = WEXITSTATUS(status);
-        } else if (WIFSIGNALED(status)) {
-            result.signal = WTERMSIG(status);
-        }
-        closeFds();
-        return result;
-    }
-
-private:
-    void closeFds()
-    {
-        if (out_ >= 0) {
-            ::close(out_);
-            out_ = -1;
-        }
-        if (err_ >= 0) {
-            ::close(err_);
-            err_ = -1;
-        }
-    }
-    pid_t pid_ = -1;
-    int out_ = -1;
-    int err_ = -1;
-};
-
-RunResult run(const Sandbox& sandbox, const std::vector<std::string>& arguments,
-              const std::vector<std::string>& extraEnvironment = {}, std::optional<uid_t> runAs = std::nullopt)
-{
-    Process process(sandbox, arguments, extraEnvironment, runAs);
-    return process.wait();
-}
-
-std::string readFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream buffer;
-    buffer << in.rdbuf();
-    return buffer.str();
-}
-
 json dump(const Sandbox& sandbox)
 {
     auto result = run(sandbox, {"--settings-dump"});
@@ -411,6 +222,21 @@ INSTANTIATE_TEST_SUITE_P(
         ExitCase{
             "HelpStopsQueuedActions", {"--settings-dump", "--set", "hasSeenWelcome=true", "--help"}, 0, usageText, ""},
         ExitCase{"HideAfterLast", {"--show", "--hide-after"}, 2, "", "--hide-after needs a value\n"},
+        // Values are echoed on one line: control characters escaped, invalid
+        // UTF-8 replaced.
+        ExitCase{"DumpEventsLineBreak",
+                 {"--dump-events", "7\nX"},
+                 2,
+                 "",
+                 "--dump-events needs a number of days, not \"7\\nX\"\n"},
+        ExitCase{"HideAfterEscape",
+                 {"--hide-after", "\x1b[2J"},
+                 2,
+                 "",
+                 "--hide-after needs a number of seconds, not \"\\u001B[2J\"\n"},
+        ExitCase{"SetLineBreakKey", {"--set", "a\nX=1"}, 2, "", "unknown setting a\\nX" + knownKeys + "\n"},
+        ExitCase{
+            "SetInvalidUtf8Key", {"--set", "b\xff\xc3=1"}, 2, "", "unknown setting b\uFFFD\uFFFD" + knownKeys + "\n"},
         ExitCase{"SetLast", {"--set"}, 2, "", "--set needs a value\n"},
         ExitCase{"DumpEventsLast", {"--dump-events"}, 2, "", "--dump-events needs a value\n"},
         ExitCase{"LogLevelLast", {"--log-level"}, 2, "", "--log-level needs a value\n"},
@@ -611,6 +437,51 @@ TEST(CommandLineProcessTest, ReadOnlyConfigDirectoryFailsClearlyAndLosesNothing)
     auto shown = run(sandbox, {"--settings-dump"}, {}, runAs);
     EXPECT_EQ(shown.status, 0) << shown.err;
     EXPECT_EQ(json::parse(shown.out)["appearanceTheme"], "light");
+}
+
+// --- Without a display ---------------------------------------------------------
+
+TEST(CommandLineTest, GraphicalSessionNeedsTheDisplayOfThePlatform)
+{
+    struct Case {
+        const char* platform;
+        const char* display;
+        const char* wayland;
+        std::optional<std::string> problem;
+    };
+    const std::string noX = "vantrel: no graphical session found (DISPLAY is not set)";
+    const std::string noWayland = "vantrel: no graphical session found (WAYLAND_DISPLAY is not set)";
+    const Case cases[] = {
+        {nullptr, nullptr, nullptr, noX},
+        {"", "", "", noX},
+        {nullptr, nullptr, "wayland-0", noX}, // the app asks for X11 (XWayland)
+        {"xcb", nullptr, nullptr, noX},
+        {nullptr, ":0", nullptr, std::nullopt},
+        {"xcb", ":1", nullptr, std::nullopt},
+        {"wayland", nullptr, nullptr, noWayland},
+        {"wayland", ":0", "wayland-0", std::nullopt},
+        {"offscreen", nullptr, nullptr, std::nullopt},
+        {"minimal", nullptr, nullptr, std::nullopt},
+        {"offscreen:fontengine=freetype", nullptr, nullptr, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(CommandLine::missingGraphicalSession(c.platform, c.display, c.wayland), c.problem)
+            << (c.platform ? c.platform : "(unset)") << " " << (c.display ? c.display : "(unset)");
+    }
+}
+
+TEST(CommandLineProcessTest, WithoutADisplayTheAppSaysSoInOneLineAndEndsWithOne)
+{
+    const std::vector<std::vector<std::string>> argumentLists = {{}, {"--show"}, {"--unknown", "x"}};
+    for (const auto& arguments : argumentLists) {
+        Sandbox sandbox;
+        auto result = run(sandbox, arguments, {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"});
+        EXPECT_EQ(result.signal, 0);
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, "vantrel: no graphical session found (DISPLAY is not set)\n");
+        EXPECT_FALSE(fs::exists(sandbox.configDir()));
+    }
 }
 
 // --- The event loop -----------------------------------------------------------

@@ -1,0 +1,667 @@
+#include "Platform/JsonFileSettingsStore.h"
+
+#include "CalendarCore/Support/OneLineText.h"
+#include "Platform/SettingsStoreText.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pwd.h>
+#include <sys/eventfd.h>
+#include <sys/file.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace vantrel {
+
+// ---------------------------------------------------------------------------
+// JsonFileSettingsStore: file helpers
+
+namespace {
+
+using Path = std::filesystem::path;
+
+std::string errnoText(int error)
+{
+    return std::strerror(error);
+}
+
+class FileDescriptor {
+public:
+    FileDescriptor() = default;
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    ~FileDescriptor() { reset(); }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int get() const { return fd_; }
+    bool valid() const { return fd_ >= 0; }
+    int release() { return std::exchange(fd_, -1); }
+    void adopt(int fd)
+    {
+        reset();
+        fd_ = fd;
+    }
+    void reset()
+    {
+        if (fd_ >= 0) {
+            ::close(fd_);
+            fd_ = -1;
+        }
+    }
+
+private:
+    int fd_ = -1;
+};
+
+enum class ReadStatus { missing, ok, corrupt, unreadable };
+
+struct FileRead {
+    ReadStatus status = ReadStatus::missing;
+    nlohmann::json values = nlohmann::json::object();
+    std::vector<std::string> malformedKeys;
+    std::string detail; // why it is corrupt or unreadable
+};
+
+// Reads the settings file once. Nothing here can block or run without end:
+// the file is opened without blocking (a FIFO), anything but a regular file
+// (a FIFO, a device, a directory) is unreadable and left alone, and a file
+// over the size limit is damaged without reading more than the limit.
+FileRead readSettingsFile(const Path& path)
+{
+    FileRead result;
+    int fd;
+    do {
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        if (errno == ENOENT) {
+            result.status = ReadStatus::missing;
+        } else {
+            result.status = ReadStatus::unreadable;
+            result.detail = errnoText(errno);
+        }
+        return result;
+    }
+    FileDescriptor file(fd);
+    struct stat st;
+    if (::fstat(file.get(), &st) != 0) {
+        result.status = ReadStatus::unreadable;
+        result.detail = errnoText(errno);
+        return result;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        result.status = ReadStatus::unreadable;
+        result.detail = "not a regular file";
+        return result;
+    }
+    if (SettingsExport::exceedsSizeLimit(static_cast<std::uint64_t>(st.st_size))) {
+        result.status = ReadStatus::corrupt;
+        result.detail = "larger than 1 MiB";
+        return result;
+    }
+    int readError = 0;
+    auto bounded = SettingsExport::readBounded([&](char* buffer, std::size_t capacity) -> std::optional<std::size_t> {
+        for (;;) {
+            ssize_t n = ::read(file.get(), buffer, capacity);
+            if (n >= 0) {
+                return static_cast<std::size_t>(n);
+            }
+            if (errno != EINTR) {
+                readError = errno;
+                return std::nullopt;
+            }
+        }
+    });
+    switch (bounded.status) {
+    case SettingsExport::BoundedRead::Status::failed:
+        result.status = ReadStatus::unreadable;
+        result.detail = errnoText(readError);
+        return result;
+    case SettingsExport::BoundedRead::Status::tooLarge:
+        result.status = ReadStatus::corrupt;
+        result.detail = "larger than 1 MiB";
+        return result;
+    case SettingsExport::BoundedRead::Status::complete:
+        break;
+    }
+    SettingsStoreText text = SettingsStoreText::parse(bounded.data);
+    if (text.status == SettingsStoreText::Status::damaged) {
+        result.status = ReadStatus::corrupt;
+        result.detail = std::move(text.detail);
+        return result;
+    }
+    result.status = ReadStatus::ok;
+    result.values = std::move(text.values);
+    result.malformedKeys = std::move(text.malformedKeys);
+    return result;
+}
+
+// Creates the directory and any missing parent with mode 0700.
+std::string ensureDirectory(const Path& directory)
+{
+    std::error_code ec;
+    if (std::filesystem::is_directory(directory, ec)) {
+        return {};
+    }
+    Path partial;
+    for (const auto& part : directory) {
+        partial /= part;
+        if (partial.empty() || partial == partial.root_path()) {
+            continue;
+        }
+        if (::mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST) {
+            return "cannot create " + partial.string() + ": " + errnoText(errno);
+        }
+    }
+    if (!std::filesystem::is_directory(directory, ec)) {
+        return directory.string() + " is not a directory";
+    }
+    return {};
+}
+
+// An exclusive advisory lock on the suite's lock file, held for one
+// read-modify-write of the settings file.
+class FileLock {
+public:
+    std::string acquire(const Path& lockFile)
+    {
+        // Never through a symbolic link (it could make the lock create a
+        // file anywhere), and only on a regular file.
+        int fd;
+        do {
+            fd = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK, 0600);
+        } while (fd < 0 && errno == EINTR);
+        if (fd < 0) {
+            return "cannot lock " + lockFile.string() + ": " +
+                   (errno == ELOOP ? std::string("it is a symbolic link") : errnoText(errno));
+        }
+        struct stat st;
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            ::close(fd);
+            return "cannot lock " + lockFile.string() + ": not a regular file";
+        }
+        fd_.reset();
+        fd_.adopt(fd);
+        while (::flock(fd_.get(), LOCK_EX) != 0) {
+            if (errno != EINTR) {
+                std::string error = "cannot lock " + lockFile.string() + ": " + errnoText(errno);
+                fd_.reset();
+                return error;
+            }
+        }
+        return {};
+    }
+    ~FileLock()
+    {
+        if (fd_.valid()) {
+            ::flock(fd_.get(), LOCK_UN);
+        }
+    }
+
+private:
+    FileDescriptor fd_;
+};
+
+std::string syncDirectory(const Path& directory)
+{
+    FileDescriptor dir(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!dir.valid()) {
+        return "cannot open " + directory.string() + ": " + errnoText(errno);
+    }
+    if (::fsync(dir.get()) != 0 && errno != EINVAL) {
+        return "cannot sync " + directory.string() + ": " + errnoText(errno);
+    }
+    return {};
+}
+
+// Writes the values to a temporary file in the same directory, syncs it and
+// renames it over the settings file.
+std::string writeSettingsFile(const Path& file, const nlohmann::json& values)
+{
+    std::string text;
+    try {
+        text = SettingsStoreText::encode(values);
+    } catch (const nlohmann::json::exception&) {
+        return "cannot encode the settings as JSON";
+    }
+    static std::atomic<unsigned> counter{0};
+    Path directory = file.parent_path();
+    Path temporary = directory / ("." + file.filename().string() + ".tmp-" + std::to_string(::getpid()) + "-" +
+                                  std::to_string(counter.fetch_add(1)));
+    FileDescriptor fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0600));
+    if (!fd.valid()) {
+        return "cannot write " + file.string() + ": " + errnoText(errno);
+    }
+    auto fail = [&](const std::string& what) {
+        int saved = errno;
+        fd.reset();
+        ::unlink(temporary.c_str());
+        return "cannot write " + file.string() + ": " + what + (saved ? ": " + errnoText(saved) : std::string());
+    };
+    if (::fchmod(fd.get(), 0600) != 0) {
+        return fail("cannot set its permissions");
+    }
+    std::size_t done = 0;
+    while (done < text.size()) {
+        ssize_t n = ::write(fd.get(), text.data() + done, text.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return fail("write failed");
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    if (::fsync(fd.get()) != 0) {
+        return fail("sync failed");
+    }
+    if (::close(fd.release()) != 0) {
+        int saved = errno;
+        ::unlink(temporary.c_str());
+        return "cannot write " + file.string() + ": " + errnoText(saved);
+    }
+    if (::rename(temporary.c_str(), file.c_str()) != 0) {
+        int saved = errno;
+        ::unlink(temporary.c_str());
+        return "cannot replace " + file.string() + ": " + errnoText(saved);
+    }
+    return syncDirectory(directory);
+}
+
+std::string utcStampForFileName()
+{
+    std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    gmtime_r(&now, &tm);
+    char buffer[32];
+    std::strftime(buffer, sizeof buffer, "%Y%m%dT%H%M%SZ", &tm);
+    return buffer;
+}
+
+// Renames a damaged settings file to a name of its own beside it. The caller
+// holds the suite's lock. Returns the new path, or an error.
+std::pair<Path, std::string> setAside(const Path& file)
+{
+    std::string base = file.string() + ".corrupt-" + utcStampForFileName();
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        Path target = attempt == 0 ? Path(base) : Path(base + "-" + std::to_string(attempt));
+        struct stat st;
+        if (::lstat(target.c_str(), &st) == 0) {
+            continue;
+        }
+        if (::rename(file.c_str(), target.c_str()) != 0) {
+            return {{}, errnoText(errno)};
+        }
+        syncDirectory(file.parent_path());
+        return {target, {}};
+    }
+    return {{}, "too many damaged copies already"};
+}
+
+nlohmann::json applyPending(nlohmann::json base, const std::map<std::string, std::optional<nlohmann::json>>& pending,
+                            bool clearAll)
+{
+    if (clearAll) {
+        base = nlohmann::json::object();
+    }
+    for (const auto& [key, value] : pending) {
+        if (value) {
+            base[key] = *value;
+        } else {
+            base.erase(key);
+        }
+    }
+    return base;
+}
+
+void writeToStandardError(const std::string& line)
+{
+    std::string text = line + "\n";
+    std::size_t done = 0;
+    while (done < text.size()) {
+        ssize_t n = ::write(STDERR_FILENO, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// JsonFileSettingsStore
+
+std::filesystem::path JsonFileSettingsStore::defaultDirectory()
+{
+    const char* xdg = std::getenv("XDG_CONFIG_HOME");
+    if (xdg != nullptr && xdg[0] == '/') {
+        return Path(xdg) / "vantrel";
+    }
+    const char* home = std::getenv("HOME");
+    std::string homeText = home != nullptr ? home : "";
+    if (homeText.empty() || homeText[0] != '/') {
+        struct passwd pwd;
+        struct passwd* found = nullptr;
+        std::vector<char> buffer(16384);
+        if (::getpwuid_r(::getuid(), &pwd, buffer.data(), buffer.size(), &found) == 0 && found != nullptr &&
+            found->pw_dir != nullptr) {
+            homeText = found->pw_dir;
+        }
+    }
+    if (homeText.empty()) {
+        homeText = "/";
+    }
+    return Path(homeText) / ".config" / "vantrel";
+}
+
+JsonFileSettingsStore::JsonFileSettingsStore(std::filesystem::path directory, std::string suite,
+                                             ProblemHandler problems)
+    : directory_(std::move(directory)), suite_(std::move(suite)), file_(directory_ / (suite_ + ".json")),
+      lockFile_(directory_ / ("." + suite_ + ".json.lock")), problems_(std::move(problems))
+{
+    if (!problems_) {
+        problems_ = [](const std::string& line) { writeToStandardError(line); };
+    }
+    // Lines name paths and keys taken from outside: keep each one line.
+    problems_ = [handler = std::move(problems_)](const std::string& line) { handler(oneLineText(line)); };
+    reload();
+}
+
+JsonFileSettingsStore::~JsonFileSettingsStore()
+{
+    stopWatching();
+}
+
+std::optional<SettingsStore::Value> JsonFileSettingsStore::storedObject(std::string_view key) const
+{
+    std::lock_guard lock(stateMutex_);
+    auto it = values_.find(key);
+    if (it == values_.end()) {
+        return std::nullopt;
+    }
+    return *it;
+}
+
+SettingsStore::Value JsonFileSettingsStore::storedValues() const
+{
+    std::lock_guard lock(stateMutex_);
+    return values_;
+}
+
+SettingsWriteResult JsonFileSettingsStore::set(std::string_view key, Value value)
+{
+    if (auto error = validateWrite(key, value); !error.empty()) {
+        return {error};
+    }
+    return write(std::make_pair(std::string(key), std::optional<Value>(std::move(value))), false);
+}
+
+SettingsWriteResult JsonFileSettingsStore::remove(std::string_view key)
+{
+    if (key.empty()) {
+        return {};
+    }
+    return write(std::make_pair(std::string(key), std::optional<Value>()), false);
+}
+
+SettingsWriteResult JsonFileSettingsStore::removeAll()
+{
+    return write(std::nullopt, true);
+}
+
+SettingsWriteResult JsonFileSettingsStore::synchronize()
+{
+    return write(std::nullopt, false);
+}
+
+SettingsWriteResult JsonFileSettingsStore::write(std::optional<std::pair<std::string, std::optional<Value>>> change,
+                                                 bool clearAll)
+{
+    std::vector<std::string> problems;
+    std::string error;
+    Value before;
+    Value after;
+    {
+        std::lock_guard writeLock(writeMutex_);
+        std::map<std::string, std::optional<Value>> pending;
+        bool pendingClearAll;
+        {
+            std::lock_guard lock(stateMutex_);
+            if (clearAll) {
+                pending_.clear();
+                pendingClearAll_ = true;
+            }
+            if (change) {
+                pending_[change->first] = change->second;
+            }
+            if (pending_.empty() && !pendingClearAll_) {
+                return {};
+            }
+            pending = pending_;
+            pendingClearAll = pendingClearAll_;
+            before = values_;
+        }
+
+        // What reads will see whatever happens below.
+        after = applyPending(before, pending, pendingClearAll);
+
+        FileLock fileLock;
+        error = ensureDirectory(directory_);
+        if (error.empty()) {
+            error = fileLock.acquire(lockFile_);
+        }
+        if (error.empty()) {
+            FileRead current = readSettingsFile(file_);
+            Value base = Value::object();
+            switch (current.status) {
+            case ReadStatus::ok:
+                base = std::move(current.values);
+                break;
+            case ReadStatus::missing:
+                break;
+            case ReadStatus::unreadable:
+                error = "cannot read " + file_.string() + " (" + current.detail + "), so it was left unchanged";
+                break;
+            case ReadStatus::corrupt: {
+                auto [aside, asideError] = setAside(file_);
+                if (!asideError.empty()) {
+                    error = file_.string() + " is damaged (" + current.detail +
+                            ") and could not be moved aside: " + asideError;
+                } else {
+                    problems.push_back("settings: " + file_.string() + " was damaged (" + current.detail +
+                                       "); kept it as " + aside.string() + " and started from defaults");
+                }
+                break;
+            }
+            }
+            if (error.empty()) {
+                Value merged = applyPending(base, pending, pendingClearAll);
+                if (current.status != ReadStatus::ok || merged != base) {
+                    error = writeSettingsFile(file_, merged);
+                }
+                if (error.empty()) {
+                    after = std::move(merged);
+                }
+            }
+        }
+        {
+            std::lock_guard lock(stateMutex_);
+            if (error.empty()) {
+                pending_.clear();
+                pendingClearAll_ = false;
+                readBlocked_ = false;
+            }
+            values_ = after;
+        }
+    }
+    for (const auto& line : problems) {
+        problems_(line);
+    }
+    notify({changedKeys(before, after), false});
+    return {error};
+}
+
+void JsonFileSettingsStore::reload()
+{
+    std::vector<std::string> problems;
+    Value before;
+    Value after;
+    {
+        std::lock_guard writeLock(writeMutex_);
+        FileRead current = readSettingsFile(file_);
+        if (current.status == ReadStatus::corrupt) {
+            // Set it aside under the suite's lock, after checking that no
+            // other process has replaced it with a good file meanwhile.
+            FileLock fileLock;
+            std::string lockError = fileLock.acquire(lockFile_);
+            if (lockError.empty()) {
+                current = readSettingsFile(file_);
+            }
+            if (current.status == ReadStatus::corrupt) {
+                std::string asideError = lockError;
+                Path aside;
+                if (asideError.empty()) {
+                    std::tie(aside, asideError) = setAside(file_);
+                }
+                if (asideError.empty()) {
+                    problems.push_back("settings: " + file_.string() + " was damaged (" + current.detail +
+                                       "); kept it as " + aside.string() + " and started from defaults");
+                } else {
+                    problems.push_back("settings: " + file_.string() + " is damaged (" + current.detail +
+                                       ") and could not be moved aside (" + asideError +
+                                       "); using defaults and leaving the file as it is");
+                }
+            }
+        }
+        std::lock_guard lock(stateMutex_);
+        before = values_;
+        Value base = Value::object();
+        if (current.status == ReadStatus::ok) {
+            base = std::move(current.values);
+            readBlocked_ = false;
+            for (const auto& key : current.malformedKeys) {
+                if (std::find(reportedMalformed_.begin(), reportedMalformed_.end(), key) == reportedMalformed_.end()) {
+                    problems.push_back("settings: " + file_.string() + ": the value of " + key +
+                                       " is a number out of range; using its default");
+                }
+            }
+            reportedMalformed_ = current.malformedKeys;
+        } else if (current.status == ReadStatus::unreadable) {
+            if (!readBlocked_) {
+                problems.push_back("settings: cannot read " + file_.string() + " (" + current.detail +
+                                   "); using defaults and leaving the file as it is");
+            }
+            readBlocked_ = true;
+            base = before; // keep what was read last rather than forgetting it
+        } else {
+            readBlocked_ = false;
+        }
+        after = readBlocked_ ? base : applyPending(base, pending_, pendingClearAll_);
+        values_ = after;
+    }
+    for (const auto& line : problems) {
+        problems_(line);
+    }
+    notify({changedKeys(before, after), true});
+}
+
+bool JsonFileSettingsStore::startWatching()
+{
+    std::lock_guard lock(watchMutex_);
+    if (watchThread_.joinable()) {
+        return true;
+    }
+    if (auto error = ensureDirectory(directory_); !error.empty()) {
+        problems_("settings: cannot watch for changes: " + error);
+        return false;
+    }
+    FileDescriptor inotifyFd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+    if (!inotifyFd.valid()) {
+        problems_("settings: cannot watch for changes: " + errnoText(errno));
+        return false;
+    }
+    // Only finished writes count: a file that was just created or is being
+    // written in place is not read half-way (it would look damaged).
+    if (::inotify_add_watch(inotifyFd.get(), directory_.c_str(),
+                            IN_CLOSE_WRITE | IN_MOVED_TO | IN_MOVED_FROM | IN_DELETE) < 0) {
+        problems_("settings: cannot watch " + directory_.string() + ": " + errnoText(errno));
+        return false;
+    }
+    FileDescriptor stopFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+    if (!stopFd.valid()) {
+        problems_("settings: cannot watch for changes: " + errnoText(errno));
+        return false;
+    }
+    watchStopFd_ = stopFd.release();
+    int watchFd = inotifyFd.release();
+    int stop = watchStopFd_;
+    watchThread_ = std::thread([this, watchFd, stop] { watchLoop(watchFd, stop); });
+    // Catch changes made between reading the file and starting the watch.
+    reload();
+    return true;
+}
+
+void JsonFileSettingsStore::stopWatching()
+{
+    std::lock_guard lock(watchMutex_);
+    if (!watchThread_.joinable()) {
+        return;
+    }
+    std::uint64_t one = 1;
+    while (::write(watchStopFd_, &one, sizeof one) < 0 && errno == EINTR) {
+    }
+    watchThread_.join();
+    ::close(watchStopFd_);
+    watchStopFd_ = -1;
+}
+
+void JsonFileSettingsStore::watchLoop(int inotifyFd, int stopFd)
+{
+    FileDescriptor owned(inotifyFd);
+    const std::string name = file_.filename().string();
+    alignas(inotify_event) char buffer[8192];
+    for (;;) {
+        pollfd fds[2] = {{inotifyFd, POLLIN, 0}, {stopFd, POLLIN, 0}};
+        int ready = ::poll(fds, 2, -1);
+        if (ready < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return;
+        }
+        if (fds[1].revents != 0) {
+            return;
+        }
+        bool relevant = false;
+        for (;;) {
+            ssize_t n = ::read(inotifyFd, buffer, sizeof buffer);
+            if (n <= 0) {
+                break;
+            }
+            for (char* p = buffer; p < buffer + n;) {
+                auto* event = reinterpret_cast<inotify_event*>(p);
+                if ((event->mask & IN_Q_OVERFLOW) != 0 || (event->len > 0 && name == event->name)) {
+                    relevant = true;
+                }
+                p += sizeof(inotify_event) + event->len;
+            }
+        }
+        if (relevant) {
+            reload();
+        }
+    }
+}
+
+} // namespace vantrel

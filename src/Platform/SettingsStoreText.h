@@ -1,0 +1,50 @@
+#pragma once
+
+// The text of a JSON-file settings suite: the rules that turn the file's bytes
+// into the stored values and the stored values back into bytes. Pure: the
+// store does the file handling.
+//
+// A file is damaged (set aside by the store, which then starts from
+// defaults) when it is larger than maximumFileSize, is not valid JSON, is not
+// a JSON object, or nests arrays and objects deeper than maximumNestingDepth
+// (the limits of the settings export format, so no read or write ever works
+// through more than a settings file can hold).
+//
+// A number too large for any JSON reader to hold (1e999999) is valid JSON
+// but no value: it does not damage the file. The top-level key it belongs to
+// is malformed instead: it is left out of the values (its registered default
+// applies) and named in `malformedKeys`.
+
+#include "CalendarCore/SettingsFile/SettingsExport.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vantrel {
+
+struct SettingsStoreText {
+    static constexpr std::uint64_t maximumFileSize = SettingsExport::maximumFileSize;
+    static constexpr int maximumNestingDepth = SettingsExport::maximumNestingDepth;
+
+    enum class Status { ok, damaged };
+    Status status = Status::ok;
+    nlohmann::json values = nlohmann::json::object(); // ok: the stored values
+    std::vector<std::string> malformedKeys;           // ok: sorted, without duplicates
+    std::string detail;                               // damaged: why, in a few words
+
+    static SettingsStoreText parse(std::string_view bytes);
+
+    // The file's bytes for the values: pretty JSON with sorted keys and a
+    // final line break. Throws nlohmann::json::exception for text that is
+    // not valid UTF-8.
+    static std::string encode(const nlohmann::json& values);
+
+    // Whether the value's arrays and objects nest deeper than a file may.
+    static bool nestsTooDeep(const nlohmann::json& value);
+};
+
+} // namespace vantrel

@@ -1,0 +1,127 @@
+#include "Platform/SettingsStoreText.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <random>
+#include <string>
+#include <vector>
+
+namespace vantrel {
+namespace {
+
+using json = nlohmann::json;
+using Status = SettingsStoreText::Status;
+
+std::string arrays(int depth)
+{
+    return std::string(static_cast<std::size_t>(depth), '[') + std::string(static_cast<std::size_t>(depth), ']');
+}
+
+TEST(SettingsStoreTextTest, ReadsObjectsAndRefusesDamage)
+{
+    struct Case {
+        const char* name;
+        std::string bytes;
+        Status status;
+        json values;
+        std::vector<std::string> malformed;
+        std::string detail;
+    };
+    std::string padded = R"({"a": 1})";
+    padded.resize(1'048'576, ' ');
+    std::string overLimit = padded + " ";
+    const Case cases[] = {
+        {"Object", R"({"a": true, "b": [1, {"c": "d"}]})", Status::ok, {{"a", true}, {"b", {1, {{"c", "d"}}}}}, {}, ""},
+        {"Empty", "", Status::damaged, json::object(), {}, "the file is empty"},
+        {"NotJson", "{\"a\": tr", Status::damaged, json::object(), {}, "not valid JSON"},
+        {"Array", "[1, 2]", Status::damaged, json::object(), {}, "not a JSON object"},
+        {"AtTheDepthLimit", "{\"a\": " + arrays(63) + "}", Status::ok, {{"a", json::parse(arrays(63))}}, {}, ""},
+        {"OneLevelTooDeep",
+         "{\"a\": " + arrays(64) + "}",
+         Status::damaged,
+         json::object(),
+         {},
+         "nested deeper than 64 levels"},
+        {"FarTooDeep",
+         "{\"a\": " + arrays(400000) + "}",
+         Status::damaged,
+         json::object(),
+         {},
+         "nested deeper than 64 levels"},
+        {"ExactlyTheSizeLimit", padded, Status::ok, {{"a", 1}}, {}, ""},
+        {"OverTheSizeLimit", overLimit, Status::damaged, json::object(), {}, "larger than 1 MiB"},
+        {"HugeNumber", R"({"x": 1e999999, "y": 2})", Status::ok, {{"y", 2}}, {"x"}, ""},
+        {"HugeNegativeInteger", "{\"x\": -" + std::string(400, '9') + ", \"y\": 2}", Status::ok, {{"y", 2}}, {"x"}, ""},
+        {"HugeNumberNested",
+         R"({"x": {"k": [1, 2e400]}, "y": 1e-400, "z": "1e999"})",
+         Status::ok,
+         {{"y", 0.0}, {"z", "1e999"}},
+         {"x"},
+         ""},
+        {"HugeNumberEscapedKey", R"({"a\"b": 1e999, "c": 1})", Status::ok, {{"c", 1}}, {"a\"b"}, ""},
+        {"HugeNumberTopLevel", "1e999", Status::damaged, json::object(), {}, "not a JSON object"},
+        {"HugeNumberInAnArray", "[1e999]", Status::damaged, json::object(), {}, "not a JSON object"},
+        {"HugeNumberDoesNotHideDamage",
+         R"({"x": 1e999, "y": })",
+         Status::damaged,
+         json::object(),
+         {},
+         "not valid JSON"},
+    };
+    for (const auto& c : cases) {
+        const auto read = SettingsStoreText::parse(c.bytes);
+        EXPECT_EQ(read.status, c.status) << c.name;
+        EXPECT_EQ(read.values, c.values) << c.name;
+        EXPECT_EQ(read.malformedKeys, c.malformed) << c.name;
+        EXPECT_EQ(read.detail, c.detail) << c.name;
+    }
+}
+
+TEST(SettingsStoreTextTest, WhatIsWrittenReadsBack)
+{
+    const json values = {{"a", true}, {"b", {1, 2.5, "x"}}, {"c", {{"d", nullptr}}}};
+    const std::string text = SettingsStoreText::encode(values);
+    EXPECT_EQ(text.back(), '\n');
+    EXPECT_EQ(SettingsStoreText::parse(text).values, values);
+
+    json deep = json::array();
+    for (int i = 0; i < 62; ++i) {
+        deep = json::array({deep});
+    }
+    EXPECT_FALSE(SettingsStoreText::nestsTooDeep(json{{"a", deep}})); // 64 levels with the outer object
+    EXPECT_TRUE(SettingsStoreText::nestsTooDeep(json{{"a", json::array({deep})}}));
+    EXPECT_FALSE(SettingsStoreText::nestsTooDeep(json(3)));
+}
+
+TEST(SettingsStoreTextTest, RandomBytesNeverCrashAndAgreeWithTheJsonReader)
+{
+    const std::vector<std::string> pieces = {"{",  "}",    "[",     "]", ",",  ":",       "\"k\"",
+                                             "\"", "\\",   "1e999", "-", "0",  "1e",      ".5",
+                                             "2",  "true", "null",  " ", "\n", "\"a\\\"", "\xff"};
+    std::mt19937 random(4120);
+    for (int round = 0; round < 20000; ++round) {
+        std::string text;
+        const int count = static_cast<int>(random() % 12);
+        for (int i = 0; i < count; ++i) {
+            text += pieces[random() % pieces.size()];
+        }
+        const auto read = SettingsStoreText::parse(text);
+        const json plain = json::parse(text, nullptr, false);
+        if (read.status == Status::ok) {
+            EXPECT_TRUE(read.values.is_object()) << text;
+            if (read.malformedKeys.empty()) {
+                EXPECT_EQ(read.values, plain) << text;
+            }
+        } else {
+            EXPECT_EQ(read.values, json::object());
+            // What the plain reader accepts as an object is damaged only for depth.
+            if (!plain.is_discarded() && plain.is_object()) {
+                EXPECT_EQ(read.detail, "nested deeper than 64 levels") << text;
+            }
+        }
+    }
+}
+
+} // namespace
+} // namespace vantrel

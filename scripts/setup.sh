@@ -10,7 +10,7 @@ VANTREL_PACKAGES=(
   qt6-base-dev libxcb1-dev libxcb-keysyms1-dev
   libecal2.0-dev libical-dev evolution-data-server dbus
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth
+  xvfb xauth desktop-file-utils
 )
 
 vantrel_install_packages() {

@@ -4,9 +4,12 @@
 
 #include "Platform/Log.h"
 #include "Platform/SettingsStore.h"
+#include "Vantrel/App/AppDelegate.h"
 #include "Vantrel/App/CommandLine.h"
 #include "Vantrel/App/EventDumpCommand.h"
 #include "Vantrel/App/QuitSignals.h"
+#include "Vantrel/App/SingleInstance.h"
+#include "Vantrel/App/UrlCommand.h"
 #include "Vantrel/Composer/ComposerDefaults.h"
 #include "Vantrel/Settings/AppSettings.h"
 
@@ -14,7 +17,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -26,6 +31,38 @@ void writeTo(std::FILE* stream, std::string_view text)
 {
     std::fwrite(text.data(), 1, text.size(), stream);
     std::fflush(stream);
+}
+
+// One instance per user: a later process hands its URL arguments to the
+// running one and ends, printing nothing (it needs no display). Returns the
+// exit status when this process is not the one instance; otherwise keeps the
+// claimed instance (none when there is no usable place for it).
+std::optional<int> claimInstance(const std::vector<std::string>& urls,
+                                 std::unique_ptr<vantrel::SingleInstance>& instance)
+{
+    using namespace vantrel;
+    if (const SingleInstance::Place place = SingleInstance::defaultPlace(); place.directory) {
+        instance = std::make_unique<SingleInstance>(*place.directory);
+        switch (instance->claim()) {
+        case SingleInstance::Role::primary:
+            break;
+        case SingleInstance::Role::secondary:
+            if (urls.empty())
+                return 0;
+            if (auto failed = SingleInstance::send(*place.directory, urls)) {
+                writeTo(stderr, "cannot reach the running Vantrel: " + *failed + "\n");
+                return 1;
+            }
+            return 0;
+        case SingleInstance::Role::failed:
+            Log::debug([&] { return "single instance: " + instance->error(); });
+            instance.reset();
+            break;
+        }
+    } else {
+        Log::debug([&] { return "single instance: " + place.error; });
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -47,8 +84,15 @@ int main(int argc, char** argv)
         return parsed.exitStatus;
     }
 
-    // Qt would abort without a display: say so in one line instead.
+    // Launching: a running instance takes the URL arguments (no display
+    // needed for that); Qt would abort without a display: say so in one
+    // line instead.
+    std::unique_ptr<SingleInstance> instance;
+    const std::vector<std::string> urls = UrlCommand::urlArguments(arguments);
     if (parsed.outcome == CommandLineParse::Outcome::launch) {
+        Log::setEnabled(parsed.options.debugLogging);
+        if (auto handedOver = claimInstance(urls, instance))
+            return *handedOver;
         if (auto problem = CommandLine::missingGraphicalSession(std::getenv("QT_QPA_PLATFORM"), std::getenv("DISPLAY"),
                                                                 std::getenv("WAYLAND_DISPLAY"))) {
             writeTo(stderr, *problem + "\n");
@@ -89,8 +133,6 @@ int main(int argc, char** argv)
         return CommandLine::run(parsed.actions, context);
     }
 
-    Log::setEnabled(parsed.options.debugLogging);
-
     // Windows are placed under the tray item, which needs X11 (XWayland on
     // Wayland sessions).
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
@@ -103,7 +145,19 @@ int main(int argc, char** argv)
     QuitSignals quitSignals(application);
     settings.startWatching();
 
-    // The application delegate is created here with parsed.options and the
-    // settings store once it exists; until then the loop just runs.
-    return application.exec();
+    AppDelegate delegate(parsed.options, {settings, JsonFileSettingsStore::defaultDirectory(), {}});
+    if (instance) {
+        if (instance->listen())
+            instance->setHandler(
+                [&delegate](std::vector<std::string> received) { delegate.openUrls(std::move(received)); });
+        else
+            Log::debug([&] { return "single instance: " + instance->error(); });
+    }
+    if (!urls.empty())
+        delegate.openUrls(urls);
+    delegate.mainQueue().post([&delegate] { delegate.finishLaunching(); });
+
+    const int status = application.exec();
+    delegate.willTerminate();
+    return status;
 }

@@ -1,0 +1,147 @@
+#pragma once
+
+// The application delegate: owns every long-lived controller of the process
+// and builds them in one fixed order.
+//
+// Phases: constructed (the constructor made what must exist before the
+// event loop; URL commands are queued), launched (finishLaunching() built
+// the rest; the event service starts in the background), terminating
+// (willTerminate()). Everything runs on the main thread.
+//
+// Launch order (finishLaunching), one private step each:
+//   1. main menu                      2. appearance
+//   3. event service start            4. sample access (sample mode)
+//   5-13. panel, its data, quick entry and the composer   -> buildPanel()
+//   14-17. menu-bar item and its callbacks                -> buildStatusItem()
+//   18. update controller             19. global shortcut  -> buildShortcut()
+//   20. update checks start (not with --show)
+//   21. "started; calendar access <state>"
+//   22. welcome panel 0.4 s later (first run, not with --show)
+//   23. scripted typing of a debug run                    -> buildDebugTyping()
+//   24. --show: panel 0.3 s later, --hide-after           -> scheduleLaunchPanel()
+//   25. URL commands that arrived before launch
+// The steps marked with a function are where the menu-bar item, the panel,
+// quick entry, the composer and the settings window plug in; until they do,
+// a run has the shell alone and says so in one debug line.
+//
+// Closures handed to other objects capture a weak guard (`alive_`) and do
+// nothing once the delegate is gone.
+
+#include "EventService/Sample/SampleMode.h"
+#include "EventService/Service/EventService.h"
+#include "EventService/Service/EventSnapshotModel.h"
+#include "Platform/SettingsStore.h"
+#include "Platform/SystemEventMonitor.h"
+#include "Vantrel/App/CalendarAccess.h"
+#include "Vantrel/App/CommandLine.h"
+#include "Vantrel/App/DebugSnapshot.h"
+#include "Vantrel/App/DesktopSettings.h"
+#include "Vantrel/App/LaunchAtLogin.h"
+#include "Vantrel/App/MainMenu.h"
+#include "Vantrel/App/QtMainExecutor.h"
+#include "Vantrel/App/SleepWakeWatcher.h"
+#include "Vantrel/App/SystemAccessibility.h"
+#include "Vantrel/App/ThemeController.h"
+#include "Vantrel/App/ToastController.h"
+#include "Vantrel/App/UpdateController.h"
+#include "Vantrel/App/UrlCommandQueue.h"
+#include "Vantrel/App/WelcomeController.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vantrel {
+
+class AppDelegate final : private UrlCommandTarget {
+public:
+    // Where the delegate gets its settings and its calendar store. The
+    // defaults are the running application's: the system store and the
+    // sample store for VANTREL_SAMPLE.
+    struct Environment {
+        SettingsStore& settings;
+        // The settings directory (the sample mode keeps its suite there).
+        std::filesystem::path settingsDirectory;
+        // Empty: the system calendar store (Evolution Data Server).
+        std::function<std::shared_ptr<EventStoreProtocol>()> makeSystemStore;
+    };
+
+    AppDelegate(LaunchOptions options, Environment environment);
+    ~AppDelegate();
+    AppDelegate(const AppDelegate&) = delete;
+    AppDelegate& operator=(const AppDelegate&) = delete;
+
+    // True when VANTREL_DEBUG is exactly "1" (read once per process).
+    static bool isDebugRun();
+
+    // Builds the rest, in the order above. Call once, from the event loop.
+    void finishLaunching();
+    // Removes the sample mode's settings in sample mode; nothing otherwise.
+    void willTerminate();
+    // One list of URL commands (the command line's, or a later process's):
+    // gated at arrival, kept until launch finished, then run in order.
+    void openUrls(std::vector<std::string> urls);
+
+    bool isLaunched() const { return launched_; }
+    const LaunchOptions& options() const { return options_; }
+    Executor& mainQueue() { return main_; }
+    EventService& events() { return *events_; }
+    EventSnapshotModel& eventModel() { return *eventModel_; }
+    DebugSnapshot& snapshots() { return snapshots_; }
+    CalendarAccess& calendarAccess() { return *calendarAccess_; }
+    ThemeController& theme() { return theme_; }
+    ToastController& toast() { return toast_; }
+    // The main menu (made at launch): windows add its commands with
+    // MainMenu::addTo(window, mainMenu()).
+    const QMenuBar& mainMenu() const { return *mainMenu_; }
+    // The update checks, made on first use.
+    UpdateController& updates();
+    // The welcome panel's controller, made on first use.
+    WelcomeController& welcome();
+    const SystemAccessibility& accessibility() const { return accessibility_; }
+    const std::optional<SampleMode>& sampleMode() const { return sampleMode_; }
+
+private:
+    // Launch steps whose controllers live in their own folders.
+    void buildPanel();
+    void buildStatusItem();
+    void buildShortcut();
+    void buildDebugTyping();
+    void scheduleLaunchPanel();
+    void logStart();
+
+    // What URL commands act on.
+    void showPanel() override;
+    void hidePanel() override;
+    bool isPanelShown() const override;
+    bool hasSettingsTab(std::string_view urlName) const override;
+    void showSettings(std::optional<std::string> urlName) override;
+    void selectDay(DayDate day) override;
+
+    LaunchOptions options_;
+    SettingsStore& settings_;
+    QtMainExecutor main_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    SystemEventMonitor systemEvents_;
+    std::unique_ptr<SleepWakeWatcher> wakeWatcher_;
+    std::optional<SampleMode> sampleMode_;
+    std::unique_ptr<SettingsStore> sampleDefaults_;
+    std::unique_ptr<EventService> events_;
+    std::unique_ptr<EventSnapshotModel> eventModel_;
+    std::unique_ptr<EventServiceAccessSource> accessSource_;
+    std::unique_ptr<CalendarAccess> calendarAccess_;
+    DesktopSettings desktop_;
+    SystemAccessibility accessibility_{&desktop_};
+    ThemeController theme_;
+    ToastController toast_;
+    LaunchAtLogin launchAtLogin_;
+    std::unique_ptr<WelcomeController> welcome_;
+    std::unique_ptr<UpdateController> updates_;
+    std::unique_ptr<QMenuBar> mainMenu_ = MainMenu::make(QStringLiteral("Vantrel"));
+    DebugSnapshot snapshots_;
+    UrlCommandQueue urlCommands_;
+    bool launched_ = false;
+};
+
+} // namespace vantrel

@@ -1,0 +1,225 @@
+#include "Vantrel/App/SingleInstance.h"
+
+#include "Platform/Log.h"
+
+#include <QLocalSocket>
+#include <QPointer>
+#include <QTimer>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace vantrel {
+
+namespace {
+
+std::string errorText(int error)
+{
+    return std::strerror(error);
+}
+
+bool isUtf8Text(const QByteArray& bytes)
+{
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte == 0 || (byte < 0x20 && byte != '\n'))
+            return false;
+    }
+    return QString::fromUtf8(bytes).toUtf8() == bytes;
+}
+
+std::vector<std::string> splitLines(const QByteArray& bytes)
+{
+    std::vector<std::string> lines;
+    for (const QByteArray& line : bytes.split('\n')) {
+        if (!line.isEmpty())
+            lines.emplace_back(line.constData(), static_cast<std::size_t>(line.size()));
+    }
+    return lines;
+}
+
+// Reads one message from a peer: until it closes, the limit or the timeout.
+class Connection final : public QObject {
+public:
+    Connection(QLocalSocket* socket, SingleInstance::Handler& handler, int timeoutMs, QObject* parent)
+        : QObject(parent), socket_(socket), handler_(handler)
+    {
+        socket_->setParent(this);
+        timer_.setSingleShot(true);
+        connect(&timer_, &QTimer::timeout, this, [this, timeoutMs] {
+            Log::debug([&] {
+                return "url commands: peer sent no complete message in " + std::to_string(timeoutMs) + " ms; dropped";
+            });
+            finish(false);
+        });
+        connect(socket_, &QLocalSocket::readyRead, this, [this] { read(); });
+        connect(socket_, &QLocalSocket::disconnected, this, [this] {
+            read();
+            finish(true);
+        });
+        timer_.start(timeoutMs);
+        read();
+    }
+
+private:
+    void read()
+    {
+        if (done_)
+            return;
+        buffer_ += socket_->read(SingleInstance::maximumMessage + 1 - buffer_.size());
+        if (buffer_.size() > SingleInstance::maximumMessage) {
+            Log::debug([] {
+                return "url commands: message over " + std::to_string(SingleInstance::maximumMessage) +
+                       " bytes; dropped";
+            });
+            finish(false);
+        }
+    }
+
+    void finish(bool complete)
+    {
+        if (done_)
+            return;
+        done_ = true;
+        timer_.stop();
+        socket_->abort();
+        if (complete) {
+            const auto urls = splitLines(buffer_);
+            if (!isUtf8Text(buffer_))
+                Log::debug([] { return "url commands: message is not UTF-8 text; dropped"; });
+            else if (urls.empty())
+                Log::debug([] { return "url commands: empty message; dropped"; });
+            else if (handler_)
+                handler_(urls);
+        }
+        deleteLater();
+    }
+
+    QLocalSocket* socket_;
+    SingleInstance::Handler& handler_;
+    QTimer timer_;
+    QByteArray buffer_;
+    bool done_ = false;
+};
+
+} // namespace
+
+SingleInstance::Place SingleInstance::defaultPlace()
+{
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (runtime != nullptr && *runtime != '\0')
+        return {std::filesystem::path(runtime), {}};
+    const std::filesystem::path directory =
+        std::filesystem::temp_directory_path() / ("vantrel-" + std::to_string(::getuid()));
+    if (::mkdir(directory.c_str(), 0700) != 0 && errno != EEXIST)
+        return {std::nullopt, directory.string() + ": " + errorText(errno)};
+    struct stat info {};
+    if (::lstat(directory.c_str(), &info) != 0)
+        return {std::nullopt, directory.string() + ": " + errorText(errno)};
+    if (!S_ISDIR(info.st_mode) || info.st_uid != ::getuid() || (info.st_mode & 077) != 0)
+        return {std::nullopt, directory.string() + ": not a private directory of this user"};
+    return {directory, {}};
+}
+
+SingleInstance::SingleInstance(std::filesystem::path directory, int peerTimeoutMs)
+    : directory_(std::move(directory)), peerTimeoutMs_(peerTimeoutMs)
+{
+    connect(&server_, &QLocalServer::newConnection, this, [this] { accept(); });
+}
+
+SingleInstance::~SingleInstance()
+{
+    if (server_.isListening()) {
+        server_.close();
+        ::unlink(socketPath().c_str());
+    }
+    if (lockFD_ >= 0)
+        ::close(lockFD_);
+}
+
+SingleInstance::Role SingleInstance::claim()
+{
+    const auto lockPath = directory_ / "vantrel.lock";
+    lockFD_ = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (lockFD_ < 0) {
+        error_ = lockPath.string() + ": " + errorText(errno);
+        return Role::failed;
+    }
+    if (::flock(lockFD_, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
+        ::close(lockFD_);
+        lockFD_ = -1;
+        if (error == EWOULDBLOCK)
+            return Role::secondary;
+        error_ = lockPath.string() + ": " + errorText(error);
+        return Role::failed;
+    }
+    return Role::primary;
+}
+
+bool SingleInstance::listen()
+{
+    if (lockFD_ < 0) {
+        error_ = "listen without the instance lock";
+        return false;
+    }
+    // The lock is ours, so a socket file here was left by a process that
+    // ended without removing it.
+    const auto path = socketPath();
+    if (::unlink(path.c_str()) == 0)
+        Log::debug([] { return "single instance: replaced a stale socket"; });
+    server_.setSocketOptions(QLocalServer::UserAccessOption);
+    server_.setMaxPendingConnections(8);
+    if (!server_.listen(QString::fromStdString(path.string()))) {
+        error_ = path.string() + ": " + server_.errorString().toStdString();
+        return false;
+    }
+    ::chmod(path.c_str(), 0600);
+    return true;
+}
+
+void SingleInstance::accept()
+{
+    while (QLocalSocket* socket = server_.nextPendingConnection())
+        new Connection(socket, handler_, peerTimeoutMs_, this); // deletes itself when the message ends
+}
+
+std::optional<std::string> SingleInstance::send(const std::filesystem::path& directory,
+                                                const std::vector<std::string>& urls)
+{
+    QByteArray message;
+    for (const std::string& url : urls) {
+        message += QByteArray(url.data(), static_cast<qsizetype>(url.size()));
+        message += '\n';
+    }
+    QLocalSocket socket;
+    const QString path = QString::fromStdString((directory / "vantrel.socket").string());
+    // The running instance may have taken the lock a moment before it
+    // listens: try again a few times.
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        socket.connectToServer(path, QIODevice::WriteOnly);
+        if (socket.waitForConnected(1000))
+            break;
+        ::usleep(50'000);
+    }
+    if (socket.state() != QLocalSocket::ConnectedState)
+        return socket.errorString().toStdString();
+    socket.write(message);
+    while (socket.bytesToWrite() > 0) {
+        if (!socket.waitForBytesWritten(3000))
+            return socket.errorString().toStdString();
+    }
+    socket.disconnectFromServer();
+    if (socket.state() != QLocalSocket::UnconnectedState)
+        socket.waitForDisconnected(3000);
+    return std::nullopt;
+}
+
+} // namespace vantrel

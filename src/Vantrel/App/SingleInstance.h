@@ -1,0 +1,83 @@
+#pragma once
+
+// One running Vantrel per user. The first process takes an exclusive lock
+// on "vantrel.lock" and listens on the local socket "vantrel.socket", both
+// in $XDG_RUNTIME_DIR (or, when that is unset, in a private directory of the
+// system temporary folder named after the user id, mode 0700). A later
+// process finds the lock taken, hands its URL arguments over the socket and
+// exits. The lock dies with its process, so a socket left by a crashed one
+// is known to be stale and is replaced.
+//
+// The message: the URLs, each followed by a line feed; the sender closes the
+// connection to end it. The receiver takes at most `maximumMessage` bytes and
+// gives a peer a few seconds to finish; a message over the limit, cut off,
+// empty or not UTF-8 is dropped with one debug line.
+
+#include <QLocalServer>
+#include <QObject>
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vantrel {
+
+class SingleInstance final : public QObject {
+    Q_OBJECT
+public:
+    using Handler = std::function<void(std::vector<std::string> urls)>;
+
+    static constexpr qint64 maximumMessage = 64 * 1024;
+    static constexpr int defaultPeerTimeoutMs = 3000;
+
+    // The directory of the lock and the socket; the reason when there is
+    // no usable one (a temporary directory owned by someone else, ...).
+    struct Place {
+        std::optional<std::filesystem::path> directory;
+        std::string error;
+    };
+    // $XDG_RUNTIME_DIR when set and not empty; else <tmp>/vantrel-<uid>,
+    // created 0700 and refused unless it is a real directory of this user
+    // with no access for others.
+    static Place defaultPlace();
+
+    explicit SingleInstance(std::filesystem::path directory, int peerTimeoutMs = defaultPeerTimeoutMs);
+    ~SingleInstance() override;
+
+    enum class Role {
+        primary,   // this process is the one instance and listens
+        secondary, // another process holds the lock: send to it
+        failed,    // no lock or no socket (error() says why)
+    };
+    // Takes the lock. Needs no application object, so a secondary process
+    // can hand its URLs over before any window system is touched.
+    Role claim();
+    // After claim() answered primary, with the application object made:
+    // listens on the socket, replacing a stale one. False on failure.
+    bool listen();
+    const std::string& error() const { return error_; }
+
+    // Called on the main thread with each complete, accepted message.
+    void setHandler(Handler handler) { handler_ = std::move(handler); }
+
+    std::filesystem::path socketPath() const { return directory_ / "vantrel.socket"; }
+
+    // From a secondary process: delivers the URLs to the running instance.
+    // Blocks for at most a few seconds. Returns the reason on failure.
+    static std::optional<std::string> send(const std::filesystem::path& directory,
+                                           const std::vector<std::string>& urls);
+
+private:
+    void accept();
+
+    std::filesystem::path directory_;
+    int peerTimeoutMs_;
+    int lockFD_ = -1;
+    QLocalServer server_;
+    Handler handler_;
+    std::string error_;
+};
+
+} // namespace vantrel

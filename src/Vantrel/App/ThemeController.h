@@ -1,0 +1,76 @@
+#pragma once
+
+// The application's appearance (system, light, dark) and accent colour,
+// kept in the settings store under appearanceTheme and accentTheme.
+//
+// The appearance is applied to the whole application: Qt's Fusion style
+// with our own light or dark palette, so every open window restyles at
+// once. "system" follows the desktop's colour scheme (the settings portal)
+// and changes live when the desktop switches; where the desktop states no
+// preference, the palette Qt started with is used. The accent is not
+// applied globally: views that draw with it ask accentColor().
+//
+// Main thread only.
+
+#include "Platform/SettingsStore.h"
+#include "Vantrel/App/Theme.h"
+
+#include <QColor>
+#include <QObject>
+#include <QPalette>
+
+#include <string>
+
+namespace vantrel {
+
+class DesktopSettings;
+
+class ThemeController final : public QObject {
+    Q_OBJECT
+public:
+    // Reads both values from the store (text that names no case, a missing
+    // key or a value that is not text gives system). Touches neither the
+    // store nor the application. `settings` and `desktop` (may be null)
+    // must outlive the controller.
+    ThemeController(SettingsStore& settings, DesktopSettings* desktop);
+
+    AppAppearance appearance() const { return appearance_; }
+    AccentTheme accent() const { return accent_; }
+
+    // A new value is stored and (appearance) applied; the value already
+    // held stores and applies nothing. Observers are told either way.
+    void setAppearance(AppAppearance appearance);
+    void setAccent(AccentTheme accent);
+
+    // Applies the current appearance to the application (at launch).
+    void apply();
+
+    // Whether windows are dark now (the appearance, or the desktop's
+    // scheme under system).
+    bool isDark() const;
+    // The accent's colour for the current light or dark look.
+    QColor accentColor() const;
+
+    static std::string label(AccentTheme accent);
+    static QPalette lightPalette();
+    static QPalette darkPalette();
+
+Q_SIGNALS:
+    // Before each assignment of either value.
+    void aboutToChange();
+    // After the look of the application changed (appearance, accent, or the
+    // desktop's scheme under system).
+    void changed();
+
+private:
+    void desktopChanged();
+
+    SettingsStore& settings_;
+    DesktopSettings* desktop_;
+    AppAppearance appearance_ = AppAppearance::system;
+    AccentTheme accent_ = AccentTheme::system;
+    QPalette startPalette_;
+    bool applied_ = false;
+};
+
+} // namespace vantrel

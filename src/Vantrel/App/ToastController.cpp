@@ -1,0 +1,217 @@
+#include "Vantrel/App/ToastController.h"
+
+#include "Vantrel/App/SymbolGlyph.h"
+#include "Vantrel/App/SystemAccessibility.h"
+#include "Vantrel/App/ThemeController.h"
+
+#include <QApplication>
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPropertyAnimation>
+#include <QScreen>
+
+#include <algorithm>
+#include <cmath>
+
+namespace vantrel {
+
+namespace {
+
+constexpr qreal shadowMargin = 6;
+constexpr qreal horizontalPadding = 12;
+constexpr qreal verticalPadding = 7;
+constexpr qreal symbolSize = 15;
+constexpr qreal spacing = 6;
+
+QFont textFont()
+{
+    QFont font = QApplication::font();
+    font.setPixelSize(12);
+    font.setWeight(QFont::Medium);
+    return font;
+}
+
+QString displayText(const std::string& text)
+{
+    // One line: line breaks in a message become blanks.
+    QString shown = QString::fromStdString(text);
+    shown.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return shown;
+}
+
+int toMilliseconds(double seconds)
+{
+    return static_cast<int>(std::lround(seconds * 1000));
+}
+
+} // namespace
+
+ToastView::ToastView(const SystemAccessibility& accessibility, const ThemeController* theme)
+    : QWidget(nullptr, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus |
+                           Qt::WindowTransparentForInput | Qt::BypassWindowManagerHint),
+      accessibility_(accessibility), theme_(theme)
+{
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setFocusPolicy(Qt::NoFocus);
+    setAccessibleName(QStringLiteral("Toast"));
+}
+
+void ToastView::setContent(std::string text, std::string symbol)
+{
+    text_ = std::move(text);
+    symbol_ = std::move(symbol);
+    setAccessibleDescription(displayText(text_));
+    resize(sizeHint());
+    update();
+}
+
+QSize ToastView::sizeHint() const
+{
+    const QFontMetricsF metrics(textFont());
+    const qreal textWidth = metrics.horizontalAdvance(displayText(text_));
+    const qreal contentHeight = std::max(symbolSize, metrics.height());
+    const qreal width = 2 * shadowMargin + 2 * horizontalPadding + symbolSize + spacing + textWidth;
+    const qreal height = 2 * shadowMargin + 2 * verticalPadding + contentHeight;
+    return {static_cast<int>(std::ceil(width)), static_cast<int>(std::ceil(height))};
+}
+
+void ToastView::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QPalette& colors = palette();
+    const QRectF capsule = QRectF(rect()).adjusted(shadowMargin, shadowMargin, -shadowMargin, -shadowMargin);
+    const qreal radius = capsule.height() / 2;
+
+    // A soft shadow in the margin.
+    for (int step = 1; step <= 4; ++step) {
+        QPainterPath ring;
+        const qreal grow = step * 1.2;
+        ring.addRoundedRect(capsule.adjusted(-grow, -grow + 1, grow, grow + 1), radius + grow, radius + grow);
+        painter.fillPath(ring, QColor(0, 0, 0, 14 - 3 * step));
+    }
+
+    QColor background = colors.color(QPalette::Window);
+    if (!accessibility_.reduceTransparency())
+        background.setAlphaF(0.94f);
+    QPainterPath shape;
+    shape.addRoundedRect(capsule, radius, radius);
+    painter.fillPath(shape, background);
+    QColor border = colors.color(QPalette::WindowText);
+    border.setAlphaF(0.12f);
+    painter.setPen(QPen(border, 0.5));
+    painter.drawPath(shape);
+
+    const QColor accent = theme_ != nullptr ? theme_->accentColor() : colors.color(QPalette::Highlight);
+    const QRectF symbolBox(capsule.left() + horizontalPadding, capsule.center().y() - symbolSize / 2, symbolSize,
+                           symbolSize);
+    SymbolGlyph::paint(painter, symbolBox, symbol_, accent);
+
+    painter.setPen(colors.color(QPalette::WindowText));
+    painter.setFont(textFont());
+    const QRectF textBox(symbolBox.right() + spacing, capsule.top(),
+                         capsule.right() - horizontalPadding - symbolBox.right() - spacing, capsule.height());
+    painter.drawText(textBox, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, displayText(text_));
+}
+
+ToastController::ToastController(Executor& main, const SystemAccessibility& accessibility, const ThemeController* theme)
+    : main_(main), accessibility_(accessibility), theme_(theme), alive_(std::make_shared<ToastController*>(this))
+{}
+
+ToastController::~ToastController()
+{
+    *alive_ = nullptr;
+    if (hideWork_ != 0)
+        main_.cancel(hideWork_);
+    fade_.reset();
+}
+
+bool ToastController::isVisible() const
+{
+    return view_ && view_->isVisible();
+}
+
+QPoint ToastController::placement(QSize size, std::optional<QRect> anchor, std::optional<QRect> screenArea)
+{
+    const int w = size.width();
+    const int h = size.height();
+    int x = 0;
+    int y = 0;
+    if (anchor) {
+        x = anchor->center().x() + 1 - w / 2;
+        const bool nearBottom = screenArea && anchor->center().y() > screenArea->center().y();
+        y = nearBottom ? anchor->top() - 8 - h : anchor->bottom() + 1 + 8;
+    } else {
+        const QRect area = screenArea.value_or(QRect());
+        x = area.center().x() + 1 - w / 2;
+        y = area.top() + 12;
+    }
+    if (screenArea) {
+        x = std::max(x, screenArea->left() + 8);
+        x = std::min(x, screenArea->right() + 1 - w - 8);
+    }
+    return {x, y};
+}
+
+void ToastController::show(std::string text, std::string symbol, std::optional<QRect> anchor)
+{
+    if (hideWork_ != 0)
+        main_.cancel(hideWork_);
+    hideWork_ = 0;
+    if (!view_) {
+        view_ = std::make_unique<ToastView>(accessibility_, theme_);
+        fade_ = std::make_unique<QPropertyAnimation>(view_.get(), "windowOpacity");
+    }
+    fade_->stop();
+    QObject::disconnect(fadeOutDone_);
+    view_->setContent(std::move(text), std::move(symbol));
+
+    QScreen* screen = anchor ? QGuiApplication::screenAt(anchor->center()) : nullptr;
+    if (screen == nullptr)
+        screen = QGuiApplication::primaryScreen();
+    const std::optional<QRect> area = screen ? std::optional(screen->availableGeometry()) : std::nullopt;
+    view_->move(placement(view_->size(), anchor, area));
+
+    if (accessibility_.reduceMotion()) {
+        view_->setWindowOpacity(1.0);
+        view_->show();
+    } else {
+        view_->setWindowOpacity(0.0);
+        view_->show();
+        fade_->setDuration(toMilliseconds(fadeInSeconds));
+        fade_->setStartValue(0.0);
+        fade_->setEndValue(1.0);
+        fade_->start();
+    }
+    view_->raise();
+
+    std::weak_ptr<ToastController*> weak = alive_;
+    hideWork_ = main_.postAfter(visibleSeconds, [weak] {
+        if (const auto alive = weak.lock(); alive && *alive)
+            (*alive)->hide();
+    });
+}
+
+void ToastController::hide()
+{
+    hideWork_ = 0;
+    if (!view_)
+        return;
+    if (accessibility_.reduceMotion()) {
+        view_->hide();
+        return;
+    }
+    fade_->stop();
+    fade_->setDuration(toMilliseconds(fadeOutSeconds));
+    fade_->setStartValue(view_->windowOpacity());
+    fade_->setEndValue(0.0);
+    fadeOutDone_ = QObject::connect(fade_.get(), &QPropertyAnimation::finished, view_.get(),
+                                    [view = view_.get()] { view->hide(); });
+    fade_->start();
+}
+
+} // namespace vantrel

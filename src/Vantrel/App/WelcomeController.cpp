@@ -1,0 +1,438 @@
+#include "Vantrel/App/WelcomeController.h"
+
+#include "Platform/Log.h"
+#include "Vantrel/App/LaunchAtLogin.h"
+#include "Vantrel/App/SymbolGlyph.h"
+#include "Vantrel/App/SystemAccessibility.h"
+#include "Vantrel/App/ThemeController.h"
+#include "Vantrel/Settings/AppSettings.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDate>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QProcess>
+#include <QPropertyAnimation>
+#include <QPushButton>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QVBoxLayout>
+
+namespace vantrel {
+
+namespace {
+
+constexpr int panelWidth = 440;
+constexpr qreal cornerRadius = 20;
+
+QColor accentOf(const ThemeController* theme, const QWidget& widget)
+{
+    return theme != nullptr ? theme->accentColor() : widget.palette().color(QPalette::Highlight);
+}
+
+QFont sizedFont(int pixelSize, QFont::Weight weight)
+{
+    QFont result = QApplication::font();
+    result.setPixelSize(pixelSize);
+    result.setWeight(weight);
+    return result;
+}
+
+QLabel* makeLabel(const QString& text, int pixelSize, QFont::Weight weight, bool secondary)
+{
+    auto* label = new QLabel(text);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(sizedFont(pixelSize, weight));
+    if (secondary)
+        label->setForegroundRole(QPalette::PlaceholderText);
+    return label;
+}
+
+// The application's icon: a calendar page with today's day number.
+class AppIconView final : public QWidget {
+public:
+    AppIconView()
+    {
+        setFixedSize(84, 84);
+        setAccessibleName(QStringLiteral("Vantrel"));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF page = QRectF(rect()).adjusted(4, 4, -4, -4);
+        QPainterPath shape;
+        shape.addRoundedRect(page, 17, 17);
+        painter.fillPath(shape, QColor(0xFFFFFF));
+        QPainterPath header;
+        header.addRect(QRectF(page.left(), page.top(), page.width(), 22));
+        painter.fillPath(shape.intersected(header), QColor(0xFF3B30));
+        painter.setPen(QPen(QColor(0, 0, 0, 40), 1));
+        painter.drawPath(shape);
+        painter.setPen(QColor(0xFFFFFF));
+        painter.setFont(sizedFont(11, QFont::Bold));
+        painter.drawText(QRectF(page.left(), page.top(), page.width(), 22), Qt::AlignCenter,
+                         QLocale::c().toString(QDate::currentDate(), QStringLiteral("MMM")).toUpper());
+        painter.setPen(QColor(0x1D1D1F));
+        painter.setFont(sizedFont(38, QFont::Normal));
+        painter.drawText(QRectF(page.left(), page.top() + 20, page.width(), page.height() - 22), Qt::AlignCenter,
+                         QString::number(QDate::currentDate().day()));
+    }
+};
+
+// A row's symbol on a tinted rounded square.
+class SymbolBadge final : public QWidget {
+public:
+    SymbolBadge(std::string symbol, const ThemeController* theme) : symbol_(std::move(symbol)), theme_(theme)
+    {
+        setFixedSize(26, 26);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QColor tint = accentOf(theme_, *this);
+        const QColor solid = tint;
+        tint.setAlphaF(0.12f);
+        QPainterPath square;
+        square.addRoundedRect(QRectF(rect()), 7, 7);
+        painter.fillPath(square, tint);
+        SymbolGlyph::paint(painter, QRectF(5, 5, 16, 16), symbol_, solid);
+    }
+
+private:
+    std::string symbol_;
+    const ThemeController* theme_;
+};
+
+// A small glyph drawn inline with a label (the granted line).
+class InlineSymbol final : public QWidget {
+public:
+    InlineSymbol(std::string symbol, const ThemeController* theme) : symbol_(std::move(symbol)), theme_(theme)
+    {
+        setFixedSize(13, 13);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        SymbolGlyph::paint(painter, QRectF(rect()), symbol_, accentOf(theme_, *this));
+    }
+
+private:
+    std::string symbol_;
+    const ThemeController* theme_;
+};
+
+QWidget* makeRow(const std::string& symbol, const QString& title, const QString& detail, const ThemeController* theme)
+{
+    auto* row = new QWidget;
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(12);
+    layout->addWidget(new SymbolBadge(symbol, theme), 0, Qt::AlignTop);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    texts->addWidget(makeLabel(title, 13, QFont::DemiBold, false));
+    QLabel* detailLabel = makeLabel(detail, 12, QFont::Normal, true);
+    detailLabel->setWordWrap(true);
+    texts->addWidget(detailLabel);
+    layout->addLayout(texts, 1);
+    return row;
+}
+
+const QString productName = QStringLiteral("Vantrel");
+
+} // namespace
+
+WelcomeView::WelcomeView(CalendarAccess& access, LaunchAtLogin& login, const SystemAccessibility& accessibility,
+                         const ThemeController* theme, Actions actions)
+    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), access_(access),
+      accessibility_(accessibility), theme_(theme), actions_(std::move(actions))
+{
+    setAttribute(Qt::WA_TranslucentBackground);
+    setWindowTitle(QStringLiteral("Welcome to Vantrel"));
+    setFixedWidth(panelWidth);
+
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(28, 28 + 6, 28, 28); // 6 more above the icon
+    root->setSpacing(22);
+
+    auto* icon = new AppIconView;
+    root->addWidget(icon, 0, Qt::AlignHCenter);
+
+    auto* titles = new QVBoxLayout;
+    titles->setSpacing(6);
+    titles->addWidget(makeLabel(productName, 24, QFont::DemiBold, false), 0, Qt::AlignHCenter);
+    titles->addWidget(makeLabel(QStringLiteral("Your calendar, one click from the tray."), 13, QFont::Normal, true), 0,
+                      Qt::AlignHCenter);
+    root->addLayout(titles);
+
+    auto* rows = new QVBoxLayout;
+    rows->setSpacing(14);
+    rows->setContentsMargins(6, 0, 6, 0);
+    rows->addWidget(makeRow("calendar", QStringLiteral("Today's date, always in view"),
+                            QStringLiteral("The day number sits in the tray. Click it, or press Super+Shift+C "
+                                           "anywhere, for the month and your agenda."),
+                            theme_));
+    rows->addWidget(makeRow("pencil.and.list.clipboard", QStringLiteral("Add and edit events in place"),
+                            QStringLiteral("Type \"Lunch with Vod tomorrow 1pm\" and it goes into the calendar you "
+                                           "choose, without opening a calendar app."),
+                            theme_));
+    rows->addWidget(makeRow("lock.shield", QStringLiteral("Stays on this computer"),
+                            QStringLiteral("Events are read from the calendars you already have. Nothing is "
+                                           "uploaded anywhere."),
+                            theme_));
+    root->addLayout(rows);
+
+    auto* section = new QVBoxLayout;
+    section->setSpacing(10);
+    primary_ = new QPushButton;
+    primary_->setFont(sizedFont(13, QFont::DemiBold));
+    primary_->setDefault(true);
+    primary_->setMinimumHeight(34);
+    primary_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    connect(primary_, &QPushButton::clicked, this, [this] {
+        switch (shown_) {
+        case CalendarAccess::State::notAsked:
+            if (actions_.allowAccess)
+                actions_.allowAccess();
+            break;
+        case CalendarAccess::State::denied:
+            if (actions_.openAccountsSettings)
+                actions_.openAccountsSettings();
+            break;
+        case CalendarAccess::State::granted:
+            if (actions_.dismiss)
+                actions_.dismiss();
+            break;
+        }
+    });
+    section->addWidget(primary_);
+
+    note_ = makeLabel({}, 11, QFont::Normal, true);
+    note_->setWordWrap(true);
+    note_->setAlignment(Qt::AlignHCenter);
+    section->addWidget(note_);
+
+    auto* grantedRow = new QWidget;
+    auto* grantedLayout = new QHBoxLayout(grantedRow);
+    grantedLayout->setContentsMargins(0, 0, 0, 0);
+    grantedLayout->setSpacing(5);
+    grantedLayout->addStretch(1);
+    grantedLayout->addWidget(new InlineSymbol("checkmark.circle.fill", theme_));
+    granted_ = makeLabel(QStringLiteral("Calendar access allowed"), 11, QFont::Normal, true);
+    grantedLayout->addWidget(granted_);
+    grantedLayout->addStretch(1);
+    section->addWidget(grantedRow);
+
+    login_ = new QCheckBox(QStringLiteral("Open at login"));
+    login_->setFont(sizedFont(12, QFont::Normal));
+    login_->setChecked(login.isEnabled());
+    connect(login_, &QCheckBox::toggled, this, [this, &login](bool on) {
+        if (auto failed = login.setEnabled(on))
+            Log::debug([&] { return "open at login failed: " + *failed; });
+        const QSignalBlocker blocker(login_);
+        login_->setChecked(login.isEnabled());
+    });
+    section->addSpacing(2);
+    section->addWidget(login_, 0, Qt::AlignHCenter);
+
+    notNow_ = new QPushButton(QStringLiteral("Not now"));
+    notNow_->setFlat(true);
+    notNow_->setFont(sizedFont(12, QFont::Normal));
+    notNow_->setCursor(Qt::PointingHandCursor);
+    connect(notNow_, &QPushButton::clicked, this, [this] {
+        if (actions_.dismiss)
+            actions_.dismiss();
+    });
+    section->addWidget(notNow_, 0, Qt::AlignHCenter);
+    root->addLayout(section);
+
+    connect(&access_, &CalendarAccess::stateChanged, this, [this](CalendarAccess::State state) { follow(state); });
+    if (theme_ != nullptr)
+        connect(theme_, &ThemeController::changed, this, [this] { follow(shown_); });
+    follow(access_.state());
+}
+
+void WelcomeView::follow(CalendarAccess::State state)
+{
+    shown_ = state;
+    const bool granted = state == CalendarAccess::State::granted;
+    switch (state) {
+    case CalendarAccess::State::notAsked:
+        primary_->setText(QStringLiteral("Allow calendar access"));
+        note_->setText(QStringLiteral("The calendar service is asked once. %1 needs full access to read your events "
+                                      "and add new ones.")
+                           .arg(productName));
+        break;
+    case CalendarAccess::State::denied:
+        primary_->setText(QStringLiteral("Open Online Accounts"));
+        note_->setText(QStringLiteral("Calendar access is off. Add your calendars for %1 in Online Accounts, "
+                                      "then come back.")
+                           .arg(productName));
+        break;
+    case CalendarAccess::State::granted:
+        primary_->setText(QStringLiteral("Get started"));
+        break;
+    }
+    note_->setVisible(!granted);
+    granted_->parentWidget()->setVisible(granted);
+    notNow_->setVisible(!granted);
+
+    QPalette secondary = notNow_->palette();
+    secondary.setColor(QPalette::ButtonText, palette().color(QPalette::PlaceholderText));
+    notNow_->setPalette(secondary);
+
+    const QColor accent = accentOf(theme_, *this);
+    primary_->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; "
+                                           "border-radius: 8px; padding: 6px; }"
+                                           "QPushButton:pressed { background: %2; }"
+                                           "QPushButton:focus { border: 2px solid %3; }")
+                                .arg(accent.name(), accent.darker(120).name(), accent.lighter(140).name()));
+    adjustSize();
+}
+
+void WelcomeView::showServiceNotRunning()
+{
+    note_->setText(QStringLiteral("The calendar service is not running."));
+    note_->setVisible(true);
+    adjustSize();
+}
+
+void WelcomeView::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    QPainterPath shape;
+    shape.addRoundedRect(box, cornerRadius, cornerRadius);
+    QColor background = palette().color(QPalette::Window);
+    if (!accessibility_.reduceTransparency())
+        background.setAlphaF(0.97f);
+    painter.fillPath(shape, background);
+    QColor border = palette().color(QPalette::WindowText);
+    border.setAlphaF(0.12f);
+    painter.setPen(QPen(border, 0.5));
+    painter.drawPath(shape);
+}
+
+void WelcomeView::keyPressEvent(QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        primary_->click();
+        return;
+    case Qt::Key_Escape:
+        if (notNow_->isVisible())
+            notNow_->click();
+        else if (actions_.dismiss)
+            actions_.dismiss();
+        return;
+    default:
+        QWidget::keyPressEvent(event);
+    }
+}
+
+WelcomeController::WelcomeController(CalendarAccess& access, SettingsStore& settings, LaunchAtLogin& login,
+                                     const SystemAccessibility& accessibility, const ThemeController* theme,
+                                     OpenAccounts openAccounts)
+    : access_(access), settings_(settings), login_(login), accessibility_(accessibility), theme_(theme),
+      openAccounts_(std::move(openAccounts))
+{}
+
+WelcomeController::~WelcomeController()
+{
+    dismiss();
+}
+
+bool WelcomeController::openDesktopAccountsSettings()
+{
+    struct Candidate {
+        const char* program;
+        const char* argument;
+    };
+    for (const Candidate candidate :
+         {Candidate{"gnome-control-center", "online-accounts"}, Candidate{"systemsettings", "kcm_kaccounts"}}) {
+        const QString program = QStandardPaths::findExecutable(QString::fromLatin1(candidate.program));
+        if (!program.isEmpty() && QProcess::startDetached(program, {QString::fromLatin1(candidate.argument)}))
+            return true;
+    }
+    return false;
+}
+
+void WelcomeController::show()
+{
+    if (panel_)
+        return;
+    settings_.setBool(AppSettings::hasSeenWelcome, true);
+    access_.refresh();
+
+    WelcomeView::Actions actions;
+    actions.allowAccess = [this] { access_.request(); };
+    actions.openAccountsSettings = [this] {
+        if (!openAccounts_ || !openAccounts_()) {
+            Log::debug([] { return "welcome: no Online Accounts settings; the calendar service is not running"; });
+            if (panel_)
+                panel_->showServiceNotRunning();
+        }
+    };
+    actions.dismiss = [this] { dismiss(); };
+    panel_.reset(std::make_unique<WelcomeView>(access_, login_, accessibility_, theme_, std::move(actions)).release());
+    panel_->adjustSize();
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect frame = panel_->frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        panel_->move(frame.topLeft());
+    }
+
+    activeObserver_ = QObject::connect(qApp, &QGuiApplication::applicationStateChanged, panel_.get(),
+                                       [this](Qt::ApplicationState state) {
+                                           if (state == Qt::ApplicationActive)
+                                               access_.refresh();
+                                       });
+
+    if (accessibility_.reduceMotion()) {
+        panel_->setWindowOpacity(1.0);
+        panel_->show();
+    } else {
+        panel_->setWindowOpacity(0.0);
+        panel_->show();
+        fade_ = std::make_unique<QPropertyAnimation>(panel_.get(), "windowOpacity");
+        fade_->setDuration(180);
+        fade_->setStartValue(0.0);
+        fade_->setEndValue(1.0);
+        fade_->start();
+    }
+    panel_->raise();
+    panel_->activateWindow();
+    Log::debug([&] {
+        const QRect frame = panel_->frameGeometry();
+        return "welcome shown at " + std::to_string(frame.x()) + "," + std::to_string(frame.y()) + " " +
+               std::to_string(frame.width()) + "x" + std::to_string(frame.height()) + "; calendar access " +
+               std::string(CalendarAccess::name(access_.state()));
+    });
+}
+
+void WelcomeController::dismiss()
+{
+    QObject::disconnect(activeObserver_);
+    fade_.reset();
+    if (panel_) {
+        panel_->hide();
+        panel_.reset(); // deleted once the event that led here is over
+    }
+}
+
+} // namespace vantrel

@@ -1,0 +1,114 @@
+#pragma once
+
+// The first-run welcome panel: the application's icon and name, a tagline,
+// three short points, and the access section that fits the calendar access
+// state (allow, open Online Accounts, or get started), with the "Open at
+// login" switch. A frameless floating panel in the middle of the screen
+// that can take focus; Return presses the primary button, Escape presses
+// "Not now" (or closes the panel when access is granted and that button is
+// not there). The section follows the access state while the panel is open,
+// and the state is read again whenever the application becomes active.
+//
+// Main thread only.
+
+#include "Platform/SettingsStore.h"
+#include "Vantrel/App/CalendarAccess.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class QLabel;
+class QPushButton;
+class QCheckBox;
+class QPropertyAnimation;
+
+namespace vantrel {
+
+class LaunchAtLogin;
+class SystemAccessibility;
+class ThemeController;
+
+// The panel's whole content; follows the access state it is given.
+class WelcomeView final : public QWidget {
+    Q_OBJECT
+public:
+    struct Actions {
+        std::function<void()> allowAccess;
+        std::function<void()> openAccountsSettings;
+        std::function<void()> dismiss;
+    };
+
+    WelcomeView(CalendarAccess& access, LaunchAtLogin& login, const SystemAccessibility& accessibility,
+                const ThemeController* theme, Actions actions);
+
+    QPushButton* primaryButton() const { return primary_; }
+    QPushButton* notNowButton() const { return notNow_; }
+    QCheckBox* loginSwitch() const { return login_; }
+    QLabel* note() const { return note_; }
+    QLabel* grantedLabel() const { return granted_; }
+
+    // Says in the note that the calendar service is not running (when
+    // there are no Online Accounts settings to open).
+    void showServiceNotRunning();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void follow(CalendarAccess::State state);
+
+    CalendarAccess& access_;
+    const SystemAccessibility& accessibility_;
+    const ThemeController* theme_;
+    Actions actions_;
+    QPushButton* primary_ = nullptr;
+    QLabel* note_ = nullptr;
+    QLabel* granted_ = nullptr;
+    QCheckBox* login_ = nullptr;
+    QPushButton* notNow_ = nullptr;
+    CalendarAccess::State shown_ = CalendarAccess::State::notAsked;
+};
+
+class WelcomeController {
+public:
+    // Opens the desktop's Online Accounts settings; false when there are
+    // none to open.
+    using OpenAccounts = std::function<bool()>;
+
+    // Every reference must outlive the controller; `theme` may be null.
+    WelcomeController(CalendarAccess& access, SettingsStore& settings, LaunchAtLogin& login,
+                      const SystemAccessibility& accessibility, const ThemeController* theme,
+                      OpenAccounts openAccounts = openDesktopAccountsSettings);
+    ~WelcomeController();
+    WelcomeController(const WelcomeController&) = delete;
+    WelcomeController& operator=(const WelcomeController&) = delete;
+
+    // Marks the welcome as seen, reads the access state and shows the panel.
+    void show();
+    bool isShown() const { return panel_ != nullptr; }
+    WelcomeView* panel() const { return panel_.get(); }
+
+    // GNOME's or KDE's Online Accounts settings, started without a shell.
+    static bool openDesktopAccountsSettings();
+
+private:
+    void dismiss();
+
+    CalendarAccess& access_;
+    SettingsStore& settings_;
+    LaunchAtLogin& login_;
+    const SystemAccessibility& accessibility_;
+    const ThemeController* theme_;
+    OpenAccounts openAccounts_;
+    struct DeleteLater {
+        void operator()(QObject* object) const { object->deleteLater(); }
+    };
+    std::unique_ptr<WelcomeView, DeleteLater> panel_;
+    std::unique_ptr<QPropertyAnimation> fade_;
+    QMetaObject::Connection activeObserver_;
+};
+
+} // namespace vantrel

@@ -1,0 +1,102 @@
+#include "support/QtTestApplication.h"
+#include "support/StderrCapture.h"
+
+#include "Platform/Log.h"
+#include "Platform/ManualExecutor.h"
+#include "Vantrel/App/CalendarAccess.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace vantrel {
+namespace {
+
+using AccessState = EventSnapshot::AccessState;
+using State = CalendarAccess::State;
+
+// A store whose authorization the test sets; answers come when released.
+class FakeAccessSource final : public CalendarAccessSource {
+public:
+    void authorization(std::function<void(EventSnapshot::Authorization)> done) override
+    {
+        reads.push_back(std::move(done));
+    }
+    void requestEventsAccess(std::function<void(bool)> done) override { requests.push_back(std::move(done)); }
+
+    void answerReads()
+    {
+        auto waiting = std::exchange(reads, {});
+        for (auto& done : waiting)
+            done({events, AccessState::denied});
+    }
+
+    AccessState events = AccessState::notDetermined;
+    std::vector<std::function<void(EventSnapshot::Authorization)>> reads;
+    std::vector<std::function<void(bool)>> requests;
+};
+
+TEST(CalendarAccessTest, EveryEventsStateMapsAndRemindersAreIgnored)
+{
+    EXPECT_EQ(CalendarAccess::stateFor(AccessState::notDetermined), State::notAsked);
+    EXPECT_EQ(CalendarAccess::stateFor(AccessState::fullAccess), State::granted);
+    EXPECT_EQ(CalendarAccess::stateFor(AccessState::writeOnly), State::denied);
+    EXPECT_EQ(CalendarAccess::stateFor(AccessState::denied), State::denied);
+    EXPECT_EQ(CalendarAccess::stateFor(AccessState::restricted), State::denied);
+    EXPECT_EQ(CalendarAccess::name(State::notAsked), "notAsked");
+}
+
+TEST(CalendarAccessTest, ReadsAtCreationAndAssignsOnTheMainQueue)
+{
+    FakeAccessSource source;
+    ManualExecutor main;
+    source.events = AccessState::fullAccess;
+    CalendarAccess access(source, main);
+    int assignments = 0;
+    QObject::connect(&access, &CalendarAccess::stateChanged, [&] { ++assignments; });
+    EXPECT_EQ(access.state(), State::notAsked);
+    EXPECT_FALSE(access.hasRead());
+    source.answerReads();
+    EXPECT_EQ(access.state(), State::notAsked) << "not before the main queue runs";
+    main.runUntilIdle();
+    EXPECT_EQ(access.state(), State::granted);
+    EXPECT_TRUE(access.hasRead());
+    access.refresh();
+    source.answerReads();
+    main.runUntilIdle();
+    EXPECT_EQ(assignments, 2) << "every assignment is told, also without a change";
+}
+
+TEST(CalendarAccessTest, RequestLogsTheAnswerAndReadsAgain)
+{
+    FakeAccessSource source;
+    ManualExecutor main;
+    CalendarAccess access(source, main);
+    source.answerReads();
+    main.runUntilIdle();
+    Log::setEnabled(true);
+    test::StderrCapture capture;
+    access.request();
+    ASSERT_EQ(source.requests.size(), 1u);
+    source.events = AccessState::denied;
+    source.requests[0](false);
+    main.runUntilIdle();
+    EXPECT_EQ(capture.text(), "calendar access request: granted=false\n");
+    source.answerReads();
+    main.runUntilIdle();
+    EXPECT_EQ(access.state(), State::denied);
+    Log::setEnabled(false);
+}
+
+TEST(CalendarAccessTest, AnswersAfterDestructionAreDropped)
+{
+    FakeAccessSource source;
+    ManualExecutor main;
+    auto access = std::make_unique<CalendarAccess>(source, main);
+    access.reset();
+    source.answerReads();
+    main.runUntilIdle();
+}
+
+} // namespace
+} // namespace vantrel

@@ -1,0 +1,220 @@
+#include "support/QtTestApplication.h"
+#include "support/StderrCapture.h"
+
+#include "Platform/Log.h"
+#include "Vantrel/App/SingleInstance.h"
+#include "Vantrel/App/UrlCommand.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#ifndef VANTREL_EXE
+#error "VANTREL_EXE must name the vantrel executable"
+#endif
+
+namespace vantrel {
+namespace {
+
+namespace fs = std::filesystem;
+using test::processEventsUntil;
+
+class SingleInstanceTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/vantrel-instance-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        root_ = pattern;
+        Log::setEnabled(true);
+    }
+    void TearDown() override
+    {
+        Log::setEnabled(false);
+        fs::remove_all(root_);
+    }
+
+    // A raw peer: connects, writes the bytes, then closes (or keeps the
+    // connection open when `close` is false, until the object goes).
+    struct RawPeer {
+        RawPeer(const fs::path& socket, const std::string& bytes)
+        {
+            fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socket.c_str());
+            connected = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+            std::size_t sent = 0;
+            while (connected && sent < bytes.size()) {
+                const auto count = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+                if (count <= 0)
+                    break;
+                sent += static_cast<std::size_t>(count);
+            }
+        }
+        ~RawPeer() { close(); }
+        void close()
+        {
+            if (fd >= 0)
+                ::close(fd);
+            fd = -1;
+        }
+        int fd = -1;
+        bool connected = false;
+    };
+
+    fs::path root_;
+};
+
+TEST_F(SingleInstanceTest, TheFirstClaimIsPrimaryAndAnotherIsSecondary)
+{
+    SingleInstance first(root_);
+    ASSERT_EQ(first.claim(), SingleInstance::Role::primary);
+    ASSERT_TRUE(first.listen());
+    struct stat info {};
+    ASSERT_EQ(::stat(first.socketPath().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    SingleInstance second(root_);
+    EXPECT_EQ(second.claim(), SingleInstance::Role::secondary);
+}
+
+TEST_F(SingleInstanceTest, AStaleSocketIsReplaced)
+{
+    {
+        // A socket file whose listener is gone, as a crash leaves it.
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::snprintf(address.sun_path, sizeof address.sun_path, "%s", (root_ / "vantrel.socket").c_str());
+        ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        ::close(fd);
+    }
+    test::StderrCapture capture;
+    SingleInstance instance(root_);
+    ASSERT_EQ(instance.claim(), SingleInstance::Role::primary);
+    ASSERT_TRUE(instance.listen()) << instance.error();
+    EXPECT_NE(capture.text().find("single instance: replaced a stale socket"), std::string::npos);
+    std::vector<std::string> received;
+    instance.setHandler([&](std::vector<std::string> urls) { received = std::move(urls); });
+    std::thread sender([&] { EXPECT_EQ(SingleInstance::send(root_, {"vantrel://show"}), std::nullopt); });
+    EXPECT_TRUE(processEventsUntil([&] { return !received.empty(); }));
+    sender.join();
+    EXPECT_EQ(received, std::vector<std::string>{"vantrel://show"});
+}
+
+struct BadPeer {
+    std::string name;
+    std::string bytes;
+    bool keepOpen;
+    std::string log;
+};
+
+TEST_F(SingleInstanceTest, BadPeersGetOneLineAndChangeNothing)
+{
+    const std::vector<BadPeer> peers{
+        {"nothing", "", false, "url commands: empty message; dropped\n"},
+        {"only line feeds", "\n\n\n", false, "url commands: empty message; dropped\n"},
+        {"junk bytes", std::string("\xff\xfe\x00junk\n", 8), false,
+         "url commands: message is not UTF-8 text; dropped\n"},
+        {"control bytes", "vantrel://show\x1b[2J\n", false, "url commands: message is not UTF-8 text; dropped\n"},
+        {"too long", std::string(100 * 1024, 'a'), false, "url commands: message over 65536 bytes; dropped\n"},
+        {"silent", "vantrel://sh", true, "url commands: peer sent no complete message in 50 ms; dropped\n"},
+    };
+    SingleInstance instance(root_, 50);
+    ASSERT_EQ(instance.claim(), SingleInstance::Role::primary);
+    ASSERT_TRUE(instance.listen());
+    int handled = 0;
+    instance.setHandler([&](std::vector<std::string>) { ++handled; });
+    for (const BadPeer& peer : peers) {
+        test::StderrCapture capture;
+        RawPeer raw(instance.socketPath(), peer.bytes);
+        ASSERT_TRUE(raw.connected) << peer.name;
+        if (!peer.keepOpen)
+            raw.close();
+        EXPECT_TRUE(processEventsUntil([&] { return capture.text() == peer.log; }, 200))
+            << peer.name << ": " << capture.text();
+    }
+    EXPECT_EQ(handled, 0);
+}
+
+// A second vantrel process with URL arguments hands them to the running one
+// through the socket, prints nothing and exits 0; the table of commands then
+// runs here as it would in the running application.
+TEST_F(SingleInstanceTest, ASecondProcessHandsItsUrlsOverAndExits)
+{
+    SingleInstance instance(root_);
+    ASSERT_EQ(instance.claim(), SingleInstance::Role::primary);
+    ASSERT_TRUE(instance.listen());
+    std::vector<std::vector<std::string>> received;
+    instance.setHandler([&](std::vector<std::string> urls) { received.push_back(std::move(urls)); });
+
+    const std::vector<std::string> urls{
+        "vantrel://show",      "VANTREL://settings/CALENDARS", "vantrel://date/2025-02-30",
+        "https://example.com", "vantrel://date/2025-03-14",    "vantrel://hide"};
+    int out[2];
+    ASSERT_EQ(::pipe2(out, O_CLOEXEC), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::dup2(out[1], STDOUT_FILENO);
+        ::dup2(out[1], STDERR_FILENO);
+        const std::string home = root_ / "home";
+        ::setenv("XDG_RUNTIME_DIR", root_.c_str(), 1);
+        ::setenv("HOME", home.c_str(), 1);
+        ::setenv("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
+        ::unsetenv("DISPLAY");
+        ::unsetenv("WAYLAND_DISPLAY");
+        ::unsetenv("QT_QPA_PLATFORM");
+        std::vector<std::string> arguments{VANTREL_EXE, "--log-level", "debug"};
+        arguments.insert(arguments.end(), urls.begin(), urls.end());
+        std::vector<char*> argv;
+        for (auto& argument : arguments)
+            argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    ::close(out[1]);
+    ASSERT_TRUE(processEventsUntil([&] { return !received.empty(); }));
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    std::string printed;
+    char buffer[4096];
+    for (ssize_t count; (count = ::read(out[0], buffer, sizeof buffer)) > 0;)
+        printed.append(buffer, static_cast<std::size_t>(count));
+    ::close(out[0]);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(printed, "");
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0], urls) << "every argument that looks like a URL is handed over, in order";
+
+    struct Target final : UrlCommandTarget {
+        void showPanel() override { calls.push_back("show"); }
+        void hidePanel() override { calls.push_back("hide"); }
+        bool isPanelShown() const override { return false; }
+        bool hasSettingsTab(std::string_view name) const override { return name == "calendars"; }
+        void showSettings(std::optional<std::string> tab) override { calls.push_back("settings " + tab.value_or("")); }
+        void selectDay(DayDate day) override { calls.push_back("select " + day.description()); }
+        std::vector<std::string> calls;
+    } target;
+    test::StderrCapture capture;
+    UrlCommand::run(received[0], target);
+    EXPECT_EQ(target.calls,
+              (std::vector<std::string>{"show", "settings calendars", "select 2025-03-14", "show", "hide"}));
+    EXPECT_EQ(capture.text(), "url vantrel://date/2025-02-30: date must be YYYY-MM-DD\n"
+                              "url date 2025-03-14 selected 2025-03-14\n");
+}
+
+} // namespace
+} // namespace vantrel

@@ -1,0 +1,263 @@
+#include "support/QtTestApplication.h"
+#include "support/StderrCapture.h"
+
+#include "Platform/Log.h"
+#include "Platform/ManualExecutor.h"
+#include "Vantrel/App/UpdateController.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QSslCertificate>
+#include <QSslKey>
+#include <QSslServer>
+#include <QSslSocket>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <random>
+
+#include <stdlib.h>
+
+namespace vantrel {
+namespace {
+
+namespace fs = std::filesystem;
+using test::processEventsUntil;
+
+QByteArray feed(const QByteArray& items)
+{
+    return "<?xml version=\"1.0\"?>\n<rss version=\"2.0\" "
+           "xmlns:sparkle=\"http://www.andymatuschak.org/xml-namespaces/sparkle\"><channel><title>Vantrel</title>" +
+           items + "</channel></rss>";
+}
+
+QByteArray item(const QByteArray& version, const QByteArray& notes = "https://vantrel.app/notes")
+{
+    return "<item><title>Vantrel " + version + "</title><sparkle:version>" + version +
+           "</sparkle:version><sparkle:releaseNotesLink>" + notes + "</sparkle:releaseNotesLink></item>";
+}
+
+// An HTTPS server on the loopback address with a certificate made for the
+// test; each path answers with a fixed response.
+class FeedServer {
+public:
+    explicit FeedServer(const fs::path& directory)
+    {
+        const std::string command = "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1 "
+                                    "-addext subjectAltName=IP:127.0.0.1 -keyout '" +
+                                    (directory / "key.pem").string() + "' -out '" + (directory / "cert.pem").string() +
+                                    "' >/dev/null 2>&1";
+        ready_ = std::system(command.c_str()) == 0;
+        if (!ready_)
+            return;
+        QFile certFile(QString::fromStdString((directory / "cert.pem").string()));
+        QFile keyFile(QString::fromStdString((directory / "key.pem").string()));
+        certFile.open(QIODevice::ReadOnly);
+        keyFile.open(QIODevice::ReadOnly);
+        certificate_ = QSslCertificate(certFile.readAll(), QSsl::Pem);
+        QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+        configuration.setLocalCertificate(certificate_);
+        configuration.setPrivateKey(QSslKey(keyFile.readAll(), QSsl::Rsa, QSsl::Pem));
+        server_.setSslConfiguration(configuration);
+        QObject::connect(&server_, &QTcpServer::pendingConnectionAvailable, [this] { accept(); });
+        ready_ = server_.listen(QHostAddress::LocalHost, 0);
+    }
+
+    bool ready() const { return ready_; }
+    QString url(const QString& path) const
+    {
+        return QStringLiteral("https://127.0.0.1:%1%2").arg(server_.serverPort()).arg(path);
+    }
+    // What the client must trust.
+    QSslConfiguration clientConfiguration() const
+    {
+        QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+        configuration.setCaCertificates({certificate_});
+        return configuration;
+    }
+    void route(const QByteArray& path, const QByteArray& response) { routes_[path] = response; }
+    static QByteArray ok(const QByteArray& body)
+    {
+        return "HTTP/1.1 200 OK\r\nContent-Type: application/rss+xml\r\nConnection: close\r\nContent-Length: " +
+               QByteArray::number(body.size()) + "\r\n\r\n" + body;
+    }
+
+private:
+    void accept()
+    {
+        while (QTcpSocket* pending = server_.nextPendingConnection()) {
+            auto* socket = qobject_cast<QSslSocket*>(pending);
+            auto buffer = std::make_shared<QByteArray>();
+            QObject::connect(socket, &QSslSocket::readyRead, socket, [this, socket, buffer] {
+                *buffer += socket->readAll();
+                if (!buffer->contains("\r\n\r\n"))
+                    return;
+                const QByteArray path = buffer->split(' ').value(1);
+                const auto found = routes_.find(path);
+                socket->write(found != routes_.end()
+                                  ? found->second
+                                  : QByteArray("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n"));
+                socket->disconnectFromHost();
+            });
+            QObject::connect(socket, &QSslSocket::disconnected, socket, &QObject::deleteLater);
+        }
+    }
+
+    bool ready_ = false;
+    QSslServer server_;
+    QSslCertificate certificate_;
+    std::map<QByteArray, QByteArray> routes_;
+};
+
+class UpdateControllerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/vantrel-updates-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        root_ = pattern;
+        server_ = std::make_unique<FeedServer>(root_);
+        ASSERT_TRUE(server_->ready()) << "cannot make the certificate or listen";
+        controller_ = std::make_unique<UpdateController>(settings_, main_, *AppVersion::parse("1.1"));
+        controller_->setSslConfiguration(server_->clientConfiguration());
+        controller_->onUpdateFound = [this](const std::string& version) { found_.push_back(version); };
+        controller_->onCheckFinished = [this](UpdateController::Outcome outcome) { outcome_ = outcome; };
+        Log::setEnabled(true);
+    }
+    void TearDown() override
+    {
+        Log::setEnabled(false);
+        controller_.reset();
+        server_.reset();
+        fs::remove_all(root_);
+    }
+
+    // Points the feed at the path, checks, and waits for the outcome.
+    UpdateController::Outcome check(const QString& address, bool userInitiated = false)
+    {
+        settings_.setString(UpdateController::feedKey, address.toStdString());
+        outcome_.reset();
+        controller_->checkNow(userInitiated);
+        EXPECT_TRUE(processEventsUntil([&] { return outcome_.has_value(); }, 100000, 5000));
+        return outcome_.value_or(UpdateController::Outcome::failed);
+    }
+
+    fs::path root_;
+    std::unique_ptr<FeedServer> server_;
+    MemorySettingsStore settings_;
+    ManualExecutor main_;
+    std::unique_ptr<UpdateController> controller_;
+    std::vector<std::string> found_;
+    std::optional<UpdateController::Outcome> outcome_;
+};
+
+TEST_F(UpdateControllerTest, AScheduledCheckAnnouncesTheNewestVersionOnce)
+{
+    server_->route("/feed.xml", FeedServer::ok(feed(item("1.0.9") + item("1.2.0") + item("1.1.5"))));
+    test::StderrCapture capture;
+    EXPECT_EQ(check(server_->url("/feed.xml")), UpdateController::Outcome::newer);
+    EXPECT_EQ(found_, std::vector<std::string>{"1.2.0"});
+    EXPECT_EQ(controller_->availableVersion(), "1.2.0");
+    EXPECT_EQ(capture.text(), "update check: 1.2.0 available\n");
+    EXPECT_EQ(main_.pendingCount(), 1u) << "the next check is a day later";
+    EXPECT_EQ(main_.nextDelay(), std::chrono::seconds(24 * 60 * 60));
+}
+
+TEST_F(UpdateControllerTest, AUserCheckDoesNotAnnounceAndUpToDateClearsTheVersion)
+{
+    server_->route("/feed.xml", FeedServer::ok(feed(item("1.3"))));
+    server_->route("/old.xml", FeedServer::ok(feed(item("1.1.0") + item("0.9"))));
+    EXPECT_EQ(check(server_->url("/feed.xml"), true), UpdateController::Outcome::newer);
+    EXPECT_TRUE(found_.empty());
+    EXPECT_EQ(controller_->availableVersion(), "1.3");
+    EXPECT_EQ(check(server_->url("/old.xml"), true), UpdateController::Outcome::upToDate);
+    EXPECT_EQ(controller_->availableVersion(), std::nullopt);
+}
+
+TEST_F(UpdateControllerTest, RefusalsGetOneLineAndAnnounceNothing)
+{
+    const QByteArray big(UpdateFeed::maximumBytes + 512 * 1024, 'x');
+    server_->route("/big", FeedServer::ok(big));
+    server_->route("/big-chunked", "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + big);
+    server_->route("/junk", FeedServer::ok("\x01\x02 not xml <<<"));
+    server_->route("/html", FeedServer::ok("<html><body>hi</body></html>"));
+    server_->route("/dtd", FeedServer::ok("<?xml version=\"1.0\"?><!DOCTYPE rss [<!ENTITY a \"aaaa\">]><rss/>"));
+    server_->route("/to-http",
+                   "HTTP/1.1 302 Found\r\nLocation: " + server_->url("/feed.xml").replace("https:", "http:").toUtf8() +
+                       "\r\nContent-Length: 0\r\n\r\n");
+    struct Row {
+        QString address;
+        std::string line;
+    };
+    const std::vector<Row> rows{
+        {QStringLiteral("http://127.0.0.1/feed.xml"), "update check refused: http://127.0.0.1/feed.xml is not https\n"},
+        {server_->url("/to-http"), "update check refused: redirect to a less safe address\n"},
+        {server_->url("/big"), "update check refused: feed over 1048576 bytes\n"},
+        {server_->url("/big-chunked"), "update check refused: feed over 1048576 bytes\n"},
+        {server_->url("/html"), "update check refused: feed is not RSS\n"},
+        {server_->url("/dtd"), "update check refused: feed has a document type declaration\n"},
+    };
+    for (const Row& row : rows) {
+        test::StderrCapture capture;
+        EXPECT_EQ(check(row.address), UpdateController::Outcome::failed) << row.address.toStdString();
+        EXPECT_EQ(capture.text(), row.line) << row.address.toStdString();
+    }
+    test::StderrCapture capture;
+    EXPECT_EQ(check(server_->url("/junk")), UpdateController::Outcome::failed);
+    EXPECT_EQ(capture.text().rfind("update check refused: feed is not well-formed XML", 0), 0u) << capture.text();
+    EXPECT_TRUE(found_.empty());
+}
+
+TEST_F(UpdateControllerTest, ItemsWithBadVersionsAreSkippedWithALineEach)
+{
+    server_->route("/feed.xml",
+                   FeedServer::ok(feed(item("1.2beta") + item("") + item("2.0", "http://x/notes") + item("1.5"))));
+    test::StderrCapture capture;
+    EXPECT_EQ(check(server_->url("/feed.xml")), UpdateController::Outcome::newer);
+    EXPECT_EQ(capture.text(), "update feed: bad version \"1.2beta\"; item skipped\n"
+                              "update feed: bad version \"\"; item skipped\n"
+                              "update check: 2.0 available\n");
+}
+
+TEST_F(UpdateControllerTest, StartRefusesAFeedThatIsNotHttps)
+{
+    settings_.setString(UpdateController::feedKey, "http://example.com/feed.xml");
+    test::StderrCapture capture;
+    controller_->start();
+    EXPECT_EQ(capture.text(), "updater did not start: feed address http://example.com/feed.xml is not https\n");
+    EXPECT_EQ(main_.pendingCount(), 0u);
+    settings_.setString(UpdateController::feedKey, "");
+    EXPECT_EQ(controller_->feedAddress(), QUrl(UpdateController::defaultFeedAddress));
+}
+
+TEST(UpdateFeedTest, VersionsParseAndCompare)
+{
+    for (const char* good : {"1", "1.2", "1.2.3", "10.0.0.1", "0.1.0", "123456789"})
+        EXPECT_TRUE(AppVersion::parse(good).has_value()) << good;
+    for (const char* bad : {"", ".", "1.", ".1", "1..2", "1.2.3.4.5", "v1.2", "1.2-beta", "1234567890", "1,2", " 1"})
+        EXPECT_FALSE(AppVersion::parse(bad).has_value()) << bad;
+    EXPECT_TRUE(*AppVersion::parse("1.2") == *AppVersion::parse("1.2.0"));
+    EXPECT_TRUE(*AppVersion::parse("1.9") < *AppVersion::parse("1.10"));
+    EXPECT_FALSE(*AppVersion::parse("2.0") < *AppVersion::parse("1.99.99"));
+}
+
+TEST(UpdateFeedTest, RandomDocumentsNeverCrash)
+{
+    std::mt19937 random(1214);
+    const QByteArray pieces[] = {"<rss>", "</rss>", "<item>",     "</item>", "<version>", "</version>",
+                                 "1.2",   "<link>", "https://a/", "</link>", "<!DOCTYPE", "&amp;",
+                                 "\xff",  "<",      ">",          "x"};
+    for (int round = 0; round < 3000; ++round) {
+        QByteArray document;
+        const auto count = random() % 20;
+        for (unsigned index = 0; index < count; ++index)
+            document += pieces[random() % std::size(pieces)];
+        const auto result = UpdateFeed::parse(document);
+        EXPECT_NE(result.feed.has_value(), !result.error.empty());
+    }
+}
+
+} // namespace
+} // namespace vantrel

@@ -1,0 +1,269 @@
+#include "support/QtTestApplication.h"
+
+#include "Platform/ManualExecutor.h"
+#include "Vantrel/App/DebugSnapshot.h"
+#include "Vantrel/App/DesktopSettings.h"
+#include "Vantrel/App/LaunchAtLogin.h"
+#include "Vantrel/App/SystemAccessibility.h"
+#include "Vantrel/App/ThemeController.h"
+#include "Vantrel/App/ToastController.h"
+#include "Vantrel/App/WelcomeController.h"
+#include "Vantrel/Settings/AppSettings.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <stdlib.h>
+
+namespace vantrel {
+namespace {
+
+namespace fs = std::filesystem;
+using AccessState = EventSnapshot::AccessState;
+using State = CalendarAccess::State;
+
+class FixedAccessSource final : public CalendarAccessSource {
+public:
+    void authorization(std::function<void(EventSnapshot::Authorization)> done) override
+    {
+        ++reads;
+        done({events, AccessState::fullAccess});
+    }
+    void requestEventsAccess(std::function<void(bool)> done) override
+    {
+        ++requests;
+        events = answer;
+        done(answer == AccessState::fullAccess);
+    }
+    AccessState events = AccessState::notDetermined;
+    AccessState answer = AccessState::fullAccess;
+    int reads = 0;
+    int requests = 0;
+};
+
+class WelcomeControllerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/vantrel-welcome-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        root_ = pattern;
+        AppSettings::registerDefaults(settings_);
+        desktop_.set({.animations = false});
+    }
+    void TearDown() override { fs::remove_all(root_); }
+
+    std::unique_ptr<WelcomeController> make(AccessState events)
+    {
+        source_.events = events;
+        access_ = std::make_unique<CalendarAccess>(source_, main_);
+        main_.runUntilIdle();
+        return std::make_unique<WelcomeController>(*access_, settings_, login_, accessibility_, nullptr,
+                                                   [this] { return accountsOpen_; });
+    }
+    void settle()
+    {
+        main_.runUntilIdle();
+        QCoreApplication::sendPostedEvents();
+    }
+
+    fs::path root_;
+    ManualExecutor main_;
+    FixedAccessSource source_;
+    std::unique_ptr<CalendarAccess> access_;
+    MemorySettingsStore settings_;
+    DesktopSettings desktop_{false};
+    SystemAccessibility accessibility_{&desktop_};
+    LaunchAtLogin login_{root_ / "autostart", "/opt/Vantrel Apps/bin/vantrel"};
+    bool accountsOpen_ = false;
+};
+
+TEST_F(WelcomeControllerTest, NotAskedShowsAllowTheNoteTheSwitchAndNotNow)
+{
+    auto welcome = make(AccessState::notDetermined);
+    welcome->show();
+    settle();
+    WelcomeView* panel = welcome->panel();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_EQ(panel->primaryButton()->text(), "Allow calendar access");
+    EXPECT_TRUE(panel->note()->isVisible());
+    EXPECT_TRUE(panel->note()->text().contains("Vantrel needs full access"));
+    EXPECT_TRUE(panel->loginSwitch()->isVisible());
+    EXPECT_TRUE(panel->notNowButton()->isVisible());
+    EXPECT_FALSE(panel->grantedLabel()->isVisible());
+    EXPECT_EQ(panel->width(), 440);
+    EXPECT_EQ(settings_.boolValue(AppSettings::hasSeenWelcome), true);
+
+    // Return asks for access; the section then follows the answer.
+    QTest::keyClick(panel, Qt::Key_Return);
+    settle();
+    EXPECT_EQ(source_.requests, 1);
+    EXPECT_EQ(access_->state(), State::granted);
+    EXPECT_EQ(panel->primaryButton()->text(), "Get started");
+    EXPECT_FALSE(panel->notNowButton()->isVisible());
+    EXPECT_TRUE(panel->grantedLabel()->isVisible());
+}
+
+TEST_F(WelcomeControllerTest, EscapePressesNotNow)
+{
+    auto welcome = make(AccessState::notDetermined);
+    welcome->show();
+    settle();
+    QTest::keyClick(welcome->panel(), Qt::Key_Escape);
+    EXPECT_FALSE(welcome->isShown());
+}
+
+TEST_F(WelcomeControllerTest, GrantedShowsGetStartedAndEscapeCloses)
+{
+    auto welcome = make(AccessState::fullAccess);
+    welcome->show();
+    settle();
+    WelcomeView* panel = welcome->panel();
+    EXPECT_EQ(panel->primaryButton()->text(), "Get started");
+    EXPECT_EQ(panel->grantedLabel()->text(), "Calendar access allowed");
+    EXPECT_TRUE(panel->grantedLabel()->isVisible());
+    EXPECT_FALSE(panel->notNowButton()->isVisible());
+    EXPECT_FALSE(panel->note()->isVisible());
+    QTest::keyClick(panel, Qt::Key_Escape);
+    EXPECT_FALSE(welcome->isShown());
+}
+
+TEST_F(WelcomeControllerTest, DeniedOpensOnlineAccountsOrSaysTheServiceIsNotRunning)
+{
+    auto welcome = make(AccessState::denied);
+    welcome->show();
+    settle();
+    WelcomeView* panel = welcome->panel();
+    EXPECT_EQ(panel->primaryButton()->text(), "Open Online Accounts");
+    EXPECT_TRUE(panel->note()->text().startsWith("Calendar access is off."));
+    accountsOpen_ = true;
+    QTest::mouseClick(panel->primaryButton(), Qt::LeftButton);
+    EXPECT_TRUE(panel->note()->text().startsWith("Calendar access is off."));
+    accountsOpen_ = false;
+    QTest::mouseClick(panel->primaryButton(), Qt::LeftButton);
+    EXPECT_EQ(panel->note()->text(), "The calendar service is not running.");
+
+    // Coming back with the service running turns the section to granted.
+    source_.events = AccessState::fullAccess;
+    access_->refresh();
+    settle();
+    EXPECT_EQ(panel->primaryButton()->text(), "Get started");
+}
+
+TEST_F(WelcomeControllerTest, TheLoginSwitchWritesAndRemovesTheAutostartEntry)
+{
+    auto welcome = make(AccessState::fullAccess);
+    welcome->show();
+    settle();
+    QCheckBox* toggle = welcome->panel()->loginSwitch();
+    EXPECT_FALSE(toggle->isChecked());
+    QTest::mouseClick(toggle, Qt::LeftButton);
+    EXPECT_TRUE(toggle->isChecked());
+    EXPECT_TRUE(login_.isEnabled());
+    std::ifstream in(login_.entryPath());
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_NE(text.str().find("Exec=\"/opt/Vantrel Apps/bin/vantrel\"\n"), std::string::npos) << text.str();
+    QTest::mouseClick(toggle, Qt::LeftButton);
+    EXPECT_FALSE(toggle->isChecked());
+    EXPECT_FALSE(fs::exists(login_.entryPath()));
+}
+
+TEST(LaunchAtLoginTest, ExecArgumentsAreQuotedByTheDesktopEntryRules)
+{
+    struct Row {
+        const char* argument;
+        const char* exec;
+    };
+    for (const Row& row :
+         {Row{"/usr/bin/vantrel", "/usr/bin/vantrel"}, Row{"/opt/my apps/vantrel", "\"/opt/my apps/vantrel\""},
+          Row{"/opt/a\"b/vantrel", "\"/opt/a\\\\\"b/vantrel\""},
+          Row{"/opt/$HOME/vantrel", "\"/opt/\\\\$HOME/vantrel\""}, Row{"/opt/a\\b/v", "\"/opt/a\\\\\\\\b/v\""},
+          Row{"/opt/100%/v", "/opt/100%%/v"}})
+        EXPECT_EQ(LaunchAtLogin::execArgument(row.argument), row.exec) << row.argument;
+}
+
+TEST(LaunchAtLoginTest, HiddenTrueOrAMissingFileReadsAsOff)
+{
+    char pattern[] = "/tmp/vantrel-autostart-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    const fs::path root = pattern;
+    LaunchAtLogin login(root, "/usr/bin/vantrel");
+    EXPECT_FALSE(login.isEnabled());
+    ASSERT_EQ(login.setEnabled(true), std::nullopt);
+    EXPECT_TRUE(login.isEnabled());
+    std::ofstream(login.entryPath()) << "[Desktop Entry]\nType=Application\nExec=vantrel\nHidden = true\n";
+    EXPECT_FALSE(login.isEnabled());
+    // A link planted at the entry is replaced, not written through.
+    fs::remove(login.entryPath());
+    std::ofstream(root / "target") << "keep";
+    fs::create_symlink(root / "target", login.entryPath());
+    ASSERT_EQ(login.setEnabled(true), std::nullopt);
+    EXPECT_FALSE(fs::is_symlink(login.entryPath()));
+    std::ifstream kept(root / "target");
+    std::string text;
+    std::getline(kept, text);
+    EXPECT_EQ(text, "keep");
+    fs::remove_all(root);
+}
+
+} // namespace
+} // namespace vantrel
+
+namespace vantrel {
+namespace {
+
+// Pictures for review: with VANTREL_RENDER_DIR set, writes the welcome panel
+// in each access state and a toast, light and dark, as PNGs there.
+TEST_F(WelcomeControllerTest, RendersForReview)
+{
+    const char* directory = std::getenv("VANTREL_RENDER_DIR");
+    if (directory == nullptr || *directory == '\0')
+        GTEST_SKIP() << "VANTREL_RENDER_DIR is not set";
+    ThemeController theme(settings_, &desktop_);
+    theme.apply();
+    for (const AppAppearance appearance : {AppAppearance::light, AppAppearance::dark}) {
+        theme.setAppearance(appearance);
+        const std::string look(rawValue(appearance));
+        for (const auto& [events, name] :
+             {std::pair{AccessState::notDetermined, "notasked"}, std::pair{AccessState::denied, "denied"},
+              std::pair{AccessState::fullAccess, "granted"}}) {
+            source_.events = events;
+            access_ = std::make_unique<CalendarAccess>(source_, main_);
+            main_.runUntilIdle();
+            WelcomeController welcome(*access_, settings_, login_, accessibility_, &theme, [] { return false; });
+            welcome.show();
+            settle();
+            test::processEventsUntil([] { return true; });
+            EXPECT_EQ(DebugSnapshot::savePicture(*welcome.panel(),
+                                                 fs::path(directory) /
+                                                     ("welcome-" + std::string(name) + "-" + look + ".png")),
+                      std::nullopt);
+        }
+        ToastController toasts(main_, accessibility_, &theme);
+        for (const auto& [text, symbol] :
+             {std::pair{"Event saved", "checkmark.circle.fill"},
+              std::pair{"Could not delete \"Team sync\": the calendar is read-only", "exclamationmark.circle.fill"},
+              std::pair{"Vantrel 1.2 is available", "arrow.down.circle.fill"},
+              std::pair{"Reminders can be edited in Reminders", "checklist"}}) {
+            toasts.show(text, symbol, std::nullopt);
+            settle();
+            EXPECT_EQ(DebugSnapshot::savePicture(*toasts.window(),
+                                                 fs::path(directory) /
+                                                     ("toast-" + std::string(symbol) + "-" + look + ".png")),
+                      std::nullopt);
+        }
+    }
+}
+
+} // namespace
+} // namespace vantrel

@@ -1,4 +1,5 @@
 #include "Vantrel/Panel/PanelController.h"
+#include "support/QtTestApplication.h"
 
 #include "Platform/ManualExecutor.h"
 #include "Platform/ServiceClock.h"
@@ -15,13 +16,11 @@
 namespace vantrel {
 namespace {
 
+// The test program's QApplication (support/QtTestApplication.h) is made
+// before the first test and destroyed after the last, never at exit.
 QApplication& application()
 {
-    static int argc = 1;
-    static char name[] = "PanelControllerTest";
-    static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-    return app;
+    return *qApp;
 }
 
 // Two 1920x1080 screens side by side; the first has a 28-high top bar, the

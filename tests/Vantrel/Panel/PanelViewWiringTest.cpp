@@ -1,4 +1,5 @@
 #include "Vantrel/Panel/PanelViewWiring.h"
+#include "support/QtTestApplication.h"
 
 #include "Platform/ManualExecutor.h"
 #include "Platform/ServiceClock.h"
@@ -16,13 +17,11 @@
 namespace vantrel {
 namespace {
 
+// The test program's QApplication (support/QtTestApplication.h) is made
+// before the first test and destroyed after the last, never at exit.
 QApplication& application()
 {
-    static int argc = 1;
-    static char name[] = "PanelViewWiringTest";
-    static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-    return app;
+    return *qApp;
 }
 
 TEST(PanelViewWiringTest, ShowsTheViewsAndOpensTheDetailOfARow)

@@ -282,7 +282,7 @@ INSTANTIATE_TEST_SUITE_P(Damage, CorruptFileTest,
                                          CorruptCase{"NotJson", "allowURLCommands=true\n"},
                                          CorruptCase{"Array", "[true, false]"}, CorruptCase{"Empty", ""},
                                          CorruptCase{"BadUtf8", "{\"a\": \"\xff\"}"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST(SettingsStoreTest, CorruptFileFoundAtWriteTimeIsSetAsideBeforeTheWrite)
 {

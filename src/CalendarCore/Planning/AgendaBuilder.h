@@ -54,7 +54,7 @@ struct AgendaBuilder {
     PlatformCalendar calendar; // days begin and end in it
     Options options;
 
-    AgendaBuilder(PlatformCalendar calendar, Options options) : calendar(std::move(calendar)), options(options) {}
+    AgendaBuilder(PlatformCalendar cal, Options opts) : calendar(std::move(cal)), options(opts) {}
 
     // The rows of `dayCount` days from `start`, in display order. `items` are
     // the items of those days (others are ignored), `overdue` the overdue

@@ -117,17 +117,17 @@ public:
     friend constexpr bool operator==(const PanelMetrics&, const PanelMetrics&) = default;
 
 private:
-    constexpr double pick(double small, double medium, double large) const noexcept
+    constexpr double pick(double forSmall, double forMedium, double forLarge) const noexcept
     {
         switch (size_) {
         case SizeClass::small:
-            return small;
+            return forSmall;
         case SizeClass::medium:
-            return medium;
+            return forMedium;
         case SizeClass::large:
-            return large;
+            return forLarge;
         }
-        return medium;
+        return forMedium;
     }
 
     SizeClass size_;

@@ -1152,17 +1152,17 @@ UndoAction EventService::Core::revertCompletion(const ReminderRecord& before, co
                                                 bool completed, const std::optional<std::string>& completedCopyID)
 {
     requireAccess(EventEntity::reminder);
-    const auto current = store->reminderRecord(before.identifier);
-    if (!current) {
+    const auto stored = store->reminderRecord(before.identifier);
+    if (!stored) {
         explainMissingReminder(before.identifier, before.calendarIdentifier);
         throw EventServiceError::stale();
     }
     if (completedCopyID) {
-        if (current->title != before.title || current->calendarIdentifier != before.calendarIdentifier ||
-            current->isCompleted) {
+        if (stored->title != before.title || stored->calendarIdentifier != before.calendarIdentifier ||
+            stored->isCompleted) {
             throw EventServiceError::stale();
         }
-        ReminderRecord restored = *current;
+        ReminderRecord restored = *stored;
         restored.dueDate = before.dueDate;
         restored.startDate = before.startDate;
         restored.alarmOffsets = before.alarmOffsets;
@@ -1182,10 +1182,10 @@ UndoAction EventService::Core::revertCompletion(const ReminderRecord& before, co
             }
         }
     } else {
-        if (current->fingerprint() != after.fingerprint()) {
+        if (stored->fingerprint() != after.fingerprint()) {
             throw EventServiceError::stale();
         }
-        ReminderRecord restored = *current;
+        ReminderRecord restored = *stored;
         restored.isCompleted = before.isCompleted;
         restored.completionDate = before.completionDate;
         storeWrite([&] { return store->saveReminder(restored); });

@@ -575,7 +575,7 @@ INSTANTIATE_TEST_SUITE_P(
                                               const std::string& calendar) { other.removeCalendar(calendar); }},
                       Departure{"disabled", [](EdsEventStore& other,
                                                const std::string& calendar) { other.disableCalendar(calendar); }}),
-    [](const ::testing::TestParamInfo<Departure>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<Departure>& test) { return std::string(test.param.name); });
 
 TEST_F(EdsFaultTest, ACalendarMadeReadOnlyWhileOpenRefusesWritesAndUndos)
 {

@@ -218,7 +218,9 @@ TEST(EventProjectionTest, DayBoundariesGiveTheSameItemsAsTheCalendar)
         if (random() % 5 == 0) {
             record.isAllDay = true;
             record.start = DayDate::containing(record.start, berlin).startOfDay(berlin);
-            record.end = DayDate::containing(record.start, berlin).addingDays(1 + random() % 3).startOfDay(berlin);
+            record.end = DayDate::containing(record.start, berlin)
+                             .addingDays(1 + static_cast<std::int64_t>(random() % 3))
+                             .startOfDay(berlin);
         }
         EXPECT_EQ(EventProjection::items(record, calendars(), berlin, detector(), range, boundaries),
                   EventProjection::items(record, calendars(), berlin, detector(), std::optional<DayRange>(range)))

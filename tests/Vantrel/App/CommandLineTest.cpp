@@ -294,7 +294,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "events: denied\nreminders: denied\n(calendar access is not granted; allow it in the desktop's "
                  "Online Accounts settings or the calendar service)\n",
                  ""}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST(CommandLineProcessTest, FreshDumpIsSortedPrettyJsonWithRealBooleans)
 {

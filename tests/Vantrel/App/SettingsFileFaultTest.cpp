@@ -263,7 +263,7 @@ INSTANTIATE_TEST_SUITE_P(
                      EXPECT_EQ(now, (json{{"appearanceTheme", "dark"}, {"hasSeenWelcome", true}}));
                      EXPECT_EQ(corruptCopies(s), 0);
                  }}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 } // namespace
 } // namespace vantrel

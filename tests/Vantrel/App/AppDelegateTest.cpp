@@ -131,6 +131,8 @@ TEST_F(AppDelegateTest, LaunchBuildsThePanelAndTheMenuBarItemAndTogglingShowsAnd
     EXPECT_TRUE(processEventsUntil([&] { return panel.isShown() && panel.panel().isVisible(); }));
     // The sample store's events reach the panel's agenda.
     EXPECT_TRUE(processEventsUntil([&] { return !panel.model().agendaRows().empty(); }));
+    if (const char* pictures = std::getenv("VANTREL_PANEL_PICTURES"))
+        panel.panel().grab().save(QString::fromUtf8(pictures) + "/delegate-panel.png");
 
     delegate->togglePanel();
     EXPECT_TRUE(processEventsUntil([&] { return !panel.isShown(); }));

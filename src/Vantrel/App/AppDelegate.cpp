@@ -286,7 +286,6 @@ void AppDelegate::buildPanel()
                                                                              .reduceMotion = {},
                                                                              .screens = {},
                                                                              .pointer = {}});
-    panelViews_ = std::make_unique<PanelViewWiring>(*panel_, main_, monotonicSeconds);
     flasher_ = std::make_unique<PanelRowFlasher>(*panelModel_, main_, currentInstant);
     dataSource_->undoManager = [this, alive]() -> UndoManager* {
         const auto live = alive.lock();
@@ -329,6 +328,8 @@ void AppDelegate::buildPanel()
 
     wirePanelActions();
     wireQuickEntry();
+    // The views are made last: the top bar takes the quick-entry field from the actions.
+    panelViews_ = std::make_unique<PanelViewWiring>(*panel_, main_, monotonicSeconds);
 }
 
 EventDraft::Defaults AppDelegate::composerDefaults() const

@@ -3,9 +3,33 @@
 #include "EventService/Sample/SampleEventStore.h"
 #include "EventService/Store/SystemEventStore.h"
 #include "Platform/Log.h"
+#include "Vantrel/Composer/ComposerDefaults.h"
+#include "Vantrel/Composer/QuickEntryField.h"
+#include "Vantrel/Composer/QuickEntryModel.h"
+#include "Vantrel/Integration/DebugTyping.h"
+#include "Vantrel/Integration/EventComposerStore.h"
+#include "Vantrel/Integration/EventPanelDataSource.h"
+#include "Vantrel/Integration/GlobalShortcut.h"
+#include "Vantrel/Integration/NextEventChangeRelay.h"
+#include "Vantrel/Integration/PanelRowFlasher.h"
+#include "Vantrel/MenuBar/DesktopColorScheme.h"
+#include "Vantrel/MenuBar/MenuBarSettings.h"
+#include "Vantrel/MenuBar/StatusItemController.h"
+#include "Vantrel/MenuBar/TimerFdAlarm.h"
+#include "Vantrel/MenuBar/TrayItem.h"
+#include "Vantrel/Panel/Model/PanelModel.h"
+#include "Vantrel/Panel/PanelController.h"
+#include "Vantrel/Panel/PanelViewWiring.h"
 #include "Vantrel/Settings/AppSettings.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QDBusConnection>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProcessEnvironment>
+#include <QSystemTrayIcon>
+#include <QTextEdit>
 
 #include <chrono>
 #include <cstdlib>
@@ -16,6 +40,48 @@ namespace {
 Instant currentInstant()
 {
     return std::chrono::time_point_cast<std::chrono::milliseconds>(std::chrono::system_clock::now());
+}
+
+// A clock that only moves forward, for the panel's show and hide timing.
+Instant monotonicInstant()
+{
+    return Instant(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()));
+}
+
+double monotonicSeconds()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+EventSnapshot::Authorization authorizationFor(CalendarAccess::State state)
+{
+    EventSnapshot::AccessState access = EventSnapshot::AccessState::notDetermined;
+    if (state == CalendarAccess::State::granted)
+        access = EventSnapshot::AccessState::fullAccess;
+    else if (state == CalendarAccess::State::denied)
+        access = EventSnapshot::AccessState::denied;
+    return {access, access};
+}
+
+// Takes the keyboard focus from a text field of the window; true when one held it.
+bool resignTextFocus(QWidget& window)
+{
+    QWidget* focused = window.focusWidget();
+    if (!qobject_cast<QLineEdit*>(focused) && !qobject_cast<QTextEdit*>(focused) &&
+        !qobject_cast<QPlainTextEdit*>(focused))
+        return false;
+    focused->clearFocus();
+    return true;
+}
+
+std::map<std::string, std::string> processEnvironment()
+{
+    std::map<std::string, std::string> environment;
+    const QProcessEnvironment system = QProcessEnvironment::systemEnvironment();
+    for (const QString& key : system.keys())
+        environment[key.toStdString()] = system.value(key).toStdString();
+    return environment;
 }
 } // namespace
 
@@ -60,6 +126,28 @@ AppDelegate::AppDelegate(LaunchOptions options, Environment environment)
 AppDelegate::~AppDelegate()
 {
     *alive_ = false;
+    // The item, the shortcut and the panel go before the models they show.
+    debugTyping_.reset();
+    shortcut_.reset();
+    colorScheme_.reset();
+    nextEventRelay_.reset();
+    statusItem_.reset();
+    nextEvents_.reset();
+    tray_.reset();
+    alarm_.reset();
+    menuBarSettings_.reset();
+    if (panelModel_ && panelObserver_)
+        panelModel_->removeObserver(panelObserver_);
+    if (quickEntry_ && quickEntryObserver_)
+        quickEntry_->removeObserver(quickEntryObserver_);
+    composer_.reset();
+    flasher_.reset();
+    panelViews_.reset();
+    panel_.reset();
+    quickEntry_.reset();
+    composerStore_.reset();
+    panelModel_.reset();
+    dataSource_.reset();
     welcome_.reset();
     updates_.reset();
     // The model's subscription and the service go before the system-event
@@ -98,8 +186,12 @@ void AppDelegate::finishLaunching()
 
     // 18, 20. Update checks (not in a run opened with --show).
     updates().onUpdateFound = [this, alive = std::weak_ptr<bool>(alive_)](const std::string& version) {
-        if (const auto live = alive.lock(); live && *live)
-            toast_.show("Vantrel " + version + " is available", "arrow.down.circle.fill", std::nullopt);
+        const auto live = alive.lock();
+        if (!live || !*live)
+            return;
+        if (statusItem_)
+            statusItem_->setUpdateTitle(QString::fromStdString("Update to " + version + "…"));
+        toast_.show("Vantrel " + version + " is available", "arrow.down.circle.fill", std::nullopt);
     };
     if (!options_.showPanelOnLaunch)
         updates().start();
@@ -166,41 +258,410 @@ void AppDelegate::willTerminate()
         sampleDefaults_->removeAll();
 }
 
-// The panel, its data source and row flasher, quick entry and the composer
-// (with their undo-manager and failure hooks), then the wiring of the
-// panel's actions and of quick entry.
+// The panel, its data source, views and row flasher, and the wiring of the
+// panel's actions.
 void AppDelegate::buildPanel()
 {
-    Log::debug([] { return "shell only: no menu-bar item or panel in this build"; });
+    const std::weak_ptr<bool> alive = alive_;
+    dataSource_ =
+        std::make_unique<EventPanelDataSource>(*eventModel_, main_, PlatformCalendar::current(), [this, alive] {
+            // Used only until the first snapshot arrives.
+            const auto live = alive.lock();
+            if (!live || !*live)
+                return EventSnapshot::Authorization::notDetermined;
+            return authorizationFor(calendarAccess_->state());
+        });
+    panelModel_ = std::make_unique<PanelModel>(PanelModel::Dependencies{.dataSource = *dataSource_,
+                                                                        .settings = settings_,
+                                                                        .main = main_,
+                                                                        .clock = currentInstant,
+                                                                        .calendar = PlatformCalendar::current(),
+                                                                        .systemEvents = &systemEvents_,
+                                                                        .currentZone = {}});
+    panel_ = std::make_unique<PanelController>(PanelController::Dependencies{.model = *panelModel_,
+                                                                             .settings = settings_,
+                                                                             .main = main_,
+                                                                             .undo = undo_,
+                                                                             .clock = monotonicInstant,
+                                                                             .reduceMotion = {},
+                                                                             .screens = {},
+                                                                             .pointer = {}});
+    flasher_ = std::make_unique<PanelRowFlasher>(*panelModel_, main_, currentInstant);
+    dataSource_->undoManager = [this, alive]() -> UndoManager* {
+        const auto live = alive.lock();
+        return live && *live && panel_ ? &undo_ : nullptr;
+    };
+    dataSource_->didFail = [this, alive](const EventServiceError& error) {
+        if (const auto live = alive.lock(); live && *live)
+            reportFailure(error.errorDescription());
+    };
+
+    composerStore_ = std::make_shared<EventComposerStore>(*eventModel_, PlatformCalendar::current(), main_);
+    const std::function<UndoManager*()> undoManager = [this, alive]() -> UndoManager* {
+        const auto live = alive.lock();
+        return live && *live && panel_ ? &undo_ : nullptr;
+    };
+    const std::function<EventDraft::Defaults()> defaults = [this, alive, &store = settings_] {
+        if (const auto live = alive.lock(); live && *live)
+            return composerDefaults();
+        return ComposerDefaults::current(std::nullopt, PlatformCalendar::current().timeZoneId(), store);
+    };
+    QuickEntryScale scale = QuickEntryScale::medium;
+    if (panelModel_->size() == PanelMetrics::SizeClass::small)
+        scale = QuickEntryScale::small;
+    else if (panelModel_->size() == PanelMetrics::SizeClass::large)
+        scale = QuickEntryScale::large;
+    quickEntry_ = std::make_unique<QuickEntryModel>(composerStore_, PlatformCalendar::current(), scale, defaults,
+                                                    undoManager, main_);
+    quickEntry_->beep = PanelActions::beep;
+    quickEntry_->reducesMotion = [this, alive] {
+        const auto live = alive.lock();
+        return live && *live && accessibility_.reduceMotion();
+    };
+    composer_ = std::make_unique<ComposerWindowController>(composerStore_, PlatformCalendar::current(), defaults,
+                                                           makeComposerHost(), settings_, main_);
+    composer_->beep = PanelActions::beep;
+    composer_->openAccessSettings = [this, alive] {
+        if (const auto live = alive.lock(); live && *live)
+            calendarAccess_->request();
+    };
+
+    wirePanelActions();
+    wireQuickEntry();
+    // The views are made last: the top bar takes the quick-entry field from the actions.
+    panelViews_ = std::make_unique<PanelViewWiring>(*panel_, main_, monotonicSeconds);
+}
+
+EventDraft::Defaults AppDelegate::composerDefaults() const
+{
+    return ComposerDefaults::current(eventModel_->snapshot()->defaultCalendarID(),
+                                     PlatformCalendar::current().timeZoneId(), settings_);
+}
+
+void AppDelegate::wirePanelActions()
+{
+    const std::weak_ptr<bool> alive = alive_;
+    PanelActions& actions = panel_->actions();
+    actions.isRecurring = EventPanelDataSource::isRecurringEvent;
+    actions.newEvent = [this, alive](DayDate day) {
+        const auto live = alive.lock();
+        if (!live || !*live || !composer_)
+            return;
+        const PlatformCalendar calendar = PlatformCalendar::current();
+        composer_->open(ComposerFormModel::Mode::newItem(),
+                        EventDraft::newDraft(day, currentInstant(), calendar, composerDefaults()), std::nullopt,
+                        panel_->panel().screen());
+    };
+    actions.editItem = [this, alive](const DayItem& item) {
+        const auto live = alive.lock();
+        if (!live || !*live || !composer_)
+            return;
+        if (item.isReminder) {
+            PanelActions::beep();
+            toast_.show("Reminders can be edited in Reminders", "checklist", std::nullopt);
+            return;
+        }
+        composer_->openEdit(item.id(), panel_->panel().screen());
+    };
+    QuickEntryModel* quickEntry = quickEntry_.get();
+    actions.quickEntryView = [quickEntry](const PanelMetrics&, bool, QWidget* parent) -> QWidget* {
+        return new QuickEntryField(*quickEntry, parent);
+    };
+    actions.quickEntryHintView = [quickEntry](QWidget* parent) -> QWidget* {
+        return new QuickEntryHintRow(*quickEntry, parent);
+    };
+    actions.focusQuickEntry = [quickEntry] { quickEntry->requestFocus(); };
+    actions.quickEntryHasText = [quickEntry] { return !quickEntry->text().empty(); };
+    actions.clearQuickEntry = [quickEntry] { quickEntry->escape(); };
+    actions.undo = [quickEntry] { quickEntry->undoLastChange(); };
+    actions.openSettings = [this, alive](std::optional<std::string> tab) {
+        if (const auto live = alive.lock(); live && *live)
+            showSettings(std::move(tab));
+    };
+    actions.refresh = [this, alive] {
+        if (const auto live = alive.lock(); live && *live)
+            eventModel_->refresh();
+    };
+    actions.requestCalendarAccess = [this, alive] {
+        if (const auto live = alive.lock(); live && *live)
+            calendarAccess_->request();
+    };
+    actions.checkForUpdates = [this, alive] {
+        if (const auto live = alive.lock(); live && *live)
+            updates().checkNow(true);
+    };
+}
+
+// Keeps quick entry and the panel in step; every change reaches the other
+// side one main-queue turn later.
+void AppDelegate::wireQuickEntry()
+{
+    const std::weak_ptr<bool> alive = alive_;
+    quickEntry_->onSaved = [this, alive](const QuickEntrySave& save) {
+        const auto live = alive.lock();
+        if (!live || !*live || !save.day)
+            return;
+        panelModel_->select(*save.day);
+        flasher_->flash(save.id);
+    };
+    quickEntry_->onOpenFullForm = [this, alive](const EventDraft& draft) {
+        if (const auto live = alive.lock(); live && *live)
+            composer_->open(ComposerFormModel::Mode::newItem(), draft, std::nullopt, panel_->panel().screen());
+    };
+    quickEntry_->onOpenReminderForm = [this, alive](const ReminderDraft& reminder) {
+        const auto live = alive.lock();
+        if (!live || !*live)
+            return;
+        const PlatformCalendar calendar = PlatformCalendar::current();
+        const Instant now = currentInstant();
+        const DayDate day = reminder.dueDay ? *reminder.dueDay : DayDate::containing(now, calendar);
+        composer_->open(ComposerFormModel::Mode::newItem(),
+                        EventDraft::newDraft(day, now, calendar, composerDefaults()), reminder,
+                        panel_->panel().screen());
+    };
+    quickEntry_->onFocusGrid = [this, alive] {
+        const auto live = alive.lock();
+        if (!live || !*live)
+            return;
+        resignTextFocus(panel_->panel());
+        panelModel_->setFocus(PanelKeyMap::Focus::grid);
+    };
+    // After the panel showed, the keyboard is in the month grid whenever a
+    // text field still held it.
+    QObject::connect(panel_.get(), &PanelController::didShow, panel_.get(), [this, alive] {
+        main_.post([this, alive] {
+            const auto live = alive.lock();
+            if (live && *live && panel_ && resignTextFocus(panel_->panel()))
+                panelModel_->setFocus(PanelKeyMap::Focus::grid);
+        });
+    });
+
+    const auto syncFromPanel = [this, alive](PanelModel::Changes changes) {
+        main_.post([this, alive, changes] {
+            const auto live = alive.lock();
+            if (!live || !*live || !quickEntry_)
+                return;
+            if (changes & PanelModel::selectionChanged)
+                quickEntry_->setReferenceDay(panelModel_->selectedDate());
+            if (changes & PanelModel::accessChanged)
+                quickEntry_->setAvailability(panelModel_->accessState() == PanelAccessState::granted
+                                                 ? QuickEntryAvailability::enabled
+                                                 : QuickEntryAvailability::noAccess);
+            if (changes & PanelModel::settingsChanged) {
+                const auto size = panelModel_->size();
+                quickEntry_->setScale(size == PanelMetrics::SizeClass::small   ? QuickEntryScale::small
+                                      : size == PanelMetrics::SizeClass::large ? QuickEntryScale::large
+                                                                               : QuickEntryScale::medium);
+            }
+        });
+    };
+    panelObserver_ = panelModel_->addObserver(syncFromPanel);
+    // The current values, one turn from now.
+    syncFromPanel(PanelModel::selectionChanged | PanelModel::accessChanged | PanelModel::settingsChanged);
+
+    const auto syncHint = [this, alive] {
+        main_.post([this, alive] {
+            const auto live = alive.lock();
+            if (!live || !*live || !quickEntry_)
+                return;
+            const bool shown = quickEntry_->hint().kind != QuickEntryHint::Kind::hidden;
+            if (shown != panelModel_->showsQuickEntryHint())
+                panelModel_->setShowsQuickEntryHint(shown);
+        });
+    };
+    quickEntryObserver_ = quickEntry_->addObserver(syncHint);
+    syncHint();
+}
+
+// What the composer window asks of the application.
+ComposerHost AppDelegate::makeComposerHost()
+{
+    const std::weak_ptr<bool> alive = alive_;
+    ComposerHost host;
+    host.undoManager = [this, alive]() -> UndoManager* {
+        const auto live = alive.lock();
+        return live && *live && panel_ ? &undo_ : nullptr;
+    };
+    host.willOpen = [this, alive] {
+        const auto live = alive.lock();
+        if (live && *live && panel_ && !panelModel_->isPinned())
+            panel_->hide();
+    };
+    host.didSave = [this, alive](const std::string& id, std::optional<DayDate> day, const ComposerFeedback& feedback) {
+        const auto live = alive.lock();
+        if (!live || !*live || !panel_ || !quickEntry_)
+            return;
+        if (panel_->isShown()) {
+            quickEntry_->clear();
+            quickEntry_->showFeedback(feedback);
+        } else {
+            toast_.show(feedback.toastText(), "checkmark.circle.fill", std::nullopt);
+        }
+        if (day) {
+            const std::string row = composerStore_->lastSavedID().value_or(id);
+            panelModel_->select(*day);
+            flasher_->flash(row);
+        }
+    };
+    host.didDelete = [this, alive](const ComposerFeedback& feedback) {
+        if (const auto live = alive.lock(); live && *live)
+            showFeedback(feedback);
+    };
+    host.didFail = [this, alive](const std::string& message) {
+        if (const auto live = alive.lock(); live && *live)
+            toast_.show(message, "exclamationmark.circle.fill", std::nullopt);
+    };
+    host.extraTimeZoneIdentifiers = [this, alive] {
+        std::vector<std::string> identifiers;
+        const auto live = alive.lock();
+        if (!live || !*live || !panelModel_)
+            return identifiers;
+        for (const auto& entry : panelModel_->timeZones().entries())
+            identifiers.push_back(entry.identifier);
+        return identifiers;
+    };
+    return host;
+}
+
+// A finished change: inline under quick entry while the panel shows, else a toast.
+void AppDelegate::showFeedback(const ComposerFeedback& feedback)
+{
+    if (panel_ && panel_->isShown() && quickEntry_)
+        quickEntry_->showFeedback(feedback);
+    else
+        toast_.show(feedback.toastText(), "checkmark.circle.fill", std::nullopt);
+}
+
+// Errors of writes reach the user as a toast at the menu-bar item.
+void AppDelegate::reportFailure(const std::string& message)
+{
+    Log::debug([&] { return "write failed: " + message; });
+    toast_.show(message, "exclamationmark.circle.fill", std::nullopt);
 }
 
 // The menu-bar item over the snapshot model (none in a debug run with
-// VANTREL_SAMPLE_NEXT), the next-event relay, the item's callbacks and the
-// panel-did-hide observer.
-void AppDelegate::buildStatusItem() {}
+// VANTREL_SAMPLE_NEXT), the next-event relay and the item's callbacks.
+void AppDelegate::buildStatusItem()
+{
+    const std::weak_ptr<bool> alive = alive_;
+    menuBarSettings_ = std::make_unique<MenuBarSettings>(settings_, main_);
+    alarm_ = std::make_unique<TimerFdAlarm>();
+    tray_ = std::make_unique<TrayItem>(QDBusConnection::sessionBus(), QSystemTrayIcon::isSystemTrayAvailable);
+    const bool sampleNext = isDebugRun() && std::getenv("VANTREL_SAMPLE_NEXT") != nullptr;
+    if (!sampleNext)
+        nextEvents_ = std::make_unique<SnapshotNextEvents>(*eventModel_, PlatformCalendar::current);
+    colorScheme_ = std::make_unique<DesktopColorScheme>(QDBusConnection::sessionBus());
+    statusItem_ = std::make_unique<StatusItemController>(
+        StatusItemController::Dependencies{.settings = *menuBarSettings_,
+                                           .source = nextEvents_.get(),
+                                           .tray = *tray_,
+                                           .alarm = *alarm_,
+                                           .systemEvents = systemEvents_,
+                                           .main = main_,
+                                           .clocks = BoundaryTicker::Clocks::system(),
+                                           .environment = StatusItemController::Environment::system(isDebugRun()),
+                                           .titleFont = QApplication::font(),
+                                           .ink = DesktopColorScheme::ink(colorScheme_->scheme())});
+    StatusItemController* item = statusItem_.get();
+    nextEventRelay_ = std::make_unique<NextEventChangeRelay>(*eventModel_, main_, [item] { item->refreshItems(); });
+    QObject::connect(colorScheme_.get(), &DesktopColorScheme::changed, colorScheme_.get(),
+                     [item](DesktopColorScheme::Scheme scheme) { item->setInk(DesktopColorScheme::ink(scheme)); });
+
+    statusItem_->onLeftClick = [this, alive] {
+        if (const auto live = alive.lock(); live && *live)
+            togglePanel();
+    };
+    statusItem_->onSettings = [] { Log::debug([] { return "settings: no settings window in this build"; }); };
+    statusItem_->onCheckForUpdates = [this, alive] {
+        if (const auto live = alive.lock(); live && *live)
+            updates().checkNow(true);
+    };
+    statusItem_->onQuit = [] { QCoreApplication::quit(); };
+}
 
 // The global shortcut "togglePanel": toggles the panel at the menu-bar item.
-void AppDelegate::buildShortcut() {}
+void AppDelegate::buildShortcut()
+{
+    const std::weak_ptr<bool> alive = alive_;
+    shortcut_ = std::make_unique<GlobalShortcut>(settings_, [this, alive] {
+        if (const auto live = alive.lock(); live && *live)
+            togglePanel();
+    });
+    shortcut_->start();
+}
 
-// Scripted typing of a debug run (VANTREL_TYPE).
-void AppDelegate::buildDebugTyping() {}
+void AppDelegate::togglePanel()
+{
+    if (!panel_ || !statusItem_)
+        return;
+    if (panel_->isShown())
+        panel_->hide();
+    else
+        panel_->show();
+}
+
+// Scripted typing of a debug run (VANTREL_TYPE), replayed when the panel
+// first shows.
+void AppDelegate::buildDebugTyping()
+{
+    debugTyping_ = DebugTyping::fromEnvironment(processEnvironment(), isDebugRun(), main_);
+    if (!debugTyping_ || !panel_)
+        return;
+    DebugTyping* typing = debugTyping_.get();
+    QObject::connect(panel_.get(), &PanelController::didShow, panel_.get(), [typing] { typing->panelDidShow(); });
+}
 
 // With --show: the panel 0.3 s after launch, hidden again --hide-after
-// seconds after it showed.
-void AppDelegate::scheduleLaunchPanel() {}
+// seconds after it showed (a zero or negative delay: on the next turn).
+void AppDelegate::scheduleLaunchPanel()
+{
+    if (!options_.showPanelOnLaunch)
+        return;
+    const std::weak_ptr<bool> alive = alive_;
+    main_.postAfter(0.3, [this, alive] {
+        const auto live = alive.lock();
+        if (!live || !*live || !panel_ || !statusItem_)
+            return;
+        panel_->show();
+        if (!options_.hideAfterSeconds)
+            return;
+        main_.postAfter(std::max(0.0, *options_.hideAfterSeconds), [this, alive] {
+            const auto again = alive.lock();
+            if (again && *again && panel_ && statusItem_)
+                panel_->hide();
+        });
+    });
+}
 
-// URL commands: the panel and the settings window carry them out.
-void AppDelegate::showPanel() {}
-void AppDelegate::hidePanel() {}
+// URL commands: the panel carries them out; there is no settings window yet.
+void AppDelegate::showPanel()
+{
+    if (panel_ && statusItem_)
+        panel_->show();
+}
+void AppDelegate::hidePanel()
+{
+    if (panel_)
+        panel_->hide();
+}
 bool AppDelegate::isPanelShown() const
 {
-    return false;
+    return panel_ && panel_->isShown();
 }
 bool AppDelegate::hasSettingsTab(std::string_view) const
 {
     return false;
 }
-void AppDelegate::showSettings(std::optional<std::string>) {}
-void AppDelegate::selectDay(DayDate) {}
+void AppDelegate::showSettings(std::optional<std::string>)
+{
+    if (panel_)
+        panel_->hide();
+    Log::debug([] { return "settings: no settings window in this build"; });
+}
+void AppDelegate::selectDay(DayDate day)
+{
+    if (panelModel_)
+        panelModel_->select(day);
+}
 
 } // namespace vantrel

@@ -20,9 +20,9 @@
 //   23. scripted typing of a debug run                    -> buildDebugTyping()
 //   24. --show: panel 0.3 s later, --hide-after           -> scheduleLaunchPanel()
 //   25. URL commands that arrived before launch
-// The steps marked with a function are where the menu-bar item, the panel,
-// quick entry, the composer and the settings window plug in; until they do,
-// a run has the shell alone and says so in one debug line.
+// The steps marked with a function build the menu-bar item, the panel,
+// quick entry and the composer; the settings window is not built yet (its
+// requests write one debug line).
 //
 // Closures handed to other objects capture a weak guard (`alive_`) and do
 // nothing once the delegate is gone.
@@ -32,6 +32,7 @@
 #include "EventService/Service/EventSnapshotModel.h"
 #include "Platform/SettingsStore.h"
 #include "Platform/SystemEventMonitor.h"
+#include "Platform/UndoManager.h"
 #include "Vantrel/App/CalendarAccess.h"
 #include "Vantrel/App/CommandLine.h"
 #include "Vantrel/App/DebugSnapshot.h"
@@ -46,6 +47,9 @@
 #include "Vantrel/App/UpdateController.h"
 #include "Vantrel/App/UrlCommandQueue.h"
 #include "Vantrel/App/WelcomeController.h"
+#include "Vantrel/Composer/ComposerWindowController.h"
+
+#include <QPointer>
 
 #include <memory>
 #include <optional>
@@ -53,6 +57,24 @@
 #include <vector>
 
 namespace vantrel {
+
+class ComposerWindowController;
+class DebugTyping;
+class DesktopColorScheme;
+class EventComposerStore;
+class EventPanelDataSource;
+class GlobalShortcut;
+class MenuBarSettings;
+class NextEventChangeRelay;
+class NextEventSource;
+class PanelController;
+class PanelModel;
+class PanelRowFlasher;
+class PanelViewWiring;
+class QuickEntryModel;
+class StatusItemController;
+class TimerFdAlarm;
+class TrayItem;
 
 class AppDelegate final : private UrlCommandTarget {
 public:
@@ -101,6 +123,11 @@ public:
     WelcomeController& welcome();
     const SystemAccessibility& accessibility() const { return accessibility_; }
     const std::optional<SampleMode>& sampleMode() const { return sampleMode_; }
+    // The panel and the menu-bar item (none before launch).
+    PanelController* panel() const { return panel_.get(); }
+    StatusItemController* statusItem() const { return statusItem_.get(); }
+    // Shows the panel when it is hidden, hides it otherwise.
+    void togglePanel();
 
 private:
     // Launch steps whose controllers live in their own folders.
@@ -110,6 +137,12 @@ private:
     void buildDebugTyping();
     void scheduleLaunchPanel();
     void logStart();
+    void reportFailure(const std::string& message);
+    void wirePanelActions();
+    void wireQuickEntry();
+    ComposerHost makeComposerHost();
+    void showFeedback(const ComposerFeedback& feedback);
+    EventDraft::Defaults composerDefaults() const;
 
     // What URL commands act on.
     void showPanel() override;
@@ -140,6 +173,26 @@ private:
     std::unique_ptr<UpdateController> updates_;
     std::unique_ptr<QMenuBar> mainMenu_ = MainMenu::make(QStringLiteral("Vantrel"));
     DebugSnapshot snapshots_;
+    UndoManager undo_;
+    std::unique_ptr<EventPanelDataSource> dataSource_;
+    std::unique_ptr<PanelModel> panelModel_;
+    std::unique_ptr<PanelController> panel_;
+    std::unique_ptr<PanelViewWiring> panelViews_;
+    std::unique_ptr<PanelRowFlasher> flasher_;
+    std::shared_ptr<EventComposerStore> composerStore_;
+    std::unique_ptr<QuickEntryModel> quickEntry_;
+    std::unique_ptr<ComposerWindowController> composer_;
+    std::uint64_t panelObserver_ = 0;
+    std::uint64_t quickEntryObserver_ = 0;
+    std::unique_ptr<MenuBarSettings> menuBarSettings_;
+    std::unique_ptr<TimerFdAlarm> alarm_;
+    std::unique_ptr<TrayItem> tray_;
+    std::unique_ptr<NextEventSource> nextEvents_;
+    std::unique_ptr<StatusItemController> statusItem_;
+    std::unique_ptr<NextEventChangeRelay> nextEventRelay_;
+    std::unique_ptr<DesktopColorScheme> colorScheme_;
+    std::unique_ptr<GlobalShortcut> shortcut_;
+    std::unique_ptr<DebugTyping> debugTyping_;
     UrlCommandQueue urlCommands_;
     bool launched_ = false;
 };

@@ -4,7 +4,12 @@
 #include "EventService/Store/InMemoryEventStore.h"
 #include "Platform/Log.h"
 #include "Vantrel/App/AppDelegate.h"
+#include "Vantrel/MenuBar/StatusItemController.h"
+#include "Vantrel/Panel/Model/PanelModel.h"
+#include "Vantrel/Panel/PanelController.h"
 #include "Vantrel/Settings/AppSettings.h"
+
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -72,7 +77,7 @@ TEST_F(AppDelegateTest, WithoutTheSettingUrlCommandsAreIgnoredWithOneLine)
     EXPECT_EQ(capture.text(), "url ignored: allowURLCommands is off\n");
 }
 
-TEST_F(AppDelegateTest, LaunchSaysShellOnlyAndNamesTheAccessState)
+TEST_F(AppDelegateTest, LaunchNamesTheAccessState)
 {
     test::StderrCapture capture;
     auto delegate = make();
@@ -80,7 +85,7 @@ TEST_F(AppDelegateTest, LaunchSaysShellOnlyAndNamesTheAccessState)
     EXPECT_TRUE(
         processEventsUntil([&] { return capture.text().find("started; calendar access ") != std::string::npos; }));
     const std::string text = capture.text();
-    EXPECT_NE(text.find("shell only: no menu-bar item or panel in this build\n"), std::string::npos);
+    EXPECT_EQ(text.find("shell only"), std::string::npos) << text;
     EXPECT_NE(text.find("started; calendar access granted\n"), std::string::npos) << text;
     EXPECT_NE(text.find("updater did not start: feed address http://127.0.0.1:9/none is not https\n"),
               std::string::npos);
@@ -102,6 +107,51 @@ TEST_F(AppDelegateTest, TheWelcomeOpensPointFourSecondsAfterAFirstLaunchButNotWi
     EXPECT_FALSE(delegate->welcome().isShown());
     EXPECT_TRUE(processEventsUntil([&] { return delegate->welcome().isShown(); }));
     EXPECT_EQ(settings_.boolValue(AppSettings::hasSeenWelcome), true);
+}
+
+TEST_F(AppDelegateTest, LaunchBuildsThePanelAndTheMenuBarItemAndTogglingShowsAndHidesThePanel)
+{
+    QTemporaryDir directory;
+    ASSERT_TRUE(directory.isValid());
+    ::setenv("VANTREL_SAMPLE", "full", 1);
+    AppDelegate::Environment environment{settings_, directory.path().toStdString(), {}};
+    auto delegate = std::make_unique<AppDelegate>(LaunchOptions{}, environment);
+    ::unsetenv("VANTREL_SAMPLE");
+    ASSERT_TRUE(delegate->sampleMode().has_value());
+    EXPECT_EQ(delegate->panel(), nullptr);
+    EXPECT_EQ(delegate->statusItem(), nullptr);
+
+    delegate->finishLaunching();
+    ASSERT_NE(delegate->panel(), nullptr);
+    ASSERT_NE(delegate->statusItem(), nullptr);
+    PanelController& panel = *delegate->panel();
+    EXPECT_FALSE(panel.isShown());
+
+    delegate->togglePanel();
+    EXPECT_TRUE(processEventsUntil([&] { return panel.isShown() && panel.panel().isVisible(); }));
+    // The sample store's events reach the panel's agenda.
+    EXPECT_TRUE(processEventsUntil([&] { return !panel.model().agendaRows().empty(); }));
+    if (const char* pictures = std::getenv("VANTREL_PANEL_PICTURES"))
+        panel.panel().grab().save(QString::fromUtf8(pictures) + "/delegate-panel.png");
+
+    delegate->togglePanel();
+    EXPECT_TRUE(processEventsUntil([&] { return !panel.isShown(); }));
+    delegate->willTerminate();
+}
+
+TEST_F(AppDelegateTest, ShowOpensThePanelAfterLaunchAndHideAfterClosesItAgain)
+{
+    LaunchOptions options;
+    options.showPanelOnLaunch = true;
+    options.hideAfterSeconds = 0.0;
+    auto delegate = make(options);
+    delegate->finishLaunching();
+    ASSERT_NE(delegate->panel(), nullptr);
+    EXPECT_FALSE(delegate->panel()->isShown()) << "the panel waits for the event loop";
+    bool shown = false;
+    QObject::connect(delegate->panel(), &PanelController::didShow, [&] { shown = true; });
+    EXPECT_TRUE(processEventsUntil([&] { return shown; }));
+    EXPECT_TRUE(processEventsUntil([&] { return !delegate->panel()->isShown(); }));
 }
 
 } // namespace

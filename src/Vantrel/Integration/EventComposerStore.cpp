@@ -75,26 +75,10 @@ ComposerReminderAccess EventComposerStore::reminderAccess() const
 
 ComposerResult<EventWriteRequest> EventComposerStore::request(const EventDraft& draft) const
 {
-    std::optional<std::string> calendarID = draft.calendarIdentifier;
-    if (!calendarID)
-        calendarID = events_.snapshot()->defaultCalendarID();
-    if (!calendarID)
+    auto request = EventWriteRequest::fromDraft(draft, events_.snapshot()->defaultCalendarID(), calendar_);
+    if (!request)
         return ComposerStoreError::noWritableCalendar();
-    EventWriteRequest r;
-    r.title = draft.title;
-    r.calendarIdentifier = *calendarID;
-    r.start = draft.start;
-    r.end = draft.end;
-    if (draft.isAllDay && endsOnDayStart(draft.start, draft.end, calendar_))
-        r.end = addingSeconds(draft.end, -1.0);
-    r.isAllDay = draft.isAllDay;
-    r.timeZoneIdentifier = draft.timeZoneIdentifier;
-    r.recurrence = draft.recurrence;
-    r.alertOffset = draft.alertOffset;
-    r.location = draft.location;
-    r.url = draft.url;
-    r.notes = draft.notes;
-    return r;
+    return *std::move(request);
 }
 
 std::string EventComposerStore::itemID(const ItemKey& key, Instant start) const
@@ -286,13 +270,7 @@ void EventComposerStore::createReminder(ReminderDraft draft, Completion<Composer
         main_.post([done] { done(ComposerStoreError::failed("None of your reminder lists can be edited here.")); });
         return;
     }
-    ReminderWriteRequest r;
-    r.title = normalised.title;
-    r.notes = normalised.notes;
-    r.calendarIdentifier = list->id;
-    r.dueDay = normalised.dueDay;
-    if (normalised.dueTime)
-        r.dueTime = ReminderWriteRequest::DueTime{normalised.dueTime->hour, normalised.dueTime->minute};
+    ReminderWriteRequest r = ReminderWriteRequest::fromDraft(normalised, list->id);
     Executor* main = &main_;
     auto saved = lastSavedID_;
     const std::optional<DayDate> dueDay = normalised.dueDay;

@@ -11,16 +11,6 @@ bool isBlank(char c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
 }
 
-std::string trimmed(const std::string& s)
-{
-    std::size_t a = 0, b = s.size();
-    while (a < b && isBlank(s[a]))
-        ++a;
-    while (b > a && isBlank(s[b - 1]))
-        --b;
-    return s.substr(a, b - a);
-}
-
 std::string replaced(std::string s, const std::string& from, const std::string& to)
 {
     std::size_t pos = 0;
@@ -49,6 +39,16 @@ std::string stripCarriageReturns(std::string s)
 }
 
 } // namespace
+
+std::string AgendaRowText::trimmed(const std::string& text)
+{
+    std::size_t a = 0, b = text.size();
+    while (a < b && isBlank(text[a]))
+        ++a;
+    while (b > a && isBlank(text[b - 1]))
+        --b;
+    return text.substr(a, b - a);
+}
 
 std::string AgendaRowText::title(const DayItem& item)
 {

@@ -26,6 +26,8 @@ struct AgendaRowText {
         friend bool operator==(const TimeLine&, const TimeLine&) = default;
     };
 
+    // The text without ASCII white space at either end (shared by the detail popover).
+    static std::string trimmed(const std::string& text);
     // The title on one line, "Untitled" when empty.
     static std::string title(const DayItem& item);
     // The subtitle: a reminder's notes; for a timed event the meeting

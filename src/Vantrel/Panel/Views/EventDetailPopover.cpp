@@ -1,5 +1,7 @@
 #include "Vantrel/Panel/Views/EventDetailPopover.h"
 
+#include "Vantrel/Panel/Views/AgendaRowText.h"
+
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QGuiApplication>
@@ -39,21 +41,6 @@ constexpr int symbolGap = 8;
 QString qs(const std::string& s)
 {
     return QString::fromStdString(s);
-}
-
-bool isBlank(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
-
-std::string trimmed(const std::string& s)
-{
-    std::size_t a = 0, b = s.size();
-    while (a < b && isBlank(s[a]))
-        ++a;
-    while (b > a && isBlank(s[b - 1]))
-        --b;
-    return s.substr(a, b - a);
 }
 
 // A wrapping plain-text label that acts on a click.
@@ -174,7 +161,7 @@ std::optional<std::string> EventDetailText::location(const DayItem& item)
 {
     if (!item.location)
         return std::nullopt;
-    const std::string loc = trimmed(*item.location);
+    const std::string loc = AgendaRowText::trimmed(*item.location);
     if (loc.empty())
         return std::nullopt;
     if (item.meetingLink && loc.find(item.meetingLink->url) != std::string::npos)
@@ -504,9 +491,9 @@ void EventDetailPopover::build()
         v->addWidget(section(QStringLiteral("calendar"), QStringLiteral("Calendar"), w));
     }
     // Notes.
-    if (item.notes && !trimmed(*item.notes).empty()) {
+    if (item.notes && !AgendaRowText::trimmed(*item.notes).empty()) {
         notes_ = new NotesBrowser(nullptr);
-        notes_->setNotes(trimmed(*item.notes), m.popoverBodyFont(), pal);
+        notes_->setNotes(AgendaRowText::trimmed(*item.notes), m.popoverBodyFont(), pal);
         notes_->document()->setTextWidth(bodyWidth);
         notes_->setFixedHeight(static_cast<int>(std::ceil(notes_->document()->size().height())) + 2);
         connect(notes_, &NotesBrowser::linkActivated, this, [this](const QUrl& url) { actions_.openURL(url); });

@@ -41,29 +41,13 @@ std::string NotesRenderer::plainHTML(std::string_view text)
 {
     std::string out;
     out.reserve(text.size() + text.size() / 8);
+    // Escaped as the sanitiser escapes text; line breaks kept as <br>.
     auto appendEscaped = [&out](std::string_view piece) {
-        for (const char c : piece) {
-            switch (c) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '"':
-                out += "&quot;";
-                break;
-            case '\n':
+        for (const char c : NotesHTML::escape(piece)) {
+            if (c == '\n')
                 out += "<br>";
-                break;
-            case '\r':
-                break;
-            default:
+            else if (c != '\r')
                 out += c;
-            }
         }
     };
     std::size_t at = 0;

@@ -271,6 +271,14 @@ private:
     GDBusConnection* connection_ = nullptr;
 };
 
+inline bool acceptsClients(const std::string& display)
+{
+    xcb_connection_t* connection = xcb_connect(display.c_str(), nullptr);
+    const bool connected = xcb_connection_has_error(connection) == 0;
+    xcb_disconnect(connection);
+    return connected;
+}
+
 // True when the display has a window manager that set up its EWMH check
 // window (openbox does so once it manages the screen).
 inline bool hasWindowManager(const std::string& display)
@@ -401,11 +409,31 @@ public:
         display_ = ":" + number.substr(0, number.find('\n'));
         session_.set("DISPLAY", display_);
 
-        windowManager_ = Child({"openbox", "--sm-disable"}, logs_ / "openbox.log");
-        if (!waitFor([this] { return hasWindowManager(display_); }, std::chrono::seconds(60)))
+        if (!waitFor([this] { return acceptsClients(display_); }, std::chrono::seconds(60)))
+            return "Xvfb does not accept clients on " + display_;
+        // openbox, started again should it give up on a busy machine.
+        const bool managed = waitFor(
+            [this] {
+                if (!windowManager_.running()) {
+                    windowManager_.wait();
+                    windowManager_ = Child({"openbox", "--sm-disable"}, logs_ / "openbox.log");
+                }
+                return hasWindowManager(display_);
+            },
+            std::chrono::seconds(60));
+        if (!managed)
             return "openbox did not manage the screen";
 
-        if (!session_.startBus())
+        // The bus activates the services whose files are in services/:
+        // EDS and the Xfce settings daemon, copied from the system's.
+        const fs::path services = session_.root() / "services";
+        std::error_code ignored;
+        fs::create_directories(services, ignored);
+        installServices("org.xfce.Xfconf.");
+        installCalendarServices();
+        std::ofstream(session_.root() / "bus.conf")
+            << PrivateEdsSession::busConfig("unix:path=" + (session_.root() / "run/bus").string(), services);
+        if (!session_.startBus(session_.root() / "bus.conf"))
             return "dbus-daemon did not start";
         bus_.emplace(std::getenv("DBUS_SESSION_BUS_ADDRESS"));
         if (!bus_->connected())
@@ -508,6 +536,21 @@ public:
         return 0;
     }
 
+    // Makes EDS reachable by activation again.
+    void installCalendarServices() { installServices("org.gnome.evolution.dataserver."); }
+
+    // Takes EDS away: no activation files, and its running processes end as
+    // a crash would.
+    void stopCalendarServices()
+    {
+        std::error_code ignored;
+        for (const auto& entry : fs::directory_iterator(session_.root() / "services", ignored))
+            if (entry.path().filename().string().rfind("org.gnome.evolution.dataserver.", 0) == 0)
+                fs::remove(entry.path(), ignored);
+        for (const pid_t pid : calendarServices())
+            kill(pid, SIGKILL);
+    }
+
     // The Evolution Data Server processes the session's bus started.
     std::vector<pid_t> calendarServices() const
     {
@@ -529,6 +572,23 @@ public:
     }
 
 private:
+    // Copies the system's activation files whose names start with the
+    // prefix, without systemd's part (no systemd user instance here).
+    void installServices(const std::string& prefix)
+    {
+        std::error_code ignored;
+        for (const auto& entry : fs::directory_iterator("/usr/share/dbus-1/services", ignored)) {
+            const std::string name = entry.path().filename().string();
+            if (name.rfind(prefix, 0) != 0)
+                continue;
+            std::ifstream in(entry.path());
+            std::ofstream out(session_.root() / "services" / name);
+            for (std::string line; std::getline(in, line);)
+                if (line.rfind("SystemdService=", 0) != 0)
+                    out << line << '\n';
+        }
+    }
+
     static std::string panelConfiguration()
     {
         // One panel along the top edge: an expanding gap, then the status

@@ -255,13 +255,16 @@ TEST_F(DesktopSessionTest, QuickEntryWritesTheEventAndUndoRemovesIt)
     // Ctrl+Z from the keyboard (XTEST) undoes the save in the store.
     const std::size_t from = session_->logSize();
     EXPECT_EQ(session_->tool({"xdotool", "key", "ctrl+z"}), 0);
-    EXPECT_TRUE(session_->waitForLog("deleted event", from)) << session_->log();
+    EXPECT_TRUE(session_->waitForLog("undo/redo performed: Add Event", from)) << session_->log();
     EXPECT_TRUE(waitFor([&] { return eventsTitled("Lunch with Vod", dayStart, dayStart + 24h).empty(); }));
     session_->screenshot("3-undone");
 }
 
 TEST_F(DesktopSessionTest, AnotherClientsEventReachesTheAgendaAndTheTray)
 {
+    // The tray item shows the next event beside the badge.
+    session_->seedSettings(
+        "{\"updates.automaticChecks\": false, \"hasSeenWelcome\": true, \"menubar.next.enabled\": true}\n");
     ASSERT_EQ(session_->startVantrel(), "");
     const std::string item = registeredItem();
     showPanel();
@@ -317,27 +320,33 @@ TEST_F(DesktopSessionTest, ThePanelOutlivesAnOutageOfTheCalendarService)
     store().saveEvent(record, EventSpan::thisEvent);
     store_.reset();
 
-    ASSERT_EQ(session_->startVantrel({{"VANTREL_TYPE", "Outage check tomorrow 3pm\\n"}}), "");
+    // The typed line starts 3 s after the panel showed (1 s, then four
+    // pauses), well after the service went away.
+    ASSERT_EQ(session_->startVantrel({{"VANTREL_TYPE", "<pause><pause><pause><pause>Outage check tomorrow 3pm\\n"}}),
+              "");
     registeredItem();
     ASSERT_TRUE(session_->waitForLog("events: fetched")) << session_->log();
 
-    // The service dies while the panel is open; the typed line is saved
-    // into the outage (the typing starts 1 s after the panel showed).
+    // The service dies while the panel is open and cannot start again.
     showPanel();
-    for (const pid_t pid : session_->calendarServices())
-        kill(pid, SIGKILL);
+    session_->stopCalendarServices();
+    ASSERT_TRUE(session_->waitForLog("events: calendar service lost")) << session_->log();
     const std::string ax = panelSnapshot(1);
     EXPECT_NE(ax.find("Standup"), std::string::npos) << ax;
     EXPECT_TRUE(session_->waitForLog("quick entry failed: ")) << session_->log();
+    session_->waitForLog("debug typing: done");
     session_->screenshot("5-write-failed");
+    EXPECT_FALSE(session_->logLine("created event").has_value()) << session_->log();
 
-    // The service comes back (D-Bus activation starts it on the next
-    // call), a new snapshot is published and writes work again.
+    // The service can start again: the store connects again, a new snapshot
+    // is published and a write from the keyboard (XTEST) works.
     const std::size_t from = session_->logSize();
-    EXPECT_TRUE(session_->waitForLog("events: fetched", from, 60s)) << session_->log();
+    session_->installCalendarServices();
+    EXPECT_TRUE(session_->waitForLog("events: calendar service back", from, 90s)) << session_->log();
+    EXPECT_TRUE(session_->waitForLog("events: fetched", from, 30s)) << session_->log();
     const std::size_t again = session_->logSize();
-    EXPECT_EQ(session_->tool({"xdotool", "key", "Escape", "Return"}), 0);
-    EXPECT_EQ(session_->tool({"xdotool", "type", "--delay", "20", "After outage tomorrow 4pm"}), 0);
+    EXPECT_EQ(session_->tool({"xdotool", "key", "ctrl+a"}), 0);
+    EXPECT_EQ(session_->tool({"xdotool", "type", "--delay", "30", "After outage tomorrow 4pm"}), 0);
     EXPECT_EQ(session_->tool({"xdotool", "key", "Return"}), 0);
     EXPECT_TRUE(session_->waitForLog("created event", again)) << session_->log();
     session_->screenshot("5-after-outage");

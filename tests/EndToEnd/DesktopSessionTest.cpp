@@ -73,6 +73,10 @@ protected:
                                (firstStart ? "false" : "true") + "}\n");
         const std::string problem = session_->start();
         ASSERT_EQ(problem, "") << "the desktop session did not come up";
+        // The calendar service is up and has opened the calendars before the
+        // application starts (on a busy machine its first start is slow).
+        ASSERT_FALSE(store().calendarInfos(EventEntity::event).empty()) << "the calendar service did not start";
+        store().events(nowInstant(), nowInstant() + 1h, std::nullopt);
     }
 
     void TearDown() override
@@ -92,7 +96,7 @@ protected:
         if (!store_) {
             EdsEventStore::Options options;
             options.makeCalendar = [] { return utcCalendar(); };
-            options.connectTimeout = 20s;
+            options.connectTimeout = 60s;
             store_ = std::make_unique<EdsEventStore>(options);
         }
         return *store_;

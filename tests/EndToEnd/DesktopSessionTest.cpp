@@ -306,6 +306,7 @@ TEST_F(DesktopSessionTest, AnotherClientsEventReachesTheAgendaAndTheTray)
         return label.find("Design review") != std::string::npos;
     })) << "label: "
         << label;
+    std::cout << "[ tray label ] " << label << std::endl;
     hidePanel();
     session_->screenshot("4-tray-label");
 }

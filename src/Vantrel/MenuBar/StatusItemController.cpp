@@ -228,10 +228,10 @@ void StatusItemController::repeatMenuBarSnapshot(double period)
 QImage StatusItemController::picture() const
 {
     const QString title = label_;
-    const double width = badge_.isNull() && title.isEmpty()
-                             ? 0.0
-                             : (badge_.isNull() ? 0.0 : badge_.deviceIndependentSize().width()) +
-                                   (title.isEmpty() || badge_.isNull() ? 0.0 : 4.0) + composer_.width(title);
+    double width = badge_.isNull() ? 0.0 : badge_.deviceIndependentSize().width();
+    // The gap hosts leave after the badge, and room for the last glyph's overhang.
+    if (!title.isEmpty())
+        width += (badge_.isNull() ? 0.0 : 4.0) + composer_.width(title) + 2.0;
     const int height = static_cast<int>(IconBuilder::trayHeight);
     QImage image(std::max(1, static_cast<int>(std::ceil(width))) * 2, height * 2, QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(2.0);

@@ -254,6 +254,10 @@ TEST_F(UpdateControllerTest, AUserCheckSaysUpToDateOrWhyItFailed)
         ASSERT_EQ(prompts_.size(), 1u) << row.address.toStdString();
         EXPECT_EQ(prompts_[0].kind, row.kind) << row.address.toStdString();
         ASSERT_TRUE(dialog_);
+        // Pictures for review when asked for.
+        if (const char* pictures = std::getenv("VANTREL_PICTURES_DIR"))
+            dialog_->grab().save(QString::fromUtf8(pictures) + "/update-dialog-" +
+                                 QString::number(static_cast<int>(row.kind)) + ".png");
         EXPECT_EQ(dialog_->text(), row.text);
         EXPECT_EQ(buttonNamed(*dialog_, QStringLiteral("Release Notes")), nullptr) << "no web link, no button";
     }

@@ -327,6 +327,12 @@ void AppDelegate::buildPanel()
             calendarAccess_->request();
     };
 
+    // A debug run with a snapshot directory leaves a picture of the panel 1.2 s after each show.
+    QObject::connect(panel_.get(), &PanelController::didShow, panel_.get(), [this, alive] {
+        if (const auto live = alive.lock(); live && *live && panel_)
+            snapshots_.capture(panel_->panel(), "panel", 1.2);
+    });
+
     wirePanelActions();
     wireQuickEntry();
     // The views are made last: the top bar takes the quick-entry field from the actions.

@@ -10,6 +10,8 @@
 #include "Vantrel/App/WelcomeController.h"
 #include "Vantrel/Settings/AppSettings.h"
 
+#include <QLabel>
+
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
@@ -135,6 +137,22 @@ TEST_F(WelcomeControllerTest, GrantedShowsGetStartedAndEscapeCloses)
     EXPECT_FALSE(panel->note()->isVisible());
     QTest::keyClick(panel, Qt::Key_Escape);
     EXPECT_FALSE(welcome->isShown());
+}
+
+TEST_F(WelcomeControllerTest, WrappedTextsGetEveryLineTheyWrapTo)
+{
+    auto welcome = make(AccessState::fullAccess);
+    welcome->show();
+    settle();
+    WelcomeView* panel = welcome->panel();
+    int wrapped = 0;
+    for (QLabel* label : panel->findChildren<QLabel*>()) {
+        if (!label->wordWrap() || !label->isVisible())
+            continue;
+        ++wrapped;
+        EXPECT_GE(label->height(), label->heightForWidth(label->width())) << label->text().toStdString();
+    }
+    EXPECT_GE(wrapped, 3);
 }
 
 TEST_F(WelcomeControllerTest, DeniedOpensOnlineAccountsOrSaysTheServiceIsNotRunning)

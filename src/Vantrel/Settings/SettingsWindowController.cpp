@@ -85,6 +85,9 @@ SettingsWindow::SettingsWindow(std::function<int(const QWidget&)> maximumContent
       maximumContentHeight_(std::move(maximumContentHeight))
 {
     setAttribute(Qt::WA_DeleteOnClose, false);
+    // The window itself takes the keyboard focus, so that no field of a page
+    // starts focused.
+    setFocusPolicy(Qt::ClickFocus);
     layout_ = new QVBoxLayout(this);
     layout_->setContentsMargins(0, 0, 0, 0);
     layout_->setSpacing(0);
@@ -155,8 +158,7 @@ void SettingsWindow::showPage(int index)
     }
     selected_ = *tab;
     setWindowTitle(QString::fromUtf8(title(*tab).data(), static_cast<qsizetype>(title(*tab).size())));
-    if (QWidget* focused = focusWidget())
-        focused->clearFocus();
+    setFocus(Qt::OtherFocusReason);
     resizeToFit();
 }
 
@@ -182,7 +184,7 @@ void SettingsWindow::resizeToFit()
     const int chrome = layout_->itemAt(0)->widget()->sizeHint().height();
     const int target = chrome + height;
     const QRect current = geometry();
-    if (std::abs(target - current.height()) <= 0 && current.width() == pageWidth)
+    if (target == current.height() && current.width() == pageWidth)
         return;
     Log::debug(
         [&] { return "settings resizing from " + std::to_string(current.height()) + " to " + std::to_string(target); });
@@ -279,8 +281,7 @@ void SettingsWindowController::show(std::optional<SettingsTab> tab)
         window_->resizeToFit();
     window_->raise();
     window_->activateWindow();
-    if (QWidget* focused = window_->focusWidget())
-        focused->clearFocus();
+    window_->setFocus(Qt::OtherFocusReason);
     Log::debug([&] {
         return "settings shown on " + std::string(title(window_->selected())) + " at " + rectText(window_->geometry());
     });

@@ -99,7 +99,7 @@ TEST_F(SettingsWindowTest, EveryTabBuildsAndShowSelectsTheAskedTab)
         EXPECT_EQ(c.window().windowTitle().toStdString(), title(tab));
         EXPECT_EQ(c.window().width(), SettingsWindow::pageWidth);
         EXPECT_GT(c.window().scrollArea(tab)->height(), 0);
-        EXPECT_EQ(QApplication::focusWidget(), nullptr);
+        EXPECT_TRUE(c.window().focusWidget() == nullptr || c.window().focusWidget() == &c.window());
     }
     c.show(std::nullopt); // keeps the tab shown last
     EXPECT_EQ(c.window().selected(), SettingsTab::menuBar);

@@ -68,7 +68,8 @@ QWidget* makeTimeZoneEditor(SettingsDefaultsModel& settings)
     auto* list = new QLabel;
     list->setTextFormat(Qt::PlainText);
     QString text;
-    for (const auto& entry : settings.timeZones().entries())
+    const TimeZoneSet zones = settings.timeZones();
+    for (const auto& entry : zones.entries())
         text += QString::fromStdString(entry.label.value_or(entry.identifier)) + QLatin1Char('\n');
     list->setText(text.trimmed());
     return list;

@@ -216,9 +216,9 @@ TEST_F(SettingsWindowTest, GeneralTabWritesAtOnceAndShowsTheTransferMessage)
     view.automaticChecksToggle()->click();
     EXPECT_EQ(store.boolValue(UpdateController::automaticChecksKey), std::optional<bool>(false));
 
-    EXPECT_TRUE(view.messageRow()->isHidden());
+    EXPECT_FALSE(view.messageRow()->isVisible());
     c.transfer().exportTo(std::filesystem::path(dir.path().toStdString()) / "mine.json");
-    EXPECT_FALSE(view.messageRow()->isHidden());
+    EXPECT_TRUE(view.messageRow()->isVisible());
     EXPECT_EQ(view.messageRow()->text(), QStringLiteral("Settings exported to “mine.json”."));
     EXPECT_EQ(view.messageRow()->tone(), SettingsMessage::Tone::success);
     picture("general-light");

@@ -21,6 +21,7 @@
 #include "Vantrel/Panel/PanelController.h"
 #include "Vantrel/Panel/PanelViewWiring.h"
 #include "Vantrel/Settings/AppSettings.h"
+#include "Vantrel/Settings/SettingsWindowController.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -127,6 +128,7 @@ AppDelegate::~AppDelegate()
 {
     *alive_ = false;
     // The item, the shortcut and the panel go before the models they show.
+    settingsWindow_.reset();
     debugTyping_.reset();
     shortcut_.reset();
     colorScheme_.reset();
@@ -571,7 +573,10 @@ void AppDelegate::buildStatusItem()
         if (const auto live = alive.lock(); live && *live)
             togglePanel();
     };
-    statusItem_->onSettings = [] { Log::debug([] { return "settings: no settings window in this build"; }); };
+    statusItem_->onSettings = [this, alive] {
+        if (const auto live = alive.lock(); live && *live)
+            showSettings(std::nullopt);
+    };
     statusItem_->onCheckForUpdates = [this, alive] {
         if (const auto live = alive.lock(); live && *live)
             updates().checkNow(true);
@@ -633,7 +638,7 @@ void AppDelegate::scheduleLaunchPanel()
     });
 }
 
-// URL commands: the panel carries them out; there is no settings window yet.
+// URL commands: the panel and the settings window carry them out.
 void AppDelegate::showPanel()
 {
     if (panel_ && statusItem_)
@@ -648,15 +653,38 @@ bool AppDelegate::isPanelShown() const
 {
     return panel_ && panel_->isShown();
 }
-bool AppDelegate::hasSettingsTab(std::string_view) const
+bool AppDelegate::hasSettingsTab(std::string_view urlName) const
 {
-    return false;
+    return settingsTabFromUrlName(urlName).has_value();
 }
-void AppDelegate::showSettings(std::optional<std::string>)
+void AppDelegate::showSettings(std::optional<std::string> urlName)
 {
     if (panel_)
         panel_->hide();
-    Log::debug([] { return "settings: no settings window in this build"; });
+    if (!settingsWindow_) {
+        settingsWindow_ = std::make_unique<SettingsWindowController>(
+            SettingsWindowController::Dependencies{.theme = theme_,
+                                                   .updates = updates(),
+                                                   .events = eventModel_.get(),
+                                                   .menuBar = menuBarSettings_.get(),
+                                                   .defaults = settings_,
+                                                   .main = main_,
+                                                   .launchAtLogin = launchAtLogin_,
+                                                   .debugRun = isDebugRun(),
+                                                   .environment = [](const char* name) -> std::optional<std::string> {
+                                                       const char* value = std::getenv(name);
+                                                       return value ? std::optional<std::string>(value) : std::nullopt;
+                                                   },
+                                                   .appVersion = VANTREL_VERSION,
+                                                   .now = [] { return currentInstant(); }});
+        if (mainMenu_)
+            MainMenu::addTo(settingsWindow_->window(), *mainMenu_);
+    }
+    std::optional<SettingsTab> tab;
+    if (urlName)
+        tab = settingsTabFromUrlName(*urlName);
+    settingsWindow_->show(tab);
+    snapshots_.capture(settingsWindow_->window(), "settings", 0.5);
 }
 void AppDelegate::selectDay(DayDate day)
 {

@@ -21,8 +21,8 @@
 //   24. --show: panel 0.3 s later, --hide-after           -> scheduleLaunchPanel()
 //   25. URL commands that arrived before launch
 // The steps marked with a function build the menu-bar item, the panel,
-// quick entry and the composer; the settings window is not built yet (its
-// requests write one debug line).
+// quick entry and the composer. The settings window is built on the first
+// settings request (the item's menu, the panel, a settings URL) and kept.
 //
 // Closures handed to other objects capture a weak guard (`alive_`) and do
 // nothing once the delegate is gone.
@@ -72,6 +72,7 @@ class PanelModel;
 class PanelRowFlasher;
 class PanelViewWiring;
 class QuickEntryModel;
+class SettingsWindowController;
 class StatusItemController;
 class TimerFdAlarm;
 class TrayItem;
@@ -128,6 +129,8 @@ public:
     StatusItemController* statusItem() const { return statusItem_.get(); }
     // Shows the panel when it is hidden, hides it otherwise.
     void togglePanel();
+    // The settings window's controller, none before the first request.
+    SettingsWindowController* settingsWindow() const { return settingsWindow_.get(); }
 
 private:
     // Launch steps whose controllers live in their own folders.
@@ -193,6 +196,7 @@ private:
     std::unique_ptr<DesktopColorScheme> colorScheme_;
     std::unique_ptr<GlobalShortcut> shortcut_;
     std::unique_ptr<DebugTyping> debugTyping_;
+    std::unique_ptr<SettingsWindowController> settingsWindow_;
     UrlCommandQueue urlCommands_;
     bool launched_ = false;
 };

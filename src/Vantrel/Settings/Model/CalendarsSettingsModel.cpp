@@ -216,23 +216,30 @@ void CalendarsSettingsModel::setSelected(bool selected, const CalendarInfo& cale
     storeSelection(calendar.isReminderList, copy);
 }
 
-void CalendarsSettingsModel::replaceSelection(const std::optional<std::vector<std::string>>& calendarIDs,
-                                              const std::optional<std::vector<std::string>>& reminderListIDs)
+std::optional<std::set<std::string>> CalendarsSettingsModel::known(bool reminderLists) const
+{
+    if (!isLoaded_)
+        return std::nullopt;
+    if ((reminderLists ? authorization_.reminders : authorization_.events) != AccessState::fullAccess)
+        return std::nullopt;
+    std::set<std::string> ids;
+    for (const auto& c : calendars_) {
+        if (c.isReminderList == reminderLists)
+            ids.insert(c.id);
+    }
+    return ids;
+}
+
+void CalendarsSettingsModel::replaceSelection(std::optional<std::vector<std::string>> calendarIDs,
+                                              std::optional<std::vector<std::string>> reminderListIDs)
 {
     const auto replace = [this](bool lists, const std::vector<std::string>& given) {
-        std::set<std::string> known;
-        for (const auto& c : lists ? reminderLists() : eventCalendars())
-            known.insert(c.id);
-        std::set<std::string> kept;
-        for (const auto& id : given) {
-            if (known.count(id))
-                kept.insert(id);
-        }
-        if (kept.empty() && !given.empty() && !known.empty())
+        auto ids = selectionToApply(given, known(lists));
+        if (!ids)
             return;
-        (lists ? selectedReminderListIDs_ : selectedCalendarIDs_) = kept;
+        (lists ? selectedReminderListIDs_ : selectedCalendarIDs_) = *ids;
         changed();
-        storeSelection(lists, kept);
+        storeSelection(lists, *ids);
     };
     if (calendarIDs)
         replace(false, *calendarIDs);
@@ -296,7 +303,7 @@ void CalendarsSettingsModel::setMergesDuplicates(bool on)
         events_->service().setMergesDuplicates(on);
 }
 
-void CalendarsSettingsModel::setDefaultCalendar(const std::optional<std::string>& id)
+void CalendarsSettingsModel::setDefaultCalendar(std::optional<std::string> id)
 {
     flags_.defaultCalendarID = id;
     if (!sampleMode_) {

@@ -29,6 +29,7 @@
 #include "Platform/Executor.h"
 #include "Platform/SettingsStore.h"
 #include "Vantrel/Composer/ChangeObservers.h"
+#include "Vantrel/Settings/Model/CalendarSettingsAccess.h"
 
 #include <QMetaObject>
 
@@ -43,7 +44,7 @@
 
 namespace vantrel {
 
-class CalendarsSettingsModel {
+class CalendarsSettingsModel final : public CalendarSettingsAccess {
 public:
     using AccessState = EventSnapshot::AccessState;
     using Authorization = EventSnapshot::Authorization;
@@ -59,7 +60,7 @@ public:
     // `defaults`, `sampleDefaults`, `events` and `main` must outlive the model.
     CalendarsSettingsModel(EventSnapshotModel* events, SettingsStore& defaults, std::optional<SampleMode> sampleMode,
                            SettingsStore& sampleDefaults, Executor& main, Environment environment = processEnvironment);
-    ~CalendarsSettingsModel();
+    ~CalendarsSettingsModel() override;
     CalendarsSettingsModel(const CalendarsSettingsModel&) = delete;
     CalendarsSettingsModel& operator=(const CalendarsSettingsModel&) = delete;
 
@@ -70,15 +71,15 @@ public:
     const std::set<std::string>& selectedReminderListIDs() const { return selectedReminderListIDs_; }
     const std::optional<std::string>& defaultCalendarID() const { return defaultCalendarID_; }
     // The stored options as last read (and as the setters left them).
-    const EventServiceOptions& flags() const { return flags_; }
+    EventServiceOptions flags() const override { return flags_; }
     // True once real calendar data has arrived (at once in sample mode).
-    bool isLoaded() const { return isLoaded_; }
+    bool isLoaded() const override { return isLoaded_; }
     bool isSampleMode() const { return sampleMode_.has_value(); }
     const std::optional<SampleMode>& sampleMode() const { return sampleMode_; }
     SettingsStore& store() const { return store_; }
 
     // The writable event calendars, in the order of calendars().
-    std::vector<CalendarInfo> writableCalendars() const;
+    std::vector<CalendarInfo> writableCalendars() const override;
     std::vector<CalendarInfo> eventCalendars() const { return CalendarInfo::eventCalendars(calendars_); }
     std::vector<CalendarInfo> reminderLists() const { return CalendarInfo::reminderLists(calendars_); }
 
@@ -87,19 +88,19 @@ public:
     // explicit list (an empty one selects nothing).
     void setSelected(bool selected, const CalendarInfo& calendar);
     // Replaces the selections as a whole (the settings import); none leaves
-    // that selection alone. Identifiers that name no calendar here are
-    // dropped; a list naming only unknown calendars, while calendars are
-    // known, leaves the selection unchanged.
-    void replaceSelection(const std::optional<std::vector<std::string>>& calendarIDs,
-                          const std::optional<std::vector<std::string>>& reminderListIDs);
+    // that selection alone. The list becomes the selection by
+    // selectionToApply(): kept as it is while the calendars are not known
+    // yet, else only the identifiers that exist here.
+    void replaceSelection(std::optional<std::vector<std::string>> calendarIDs,
+                          std::optional<std::vector<std::string>> reminderListIDs) override;
 
-    void setShowsReminders(bool on);
-    void setShowsCompletedReminders(bool on);
-    void setShowsOverdue(bool on);
-    void setShowsDeclined(bool on);
-    void setMergesDuplicates(bool on);
+    void setShowsReminders(bool on) override;
+    void setShowsCompletedReminders(bool on) override;
+    void setShowsOverdue(bool on) override;
+    void setShowsDeclined(bool on) override;
+    void setMergesDuplicates(bool on) override;
     // Sets (or with none clears) the calendar for new events.
-    void setDefaultCalendar(const std::optional<std::string>& id);
+    void setDefaultCalendar(std::optional<std::string> id) override;
 
     void requestCalendarAccess();
     void requestRemindersAccess();
@@ -127,6 +128,8 @@ private:
     void applySampleSelection();
     void storeSelection(bool reminderLists, const std::set<std::string>& ids);
     void readAuthorization(bool refreshOnChange);
+    // The identifiers of one sort, or none while they are not known.
+    std::optional<std::set<std::string>> known(bool reminderLists) const;
     // Runs `body` on the main executor while the model exists.
     std::function<void()> onMain(std::function<void(CalendarsSettingsModel&)> body);
     void changed() { observers_.notify(); }

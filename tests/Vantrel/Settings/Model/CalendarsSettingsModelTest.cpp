@@ -243,15 +243,14 @@ TEST(CalendarsSettingsModelTest, ReplaceSelectionKeepsOnlyKnownCalendars)
     }
 }
 
-TEST(CalendarsSettingsModelTest, ReplaceSelectionWithNoCalendarsKnownSelectsNothing)
+TEST(CalendarsSettingsModelTest, AnImportBeforeTheCalendarsAreKnownKeepsTheFilesIdentifiers)
 {
-    MemorySettingsStore settings;
-    ManualExecutor main;
-    CalendarsSettingsModel model(nullptr, settings, SampleMode::nocalendars, settings, main,
-                                 [](std::string_view) { return std::nullopt; });
-    model.replaceSelection(std::vector<std::string>{"work"}, std::nullopt);
-    EXPECT_TRUE(model.selectedCalendarIDs().empty());
-    EXPECT_EQ(settings.storedObject(Keys::selected), SettingsStore::Value::array());
+    Live h;
+    ASSERT_FALSE(h.model->isLoaded());
+    h.model->replaceSelection(std::vector<std::string>{"work", "elsewhere"}, std::nullopt);
+    EXPECT_EQ(h.model->selectedCalendarIDs(), (IDs{"work", "elsewhere"}));
+    h.settle();
+    EXPECT_EQ(h.stored(Keys::selected), (SettingsStore::Value{"elsewhere", "work"}));
 }
 
 TEST(CalendarsSettingsModelTest, FlagsFollowTheSettersAndEveryChangeOfTheStore)

@@ -14,6 +14,8 @@
 #include <QPainter>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <unicode/dtfmtsym.h>
+#include <unicode/locid.h>
 
 namespace vantrel {
 
@@ -178,10 +180,20 @@ void WeekdayShadeToggles::refresh()
 
 std::string AppearanceSettingsView::weekdayName(Weekday day)
 {
-    const std::vector<std::string> names = currentFormatting().weekdaySymbols(Weekday::sunday, false);
-    const auto position = static_cast<std::size_t>(weekdayPosition(day));
-    if (position < names.size() && !names[position].empty())
-        return names[position];
+    const auto position = weekdayPosition(day);
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::DateFormatSymbols symbols(icu::Locale::getDefault(), status);
+    if (U_SUCCESS(status)) {
+        std::int32_t count = 0;
+        const icu::UnicodeString* names =
+            symbols.getWeekdays(count, icu::DateFormatSymbols::STANDALONE, icu::DateFormatSymbols::WIDE);
+        // ICU lists Sunday at index 1; index 0 is unused.
+        if (names && position + 1 < count && !names[position + 1].isEmpty()) {
+            std::string text;
+            names[position + 1].toUTF8String(text);
+            return text;
+        }
+    }
     return caseNames[position];
 }
 

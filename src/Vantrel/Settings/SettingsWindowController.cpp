@@ -58,6 +58,8 @@ SettingsWindow::SettingsWindow(std::function<int(const QWidget&)> maximumContent
     layout_->setSpacing(0);
     tabBar_ = new QTabBar(this);
     tabBar_->setExpanding(false);
+    tabBar_->setUsesScrollButtons(false);
+    tabBar_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     tabBar_->setDrawBase(true);
     tabBar_->setDocumentMode(true);
     auto* bar = new QWidget(this);
@@ -84,6 +86,7 @@ void SettingsWindow::addPage(SettingsTab tab, QWidget* page)
     areas_.push_back(area);
     const QSignalBlocker blocker(tabBar_);
     tabBar_->addTab(QString::fromUtf8(title(tab).data(), static_cast<qsizetype>(title(tab).size())));
+    tabBar_->setFixedSize(tabBar_->sizeHint());
     if (areas_.size() == 1)
         showPage(0);
     (void)tab;
@@ -140,8 +143,11 @@ void SettingsWindow::resizeToFit()
     if (!shown_ || !shown_->widget())
         return;
     QWidget* content = shown_->widget();
-    content->adjustSize();
-    const int wanted = content->sizeHint().height();
+    // Wrapped texts need the height for the page's real width.
+    const int width = shown_->viewport()->width() > 0 ? shown_->viewport()->width() : pageWidth;
+    int wanted = std::max(content->sizeHint().height(), content->minimumSizeHint().height());
+    if (content->hasHeightForWidth())
+        wanted = std::max(wanted, content->heightForWidth(width));
     if (wanted <= 0)
         return;
     const int height = std::min(wanted, maximumContentHeight_ ? maximumContentHeight_(*this) : wanted);

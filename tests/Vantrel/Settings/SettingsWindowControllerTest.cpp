@@ -83,6 +83,7 @@ protected:
     // Saves the window when VANTREL_SETTINGS_PICTURES names a directory.
     void picture(const std::string& name) const
     {
+        QCoreApplication::processEvents();
         if (const char* pictures = std::getenv("VANTREL_SETTINGS_PICTURES"))
             controller->window().grab().save(QString::fromUtf8(pictures) + "/" + QString::fromStdString(name) + ".png");
     }

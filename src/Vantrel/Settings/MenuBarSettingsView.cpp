@@ -335,10 +335,15 @@ void MenuBarSettingsView::refresh()
     const std::string day = preview_.iconText(false, false);
     for (int i = 0; i < 3; ++i) {
         const qreal scale = std::max<qreal>(1.0, devicePixelRatioF());
-        QImage image = IconBuilder::makeImage(QString::fromStdString(day), iconStyles[i],
-                                              palette().color(QPalette::ButtonText), scale);
-        style_->button(i)->setIcon(QIcon(QPixmap::fromImage(image)));
-        style_->button(i)->setIconSize((QSizeF(image.size()) / scale).toSize());
+        const QString dayText = QString::fromStdString(day);
+        const QImage normal =
+            IconBuilder::makeImage(dayText, iconStyles[i], palette().color(QPalette::ButtonText), scale);
+        QIcon icon(QPixmap::fromImage(normal));
+        icon.addPixmap(QPixmap::fromImage(IconBuilder::makeImage(dayText, iconStyles[i],
+                                                                 palette().color(QPalette::HighlightedText), scale)),
+                       QIcon::Selected);
+        style_->button(i)->setIcon(icon);
+        style_->button(i)->setIconSize((QSizeF(normal.size()) / scale).toSize());
     }
     showMonth_->setEnabled(values.iconStyle != IconStyle::glyph);
     showWeekday_->setEnabled(values.iconStyle != IconStyle::glyph);

@@ -110,11 +110,13 @@ void TimeZoneSet::setLabel(std::optional<std::string> label, std::string_view id
         std::find_if(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.identifier == identifier; });
     if (it == entries_.end())
         return;
-    if (label) {
-        std::string t = trimmed(*label);
-        label = t.empty() ? std::nullopt : std::optional<std::string>(std::move(t));
-    }
-    it->label = std::move(label);
+    it->label = label ? trimmedLabel(*label) : std::nullopt;
+}
+
+std::optional<std::string> TimeZoneSet::trimmedLabel(const std::string& label)
+{
+    std::string t = trimmed(label);
+    return t.empty() ? std::nullopt : std::optional<std::string>(std::move(t));
 }
 
 std::vector<PlatformTimeZone> TimeZoneSet::zones() const

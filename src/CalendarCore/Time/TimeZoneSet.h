@@ -68,6 +68,9 @@ public:
     // Sets the label of the first entry with the identifier: trimmed of white
     // space and newlines, and none when nothing is left.
     void setLabel(std::optional<std::string> label, std::string_view identifier);
+    // A label as setLabel keeps it: trimmed of white space and newlines, none
+    // when nothing is left.
+    static std::optional<std::string> trimmedLabel(const std::string& label);
     bool isEmpty() const noexcept { return entries_.empty(); }
 
     // The zones of the entries that name one, in entry order.

@@ -684,7 +684,9 @@ void AppDelegate::showSettings(std::optional<std::string> urlName)
                                                        return value ? std::optional<std::string>(value) : std::nullopt;
                                                    },
                                                    .appVersion = VANTREL_VERSION,
-                                                   .now = [] { return currentInstant(); }});
+                                                   .now = [] { return currentInstant(); },
+                                                   .sampleMode = sampleMode_,
+                                                   .sampleDefaults = sampleDefaults_.get()});
         if (mainMenu_)
             MainMenu::addTo(settingsWindow_->window(), *mainMenu_);
     }

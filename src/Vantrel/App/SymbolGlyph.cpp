@@ -10,8 +10,9 @@ namespace vantrel {
 
 namespace {
 
-constexpr std::array<std::string_view, 7> knownNames{"checkmark.circle.fill",
+constexpr std::array<std::string_view, 8> knownNames{"checkmark.circle.fill",
                                                      "exclamationmark.circle.fill",
+                                                     "exclamationmark.triangle.fill",
                                                      "arrow.down.circle.fill",
                                                      "checklist",
                                                      "calendar",
@@ -67,6 +68,24 @@ void SymbolGlyph::paint(QPainter& painter, const QRectF& box, std::string_view n
         mark.moveTo(12, 17.2);
         mark.lineTo(12, 17.3);
         filledCircleWithCutOut(painter, color, mark, 2.6);
+    } else if (name == "exclamationmark.triangle.fill") {
+        QPainterPath triangle;
+        triangle.moveTo(12, 2.5);
+        triangle.lineTo(22.5, 21);
+        triangle.lineTo(1.5, 21);
+        triangle.closeSubpath();
+        QPainterPath mark;
+        mark.moveTo(12, 9);
+        mark.lineTo(12, 14.4);
+        mark.moveTo(12, 17.6);
+        mark.lineTo(12, 17.7);
+        QPainterPathStroker rounding;
+        rounding.setWidth(2.4);
+        rounding.setJoinStyle(Qt::RoundJoin);
+        QPainterPathStroker cut;
+        cut.setWidth(2.4);
+        cut.setCapStyle(Qt::RoundCap);
+        painter.fillPath(triangle.united(rounding.createStroke(triangle)).subtracted(cut.createStroke(mark)), color);
     } else if (name == "arrow.down.circle.fill") {
         QPainterPath arrow;
         arrow.moveTo(12, 6.5);

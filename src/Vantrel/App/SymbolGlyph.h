@@ -2,7 +2,7 @@
 
 // Our own small set of symbols, drawn with QPainter, for the names the
 // application uses: "checkmark.circle.fill", "exclamationmark.circle.fill",
-// "arrow.down.circle.fill", "checklist", "calendar",
+// "exclamationmark.triangle.fill", "arrow.down.circle.fill", "checklist", "calendar",
 // "pencil.and.list.clipboard", "lock.shield". Any other name draws a plain
 // filled circle.
 

@@ -1,16 +1,13 @@
 #include "Vantrel/Composer/ComposerFormModel.h"
 
-#include "CalendarCore/QuickEntry/QuickEntryText.h"
 #include "CalendarCore/Time/PlatformTimeZone.h"
+#include "CalendarCore/Time/TimeZoneSearch.h"
 #include "CalendarCore/Time/TimeZoneSet.h"
 #include "Platform/Log.h"
 #include "Vantrel/Composer/ComposerUndoRegistrar.h"
 
 #include <unicode/locid.h>
-#include <unicode/strenum.h>
 #include <unicode/timezone.h>
-#include <unicode/tznames.h>
-#include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
 #include <algorithm>
@@ -51,55 +48,6 @@ std::string trimmedBlanks(std::string_view text)
         return {};
     auto last = text.find_last_not_of(" \t");
     return std::string(text.substr(first, last - first + 1));
-}
-
-std::vector<std::string> knownZoneIdentifiers()
-{
-    std::vector<std::string> result;
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::StringEnumeration> ids(
-        icu::TimeZone::createTimeZoneIDEnumeration(UCAL_ZONE_TYPE_CANONICAL_LOCATION, nullptr, nullptr, status));
-    if (U_FAILURE(status) || !ids)
-        return result;
-    while (const char* id = ids->next(nullptr, status)) {
-        if (U_FAILURE(status))
-            break;
-        result.emplace_back(id);
-    }
-    return result;
-}
-
-std::string genericName(const std::string& identifier, Instant at)
-{
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::TimeZoneNames> names(icu::TimeZoneNames::createInstance(icu::Locale::getDefault(), status));
-    if (U_FAILURE(status) || !names)
-        return {};
-    icu::UnicodeString name;
-    names->getDisplayName(icu::UnicodeString::fromUTF8(identifier), UTZNM_LONG_GENERIC,
-                          static_cast<UDate>(millisecondsSince1970(at)), name);
-    std::string result;
-    name.toUTF8String(result);
-    return result;
-}
-
-// Words: runs of letters and digits.
-bool hasWordStartingWith(const std::string& text, const std::string& query)
-{
-    icu::UnicodeString u = icu::UnicodeString::fromUTF8(text);
-    icu::UnicodeString q = icu::UnicodeString::fromUTF8(query);
-    int32_t i = 0;
-    const int32_t n = u.length();
-    while (i < n) {
-        while (i < n && !u_isalnum(u.char32At(i)))
-            i = u.moveIndex32(i, 1);
-        const int32_t wordStart = i;
-        while (i < n && u_isalnum(u.char32At(i)))
-            i = u.moveIndex32(i, 1);
-        if (i > wordStart && u.tempSubString(wordStart, n - wordStart).startsWith(q))
-            return true;
-    }
-    return false;
 }
 
 std::string issueMessage(EventDraft::Issue issue)
@@ -608,10 +556,11 @@ std::vector<ComposerFormModel::TimeZoneOption> ComposerFormModel::timeZoneOption
 
 std::vector<ComposerFormModel::TimeZoneOption> ComposerFormModel::timeZoneSearchResults() const
 {
-    const std::string query = QuickEntryText::folded(trimmedBlanks(timeZoneSearch_));
+    const std::string query = TimeZoneSearch::folded(trimmedBlanks(timeZoneSearch_));
+    const std::string localeId = icu::Locale::getDefault().getName();
     std::vector<TimeZoneOption> prefix;
     std::vector<TimeZoneOption> other;
-    for (const auto& id : knownZoneIdentifiers()) {
+    for (const auto& id : TimeZoneSearch::knownIdentifiers()) {
         if (!PlatformTimeZone::named(id))
             continue;
         TimeZoneOption o{id, longLabel(id, draft_.start)};
@@ -619,10 +568,11 @@ std::vector<ComposerFormModel::TimeZoneOption> ComposerFormModel::timeZoneSearch
             prefix.push_back(std::move(o));
             continue;
         }
-        const std::string searched = QuickEntryText::folded(o.label + " " + id + " " + genericName(id, draft_.start));
+        const std::string searched =
+            TimeZoneSearch::folded(o.label + " " + id + " " + TimeZoneSearch::genericName(id, draft_.start, localeId));
         if (searched.find(query) == std::string::npos)
             continue;
-        if (hasWordStartingWith(searched, query))
+        if (TimeZoneSearch::hasWordStartingWith(searched, query))
             prefix.push_back(std::move(o));
         else
             other.push_back(std::move(o));

@@ -6,6 +6,8 @@
 #include <QPainterPath>
 #include <QToolButton>
 
+#include <cmath>
+
 namespace vantrel {
 
 namespace {
@@ -40,7 +42,15 @@ protected:
         painter.setPen(QPen(border, 1));
         painter.drawPath(path.simplified());
         painter.setPen(on ? p.color(QPalette::HighlightedText) : p.color(QPalette::ButtonText));
-        painter.drawText(rect(), Qt::AlignCenter, text());
+        if (!icon().isNull() && text().isEmpty()) {
+            const QPixmap picture =
+                icon().pixmap(iconSize(), devicePixelRatioF(), on ? QIcon::Selected : QIcon::Normal);
+            const QSizeF size = QSizeF(picture.size()) / picture.devicePixelRatio();
+            painter.drawPixmap(
+                QPointF(std::round((width() - size.width()) / 2), std::round((height() - size.height()) / 2)), picture);
+        } else {
+            painter.drawText(rect(), Qt::AlignCenter, text());
+        }
         if (hasFocus()) {
             QColor ring = p.color(QPalette::Highlight);
             ring.setAlphaF(0.6f);
@@ -52,6 +62,8 @@ protected:
     QSize sizeHint() const override
     {
         const QSize text = fontMetrics().size(Qt::TextSingleLine, this->text());
+        if (!icon().isNull() && this->text().isEmpty())
+            return {std::max(64, iconSize().width() + 20), std::max(text.height(), iconSize().height()) + 8};
         return {std::max(64, text.width() + 20), text.height() + 8};
     }
 };

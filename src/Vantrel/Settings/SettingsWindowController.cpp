@@ -4,13 +4,18 @@
 #include "Platform/Log.h"
 #include "Vantrel/MenuBar/MenuBarSettings.h"
 #include "Vantrel/Settings/AppearanceSettingsView.h"
+#include "Vantrel/Settings/CalendarsSettingsView.h"
 #include "Vantrel/Settings/GeneralSettingsView.h"
-#include "Vantrel/Settings/Model/ServiceCalendarSettings.h"
+#include "Vantrel/Settings/MenuBarSettingsView.h"
+#include "Vantrel/Settings/Model/CalendarsSettingsModel.h"
+#include "Vantrel/Settings/Model/MenuBarPreviewModel.h"
 #include "Vantrel/Settings/Model/SettingsDefaultsModel.h"
 #include "Vantrel/Settings/Model/SettingsTransferModel.h"
+#include "Vantrel/Settings/Model/TimeZoneEditorState.h"
 #include "Vantrel/Settings/SettingLabel.h"
 #include "Vantrel/Settings/SettingsFileDialogs.h"
 #include "Vantrel/Settings/SettingsForm.h"
+#include "Vantrel/Settings/TimeZoneListEditor.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -35,47 +40,6 @@ std::string rectText(const QRect& r)
     return "{{" + std::to_string(r.x()) + ", " + std::to_string(r.y()) + "}, {" + std::to_string(r.width()) + ", " +
            std::to_string(r.height()) + "}}";
 }
-
-// ---------------------------------------------------------------------------
-// Pages and models still to come. Each function below is the one place that
-// makes its piece; replace its body when the real one exists.
-
-// PLACEHOLDER: the calendar settings the Calendars tab and the transfer share.
-std::unique_ptr<CalendarSettingsAccess> makeCalendarSettings(EventSnapshotModel* events, SettingsStore& defaults)
-{
-    return std::make_unique<ServiceCalendarSettings>(events, defaults);
-}
-
-// PLACEHOLDER: the Calendars tab.
-QWidget* makeCalendarsPage(CalendarSettingsAccess&, SettingsDefaultsModel&)
-{
-    auto* form = new SettingsForm;
-    form->addSection()->addRow(new SettingLabel(QStringLiteral("Calendars")), nullptr);
-    return form;
-}
-
-// PLACEHOLDER: the Menu bar tab.
-QWidget* makeMenuBarPage(MenuBarSettings&)
-{
-    auto* form = new SettingsForm;
-    form->addSection()->addRow(new SettingLabel(QStringLiteral("Menu bar")), nullptr);
-    return form;
-}
-
-// PLACEHOLDER: the time-zone list editor of the Appearance tab.
-QWidget* makeTimeZoneEditor(SettingsDefaultsModel& settings)
-{
-    auto* list = new QLabel;
-    list->setTextFormat(Qt::PlainText);
-    QString text;
-    const TimeZoneSet zones = settings.timeZones();
-    for (const auto& entry : zones.entries())
-        text += QString::fromStdString(entry.label.value_or(entry.identifier)) + QLatin1Char('\n');
-    list->setText(text.trimmed());
-    return list;
-}
-
-// ---------------------------------------------------------------------------
 
 } // namespace
 
@@ -231,12 +195,19 @@ int SettingsWindowController::maximumContentHeight(
 SettingsWindowController::SettingsWindowController(Dependencies dependencies) : deps_(std::move(dependencies))
 {
     settings_ = std::make_unique<SettingsDefaultsModel>(deps_.defaults, deps_.main);
-    calendars_ = makeCalendarSettings(deps_.events, deps_.defaults);
+    const auto readVariable = [read = deps_.environment](std::string_view name) -> std::optional<std::string> {
+        return read ? read(std::string(name).c_str()) : std::nullopt;
+    };
+    calendars_ = std::make_unique<CalendarsSettingsModel>(
+        deps_.events, deps_.defaults, deps_.sampleDefaults ? deps_.sampleMode : std::nullopt,
+        deps_.sampleDefaults ? *deps_.sampleDefaults : deps_.defaults, deps_.main, readVariable);
     menuBar_ = deps_.menuBar;
     if (!menuBar_) {
         ownMenuBar_ = std::make_unique<MenuBarSettings>(deps_.defaults, deps_.main);
         menuBar_ = ownMenuBar_.get();
     }
+    preview_ = std::make_unique<MenuBarPreviewModel>(*menuBar_, deps_.main, QApplication::font(), Qt::black);
+    zoneState_ = std::make_unique<TimeZoneEditorState>();
     transfer_ = std::make_unique<SettingsTransferModel>(SettingsTransferModel::Dependencies{
         .theme = deps_.theme,
         .settings = *settings_,
@@ -246,8 +217,7 @@ SettingsWindowController::SettingsWindowController(Dependencies dependencies) : 
         .appVersion = deps_.appVersion.empty() ? std::nullopt : std::optional<std::string>(deps_.appVersion)});
 
     const bool debugRun = deps_.debugRun;
-    const auto environment = deps_.environment;
-    window_ = std::make_unique<SettingsWindow>([debugRun, environment](const QWidget& window) {
+    window_ = std::make_unique<SettingsWindow>([debugRun, environment = deps_.environment](const QWidget& window) {
         const QScreen* s = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
         const int decoration = window.frameGeometry().height() - window.geometry().height();
         const auto* bar = static_cast<const SettingsWindow&>(window).tabBar();
@@ -260,10 +230,12 @@ SettingsWindowController::SettingsWindowController(Dependencies dependencies) : 
                                                                                .transfer = *transfer_,
                                                                                .launchAtLogin = deps_.launchAtLogin,
                                                                                .appVersion = deps_.appVersion}));
-    window_->addPage(SettingsTab::calendars, makeCalendarsPage(*calendars_, *settings_));
+    window_->addPage(SettingsTab::calendars, new CalendarsSettingsView(*calendars_, *settings_));
     window_->addPage(SettingsTab::appearance,
-                     new AppearanceSettingsView(deps_.theme, *settings_, makeTimeZoneEditor(*settings_)));
-    window_->addPage(SettingsTab::menuBar, makeMenuBarPage(*menuBar_));
+                     new AppearanceSettingsView(deps_.theme, *settings_,
+                                                new TimeZoneListEditor(deps_.defaults, *zoneState_, deps_.main,
+                                                                       deps_.debugRun, readVariable)));
+    window_->addPage(SettingsTab::menuBar, new MenuBarSettingsView(*menuBar_, *preview_));
     window_->resizeToFit();
 
     panels_ = std::make_unique<SettingsFileDialogs>(*window_);
@@ -276,6 +248,11 @@ SettingsWindowController::~SettingsWindowController()
     if (transfer_)
         transfer_->setPanels(nullptr);
     window_.reset(); // the pages observe the models: they go first
+}
+
+CalendarSettingsAccess& SettingsWindowController::calendars() const
+{
+    return *calendars_;
 }
 
 void SettingsWindowController::show(std::optional<SettingsTab> tab)

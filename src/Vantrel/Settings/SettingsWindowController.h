@@ -18,6 +18,7 @@
 // Main thread only.
 
 #include "CalendarCore/Time/Instant.h"
+#include "EventService/Sample/SampleMode.h"
 #include "Platform/Executor.h"
 #include "Platform/SettingsStore.h"
 #include "Vantrel/Settings/SettingsTab.h"
@@ -38,6 +39,9 @@ class QVBoxLayout;
 namespace vantrel {
 
 class CalendarSettingsAccess;
+class CalendarsSettingsModel;
+class MenuBarPreviewModel;
+class TimeZoneEditorState;
 class EventSnapshotModel;
 class LaunchAtLogin;
 class MenuBarSettings;
@@ -97,6 +101,10 @@ public:
         std::function<std::optional<std::string>(const char*)> environment;
         std::string appVersion;
         std::function<Instant()> now;
+        // The sample mode and its settings suite, when the app runs on
+        // sample data: the Calendars tab then works on that suite.
+        std::optional<SampleMode> sampleMode;
+        SettingsStore* sampleDefaults = nullptr;
     };
 
     explicit SettingsWindowController(Dependencies dependencies);
@@ -107,7 +115,9 @@ public:
     SettingsWindow& window() const { return *window_; }
     SettingsDefaultsModel& settings() const { return *settings_; }
     SettingsTransferModel& transfer() const { return *transfer_; }
-    CalendarSettingsAccess& calendars() const { return *calendars_; }
+    CalendarSettingsAccess& calendars() const;
+    CalendarsSettingsModel& calendarsModel() const { return *calendars_; }
+    MenuBarPreviewModel& preview() const { return *preview_; }
     MenuBarSettings& menuBar() const { return *menuBar_; }
 
     // Brings the window forward, on `tab` when given; clears the keyboard
@@ -124,9 +134,11 @@ public:
 private:
     Dependencies deps_;
     std::unique_ptr<SettingsDefaultsModel> settings_;
-    std::unique_ptr<CalendarSettingsAccess> calendars_;
+    std::unique_ptr<CalendarsSettingsModel> calendars_;
     std::unique_ptr<MenuBarSettings> ownMenuBar_;
     MenuBarSettings* menuBar_ = nullptr;
+    std::unique_ptr<MenuBarPreviewModel> preview_;
+    std::unique_ptr<TimeZoneEditorState> zoneState_;
     std::unique_ptr<SettingsTransferModel> transfer_;
     std::unique_ptr<SettingsFilePanels> panels_;
     std::unique_ptr<SettingsWindow> window_;

@@ -1,0 +1,523 @@
+#include "Vantrel/Settings/CalendarsSettingsView.h"
+
+#include "CalendarCore/Drafts/EventDraft.h"
+#include "CalendarCore/SettingsFile/SettingsExport.h"
+#include "Platform/Log.h"
+#include "Vantrel/App/SymbolGlyph.h"
+#include "Vantrel/Settings/CalendarColorDot.h"
+#include "Vantrel/Settings/Model/CalendarsSettingsModel.h"
+#include "Vantrel/Settings/Model/SettingsDefaultsModel.h"
+#include "Vantrel/Settings/SettingLabel.h"
+#include "Vantrel/Settings/SettingsForm.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QProcess>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStandardPaths>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace vantrel {
+
+namespace {
+
+using AccessState = EventSnapshot::AccessState;
+
+constexpr int horizontalMargin = 10;
+
+// The orange warning triangle of the access rows.
+class WarningGlyph final : public QWidget {
+public:
+    explicit WarningGlyph(QWidget* parent = nullptr) : QWidget(parent) { setFixedSize(14, 14); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        SymbolGlyph::paint(painter, rect(), "exclamationmark.triangle.fill", QColor(0xF0, 0x8A, 0x00));
+    }
+};
+
+QLabel* plainLabel(const QString& text)
+{
+    auto* label = new QLabel(text);
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+QWidget* warningLabel(SettingLabel* label)
+{
+    auto* box = new QWidget;
+    auto* line = new QHBoxLayout(box);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(6);
+    line->addWidget(new WarningGlyph(box), 0, Qt::AlignVCenter);
+    label->setParent(box);
+    line->addWidget(label, 1, Qt::AlignVCenter);
+    return box;
+}
+
+QCheckBox* checkBox(const QString& accessibleName)
+{
+    auto* box = new QCheckBox;
+    box->setAccessibleName(accessibleName);
+    return box;
+}
+
+void setChecked(QCheckBox* box, bool on)
+{
+    if (box->isChecked() != on) {
+        const QSignalBlocker block(box);
+        box->setChecked(on);
+    }
+}
+
+} // namespace
+
+// MARK: check list
+
+CalendarCheckList::CalendarCheckList(CalendarsSettingsModel& model, int maximumHeight, const QString& accessibleName,
+                                     QWidget* parent)
+    : QWidget(parent), model_(model), maximumHeight_(maximumHeight), scroll_(new QScrollArea(this)),
+      content_(new QWidget), placeholder_(new QLabel(this))
+{
+    setAccessibleName(accessibleName);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setWidgetResizable(true);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->viewport()->setAutoFillBackground(false);
+    content_->setAutoFillBackground(false);
+    scroll_->setWidget(content_);
+    placeholder_->setTextFormat(Qt::PlainText);
+    placeholder_->setAlignment(Qt::AlignCenter);
+    placeholder_->setWordWrap(true);
+    placeholder_->setForegroundRole(QPalette::PlaceholderText);
+    placeholder_->setContentsMargins(20, 0, 20, 0);
+    placeholder_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setFixedHeight(emptyHeight);
+}
+
+int CalendarCheckList::listHeight(const std::vector<CalendarInfo::Group>& groups, int maximumHeight)
+{
+    if (groups.empty())
+        return emptyHeight;
+    int rows = 0;
+    for (const auto& g : groups)
+        rows += static_cast<int>(g.calendars.size());
+    return std::min(headerHeight * static_cast<int>(groups.size()) + rowHeight * rows + margins, maximumHeight);
+}
+
+void CalendarCheckList::set(const std::vector<CalendarInfo::Group>& groups, const QString& placeholder)
+{
+    placeholder_->setText(placeholder);
+    placeholder_->setVisible(groups.empty());
+    if (groups != shown_ || !content_->layout()) {
+        shown_ = groups;
+        boxes_.clear();
+        delete content_->layout();
+        for (auto* child : content_->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+            delete child;
+        auto* column = new QVBoxLayout(content_);
+        column->setContentsMargins(0, margins / 2, 0, margins / 2);
+        column->setSpacing(0);
+        for (const auto& group : groups) {
+            auto* header =
+                new QLabel(QString::fromStdString(group.sourceTitle.empty() ? "Other" : group.sourceTitle), content_);
+            header->setTextFormat(Qt::PlainText);
+            QFont font = header->font();
+            font.setPointSizeF(font.pointSizeF() * 11.0 / 13.0);
+            font.setWeight(QFont::DemiBold);
+            header->setFont(font);
+            header->setForegroundRole(QPalette::PlaceholderText);
+            header->setFixedHeight(headerHeight);
+            header->setContentsMargins(horizontalMargin, 0, horizontalMargin, 0);
+            header->setAccessibleDescription("heading");
+            column->addWidget(header);
+            for (const auto& calendar : group.calendars) {
+                auto* row = new QWidget(content_);
+                row->setFixedHeight(rowHeight);
+                auto* line = new QHBoxLayout(row);
+                line->setContentsMargins(horizontalMargin, 0, horizontalMargin, 0);
+                line->setSpacing(7);
+                auto* box = new QCheckBox(row);
+                box->setAccessibleName(QString::fromStdString(calendar.title + ", " + group.sourceTitle));
+                auto* dot = new CalendarColorDot(calendar.color, row);
+                auto* title = new QLabel(row);
+                title->setTextFormat(Qt::PlainText);
+                title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+                const QString text = QString::fromStdString(calendar.title);
+                title->setText(text);
+                title->setToolTip(text);
+                line->addWidget(box);
+                line->addWidget(dot);
+                line->addWidget(title, 1);
+                column->addWidget(row);
+                const CalendarInfo info = calendar;
+                connect(box, &QCheckBox::clicked, this, [this, info](bool on) { model_.setSelected(on, info); });
+                boxes_.emplace_back(calendar, box);
+            }
+        }
+        column->addStretch(1);
+        setFixedHeight(listHeight(groups, maximumHeight_));
+    }
+    for (const auto& [calendar, box] : boxes_)
+        setChecked(box, model_.isSelected(calendar));
+}
+
+QCheckBox* CalendarCheckList::checkBox(const std::string& calendarID) const
+{
+    for (const auto& [calendar, box] : boxes_) {
+        if (calendar.id == calendarID)
+            return box;
+    }
+    return nullptr;
+}
+
+void CalendarCheckList::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    scroll_->setGeometry(rect().adjusted(1, 1, -1, -1));
+    placeholder_->setGeometry(rect());
+}
+
+void CalendarCheckList::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath path;
+    path.addRoundedRect(QRectF(rect()).adjusted(0.25, 0.25, -0.25, -0.25), 5, 5);
+    painter.fillPath(path, palette().color(QPalette::Base));
+    QColor border = palette().color(QPalette::Text);
+    border.setAlphaF(0.12f);
+    painter.setPen(QPen(border, 0.5));
+    painter.drawPath(path);
+}
+
+// MARK: tab
+
+std::vector<int> CalendarsSettingsView::choices(const std::vector<int>& list, int value)
+{
+    if (std::find(list.begin(), list.end(), value) != list.end())
+        return list;
+    auto result = list;
+    result.push_back(value);
+    std::sort(result.begin(), result.end());
+    return result;
+}
+
+std::vector<PopUpEntry> CalendarsSettingsView::entries(const std::vector<CalendarInfo::Group>& groups)
+{
+    std::vector<PopUpEntry> result;
+    for (std::size_t i = 0; i < groups.size(); ++i) {
+        if (i > 0)
+            result.push_back(PopUpEntry::separator());
+        if (!groups[i].sourceTitle.empty())
+            result.push_back(PopUpEntry::header(groups[i].sourceTitle));
+        for (const auto& c : groups[i].calendars)
+            result.push_back(PopUpEntry::item(c.id, c.title, c.color));
+    }
+    return result;
+}
+
+std::string CalendarsSettingsView::agendaLabel(int days)
+{
+    if (days == 0)
+        return "No agenda";
+    if (days == 1)
+        return "1 day";
+    return std::to_string(days) + " days";
+}
+
+std::string CalendarsSettingsView::alertLabel(int minutes)
+{
+    if (minutes < 0)
+        return EventDraft::alertLabel(std::nullopt, false);
+    return EventDraft::alertLabel(-60.0 * minutes, false);
+}
+
+std::string CalendarsSettingsView::allDayAlertLabel(int days)
+{
+    if (days < 0)
+        return EventDraft::alertLabel(std::nullopt, true);
+    return EventDraft::alertLabel(32400.0 - 86400.0 * days, true);
+}
+
+void CalendarsSettingsView::openOnlineAccounts()
+{
+    const QString program = QStandardPaths::findExecutable(QStringLiteral("gnome-control-center"));
+    if (program.isEmpty() || !QProcess::startDetached(program, {QStringLiteral("online-accounts")}))
+        Log::debug([] { return std::string("calendars settings: no Online Accounts settings to open"); });
+}
+
+QComboBox* CalendarsSettingsView::intPicker(const QString& accessibleName)
+{
+    auto* combo = new QComboBox;
+    combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    combo->setAccessibleName(accessibleName);
+    return combo;
+}
+
+void CalendarsSettingsView::fillPicker(QComboBox* combo, std::vector<int>* shown, const std::vector<int>& values,
+                                       int current, std::string (*label)(int))
+{
+    if (values != *shown) {
+        *shown = values;
+        const QSignalBlocker block(combo);
+        combo->clear();
+        for (const int v : values)
+            combo->addItem(QString::fromStdString(label(v)), v);
+    }
+    const int index = combo->findData(current);
+    if (combo->currentIndex() != index) {
+        const QSignalBlocker block(combo);
+        combo->setCurrentIndex(index);
+    }
+}
+
+CalendarsSettingsView::CalendarsSettingsView(CalendarsSettingsModel& model, SettingsDefaultsModel& settings,
+                                             QWidget* parent)
+    : QWidget(parent), model_(model), settings_(settings), form_(new SettingsForm(this))
+{
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(form_);
+
+    // Section 1: access and the calendars.
+    auto* calendars = form_->addSection();
+    calendarAccessLabel_ =
+        new SettingLabel("Calendar access is off", QString("Vantrel needs full access to show and edit events."));
+    calendarAccessButton_ = new QPushButton("Allow calendar access");
+    connect(calendarAccessButton_, &QPushButton::clicked, this, [this] {
+        if (model_.authorization().events == AccessState::notDetermined)
+            model_.requestCalendarAccess();
+        else
+            openOnlineAccounts();
+    });
+    calendarAccessRow_ = calendars->addRow(warningLabel(calendarAccessLabel_), calendarAccessButton_);
+    auto* listBox = new QWidget;
+    auto* listColumn = new QVBoxLayout(listBox);
+    listColumn->setContentsMargins(0, 0, 0, 0);
+    listColumn->setSpacing(6);
+    listColumn->addWidget(new SettingLabel(
+        "Calendars", QString("Events from unticked calendars are hidden everywhere, including the menu bar.")));
+    calendarList_ = new CalendarCheckList(model_, 200, "Calendars");
+    listColumn->addWidget(calendarList_);
+    calendars->addRow(listBox);
+
+    // Section 2: reminders.
+    auto* reminders = form_->addSection("Reminders");
+    showReminders_ = checkBox("Show reminders");
+    connect(showReminders_, &QCheckBox::clicked, this, [this](bool on) {
+        model_.setShowsReminders(on);
+        refresh();
+    });
+    reminders->addRow(
+        new SettingLabel("Show reminders", QString("Reminders with a date appear in the agenda and can be ticked off. "
+                                                   "Needs reminders access, which the calendar service asks for "
+                                                   "separately.")),
+        showReminders_);
+    reminderLists_ = new CalendarCheckList(model_, 120, "Reminder lists");
+    reminderListsRow_ = reminders->addRow(reminderLists_);
+    remindersAccessLabel_ =
+        new SettingLabel("Reminders access", QString("Reminders need their own access, which the calendar service "
+                                                     "asks for separately from calendar access."));
+    remindersAccessButton_ = new QPushButton("Allow reminders access");
+    connect(remindersAccessButton_, &QPushButton::clicked, this, [this] {
+        if (model_.authorization().reminders == AccessState::notDetermined)
+            model_.requestRemindersAccess();
+        else
+            openOnlineAccounts();
+    });
+    remindersAccessRow_ = reminders->addRow(warningLabel(remindersAccessLabel_), remindersAccessButton_);
+    showCompleted_ = checkBox("Show completed reminders");
+    connect(showCompleted_, &QCheckBox::clicked, this, [this](bool on) {
+        model_.setShowsCompletedReminders(on);
+        refresh();
+    });
+    reminders->addRow(new SettingLabel("Show completed reminders",
+                                       QString("Keeps ticked reminders in the agenda instead of dropping them after a "
+                                               "second.")),
+                      showCompleted_);
+    showOverdue_ = checkBox("Show overdue reminders");
+    connect(showOverdue_, &QCheckBox::clicked, this, [this](bool on) {
+        model_.setShowsOverdue(on);
+        refresh();
+    });
+    reminders->addRow(new SettingLabel("Show overdue reminders",
+                                       QString("Lists reminders due before today in an Overdue section at the top of "
+                                               "today.")),
+                      showOverdue_);
+
+    // Section 3: the agenda.
+    auto* agenda = form_->addSection("Agenda");
+    agenda_ = intPicker("Show");
+    connect(agenda_, &QComboBox::activated, this, [this](int index) {
+        settings_.setAgendaDays(agenda_->itemData(index).toInt());
+        refresh();
+    });
+    agenda->addRow(new SettingLabel("Show", QString("The list under the month starts at the selected day.")), agenda_);
+    showLocations_ = form_->toggle(
+        binding(settings_, &SettingsDefaultsModel::showLocations, &SettingsDefaultsModel::setShowLocations));
+    showLocations_->setAccessibleName("Show locations");
+    agenda->addRow(new SettingLabel("Show locations", QString("Shows each event's location under its title. Press . "
+                                                              "in the panel to toggle.")),
+                   showLocations_);
+    showEmptyDays_ = form_->toggle(
+        binding(settings_, &SettingsDefaultsModel::showEmptyDays, &SettingsDefaultsModel::setShowEmptyDays));
+    showEmptyDays_->setAccessibleName("Show days with no events");
+    agenda->addRow(new SettingLabel("Show days with no events",
+                                    QString("Adds a \u201CNothing scheduled\u201D row for empty days.")),
+                   showEmptyDays_);
+    showDeclined_ = checkBox("Show declined events");
+    connect(showDeclined_, &QCheckBox::clicked, this, [this](bool on) {
+        model_.setShowsDeclined(on);
+        refresh();
+    });
+    agenda->addRow(
+        new SettingLabel("Show declined events", QString("Invitations you declined are hidden unless this is on.")),
+        showDeclined_);
+    hideFinished_ = form_->toggle(
+        binding(settings_, &SettingsDefaultsModel::hideFinished, &SettingsDefaultsModel::setHideFinished));
+    hideFinished_->setAccessibleName("Hide finished events");
+    agenda->addRow(new SettingLabel("Hide finished events",
+                                    QString("Drops today's events once they have ended instead of dimming them.")),
+                   hideFinished_);
+    mergeDuplicates_ = checkBox("Merge duplicate events");
+    connect(mergeDuplicates_, &QCheckBox::clicked, this, [this](bool on) {
+        model_.setMergesDuplicates(on);
+        refresh();
+    });
+    agenda->addRow(new SettingLabel("Merge duplicate events",
+                                    QString("Shows an event once when it is on more than one of your calendars, such "
+                                            "as a holiday subscribed in two accounts or an invitation copied to two "
+                                            "calendars. Same title, same day and same times count as one; its colour "
+                                            "bar shows each calendar's colour.")),
+                   mergeDuplicates_);
+
+    // Section 4: new events.
+    auto* newEvents = form_->addSection("New events");
+    defaultCalendar_ = new PopUpButton;
+    defaultCalendar_->onSelect = [this](const std::string& id) {
+        if (!model_.writableCalendars().empty() && !id.empty())
+            model_.setDefaultCalendar(id);
+    };
+    newEvents->addRow(new SettingLabel("Calendar", QString("Where quick entry puts events unless you name a calendar "
+                                                           "with /.")),
+                      defaultCalendar_);
+    length_ = intPicker("Length");
+    connect(length_, &QComboBox::activated, this, [this](int index) {
+        settings_.setDefaultDurationMinutes(length_->itemData(index).toInt());
+        refresh();
+    });
+    newEvents->addRow(new SettingLabel("Length", QString("Used when you do not type an end time or a duration.")),
+                      length_);
+    alert_ = intPicker("Alert");
+    connect(alert_, &QComboBox::activated, this, [this](int index) {
+        settings_.setDefaultAlertMinutes(alert_->itemData(index).toInt());
+        refresh();
+    });
+    newEvents->addRow(plainLabel("Alert"), alert_);
+    allDayAlert_ = intPicker("Alert for all-day events");
+    connect(allDayAlert_, &QComboBox::activated, this, [this](int index) {
+        settings_.setDefaultAllDayAlertDays(allDayAlert_->itemData(index).toInt());
+        refresh();
+    });
+    newEvents->addRow(plainLabel("Alert for all-day events"), allDayAlert_);
+
+    QPointer<CalendarsSettingsView> self(this);
+    modelObserver_ = model_.addObserver([self] {
+        if (self)
+            self->refresh();
+    });
+    settingsObserver_ = settings_.addObserver([self] {
+        if (self)
+            self->refresh();
+    });
+    refresh();
+}
+
+CalendarsSettingsView::~CalendarsSettingsView()
+{
+    model_.removeObserver(modelObserver_);
+    settings_.removeObserver(settingsObserver_);
+}
+
+void CalendarsSettingsView::refresh()
+{
+    form_->refresh();
+    const auto& access = model_.authorization();
+    const auto& flags = model_.flags();
+
+    // Calendar access and the calendars.
+    const bool eventsOn = access.events == AccessState::fullAccess;
+    calendarAccessRow_->setVisible(!eventsOn);
+    if (!eventsOn) {
+        const bool ask = access.events == AccessState::notDetermined;
+        calendarAccessLabel_->titleLabel()->setText(
+            access.events == AccessState::writeOnly ? "Full calendar access is off" : "Calendar access is off");
+        calendarAccessButton_->setText(ask ? "Allow calendar access" : "Open Online Accounts");
+    }
+    const QString calendarPlaceholder = !eventsOn           ? "Allow calendar access to choose calendars"
+                                        : model_.isLoaded() ? "No calendars"
+                                                            : "Loading";
+    calendarList_->set(CalendarInfo::groups(model_.eventCalendars()), calendarPlaceholder);
+
+    // Reminders.
+    setChecked(showReminders_, flags.showsReminders);
+    const bool remindersOn = access.reminders == AccessState::fullAccess;
+    reminderListsRow_->setVisible(flags.showsReminders && remindersOn);
+    remindersAccessRow_->setVisible(flags.showsReminders && !remindersOn);
+    if (flags.showsReminders && remindersOn)
+        reminderLists_->set(CalendarInfo::groups(model_.reminderLists()),
+                            model_.isLoaded() ? "No reminder lists" : "Loading");
+    if (!remindersOn) {
+        const bool ask = access.reminders == AccessState::notDetermined;
+        remindersAccessLabel_->titleLabel()->setText(ask ? "Reminders access" : "Reminders are off in Online Accounts");
+        remindersAccessButton_->setText(ask ? "Allow reminders access" : "Open Online Accounts");
+    }
+    setChecked(showCompleted_, flags.showsCompletedReminders);
+    setChecked(showOverdue_, flags.showsOverdue);
+    showCompleted_->setEnabled(flags.showsReminders);
+    showOverdue_->setEnabled(flags.showsReminders);
+
+    // Agenda.
+    std::vector<int> agendaChoices;
+    for (const auto days : SettingsExport::agendaDayChoices)
+        agendaChoices.push_back(static_cast<int>(days));
+    fillPicker(agenda_, &shownAgenda_, agendaChoices, settings_.agendaDays(), &agendaLabel);
+    setChecked(showDeclined_, flags.showsDeclined);
+    setChecked(mergeDuplicates_, flags.mergesDuplicates);
+
+    // New events.
+    const auto writable = model_.writableCalendars();
+    if (writable.empty()) {
+        defaultCalendar_->set({PopUpEntry::item("", "No calendars")}, "");
+        defaultCalendar_->setAccessibleName("Calendar");
+        defaultCalendar_->setEnabled(false);
+    } else {
+        defaultCalendar_->set(entries(CalendarInfo::groups(writable)), model_.defaultCalendarID().value_or(""));
+        defaultCalendar_->setAccessibleName("Calendar for new events");
+        defaultCalendar_->setEnabled(true);
+    }
+    const auto list = [](const auto& array) { return std::vector<int>(array.begin(), array.end()); };
+    fillPicker(length_, &shownLengths_,
+               choices(list(SettingsDefaultsModel::durationChoices), settings_.defaultDurationMinutes()),
+               settings_.defaultDurationMinutes(), &SettingsDefaultsModel::durationLabel);
+    fillPicker(alert_, &shownAlerts_,
+               choices(list(SettingsDefaultsModel::alertChoices), settings_.defaultAlertMinutes()),
+               settings_.defaultAlertMinutes(), &alertLabel);
+    fillPicker(allDayAlert_, &shownAllDayAlerts_,
+               choices(list(SettingsDefaultsModel::allDayAlertChoices), settings_.defaultAllDayAlertDays()),
+               settings_.defaultAllDayAlertDays(), &allDayAlertLabel);
+}
+
+} // namespace vantrel

@@ -1,0 +1,403 @@
+#include "Vantrel/Settings/MenuBarSettingsView.h"
+
+#include "CalendarCore/Time/PlatformTimeZone.h"
+#include "Vantrel/MenuBar/IconBuilder.h"
+#include "Vantrel/MenuBar/MenuBarSettings.h"
+#include "Vantrel/Settings/MenuBarPreviewStrip.h"
+#include "Vantrel/Settings/Model/MenuBarPreviewModel.h"
+#include "Vantrel/Settings/SegmentedControl.h"
+#include "Vantrel/Settings/SettingLabel.h"
+#include "Vantrel/Settings/SettingsForm.h"
+#include "Vantrel/Settings/SettingsLinks.h"
+#include "Vantrel/Settings/SettingsMessage.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPointer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+namespace vantrel {
+
+namespace {
+
+using IconStyle = MenuBarTitlePlan::IconStyle;
+using NextEventWindow = MenuBarTitlePlan::NextEventWindow;
+using NextEventWidth = MenuBarTitlePlan::NextEventWidth;
+
+constexpr IconStyle iconStyles[] = {IconStyle::filled, IconStyle::outlined, IconStyle::glyph};
+constexpr NextEventWindow windows[] = {NextEventWindow::oneHour,     NextEventWindow::twoHours,
+                                       NextEventWindow::threeHours,  NextEventWindow::sixHours,
+                                       NextEventWindow::twelveHours, NextEventWindow::today};
+
+std::string plain(double value)
+{
+    if (value == std::floor(value) && std::fabs(value) < 1e15)
+        return std::to_string(static_cast<long long>(value));
+    char buffer[32];
+    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return error == std::errc() ? std::string(buffer, end) : std::to_string(value);
+}
+
+// The text condition: whether the item shows any text besides the badge.
+bool showsText(const MenuBarSettings& menuBar)
+{
+    const auto& values = menuBar.values();
+    return !ClockPatternAnalyzer::analyze(values.clockPattern).problem || values.nextEnabled ||
+           menuBar.secondClock().has_value();
+}
+
+std::vector<TimeZoneSet::Entry> offeredZones(const MenuBarSettings::Values& values)
+{
+    std::vector<TimeZoneSet::Entry> result;
+    for (const auto& entry : values.timeZones.entries()) {
+        if (PlatformTimeZone::named(entry.identifier))
+            result.push_back(entry);
+    }
+    return result;
+}
+
+std::string zoneTitle(const TimeZoneSet::Entry& entry)
+{
+    if (entry.label)
+        return *entry.label;
+    const auto& id = entry.identifier;
+    std::string last;
+    std::size_t start = 0;
+    while (start <= id.size()) {
+        const auto slash = id.find('/', start);
+        const auto piece = id.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+        if (!piece.empty())
+            last = piece;
+        if (slash == std::string::npos)
+            break;
+        start = slash + 1;
+    }
+    if (last.empty())
+        last = id;
+    std::replace(last.begin(), last.end(), '_', ' ');
+    return last;
+}
+
+QLabel* plainLabel(const QString& text)
+{
+    auto* label = new QLabel(text);
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+} // namespace
+
+const std::vector<std::string> MenuBarSettingsView::clockPresets{"E d",     "E d MMM",       "HH:mm",
+                                                                 "E HH:mm", "E d MMM HH:mm", "d MMM HH:mm:ss"};
+
+std::optional<std::string> MenuBarSettingsView::problemText(const ClockPatternAnalyzer::Problem& problem)
+{
+    return problem.message();
+}
+
+std::vector<double> MenuBarSettingsView::choices(const std::vector<double>& base, double value)
+{
+    if (std::find(base.begin(), base.end(), value) != base.end())
+        return base;
+    auto result = base;
+    result.push_back(value);
+    std::stable_sort(result.begin(), result.end(), [](double a, double b) { return a > b; });
+    return result;
+}
+
+std::string MenuBarSettingsView::baselineLabel(double value)
+{
+    if (value == 0)
+        return "Normal";
+    const double magnitude = std::fabs(value);
+    return std::string(value > 0 ? "Up" : "Down") + " " + plain(magnitude) + (magnitude == 1 ? " point" : " points");
+}
+
+std::string MenuBarSettingsView::windowLabel(NextEventWindow window)
+{
+    switch (window) {
+    case NextEventWindow::oneHour:
+        return "1 hour ahead";
+    case NextEventWindow::today:
+        return "Rest of the day";
+    default:
+        return std::to_string(MenuBarTitlePlan::hours(window).value_or(0)) + " hours ahead";
+    }
+}
+
+MenuBarSettingsView::MenuBarSettingsView(MenuBarSettings& menuBar, MenuBarPreviewModel& preview, QWidget* parent)
+    : QWidget(parent), menuBar_(menuBar), preview_(preview), form_(new SettingsForm(this))
+{
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(form_);
+
+    // Section 1: the badge.
+    auto* badge = form_->addSection();
+    style_ = form_->segmented<IconStyle>(
+        {[this] { return menuBar_.values().iconStyle; }, [this](IconStyle s) { menuBar_.setIconStyle(s); }},
+        {{QString(), IconStyle::filled}, {QString(), IconStyle::outlined}, {QString(), IconStyle::glyph}});
+    const QString styleNames[] = {"Filled", "Outlined", "Calendar glyph"};
+    for (int i = 0; i < 3; ++i) {
+        style_->button(i)->setAccessibleName(styleNames[i]);
+        style_->button(i)->setToolTip(styleNames[i]);
+        if (auto* tool = qobject_cast<QToolButton*>(style_->button(i)))
+            tool->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    }
+    badge->addRow(plainLabel("Style"), style_);
+    showMonth_ =
+        form_->toggle({[this] { return menuBar_.values().showMonth; }, [this](bool on) { menuBar_.setShowMonth(on); }});
+    showMonth_->setAccessibleName("Show month");
+    badge->addRow(plainLabel("Show month"), showMonth_);
+    showWeekday_ = form_->toggle(
+        {[this] { return menuBar_.values().showWeekday; }, [this](bool on) { menuBar_.setShowWeekday(on); }});
+    showWeekday_->setAccessibleName("Show weekday");
+    badge->addRow(plainLabel("Show weekday"), showWeekday_);
+    showIcon_ = form_->toggle({[this] { return !(showsText(menuBar_) && menuBar_.values().iconHidden); },
+                               [this](bool on) {
+                                   menuBar_.store().setBool(MenuBarSettings::iconHiddenKey, !on);
+                                   menuBar_.reload();
+                               }});
+    showIcon_->setAccessibleName("Show icon");
+    badge->addRow(
+        new SettingLabel("Show icon", QString("Turn this off to show only text, for a clock replacement. The desktop's "
+                                              "own clock is hidden in the settings of its top bar or panel.")),
+        showIcon_);
+
+    // Section 2: the clock.
+    auto* clock = form_->addSection("Clock");
+    auto* patternBox = new QWidget;
+    auto* patternLine = new QHBoxLayout(patternBox);
+    patternLine->setContentsMargins(0, 0, 0, 0);
+    patternLine->setSpacing(8);
+    pattern_ = new QLineEdit(patternBox);
+    pattern_->setPlaceholderText("None");
+    pattern_->setAccessibleName("Clock pattern");
+    pattern_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    pattern_->setMinimumWidth(150);
+    connect(pattern_, &QLineEdit::textEdited, this,
+            [this](const QString& text) { menuBar_.setClockPattern(text.toStdString()); });
+    presets_ = new QToolButton(patternBox);
+    presets_->setText("Presets");
+    presets_->setPopupMode(QToolButton::InstantPopup);
+    presets_->setMenu(new QMenu(presets_));
+    connect(presets_->menu(), &QMenu::aboutToShow, this, [this] { rebuildPresets(); });
+    rebuildPresets();
+    patternLine->addWidget(pattern_, 1);
+    patternLine->addWidget(presets_);
+    clock->addRow(new SettingLabel("Pattern",
+                                   QString("Letters are date tokens: E weekday, d day, MMM month, HH or h hours, mm "
+                                           "minutes, ss seconds, a AM or PM. Put plain words in single quotes. The "
+                                           "full list is in the Unicode date pattern reference."),
+                                   SettingsLink{"Pattern reference", SettingsLinks::datePatternReference()}),
+                  patternBox);
+    problem_ = new SettingsMessage;
+    problemRow_ = clock->addRow(problem_);
+
+    auto* previewBox = new QWidget;
+    auto* previewLine = new QHBoxLayout(previewBox);
+    previewLine->setContentsMargins(0, 0, 0, 0);
+    previewLine->setSpacing(12);
+    previewLine->addWidget(plainLabel("Preview"));
+    strip_ = new MenuBarPreviewStrip(preview_, previewBox);
+    previewLine->addWidget(strip_, 1);
+    clock->addRow(previewBox);
+
+    auto* secondLabels = new QWidget;
+    auto* secondLine = new QHBoxLayout(secondLabels);
+    secondLine->setContentsMargins(0, 0, 0, 0);
+    secondClockWithZones_ =
+        new SettingLabel("Second clock", QString("Adds that zone's time after the clock, with its label."));
+    secondClockWithoutZones_ = new SettingLabel(
+        "Second clock",
+        QString("Adds that zone's time after the clock, with its label. Add time zones in Appearance first."));
+    secondLine->addWidget(secondClockWithZones_);
+    secondLine->addWidget(secondClockWithoutZones_);
+    secondClock_ = new QComboBox;
+    secondClock_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    secondClock_->setAccessibleName("Second clock");
+    connect(secondClock_, &QComboBox::activated, this, [this](int index) {
+        if (index < 0 || index >= static_cast<int>(shownSecondClockTags_.size()))
+            return;
+        const auto& tag = shownSecondClockTags_[static_cast<std::size_t>(index)];
+        menuBar_.setSecondClockIdentifier(tag == "none" ? std::nullopt : std::optional(tag));
+        refresh();
+    });
+    clock->addRow(secondLabels, secondClock_);
+
+    textPosition_ = new QComboBox;
+    textPosition_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    textPosition_->setAccessibleName("Text position");
+    connect(textPosition_, &QComboBox::activated, this, [this](int index) {
+        if (index < 0 || index >= static_cast<int>(shownPositions_.size()))
+            return;
+        menuBar_.store().setDouble(MenuBarSettings::baselineOffsetKey,
+                                   std::clamp(shownPositions_[static_cast<std::size_t>(index)], -2.0, 2.0));
+        menuBar_.reload();
+        refresh();
+    });
+    clock->addRow(new SettingLabel("Text position", QString("Nudges the menu bar text up or down if it sits off "
+                                                            "the icon's centre with your menu bar font.")),
+                  textPosition_);
+
+    // Section 3: the next event.
+    auto* next = form_->addSection("Next event");
+    nextEnabled_ = form_->toggle(
+        {[this] { return menuBar_.values().nextEnabled; }, [this](bool on) { menuBar_.setNextEnabled(on); }});
+    nextEnabled_->setAccessibleName("Show the next event");
+    next->addRow(new SettingLabel("Show the next event",
+                                  QString("Shows the next event's title and how long until it starts, next to the "
+                                          "icon.")),
+                 nextEnabled_);
+    std::vector<std::pair<QString, NextEventWindow>> windowEntries;
+    for (const auto w : windows)
+        windowEntries.emplace_back(QString::fromStdString(windowLabel(w)), w);
+    nextWindow_ = form_->menuPicker<NextEventWindow>(
+        {[this] { return menuBar_.values().nextWindow; }, [this](NextEventWindow w) { menuBar_.setNextWindow(w); }},
+        windowEntries);
+    nextWindow_->setAccessibleName("Up to");
+    next->addRow(new SettingLabel("Up to", QString("Nothing is shown when the next event is further away than this.")),
+                 nextWindow_);
+    nextWidth_ = form_->menuPicker<NextEventWidth>(
+        {[this] { return menuBar_.values().nextWidth; }, [this](NextEventWidth w) { menuBar_.setNextWidth(w); }},
+        {{"Compact", NextEventWidth::compact}, {"Regular", NextEventWidth::regular}, {"Wide", NextEventWidth::wide}});
+    nextWidth_->setAccessibleName("Width");
+    next->addRow(new SettingLabel("Width", QString("Long titles are shortened to fit about 140, 180 or 280 points.")),
+                 nextWidth_);
+    meetingsOnly_ = form_->toggle(
+        {[this] { return menuBar_.values().meetingsOnly; }, [this](bool on) { menuBar_.setMeetingsOnly(on); }});
+    meetingsOnly_->setAccessibleName("Only meetings with a video link");
+    next->addRow(plainLabel("Only meetings with a video link"), meetingsOnly_);
+    videoGlyph_ = form_->toggle(
+        {[this] { return menuBar_.values().videoGlyph; }, [this](bool on) { menuBar_.setVideoGlyph(on); }});
+    videoGlyph_->setAccessibleName("Show a video glyph when a meeting can be joined");
+    next->addRow(new SettingLabel("Show a video glyph when a meeting can be joined",
+                                  QString("From 10 minutes before a meeting with a link until it ends.")),
+                 videoGlyph_);
+
+    QPointer<MenuBarSettingsView> self(this);
+    settingsObserver_ = menuBar_.addObserver([self](const MenuBarSettings::Values&) {
+        if (self)
+            self->refresh();
+    });
+    refresh();
+}
+
+MenuBarSettingsView::~MenuBarSettingsView()
+{
+    menuBar_.removeObserver(settingsObserver_);
+}
+
+SettingLabel* MenuBarSettingsView::secondClockLabel() const
+{
+    return secondClockWithoutZones_->isHidden() ? secondClockWithZones_ : secondClockWithoutZones_;
+}
+
+void MenuBarSettingsView::writePattern(const std::string& pattern)
+{
+    menuBar_.store().setString(MenuBarSettings::clockPatternKey, pattern);
+    menuBar_.reload();
+    refresh();
+}
+
+void MenuBarSettingsView::rebuildPresets()
+{
+    QMenu* menu = presets_->menu();
+    menu->clear();
+    menu->addAction("None", this, [this] { writePattern(""); });
+    menu->addSeparator();
+    const auto& environment = preview_.environment();
+    for (const auto& preset : clockPresets) {
+        const std::string title = ClockPatternAnalyzer::render(preset, preview_.now(), environment.locale(),
+                                                               environment.timeZone(), std::nullopt);
+        menu->addAction(QString::fromStdString(title), this, [this, preset] { writePattern(preset); });
+    }
+}
+
+void MenuBarSettingsView::refresh()
+{
+    form_->refresh();
+    const auto& values = menuBar_.values();
+    const bool text = showsText(menuBar_);
+
+    // Badge images of the style segments: the day alone, or the glyph.
+    const std::string day = preview_.iconText(false, false);
+    for (int i = 0; i < 3; ++i) {
+        const qreal scale = std::max<qreal>(1.0, devicePixelRatioF());
+        const QString dayText = QString::fromStdString(day);
+        const QImage normal =
+            IconBuilder::makeImage(dayText, iconStyles[i], palette().color(QPalette::ButtonText), scale);
+        QIcon icon(QPixmap::fromImage(normal));
+        icon.addPixmap(QPixmap::fromImage(IconBuilder::makeImage(dayText, iconStyles[i],
+                                                                 palette().color(QPalette::HighlightedText), scale)),
+                       QIcon::Selected);
+        style_->button(i)->setIcon(icon);
+        style_->button(i)->setIconSize((QSizeF(normal.size()) / scale).toSize());
+    }
+    showMonth_->setEnabled(values.iconStyle != IconStyle::glyph);
+    showWeekday_->setEnabled(values.iconStyle != IconStyle::glyph);
+    showIcon_->setEnabled(text);
+
+    const QString patternText = QString::fromStdString(values.clockPattern);
+    if (pattern_->text() != patternText)
+        pattern_->setText(patternText);
+    const auto analysis = ClockPatternAnalyzer::analyze(values.clockPattern);
+    const auto message = analysis.problem ? problemText(*analysis.problem) : std::nullopt;
+    if (message)
+        problem_->setMessage(QString::fromStdString(*message), SettingsMessage::Tone::error);
+    problemRow_->setVisible(message.has_value());
+    problem_->setVisible(message.has_value());
+
+    // Second clock: "None" and the listed zones the system knows.
+    const auto zones = offeredZones(values);
+    std::vector<std::string> tags{"none"};
+    std::vector<QString> titles{"None"};
+    for (const auto& z : zones) {
+        tags.push_back(z.identifier);
+        titles.push_back(QString::fromStdString(zoneTitle(z)));
+    }
+    if (tags != shownSecondClockTags_ || secondClock_->count() != static_cast<int>(titles.size())) {
+        shownSecondClockTags_ = tags;
+        secondClock_->clear();
+        for (const auto& t : titles)
+            secondClock_->addItem(t);
+    } else {
+        for (std::size_t i = 0; i < titles.size(); ++i)
+            secondClock_->setItemText(static_cast<int>(i), titles[i]);
+    }
+    const auto second = menuBar_.secondClock();
+    const std::string selected = second ? second->zoneIdentifier : "none";
+    const auto at = std::find(tags.begin(), tags.end(), selected);
+    secondClock_->setCurrentIndex(at == tags.end() ? 0 : static_cast<int>(at - tags.begin()));
+    secondClock_->setEnabled(!zones.empty());
+    secondClockWithZones_->setVisible(!zones.empty());
+    secondClockWithoutZones_->setVisible(zones.empty());
+
+    const auto positions = choices({2, 1, 0, -1, -2}, values.baselineOffset);
+    if (positions != shownPositions_) {
+        shownPositions_ = positions;
+        textPosition_->clear();
+        for (const double p : positions)
+            textPosition_->addItem(QString::fromStdString(baselineLabel(p)));
+    }
+    const auto position = std::find(positions.begin(), positions.end(), values.baselineOffset);
+    textPosition_->setCurrentIndex(static_cast<int>(position - positions.begin()));
+    textPosition_->setEnabled(text);
+
+    nextWindow_->setEnabled(values.nextEnabled);
+    nextWidth_->setEnabled(values.nextEnabled);
+    meetingsOnly_->setEnabled(values.nextEnabled);
+}
+
+} // namespace vantrel

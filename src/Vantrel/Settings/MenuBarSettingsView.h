@@ -1,0 +1,104 @@
+#pragma once
+
+// The Menu bar tab: the badge style and its date parts, whether the badge is
+// shown at all, the clock with its pattern checker and presets, the live
+// preview, a second clock taken from the extra time zones, the text position
+// and the next-event options. Every control writes its key at once through
+// the shared MenuBarSettings (which re-reads its values after each write);
+// the tray item and the preview follow the republished values.
+
+#include "CalendarCore/Planning/ClockPatternAnalyzer.h"
+#include "CalendarCore/Planning/MenuBarTitlePlan.h"
+
+#include <QWidget>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QToolButton;
+
+namespace vantrel {
+
+class MenuBarPreviewModel;
+class MenuBarPreviewStrip;
+class MenuBarSettings;
+class SegmentedControl;
+class SettingLabel;
+class SettingsForm;
+class SettingsMessage;
+
+class MenuBarSettingsView final : public QWidget {
+    Q_OBJECT
+public:
+    // The clock presets in menu order.
+    static const std::vector<std::string> clockPresets;
+
+    // Both objects must outlive the view.
+    MenuBarSettingsView(MenuBarSettings& menuBar, MenuBarPreviewModel& preview, QWidget* parent = nullptr);
+    ~MenuBarSettingsView() override;
+
+    // The message under the pattern for a problem; none for an empty pattern.
+    static std::optional<std::string> problemText(const ClockPatternAnalyzer::Problem& problem);
+    // The base list with the value added in its place (largest first) when it
+    // is not already there.
+    static std::vector<double> choices(const std::vector<double>& base, double value);
+    // "Normal", "Up 1 point", "Down 0.5 points".
+    static std::string baselineLabel(double value);
+    // "1 hour ahead", "6 hours ahead", "Rest of the day".
+    static std::string windowLabel(MenuBarTitlePlan::NextEventWindow window);
+
+    // The controls, for tests.
+    SegmentedControl* styleControl() const { return style_; }
+    QCheckBox* showMonthBox() const { return showMonth_; }
+    QCheckBox* showWeekdayBox() const { return showWeekday_; }
+    QCheckBox* showIconBox() const { return showIcon_; }
+    QLineEdit* patternField() const { return pattern_; }
+    QToolButton* presetsButton() const { return presets_; }
+    SettingsMessage* problemMessage() const { return problem_; }
+    MenuBarPreviewStrip* previewStrip() const { return strip_; }
+    QComboBox* secondClockPicker() const { return secondClock_; }
+    SettingLabel* secondClockLabel() const;
+    QComboBox* textPositionPicker() const { return textPosition_; }
+    QCheckBox* nextEnabledBox() const { return nextEnabled_; }
+    QComboBox* nextWindowPicker() const { return nextWindow_; }
+    QComboBox* nextWidthPicker() const { return nextWidth_; }
+    QCheckBox* meetingsOnlyBox() const { return meetingsOnly_; }
+    QCheckBox* videoGlyphBox() const { return videoGlyph_; }
+
+private:
+    void refresh();
+    void rebuildPresets();
+    void writePattern(const std::string& pattern);
+
+    MenuBarSettings& menuBar_;
+    MenuBarPreviewModel& preview_;
+    SettingsForm* form_;
+    SegmentedControl* style_ = nullptr;
+    QCheckBox* showMonth_ = nullptr;
+    QCheckBox* showWeekday_ = nullptr;
+    QCheckBox* showIcon_ = nullptr;
+    QLineEdit* pattern_ = nullptr;
+    QToolButton* presets_ = nullptr;
+    SettingsMessage* problem_ = nullptr;
+    QWidget* problemRow_ = nullptr;
+    MenuBarPreviewStrip* strip_ = nullptr;
+    QComboBox* secondClock_ = nullptr;
+    SettingLabel* secondClockWithZones_ = nullptr;
+    SettingLabel* secondClockWithoutZones_ = nullptr;
+    std::vector<std::string> shownSecondClockTags_;
+    QComboBox* textPosition_ = nullptr;
+    std::vector<double> shownPositions_;
+    QCheckBox* nextEnabled_ = nullptr;
+    QComboBox* nextWindow_ = nullptr;
+    QComboBox* nextWidth_ = nullptr;
+    QCheckBox* meetingsOnly_ = nullptr;
+    QCheckBox* videoGlyph_ = nullptr;
+    std::uint64_t settingsObserver_ = 0;
+};
+
+} // namespace vantrel

@@ -1,0 +1,205 @@
+#include "Vantrel/Settings/CalendarsSettingsView.h"
+
+#include "Platform/ManualExecutor.h"
+#include "Vantrel/Settings/Model/CalendarsSettingsModel.h"
+#include "Vantrel/Settings/Model/SettingsDefaultsModel.h"
+#include "Vantrel/Settings/SettingLabel.h"
+#include "support/QtTestApplication.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace vantrel {
+namespace {
+
+using Value = SettingsStore::Value;
+
+struct Tab {
+    std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
+    ManualExecutor main{clock};
+    MemorySettingsStore settings;
+    MemorySettingsStore sample;
+    std::unique_ptr<SettingsDefaultsModel> defaults;
+    std::unique_ptr<CalendarsSettingsModel> model;
+    std::unique_ptr<CalendarsSettingsView> view;
+
+    explicit Tab(SampleMode mode, Value stored = Value::object(), Value storedSample = Value::object())
+    {
+        for (const auto& [key, value] : stored.items())
+            settings.set(key, value);
+        for (const auto& [key, value] : storedSample.items())
+            sample.set(key, value);
+        defaults = std::make_unique<SettingsDefaultsModel>(settings, main);
+        model = std::make_unique<CalendarsSettingsModel>(nullptr, settings, mode, sample, main,
+                                                         [](std::string_view) { return std::nullopt; });
+        view = std::make_unique<CalendarsSettingsView>(*model, *defaults);
+        view->resize(500, 900);
+        view->show();
+    }
+    void click(QAbstractButton* button)
+    {
+        QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+        main.runUntilIdle();
+    }
+    void choose(QComboBox* combo, int index)
+    {
+        combo->setCurrentIndex(index);
+        emit combo->activated(index);
+        main.runUntilIdle();
+    }
+    QStringList items(QComboBox* combo) const
+    {
+        QStringList result;
+        for (int i = 0; i < combo->count(); ++i)
+            result << combo->itemText(i);
+        return result;
+    }
+};
+
+TEST(CalendarsSettingsViewTest, BuildsForTheSampleCalendars)
+{
+    Tab t(SampleMode::full);
+    EXPECT_TRUE(t.view->calendarAccessRow()->isHidden());
+    // iCloud (Personal, Work), Google (Family), Subscriptions (UK Holidays).
+    EXPECT_EQ(t.view->calendarList()->height(), 20 * 3 + 24 * 4 + 8);
+    EXPECT_TRUE(t.view->calendarList()->placeholderLabel()->isHidden());
+    ASSERT_TRUE(t.view->calendarList()->checkBox("holidays"));
+    EXPECT_TRUE(t.view->calendarList()->checkBox("holidays")->isChecked());
+    EXPECT_EQ(t.view->calendarList()->checkBox("family")->accessibleName(), "Family, Google");
+
+    t.click(t.view->calendarList()->checkBox("personal"));
+    EXPECT_EQ(t.sample.storedObject("calendars.selected"), (Value{"family", "holidays", "work"}));
+    EXPECT_FALSE(t.view->calendarList()->checkBox("personal")->isChecked());
+}
+
+TEST(CalendarsSettingsViewTest, WriteOnlyAccessShowsTheAccessRowAndThePlaceholder)
+{
+    Tab t(SampleMode::writeonly);
+    EXPECT_FALSE(t.view->calendarAccessRow()->isHidden());
+    EXPECT_EQ(t.view->calendarAccessLabel()->title(), "Full calendar access is off");
+    EXPECT_EQ(t.view->calendarAccessButton()->text(), "Open Online Accounts");
+    EXPECT_FALSE(t.view->calendarList()->placeholderLabel()->isHidden());
+    EXPECT_EQ(t.view->calendarList()->placeholderLabel()->text(), "Allow calendar access to choose calendars");
+    EXPECT_EQ(t.view->calendarList()->height(), 120);
+}
+
+TEST(CalendarsSettingsViewTest, AllowingAccessThatWasNotAskedHidesTheRow)
+{
+    Tab t(SampleMode::notasked);
+    EXPECT_EQ(t.view->calendarAccessLabel()->title(), "Calendar access is off");
+    EXPECT_EQ(t.view->calendarAccessButton()->text(), "Allow calendar access");
+    t.click(t.view->calendarAccessButton());
+    EXPECT_TRUE(t.view->calendarAccessRow()->isHidden());
+    EXPECT_EQ(t.view->calendarList()->placeholderLabel()->text(), "No calendars");
+}
+
+TEST(CalendarsSettingsViewTest, ReminderRowsFollowTheSwitchAndTheAccess)
+{
+    Tab off(SampleMode::full, Value::object(), Value{{"calendars.showCompletedReminders", true}});
+    EXPECT_FALSE(off.view->showRemindersBox()->isChecked());
+    EXPECT_FALSE(off.view->reminderLists()->isVisibleTo(off.view.get()));
+    EXPECT_TRUE(off.view->remindersAccessRow()->isHidden());
+    EXPECT_FALSE(off.view->showCompletedBox()->isEnabled());
+    EXPECT_TRUE(off.view->showCompletedBox()->isChecked());
+    EXPECT_FALSE(off.view->showOverdueBox()->isEnabled());
+
+    off.click(off.view->showRemindersBox());
+    EXPECT_EQ(off.sample.storedObject("calendars.showReminders"), Value(true));
+    EXPECT_TRUE(off.view->reminderLists()->isVisibleTo(off.view.get()));
+    EXPECT_TRUE(off.view->showCompletedBox()->isEnabled());
+
+    Tab notAsked(SampleMode::writeonly, Value::object(), Value{{"calendars.showReminders", true}});
+    EXPECT_FALSE(notAsked.view->remindersAccessRow()->isHidden());
+    EXPECT_EQ(notAsked.view->remindersAccessLabel()->title(), "Reminders access");
+    EXPECT_EQ(notAsked.view->remindersAccessButton()->text(), "Allow reminders access");
+    notAsked.click(notAsked.view->remindersAccessButton());
+    EXPECT_TRUE(notAsked.view->remindersAccessRow()->isHidden());
+
+    Tab denied(SampleMode::denied, Value::object(), Value{{"calendars.showReminders", true}});
+    EXPECT_EQ(denied.view->remindersAccessLabel()->title(), "Reminders are off in Online Accounts");
+    EXPECT_EQ(denied.view->remindersAccessButton()->text(), "Open Online Accounts");
+}
+
+TEST(CalendarsSettingsViewTest, TheDefaultCalendarPopUpListsWritableCalendarsByAccount)
+{
+    Tab t(SampleMode::full);
+    const auto& entries = t.view->defaultCalendarPopUp()->entries();
+    // iCloud: Personal, Work; Google: Family. The read-only holidays are left out.
+    const std::vector<PopUpEntry> expected{
+        PopUpEntry::header("iCloud"),
+        PopUpEntry::item("personal", "Personal", CalendarsSettingsModel::sampleCalendars(SampleMode::full)[1].color),
+        PopUpEntry::item("work", "Work", CalendarsSettingsModel::sampleCalendars(SampleMode::full)[0].color),
+        PopUpEntry::separator(),
+        PopUpEntry::header("Google"),
+        PopUpEntry::item("family", "Family", CalendarsSettingsModel::sampleCalendars(SampleMode::full)[2].color),
+    };
+    EXPECT_EQ(entries, expected);
+    EXPECT_EQ(t.view->defaultCalendarPopUp()->accessibleName(), "Calendar for new events");
+    t.view->defaultCalendarPopUp()->onSelect("family");
+    EXPECT_EQ(t.sample.storedObject("calendars.defaultCalendar"), Value("family"));
+
+    Tab none(SampleMode::nocalendars);
+    EXPECT_FALSE(none.view->defaultCalendarPopUp()->isEnabled());
+    EXPECT_EQ(none.view->defaultCalendarPopUp()->currentText(), "No calendars");
+}
+
+TEST(CalendarsSettingsViewTest, PickersOfferStoredValuesOutsideTheirLists)
+{
+    Tab t(SampleMode::full, Value{{"composer.defaultDurationMinutes", 20}, {"composer.defaultAllDayAlertDays", 3}});
+    EXPECT_EQ(t.items(t.view->lengthPicker()),
+              (QStringList{"15 minutes", "20 minutes", "30 minutes", "45 minutes", "1 hour", "90 minutes", "2 hours"}));
+    EXPECT_EQ(t.view->lengthPicker()->currentText(), "20 minutes");
+    EXPECT_EQ(t.items(t.view->allDayAlertPicker()),
+              (QStringList{"None", "On the day (09:00)", "1 day before (09:00)", "2 days before (09:00)",
+                           "3 days before (09:00)", "1 week before (09:00)"}));
+    EXPECT_EQ(t.items(t.view->alertPicker()),
+              (QStringList{"None", "At time of event", "5 minutes before", "10 minutes before", "15 minutes before",
+                           "30 minutes before", "1 hour before"}));
+    EXPECT_EQ(t.view->alertPicker()->currentText(), "10 minutes before");
+    EXPECT_EQ(t.items(t.view->agendaPicker()),
+              (QStringList{"No agenda", "1 day", "3 days", "7 days", "14 days", "31 days"}));
+
+    t.choose(t.view->lengthPicker(), 6);
+    EXPECT_EQ(t.settings.storedObject("composer.defaultDurationMinutes"), Value(120));
+    EXPECT_EQ(t.view->lengthPicker()->count(), 6);
+    t.choose(t.view->agendaPicker(), 0);
+    EXPECT_EQ(t.settings.storedObject("calendars.agendaDays"), Value(0));
+}
+
+TEST(CalendarsSettingsViewTest, AgendaTogglesWriteTheirOwners)
+{
+    Tab t(SampleMode::full);
+    t.click(t.view->showLocationsBox());
+    EXPECT_EQ(t.settings.storedObject("calendars.showLocations"), Value(false));
+    t.click(t.view->showDeclinedBox());
+    EXPECT_EQ(t.sample.storedObject("calendars.showDeclined"), Value(true));
+    t.click(t.view->mergeDuplicatesBox());
+    EXPECT_EQ(t.sample.storedObject("calendars.mergeDuplicates"), Value(false));
+    t.click(t.view->hideFinishedBox());
+    EXPECT_EQ(t.settings.storedObject("calendars.hideFinished"), Value(true));
+    t.click(t.view->showEmptyDaysBox());
+    EXPECT_EQ(t.settings.storedObject("calendars.showEmptyDays"), Value(true));
+}
+
+TEST(CalendarsSettingsViewTest, ListHeights)
+{
+    const auto group = [](std::size_t n) {
+        CalendarInfo::Group g;
+        g.calendars.resize(n);
+        return g;
+    };
+    EXPECT_EQ(CalendarCheckList::listHeight({}, 200), 120);
+    EXPECT_EQ(CalendarCheckList::listHeight({group(3), group(2)}, 200), 168);
+    EXPECT_EQ(CalendarCheckList::listHeight({group(3), group(2), group(2)}, 200), 200);
+    EXPECT_EQ(CalendarCheckList::listHeight({group(3), group(2)}, 120), 120);
+    EXPECT_EQ(CalendarsSettingsView::choices({15, 30, 60}, 20), (std::vector<int>{15, 20, 30, 60}));
+    EXPECT_EQ(CalendarsSettingsView::choices({15, 30, 60}, 30), (std::vector<int>{15, 30, 60}));
+}
+
+} // namespace
+} // namespace vantrel

@@ -1,0 +1,237 @@
+#include "Vantrel/Settings/MenuBarSettingsView.h"
+
+#include "Platform/ManualExecutor.h"
+#include "Vantrel/MenuBar/MenuBarSettings.h"
+#include "Vantrel/Settings/InfoButton.h"
+#include "Vantrel/Settings/MenuBarPreviewStrip.h"
+#include "Vantrel/Settings/Model/MenuBarPreviewModel.h"
+#include "Vantrel/Settings/SegmentedControl.h"
+#include "Vantrel/Settings/SettingLabel.h"
+#include "Vantrel/Settings/SettingsMessage.h"
+#include "support/QtTestApplication.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace vantrel {
+namespace {
+
+using Value = SettingsStore::Value;
+
+// Thursday 15 January 2026, 09:00:30 UTC.
+const Instant origin{std::chrono::milliseconds(1768467630000)};
+
+struct Tab {
+    std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
+    ManualExecutor main{clock};
+    MemorySettingsStore store;
+    std::unique_ptr<MenuBarSettings> menuBar;
+    std::unique_ptr<MenuBarPreviewModel> preview;
+    std::unique_ptr<MenuBarSettingsView> view;
+
+    explicit Tab(Value stored = Value::object())
+    {
+        for (const auto& [key, value] : stored.items())
+            store.set(key, value);
+        menuBar = std::make_unique<MenuBarSettings>(store, main);
+        const auto zone = PlatformTimeZone::utc();
+        preview = std::make_unique<MenuBarPreviewModel>(
+            *menuBar, main, QApplication::font(), Qt::black,
+            MenuBarPreviewModel::Environment{[] { return origin; }, [] { return std::string("en_US"); },
+                                             [zone] { return PlatformCalendar::gregorian(zone); },
+                                             [zone] { return zone; }});
+        view = std::make_unique<MenuBarSettingsView>(*menuBar, *preview);
+        view->resize(500, 700);
+        view->show();
+    }
+
+    void click(QAbstractButton* button) { QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center()); }
+    void choose(QComboBox* combo, int index)
+    {
+        combo->setCurrentIndex(index);
+        emit combo->activated(index);
+    }
+    QStringList items(QComboBox* combo) const
+    {
+        QStringList result;
+        for (int i = 0; i < combo->count(); ++i)
+            result << combo->itemText(i);
+        return result;
+    }
+};
+
+TEST(MenuBarSettingsViewTest, BuildsWithTheStoredValues)
+{
+    Tab t(Value{{"menubar.icon.style", "outlined"}, {"menubar.clock.pattern", "HH:mm"}});
+    EXPECT_EQ(t.view->styleControl()->selectedIndex(), 1);
+    EXPECT_EQ(t.view->styleControl()->button(2)->accessibleName(), "Calendar glyph");
+    EXPECT_FALSE(t.view->styleControl()->button(0)->icon().isNull());
+    EXPECT_EQ(t.view->patternField()->text(), "HH:mm");
+    EXPECT_TRUE(t.view->problemMessage()->isHidden());
+    EXPECT_EQ(t.view->previewStrip()->shownTitle(), "09:00");
+}
+
+TEST(MenuBarSettingsViewTest, ThePreviewChangesWhenAMenuBarSettingChanges)
+{
+    Tab t;
+    EXPECT_TRUE(t.view->previewStrip()->shownTitle().isEmpty());
+    EXPECT_FALSE(t.view->previewStrip()->shownImage().isNull());
+    const QImage filled = t.view->previewStrip()->shownImage();
+
+    t.click(t.view->nextEnabledBox());
+    EXPECT_EQ(t.store.storedObject("menubar.next.enabled"), Value(true));
+    EXPECT_TRUE(t.view->previewStrip()->shownTitle().contains("Standup"));
+
+    t.click(t.view->styleControl()->button(1));
+    EXPECT_EQ(t.store.storedObject("menubar.icon.style"), Value("outlined"));
+    EXPECT_NE(t.view->previewStrip()->shownImage(), filled);
+
+    QTest::keyClicks(t.view->patternField(), "HH:mm");
+    EXPECT_EQ(t.store.storedObject("menubar.clock.pattern"), Value("HH:mm"));
+    EXPECT_TRUE(t.view->previewStrip()->shownTitle().startsWith("09:00"));
+    EXPECT_TRUE(t.view->previewStrip()->accessibleName().startsWith("Preview: Vantrel"));
+}
+
+TEST(MenuBarSettingsViewTest, TheGlyphStyleDisablesTheDateParts)
+{
+    Tab t(Value{{"menubar.icon.showMonth", true}});
+    EXPECT_TRUE(t.view->showMonthBox()->isEnabled());
+    t.click(t.view->styleControl()->button(2));
+    EXPECT_FALSE(t.view->showMonthBox()->isEnabled());
+    EXPECT_FALSE(t.view->showWeekdayBox()->isEnabled());
+    EXPECT_TRUE(t.view->showMonthBox()->isChecked());
+}
+
+TEST(MenuBarSettingsViewTest, TheIconCanBeHiddenOnlyWhileTextIsShown)
+{
+    Tab t(Value{{"menubar.icon.hidden", true}});
+    EXPECT_TRUE(t.view->showIconBox()->isChecked());
+    EXPECT_FALSE(t.view->showIconBox()->isEnabled());
+    EXPECT_FALSE(t.view->textPositionPicker()->isEnabled());
+
+    QTest::keyClicks(t.view->patternField(), "HH:mm");
+    EXPECT_TRUE(t.view->showIconBox()->isEnabled());
+    EXPECT_FALSE(t.view->showIconBox()->isChecked());
+    EXPECT_TRUE(t.view->textPositionPicker()->isEnabled());
+    t.click(t.view->showIconBox());
+    EXPECT_EQ(t.store.storedObject("menubar.icon.hidden"), Value(false));
+    t.click(t.view->showIconBox());
+    EXPECT_EQ(t.store.storedObject("menubar.icon.hidden"), Value(true));
+    EXPECT_TRUE(t.view->previewStrip()->shownImage().isNull());
+}
+
+TEST(MenuBarSettingsViewTest, PatternProblemsShowTheirMessage)
+{
+    const struct {
+        const char* pattern;
+        const char* message;
+    } rows[] = {
+        {"HH:mm t", "\u201Ct\u201D is not a date token. Put plain words in single quotes, like 'at'."},
+        {"'at HH", "A single quote is not closed. Put plain words between two single quotes, like 'at'."},
+        {"'at'", "No date or time letters yet. Add a token such as HH:mm or E d MMM."},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.pattern);
+        Tab t;
+        QTest::keyClicks(t.view->patternField(), row.pattern);
+        EXPECT_EQ(t.store.storedObject("menubar.clock.pattern"), Value(row.pattern));
+        EXPECT_FALSE(t.view->problemMessage()->isHidden());
+        EXPECT_EQ(t.view->problemMessage()->text().toStdString(), row.message);
+        EXPECT_EQ(t.view->problemMessage()->tone(), SettingsMessage::Tone::error);
+    }
+}
+
+TEST(MenuBarSettingsViewTest, PresetsAreTitledForNowAndStoreTheirPattern)
+{
+    Tab t(Value{{"menubar.clock.pattern", "HH:mm"}});
+    auto actions = t.view->presetsButton()->menu()->actions();
+    ASSERT_EQ(actions.size(), 8);
+    EXPECT_EQ(actions[0]->text(), "None");
+    EXPECT_TRUE(actions[1]->isSeparator());
+    EXPECT_EQ(actions[2]->text(), "Thu 15");
+    EXPECT_EQ(actions[7]->text(), "15 Jan 09:00:30");
+    actions[7]->trigger();
+    EXPECT_EQ(t.store.storedObject("menubar.clock.pattern"), Value("d MMM HH:mm:ss"));
+    EXPECT_EQ(t.view->patternField()->text(), "d MMM HH:mm:ss");
+    actions = t.view->presetsButton()->menu()->actions();
+    actions[0]->trigger();
+    EXPECT_EQ(t.store.storedObject("menubar.clock.pattern"), Value(""));
+    EXPECT_TRUE(t.view->problemMessage()->isHidden());
+}
+
+TEST(MenuBarSettingsViewTest, SecondClockOffersTheListedZones)
+{
+    Tab none;
+    EXPECT_FALSE(none.view->secondClockPicker()->isEnabled());
+    EXPECT_EQ(none.view->secondClockPicker()->currentText(), "None");
+    EXPECT_TRUE(none.view->secondClockLabel()->infoButton()->text().endsWith("Add time zones in Appearance first."));
+
+    Tab t(Value{{"appearance.timeZones", Value::array({{{"identifier", "America/Los_Angeles"}},
+                                                       {{"identifier", "Asia/Tokyo"}, {"label", "Office"}},
+                                                       {{"identifier", "Nowhere/Atlantis"}}})},
+                {"menubar.secondClock", "Asia/Tokyo"}});
+    EXPECT_TRUE(t.view->secondClockPicker()->isEnabled());
+    EXPECT_EQ(t.items(t.view->secondClockPicker()), (QStringList{"None", "Los Angeles", "Office"}));
+    EXPECT_EQ(t.view->secondClockPicker()->currentText(), "Office");
+    EXPECT_FALSE(t.view->secondClockLabel()->infoButton()->text().contains("Appearance"));
+    t.choose(t.view->secondClockPicker(), 0);
+    EXPECT_EQ(t.store.storedObject("menubar.secondClock"), Value("none"));
+    t.choose(t.view->secondClockPicker(), 1);
+    EXPECT_EQ(t.store.storedObject("menubar.secondClock"), Value("America/Los_Angeles"));
+}
+
+TEST(MenuBarSettingsViewTest, AStoredTextPositionOutsideTheChoicesIsListedInItsPlace)
+{
+    Tab t(Value{{"menubar.text.baselineOffset", 0.5}, {"menubar.clock.pattern", "HH:mm"}});
+    EXPECT_EQ(t.items(t.view->textPositionPicker()),
+              (QStringList{"Up 2 points", "Up 1 point", "Up 0.5 points", "Normal", "Down 1 point", "Down 2 points"}));
+    EXPECT_EQ(t.view->textPositionPicker()->currentText(), "Up 0.5 points");
+    t.choose(t.view->textPositionPicker(), 5);
+    EXPECT_EQ(t.store.storedObject("menubar.text.baselineOffset"), Value(-2.0));
+    EXPECT_EQ(t.view->textPositionPicker()->count(), 5);
+    EXPECT_EQ(t.view->textPositionPicker()->currentText(), "Down 2 points");
+}
+
+TEST(MenuBarSettingsViewTest, NextEventOptionsFollowTheSwitch)
+{
+    Tab t;
+    EXPECT_FALSE(t.view->nextWindowPicker()->isEnabled());
+    EXPECT_FALSE(t.view->nextWidthPicker()->isEnabled());
+    EXPECT_FALSE(t.view->meetingsOnlyBox()->isEnabled());
+    EXPECT_TRUE(t.view->videoGlyphBox()->isEnabled());
+    EXPECT_EQ(t.items(t.view->nextWindowPicker()), (QStringList{"1 hour ahead", "2 hours ahead", "3 hours ahead",
+                                                                "6 hours ahead", "12 hours ahead", "Rest of the day"}));
+    t.click(t.view->nextEnabledBox());
+    EXPECT_TRUE(t.view->nextWindowPicker()->isEnabled());
+    t.choose(t.view->nextWindowPicker(), 5);
+    EXPECT_EQ(t.store.storedObject("menubar.next.window"), Value("today"));
+    t.choose(t.view->nextWidthPicker(), 2);
+    EXPECT_EQ(t.store.storedObject("menubar.next.width"), Value("wide"));
+    t.click(t.view->meetingsOnlyBox());
+    EXPECT_EQ(t.store.storedObject("menubar.next.meetingsOnly"), Value(true));
+    t.click(t.view->videoGlyphBox());
+    EXPECT_EQ(t.store.storedObject("menubar.next.videoGlyph"), Value(false));
+}
+
+TEST(MenuBarSettingsViewTest, LabelTables)
+{
+    const std::pair<double, const char*> baselines[] = {
+        {0, "Normal"},        {1, "Up 1 point"},         {2, "Up 2 points"},
+        {-1, "Down 1 point"}, {-0.5, "Down 0.5 points"}, {1.25, "Up 1.25 points"}};
+    for (const auto& [value, text] : baselines)
+        EXPECT_EQ(MenuBarSettingsView::baselineLabel(value), text) << value;
+    EXPECT_EQ(MenuBarSettingsView::choices({2, 1, 0, -1, -2}, 1), (std::vector<double>{2, 1, 0, -1, -2}));
+    EXPECT_EQ(MenuBarSettingsView::choices({2, 1, 0, -1, -2}, -1.5), (std::vector<double>{2, 1, 0, -1, -1.5, -2}));
+    EXPECT_EQ(MenuBarSettingsView::windowLabel(MenuBarTitlePlan::NextEventWindow::twelveHours), "12 hours ahead");
+    EXPECT_FALSE(MenuBarSettingsView::problemText(ClockPatternAnalyzer::Problem::empty()));
+}
+
+} // namespace
+} // namespace vantrel

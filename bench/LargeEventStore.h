@@ -54,7 +54,8 @@ inline std::shared_ptr<InMemoryEventStore> makeLargeEventStore()
             record.start = day.startOfDay(calendar);
             record.end = day.addingDays(1).startOfDay(calendar);
         } else {
-            record.start = day.date(calendar, std::nullopt, 7 + random() % 12, (random() % 4) * 15);
+            record.start = day.date(calendar, std::nullopt, static_cast<std::int64_t>(7 + random() % 12),
+                                    static_cast<std::int64_t>((random() % 4) * 15));
             record.end = addingSeconds(record.start, static_cast<std::int64_t>(1800 * (1 + random() % 4)));
         }
         if (random() % 5 == 0) {

@@ -45,10 +45,11 @@ std::vector<DayItem> makeItems()
         i.calendarTitle = i.calendarIdentifier;
         const DayDate day = DayDate::containing(kNow, calendar()).addingDays(static_cast<int>(random() % 7) - 3);
         i.day = day;
-        i.start = *calendar().instant(day.year(), day.month(), day.day(), 7 + random() % 12, (random() % 4) * 15);
+        i.start = *calendar().instant(day.year(), day.month(), day.day(), static_cast<std::int64_t>(7 + random() % 12),
+                                      static_cast<std::int64_t>((random() % 4) * 15));
         i.end = addingSeconds(i.start, static_cast<std::int64_t>(900 * (1 + random() % 8)));
         i.startsToday = i.endsToday = true;
-        const unsigned kind = random() % 20;
+        const auto kind = random() % 20;
         i.isAllDay = kind == 0;
         i.isReminder = kind == 1;
         i.isCompleted = kind == 2;

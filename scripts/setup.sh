@@ -31,21 +31,22 @@ vantrel_install_packages() {
 }
 
 # The build tree scripts/run and scripts/test share (tests on), so running
-# after testing builds nothing new.
+# after testing builds nothing new. Warnings are errors: the tree builds clean.
 VANTREL_SHARED_BUILD_DIR="${VANTREL_BUILD_DIR:-$VANTREL_ROOT/build/main}"
-VANTREL_SHARED_BUILD_OPTIONS=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTREL_BUILD_TESTS=ON)
+VANTREL_SHARED_BUILD_OPTIONS=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTREL_BUILD_TESTS=ON -DVANTREL_WERROR=ON)
 
 # vantrel_build <build-dir> [cmake options...] [-- targets...]
-# Configures the folder when it has not been configured yet (afterwards the
-# build itself re-runs CMake when a CMakeLists.txt changes), then builds the
-# targets, or everything when none are named.
+# Configures the folder when it has not been configured yet, or when options
+# are given (so a folder configured before an option was added picks it up;
+# the build itself re-runs CMake when a CMakeLists.txt changes), then builds
+# the targets, or everything when none are named.
 vantrel_build() {
   local dir="$1"; shift
   local options=() targets=()
   while [ $# -gt 0 ] && [ "$1" != "--" ]; do options+=("$1"); shift; done
   [ "${1:-}" = "--" ] && shift
   targets=("$@")
-  if [ ! -f "$dir/CMakeCache.txt" ] || [ ! -f "$dir/build.ninja" ]; then
+  if [ ! -f "$dir/CMakeCache.txt" ] || [ ! -f "$dir/build.ninja" ] || [ ${#options[@]} -gt 0 ]; then
     cmake -S "$VANTREL_ROOT" -B "$dir" -G Ninja "${options[@]}" >/dev/null
   fi
   if [ ${#targets[@]} -gt 0 ]; then

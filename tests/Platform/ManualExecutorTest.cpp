@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cmath>
 #include <limits>
+#include <numeric>
 #include <string>
 #include <thread>
 #include <vector>
@@ -179,9 +180,9 @@ TEST(ManualExecutorTest, PostsFromOtherThreadsArriveInOrder)
     });
     producer.join();
     executor.runUntilIdle();
-    ASSERT_EQ(seen.size(), 100u);
-    for (int i = 0; i < 100; ++i)
-        EXPECT_EQ(seen[i], i);
+    std::vector<int> expected(100);
+    std::iota(expected.begin(), expected.end(), 0);
+    EXPECT_EQ(seen, expected);
 }
 
 TEST(ManualExecutorTest, EmptyTasksAreIgnored)

@@ -7,6 +7,7 @@
 #include <future>
 #include <memory>
 #include <mutex>
+#include <numeric>
 #include <thread>
 #include <vector>
 
@@ -27,9 +28,9 @@ TEST(SerialExecutorTest, RunsTasksInPostingOrderOnItsOwnThread)
             current = executor.isCurrent();
         });
     executor.sync();
-    ASSERT_EQ(seen.size(), 50u);
-    for (int i = 0; i < 50; ++i)
-        EXPECT_EQ(seen[i], i);
+    std::vector<int> expected(50);
+    std::iota(expected.begin(), expected.end(), 0);
+    EXPECT_EQ(seen, expected);
     EXPECT_NE(taskThread, std::this_thread::get_id());
     EXPECT_TRUE(current);
     EXPECT_FALSE(executor.isCurrent());
@@ -107,11 +108,11 @@ TEST(SerialExecutorTest, DestroyingFromItsOwnTaskDoesNotDeadlock)
 TEST(SerialExecutorTest, ConcurrentPostersKeepTheirOwnOrder)
 {
     SerialExecutor executor;
-    constexpr int threads = 4;
+    constexpr std::size_t threads = 4;
     constexpr int perThread = 500;
     std::vector<std::vector<int>> seen(threads);
     std::vector<std::thread> posters;
-    for (int t = 0; t < threads; ++t)
+    for (std::size_t t = 0; t < threads; ++t)
         posters.emplace_back([&, t] {
             for (int i = 0; i < perThread; ++i)
                 executor.post([&seen, t, i] { seen[t].push_back(i); });
@@ -119,11 +120,10 @@ TEST(SerialExecutorTest, ConcurrentPostersKeepTheirOwnOrder)
     for (auto& poster : posters)
         poster.join();
     executor.sync();
-    for (int t = 0; t < threads; ++t) {
-        ASSERT_EQ(seen[t].size(), static_cast<std::size_t>(perThread));
-        for (int i = 0; i < perThread; ++i)
-            EXPECT_EQ(seen[t][i], i);
-    }
+    std::vector<int> expected(perThread);
+    std::iota(expected.begin(), expected.end(), 0);
+    for (const auto& own : seen)
+        EXPECT_EQ(own, expected);
 }
 
 TEST(SerialExecutorTest, SyncFromItsOwnThreadReturns)

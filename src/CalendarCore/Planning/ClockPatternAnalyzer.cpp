@@ -47,8 +47,8 @@ template <typename Visit>
 void forEachCluster(std::string_view pattern, Visit visit)
 {
     bool ascii = true;
-    for (unsigned char c : pattern) {
-        if (c >= 0x80) {
+    for (const char c : pattern) {
+        if (static_cast<unsigned char>(c) >= 0x80) {
             ascii = false;
             break;
         }

@@ -138,7 +138,7 @@ public:
             insertSigned(monthDaysFromStart_, monthDaysFromEnd_, d);
         hasWeekdays_ = !rule.daysOfTheWeek.empty();
         for (const auto& o : rule.daysOfTheWeek) {
-            const int w = rawValue(o.weekday);
+            const auto w = static_cast<std::size_t>(rawValue(o.weekday));
             anyOrdinal_ |= 1u << w;
             if (o.ordinal == 0)
                 everyOrdinal_ |= 1u << w;
@@ -304,8 +304,9 @@ private:
             if (!ordinalsIgnored_ && (everyOrdinal_ & w) == 0) {
                 const std::int64_t l = ordinalsInYear_ ? x.dayOfYear : x.dayOfMonth;
                 const std::int64_t k = ordinalsInYear_ ? x.daysInYear : x.daysInMonth;
-                if (!ordinalsFromStart_[x.weekday].contains((l - 1) / 7 + 1) &&
-                    !ordinalsFromEnd_[x.weekday].contains((k - l) / 7 + 1)) {
+                const auto slot = static_cast<std::size_t>(x.weekday);
+                if (!ordinalsFromStart_[slot].contains((l - 1) / 7 + 1) &&
+                    !ordinalsFromEnd_[slot].contains((k - l) / 7 + 1)) {
                     return false;
                 }
             }

@@ -55,28 +55,29 @@ std::int64_t WeekNumbering::weekCount(std::int64_t year, Weekday firstWeekday) n
     return weekOneStart(year, firstWeekday).daysTo(weekOneStart(year + 1, firstWeekday)) / 7;
 }
 
-WeekNumbering::Week WeekNumbering::calendarWeek(DayDate day, const PlatformCalendar& calendar)
+WeekNumbering::Week WeekNumbering::calendarWeek(DayDate day, const PlatformCalendar& platformCalendar)
 {
-    const auto parts = calendar.components(day.noon(calendar));
+    const auto parts = platformCalendar.components(day.noon(platformCalendar));
     if (!parts)
         return Week{day.year(), 1};
     return Week{parts->yearForWeekOfYear, parts->weekOfYear};
 }
 
-WeekNumbering::Week WeekNumbering::week(DayDate day, const PlatformCalendar& calendar) const
+WeekNumbering::Week WeekNumbering::week(DayDate day, const PlatformCalendar& platformCalendar) const
 {
-    return kind_ == Kind::calendar ? calendarWeek(day, calendar) : isoWeek(day);
+    return kind_ == Kind::calendar ? calendarWeek(day, platformCalendar) : isoWeek(day);
 }
 
-std::int64_t WeekNumbering::weekNumber(DayDate rowStart, Weekday firstWeekday, const PlatformCalendar& calendar) const
+std::int64_t WeekNumbering::weekNumber(DayDate rowStart, Weekday firstWeekday,
+                                       const PlatformCalendar& platformCalendar) const
 {
     if (kind_ == Kind::iso8601) {
         const std::int64_t toThursday = weekdayColumn(Weekday::thursday, firstWeekday);
         return isoWeek(rowStart.addingDays(toThursday)).week;
     }
-    if (calendar.firstWeekday() == rawValue(firstWeekday))
-        return calendarWeek(rowStart, calendar).week;
-    return calendarWeek(rowStart.addingDays(3), calendar).week;
+    if (platformCalendar.firstWeekday() == rawValue(firstWeekday))
+        return calendarWeek(rowStart, platformCalendar).week;
+    return calendarWeek(rowStart.addingDays(3), platformCalendar).week;
 }
 
 void to_json(nlohmann::json& j, const WeekNumbering& numbering)

@@ -45,13 +45,13 @@ public:
     static Week isoWeek(DayDate day) noexcept { return week(day, Weekday::monday); }
     static std::int64_t isoWeekCount(std::int64_t year) noexcept { return weekCount(year, Weekday::monday); }
     // The calendar's week of year and year for week of year of the day's noon.
-    static Week calendarWeek(DayDate day, const PlatformCalendar& calendar);
+    static Week calendarWeek(DayDate day, const PlatformCalendar& platformCalendar);
 
-    // The week of the day under this scheme (`calendar` is unused for iso8601).
-    Week week(DayDate day, const PlatformCalendar& calendar) const;
+    // The week of the day under this scheme (`platformCalendar` is unused for iso8601).
+    Week week(DayDate day, const PlatformCalendar& platformCalendar) const;
     // The number shown for a grid row that begins on `rowStart` in a grid whose
     // weeks begin on `firstWeekday`.
-    std::int64_t weekNumber(DayDate rowStart, Weekday firstWeekday, const PlatformCalendar& calendar) const;
+    std::int64_t weekNumber(DayDate rowStart, Weekday firstWeekday, const PlatformCalendar& platformCalendar) const;
 
     friend constexpr bool operator==(const WeekNumbering&, const WeekNumbering&) = default;
 

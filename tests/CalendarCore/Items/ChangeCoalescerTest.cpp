@@ -150,7 +150,7 @@ const Timeline timelines[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Timelines, CoalescerTimeline, ::testing::ValuesIn(timelines),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST(ChangeCoalescer, StateAfterTransitions)
 {

@@ -208,7 +208,7 @@ const SanitizeCase sanitizeCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Hostile, NotesHTMLSanitizeTest, ::testing::ValuesIn(sanitizeCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 } // namespace
 } // namespace vantrel

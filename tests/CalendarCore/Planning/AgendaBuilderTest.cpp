@@ -478,8 +478,9 @@ TEST(AgendaBuilderTest, RandomDaysKeepTheInvariants)
         for (int k = 0; k < count; ++k) {
             const DayDate day = kToday.addingDays(static_cast<int>(random() % 9) - 4);
             const double hour = static_cast<double>(random() % 24);
-            DayItem item = chance(3) ? reminder("R" + std::to_string(k), day, hour)
-                                     : event("E" + std::to_string(k), day, hour, hour + 1 + random() % 3);
+            DayItem item =
+                chance(3) ? reminder("R" + std::to_string(k), day, hour)
+                          : event("E" + std::to_string(k), day, hour, hour + 1 + static_cast<double>(random() % 3));
             item.isAllDay = chance(5);
             item.isCompleted = item.isReminder && chance(3);
             if (chance(6))

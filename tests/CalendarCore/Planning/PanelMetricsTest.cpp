@@ -106,15 +106,15 @@ TEST(PanelMetricsTest, StripHeightGrowsByRowsOfFour)
     const struct {
         std::int64_t zones;
         double height;
-    } cases[] = {
-        {-3, 84},
-        {0, 84},
-        {1, 84},
-        {4, 84},
-        {5, 144},
-        {8, 144},
-        {9, 204},
-        {std::numeric_limits<std::int64_t>::max(), 84 + 60.0 * (std::numeric_limits<std::int64_t>::max() / 4)}};
+    } cases[] = {{-3, 84},
+                 {0, 84},
+                 {1, 84},
+                 {4, 84},
+                 {5, 144},
+                 {8, 144},
+                 {9, 204},
+                 {std::numeric_limits<std::int64_t>::max(),
+                  84 + 60.0 * static_cast<double>(std::numeric_limits<std::int64_t>::max() / 4)}};
     for (const auto& c : cases)
         EXPECT_EQ(PanelMetrics::medium.stripHeight(c.zones), c.height) << c.zones;
 }

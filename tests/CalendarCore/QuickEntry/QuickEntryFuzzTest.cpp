@@ -149,13 +149,13 @@ std::string randomCodePoint(std::mt19937_64& rng)
         cp = interesting[rng() % interesting.size()];
         break;
     case 1:
-        cp = 0x20 + rng() % 0x5F;
+        cp = static_cast<std::uint32_t>(0x20 + rng() % 0x5F);
         break;
     case 2:
-        cp = rng() % 0x800;
+        cp = static_cast<std::uint32_t>(rng() % 0x800);
         break;
     default:
-        cp = rng() % 0x110000;
+        cp = static_cast<std::uint32_t>(rng() % 0x110000);
         break;
     }
     if (cp >= 0xD800 && cp <= 0xDFFF)

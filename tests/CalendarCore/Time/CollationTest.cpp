@@ -73,7 +73,7 @@ TEST(Collation, ComparesOnManyThreads)
 {
     std::vector<std::thread> threads;
     std::vector<int> failures(4, 0);
-    for (int t = 0; t < 4; ++t) {
+    for (std::size_t t = 0; t < 4; ++t) {
         threads.emplace_back([t, &failures] {
             for (int i = 0; i < 2000; ++i) {
                 if (sign(Collation::standard("Calendar " + std::to_string(i), "Calendar " + std::to_string(i + 1),

@@ -3,6 +3,7 @@
 #include "EventService/Service/EventServiceError.h"
 #include "Platform/Log.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace vantrel::eds {
@@ -390,6 +391,51 @@ const std::vector<NativeComponent>& Clients::detachedOf(Client& client, const st
         g_slist_free_full(components, g_object_unref);
     }
     return client.detached.emplace(uid, std::move(list)).first->second;
+}
+
+void Clients::readDetached(Client& client, const std::vector<std::string>& uids,
+                           std::map<std::string, NativeComponent>* masters)
+{
+    // A query names a bounded number of UIDs, so no query grows without end.
+    constexpr std::size_t uidsPerQuery = 200;
+    std::vector<std::string> wanted;
+    for (const auto& uid : uids)
+        if (!client.detached.contains(uid) && std::find(wanted.begin(), wanted.end(), uid) == wanted.end())
+            wanted.push_back(uid);
+    for (std::size_t first = 0; first < wanted.size(); first += uidsPerQuery) {
+        const std::size_t last = std::min(wanted.size(), first + uidsPerQuery);
+        GString* query = g_string_new("(or");
+        for (std::size_t i = first; i < last; ++i) {
+            g_string_append(query, " (uid? ");
+            e_sexp_encode_string(query, wanted[i].c_str());
+            g_string_append_c(query, ')');
+        }
+        g_string_append_c(query, ')');
+        GSList* components = nullptr;
+        const bool read = watchdog_.guard(limits_.read, [&](GCancellable* cancellable) {
+            return e_cal_client_get_object_list_sync(client.client, query->str, &components, cancellable, nullptr);
+        });
+        g_string_free(query, TRUE);
+        if (!read)
+            continue;
+        std::map<std::string, std::vector<NativeComponent>> found;
+        for (std::size_t i = first; i < last; ++i)
+            found[wanted[i]];
+        for (GSList* item = components; item != nullptr; item = item->next) {
+            icalcomponent* component = nativeOf(static_cast<ICalComponent*>(item->data));
+            const char* uid = icalcomponent_get_uid(component);
+            auto entry = uid != nullptr ? found.find(uid) : found.end();
+            if (entry == found.end())
+                continue;
+            if (recurrenceIdOf(component))
+                entry->second.push_back(cloneNative(component));
+            else if (masters != nullptr && masters->contains(uid))
+                (*masters)[uid] = cloneNative(component);
+        }
+        g_slist_free_full(components, g_object_unref);
+        for (auto& [uid, list] : found)
+            client.detached.emplace(uid, std::move(list));
+    }
 }
 
 } // namespace vantrel::eds

@@ -108,6 +108,12 @@ public:
     StoredRead storedComponent(Client& client, const std::string& uid);
     // The detached occurrences of a UID (read once until it changes).
     const std::vector<NativeComponent>& detachedOf(Client& client, const std::string& uid);
+    // Reads the detached occurrences of the UIDs not read yet in a few
+    // queries (rather than one round trip per UID). The masters those
+    // queries return for the UIDs in `masters` are kept there. UIDs whose
+    // read failed are left to detachedOf.
+    void readDetached(Client& client, const std::vector<std::string>& uids,
+                      std::map<std::string, NativeComponent>* masters = nullptr);
 
 private:
     void close(Client& client);

@@ -1,6 +1,7 @@
 #include "EventService/Eds/EdsReads.h"
 
 #include <iterator>
+#include <map>
 #include <set>
 
 namespace vantrel::eds {
@@ -134,6 +135,7 @@ void Reads::eventsOf(Client& client, GSList* components, const ReadContext& cont
                      std::vector<EventRecord>& out)
 {
     std::set<std::string> series;
+    std::vector<icalcomponent*> masters;
     std::vector<icalcomponent*> loose;
     for (GSList* item = components; item != nullptr; item = item->next) {
         icalcomponent* component = nativeOf(static_cast<ICalComponent*>(item->data));
@@ -151,15 +153,29 @@ void Reads::eventsOf(Client& client, GSList* components, const ReadContext& cont
         }
         if (const char* uid = icalcomponent_get_uid(component))
             series.insert(uid);
-        seriesOccurrences(client, component, context, from, to, out);
+        masters.push_back(component);
     }
+    // The detached occurrences of every series, and the masters of detached
+    // occurrences whose series lies outside the range, read together.
+    std::vector<std::string> uids(series.begin(), series.end());
+    std::map<std::string, NativeComponent> outsideMasters;
+    for (icalcomponent* component : loose)
+        if (const char* uid = icalcomponent_get_uid(component); uid != nullptr && !series.contains(uid)) {
+            uids.emplace_back(uid);
+            outsideMasters[uid];
+        }
+    clients_.readDetached(client, uids, &outsideMasters);
+    for (icalcomponent* component : masters)
+        seriesOccurrences(client, component, context, from, to, out);
     // Detached occurrences whose series lies outside the range.
     for (icalcomponent* component : loose) {
         const char* uid = icalcomponent_get_uid(component);
         if (uid == nullptr || series.contains(uid))
             continue;
         series.insert(uid);
-        auto master = clients_.storedComponent(client, uid).component;
+        auto& known = outsideMasters[uid];
+        auto master =
+            known ? std::optional<NativeComponent>(std::move(known)) : clients_.storedComponent(client, uid).component;
         const auto rule = master ? readEvent(master->get(), context).recurrenceRule : std::nullopt;
         for (const auto& detached : clients_.detachedOf(client, uid)) {
             EventRecord record = detachedRecord(detached.get(), rule, context);

@@ -44,7 +44,7 @@ holder=
 services() {
     local pid
     for pid in $(pgrep -f '^/usr/libexec/evolution-' || true); do
-        tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qxF "DBUS_SESSION_BUS_ADDRESS=$DBUS_SESSION_BUS_ADDRESS" &&
+        { tr '\0' '\n' <"/proc/$pid/environ"; } 2>/dev/null | grep -qxF "DBUS_SESSION_BUS_ADDRESS=$DBUS_SESSION_BUS_ADDRESS" &&
             printf '%s ' "$pid"
     done
     return 0

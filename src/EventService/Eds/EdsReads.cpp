@@ -45,7 +45,9 @@ Reads::Reads(Clients& clients, Connection& connection, LastReads& last, std::fun
 std::vector<CalendarInfo> Reads::calendarInfos(bool taskList)
 {
     std::vector<CalendarInfo> result;
-    for (auto& source : clients_.enabledSources(taskList)) {
+    const auto sources = clients_.enabledSources(taskList);
+    const auto unopened = clients_.openMany(sources, taskList);
+    for (const auto& source : sources) {
         ESource* raw = source.get();
         CalendarInfo info;
         info.id = e_source_get_uid(raw);
@@ -63,7 +65,7 @@ std::vector<CalendarInfo> Reads::calendarInfos(bool taskList)
                 if (const char* accountName = e_source_get_display_name(account.get()))
                     info.sourceTitle = accountName;
         }
-        Client* client = clients_.clientFor(raw, taskList);
+        Client* client = unopened.contains(info.id) ? nullptr : clients_.clientFor(raw, taskList);
         info.allowsModifications = client != nullptr && !clients_.isReadOnly(*client);
         info.isReminderList = taskList;
         result.push_back(std::move(info));
@@ -198,12 +200,17 @@ std::vector<EventRecord> Reads::events(Instant from, Instant to,
     } else {
         sources = clients_.enabledSources(false);
     }
+    const auto unopened = clients_.openMany(sources, false);
     const std::string query =
         "(occur-in-time-range? (make-time \"" + isoTime(from) + "\") (make-time \"" + isoTime(to) + "\"))";
     bool allRead = true;
     for (auto& source : sources) {
         GSList* components = nullptr;
-        Client* client = clients_.query(source.get(), false, query.c_str(), &components);
+        Client* client = nullptr;
+        if (unopened.contains(e_source_get_uid(source.get())))
+            connection_.scheduleRetry();
+        else
+            client = clients_.query(source.get(), false, query.c_str(), &components);
         if (client == nullptr) {
             allRead = false;
             // Unreadable for now: its last items stay shown.

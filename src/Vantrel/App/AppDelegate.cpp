@@ -321,6 +321,7 @@ void AppDelegate::buildPanel()
     composer_ = std::make_unique<ComposerWindowController>(composerStore_, PlatformCalendar::current(), defaults,
                                                            makeComposerHost(), settings_, main_);
     composer_->beep = PanelActions::beep;
+    composer_->snapshots = &snapshots_;
     composer_->openAccessSettings = [this, alive] {
         if (const auto live = alive.lock(); live && *live)
             calendarAccess_->request();
@@ -358,7 +359,7 @@ void AppDelegate::wirePanelActions()
             return;
         if (item.isReminder) {
             PanelActions::beep();
-            toast_.show("Reminders can be edited in Reminders", "checklist", std::nullopt);
+            toast_.show("Reminders can be edited in your tasks app", "checklist", std::nullopt);
             return;
         }
         composer_->openEdit(item.id(), panel_->panel().screen());
@@ -561,15 +562,16 @@ void AppDelegate::buildStatusItem()
                                            .clocks = BoundaryTicker::Clocks::system(),
                                            .environment = StatusItemController::Environment::system(isDebugRun()),
                                            .titleFont = QApplication::font(),
-                                           .ink = DesktopColorScheme::ink(colorScheme_->scheme())});
+                                           .ink = DesktopColorScheme::ink(colorScheme_->scheme()),
+                                           .snapshots = &snapshots_});
     StatusItemController* item = statusItem_.get();
     nextEventRelay_ = std::make_unique<NextEventChangeRelay>(*eventModel_, main_, [item] { item->refreshItems(); });
     QObject::connect(colorScheme_.get(), &DesktopColorScheme::changed, colorScheme_.get(),
                      [item](DesktopColorScheme::Scheme scheme) { item->setInk(DesktopColorScheme::ink(scheme)); });
 
-    statusItem_->onLeftClick = [this, alive] {
+    statusItem_->onLeftClick = [this, alive](std::optional<QRect> anchor) {
         if (const auto live = alive.lock(); live && *live)
-            togglePanel();
+            togglePanel(anchor);
     };
     statusItem_->onSettings = [] { Log::debug([] { return "settings: no settings window in this build"; }); };
     statusItem_->onCheckForUpdates = [this, alive] {
@@ -590,14 +592,14 @@ void AppDelegate::buildShortcut()
     shortcut_->start();
 }
 
-void AppDelegate::togglePanel()
+void AppDelegate::togglePanel(std::optional<QRect> anchor)
 {
     if (!panel_ || !statusItem_)
         return;
     if (panel_->isShown())
         panel_->hide();
     else
-        panel_->show();
+        panel_->show(anchor);
 }
 
 // Scripted typing of a debug run (VANTREL_TYPE), replayed when the panel

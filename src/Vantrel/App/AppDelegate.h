@@ -50,6 +50,7 @@
 #include "Vantrel/Composer/ComposerWindowController.h"
 
 #include <QPointer>
+#include <QRect>
 
 #include <memory>
 #include <optional>
@@ -126,8 +127,9 @@ public:
     // The panel and the menu-bar item (none before launch).
     PanelController* panel() const { return panel_.get(); }
     StatusItemController* statusItem() const { return statusItem_.get(); }
-    // Shows the panel when it is hidden, hides it otherwise.
-    void togglePanel();
+    // Shows the panel when it is hidden (under the anchor, the tray item's
+    // place, when given), hides it otherwise.
+    void togglePanel(std::optional<QRect> anchor = std::nullopt);
 
 private:
     // Launch steps whose controllers live in their own folders.

@@ -254,7 +254,7 @@ TEST_F(WelcomeControllerTest, RendersForReview)
              {std::pair{"Event saved", "checkmark.circle.fill"},
               std::pair{"Could not delete \"Team sync\": the calendar is read-only", "exclamationmark.circle.fill"},
               std::pair{"Vantrel 1.2 is available", "arrow.down.circle.fill"},
-              std::pair{"Reminders can be edited in Reminders", "checklist"}}) {
+              std::pair{"Reminders can be edited in your tasks app", "checklist"}}) {
             toasts.show(text, symbol, std::nullopt);
             settle();
             EXPECT_EQ(DebugSnapshot::savePicture(*toasts.window(),

@@ -138,6 +138,27 @@ TEST_F(PanelControllerTest, ShowHideAndToggle)
     EXPECT_TRUE(controller->isShown());
 }
 
+TEST_F(PanelControllerTest, TheClockTicksOnlyWhileThePanelShows)
+{
+    EXPECT_FALSE(model->isMinuteTicking());
+    const Instant before = model->now();
+    main.advance(180.0);
+    EXPECT_EQ(model->now(), before) << "a hidden panel's clock does not tick";
+
+    controller->show();
+    EXPECT_TRUE(model->isMinuteTicking());
+    EXPECT_EQ(model->now(), clockNow()) << "showing reads the time first";
+    const Instant shown = model->now();
+    main.advance(60.0);
+    EXPECT_GT(model->now(), shown);
+
+    controller->hide();
+    EXPECT_FALSE(model->isMinuteTicking());
+    const Instant hidden = model->now();
+    main.advance(600.0);
+    EXPECT_EQ(model->now(), hidden);
+}
+
 TEST_F(PanelControllerTest, ComesBackOnTodayAfterTenMinutesHidden)
 {
     controller->show();

@@ -3,7 +3,10 @@
 #include "EventService/Service/EventServiceError.h"
 #include "Platform/Log.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
+#include <utility>
 
 namespace vantrel::eds {
 
@@ -58,9 +61,13 @@ std::string Clients::titleOf(const std::string& uid)
 
 void Clients::openAll()
 {
-    for (bool taskList : {false, true})
-        for (auto& source : enabledSources(taskList))
-            clientFor(source.get(), taskList);
+    for (bool taskList : {false, true}) {
+        const auto sources = enabledSources(taskList);
+        const auto failed = openMany(sources, taskList);
+        for (const auto& source : sources)
+            if (!failed.contains(e_source_get_uid(source.get())))
+                clientFor(source.get(), taskList);
+    }
 }
 
 Client* Clients::clientFor(ESource* source, bool taskList)
@@ -68,9 +75,6 @@ Client* Clients::clientFor(ESource* source, bool taskList)
     const std::string uid = e_source_get_uid(source);
     if (auto found = clients_.find(uid); found != clients_.end())
         return found->second.get();
-    auto entry = std::make_unique<Client>();
-    entry->uid = uid;
-    entry->isTaskList = taskList;
     ErrorHolder error;
     // A positive wait would sit out the whole time for local calendars,
     // which never report "connected"; -1 skips it. A calendar service that
@@ -86,13 +90,132 @@ Client* Clients::clientFor(ESource* source, bool taskList)
         Log::debug([&] { return "events: calendar " + uid + " did not open: " + error.message(); });
         return nullptr;
     }
+    return adopt(uid, taskList, client, false);
+}
+
+namespace {
+
+// The calendars being opened at once by openMany; shared with the
+// callbacks, which may come after openMany gave up waiting.
+struct Openings {
+    struct One {
+        std::string uid;
+        EClient* client = nullptr;
+        std::string error;
+        bool done = false;
+    };
+    std::vector<One> all;
+    std::size_t connecting = 0;
+    std::size_t probing = 0;
+    // Set once openMany stopped waiting for the openings: a late client is
+    // let go.
+    bool abandoned = false;
+};
+
+struct Opened {
+    std::shared_ptr<Openings> openings;
+    std::size_t index;
+};
+
+// The first query of a newly opened client has answered (see adopt).
+void probed(GObject* object, GAsyncResult* result, gpointer data)
+{
+    std::unique_ptr<Opened> opened(static_cast<Opened*>(data));
+    GSList* none = nullptr;
+    if (e_cal_client_get_object_list_finish(E_CAL_CLIENT(object), result, &none, nullptr))
+        g_slist_free_full(none, g_object_unref);
+    --opened->openings->probing;
+}
+
+void connected(GObject*, GAsyncResult* result, gpointer data)
+{
+    std::unique_ptr<Opened> opened(static_cast<Opened*>(data));
+    auto& one = opened->openings->all[opened->index];
+    ErrorHolder error;
+    one.client = e_cal_client_connect_finish(result, error.out());
+    if (one.client == nullptr)
+        one.error = error.message();
+    if (opened->openings->abandoned) {
+        g_clear_object(&one.client);
+        return;
+    }
+    one.done = true;
+    --opened->openings->connecting;
+}
+
+} // namespace
+
+std::set<std::string> Clients::openMany(const std::vector<ObjectRef<ESource>>& sources, bool taskList)
+{
+    std::set<std::string> failed;
+    auto openings = std::make_shared<Openings>();
+    std::vector<ESource*> pending;
+    for (const auto& source : sources) {
+        const char* uid = e_source_get_uid(source.get());
+        if (uid == nullptr || clients_.contains(uid))
+            continue;
+        openings->all.push_back(Openings::One{uid, nullptr, {}, false});
+        pending.push_back(source.get());
+    }
+    if (pending.size() < 2)
+        return failed;
+    openings->connecting = pending.size();
+    // Every calendar asks at once (EDS opens them side by side); the whole
+    // opening gives up after the connection time-out, as one does.
+    const auto deadline = std::chrono::steady_clock::now() + limits_.connect + std::chrono::seconds(1);
+    watchdog_.guard(limits_.connect, [&](GCancellable* cancellable) {
+        for (std::size_t i = 0; i < pending.size(); ++i)
+            e_cal_client_connect(pending[i],
+                                 taskList ? E_CAL_CLIENT_SOURCE_TYPE_TASKS : E_CAL_CLIENT_SOURCE_TYPE_EVENTS,
+                                 static_cast<guint32>(-1), cancellable, &connected, new Opened{openings, i});
+        // A cancelled opening still answers; the deadline is for a service
+        // that would not even do that.
+        loop_.iterateUntil([&] { return openings->connecting == 0 || std::chrono::steady_clock::now() > deadline; });
+        return true;
+    });
+    openings->abandoned = true;
+    // Each new client's first query, all at once too (see adopt).
+    const auto opened = [&](const Openings::One& one) { return one.done && one.client != nullptr; };
+    openings->probing = static_cast<std::size_t>(std::count_if(openings->all.begin(), openings->all.end(), opened));
+    const auto probeDeadline = std::chrono::steady_clock::now() + limits_.read + std::chrono::seconds(1);
+    watchdog_.guard(limits_.read, [&](GCancellable* cancellable) {
+        for (std::size_t i = 0; i < openings->all.size(); ++i)
+            if (opened(openings->all[i]))
+                e_cal_client_get_object_list(E_CAL_CLIENT(openings->all[i].client), "#f", cancellable, &probed,
+                                             new Opened{openings, i});
+        loop_.iterateUntil([&] { return openings->probing == 0 || std::chrono::steady_clock::now() > probeDeadline; });
+        return true;
+    });
+    for (auto& one : openings->all) {
+        if (!one.done || one.client == nullptr) {
+            Log::debug([&] {
+                return "events: calendar " + one.uid + " did not open: " + (one.done ? one.error : "no answer");
+            });
+            failed.insert(one.uid);
+            continue;
+        }
+        EClient* client = std::exchange(one.client, nullptr);
+        if (clients_.contains(one.uid)) {
+            g_object_unref(client);
+            continue;
+        }
+        adopt(one.uid, taskList, client, true);
+    }
+    return failed;
+}
+
+Client* Clients::adopt(const std::string& uid, bool taskList, EClient* client, bool probed)
+{
+    auto entry = std::make_unique<Client>();
+    entry->uid = uid;
+    entry->isTaskList = taskList;
     entry->client = E_CAL_CLIENT(client);
     g_signal_connect(client, "backend-died", G_CALLBACK(&Clients::backendDied), this);
     // Right after connecting, the backend may still be opening (and
     // read-only until it is): a query waits for it, then the backend's own
     // answer counts, as the client's flag may lag.
     GSList* none = nullptr;
-    if (watchdog_.guard(limits_.read, [&](GCancellable* cancellable) {
+    if (!probed && watchdog_.guard(limits_.read, [&](GCancellable* cancellable) {
             return e_cal_client_get_object_list_sync(entry->client, "#f", &none, cancellable, nullptr);
         }))
         g_slist_free_full(none, g_object_unref);
@@ -390,6 +513,51 @@ const std::vector<NativeComponent>& Clients::detachedOf(Client& client, const st
         g_slist_free_full(components, g_object_unref);
     }
     return client.detached.emplace(uid, std::move(list)).first->second;
+}
+
+void Clients::readDetached(Client& client, const std::vector<std::string>& uids,
+                           std::map<std::string, NativeComponent>* masters)
+{
+    // A query names a bounded number of UIDs, so no query grows without end.
+    constexpr std::size_t uidsPerQuery = 200;
+    std::vector<std::string> wanted;
+    for (const auto& uid : uids)
+        if (!client.detached.contains(uid) && std::find(wanted.begin(), wanted.end(), uid) == wanted.end())
+            wanted.push_back(uid);
+    for (std::size_t first = 0; first < wanted.size(); first += uidsPerQuery) {
+        const std::size_t last = std::min(wanted.size(), first + uidsPerQuery);
+        GString* query = g_string_new("(or");
+        for (std::size_t i = first; i < last; ++i) {
+            g_string_append(query, " (uid? ");
+            e_sexp_encode_string(query, wanted[i].c_str());
+            g_string_append_c(query, ')');
+        }
+        g_string_append_c(query, ')');
+        GSList* components = nullptr;
+        const bool read = watchdog_.guard(limits_.read, [&](GCancellable* cancellable) {
+            return e_cal_client_get_object_list_sync(client.client, query->str, &components, cancellable, nullptr);
+        });
+        g_string_free(query, TRUE);
+        if (!read)
+            continue;
+        std::map<std::string, std::vector<NativeComponent>> found;
+        for (std::size_t i = first; i < last; ++i)
+            found[wanted[i]];
+        for (GSList* item = components; item != nullptr; item = item->next) {
+            icalcomponent* component = nativeOf(static_cast<ICalComponent*>(item->data));
+            const char* uid = icalcomponent_get_uid(component);
+            auto entry = uid != nullptr ? found.find(uid) : found.end();
+            if (entry == found.end())
+                continue;
+            if (recurrenceIdOf(component))
+                entry->second.push_back(cloneNative(component));
+            else if (masters != nullptr && masters->contains(uid))
+                (*masters)[uid] = cloneNative(component);
+        }
+        g_slist_free_full(components, g_object_unref);
+        for (auto& [uid, list] : found)
+            client.detached.emplace(uid, std::move(list));
+    }
 }
 
 } // namespace vantrel::eds

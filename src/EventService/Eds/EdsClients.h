@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -78,6 +79,11 @@ public:
     // open (the next use tries again).
     Client* clientFor(ESource* source, bool taskList);
     Client* clientFor(const std::string& uid, bool taskList);
+    // Opens the clients of those sources that are not open yet, all at once
+    // rather than one after another. Answers the UIDs of those that did not
+    // open (within the connection time-out): callers do not try them again
+    // one by one in the same read; a later use does.
+    std::set<std::string> openMany(const std::vector<ObjectRef<ESource>>& sources, bool taskList);
     // The open client of a calendar or task list that exists; a calendar
     // that was removed or disabled is not found, one whose service does not
     // answer is a store error.
@@ -108,8 +114,17 @@ public:
     StoredRead storedComponent(Client& client, const std::string& uid);
     // The detached occurrences of a UID (read once until it changes).
     const std::vector<NativeComponent>& detachedOf(Client& client, const std::string& uid);
+    // Reads the detached occurrences of the UIDs not read yet in a few
+    // queries (rather than one round trip per UID). The masters those
+    // queries return for the UIDs in `masters` are kept there. UIDs whose
+    // read failed are left to detachedOf.
+    void readDetached(Client& client, const std::vector<std::string>& uids,
+                      std::map<std::string, NativeComponent>* masters = nullptr);
 
 private:
+    // Keeps a newly connected client (owning it), with its view. `probed`:
+    // a first query of the client has already answered.
+    Client* adopt(const std::string& uid, bool taskList, EClient* client, bool probed);
     void close(Client& client);
     // The user's mail addresses (lower case) from the mail identities, for
     // telling which attendee is the user in calendars without an owner

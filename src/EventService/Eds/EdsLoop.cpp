@@ -34,16 +34,42 @@ void Loop::stop()
     }
 }
 
+namespace {
+
+struct Posted {
+    Loop* loop;
+    std::function<void()> work;
+};
+
+} // namespace
+
 void Loop::post(std::function<void()> work)
 {
-    auto* boxed = new std::function<void()>(std::move(work));
+    auto* boxed = new Posted{this, std::move(work)};
     g_main_context_invoke_full(
         context_, G_PRIORITY_DEFAULT,
         [](gpointer data) -> gboolean {
-            (*static_cast<std::function<void()>*>(data))();
+            auto* posted = static_cast<Posted*>(data);
+            if (posted->loop->iterating_ > 0)
+                posted->loop->held_.push_back(std::move(posted->work));
+            else
+                posted->work();
             return G_SOURCE_REMOVE;
         },
-        boxed, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+        boxed, [](gpointer data) { delete static_cast<Posted*>(data); });
+}
+
+void Loop::iterateUntil(const std::function<bool()>& done)
+{
+    ++iterating_;
+    while (!done())
+        g_main_context_iteration(context_, TRUE);
+    if (--iterating_ == 0) {
+        auto held = std::move(held_);
+        held_.clear();
+        for (auto& work : held)
+            post(std::move(work));
+    }
 }
 
 void Loop::onLoop(std::function<void()> work)

@@ -15,6 +15,7 @@
 #include <string>
 #include <thread>
 #include <type_traits>
+#include <vector>
 
 namespace vantrel::eds {
 
@@ -45,6 +46,11 @@ public:
 
     // Queues `work` on the loop thread.
     void post(std::function<void()> work);
+    // Runs the loop's context on the loop thread until `done()` answers true,
+    // so the callbacks of asynchronous EDS calls started there arrive (and
+    // EDS signals are handled). Work posted meanwhile waits until this
+    // returns: nothing of the store runs in the middle of another call.
+    void iterateUntil(const std::function<bool()>& done);
     // Runs `work` on the loop thread: at once when called there, else posted.
     // Signals of EDS objects may arrive on another thread's context (the
     // registry's objects are shared within the process).
@@ -112,6 +118,10 @@ private:
     GMainLoop* loop_ = nullptr;
     // Held by the loop thread once its owner is gone (loop thread only).
     std::shared_ptr<void> keepAlive_;
+    // While iterateUntil runs: posted work held until it returns (loop
+    // thread only).
+    int iterating_ = 0;
+    std::vector<std::function<void()>> held_;
     // Callers that gave up on the loop thread and whose work it has not
     // finished or skipped yet.
     std::atomic<int> stuckCalls_{0};

@@ -1,6 +1,7 @@
 #include "EventService/Eds/EdsReads.h"
 
 #include <iterator>
+#include <map>
 #include <set>
 
 namespace vantrel::eds {
@@ -44,7 +45,9 @@ Reads::Reads(Clients& clients, Connection& connection, LastReads& last, std::fun
 std::vector<CalendarInfo> Reads::calendarInfos(bool taskList)
 {
     std::vector<CalendarInfo> result;
-    for (auto& source : clients_.enabledSources(taskList)) {
+    const auto sources = clients_.enabledSources(taskList);
+    const auto unopened = clients_.openMany(sources, taskList);
+    for (const auto& source : sources) {
         ESource* raw = source.get();
         CalendarInfo info;
         info.id = e_source_get_uid(raw);
@@ -62,7 +65,7 @@ std::vector<CalendarInfo> Reads::calendarInfos(bool taskList)
                 if (const char* accountName = e_source_get_display_name(account.get()))
                     info.sourceTitle = accountName;
         }
-        Client* client = clients_.clientFor(raw, taskList);
+        Client* client = unopened.contains(info.id) ? nullptr : clients_.clientFor(raw, taskList);
         info.allowsModifications = client != nullptr && !clients_.isReadOnly(*client);
         info.isReminderList = taskList;
         result.push_back(std::move(info));
@@ -134,6 +137,7 @@ void Reads::eventsOf(Client& client, GSList* components, const ReadContext& cont
                      std::vector<EventRecord>& out)
 {
     std::set<std::string> series;
+    std::vector<icalcomponent*> masters;
     std::vector<icalcomponent*> loose;
     for (GSList* item = components; item != nullptr; item = item->next) {
         icalcomponent* component = nativeOf(static_cast<ICalComponent*>(item->data));
@@ -151,15 +155,29 @@ void Reads::eventsOf(Client& client, GSList* components, const ReadContext& cont
         }
         if (const char* uid = icalcomponent_get_uid(component))
             series.insert(uid);
-        seriesOccurrences(client, component, context, from, to, out);
+        masters.push_back(component);
     }
+    // The detached occurrences of every series, and the masters of detached
+    // occurrences whose series lies outside the range, read together.
+    std::vector<std::string> uids(series.begin(), series.end());
+    std::map<std::string, NativeComponent> outsideMasters;
+    for (icalcomponent* component : loose)
+        if (const char* uid = icalcomponent_get_uid(component); uid != nullptr && !series.contains(uid)) {
+            uids.emplace_back(uid);
+            outsideMasters[uid];
+        }
+    clients_.readDetached(client, uids, &outsideMasters);
+    for (icalcomponent* component : masters)
+        seriesOccurrences(client, component, context, from, to, out);
     // Detached occurrences whose series lies outside the range.
     for (icalcomponent* component : loose) {
         const char* uid = icalcomponent_get_uid(component);
         if (uid == nullptr || series.contains(uid))
             continue;
         series.insert(uid);
-        auto master = clients_.storedComponent(client, uid).component;
+        auto& known = outsideMasters[uid];
+        auto master =
+            known ? std::optional<NativeComponent>(std::move(known)) : clients_.storedComponent(client, uid).component;
         const auto rule = master ? readEvent(master->get(), context).recurrenceRule : std::nullopt;
         for (const auto& detached : clients_.detachedOf(client, uid)) {
             EventRecord record = detachedRecord(detached.get(), rule, context);
@@ -182,12 +200,17 @@ std::vector<EventRecord> Reads::events(Instant from, Instant to,
     } else {
         sources = clients_.enabledSources(false);
     }
+    const auto unopened = clients_.openMany(sources, false);
     const std::string query =
         "(occur-in-time-range? (make-time \"" + isoTime(from) + "\") (make-time \"" + isoTime(to) + "\"))";
     bool allRead = true;
     for (auto& source : sources) {
         GSList* components = nullptr;
-        Client* client = clients_.query(source.get(), false, query.c_str(), &components);
+        Client* client = nullptr;
+        if (unopened.contains(e_source_get_uid(source.get())))
+            connection_.scheduleRetry();
+        else
+            client = clients_.query(source.get(), false, query.c_str(), &components);
         if (client == nullptr) {
             allRead = false;
             // Unreadable for now: its last items stay shown.

@@ -124,10 +124,23 @@ void EventService::Core::ensureFetched(const std::optional<DayRange>& shown)
     ranges.push_back(DayRange::spanning(today.addingDays(-1), today.addingDays(1)));
     const AccessState events = store->authorizationStatus(EventEntity::event);
     if (events == AccessState::fullAccess) {
+        // Gaps that overlap or touch are fetched together: one store query
+        // for the shown days and the days around today when they meet (the
+        // store's reads cost per query more than per day).
+        std::vector<DayRange> gaps;
         for (const DayRange& range : ranges) {
             if (auto gap = window.unfetched(range)) {
-                fetchEvents(*gap);
+                if (!gaps.empty() && !(gaps.back().upper.addingDays(1) < gap->lower) &&
+                    !(gap->upper.addingDays(1) < gaps.back().lower)) {
+                    gaps.back() =
+                        DayRange{std::min(gaps.back().lower, gap->lower), std::max(gaps.back().upper, gap->upper)};
+                } else {
+                    gaps.push_back(*gap);
+                }
             }
+        }
+        for (const DayRange& gap : gaps) {
+            fetchEvents(gap);
         }
     } else {
         eventItems.clear();

@@ -1,0 +1,111 @@
+// The bare libecal client of the whole-process comparison (dump-vs-bare.sh),
+// run inside a private EDS session:
+//   EdsBareClient seed          writes the benchmark data set (today in
+//                               Europe/Berlin) into the session's EDS
+//   EdsBareClient list DAYS     connects to each calendar in turn and has
+//                               EDS generate the instances of today and
+//                               the following days; prints their number
+//   EdsBareClient print DAYS    the same, printing every instance
+//   EdsBareClient hold          opens every calendar and task list and
+//                               keeps them open until standard input ends
+
+#include "support/EdsBareClient.h"
+#include "CalendarCore/Time/DayDate.h"
+#include "EventService/Eds/EdsEventStore.h"
+#include "support/EdsDataSet.h"
+
+#include <libecal/libecal.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <iostream>
+#include <string>
+#include <vector>
+
+using namespace vantrel;
+
+namespace {
+
+std::time_t localMidnight(int addDays)
+{
+    std::time_t now = std::time(nullptr);
+    std::tm parts{};
+    localtime_r(&now, &parts);
+    parts.tm_hour = 0;
+    parts.tm_min = 0;
+    parts.tm_sec = 0;
+    parts.tm_mday += addDays;
+    parts.tm_isdst = -1;
+    return std::mktime(&parts);
+}
+
+int seed()
+{
+    const PlatformCalendar calendar("en_GB", *PlatformTimeZone::named(EdsDataSet::zone));
+    const auto now = std::chrono::time_point_cast<std::chrono::milliseconds>(std::chrono::system_clock::now());
+    EdsEventStore::Options options;
+    options.makeCalendar = [calendar] { return calendar; };
+    options.connectTimeout = std::chrono::seconds(20);
+    EdsEventStore store(options);
+    const bool written = EdsDataSet::write(EdsDataSet::generate({}, DayDate::containing(now, calendar)), store);
+    std::fprintf(stderr, written ? "data set written\n" : "data set NOT fully written\n");
+    return written ? 0 : 1;
+}
+
+int list(long days, bool print)
+{
+    std::size_t count = 0;
+    const auto instances =
+        EdsBareClient::instances(localMidnight(0), localMidnight(static_cast<int>(days)), count, print);
+    for (const auto& instance : instances)
+        std::printf("%s %s %s %s (%s)\n", instance.day.c_str(),
+                    instance.start.empty() ? "all-day" : instance.start.c_str(), instance.end.c_str(),
+                    instance.summary.c_str(), instance.calendar.c_str());
+    std::printf("%zu instances\n", count);
+    return 0;
+}
+
+int hold()
+{
+    ESourceRegistry* registry = e_source_registry_new_sync(nullptr, nullptr);
+    if (registry == nullptr)
+        return 1;
+    std::vector<EClient*> clients;
+    for (const bool tasks : {false, true}) {
+        GList* sources = e_source_registry_list_enabled(registry, tasks ? E_SOURCE_EXTENSION_TASK_LIST
+                                                                        : E_SOURCE_EXTENSION_CALENDAR);
+        for (GList* item = sources; item != nullptr; item = item->next)
+            if (EClient* client =
+                    e_cal_client_connect_sync(static_cast<ESource*>(item->data),
+                                              tasks ? E_CAL_CLIENT_SOURCE_TYPE_TASKS : E_CAL_CLIENT_SOURCE_TYPE_EVENTS,
+                                              static_cast<guint32>(-1), nullptr, nullptr))
+                clients.push_back(client);
+        g_list_free_full(sources, g_object_unref);
+    }
+    std::printf("holding %zu\n", clients.size());
+    std::fflush(stdout);
+    std::string line;
+    while (std::getline(std::cin, line)) {
+    }
+    for (EClient* client : clients)
+        g_object_unref(client);
+    g_object_unref(registry);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const std::string command = argc > 1 ? argv[1] : "";
+    if (command == "seed")
+        return seed();
+    if ((command == "list" || command == "print") && argc > 2)
+        return list(std::strtol(argv[2], nullptr, 10), command == "print");
+    if (command == "hold")
+        return hold();
+    std::fprintf(stderr, "usage: EdsBareClient seed | list DAYS | print DAYS | hold\n");
+    return 2;
+}

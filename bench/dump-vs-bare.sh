@@ -1,0 +1,133 @@
+#!/usr/bin/env bash
+# What a user waits for: `vantrel --dump-events DAYS` against a bare libecal
+# client doing the same instance generation (EdsBareClient list DAYS), whole
+# processes, run in turn on the same private EDS (own session bus, temporary
+# HOME) holding the benchmark data set (EdsBareClient seed).
+#
+# Two sittings: "held" (another client keeps every calendar and task list
+# open, as a desktop's calendar would) and "not held" (the services run, no
+# one holds the calendars). For each, RUNS paired runs; prints the median
+# wall time of each program, their ratio, and the median CPU time the EDS
+# services spent per run of each.
+#
+# Usage: bench/dump-vs-bare.sh <build dir> [RUNS] [DAYS...]
+# VANTREL=<path> measures another vantrel build; VANTREL_BEFORE=<path> adds a
+# second one to every run (before and after a change, on the same data).
+# The build dir needs the targets vantrel and EdsBareClient
+# (cmake -DVANTREL_BUILD_BENCH=ON).
+set -euo pipefail
+build=${1:?usage: $0 <build dir> [runs] [days...]}
+runs=${2:-7}
+shift $(($# >= 2 ? 2 : 1))
+days=("$@")
+[ ${#days[@]} -gt 0 ] || days=(30 7)
+vantrel="${VANTREL:-$build/bin/vantrel}"
+bare="$build/bench/EdsBareClient"
+[ -x "$vantrel" ] && [ -x "$bare" ] || { echo "build vantrel and EdsBareClient in $build first" >&2; exit 1; }
+
+root=$(mktemp -d /tmp/vantrel-dump-vs-bare-XXXXXX)
+mkdir -p "$root/config" "$root/data" "$root/cache" "$root/run"
+chmod 700 "$root/run"
+export HOME="$root" XDG_CONFIG_HOME="$root/config" XDG_DATA_HOME="$root/data" XDG_CACHE_HOME="$root/cache" \
+    XDG_RUNTIME_DIR="$root/run" GSETTINGS_BACKEND=memory TZ=Europe/Berlin LANG=en_GB.UTF-8
+unset DISPLAY WAYLAND_DISPLAY VANTREL_LOG
+eval "$(dbus-daemon --session --fork --print-address=1 --print-pid=1 | {
+    read -r address
+    read -r buspid
+    echo "DBUS_SESSION_BUS_ADDRESS='$address'; bus=$buspid"
+})"
+export DBUS_SESSION_BUS_ADDRESS
+holder=
+
+# The EDS services of this session: D-Bus activation detaches them from
+# the bus, so they are found by the bus address in their environment.
+services() {
+    local pid
+    for pid in $(pgrep -f '^/usr/libexec/evolution-' || true); do
+        { tr '\0' '\n' <"/proc/$pid/environ"; } 2>/dev/null | grep -qxF "DBUS_SESSION_BUS_ADDRESS=$DBUS_SESSION_BUS_ADDRESS" &&
+            printf '%s ' "$pid"
+    done
+    return 0
+}
+
+cleanup() {
+    [ -n "$holder" ] && { exec 9>&-; wait "$holder" 2>/dev/null || true; }
+    for pid in $(services); do kill "$pid" 2>/dev/null || true; done
+    kill "$bus" 2>/dev/null || true
+    rm -rf "$root"
+}
+trap cleanup EXIT INT TERM
+
+# CPU time (ms) the EDS services spent so far.
+services_cpu() {
+    local ticks=0 hz
+    hz=$(getconf CLK_TCK)
+    for pid in $(services); do
+        [ -r "/proc/$pid/stat" ] || continue
+        ticks=$((ticks + $(sed 's/^.*) //' "/proc/$pid/stat" | awk '{ print $12 + $13 + $14 + $15 }')))
+    done
+    echo $((ticks * 1000 / hz))
+}
+
+now_ms() { echo $(($(date +%s%N) / 1000000)); }
+
+median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+echo "seeding the data set ..." >&2
+"$bare" seed
+echo "bare client, 30 days: $("$bare" list 30)" >&2
+
+# One timed run: wall ms and EDS CPU ms, appended to the two files.
+timed() {
+    local wall=$1 cpu=$2
+    shift 2
+    local c0 t0 t1 c1
+    c0=$(services_cpu)
+    t0=$(now_ms)
+    "$@" >/dev/null
+    t1=$(now_ms)
+    c1=$(services_cpu)
+    echo $((t1 - t0)) >>"$wall"
+    echo $((c1 - c0)) >>"$cpu"
+}
+
+# The programs of each sitting: the bare client, vantrel, and with
+# VANTREL_BEFORE=<path> another vantrel build (a before/after comparison on
+# the same data, in the same runs).
+names=(bare vantrel)
+[ -n "${VANTREL_BEFORE:-}" ] && names+=(before)
+command_of() {
+    case $1 in
+    bare) echo "$bare list" ;;
+    vantrel) echo "$vantrel --dump-events" ;;
+    before) echo "$VANTREL_BEFORE --dump-events" ;;
+    esac
+}
+
+sitting() {
+    local label=$1 n=$2 out="$root/sitting-$1-$2" name
+    mkdir -p "$out"
+    # A warm-up run of each, not counted.
+    for name in "${names[@]}"; do $(command_of "$name") "$n" >/dev/null; done
+    for _ in $(seq "$runs"); do
+        for name in "${names[@]}"; do timed "$out/$name.ms" "$out/$name.cpu" $(command_of "$name") "$n"; done
+    done
+    local b line
+    b=$(median <"$out/bare.ms")
+    line=$(printf "%-9s %4s %8s %7s" "$label" "$n" "$b" "$(median <"$out/bare.cpu")")
+    for name in "${names[@]:1}"; do
+        local v
+        v=$(median <"$out/$name.ms")
+        line+=$(printf " | %-7s %8s %6s %7s" "$name" "$v" "$(awk -v v="$v" -v b="$b" 'BEGIN { printf "%.2f", v / b }')" \
+            "$(median <"$out/$name.cpu")")
+    done
+    echo "$line"
+}
+
+echo "wall and EDS CPU: medians of $runs runs, ms; ratio: wall against the bare client's"
+printf "%-9s %4s %8s %7s | %-7s %8s %6s %7s\n" sitting days "bare" "EDS-cpu" program wall ratio "EDS-cpu"
+for n in "${days[@]}"; do sitting "not-held" "$n"; done
+exec 9> >("$bare" hold >"$root/holder.out")
+holder=$!
+for _ in $(seq 600); do grep -q holding "$root/holder.out" 2>/dev/null && break; sleep 0.1; done
+for n in "${days[@]}"; do sitting "held" "$n"; done

@@ -53,10 +53,13 @@ protected:
         const QFont labelFont = PanelPalette::font(metrics_.zoneNameFont());
         const QFont timeFont = PanelPalette::monospacedDigitFont(metrics_.zoneTimeFont(), QFont::Medium);
         const QFont deltaFont = PanelPalette::font(metrics_.zoneDeltaFont());
-        for (const auto& [text, font, colour] :
+        for (const auto& [text, baseFont, colour] :
              {std::tuple{label_, labelFont, palette_.secondary}, std::tuple{time_, timeFont, palette_.label},
               std::tuple{delta_, deltaFont, palette_.tertiary}}) {
-            const QFontMetricsF fm(font);
+            // A line a little too wide for the cell ("This computer" in a wide
+            // desktop font) is set smaller, by up to a fifth, before it is cut.
+            const QFont font = fitted(baseFont, text, right);
+            const QFontMetricsF fm(baseFont);
             p.setFont(font);
             p.setPen(colour);
             p.drawText(QRectF(0, y, right, fm.height()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
@@ -64,6 +67,19 @@ protected:
             y += fm.height() + 1;
         }
     }
+    static QFont fitted(QFont font, const QString& text, double width)
+    {
+        const int base = font.pixelSize();
+        if (base <= 0)
+            return font;
+        for (int size = base; size * 5 >= base * 4; --size) {
+            font.setPixelSize(size);
+            if (QFontMetricsF(font).horizontalAdvance(text) <= width)
+                return font;
+        }
+        return font;
+    }
+
     void mousePressEvent(QMouseEvent* event) override
     {
         event->accept();

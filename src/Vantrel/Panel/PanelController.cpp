@@ -206,6 +206,9 @@ void PanelController::show(std::optional<QRect> anchor)
         monitorInstalled_ = true;
     }
 
+    // The keyboard starts in the grid: the window itself holds the focus, so
+    // that activation does not hand it to the first text field.
+    panel_->setFocus(Qt::OtherFocusReason);
     const bool immediate = reduceMotion();
     panel_->setWindowOpacity(immediate ? 1.0 : 0.0);
     panel_->show();

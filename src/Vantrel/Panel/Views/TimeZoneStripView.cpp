@@ -63,7 +63,7 @@ protected:
             p.setFont(font);
             p.setPen(colour);
             p.drawText(QRectF(0, y, right, fm.height()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                       fm.elidedText(text, Qt::ElideRight, right));
+                       QFontMetricsF(font).elidedText(text, Qt::ElideRight, right));
             y += fm.height() + 1;
         }
     }
@@ -274,7 +274,9 @@ void TimeZoneStripView::rebuild()
         auto* cell = new ClockCell(
             label, time, qs(TimeZoneStripText::deltaString(clock, isSystem, content_.formatting)), content_,
             [this, i] { copyClock(i); }, this);
-        cell->setToolTip(PlainText::toolTip(QStringLiteral("Copy ") + time + QStringLiteral(" ") + qs(clock.label)));
+        const QString help = QStringLiteral("Copy ") + time + QStringLiteral(" ") + qs(clock.label);
+        cell->setToolTip(PlainText::toolTip(help));
+        cell->setAccessibleDescription(help); // the plain words, not the tooltip's markup
         cell->setAccessibleName(qs(TimeZoneStripText::accessibilityLabel(clock, isSystem, content_.formatting)));
         cell->show();
         cells_.emplace_back(cell);

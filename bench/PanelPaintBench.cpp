@@ -73,13 +73,16 @@ std::vector<DayItem> makeItems(int count)
 struct World {
     World()
     {
-        application();
         settings.setInt("calendars.agendaDays", 31);
+        // The height the panel gets on a 1000-pixel screen, as in the application.
+        model.setAvailableHeight(984);
         model.reload();
+        view.resize(view.sizeHint().width(), 984);
         view.show();
         target.setDevicePixelRatio(2);
     }
 
+    QApplication& app = application(); // before any widget
     SampleDataSource source{SampleMode::full, calendar(), makeItems(3000)};
     MemorySettingsStore settings;
     ManualExecutor main;
@@ -88,7 +91,7 @@ struct World {
         {.dataSource = source, .settings = settings, .main = main, .clock = clock, .calendar = calendar()}};
     PanelActions actions;
     PanelView view{model, actions, PanelViewHooks{}, AgendaInteraction{}};
-    QImage target{view.size() * 2, QImage::Format_ARGB32_Premultiplied};
+    QImage target{QSize(800, 2000), QImage::Format_ARGB32_Premultiplied};
 
     void paint(QWidget& widget)
     {

@@ -48,7 +48,7 @@ protected:
             p.setBrush(palette_.primary(0.05));
             p.drawRoundedRect(QRectF(rect()).adjusted(-2, 1, -2, -1), 6, 6);
         }
-        const double right = width() - 2;
+        const double right = width() - 4; // a gap before the next cell
         double y = 4;
         const QFont labelFont = PanelPalette::font(metrics_.zoneNameFont());
         const QFont timeFont = PanelPalette::monospacedDigitFont(metrics_.zoneTimeFont(), QFont::Medium);

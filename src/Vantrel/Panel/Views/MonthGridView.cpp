@@ -180,7 +180,7 @@ void MonthGridView::stepMonthFade()
         return;
     update();
     const double remaining = monthFadeSeconds - (clockSeconds_() - monthFade_->start);
-    if (remaining <= 0) {
+    if (remaining < 0.001) { // done (a step shorter than this would not move the clock)
         monthFade_.reset();
         return;
     }

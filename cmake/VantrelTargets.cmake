@@ -29,7 +29,12 @@ function(vantrel_add_test_folder folder)
     if(ARG_DEPENDS)
       add_dependencies(${_name} ${ARG_DEPENDS})
     endif()
+    # Without variables, ENVIRONMENT would take LABELS as its value.
+    set(_properties LABELS "${folder}")
+    if(ARG_ENV)
+      list(APPEND _properties ENVIRONMENT "${ARG_ENV}")
+    endif()
     gtest_discover_tests(${_name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                         PROPERTIES ENVIRONMENT "${ARG_ENV}" LABELS "${folder}")
+                         PROPERTIES ${_properties})
   endforeach()
 endfunction()

@@ -11,6 +11,7 @@ VANTREL_PACKAGES=(
   libecal2.0-dev libical-dev evolution-data-server dbus
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth desktop-file-utils
+  openbox xfce4-panel xdotool imagemagick
 )
 
 vantrel_install_packages() {

@@ -172,9 +172,28 @@ public:
     }
     void signal(int number) const { ::kill(pid_, number); }
 
+    // Reads standard error until it holds `text` or closes; what was read
+    // stays part of wait()'s result. The guard only bounds a hang.
+    bool waitForError(const std::string& text, int guard = guardMilliseconds)
+    {
+        char buffer[4096];
+        while (earlyErr_.find(text) == std::string::npos) {
+            pollfd fd{err_, POLLIN, 0};
+            if (err_ < 0 || ::poll(&fd, 1, guard) <= 0)
+                return false;
+            const ssize_t n = ::read(err_, buffer, sizeof buffer);
+            if (n > 0)
+                earlyErr_.append(buffer, static_cast<std::size_t>(n));
+            else if (n == 0 || errno != EINTR)
+                return false;
+        }
+        return true;
+    }
+
     RunResult wait(int guard = guardMilliseconds)
     {
         RunResult result;
+        result.err = std::move(earlyErr_);
         pollfd fds[2] = {{out_, POLLIN, 0}, {err_, POLLIN, 0}};
         int open = 2;
         char buffer[4096];
@@ -226,6 +245,7 @@ private:
     pid_t pid_ = -1;
     int out_ = -1;
     int err_ = -1;
+    std::string earlyErr_;
 };
 
 inline RunResult run(const Sandbox& sandbox, const std::vector<std::string>& arguments,

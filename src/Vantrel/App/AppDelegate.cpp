@@ -22,6 +22,7 @@
 #include "Vantrel/Panel/PanelController.h"
 #include "Vantrel/Panel/PanelViewWiring.h"
 #include "Vantrel/Settings/AppSettings.h"
+#include "Vantrel/Settings/SettingsWindowController.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -135,6 +136,7 @@ AppDelegate::~AppDelegate()
 {
     *alive_ = false;
     // The item, the shortcut and the panel go before the models they show.
+    settingsWindow_.reset();
     debugTyping_.reset();
     shortcut_.reset();
     colorScheme_.reset();
@@ -330,6 +332,7 @@ void AppDelegate::buildPanel()
     composer_ = std::make_unique<ComposerWindowController>(composerStore_, PlatformCalendar::current(), defaults,
                                                            makeComposerHost(), settings_, main_);
     composer_->beep = PanelActions::beep;
+    composer_->snapshots = &snapshots_;
     composer_->openAccessSettings = [this, alive] {
         if (const auto live = alive.lock(); live && *live)
             calendarAccess_->request();
@@ -373,7 +376,7 @@ void AppDelegate::wirePanelActions()
             return;
         if (item.isReminder) {
             PanelActions::beep();
-            toast_.show("Reminders can be edited in Reminders", "checklist", std::nullopt);
+            toast_.show("Reminders can be edited in your tasks app", "checklist", std::nullopt);
             return;
         }
         composer_->openEdit(item.id(), panel_->panel().screen());
@@ -635,17 +638,21 @@ void AppDelegate::buildStatusItem()
                                            .clocks = BoundaryTicker::Clocks::system(),
                                            .environment = StatusItemController::Environment::system(isDebugRun()),
                                            .titleFont = QApplication::font(),
-                                           .ink = DesktopColorScheme::ink(colorScheme_->scheme())});
+                                           .ink = DesktopColorScheme::ink(colorScheme_->scheme()),
+                                           .snapshots = &snapshots_});
     StatusItemController* item = statusItem_.get();
     nextEventRelay_ = std::make_unique<NextEventChangeRelay>(*eventModel_, main_, [item] { item->refreshItems(); });
     QObject::connect(colorScheme_.get(), &DesktopColorScheme::changed, colorScheme_.get(),
                      [item](DesktopColorScheme::Scheme scheme) { item->setInk(DesktopColorScheme::ink(scheme)); });
 
-    statusItem_->onLeftClick = [this, alive] {
+    statusItem_->onLeftClick = [this, alive](std::optional<QRect> anchor) {
         if (const auto live = alive.lock(); live && *live)
-            togglePanel();
+            togglePanel(anchor);
     };
-    statusItem_->onSettings = [] { Log::debug([] { return "settings: no settings window in this build"; }); };
+    statusItem_->onSettings = [this, alive] {
+        if (const auto live = alive.lock(); live && *live)
+            showSettings(std::nullopt);
+    };
     statusItem_->onCheckForUpdates = [this, alive] {
         if (const auto live = alive.lock(); live && *live)
             updates().checkNow(true);
@@ -664,14 +671,14 @@ void AppDelegate::buildShortcut()
     shortcut_->start();
 }
 
-void AppDelegate::togglePanel()
+void AppDelegate::togglePanel(std::optional<QRect> anchor)
 {
     if (!panel_ || !statusItem_)
         return;
     if (panel_->isShown())
         panel_->hide();
     else
-        panel_->show();
+        panel_->show(anchor);
 }
 
 // Scripted typing of a debug run (VANTREL_TYPE), replayed when the panel
@@ -707,7 +714,7 @@ void AppDelegate::scheduleLaunchPanel()
     });
 }
 
-// URL commands: the panel carries them out; there is no settings window yet.
+// URL commands: the panel and the settings window carry them out.
 void AppDelegate::showPanel()
 {
     if (panel_ && statusItem_)
@@ -722,15 +729,38 @@ bool AppDelegate::isPanelShown() const
 {
     return panel_ && panel_->isShown();
 }
-bool AppDelegate::hasSettingsTab(std::string_view) const
+bool AppDelegate::hasSettingsTab(std::string_view urlName) const
 {
-    return false;
+    return settingsTabFromUrlName(urlName).has_value();
 }
-void AppDelegate::showSettings(std::optional<std::string>)
+void AppDelegate::showSettings(std::optional<std::string> urlName)
 {
     if (panel_)
         panel_->hide();
-    Log::debug([] { return "settings: no settings window in this build"; });
+    if (!settingsWindow_) {
+        settingsWindow_ = std::make_unique<SettingsWindowController>(
+            SettingsWindowController::Dependencies{.theme = theme_,
+                                                   .updates = updates(),
+                                                   .events = eventModel_.get(),
+                                                   .menuBar = menuBarSettings_.get(),
+                                                   .defaults = settings_,
+                                                   .main = main_,
+                                                   .launchAtLogin = launchAtLogin_,
+                                                   .debugRun = isDebugRun(),
+                                                   .environment = [](const char* name) -> std::optional<std::string> {
+                                                       const char* value = std::getenv(name);
+                                                       return value ? std::optional<std::string>(value) : std::nullopt;
+                                                   },
+                                                   .appVersion = VANTREL_VERSION,
+                                                   .now = [] { return currentInstant(); }});
+        if (mainMenu_)
+            MainMenu::addTo(settingsWindow_->window(), *mainMenu_);
+    }
+    std::optional<SettingsTab> tab;
+    if (urlName)
+        tab = settingsTabFromUrlName(*urlName);
+    settingsWindow_->show(tab);
+    snapshots_.capture(settingsWindow_->window(), "settings", 0.5);
 }
 void AppDelegate::selectDay(DayDate day)
 {

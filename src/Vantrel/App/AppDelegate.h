@@ -21,8 +21,8 @@
 //   24. --show: panel 0.3 s later, --hide-after           -> scheduleLaunchPanel()
 //   25. URL commands that arrived before launch
 // The steps marked with a function build the menu-bar item, the panel,
-// quick entry and the composer; the settings window is not built yet (its
-// requests write one debug line).
+// quick entry and the composer. The settings window is built on the first
+// settings request (the item's menu, the panel, a settings URL) and kept.
 //
 // Closures handed to other objects capture a weak guard (`alive_`) and do
 // nothing once the delegate is gone.
@@ -51,6 +51,7 @@
 #include "Vantrel/Panel/PanelActions.h"
 
 #include <QPointer>
+#include <QRect>
 
 #include <memory>
 #include <optional>
@@ -73,6 +74,7 @@ class PanelModel;
 class PanelRowFlasher;
 class PanelViewWiring;
 class QuickEntryModel;
+class SettingsWindowController;
 class StatusItemController;
 class TimerFdAlarm;
 class TrayItem;
@@ -129,8 +131,11 @@ public:
     StatusItemController* statusItem() const { return statusItem_.get(); }
     // The one application-wide undo stack (the Edit actions' Undo and Redo).
     UndoManager& undoManager() { return undo_; }
-    // Shows the panel when it is hidden, hides it otherwise.
-    void togglePanel();
+    // Shows the panel when it is hidden (under the anchor, the tray item's
+    // place, when given), hides it otherwise.
+    void togglePanel(std::optional<QRect> anchor = std::nullopt);
+    // The settings window's controller, none before the first request.
+    SettingsWindowController* settingsWindow() const { return settingsWindow_.get(); }
 
 private:
     // Launch steps whose controllers live in their own folders.
@@ -197,6 +202,7 @@ private:
     std::unique_ptr<DesktopColorScheme> colorScheme_;
     std::unique_ptr<GlobalShortcut> shortcut_;
     std::unique_ptr<DebugTyping> debugTyping_;
+    std::unique_ptr<SettingsWindowController> settingsWindow_;
     UrlCommandQueue urlCommands_;
     bool launched_ = false;
 };

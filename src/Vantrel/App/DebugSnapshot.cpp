@@ -6,6 +6,7 @@
 #include <QAccessibleInterface>
 #include <QBuffer>
 #include <QByteArray>
+#include <QImage>
 #include <QMetaEnum>
 #include <QPixmap>
 #include <QPointer>
@@ -138,9 +139,8 @@ void walk(QAccessibleInterface* element, int depth, std::set<QAccessibleInterfac
         walk(element->child(index), depth + 1, visited, lines);
 }
 
-std::optional<QByteArray> encodePng(QWidget& widget)
+std::optional<QByteArray> encodePng(const QImage& picture)
 {
-    const QPixmap picture = widget.grab();
     if (picture.isNull())
         return std::nullopt;
     QByteArray bytes;
@@ -149,6 +149,14 @@ std::optional<QByteArray> encodePng(QWidget& widget)
     if (!picture.save(&buffer, "PNG"))
         return std::nullopt;
     return bytes;
+}
+
+std::optional<QByteArray> encodePng(QWidget& widget)
+{
+    const QPixmap picture = widget.grab();
+    if (picture.isNull())
+        return std::nullopt;
+    return encodePng(picture.toImage());
 }
 
 std::string_view view(const QByteArray& bytes)
@@ -213,6 +221,24 @@ void DebugSnapshot::writeImage(QWidget& widget, std::string_view name)
     Log::debug([&] {
         return "snapshot: " + std::string(name) + ".png " + std::to_string(widget.width()) + "x" +
                std::to_string(widget.height());
+    });
+}
+
+void DebugSnapshot::writeImage(const QImage& image, std::string_view name)
+{
+    if (!directory_)
+        return;
+    const auto png = encodePng(image);
+    if (!png)
+        return;
+    if (auto failed = writePrivateFile(*directory_ / (std::string(name) + ".png"), view(*png))) {
+        Log::debug([&] { return "snapshot failed: " + *failed; });
+        return;
+    }
+    const QSize size = image.deviceIndependentSize().toSize();
+    Log::debug([&] {
+        return "snapshot: " + std::string(name) + ".png " + std::to_string(size.width()) + "x" +
+               std::to_string(size.height());
     });
 }
 

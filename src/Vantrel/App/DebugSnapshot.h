@@ -29,6 +29,7 @@
 #include <string>
 #include <string_view>
 
+class QImage;
 class QWidget;
 
 namespace vantrel {
@@ -59,6 +60,9 @@ public:
     // <name>.png with the widget's picture; logs
     // "snapshot: <name>.png <width>x<height>" (logical pixels) on success.
     void writeImage(QWidget& widget, std::string_view name);
+    // <name>.png with a picture drawn elsewhere (the tray item has no
+    // window); the size logged is the picture's in logical pixels.
+    void writeImage(const QImage& image, std::string_view name);
     // <name>.txt with the text (UTF-8).
     void writeText(std::string_view text, std::string_view name);
 

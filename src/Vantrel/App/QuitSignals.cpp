@@ -40,7 +40,9 @@ QuitSignals::QuitSignals(QCoreApplication& application)
         char buffer[64];
         while (::read(readEnd, buffer, sizeof buffer) > 0) {
         }
-        application.quit();
+        // exit(), not quit(): quit() asks every window to close first and
+        // gives up when one refuses, as the panel does while it is open.
+        application.exit(0);
     });
 
     struct sigaction action {};

@@ -3,8 +3,9 @@
 // Ends the Qt event loop cleanly (status 0) on SIGINT and SIGTERM.
 //
 // The signal handler only writes a byte to a non-blocking pipe; a socket
-// notifier on the main thread reads it and asks the application to quit, so
-// the loop returns normally and every destructor runs.
+// notifier on the main thread reads it and ends the application's event
+// loop (also while a window that refuses to close is open), so the loop
+// returns normally and every destructor runs.
 
 #include <QCoreApplication>
 #include <QSocketNotifier>

@@ -147,9 +147,14 @@ void ThemeController::desktopChanged()
 
 QColor ThemeController::accentColor() const
 {
-    if (accent_ == AccentTheme::system)
+    return colorOf(accent_);
+}
+
+QColor ThemeController::colorOf(AccentTheme accent) const
+{
+    if (accent == AccentTheme::system)
         return QApplication::palette().color(QPalette::Highlight);
-    const Pair pair = accentPair(accent_);
+    const Pair pair = accentPair(accent);
     return QColor(isDark() ? pair.dark : pair.light);
 }
 

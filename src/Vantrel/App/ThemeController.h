@@ -50,6 +50,8 @@ public:
     bool isDark() const;
     // The accent's colour for the current light or dark look.
     QColor accentColor() const;
+    // Any accent's colour for the current look (the accent swatches).
+    QColor colorOf(AccentTheme accent) const;
 
     static std::string label(AccentTheme accent);
     static QPalette lightPalette();

@@ -2,8 +2,11 @@
 
 #include "Platform/Log.h"
 
+#include <QDesktopServices>
+#include <QMessageBox>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPushButton>
 
 namespace vantrel {
 
@@ -14,7 +17,56 @@ std::string addressText(const QUrl& url)
 {
     return url.toString(QUrl::FullyEncoded).left(200).toStdString();
 }
+
+bool isWebLink(const QUrl& url)
+{
+    return url.isValid() && !url.host().isEmpty() &&
+           (url.scheme() == QLatin1String("https") || url.scheme() == QLatin1String("http"));
+}
+
+// The first line of an outside text, kept short.
+QString oneLine(const QString& text)
+{
+    return text.section(QLatin1Char('\n'), 0, 0).trimmed().left(200);
+}
 } // namespace
+
+std::unique_ptr<QDialog> makeUpdateDialog(const UpdatePrompt& prompt)
+{
+    auto box = std::make_unique<QMessageBox>();
+    box->setWindowTitle(QStringLiteral("Vantrel"));
+    box->setTextFormat(Qt::PlainText);
+    box->setWindowModality(Qt::NonModal);
+    box->setAttribute(Qt::WA_DeleteOnClose, false);
+    switch (prompt.kind) {
+    case UpdatePrompt::Kind::newer: {
+        box->setIcon(QMessageBox::Information);
+        box->setText(QStringLiteral("A new version of Vantrel is available.\n\nVantrel %1 is out. Install it the way "
+                                    "you installed Vantrel.")
+                         .arg(oneLine(prompt.version)));
+        const QUrl notes(prompt.releaseNotes, QUrl::StrictMode);
+        if (!prompt.releaseNotes.isEmpty() && isWebLink(notes)) {
+            QPushButton* button = box->addButton(QStringLiteral("Release Notes"), QMessageBox::ActionRole);
+            QObject::connect(button, &QPushButton::clicked, button, [notes] {
+                if (isWebLink(notes))
+                    QDesktopServices::openUrl(notes);
+            });
+        }
+        break;
+    }
+    case UpdatePrompt::Kind::upToDate:
+        box->setIcon(QMessageBox::Information);
+        box->setText(QStringLiteral("You're up to date.\n\nVantrel %1 is the newest version available.")
+                         .arg(oneLine(prompt.version)));
+        break;
+    case UpdatePrompt::Kind::failed:
+        box->setIcon(QMessageBox::Warning);
+        box->setText(QStringLiteral("The update check failed.\n\n%1").arg(oneLine(prompt.reason)));
+        break;
+    }
+    box->addButton(QMessageBox::Ok);
+    return box;
+}
 
 UpdateController::UpdateController(SettingsStore& settings, Executor& main, AppVersion current)
     : settings_(settings), main_(main), current_(std::move(current)),
@@ -70,7 +122,7 @@ void UpdateController::checkNow(bool userInitiated)
     const QUrl address = feedAddress();
     if (!address.isValid() || address.scheme() != QLatin1String("https") || address.host().isEmpty()) {
         Log::debug([&] { return "update check refused: " + addressText(address) + " is not https"; });
-        report(Outcome::failed);
+        report(Outcome::failed, userInitiated, QStringLiteral("The feed address is not https."));
         return;
     }
     QNetworkRequest request(address);
@@ -97,30 +149,33 @@ void UpdateController::finish(QNetworkReply* reply, bool userInitiated)
     if (reply->property("tooLarge").toBool()) {
         Log::debug(
             [] { return "update check refused: feed over " + std::to_string(UpdateFeed::maximumBytes) + " bytes"; });
-        report(Outcome::failed);
+        report(Outcome::failed, userInitiated, QStringLiteral("The update feed is too large."));
         return;
     }
     if (reply->error() == QNetworkReply::InsecureRedirectError) {
         Log::debug([] { return "update check refused: redirect to a less safe address"; });
-        report(Outcome::failed);
+        report(Outcome::failed, userInitiated,
+               QStringLiteral("The update feed redirected to an address that is not secure."));
         return;
     }
     if (reply->error() != QNetworkReply::NoError) {
         Log::debug([&] { return "update check failed: " + reply->errorString().toStdString(); });
-        report(Outcome::failed);
+        report(Outcome::failed, userInitiated, reply->errorString());
         return;
     }
     const QUrl landed = reply->url();
     if (landed.scheme() != QLatin1String("https")) {
         Log::debug([] { return "update check refused: redirect to a less safe address"; });
-        report(Outcome::failed);
+        report(Outcome::failed, userInitiated,
+               QStringLiteral("The update feed redirected to an address that is not secure."));
         return;
     }
     const QByteArray body = reply->read(UpdateFeed::maximumBytes + 1);
     const UpdateFeedParse parsed = UpdateFeed::parse(body);
     if (!parsed.feed) {
         Log::debug([&] { return "update check refused: " + parsed.error; });
-        report(Outcome::failed);
+        report(Outcome::failed, userInitiated,
+               QStringLiteral("The update feed could not be read: %1.").arg(QString::fromStdString(parsed.error)));
         return;
     }
     for (const std::string& line : parsed.feed->skipped)
@@ -129,20 +184,64 @@ void UpdateController::finish(QNetworkReply* reply, bool userInitiated)
     if (!newest) {
         availableVersion_.reset();
         Log::debug([] { return "update check: up to date"; });
-        report(Outcome::upToDate);
+        report(Outcome::upToDate, userInitiated);
         return;
     }
     availableVersion_ = newest->version.text();
+    releaseNotes_ = newest->releaseNotes;
     Log::debug([&] { return "update check: " + *availableVersion_ + " available"; });
     if (!userInitiated && onUpdateFound)
         onUpdateFound(*availableVersion_);
-    report(Outcome::newer);
+    report(Outcome::newer, userInitiated);
 }
 
-void UpdateController::report(Outcome outcome)
+void UpdateController::report(Outcome outcome, bool userInitiated, const QString& detail)
 {
+    if (userInitiated) {
+        UpdatePrompt prompt;
+        switch (outcome) {
+        case Outcome::newer:
+            prompt.kind = UpdatePrompt::Kind::newer;
+            prompt.version = QString::fromStdString(availableVersion_.value_or(std::string()));
+            prompt.releaseNotes = releaseNotes_;
+            break;
+        case Outcome::upToDate:
+            prompt.kind = UpdatePrompt::Kind::upToDate;
+            prompt.version = QString::fromStdString(current_.text());
+            break;
+        case Outcome::failed:
+            prompt.kind = UpdatePrompt::Kind::failed;
+            prompt.reason = detail;
+            break;
+        }
+        present(prompt);
+    }
     if (onCheckFinished)
         onCheckFinished(outcome);
+}
+
+void UpdateController::present(const UpdatePrompt& prompt)
+{
+    // A newer prompt replaces one still open.
+    dialog_.reset();
+    if (!dialogFactory)
+        return;
+    dialog_ = dialogFactory(prompt);
+    if (!dialog_)
+        return;
+    QDialog* dialog = dialog_.get();
+    // Closing hides the dialog; it is kept (not deleted from inside its own
+    // signal) until the next prompt replaces it or the controller goes.
+    connect(dialog, &QDialog::finished, this, [this, dialog] {
+        if (dialog_.get() != dialog)
+            return;
+        // The user is done with the update.
+        availableVersion_.reset();
+        releaseNotes_.clear();
+    });
+    dialog->show();
+    dialog->raise();
+    dialog->activateWindow();
 }
 
 } // namespace vantrel

@@ -13,12 +13,19 @@
 // that is not an RSS feed; items with bad versions are skipped with one line
 // each.
 //
+// A check the user started ends with a non-modal dialog (made by
+// dialogFactory, shown without a parent): the new version with a button for
+// its release notes, "up to date", or the reason the check failed. Such a
+// check never calls onUpdateFound; availableVersion stays set while the
+// dialog is open and becomes absent when it is closed.
+//
 // Main thread only.
 
 #include "Platform/Executor.h"
 #include "Platform/SettingsStore.h"
 #include "Vantrel/App/UpdateFeed.h"
 
+#include <QDialog>
 #include <QNetworkAccessManager>
 #include <QObject>
 #include <QSslConfiguration>
@@ -32,6 +39,19 @@
 class QNetworkReply;
 
 namespace vantrel {
+
+// What a check the user started puts in front of the user.
+struct UpdatePrompt {
+    enum class Kind { newer, upToDate, failed };
+    Kind kind = Kind::failed;
+    QString version;      // the newer version, or the running one when up to date
+    QString releaseNotes; // http(s) link from the feed, or empty
+    QString reason;       // one line, when the check failed
+};
+
+// The standard dialog for a prompt: a QMessageBox without a parent, all feed
+// text set as plain text; the release-notes button opens only http(s) links.
+std::unique_ptr<QDialog> makeUpdateDialog(const UpdatePrompt& prompt);
 
 class UpdateController final : public QObject {
     Q_OBJECT
@@ -61,13 +81,17 @@ public:
     std::function<void(const std::string& version)> onUpdateFound;
     // Called at the end of every check (for the settings window and tests).
     std::function<void(Outcome)> onCheckFinished;
+    // Makes the dialog a check the user started ends with; the controller
+    // owns and shows it.
+    std::function<std::unique_ptr<QDialog>(const UpdatePrompt&)> dialogFactory = makeUpdateDialog;
 
     // The TLS settings of the requests (tests trust their own certificate).
     void setSslConfiguration(const QSslConfiguration& configuration) { ssl_ = configuration; }
 
 private:
     void finish(QNetworkReply* reply, bool userInitiated);
-    void report(Outcome outcome);
+    void report(Outcome outcome, bool userInitiated, const QString& detail = {});
+    void present(const UpdatePrompt& prompt);
     void scheduleNext();
 
     SettingsStore& settings_;
@@ -76,6 +100,8 @@ private:
     QSslConfiguration ssl_ = QSslConfiguration::defaultConfiguration();
     std::unique_ptr<QNetworkAccessManager> network_;
     std::optional<std::string> availableVersion_;
+    QString releaseNotes_;
+    std::unique_ptr<QDialog> dialog_;
     Executor::TaskId nextCheck_ = 0;
     std::shared_ptr<UpdateController*> alive_;
 };

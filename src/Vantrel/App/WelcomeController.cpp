@@ -300,14 +300,21 @@ void WelcomeView::follow(CalendarAccess::State state)
                                            "QPushButton:pressed { background: %2; }"
                                            "QPushButton:focus { border: 2px solid %3; }")
                                 .arg(accent.name(), accent.darker(120).name(), accent.lighter(140).name()));
-    adjustSize();
+    fitToWidth();
 }
 
 void WelcomeView::showServiceNotRunning()
 {
     note_->setText(QStringLiteral("The calendar service is not running."));
     note_->setVisible(true);
+    fitToWidth();
+}
+
+void WelcomeView::fitToWidth()
+{
     adjustSize();
+    if (layout() && layout()->hasHeightForWidth())
+        resize(width(), layout()->totalHeightForWidth(width()));
 }
 
 void WelcomeView::paintEvent(QPaintEvent*)
@@ -390,7 +397,7 @@ void WelcomeController::show()
     };
     actions.dismiss = [this] { dismiss(); };
     panel_.reset(std::make_unique<WelcomeView>(access_, login_, accessibility_, theme_, std::move(actions)).release());
-    panel_->adjustSize();
+    panel_->fitToWidth();
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
         QRect frame = panel_->frameGeometry();
         frame.moveCenter(screen->availableGeometry().center());

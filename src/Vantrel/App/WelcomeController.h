@@ -52,6 +52,10 @@ public:
     // Says in the note that the calendar service is not running (when
     // there are no Online Accounts settings to open).
     void showServiceNotRunning();
+    // Sizes the panel to its fixed width and the height its wrapped texts
+    // need at that width (adjustSize alone measures them at their preferred
+    // width, which can be wider, and then cuts lines off).
+    void fitToWidth();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

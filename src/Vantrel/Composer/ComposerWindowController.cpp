@@ -1,6 +1,7 @@
 #include "Vantrel/Composer/ComposerWindowController.h"
 
 #include "Platform/Log.h"
+#include "Vantrel/App/DebugSnapshot.h"
 #include "Vantrel/Composer/ComposerForm.h"
 
 #include <QApplication>
@@ -296,6 +297,8 @@ void ComposerWindowController::open(ComposerFormModel::Mode mode, const EventDra
     form_->focusTitle();
     Log::debug(
         [&] { return "composer opened (" + model_->windowTitle() + ") at " + describe(window->frameGeometry()); });
+    if (snapshots)
+        snapshots->capture(*window, "composer", 1.0);
 }
 
 void ComposerWindowController::openEdit(const std::string& id, QScreen* screen)

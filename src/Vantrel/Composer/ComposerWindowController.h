@@ -35,6 +35,7 @@ class QScreen;
 namespace vantrel {
 
 class ComposerForm;
+class DebugSnapshot;
 
 struct ComposerHost {
     std::function<UndoManager*()> undoManager;
@@ -95,6 +96,9 @@ public:
 
     std::function<void()> beep;
     std::function<void()> openAccessSettings;
+    // Debug runs with a snapshot directory: a picture and the accessibility
+    // text of each window 1.0 s after it opened ("composer-<n>"). None: no snapshots.
+    DebugSnapshot* snapshots = nullptr;
 
 private:
     void finish(const ComposerFormModel::Outcome& outcome);

@@ -53,14 +53,14 @@ QString StatusNotifierItemAdaptor::labelGuide() const
     return item_.labelGuide();
 }
 
-void StatusNotifierItemAdaptor::Activate(int, int)
+void StatusNotifierItemAdaptor::Activate(int x, int y)
 {
-    item_.click(TrayPresenter::Click::primary);
+    item_.click(TrayPresenter::Click::primary, DBusTrayItem::anchorAt(x, y));
 }
 
-void StatusNotifierItemAdaptor::SecondaryActivate(int, int)
+void StatusNotifierItemAdaptor::SecondaryActivate(int x, int y)
 {
-    item_.click(TrayPresenter::Click::secondary);
+    item_.click(TrayPresenter::Click::secondary, DBusTrayItem::anchorAt(x, y));
 }
 
 void StatusNotifierItemAdaptor::ContextMenu(int, int)
@@ -320,10 +320,18 @@ void DBusTrayItem::menuEvent(int id, const QString& eventId)
         onMenuEntry(id);
 }
 
-void DBusTrayItem::click(Click kind)
+std::optional<QRect> DBusTrayItem::anchorAt(int x, int y)
+{
+    // Hosts that do not know where the item is send (0, 0).
+    if (x == 0 && y == 0)
+        return std::nullopt;
+    return QRect(x, y, 1, 1);
+}
+
+void DBusTrayItem::click(Click kind, std::optional<QRect> anchor)
 {
     if (onClick)
-        onClick(kind);
+        onClick(kind, anchor);
 }
 
 } // namespace vantrel

@@ -158,7 +158,11 @@ public:
     DBusMenuLayoutItem layout(int parentId, int depth, const QStringList& names) const;
     QVariantMap properties(const TrayMenuEntry& entry, const QStringList& names) const;
     void menuEvent(int id, const QString& eventId);
-    void click(Click click);
+    void click(Click click, std::optional<QRect> anchor);
+    // The place of a click as Activate(x, y) gives it: hosts differ (the
+    // pointer, or the corner of the item), so it is taken as a point; (0, 0)
+    // is what hosts send when they do not know.
+    static std::optional<QRect> anchorAt(int x, int y);
 
 Q_SIGNALS:
     // The watcher accepted the item, or went away.

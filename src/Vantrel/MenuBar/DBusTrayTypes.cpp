@@ -162,6 +162,12 @@ void registerDBusTrayTypes()
         qDBusRegisterMetaType<DBusMenuItemKeysList>();
         qDBusRegisterMetaType<DBusMenuEvent>();
         qDBusRegisterMetaType<DBusMenuEventList>();
+        // The adaptors' signatures name the lists by their aliases; Qt D-Bus
+        // looks the types up by those names when it relays a signal.
+        qRegisterMetaType<DBusImageList>("vantrel::DBusImageList");
+        qRegisterMetaType<DBusMenuItemList>("vantrel::DBusMenuItemList");
+        qRegisterMetaType<DBusMenuItemKeysList>("vantrel::DBusMenuItemKeysList");
+        qRegisterMetaType<DBusMenuEventList>("vantrel::DBusMenuEventList");
         return true;
     }();
     (void)registered;

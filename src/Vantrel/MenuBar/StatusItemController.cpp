@@ -1,11 +1,17 @@
 #include "Vantrel/MenuBar/StatusItemController.h"
 
 #include "Platform/Log.h"
+#include "Vantrel/App/DebugSnapshot.h"
+#include "Vantrel/App/SignalRelay.h"
+
+#include <QCursor>
+#include <QPainter>
 
 #include <unicode/locid.h>
 
 #include <charconv>
 #include <cmath>
+#include <csignal>
 #include <cstdlib>
 
 namespace vantrel {
@@ -57,7 +63,8 @@ StatusItemController::StatusItemController(Dependencies d)
       widthPolicy_([this](QSize image, const QString& title) {
           return image.width() + (title.isEmpty() || image.isEmpty() ? 0.0 : 4.0) + composer_.width(title);
       }),
-      ticker_(d.alarm, d.systemEvents, d.main, d.clocks), alive_(std::make_shared<StatusItemController*>(this))
+      ticker_(d.alarm, d.systemEvents, d.main, d.clocks), snapshots_(d.snapshots),
+      alive_(std::make_shared<StatusItemController*>(this))
 {
     std::weak_ptr<StatusItemController*> weak = alive_;
     ticker_.onTick = [weak](const BoundaryTicker::Tick& tick) {
@@ -68,9 +75,9 @@ StatusItemController::StatusItemController(Dependencies d)
         if (auto alive = weak.lock())
             (*alive)->render("settings", (*alive)->clocks_.wall());
     });
-    tray_.onClick = [weak](TrayPresenter::Click) {
+    tray_.onClick = [weak](TrayPresenter::Click, std::optional<QRect> anchor) {
         if (auto alive = weak.lock(); alive && (*alive)->onLeftClick)
-            (*alive)->onLeftClick();
+            (*alive)->onLeftClick(anchor);
     };
     tray_.onMenuEntry = [weak](int id) {
         if (auto alive = weak.lock())
@@ -84,10 +91,20 @@ StatusItemController::StatusItemController(Dependencies d)
     }
     render("start", clocks_.wall());
     refreshItems();
+    if (environment_.debugRun) {
+        installDebugSignals();
+        scheduleMenuBarSnapshots();
+    }
 }
 
 StatusItemController::~StatusItemController()
 {
+    if (firstSnapshot_ != 0)
+        main_.cancel(firstSnapshot_);
+    if (nextSnapshot_ != 0)
+        main_.cancel(nextSnapshot_);
+    debugSignals_.reset();
+    popUpMenu_.reset();
     settings_.removeObserver(settingsObserver_);
     tray_.onClick = nullptr;
     tray_.onMenuEntry = nullptr;
@@ -113,6 +130,142 @@ void StatusItemController::exportIconSamples(const std::string& directory)
         Log::debug([&] { return "icon samples written to " + directory; });
     else
         Log::debug([&] { return "icon samples failed: " + error; });
+}
+
+void StatusItemController::installDebugSignals()
+{
+    std::weak_ptr<StatusItemController*> weak = alive_;
+    debugSignals_ = std::make_unique<SignalRelay>(std::vector<int>{SIGUSR1, SIGUSR2}, [weak](int signalNumber) {
+        if (auto alive = weak.lock())
+            (*alive)->debugSignal(signalNumber);
+    });
+    if (!debugSignals_->installed())
+        Log::debug([] { return std::string("debug signals: not installed"); });
+}
+
+void StatusItemController::debugSignal(int signalNumber)
+{
+    const bool left = signalNumber == SIGUSR1;
+    Log::debug([&] { return std::string("debug signal: ") + (left ? "left" : "secondary") + " click"; });
+    if (left) {
+        if (onLeftClick)
+            onLeftClick(std::nullopt);
+        return;
+    }
+    if (menuIsOpen_ && popUpMenu_)
+        popUpMenu_->close();
+    else
+        openMenu();
+}
+
+// The item's menu as a window of our own at the pointer: the tray host
+// shows the exported menu only for its own clicks.
+void StatusItemController::openMenu()
+{
+    popUpMenu_ = std::make_unique<QMenu>();
+    for (const auto& entry : menu_.entries) {
+        if (entry.separator) {
+            popUpMenu_->addSeparator();
+            continue;
+        }
+        QAction* action = popUpMenu_->addAction(entry.label);
+        action->setEnabled(entry.enabled);
+        action->setVisible(entry.visible);
+        const int id = entry.id;
+        std::weak_ptr<StatusItemController*> weak = alive_;
+        QObject::connect(action, &QAction::triggered, popUpMenu_.get(), [weak, id] {
+            if (auto alive = weak.lock())
+                (*alive)->menuEntry(id);
+        });
+    }
+    std::weak_ptr<StatusItemController*> weak = alive_;
+    QObject::connect(popUpMenu_.get(), &QMenu::aboutToHide, popUpMenu_.get(), [weak] {
+        if (auto alive = weak.lock())
+            (*alive)->menuIsOpen_ = false;
+    });
+    menuIsOpen_ = true;
+    popUpMenu_->popup(QCursor::pos());
+}
+
+void StatusItemController::scheduleMenuBarSnapshots()
+{
+    if (!snapshots_ || !snapshots_->directory())
+        return;
+    std::weak_ptr<StatusItemController*> weak = alive_;
+    firstSnapshot_ = main_.postAfter(1.5, [weak] {
+        if (auto alive = weak.lock()) {
+            (*alive)->firstSnapshot_ = 0;
+            (*alive)->snapshotMenuBar("menubar");
+        }
+    });
+    const auto every = environment_.variable ? environment_.variable("VANTREL_SNAPSHOT_MENUBAR_EVERY") : std::nullopt;
+    if (!every || every->empty())
+        return;
+    const auto period = decimal(*every);
+    if (!period || *period < 1.0) {
+        Log::debug([&] {
+            return "menubar snapshots: VANTREL_SNAPSHOT_MENUBAR_EVERY needs a number of seconds, at least 1, not \"" +
+                   every->substr(0, 40) + "\"";
+        });
+        return;
+    }
+    repeatMenuBarSnapshot(*period);
+}
+
+void StatusItemController::repeatMenuBarSnapshot(double period)
+{
+    std::weak_ptr<StatusItemController*> weak = alive_;
+    nextSnapshot_ = main_.postAfter(period, [weak, period] {
+        auto alive = weak.lock();
+        if (!alive)
+            return;
+        auto& self = **alive;
+        self.repeatMenuBarSnapshot(period);
+        self.snapshotMenuBar(self.snapshots_->nextName("menubar"));
+    });
+}
+
+QImage StatusItemController::picture() const
+{
+    const QString title = label_;
+    double width = badge_.isNull() ? 0.0 : badge_.deviceIndependentSize().width();
+    // The gap hosts leave after the badge, and room for the last glyph's overhang.
+    if (!title.isEmpty())
+        width += (badge_.isNull() ? 0.0 : 4.0) + composer_.width(title) + 2.0;
+    const int height = static_cast<int>(IconBuilder::trayHeight);
+    QImage image(std::max(1, static_cast<int>(std::ceil(width))) * 2, height * 2, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(2.0);
+    // A bar the ink stands out on: dark under a light ink, light under a dark one.
+    const QColor ink = iconBuilder_.ink();
+    image.fill(ink.lightness() > 127 ? QColor(0x2b, 0x2b, 0x2b) : QColor(0xf2, 0xf2, 0xf2));
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    double x = 0;
+    if (!badge_.isNull()) {
+        painter.drawImage(QPointF(0, 0), badge_);
+        x = badge_.deviceIndependentSize().width() + (title.isEmpty() ? 0.0 : 4.0);
+    }
+    if (!title.isEmpty()) {
+        painter.setFont(composer_.font());
+        painter.setPen(ink);
+        painter.drawText(QRectF(x, 0, width - x + 1, height), Qt::AlignLeft | Qt::AlignVCenter, title);
+    }
+    return image;
+}
+
+void StatusItemController::snapshotMenuBar(const std::string& name)
+{
+    if (!snapshots_)
+        return;
+    snapshots_->writeImage(picture(), name);
+    const std::string image = badge_.isNull()
+                                  ? std::string("none")
+                                  : std::to_string(static_cast<int>(badge_.deviceIndependentSize().width())) + "x" +
+                                        std::to_string(static_cast<int>(badge_.deviceIndependentSize().height()));
+    const std::string text = "title: " + label_.toStdString() + "\nimage: " + image +
+                             "\nlength: -1.0\naccessibility label: " + accessibilityTitle_ +
+                             "\naccessibility help: Opens the calendar\n";
+    snapshots_->writeText(text, name);
 }
 
 void StatusItemController::setInk(const QColor& ink)
@@ -142,7 +295,9 @@ void StatusItemController::menuEntry(int id)
     switch (id) {
     case TrayMenu::title:
     case TrayMenu::showCalendar:
-        call(onLeftClick);
+        // A menu entry gives no place of the item.
+        if (onLeftClick)
+            onLeftClick(std::nullopt);
         break;
     case TrayMenu::settings:
         call(onSettings);
@@ -233,9 +388,12 @@ void StatusItemController::apply(const MenuBarTitlePlan& plan, const MenuBarTitl
     const auto icon = std::make_tuple(plan.iconText, options.iconStyle, plan.showsIcon);
     if (!shownIcon_ || *shownIcon_ != icon) {
         QList<QImage> images;
+        badge_ = QImage();
         if (plan.showsIcon) {
             for (const int size : iconSizes)
                 images.append(iconBuilder_.trayImage(plan.iconText, options.iconStyle, size));
+            badge_ = iconBuilder_.trayImage(plan.iconText, options.iconStyle, 44);
+            badge_.setDevicePixelRatio(2.0);
         }
         tray_.setIcons(images);
         shownIcon_ = icon;

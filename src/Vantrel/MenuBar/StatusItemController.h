@@ -10,6 +10,14 @@
 // Everything is injected (settings, event source, tray, alarm, system events,
 // main executor, clocks and the current locale, calendar and zone), so tests
 // drive it with a manual executor and a fake wall clock. Main thread only.
+//
+// Debug runs: SIGUSR1 acts as a left click, SIGUSR2 opens the item's menu
+// at the pointer (or closes it when open), each with the debug line
+// "debug signal: left click" / "debug signal: secondary click". With a
+// snapshot directory, a picture of the item (badge and title as a host that
+// shows labels draws them) and its text go to "menubar" 1.5 s after start,
+// and, with VANTREL_SNAPSHOT_MENUBAR_EVERY a number of seconds (at least 1),
+// to menubar-1, menubar-2, ... at that period.
 
 #include "CalendarCore/Planning/MenuBarTitlePlan.h"
 #include "CalendarCore/Time/DateRangeFormatting.h"
@@ -22,6 +30,7 @@
 #include "Vantrel/MenuBar/WidthPolicy.h"
 
 #include <QFont>
+#include <QMenu>
 
 #include <cstdint>
 #include <functional>
@@ -32,6 +41,9 @@
 #include <vector>
 
 namespace vantrel {
+
+class DebugSnapshot;
+class SignalRelay;
 
 class StatusItemController {
 public:
@@ -63,6 +75,8 @@ public:
         Environment environment;
         QFont titleFont;
         QColor ink = Qt::white;
+        // Where the menu-bar snapshots of a debug run go (none: no snapshots).
+        DebugSnapshot* snapshots = nullptr;
     };
 
     explicit StatusItemController(Dependencies dependencies);
@@ -71,7 +85,8 @@ public:
     StatusItemController& operator=(const StatusItemController&) = delete;
 
     // Set by the owner; an unset callback makes its click do nothing.
-    std::function<void()> onLeftClick;
+    // onLeftClick gets the item's place on the desktop when the tray gave one.
+    std::function<void(std::optional<QRect> anchor)> onLeftClick;
     std::function<void()> onSettings;
     std::function<void()> onCheckForUpdates;
     std::function<void()> onQuit;
@@ -95,6 +110,11 @@ public:
     // The reasons of the full renders so far, in order.
     const std::vector<std::string>& renderReasons() const { return renderReasons_; }
     IconBuilder& iconBuilder() { return iconBuilder_; }
+    // True while the menu opened by SIGUSR2 is on screen.
+    bool menuIsOpen() const { return menuIsOpen_; }
+    QMenu* popUpMenu() const { return popUpMenu_.get(); }
+    // The item as a host that shows labels draws it: the badge and the title.
+    QImage picture() const;
 
 private:
     void tick(const BoundaryTicker::Tick& tick);
@@ -103,6 +123,12 @@ private:
     void apply(const MenuBarTitlePlan& plan, const MenuBarTitlePlan::Options& options, Instant now);
     void menuEntry(int id);
     void exportIconSamples(const std::string& directory);
+    void installDebugSignals();
+    void debugSignal(int signalNumber);
+    void openMenu();
+    void scheduleMenuBarSnapshots();
+    void repeatMenuBarSnapshot(double period);
+    void snapshotMenuBar(const std::string& name);
     std::string logLine(const std::string& reason, const MenuBarTitlePlan& plan) const;
 
     MenuBarSettings& settings_;
@@ -130,6 +156,13 @@ private:
     int applyCount_ = 0;
     int fullRenderCount_ = 0;
     std::vector<std::string> renderReasons_;
+    DebugSnapshot* snapshots_ = nullptr;
+    std::unique_ptr<SignalRelay> debugSignals_;
+    std::unique_ptr<QMenu> popUpMenu_;
+    bool menuIsOpen_ = false;
+    QImage badge_; // the 22 px badge last handed to the tray (null when hidden)
+    Executor::TaskId firstSnapshot_ = 0;
+    Executor::TaskId nextSnapshot_ = 0;
     std::shared_ptr<StatusItemController*> alive_;
 };
 

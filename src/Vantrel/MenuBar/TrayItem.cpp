@@ -13,10 +13,13 @@ QtTrayFallback::QtTrayFallback()
     QObject::connect(&icon_, &QSystemTrayIcon::activated, [this](QSystemTrayIcon::ActivationReason reason) {
         if (!onClick)
             return;
+        std::optional<QRect> anchor;
+        if (const QRect geometry = icon_.geometry(); geometry.isValid())
+            anchor = geometry;
         if (reason == QSystemTrayIcon::Trigger)
-            onClick(Click::primary);
+            onClick(Click::primary, anchor);
         else if (reason == QSystemTrayIcon::MiddleClick)
-            onClick(Click::secondary);
+            onClick(Click::secondary, anchor);
     });
     setMenu(TrayMenu::standard());
 }
@@ -70,9 +73,9 @@ void QtTrayFallback::setMenu(const TrayMenu& model)
 TrayItem::TrayItem(QDBusConnection connection, std::function<bool()> systemTrayAvailable, QObject* parent)
     : QObject(parent), sni_(std::move(connection)), systemTrayAvailable_(std::move(systemTrayAvailable))
 {
-    sni_.onClick = [this](Click click) {
+    sni_.onClick = [this](Click click, std::optional<QRect> anchor) {
         if (onClick)
-            onClick(click);
+            onClick(click, anchor);
     };
     sni_.onMenuEntry = [this](int id) {
         if (onMenuEntry)
@@ -105,9 +108,9 @@ void TrayItem::useFallback()
     if (systemTrayAvailable_ && systemTrayAvailable_()) {
         if (!fallback_) {
             fallback_ = std::make_unique<QtTrayFallback>();
-            fallback_->onClick = [this](Click click) {
+            fallback_->onClick = [this](Click click, std::optional<QRect> anchor) {
                 if (onClick)
-                    onClick(click);
+                    onClick(click, anchor);
             };
             fallback_->onMenuEntry = [this](int id) {
                 if (onMenuEntry)

@@ -9,9 +9,11 @@
 
 #include <QImage>
 #include <QList>
+#include <QRect>
 #include <QString>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace vantrel {
@@ -54,7 +56,11 @@ public:
     virtual void setToolTip(const QString& title, const QString& text, const QList<QImage>& icons = {}) = 0;
     virtual void setMenu(const TrayMenu& menu) = 0;
 
-    std::function<void(Click)> onClick;
+    // A click on the item, with where the item is on the desktop (global
+    // coordinates) when the host says: the tray icon's geometry, or the
+    // point a StatusNotifierItem host passes with the click (a 1 x 1
+    // rectangle); none when the host gives no place (0, 0).
+    std::function<void(Click, std::optional<QRect> anchor)> onClick;
     std::function<void(int entryId)> onMenuEntry;
 };
 

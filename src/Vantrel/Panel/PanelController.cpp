@@ -143,6 +143,8 @@ PanelController::PanelController(Dependencies dependencies)
     });
 
     modelObserver_ = model_.addObserver([this](PanelModel::Changes) { scheduleHeightUpdate(); });
+    // Hidden: nobody sees the clock, so it does not tick (show() refreshes it).
+    model_.setMinuteTicking(false);
     connect(qApp, &QGuiApplication::screenAdded, this, [this](QScreen*) { replace(); });
     connect(qApp, &QGuiApplication::screenRemoved, this, [this](QScreen*) { replace(); });
 }
@@ -190,6 +192,7 @@ void PanelController::show(std::optional<QRect> anchor)
         model_.refreshClock();
     }
     hiddenAt_.reset();
+    model_.setMinuteTicking(true);
     model_.reload();
     model_.setFocus(PanelKeyMap::Focus::grid);
     model_.setFocusedRowID(std::nullopt);
@@ -382,6 +385,7 @@ void PanelController::hide()
         hooks_.closeGoToDate();
     model_.setTravelOffsetMinutes(0);
     model_.setHoveredSpan(std::nullopt);
+    model_.setMinuteTicking(false);
     hiddenAt_ = clock_();
 
     if (reduceMotion()) {

@@ -514,6 +514,19 @@ bool waitForSettingsDirectory(const Sandbox& sandbox, const Process& process)
     return found;
 }
 
+TEST(CommandLineProcessTest, SigtermEndsTheProgramAlsoWhileThePanelIsOpen)
+{
+    // The panel refuses to be closed (only hiding takes it off screen), which
+    // must not keep a terminating signal from ending the program.
+    Sandbox sandbox;
+    Process app(sandbox, {"--show", "--log-level", "debug"}, {"VANTREL_SAMPLE=empty"});
+    ASSERT_TRUE(app.waitForError("panel shown at"));
+    app.signal(SIGTERM);
+    auto result = app.wait();
+    EXPECT_EQ(result.signal, 0) << "killed by signal " << result.signal;
+    EXPECT_EQ(result.status, 0) << result.err;
+}
+
 TEST(CommandLineProcessTest, WithoutActionsTheEventLoopRunsUntilSigtermOrSigint)
 {
     for (int number : {SIGTERM, SIGINT}) {

@@ -7,11 +7,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QFile>
+#include <QMessageBox>
+#include <QPointer>
 #include <QSslCertificate>
 #include <QSslKey>
 #include <QSslServer>
 #include <QSslSocket>
+#include <QTest>
 
 #include <cstdlib>
 #include <filesystem>
@@ -124,6 +128,12 @@ protected:
         controller_->setSslConfiguration(server_->clientConfiguration());
         controller_->onUpdateFound = [this](const std::string& version) { found_.push_back(version); };
         controller_->onCheckFinished = [this](UpdateController::Outcome outcome) { outcome_ = outcome; };
+        controller_->dialogFactory = [this](const UpdatePrompt& prompt) {
+            prompts_.push_back(prompt);
+            auto dialog = makeUpdateDialog(prompt);
+            dialog_ = qobject_cast<QMessageBox*>(dialog.get());
+            return dialog;
+        };
         Log::setEnabled(true);
     }
     void TearDown() override
@@ -151,6 +161,8 @@ protected:
     std::unique_ptr<UpdateController> controller_;
     std::vector<std::string> found_;
     std::optional<UpdateController::Outcome> outcome_;
+    std::vector<UpdatePrompt> prompts_;
+    QPointer<QMessageBox> dialog_;
 };
 
 TEST_F(UpdateControllerTest, AScheduledCheckAnnouncesTheNewestVersionOnce)
@@ -174,6 +186,90 @@ TEST_F(UpdateControllerTest, AUserCheckDoesNotAnnounceAndUpToDateClearsTheVersio
     EXPECT_EQ(controller_->availableVersion(), "1.3");
     EXPECT_EQ(check(server_->url("/old.xml"), true), UpdateController::Outcome::upToDate);
     EXPECT_EQ(controller_->availableVersion(), std::nullopt);
+}
+
+QAbstractButton* buttonNamed(QMessageBox& box, const QString& text)
+{
+    for (QAbstractButton* button : box.buttons())
+        if (button->text() == text)
+            return button;
+    return nullptr;
+}
+
+TEST_F(UpdateControllerTest, AUserCheckShowsTheNewVersionUntilTheDialogIsClosed)
+{
+    server_->route("/feed.xml", FeedServer::ok(feed(item("1.4.2", "https://vantrel.app/notes/1.4.2"))));
+    EXPECT_EQ(check(server_->url("/feed.xml"), true), UpdateController::Outcome::newer);
+    EXPECT_TRUE(found_.empty()) << "the dialog announces it, not the menu";
+    EXPECT_EQ(controller_->availableVersion(), "1.4.2");
+    ASSERT_EQ(prompts_.size(), 1u);
+    EXPECT_EQ(prompts_[0].kind, UpdatePrompt::Kind::newer);
+    EXPECT_EQ(prompts_[0].version, QStringLiteral("1.4.2"));
+    EXPECT_EQ(prompts_[0].releaseNotes, QStringLiteral("https://vantrel.app/notes/1.4.2"));
+    ASSERT_TRUE(dialog_);
+    EXPECT_TRUE(dialog_->isVisible());
+    EXPECT_EQ(dialog_->parentWidget(), nullptr);
+    EXPECT_FALSE(dialog_->isModal());
+    EXPECT_EQ(dialog_->textFormat(), Qt::PlainText);
+    EXPECT_TRUE(dialog_->text().contains(QStringLiteral("Vantrel 1.4.2 is out"))) << dialog_->text().toStdString();
+    EXPECT_NE(buttonNamed(*dialog_, QStringLiteral("Release Notes")), nullptr);
+
+    QAbstractButton* ok = dialog_->button(QMessageBox::Ok);
+    ASSERT_NE(ok, nullptr);
+    QTest::mouseClick(ok, Qt::LeftButton);
+    EXPECT_EQ(controller_->availableVersion(), std::nullopt);
+    ASSERT_TRUE(dialog_);
+    EXPECT_FALSE(dialog_->isVisible()) << "closing hides the dialog";
+
+    // The next check's dialog replaces the hidden one.
+    QPointer<QMessageBox> first = dialog_;
+    check(server_->url("/feed.xml"), true);
+    EXPECT_TRUE(first.isNull());
+    ASSERT_TRUE(dialog_);
+    EXPECT_TRUE(dialog_->isVisible());
+    EXPECT_EQ(controller_->availableVersion(), "1.4.2");
+}
+
+TEST_F(UpdateControllerTest, AUserCheckSaysUpToDateOrWhyItFailed)
+{
+    server_->route("/old.xml", FeedServer::ok(feed(item("1.1.0"))));
+    server_->route("/notes.xml", FeedServer::ok(feed(item("2.0", "javascript:alert(1)"))));
+    struct Row {
+        QString address;
+        UpdatePrompt::Kind kind;
+        QString text;
+    };
+    const std::vector<Row> rows{
+        {server_->url("/old.xml"), UpdatePrompt::Kind::upToDate,
+         QStringLiteral("You're up to date.\n\nVantrel 1.1 is the newest version available.")},
+        {QStringLiteral("http://127.0.0.1/feed.xml"), UpdatePrompt::Kind::failed,
+         QStringLiteral("The update check failed.\n\nThe feed address is not https.")},
+        {server_->url("/notes.xml"), UpdatePrompt::Kind::newer,
+         QStringLiteral(
+             "A new version of Vantrel is available.\n\nVantrel 2.0 is out. Install it the way you installed Vantrel.")},
+    };
+    for (const Row& row : rows) {
+        prompts_.clear();
+        check(row.address, true);
+        ASSERT_EQ(prompts_.size(), 1u) << row.address.toStdString();
+        EXPECT_EQ(prompts_[0].kind, row.kind) << row.address.toStdString();
+        ASSERT_TRUE(dialog_);
+        // Pictures for review when asked for.
+        if (const char* pictures = std::getenv("VANTREL_PICTURES_DIR"))
+            dialog_->grab().save(QString::fromUtf8(pictures) + "/update-dialog-" +
+                                 QString::number(static_cast<int>(row.kind)) + ".png");
+        EXPECT_EQ(dialog_->text(), row.text);
+        EXPECT_EQ(buttonNamed(*dialog_, QStringLiteral("Release Notes")), nullptr) << "no web link, no button";
+    }
+    EXPECT_TRUE(found_.empty());
+}
+
+TEST_F(UpdateControllerTest, AScheduledCheckShowsNoDialog)
+{
+    server_->route("/feed.xml", FeedServer::ok(feed(item("1.3"))));
+    EXPECT_EQ(check(server_->url("/feed.xml")), UpdateController::Outcome::newer);
+    EXPECT_TRUE(prompts_.empty());
+    EXPECT_EQ(found_, std::vector<std::string>{"1.3"});
 }
 
 TEST_F(UpdateControllerTest, RefusalsGetOneLineAndAnnounceNothing)

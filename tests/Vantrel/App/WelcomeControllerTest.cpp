@@ -10,6 +10,8 @@
 #include "Vantrel/App/WelcomeController.h"
 #include "Vantrel/Settings/AppSettings.h"
 
+#include <QLabel>
+
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
@@ -137,6 +139,22 @@ TEST_F(WelcomeControllerTest, GrantedShowsGetStartedAndEscapeCloses)
     EXPECT_FALSE(welcome->isShown());
 }
 
+TEST_F(WelcomeControllerTest, WrappedTextsGetEveryLineTheyWrapTo)
+{
+    auto welcome = make(AccessState::fullAccess);
+    welcome->show();
+    settle();
+    WelcomeView* panel = welcome->panel();
+    int wrapped = 0;
+    for (QLabel* label : panel->findChildren<QLabel*>()) {
+        if (!label->wordWrap() || !label->isVisible())
+            continue;
+        ++wrapped;
+        EXPECT_GE(label->height(), label->heightForWidth(label->width())) << label->text().toStdString();
+    }
+    EXPECT_GE(wrapped, 3);
+}
+
 TEST_F(WelcomeControllerTest, DeniedOpensOnlineAccountsOrSaysTheServiceIsNotRunning)
 {
     auto welcome = make(AccessState::denied);
@@ -254,7 +272,7 @@ TEST_F(WelcomeControllerTest, RendersForReview)
              {std::pair{"Event saved", "checkmark.circle.fill"},
               std::pair{"Could not delete \"Team sync\": the calendar is read-only", "exclamationmark.circle.fill"},
               std::pair{"Vantrel 1.2 is available", "arrow.down.circle.fill"},
-              std::pair{"Reminders can be edited in Reminders", "checklist"}}) {
+              std::pair{"Reminders can be edited in your tasks app", "checklist"}}) {
             toasts.show(text, symbol, std::nullopt);
             settle();
             EXPECT_EQ(DebugSnapshot::savePicture(*toasts.window(),

@@ -1,5 +1,6 @@
 #include "Vantrel/Composer/ComposerWindowController.h"
 
+#include "Vantrel/App/DebugSnapshot.h"
 #include "Vantrel/Composer/ComposerForm.h"
 #include "Vantrel/Composer/ComposerUndoRegistrar.h"
 #include "support/ComposerTestSupport.h"
@@ -13,6 +14,12 @@
 #include "support/QtTestApplication.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <stdlib.h>
 
 namespace vantrel {
 namespace {
@@ -162,6 +169,35 @@ TEST_F(ComposerWindowControllerTest, EditingAMissingEventFailsToOpen)
     QTest::keyClick(controller->form()->titleField(), Qt::Key_Delete, Qt::ControlModifier);
     settle();
     EXPECT_TRUE(world.store->events.empty());
+}
+
+TEST_F(ComposerWindowControllerTest, AnOpenWindowLeavesASnapshotOneSecondAfterOpening)
+{
+    char pattern[] = "/tmp/vantrel-composer-shots-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    const std::filesystem::path directory = pattern;
+    DebugSnapshot snapshots(directory, world.main);
+    controller->snapshots = &snapshots;
+
+    openNew();
+    world.main.advance(0.9);
+    EXPECT_FALSE(std::filesystem::exists(directory / "composer-1.png"));
+    world.main.advance(0.1);
+    EXPECT_TRUE(std::filesystem::exists(directory / "composer-1.png"));
+    std::stringstream tree;
+    tree << std::ifstream(directory / "composer-1-ax.txt").rdbuf();
+    EXPECT_NE(tree.str().find("label \"New event\""), std::string::npos) << tree.str();
+
+    // A window closed before its second is up leaves nothing.
+    QTest::keyClick(controller->form()->titleField(), Qt::Key_Escape);
+    settle();
+    openNew();
+    QTest::keyClick(controller->form()->titleField(), Qt::Key_Escape);
+    settle();
+    world.main.advance(1.0);
+    EXPECT_FALSE(std::filesystem::exists(directory / "composer-2.png"));
+    controller.reset();
+    std::filesystem::remove_all(directory);
 }
 
 TEST_F(ComposerWindowControllerTest, PlacementPoints)

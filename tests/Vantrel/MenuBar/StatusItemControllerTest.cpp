@@ -1,6 +1,7 @@
 #include "Vantrel/MenuBar/StatusItemController.h"
 
 #include "Platform/ManualExecutor.h"
+#include "Vantrel/App/DebugSnapshot.h"
 #include "Vantrel/MenuBar/TrayItem.h"
 #include "support/PrivateEdsSession.h"
 #include "support/TestStatusNotifierWatcher.h"
@@ -8,6 +9,14 @@
 #include <QApplication>
 
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include <stdlib.h>
 
 namespace vantrel {
 namespace {
@@ -60,13 +69,18 @@ protected:
         return QDBusConnection::connectToBus(QString::fromLocal8Bit(qgetenv("DBUS_SESSION_BUS_ADDRESS")), name);
     }
 
-    void TearDown() override
+    void TearDown() override { stop(); }
+
+    // Ends the item and its bus connections, so that start() can run again.
+    void stop()
     {
+        client_.reset();
         controller_.reset();
         tray_.reset();
         watcher_.reset();
         for (const auto& name : names_)
             QDBusConnection::disconnectFromBus(name);
+        names_.clear();
     }
 
     Instant wall() const
@@ -74,7 +88,13 @@ protected:
         return origin_ + std::chrono::duration_cast<std::chrono::milliseconds>(main_.clock()->now());
     }
 
-    void start(Instant origin)
+    // A debug run with these environment variables, snapshots going to `snapshots`.
+    struct DebugRun {
+        std::map<std::string, std::string> variables;
+        DebugSnapshot* snapshots = nullptr;
+    };
+
+    void start(Instant origin, std::optional<DebugRun> debug = std::nullopt)
     {
         origin_ = origin;
         watcher_ = std::make_unique<TestStatusNotifierWatcher>(fresh("watcher"));
@@ -83,13 +103,20 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return tray_->host() == TrayItem::Host::statusNotifier; }));
         settings_ = std::make_unique<MenuBarSettings>(store_, main_);
         const auto zone = PlatformTimeZone::utc();
+        const auto variables = debug ? debug->variables : std::map<std::string, std::string>{};
         StatusItemController::Environment environment{
             [] { return std::string("en_US"); }, [zone] { return PlatformCalendar::gregorian(zone); },
-            [zone] { return zone; }, [](std::string_view) { return std::optional<std::string>(); }, false};
+            [zone] { return zone; },
+            [variables](std::string_view name) -> std::optional<std::string> {
+                if (const auto found = variables.find(std::string(name)); found != variables.end())
+                    return found->second;
+                return std::nullopt;
+            },
+            debug.has_value()};
         controller_ = std::make_unique<StatusItemController>(StatusItemController::Dependencies{
             *settings_, &source_, *tray_, alarm_, systemEvents_, main_,
             BoundaryTicker::Clocks{[this] { return wall(); }, [this] { return main_.clock()->now(); }}, environment,
-            QApplication::font()});
+            QApplication::font(), Qt::white, debug ? debug->snapshots : nullptr});
         client_ = std::make_unique<TrayClient>(fresh("client"), tray_->statusNotifier().serviceName());
     }
 
@@ -224,18 +251,26 @@ TEST_F(StatusItemControllerTest, ActivateTogglesAndMenuEntriesReachCallbacks)
     int settings = 0;
     int updates = 0;
     int quits = 0;
-    controller_->onLeftClick = [&] { panelShown = !panelShown; };
+    std::vector<std::optional<QRect>> anchors;
+    controller_->onLeftClick = [&](std::optional<QRect> anchor) {
+        panelShown = !panelShown;
+        anchors.push_back(anchor);
+    };
     controller_->onSettings = [&] { ++settings; };
     controller_->onCheckForUpdates = [&] { ++updates; };
     controller_->onQuit = [&] { ++quits; };
-    client_->itemCall(QStringLiteral("Activate"));
+    client_->itemCall(QStringLiteral("Activate"), {1510, 12});
     EXPECT_TRUE(panelShown);
     client_->itemCall(QStringLiteral("Activate"));
     EXPECT_FALSE(panelShown);
-    client_->itemCall(QStringLiteral("SecondaryActivate"));
+    client_->itemCall(QStringLiteral("SecondaryActivate"), {1490, 988});
     EXPECT_TRUE(panelShown);
     client_->menuEvent(TrayMenu::showCalendar);
     EXPECT_FALSE(panelShown);
+    // The click's place goes to the owner (the panel opens under it); hosts
+    // that send (0, 0) and menu entries give none.
+    EXPECT_EQ(anchors, (std::vector<std::optional<QRect>>{QRect(1510, 12, 1, 1), std::nullopt, QRect(1490, 988, 1, 1),
+                                                          std::nullopt}));
     client_->menuEvent(TrayMenu::settings);
     client_->menuEvent(TrayMenu::checkForUpdates);
     client_->menuEvent(TrayMenu::quit);
@@ -274,6 +309,128 @@ TEST_F(StatusItemControllerTest, SettingsAndItemsRenderOnlyOnRealChanges)
     controller_->refreshItems();
     source_.pending[2]({designReview()}); // equal items: no render
     EXPECT_EQ(reasons().size(), count);
+}
+
+std::string readFile(const std::filesystem::path& file)
+{
+    std::stringstream text;
+    text << std::ifstream(file).rdbuf();
+    return text.str();
+}
+
+bool handlesSignal(int number)
+{
+    struct sigaction current {};
+    ::sigaction(number, nullptr, &current);
+    return current.sa_handler != SIG_DFL && current.sa_handler != SIG_IGN;
+}
+
+TEST_F(StatusItemControllerTest, OutsideADebugRunNoSignalIsHandled)
+{
+    struct sigaction before {};
+    ::sigaction(SIGUSR1, nullptr, &before);
+    start(utc(10, 0));
+    EXPECT_FALSE(handlesSignal(SIGUSR1));
+    EXPECT_FALSE(handlesSignal(SIGUSR2));
+    ::sigaction(SIGUSR1, &before, nullptr);
+}
+
+TEST_F(StatusItemControllerTest, DebugSignalsClickAndOpenAndCloseTheMenu)
+{
+    start(utc(10, 0), DebugRun{});
+    ASSERT_TRUE(handlesSignal(SIGUSR1));
+    ASSERT_TRUE(handlesSignal(SIGUSR2));
+    std::vector<std::optional<QRect>> clicks;
+    int settingsOpened = 0;
+    controller_->onLeftClick = [&](std::optional<QRect> anchor) { clicks.push_back(anchor); };
+    controller_->onSettings = [&] { ++settingsOpened; };
+
+    ASSERT_EQ(::raise(SIGUSR1), 0);
+    EXPECT_TRUE(waitUntil([&] { return clicks.size() == 1; }));
+    EXPECT_EQ(clicks.front(), std::nullopt);
+    EXPECT_FALSE(controller_->menuIsOpen());
+
+    ASSERT_EQ(::raise(SIGUSR2), 0);
+    ASSERT_TRUE(waitUntil([&] { return controller_->menuIsOpen(); }));
+    QMenu* menu = controller_->popUpMenu();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_TRUE(menu->isVisible());
+    QStringList shown;
+    for (QAction* action : menu->actions()) {
+        if (action->isVisible())
+            shown.append(action->isSeparator() ? QStringLiteral("-") : action->text());
+    }
+    EXPECT_EQ(shown, (QStringList{QStringLiteral("Show Calendar"), QStringLiteral("-"),
+                                  QStringLiteral("Settings\u2026"), QStringLiteral("-"),
+                                  QStringLiteral("Check for Updates\u2026"), QStringLiteral("Quit Vantrel")}));
+
+    ASSERT_EQ(::raise(SIGUSR2), 0);
+    EXPECT_TRUE(waitUntil([&] { return !controller_->menuIsOpen(); }));
+    EXPECT_FALSE(menu->isVisible());
+
+    // A menu opened again works like the tray's.
+    ASSERT_EQ(::raise(SIGUSR2), 0);
+    ASSERT_TRUE(waitUntil([&] { return controller_->menuIsOpen(); }));
+    controller_->popUpMenu()->actions().at(3)->trigger();
+    EXPECT_EQ(settingsOpened, 1);
+    EXPECT_EQ(clicks.size(), 1u);
+
+    // The controller gone, the signals stay harmless (ignored).
+    controller_.reset();
+    EXPECT_FALSE(handlesSignal(SIGUSR1));
+    struct sigaction current {};
+    ::sigaction(SIGUSR1, nullptr, &current);
+    EXPECT_EQ(current.sa_handler, SIG_IGN);
+}
+
+TEST_F(StatusItemControllerTest, MenuBarSnapshotsAfterStartThenAtTheChosenPeriod)
+{
+    char pattern[] = "/tmp/vantrel-menubar-shots-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    const std::filesystem::path directory = pattern;
+    DebugSnapshot snapshots(directory, main_);
+    start(utc(10, 0), DebugRun{{{"VANTREL_SNAPSHOT_MENUBAR_EVERY", "10"}}, &snapshots});
+
+    main_.advance(1.4);
+    EXPECT_FALSE(std::filesystem::exists(directory / "menubar.png"));
+    main_.advance(0.1);
+    ASSERT_TRUE(std::filesystem::exists(directory / "menubar.png"));
+    const std::string text = readFile(directory / "menubar.txt");
+    const QImage badge = controller_->picture();
+    EXPECT_FALSE(badge.isNull());
+    EXPECT_EQ(text.substr(0, text.find('\n') + 1), "title: " + controller_->label().toStdString() + "\n");
+    EXPECT_NE(text.find("\nimage: "), std::string::npos) << text;
+    EXPECT_NE(text.find("\nlength: -1.0\naccessibility label: " + controller_->accessibilityTitle() +
+                        "\naccessibility help: Opens the calendar\n"),
+              std::string::npos)
+        << text;
+
+    main_.advance(8.4);
+    EXPECT_FALSE(std::filesystem::exists(directory / "menubar-1.png"));
+    main_.advance(0.1);
+    EXPECT_TRUE(std::filesystem::exists(directory / "menubar-1.png"));
+    EXPECT_TRUE(std::filesystem::exists(directory / "menubar-1.txt"));
+    main_.advance(10.0);
+    EXPECT_TRUE(std::filesystem::exists(directory / "menubar-2.png"));
+    EXPECT_FALSE(std::filesystem::exists(directory / "menubar-3.png"));
+    controller_.reset();
+    std::filesystem::remove_all(directory);
+}
+
+TEST_F(StatusItemControllerTest, RepeatedMenuBarSnapshotsNeedAFiniteNumberOfAtLeastOneSecond)
+{
+    for (const std::string value : {"0.5", "0", "-3", "ten", "inf", "nan", "10s", ""}) {
+        char pattern[] = "/tmp/vantrel-menubar-shots-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        const std::filesystem::path directory = pattern;
+        DebugSnapshot snapshots(directory, main_);
+        start(utc(10, 0), DebugRun{{{"VANTREL_SNAPSHOT_MENUBAR_EVERY", value}}, &snapshots});
+        main_.advance(30.0);
+        EXPECT_TRUE(std::filesystem::exists(directory / "menubar.png")) << value;
+        EXPECT_FALSE(std::filesystem::exists(directory / "menubar-1.png")) << value;
+        stop();
+        std::filesystem::remove_all(directory);
+    }
 }
 
 } // namespace

@@ -1,8 +1,10 @@
 #include "Vantrel/MenuBar/TrayItem.h"
 
 #include "support/PrivateEdsSession.h"
+#include "support/StderrCapture.h"
 #include "support/TestStatusNotifierWatcher.h"
 
+#include <QAction>
 #include <QApplication>
 
 #include <gtest/gtest.h>
@@ -107,15 +109,22 @@ TEST_F(TrayItemTest, ClicksAndMenuEntriesReachTheCallbacks)
     ASSERT_TRUE(watcher.start());
     TrayItem item(fresh("item"), [] { return false; });
     std::vector<TrayPresenter::Click> clicks;
+    std::vector<std::optional<QRect>> anchors;
     std::vector<int> chosen;
-    item.onClick = [&](TrayPresenter::Click click) { clicks.push_back(click); };
+    item.onClick = [&](TrayPresenter::Click click, std::optional<QRect> anchor) {
+        clicks.push_back(click);
+        anchors.push_back(anchor);
+    };
     item.onMenuEntry = [&](int id) { chosen.push_back(id); };
     ASSERT_TRUE(waitUntil([&] { return item.host() == TrayItem::Host::statusNotifier; }));
 
     TrayClient client(fresh("client"), item.statusNotifier().serviceName());
     EXPECT_EQ(client.itemCall(QStringLiteral("Activate")).type(), QDBusMessage::ReplyMessage);
     EXPECT_EQ(client.itemCall(QStringLiteral("SecondaryActivate")).type(), QDBusMessage::ReplyMessage);
-    EXPECT_EQ(clicks, (std::vector{TrayPresenter::Click::primary, TrayPresenter::Click::secondary}));
+    EXPECT_EQ(client.itemCall(QStringLiteral("Activate"), {640, 24}).type(), QDBusMessage::ReplyMessage);
+    EXPECT_EQ(clicks, (std::vector{TrayPresenter::Click::primary, TrayPresenter::Click::secondary,
+                                   TrayPresenter::Click::primary}));
+    EXPECT_EQ(anchors, (std::vector<std::optional<QRect>>{std::nullopt, std::nullopt, QRect(640, 24, 1, 1)}));
 
     const auto root = client.layout();
     std::vector<std::pair<int, QString>> shown;
@@ -147,6 +156,40 @@ TEST_F(TrayItemTest, ClicksAndMenuEntriesReachTheCallbacks)
     item.setMenu(menu);
     EXPECT_EQ(client.layout().children.at(5).properties.value("label").toString(),
               QStringLiteral("Update to 1.2\u2026"));
+}
+
+TEST_F(TrayItemTest, MenuChangesReachTheBusWithoutRelayWarnings)
+{
+    TestStatusNotifierWatcher watcher(fresh("watcher"));
+    ASSERT_TRUE(watcher.start());
+    TrayItem item(fresh("item"), [] { return false; });
+    ASSERT_TRUE(waitUntil([&] { return item.host() == TrayItem::Host::statusNotifier; }));
+
+    // A listener on another connection counts the signals that arrive.
+    QDBusConnection listener = fresh("listener");
+    QAction updates;
+    QAction newLabels;
+    int updateCount = 0;
+    int labelCount = 0;
+    QObject::connect(&updates, &QAction::triggered, [&] { ++updateCount; });
+    QObject::connect(&newLabels, &QAction::triggered, [&] { ++labelCount; });
+    const QString service = item.statusNotifier().serviceName();
+    ASSERT_TRUE(listener.connect(service, QStringLiteral("/MenuBar"), QStringLiteral("com.canonical.dbusmenu"),
+                                 QStringLiteral("ItemsPropertiesUpdated"), &updates, SLOT(trigger())));
+    ASSERT_TRUE(listener.connect(service, QStringLiteral("/StatusNotifierItem"),
+                                 QStringLiteral("org.kde.StatusNotifierItem"), QStringLiteral("XAyatanaNewLabel"),
+                                 &newLabels, SLOT(trigger())));
+    TrayClient(listener, service).label(); // the match rules are in place once this answers
+
+    test::StderrCapture capture;
+    auto menu = TrayMenu::standard();
+    menu.entry(TrayMenu::checkForUpdates)->label = QStringLiteral("Update to 1.2\u2026");
+    item.setMenu(menu);
+    item.setLabel(QStringLiteral("10:41"), QStringLiteral("00:00"));
+    EXPECT_TRUE(waitUntil([&] { return updateCount == 1 && labelCount == 1; })) << updateCount << " " << labelCount;
+    const std::string printed = capture.text();
+    EXPECT_EQ(printed.find("Cannot relay signal"), std::string::npos) << printed;
+    EXPECT_EQ(printed.find("Unregistered"), std::string::npos) << printed;
 }
 
 TEST_F(TrayItemTest, WithoutWatcherTheFallbackServesUntilAWatcherAppears)

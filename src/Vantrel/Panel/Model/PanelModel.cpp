@@ -325,10 +325,21 @@ void PanelModel::endHold()
 
 // --- Clock and system
 
+void PanelModel::setMinuteTicking(bool ticking)
+{
+    if (ticking == minuteTicking_)
+        return;
+    minuteTicking_ = ticking;
+    scheduleMinuteTick();
+}
+
 void PanelModel::scheduleMinuteTick()
 {
     if (minuteTimer_ != 0)
         main_.cancel(minuteTimer_);
+    minuteTimer_ = 0;
+    if (!minuteTicking_)
+        return;
     const Instant current = clock_();
     const std::int64_t ms = millisecondsSince1970(current);
     std::int64_t boundary = ms / minuteMilliseconds * minuteMilliseconds;

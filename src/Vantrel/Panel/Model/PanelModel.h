@@ -157,6 +157,12 @@ public:
     void showMonth(DayDate containing);
     // Re-reads the current time; a new day refetches.
     void refreshClock();
+    // The minute tick runs only while someone shows the clock: the panel
+    // controller stops it while the panel is hidden (and refreshes the clock
+    // when it shows again), so a hidden panel wakes nothing between the
+    // system's day, clock and wake notifications. On from the start.
+    void setMinuteTicking(bool ticking);
+    bool isMinuteTicking() const { return minuteTicking_; }
     // Re-reads access and calendars, then refetches.
     void reload();
     void rebuild(bool refetch);
@@ -262,6 +268,7 @@ private:
     std::optional<DayRange> releasedRange_;
     Executor::TaskId holdTimer_ = 0;
     Executor::TaskId minuteTimer_ = 0;
+    bool minuteTicking_ = true;
     Instant nextTick_{};
 
     std::map<std::uint64_t, Observer> observers_;

@@ -269,6 +269,28 @@ TEST_F(PanelModelTest, MinuteTickOnAWholeMinuteFiresJustAfterIt)
     EXPECT_EQ(m.nextMinuteTick(), origin + std::chrono::milliseconds(50));
 }
 
+TEST_F(PanelModelTest, AStoppedMinuteTickStaysStoppedThroughWakeAndClockChanges)
+{
+    origin = day(2026, 3, 14).date(calendar, std::nullopt, 12, 0, 30);
+    auto& m = make();
+    m.setMinuteTicking(false);
+    const Instant before = m.now();
+    main.advance(150.0);
+    EXPECT_EQ(m.now(), before);
+    for (const auto event : {SystemEvent::wake, SystemEvent::systemClock}) {
+        system.notify(event);
+        main.runUntilIdle();
+    }
+    const Instant woken = m.now(); // the notifications read the time
+    EXPECT_GT(woken, before);
+    main.advance(150.0);
+    EXPECT_EQ(m.now(), woken) << "no tick came back with them";
+
+    m.setMinuteTicking(true);
+    main.advance(60.0);
+    EXPECT_GT(m.now(), woken);
+}
+
 TEST_F(PanelModelTest, MidnightMovesTodayAndTheSelection)
 {
     origin = day(2026, 3, 14).date(calendar, std::nullopt, 23, 59, 30);

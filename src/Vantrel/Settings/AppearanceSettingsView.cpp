@@ -1,0 +1,314 @@
+#include "Vantrel/Settings/AppearanceSettingsView.h"
+
+#include "CalendarCore/Time/DateRangeFormatting.h"
+#include "CalendarCore/Time/PlatformCalendar.h"
+#include "Vantrel/App/ThemeController.h"
+#include "Vantrel/Panel/Model/PanelSettings.h"
+#include "Vantrel/Settings/Model/SettingsDefaultsModel.h"
+#include "Vantrel/Settings/SettingLabel.h"
+#include "Vantrel/Settings/SettingsForm.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <unicode/dtfmtsym.h>
+#include <unicode/locid.h>
+
+namespace vantrel {
+
+namespace {
+
+constexpr const char* caseNames[] = {"sunday", "monday", "tuesday", "wednesday", "thursday", "friday", "saturday"};
+
+DateRangeFormatting currentFormatting()
+{
+    const PlatformCalendar calendar = PlatformCalendar::current();
+    return DateRangeFormatting(calendar.localeId(), calendar.timeZone(), calendar);
+}
+
+QColor withAlpha(QColor color, qreal alpha)
+{
+    color.setAlphaF(static_cast<float>(alpha));
+    return color;
+}
+
+// One weekday button of the shade row.
+class ShadeButton final : public QAbstractButton {
+public:
+    QColor fill;
+    bool shaded = false;
+    QSize sizeHint() const override { return {24, 22}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QColor text = palette().color(QPalette::WindowText);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(shaded ? fill : withAlpha(text, 0.08));
+        painter.drawRoundedRect(QRectF(rect()), 5, 5);
+        QFont f = font();
+        f.setPointSizeF(f.pointSizeF() > 0 ? f.pointSizeF() * 0.85 : 8);
+        f.setWeight(QFont::DemiBold);
+        painter.setFont(f);
+        painter.setPen(shaded ? QColor(Qt::white) : text);
+        painter.drawText(rect(), Qt::AlignCenter, this->text());
+        if (hasFocus()) {
+            painter.setPen(QPen(withAlpha(fill, 0.8), 1.5));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), 5, 5);
+        }
+    }
+};
+
+} // namespace
+
+// MARK: accent swatch
+
+AccentSwatch::AccentSwatch(AccentTheme accent, ThemeController& theme, QWidget* parent)
+    : QAbstractButton(parent), accent_(accent), theme_(theme)
+{
+    const QString label = QString::fromStdString(ThemeController::label(accent));
+    setToolTip(label);
+    setAccessibleName(label + QStringLiteral(" accent"));
+    setFixedSize(18, 18);
+    setCursor(Qt::PointingHandCursor);
+    setCheckable(false);
+    connect(this, &QAbstractButton::clicked, this, [this] { theme_.setAccent(accent_); });
+}
+
+bool AccentSwatch::isCurrent() const
+{
+    return theme_.accent() == accent_;
+}
+
+bool AccentSwatch::hitButton(const QPoint& pos) const
+{
+    const QPointF d = QPointF(pos) - QRectF(rect()).center();
+    return d.x() * d.x() + d.y() * d.y() <= 7.5 * 7.5;
+}
+
+void AccentSwatch::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QColor primary = palette().color(QPalette::WindowText);
+    const QRectF outer = QRectF(rect());
+    const QRectF circle = outer.adjusted(2, 2, -2, -2);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(theme_.colorOf(accent_));
+    painter.drawEllipse(circle);
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(withAlpha(primary, 0.15), 0.5));
+    painter.drawEllipse(circle.adjusted(0.25, 0.25, -0.25, -0.25));
+    if (isCurrent()) {
+        painter.setPen(QPen(withAlpha(primary, 0.7), 1.5));
+        painter.drawEllipse(outer.adjusted(0.75, 0.75, -0.75, -0.75));
+    } else if (hasFocus()) {
+        painter.setPen(QPen(withAlpha(primary, 0.35), 1.0));
+        painter.drawEllipse(outer.adjusted(0.5, 0.5, -0.5, -0.5));
+    }
+}
+
+// MARK: shade row
+
+WeekdayShadeToggles::WeekdayShadeToggles(SettingsDefaultsModel& settings, ThemeController& theme, QWidget* parent)
+    : QWidget(parent), settings_(settings), theme_(theme)
+{
+    layout_ = new QHBoxLayout(this);
+    layout_->setContentsMargins(0, 0, 0, 0);
+    layout_->setSpacing(4);
+    for (const Weekday day : allWeekdays) {
+        auto* b = new ShadeButton;
+        const QString name = QString::fromStdString(AppearanceSettingsView::weekdayName(day));
+        b->setToolTip(name);
+        b->setAccessibleName(name);
+        b->setFixedSize(24, 22);
+        b->setFocusPolicy(Qt::TabFocus);
+        connect(b, &QAbstractButton::clicked, this, [this, day, b] {
+            // Read afresh: the panel may have changed the set meanwhile.
+            std::set<Weekday> days = PanelSettings::highlightedWeekdays(settings_.defaults());
+            if (static_cast<ShadeButton*>(b)->shaded)
+                days.erase(day);
+            else
+                days.insert(day);
+            PanelSettings::setHighlightedWeekdays(settings_.defaults(), days);
+            refresh();
+        });
+        buttons_.emplace_back(day, b);
+    }
+    refresh();
+}
+
+QAbstractButton* WeekdayShadeToggles::button(Weekday day) const
+{
+    for (const auto& [d, b] : buttons_) {
+        if (d == day)
+            return b;
+    }
+    return nullptr;
+}
+
+void WeekdayShadeToggles::refresh()
+{
+    const Weekday first = settings_.effectiveFirstWeekday();
+    const auto days = orderedWeekdays(first);
+    const std::vector<std::string> symbols = currentFormatting().weekdaySymbols(first, true);
+    const std::set<Weekday> shaded = PanelSettings::highlightedWeekdays(settings_.defaults());
+    const std::vector<Weekday> order(days.begin(), days.end());
+    if (order != order_) {
+        order_ = order;
+        while (layout_->count() > 0)
+            layout_->takeAt(0);
+        for (const Weekday day : order_)
+            layout_->addWidget(button(day));
+    }
+    for (std::size_t i = 0; i < order_.size(); ++i) {
+        auto* b = static_cast<ShadeButton*>(button(order_[i]));
+        b->setText(symbols.size() == 7 ? QString::fromStdString(symbols[i]) : QString());
+        b->shaded = shaded.count(order_[i]) > 0;
+        b->fill = theme_.accentColor();
+        b->update();
+    }
+}
+
+// MARK: tab
+
+std::string AppearanceSettingsView::weekdayName(Weekday day)
+{
+    const auto position = weekdayPosition(day);
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::DateFormatSymbols symbols(icu::Locale::getDefault(), status);
+    if (U_SUCCESS(status)) {
+        std::int32_t count = 0;
+        const icu::UnicodeString* names =
+            symbols.getWeekdays(count, icu::DateFormatSymbols::STANDALONE, icu::DateFormatSymbols::WIDE);
+        // ICU lists Sunday at index 1; index 0 is unused.
+        if (names && position + 1 < count && !names[position + 1].isEmpty()) {
+            std::string text;
+            names[position + 1].toUTF8String(text);
+            return text;
+        }
+    }
+    return caseNames[position];
+}
+
+AppearanceSettingsView::AppearanceSettingsView(ThemeController& theme, SettingsDefaultsModel& settings,
+                                               QWidget* zoneEditor, QWidget* parent)
+    : QWidget(parent), themeController_(theme), settings_(settings)
+{
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    form_ = new SettingsForm(this);
+    outer->addWidget(form_);
+
+    SettingsSection* look = form_->addSection();
+    theme_ = form_->segmented(
+        binding(theme, &ThemeController::appearance, &ThemeController::setAppearance),
+        std::vector<std::pair<QString, AppAppearance>>{{QStringLiteral("System"), AppAppearance::system},
+                                                       {QStringLiteral("Light"), AppAppearance::light},
+                                                       {QStringLiteral("Dark"), AppAppearance::dark}});
+    look->addRow(new SettingLabel(QStringLiteral("Theme"),
+                                  QStringLiteral("System follows your desktop's light or dark setting.")),
+                 theme_);
+    auto* swatchRow = new QWidget;
+    auto* swatchLayout = new QHBoxLayout(swatchRow);
+    swatchLayout->setContentsMargins(0, 0, 0, 0);
+    swatchLayout->setSpacing(8);
+    for (const AccentTheme accent : allAccentThemes) {
+        auto* swatch = new AccentSwatch(accent, theme);
+        swatchLayout->addWidget(swatch);
+        swatches_.push_back(swatch);
+    }
+    look->addRow(new SettingLabel(QStringLiteral("Accent colour"),
+                                  QStringLiteral("Used for today, the selected day and highlights. System uses your "
+                                                 "desktop's accent colour.")),
+                 swatchRow);
+    size_ = form_->segmented(binding(settings, &SettingsDefaultsModel::size, &SettingsDefaultsModel::setSize),
+                             std::vector<std::pair<QString, PanelMetrics::SizeClass>>{
+                                 {QStringLiteral("Small"), PanelMetrics::SizeClass::small},
+                                 {QStringLiteral("Medium"), PanelMetrics::SizeClass::medium},
+                                 {QStringLiteral("Large"), PanelMetrics::SizeClass::large}});
+    look->addRow(new SettingLabel(QStringLiteral("Size"),
+                                  QStringLiteral("Changes the panel's text and spacing, not the menu bar.")),
+                 size_);
+
+    SettingsSection* month = form_->addSection(QStringLiteral("Month"));
+    std::vector<std::pair<QString, int>> weekdays{
+        {QStringLiteral("System (") +
+             QString::fromStdString(weekdayName(vantrel::firstWeekday(PlatformCalendar::current()))) +
+             QStringLiteral(")"),
+         0}};
+    for (const Weekday day : allWeekdays)
+        weekdays.emplace_back(QString::fromStdString(weekdayName(day)), rawValue(day));
+    firstWeekday_ = form_->menuPicker(
+        binding(settings, &SettingsDefaultsModel::firstWeekday, &SettingsDefaultsModel::setFirstWeekday), weekdays);
+    auto* weekLabel = new QLabel(QStringLiteral("Week starts on"));
+    weekLabel->setTextFormat(Qt::PlainText);
+    month->addRow(weekLabel, firstWeekday_);
+    shade_ = new WeekdayShadeToggles(settings, theme);
+    month->addRow(new SettingLabel(QStringLiteral("Shade"),
+                                   QStringLiteral("Shades these columns in the month, for weekends or your days off.")),
+                  shade_);
+    auto* weekNumbers = form_->toggle(
+        binding(settings, &SettingsDefaultsModel::showWeekNumbers, &SettingsDefaultsModel::setShowWeekNumbers));
+    weekNumbers->setAccessibleName(QStringLiteral("Show week numbers"));
+    month->addRow(new SettingLabel(QStringLiteral("Show week numbers"),
+                                   QStringLiteral("ISO 8601 numbers when the week starts on Monday, otherwise your "
+                                                  "region's. Press W in the panel to toggle.")),
+                  weekNumbers);
+    std::vector<std::pair<QString, int>> rows;
+    for (int n = 6; n <= 10; ++n)
+        rows.emplace_back(QString::number(n), n);
+    rows_ = form_->menuPicker(binding(settings, &SettingsDefaultsModel::gridRows, &SettingsDefaultsModel::setGridRows),
+                              rows);
+    month->addRow(new SettingLabel(QStringLiteral("Rows"),
+                                   QStringLiteral("More rows show the weeks after this month. You can also drag the "
+                                                  "handle under the month.")),
+                  rows_);
+    dots_ = form_->menuPicker(binding(settings, &SettingsDefaultsModel::dots, &SettingsDefaultsModel::setDots),
+                              std::vector<std::pair<QString, PanelSettings::DotStyle>>{
+                                  {QStringLiteral("Calendar colours"), PanelSettings::DotStyle::calendarColours},
+                                  {QStringLiteral("One colour"), PanelSettings::DotStyle::single},
+                                  {QStringLiteral("None"), PanelSettings::DotStyle::none}});
+    month->addRow(new SettingLabel(QStringLiteral("Event dots"),
+                                   QStringLiteral("Up to three dots under each day, one per calendar with something "
+                                                  "that day.")),
+                  dots_);
+
+    SettingsSection* zones = form_->addSection(QStringLiteral("Time zones"));
+    auto* zoneBox = new QWidget;
+    auto* zoneLayout = new QVBoxLayout(zoneBox);
+    zoneLayout->setContentsMargins(0, 0, 0, 0);
+    zoneLayout->setSpacing(6);
+    zoneLayout->addWidget(new SettingLabel(QStringLiteral("Zones"),
+                                           QStringLiteral("Shown as a strip at the bottom of the panel, with a slider "
+                                                          "to see other times. The first clock is always this "
+                                                          "computer's.")));
+    if (zoneEditor)
+        zoneLayout->addWidget(zoneEditor);
+    zones->addRow(zoneBox);
+
+    settingsObserver_ = settings_.addObserver([this] { refresh(); });
+    connect(&theme, &ThemeController::changed, this, [this] { refresh(); });
+    refresh();
+}
+
+AppearanceSettingsView::~AppearanceSettingsView()
+{
+    settings_.removeObserver(settingsObserver_);
+}
+
+void AppearanceSettingsView::refresh()
+{
+    form_->refresh();
+    shade_->refresh();
+    for (auto* swatch : swatches_)
+        swatch->update();
+}
+
+} // namespace vantrel

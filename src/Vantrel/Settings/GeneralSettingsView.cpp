@@ -1,0 +1,164 @@
+#include "Vantrel/Settings/GeneralSettingsView.h"
+
+#include "Platform/Log.h"
+#include "Vantrel/App/LaunchAtLogin.h"
+#include "Vantrel/App/UpdateController.h"
+#include "Vantrel/Settings/Model/SettingsDefaultsModel.h"
+#include "Vantrel/Settings/Model/SettingsTransferModel.h"
+#include "Vantrel/Settings/SettingLabel.h"
+#include "Vantrel/Settings/SettingsForm.h"
+#include "Vantrel/Settings/SettingsMessage.h"
+#include "Vantrel/Settings/ShortcutRecorder.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace vantrel {
+
+namespace {
+
+SettingsMessage::Tone tone(SettingsTransferModel::Tone t)
+{
+    switch (t) {
+    case SettingsTransferModel::Tone::success:
+        return SettingsMessage::Tone::success;
+    case SettingsTransferModel::Tone::error:
+        return SettingsMessage::Tone::error;
+    case SettingsTransferModel::Tone::info:
+        break;
+    }
+    return SettingsMessage::Tone::info;
+}
+
+} // namespace
+
+GeneralSettingsView::GeneralSettingsView(Dependencies dependencies, QWidget* parent)
+    : QWidget(parent), deps_(std::move(dependencies))
+{
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    form_ = new SettingsForm(this);
+    outer->addWidget(form_);
+
+    // Shortcut and login.
+    SettingsSection* first = form_->addSection();
+    recorder_ = new ShortcutRecorder(deps_.settings.defaults());
+    first->addRow(new SettingLabel(QStringLiteral("Open the calendar"),
+                                   QStringLiteral("Press this shortcut in any app to open or close the calendar. Click "
+                                                  "the field and type a new shortcut to change it.")),
+                  recorder_);
+    login_ = new QCheckBox;
+    login_->setAccessibleName(QStringLiteral("Open at login"));
+    connect(login_, &QCheckBox::clicked, this, [this](bool on) {
+        if (const auto failure = deps_.launchAtLogin.setEnabled(on))
+            Log::debug([&] { return "launch at login " + std::string(on ? "on" : "off") + " failed: " + *failure; });
+        refresh();
+    });
+    auto* loginLabel = new QLabel(QStringLiteral("Open at login"));
+    loginLabel->setTextFormat(Qt::PlainText);
+    first->addRow(loginLabel, login_);
+
+    // Panel.
+    SettingsSection* panel = form_->addSection(QStringLiteral("Panel"));
+    position_ = form_->menuPicker(
+        binding(deps_.settings, &SettingsDefaultsModel::panelPosition, &SettingsDefaultsModel::setPanelPosition),
+        std::vector<std::pair<QString, PanelPosition>>{
+            {QStringLiteral("Under the menu bar icon"), PanelPosition::underIcon},
+            {QStringLiteral("At the top right of the screen"), PanelPosition::topRight}});
+    panel->addRow(new SettingLabel(QStringLiteral("Open the panel"),
+                                   QStringLiteral("If the icon is hidden by a menu bar manager or a full-screen app, "
+                                                  "the panel opens at the top right anyway.")),
+                  position_);
+
+    // Updates.
+    SettingsSection* updates = form_->addSection(QStringLiteral("Updates"));
+    version_ = new SettingLabel(versionTitle(),
+                                QStringLiteral("Vantrel checks for a new version when it opens and once a day. It only "
+                                               "tells you about a new version: it never downloads or installs "
+                                               "anything."));
+    update_ = new QPushButton;
+    connect(update_, &QPushButton::clicked, this, [this] {
+        if (QWidget* top = window()) {
+            top->raise();
+            top->activateWindow();
+        }
+        deps_.updates.checkNow(true);
+    });
+    updates->addRow(version_, update_);
+    automatic_ = form_->toggle(SettingsBinding<bool>{
+        [this] { return deps_.settings.defaults().boolValue(UpdateController::automaticChecksKey).value_or(true); },
+        [this](bool on) { deps_.settings.defaults().setBool(UpdateController::automaticChecksKey, on); }});
+    automatic_->setAccessibleName(QStringLiteral("Check for updates automatically"));
+    updates->addRow(new SettingLabel(QStringLiteral("Check for updates automatically"),
+                                     QStringLiteral("Turn this off to check only when you choose Check for Updates.")),
+                    automatic_);
+
+    // Settings file.
+    SettingsSection* file = form_->addSection(QStringLiteral("Settings"));
+    auto* buttons = new QWidget;
+    auto* buttonRow = new QHBoxLayout(buttons);
+    buttonRow->setContentsMargins(0, 0, 0, 0);
+    buttonRow->setSpacing(8);
+    export_ = new QPushButton(QStringLiteral("Export…"));
+    import_ = new QPushButton(QStringLiteral("Import…"));
+    buttonRow->addWidget(export_);
+    buttonRow->addWidget(import_);
+    connect(export_, &QPushButton::clicked, this, [this] { deps_.transfer.exportSettings(); });
+    connect(import_, &QPushButton::clicked, this, [this] { deps_.transfer.importSettings(); });
+    file->addRow(new SettingLabel(QStringLiteral("Settings file"),
+                                  QStringLiteral("The file holds every setting and can be imported on another "
+                                                 "computer. Importing replaces the settings here.")),
+                 buttons);
+    message_ = new SettingsMessage;
+    messageRow_ = file->addRow(message_);
+    messageRow_->hide();
+
+    settingsObserver_ = deps_.settings.addObserver([this] { refresh(); });
+    transferObserver_ = deps_.transfer.addObserver([this] { refresh(); });
+    previousCheckFinished_ = std::move(deps_.updates.onCheckFinished);
+    deps_.updates.onCheckFinished = [this](UpdateController::Outcome outcome) {
+        if (previousCheckFinished_)
+            previousCheckFinished_(outcome);
+        refresh();
+    };
+    refresh();
+}
+
+GeneralSettingsView::~GeneralSettingsView()
+{
+    deps_.settings.removeObserver(settingsObserver_);
+    deps_.transfer.removeObserver(transferObserver_);
+    deps_.updates.onCheckFinished = std::move(previousCheckFinished_);
+}
+
+QString GeneralSettingsView::versionTitle() const
+{
+    if (const auto& found = deps_.updates.availableVersion())
+        return QStringLiteral("Vantrel ") + QString::fromStdString(*found) + QStringLiteral(" is available");
+    return QStringLiteral("Vantrel ") +
+           QString::fromStdString(deps_.appVersion.empty() ? std::string("dev") : deps_.appVersion);
+}
+
+void GeneralSettingsView::refresh()
+{
+    form_->refresh();
+    recorder_->refresh();
+    const bool enabled = deps_.launchAtLogin.isEnabled();
+    if (login_->isChecked() != enabled)
+        login_->setChecked(enabled);
+    version_->titleLabel()->setText(versionTitle());
+    update_->setText(deps_.updates.availableVersion() ? QStringLiteral("Update…")
+                                                      : QStringLiteral("Check for Updates…"));
+    const auto& message = deps_.transfer.message();
+    if (message) {
+        message_->setMessage(QString::fromStdString(message->text), tone(message->tone));
+        messageRow_->show();
+    } else {
+        messageRow_->hide();
+    }
+}
+
+} // namespace vantrel

@@ -1,0 +1,79 @@
+#pragma once
+
+// The General tab: the global shortcut, opening at login, where the panel
+// opens, the update checks and the settings file's export and import. Every
+// control acts the moment it changes. The tab keeps no state of its own: it
+// reads everything again when a model it shows changes.
+
+#include "Vantrel/App/UpdateController.h"
+
+#include <QWidget>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+class QAbstractButton;
+class QCheckBox;
+class QComboBox;
+class QPushButton;
+
+namespace vantrel {
+
+class LaunchAtLogin;
+class SettingLabel;
+class SettingsDefaultsModel;
+class SettingsForm;
+class SettingsMessage;
+class SettingsTransferModel;
+class ShortcutRecorder;
+
+class GeneralSettingsView final : public QWidget {
+    Q_OBJECT
+public:
+    struct Dependencies {
+        UpdateController& updates;
+        SettingsDefaultsModel& settings;
+        SettingsTransferModel& transfer;
+        LaunchAtLogin& launchAtLogin;
+        // The application's version text ("dev" when empty).
+        std::string appVersion;
+    };
+
+    explicit GeneralSettingsView(Dependencies dependencies, QWidget* parent = nullptr);
+    ~GeneralSettingsView() override;
+
+    // Reads every shown value again.
+    void refresh();
+
+    // "Vantrel <version>", or "Vantrel <found version> is available".
+    QString versionTitle() const;
+
+    ShortcutRecorder* shortcutRecorder() const { return recorder_; }
+    QCheckBox* launchAtLoginToggle() const { return login_; }
+    QComboBox* panelPositionPicker() const { return position_; }
+    QPushButton* updateButton() const { return update_; }
+    QCheckBox* automaticChecksToggle() const { return automatic_; }
+    QPushButton* exportButton() const { return export_; }
+    QPushButton* importButton() const { return import_; }
+    SettingsMessage* messageRow() const { return message_; }
+
+private:
+    Dependencies deps_;
+    SettingsForm* form_ = nullptr;
+    ShortcutRecorder* recorder_ = nullptr;
+    QCheckBox* login_ = nullptr;
+    QComboBox* position_ = nullptr;
+    SettingLabel* version_ = nullptr;
+    QPushButton* update_ = nullptr;
+    QCheckBox* automatic_ = nullptr;
+    QPushButton* export_ = nullptr;
+    QPushButton* import_ = nullptr;
+    SettingsMessage* message_ = nullptr;
+    QWidget* messageRow_ = nullptr;
+    std::uint64_t settingsObserver_ = 0;
+    std::uint64_t transferObserver_ = 0;
+    std::function<void(UpdateController::Outcome)> previousCheckFinished_;
+};
+
+} // namespace vantrel

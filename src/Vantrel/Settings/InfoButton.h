@@ -1,0 +1,59 @@
+#pragma once
+
+// The small round "i" button beside a setting's title. A click opens a
+// popover under the button with the explanation (and an optional link under
+// it); a second click, or a click anywhere else, closes it again. Every
+// button has its own popover. The explanation is also the button's tooltip.
+
+#include <QPointer>
+#include <QString>
+#include <QToolButton>
+#include <QUrl>
+
+#include <functional>
+#include <optional>
+
+class QFrame;
+
+namespace vantrel {
+
+struct SettingsLink {
+    QString title;
+    QUrl url;
+};
+
+class InfoButton final : public QToolButton {
+    Q_OBJECT
+public:
+    static constexpr int popoverWidth = 260;
+    static constexpr int popoverPadding = 14;
+
+    explicit InfoButton(QString text, std::optional<SettingsLink> link = std::nullopt, QWidget* parent = nullptr);
+    ~InfoButton() override;
+
+    const QString& text() const { return text_; }
+    const std::optional<SettingsLink>& link() const { return link_; }
+
+    // Whether the popover is open.
+    bool isPopoverShown() const;
+    // The popover while it exists (made on the first click), for tests.
+    QFrame* popover() const { return popover_; }
+
+    QSize sizeHint() const override;
+
+Q_SIGNALS:
+    void popoverShownChanged(bool shown);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void toggle();
+    void buildPopover();
+
+    QString text_;
+    std::optional<SettingsLink> link_;
+    QPointer<QFrame> popover_;
+};
+
+} // namespace vantrel

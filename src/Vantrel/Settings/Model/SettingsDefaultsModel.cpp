@@ -1,0 +1,279 @@
+#include "Vantrel/Settings/Model/SettingsDefaultsModel.h"
+
+#include "CalendarCore/SettingsFile/SettingsExport.h"
+#include "CalendarCore/Time/PlatformCalendar.h"
+#include "Vantrel/Composer/ComposerDefaults.h"
+#include "Vantrel/MenuBar/MenuBarSettings.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace vantrel {
+
+namespace {
+
+using Key = PanelSettings::Key;
+
+int saturated(std::int64_t value)
+{
+    return static_cast<int>(
+        std::clamp<std::int64_t>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+
+// The stored number with a whole value (registered default included), or
+// none when the value is missing, not a number or not whole.
+std::optional<std::int64_t> storedInteger(const SettingsStore& store, std::string_view key)
+{
+    if (const auto value = store.intValue(key))
+        return value;
+    const auto number = store.doubleValue(key);
+    if (!number || !std::isfinite(*number) || std::trunc(*number) != *number)
+        return std::nullopt;
+    if (*number <= -9.2e18 || *number >= 9.2e18)
+        return *number < 0 ? std::numeric_limits<std::int64_t>::min() : std::numeric_limits<std::int64_t>::max();
+    return static_cast<std::int64_t>(*number);
+}
+
+std::string trimmed(const std::string& text)
+{
+    const auto isSpace = [](unsigned char c) {
+        return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+    };
+    std::size_t begin = 0;
+    std::size_t end = text.size();
+    while (begin < end && isSpace(static_cast<unsigned char>(text[begin])))
+        ++begin;
+    while (end > begin && isSpace(static_cast<unsigned char>(text[end - 1])))
+        --end;
+    return text.substr(begin, end - begin);
+}
+
+} // namespace
+
+std::string_view rawValue(PanelPosition position)
+{
+    return position == PanelPosition::topRight ? "topRight" : "underIcon";
+}
+
+std::optional<PanelPosition> panelPositionFromRawValue(std::string_view raw)
+{
+    if (raw == "underIcon")
+        return PanelPosition::underIcon;
+    if (raw == "topRight")
+        return PanelPosition::topRight;
+    return std::nullopt;
+}
+
+SettingsDefaultsModel::SettingsDefaultsModel(SettingsStore& defaults, Executor& main) : defaults_(defaults)
+{
+    PanelSettings::registerDefaults(defaults_);
+    ComposerDefaults::registerDefaults(defaults_);
+    // The subscription ends with the model, so the callback never outlives it.
+    subscription_ = defaults_.observe([this](const SettingsChange&) { publish(); },
+                                      [&main](std::function<void()> f) { main.post(std::move(f)); });
+}
+
+SettingsDefaultsModel::~SettingsDefaultsModel() = default;
+
+std::uint64_t SettingsDefaultsModel::addObserver(Observer observer)
+{
+    const std::uint64_t id = nextObserverID_++;
+    observers_.emplace(id, std::move(observer));
+    return id;
+}
+
+void SettingsDefaultsModel::removeObserver(std::uint64_t id)
+{
+    observers_.erase(id);
+}
+
+void SettingsDefaultsModel::publish()
+{
+    // Copy: an observer may add or remove observers.
+    const auto observers = observers_;
+    for (const auto& [id, observer] : observers) {
+        if (observers_.count(id))
+            observer();
+    }
+}
+
+PanelMetrics::SizeClass SettingsDefaultsModel::size() const
+{
+    return PanelSettings::size(defaults_);
+}
+
+void SettingsDefaultsModel::setSize(PanelMetrics::SizeClass size)
+{
+    defaults_.setString(Key::size, std::string(PanelMetrics::rawValue(size)));
+}
+
+int SettingsDefaultsModel::firstWeekday() const
+{
+    const auto value = storedInteger(defaults_, Key::firstWeekday);
+    return value && *value >= 0 && *value <= 7 ? static_cast<int>(*value) : 0;
+}
+
+void SettingsDefaultsModel::setFirstWeekday(int weekday)
+{
+    defaults_.setInt(Key::firstWeekday, weekday >= 0 && weekday <= 7 ? weekday : 0);
+}
+
+Weekday SettingsDefaultsModel::effectiveFirstWeekday() const
+{
+    if (const auto day = weekdayFromRaw(firstWeekday()))
+        return *day;
+    return vantrel::firstWeekday(PlatformCalendar::current());
+}
+
+bool SettingsDefaultsModel::showWeekNumbers() const
+{
+    return PanelSettings::flag(defaults_, Key::showWeekNumbers);
+}
+
+void SettingsDefaultsModel::setShowWeekNumbers(bool on)
+{
+    defaults_.setBool(Key::showWeekNumbers, on);
+}
+
+int SettingsDefaultsModel::gridRows() const
+{
+    return static_cast<int>(PanelSettings::gridRows(defaults_));
+}
+
+void SettingsDefaultsModel::setGridRows(int rows)
+{
+    defaults_.setInt(Key::gridRows, std::clamp(rows, 6, 10));
+}
+
+PanelSettings::DotStyle SettingsDefaultsModel::dots() const
+{
+    return PanelSettings::dots(defaults_);
+}
+
+void SettingsDefaultsModel::setDots(PanelSettings::DotStyle style)
+{
+    defaults_.setString(Key::dots, std::string(PanelSettings::rawValue(style)));
+}
+
+int SettingsDefaultsModel::agendaDays() const
+{
+    return static_cast<int>(PanelSettings::agendaDays(defaults_));
+}
+
+void SettingsDefaultsModel::setAgendaDays(int days)
+{
+    const auto& choices = SettingsExport::agendaDayChoices;
+    const bool known = std::find(choices.begin(), choices.end(), days) != choices.end();
+    defaults_.setInt(Key::agendaDays, known ? days : 7);
+}
+
+bool SettingsDefaultsModel::showLocations() const
+{
+    return PanelSettings::flag(defaults_, Key::showLocations);
+}
+
+void SettingsDefaultsModel::setShowLocations(bool on)
+{
+    defaults_.setBool(Key::showLocations, on);
+}
+
+bool SettingsDefaultsModel::showEmptyDays() const
+{
+    return PanelSettings::flag(defaults_, Key::showEmptyDays);
+}
+
+void SettingsDefaultsModel::setShowEmptyDays(bool on)
+{
+    defaults_.setBool(Key::showEmptyDays, on);
+}
+
+bool SettingsDefaultsModel::hideFinished() const
+{
+    return PanelSettings::flag(defaults_, Key::hideFinished);
+}
+
+void SettingsDefaultsModel::setHideFinished(bool on)
+{
+    defaults_.setBool(Key::hideFinished, on);
+}
+
+int SettingsDefaultsModel::defaultDurationMinutes() const
+{
+    const auto value = storedInteger(defaults_, ComposerDefaults::durationMinutesKey);
+    return value && *value > 0 ? saturated(*value) : static_cast<int>(ComposerDefaults::defaultDurationMinutes);
+}
+
+void SettingsDefaultsModel::setDefaultDurationMinutes(int minutes)
+{
+    defaults_.setInt(ComposerDefaults::durationMinutesKey, std::max(1, minutes));
+}
+
+int SettingsDefaultsModel::defaultAlertMinutes() const
+{
+    const auto value = storedInteger(defaults_, ComposerDefaults::alertMinutesKey);
+    if (!value)
+        return static_cast<int>(ComposerDefaults::defaultAlertMinutes);
+    return *value < 0 ? -1 : saturated(*value);
+}
+
+void SettingsDefaultsModel::setDefaultAlertMinutes(int minutes)
+{
+    defaults_.setInt(ComposerDefaults::alertMinutesKey, std::max(-1, minutes));
+}
+
+int SettingsDefaultsModel::defaultAllDayAlertDays() const
+{
+    const auto value = storedInteger(defaults_, ComposerDefaults::allDayAlertDaysKey);
+    if (!value)
+        return static_cast<int>(ComposerDefaults::defaultAllDayAlertDays);
+    return *value < 0 ? -1 : saturated(*value);
+}
+
+void SettingsDefaultsModel::setDefaultAllDayAlertDays(int days)
+{
+    defaults_.setInt(ComposerDefaults::allDayAlertDaysKey, std::max(-1, days));
+}
+
+PanelPosition SettingsDefaultsModel::panelPosition() const
+{
+    return defaults_.stringValue(Key::panelPosition) == "topRight" ? PanelPosition::topRight : PanelPosition::underIcon;
+}
+
+void SettingsDefaultsModel::setPanelPosition(PanelPosition position)
+{
+    defaults_.setString(Key::panelPosition, std::string(rawValue(position)));
+}
+
+TimeZoneSet SettingsDefaultsModel::timeZones() const
+{
+    return MenuBarSettings::decodeTimeZones(defaults_.object(Key::timeZones));
+}
+
+SettingsStore::Value SettingsDefaultsModel::storedTimeZones(const std::vector<TimeZoneSet::Entry>& entries)
+{
+    SettingsStore::Value list = SettingsStore::Value::array();
+    const std::size_t count = std::min<std::size_t>(entries.size(), SettingsExport::maximumTimeZones);
+    for (std::size_t i = 0; i < count; ++i) {
+        SettingsStore::Value entry = SettingsStore::Value::object();
+        entry["identifier"] = entries[i].identifier;
+        if (entries[i].label) {
+            const std::string label = trimmed(*entries[i].label);
+            if (!label.empty())
+                entry["label"] = label;
+        }
+        list.push_back(std::move(entry));
+    }
+    return list;
+}
+
+std::string SettingsDefaultsModel::durationLabel(int minutes)
+{
+    if (minutes % 60 != 0)
+        return std::to_string(minutes) + " minutes";
+    if (minutes == 60)
+        return "1 hour";
+    return std::to_string(minutes / 60) + " hours";
+}
+
+} // namespace vantrel

@@ -1,0 +1,157 @@
+#include "Vantrel/Settings/SettingsForm.h"
+
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+namespace vantrel {
+
+namespace {
+
+QColor mix(const QColor& a, const QColor& b, qreal amountOfB)
+{
+    return QColor::fromRgbF(static_cast<float>(a.redF() * (1 - amountOfB) + b.redF() * amountOfB),
+                            static_cast<float>(a.greenF() * (1 - amountOfB) + b.greenF() * amountOfB),
+                            static_cast<float>(a.blueF() * (1 - amountOfB) + b.blueF() * amountOfB));
+}
+
+constexpr int rowHorizontalMargin = 12;
+constexpr int rowVerticalMargin = 7;
+constexpr qreal cornerRadius = 8;
+
+} // namespace
+
+SettingsSection::SettingsSection(QWidget* parent) : QFrame(parent)
+{
+    rows_ = new QVBoxLayout(this);
+    rows_->setContentsMargins(0, 2, 0, 2);
+    rows_->setSpacing(0);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+}
+
+QWidget* SettingsSection::addRow(QWidget* label, QWidget* control)
+{
+    auto* row = new QWidget(this);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(rowHorizontalMargin, rowVerticalMargin, rowHorizontalMargin, rowVerticalMargin);
+    layout->setSpacing(12);
+    if (label) {
+        label->setParent(row);
+        layout->addWidget(label, 1, Qt::AlignVCenter);
+    }
+    if (control) {
+        control->setParent(row);
+        if (!label)
+            layout->addStretch(1);
+        layout->addWidget(control, 0, Qt::AlignVCenter | Qt::AlignRight);
+    }
+    rows_->addWidget(row);
+    return row;
+}
+
+QWidget* SettingsSection::addRow(QWidget* content)
+{
+    auto* row = new QWidget(this);
+    auto* layout = new QVBoxLayout(row);
+    layout->setContentsMargins(rowHorizontalMargin, rowVerticalMargin, rowHorizontalMargin, rowVerticalMargin);
+    content->setParent(row);
+    layout->addWidget(content);
+    rows_->addWidget(row);
+    return row;
+}
+
+int SettingsSection::rowCount() const
+{
+    return rows_->count();
+}
+
+void SettingsSection::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QPalette& p = palette();
+    const QColor window = p.color(QPalette::Window);
+    const QColor text = p.color(QPalette::WindowText);
+    const bool dark = window.lightnessF() < 0.5;
+    const QColor box = dark ? mix(window, text, 0.06) : mix(window, QColor(Qt::white), 0.7);
+    const QColor line = mix(box, text, dark ? 0.14 : 0.12);
+    const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    QPainterPath path;
+    path.addRoundedRect(r, cornerRadius, cornerRadius);
+    painter.fillPath(path, box);
+    painter.setPen(QPen(line, 1));
+    painter.drawPath(path);
+    // A hairline between visible rows.
+    bool first = true;
+    for (int i = 0; i < rows_->count(); ++i) {
+        QWidget* row = rows_->itemAt(i)->widget();
+        if (!row || row->isHidden())
+            continue;
+        if (!first) {
+            const qreal y = row->geometry().top() + 0.5;
+            painter.drawLine(QPointF(rowHorizontalMargin, y), QPointF(width() - rowHorizontalMargin, y));
+        }
+        first = false;
+    }
+}
+
+SettingsForm::SettingsForm(QWidget* parent) : QWidget(parent)
+{
+    layout_ = new QVBoxLayout(this);
+    layout_->setContentsMargins(20, 20, 20, 20);
+    layout_->setSpacing(0);
+    layout_->addStretch(1);
+}
+
+SettingsSection* SettingsForm::addSection(const QString& header)
+{
+    const int at = layout_->count() - 1; // before the stretch
+    int index = at;
+    if (at > 0)
+        layout_->insertSpacing(index++, sectionSpacing);
+    if (!header.isEmpty()) {
+        auto* title = new QLabel(header, this);
+        title->setTextFormat(Qt::PlainText);
+        QFont bold = title->font();
+        bold.setBold(true);
+        title->setFont(bold);
+        title->setContentsMargins(rowHorizontalMargin - 2, 0, 0, 6);
+        layout_->insertWidget(index++, title);
+    }
+    auto* section = new SettingsSection(this);
+    layout_->insertWidget(index, section);
+    return section;
+}
+
+void SettingsForm::refresh()
+{
+    for (const auto& step : refreshers_)
+        step();
+}
+
+void SettingsForm::onRefresh(std::function<void()> step)
+{
+    refreshers_.push_back(std::move(step));
+}
+
+QCheckBox* SettingsForm::toggle(SettingsBinding<bool> binding, const QString& title)
+{
+    auto* box = new QCheckBox(title, this);
+    const auto show = [box, binding] {
+        const bool on = binding.get();
+        if (box->isChecked() != on) {
+            const QSignalBlocker blocker(box);
+            box->setChecked(on);
+        }
+    };
+    connect(box, &QCheckBox::clicked, box, [binding, show](bool on) {
+        binding.set(on);
+        show();
+    });
+    show();
+    onRefresh(show);
+    return box;
+}
+
+} // namespace vantrel

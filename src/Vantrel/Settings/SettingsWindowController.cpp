@@ -1,0 +1,297 @@
+#include "Vantrel/Settings/SettingsWindowController.h"
+
+#include "EventService/Service/EventSnapshotModel.h"
+#include "Platform/Log.h"
+#include "Vantrel/MenuBar/MenuBarSettings.h"
+#include "Vantrel/Settings/AppearanceSettingsView.h"
+#include "Vantrel/Settings/GeneralSettingsView.h"
+#include "Vantrel/Settings/Model/ServiceCalendarSettings.h"
+#include "Vantrel/Settings/Model/SettingsDefaultsModel.h"
+#include "Vantrel/Settings/Model/SettingsTransferModel.h"
+#include "Vantrel/Settings/SettingLabel.h"
+#include "Vantrel/Settings/SettingsFileDialogs.h"
+#include "Vantrel/Settings/SettingsForm.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTabBar>
+#include <QVBoxLayout>
+
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
+namespace vantrel {
+
+namespace {
+
+std::string rectText(const QRect& r)
+{
+    return "{{" + std::to_string(r.x()) + ", " + std::to_string(r.y()) + "}, {" + std::to_string(r.width()) + ", " +
+           std::to_string(r.height()) + "}}";
+}
+
+// ---------------------------------------------------------------------------
+// Pages and models still to come. Each function below is the one place that
+// makes its piece; replace its body when the real one exists.
+
+// PLACEHOLDER: the calendar settings the Calendars tab and the transfer share.
+std::unique_ptr<CalendarSettingsAccess> makeCalendarSettings(EventSnapshotModel* events, SettingsStore& defaults)
+{
+    return std::make_unique<ServiceCalendarSettings>(events, defaults);
+}
+
+// PLACEHOLDER: the Calendars tab.
+QWidget* makeCalendarsPage(CalendarSettingsAccess&, SettingsDefaultsModel&)
+{
+    auto* form = new SettingsForm;
+    form->addSection()->addRow(new SettingLabel(QStringLiteral("Calendars")), nullptr);
+    return form;
+}
+
+// PLACEHOLDER: the Menu bar tab.
+QWidget* makeMenuBarPage(MenuBarSettings&)
+{
+    auto* form = new SettingsForm;
+    form->addSection()->addRow(new SettingLabel(QStringLiteral("Menu bar")), nullptr);
+    return form;
+}
+
+// PLACEHOLDER: the time-zone list editor of the Appearance tab.
+QWidget* makeTimeZoneEditor(SettingsDefaultsModel& settings)
+{
+    auto* list = new QLabel;
+    list->setTextFormat(Qt::PlainText);
+    QString text;
+    const TimeZoneSet zones = settings.timeZones();
+    for (const auto& entry : zones.entries())
+        text += QString::fromStdString(entry.label.value_or(entry.identifier)) + QLatin1Char('\n');
+    list->setText(text.trimmed());
+    return list;
+}
+
+// ---------------------------------------------------------------------------
+
+} // namespace
+
+// MARK: window
+
+SettingsWindow::SettingsWindow(std::function<int(const QWidget&)> maximumContentHeight)
+    : QWidget(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+      maximumContentHeight_(std::move(maximumContentHeight))
+{
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    // The window itself takes the keyboard focus, so that no field of a page
+    // starts focused.
+    setFocusPolicy(Qt::ClickFocus);
+    layout_ = new QVBoxLayout(this);
+    layout_->setContentsMargins(0, 0, 0, 0);
+    layout_->setSpacing(0);
+    tabBar_ = new QTabBar(this);
+    tabBar_->setExpanding(false);
+    tabBar_->setUsesScrollButtons(false);
+    tabBar_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    tabBar_->setDrawBase(true);
+    tabBar_->setDocumentMode(true);
+    auto* bar = new QWidget(this);
+    auto* barLayout = new QHBoxLayout(bar);
+    barLayout->setContentsMargins(0, 8, 0, 0);
+    barLayout->addStretch(1);
+    barLayout->addWidget(tabBar_);
+    barLayout->addStretch(1);
+    layout_->addWidget(bar);
+    connect(tabBar_, &QTabBar::currentChanged, this, [this](int index) { showPage(index); });
+}
+
+void SettingsWindow::addPage(SettingsTab tab, QWidget* page)
+{
+    auto* area = new QScrollArea(this);
+    area->setWidgetResizable(true);
+    area->setFrameShape(QFrame::NoFrame);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    area->setWidget(page);
+    area->setFixedWidth(pageWidth);
+    area->hide();
+    page->installEventFilter(this);
+    areas_.push_back(area);
+    const QSignalBlocker blocker(tabBar_);
+    tabBar_->addTab(QString::fromUtf8(title(tab).data(), static_cast<qsizetype>(title(tab).size())));
+    tabBar_->setFixedSize(tabBar_->sizeHint());
+    if (areas_.size() == 1)
+        showPage(0);
+    (void)tab;
+}
+
+QScrollArea* SettingsWindow::scrollArea(SettingsTab tab) const
+{
+    const auto index = static_cast<std::size_t>(tab);
+    return index < areas_.size() ? areas_[index] : nullptr;
+}
+
+QWidget* SettingsWindow::page(SettingsTab tab) const
+{
+    QScrollArea* area = scrollArea(tab);
+    return area ? area->widget() : nullptr;
+}
+
+void SettingsWindow::select(SettingsTab tab)
+{
+    tabBar_->setCurrentIndex(static_cast<int>(tab));
+}
+
+void SettingsWindow::showPage(int index)
+{
+    const auto tab = settingsTabFromRawValue(index);
+    if (!tab || static_cast<std::size_t>(index) >= areas_.size())
+        return;
+    QScrollArea* next = areas_[static_cast<std::size_t>(index)];
+    if (shown_ && shown_ != next) {
+        layout_->removeWidget(shown_);
+        shown_->hide();
+    }
+    if (shown_ != next) {
+        layout_->addWidget(next, 0, Qt::AlignHCenter | Qt::AlignTop);
+        next->show();
+        shown_ = next;
+    }
+    selected_ = *tab;
+    setWindowTitle(QString::fromUtf8(title(*tab).data(), static_cast<qsizetype>(title(*tab).size())));
+    setFocus(Qt::OtherFocusReason);
+    resizeToFit();
+}
+
+bool SettingsWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    // A page whose content changed size (a row shown, a list grown).
+    if (event->type() == QEvent::LayoutRequest && shown_ && watched == shown_->widget())
+        resizeToFit();
+    return QWidget::eventFilter(watched, event);
+}
+
+void SettingsWindow::resizeToFit()
+{
+    if (!shown_ || !shown_->widget())
+        return;
+    QWidget* content = shown_->widget();
+    // Wrapped texts need the height for the page's real width.
+    const int width = shown_->viewport()->width() > 0 ? shown_->viewport()->width() : pageWidth;
+    int wanted = std::max(content->sizeHint().height(), content->minimumSizeHint().height());
+    if (content->hasHeightForWidth())
+        wanted = std::max(wanted, content->heightForWidth(width));
+    if (wanted <= 0)
+        return;
+    const int height = std::min(wanted, maximumContentHeight_ ? maximumContentHeight_(*this) : wanted);
+    shown_->setFixedHeight(height);
+    const int chrome = layout_->itemAt(0)->widget()->sizeHint().height();
+    const int target = chrome + height;
+    const QRect current = geometry();
+    if (target == current.height() && current.width() == pageWidth)
+        return;
+    Log::debug(
+        [&] { return "settings resizing from " + std::to_string(current.height()) + " to " + std::to_string(target); });
+    int y = current.y();
+    const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
+    if (s && isVisible()) {
+        const QRect area = s->availableGeometry();
+        y = std::max(area.top(), std::min(area.bottom() + 1 - target, y));
+    }
+    setFixedSize(pageWidth, target);
+    if (isVisible())
+        move(current.x(), y);
+}
+
+// MARK: controller
+
+int SettingsWindowController::maximumContentHeight(
+    const QScreen* screen, int chrome, bool debugRun,
+    const std::function<std::optional<std::string>(const char*)>& environment)
+{
+    if (debugRun && environment) {
+        if (const auto text = environment("VANTREL_SETTINGS_MAX_HEIGHT"); text && !text->empty()) {
+            char* end = nullptr;
+            const double value = std::strtod(text->c_str(), &end);
+            // Only a finite number of at least 1 counts; anything else is ignored.
+            if (end && *end == '\0' && std::isfinite(value) && value >= 1)
+                return value >= static_cast<double>(std::numeric_limits<int>::max())
+                           ? std::numeric_limits<int>::max()
+                           : static_cast<int>(std::floor(value));
+        }
+    }
+    if (!screen)
+        return std::numeric_limits<int>::max();
+    return std::max(screen->availableGeometry().height() - 32 - chrome, 200);
+}
+
+SettingsWindowController::SettingsWindowController(Dependencies dependencies) : deps_(std::move(dependencies))
+{
+    settings_ = std::make_unique<SettingsDefaultsModel>(deps_.defaults, deps_.main);
+    calendars_ = makeCalendarSettings(deps_.events, deps_.defaults);
+    menuBar_ = deps_.menuBar;
+    if (!menuBar_) {
+        ownMenuBar_ = std::make_unique<MenuBarSettings>(deps_.defaults, deps_.main);
+        menuBar_ = ownMenuBar_.get();
+    }
+    transfer_ = std::make_unique<SettingsTransferModel>(SettingsTransferModel::Dependencies{
+        .theme = deps_.theme,
+        .settings = *settings_,
+        .calendars = *calendars_,
+        .menuBar = *menuBar_,
+        .now = deps_.now,
+        .appVersion = deps_.appVersion.empty() ? std::nullopt : std::optional<std::string>(deps_.appVersion)});
+
+    const bool debugRun = deps_.debugRun;
+    const auto environment = deps_.environment;
+    window_ = std::make_unique<SettingsWindow>([debugRun, environment](const QWidget& window) {
+        const QScreen* s = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
+        const int decoration = window.frameGeometry().height() - window.geometry().height();
+        const auto* bar = static_cast<const SettingsWindow&>(window).tabBar();
+        const int chrome = decoration + (bar ? bar->sizeHint().height() + 8 : 0);
+        return maximumContentHeight(s, chrome, debugRun, environment);
+    });
+    window_->addPage(SettingsTab::general,
+                     new GeneralSettingsView(GeneralSettingsView::Dependencies{.updates = deps_.updates,
+                                                                               .settings = *settings_,
+                                                                               .transfer = *transfer_,
+                                                                               .launchAtLogin = deps_.launchAtLogin,
+                                                                               .appVersion = deps_.appVersion}));
+    window_->addPage(SettingsTab::calendars, makeCalendarsPage(*calendars_, *settings_));
+    window_->addPage(SettingsTab::appearance,
+                     new AppearanceSettingsView(deps_.theme, *settings_, makeTimeZoneEditor(*settings_)));
+    window_->addPage(SettingsTab::menuBar, makeMenuBarPage(*menuBar_));
+    window_->resizeToFit();
+
+    panels_ = std::make_unique<SettingsFileDialogs>(*window_);
+    transfer_->setPanels(panels_.get());
+    transfer_->runDebugTransfer(deps_.debugRun, deps_.environment);
+}
+
+SettingsWindowController::~SettingsWindowController()
+{
+    if (transfer_)
+        transfer_->setPanels(nullptr);
+    window_.reset(); // the pages observe the models: they go first
+}
+
+void SettingsWindowController::show(std::optional<SettingsTab> tab)
+{
+    if (tab)
+        window_->select(*tab);
+    const bool wasVisible = window_->isVisible();
+    window_->show();
+    if (!wasVisible)
+        window_->resizeToFit();
+    window_->raise();
+    window_->activateWindow();
+    window_->setFocus(Qt::OtherFocusReason);
+    Log::debug([&] {
+        return "settings shown on " + std::string(title(window_->selected())) + " at " + rectText(window_->geometry());
+    });
+}
+
+} // namespace vantrel

@@ -1,0 +1,135 @@
+#pragma once
+
+// The settings window: one window with a tab per page (General, Calendars,
+// Appearance, Menu bar), each page in a vertical scroll area 500 points
+// wide. The window takes the height of the selected page, capped so that it
+// fits the screen (visible height minus 32 points, the content never less
+// than 200 points) or, in a debug run, VANTREL_SETTINGS_MAX_HEIGHT; the rest
+// scrolls. A resize keeps the window's top edge in place and the window
+// inside the screen's available area.
+//
+// The controller is made on the first settings request and kept for the rest
+// of the run: closing the window only hides it, and the next show() brings
+// back the same pages and models, on the tab shown last unless one is asked
+// for. It owns the models the pages share: the defaults model, the calendar
+// settings, the menu-bar settings when none is given, and the transfer
+// model, whose debug-run import and export run once, when the window exists.
+//
+// Main thread only.
+
+#include "CalendarCore/Time/Instant.h"
+#include "Platform/Executor.h"
+#include "Platform/SettingsStore.h"
+#include "Vantrel/Settings/SettingsTab.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+class QScreen;
+class QScrollArea;
+class QTabBar;
+class QVBoxLayout;
+
+namespace vantrel {
+
+class CalendarSettingsAccess;
+class EventSnapshotModel;
+class LaunchAtLogin;
+class MenuBarSettings;
+class SettingsDefaultsModel;
+class SettingsFilePanels;
+class SettingsTransferModel;
+class ThemeController;
+class UpdateController;
+
+// The window itself: a tab bar over the selected page.
+class SettingsWindow final : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int pageWidth = 500;
+
+    // `maximumContentHeight` is asked at each resize.
+    explicit SettingsWindow(std::function<int(const QWidget&)> maximumContentHeight);
+
+    void addPage(SettingsTab tab, QWidget* page);
+    void select(SettingsTab tab);
+    SettingsTab selected() const { return selected_; }
+    QScrollArea* scrollArea(SettingsTab tab) const;
+    QWidget* page(SettingsTab tab) const;
+    QTabBar* tabBar() const { return tabBar_; }
+
+    // Sizes the window to the selected page (see the controller's comment).
+    void resizeToFit();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void showPage(int index);
+
+    std::function<int(const QWidget&)> maximumContentHeight_;
+    QTabBar* tabBar_ = nullptr;
+    QVBoxLayout* layout_ = nullptr;
+    std::vector<QScrollArea*> areas_;
+    SettingsTab selected_ = SettingsTab::general;
+    QScrollArea* shown_ = nullptr;
+};
+
+class SettingsWindowController {
+public:
+    struct Dependencies {
+        ThemeController& theme;
+        UpdateController& updates;
+        // The application's snapshot model; null when there is none.
+        EventSnapshotModel* events = nullptr;
+        // The status item's menu-bar settings; null makes one over `defaults`.
+        MenuBarSettings* menuBar = nullptr;
+        SettingsStore& defaults;
+        Executor& main;
+        LaunchAtLogin& launchAtLogin;
+        bool debugRun = false;
+        // Reads an environment variable; none when unset.
+        std::function<std::optional<std::string>(const char*)> environment;
+        std::string appVersion;
+        std::function<Instant()> now;
+    };
+
+    explicit SettingsWindowController(Dependencies dependencies);
+    ~SettingsWindowController();
+    SettingsWindowController(const SettingsWindowController&) = delete;
+    SettingsWindowController& operator=(const SettingsWindowController&) = delete;
+
+    SettingsWindow& window() const { return *window_; }
+    SettingsDefaultsModel& settings() const { return *settings_; }
+    SettingsTransferModel& transfer() const { return *transfer_; }
+    CalendarSettingsAccess& calendars() const { return *calendars_; }
+    MenuBarSettings& menuBar() const { return *menuBar_; }
+
+    // Brings the window forward, on `tab` when given; clears the keyboard
+    // focus so that no field starts focused.
+    void show(std::optional<SettingsTab> tab);
+
+    // The tallest page content the window shows: VANTREL_SETTINGS_MAX_HEIGHT
+    // in a debug run when it is a finite number of at least 1; else the
+    // screen's available height minus 32 and `chrome`, at least 200; no
+    // limit without a screen.
+    static int maximumContentHeight(const QScreen* screen, int chrome, bool debugRun,
+                                    const std::function<std::optional<std::string>(const char*)>& environment);
+
+private:
+    Dependencies deps_;
+    std::unique_ptr<SettingsDefaultsModel> settings_;
+    std::unique_ptr<CalendarSettingsAccess> calendars_;
+    std::unique_ptr<MenuBarSettings> ownMenuBar_;
+    MenuBarSettings* menuBar_ = nullptr;
+    std::unique_ptr<SettingsTransferModel> transfer_;
+    std::unique_ptr<SettingsFilePanels> panels_;
+    std::unique_ptr<SettingsWindow> window_;
+};
+
+} // namespace vantrel

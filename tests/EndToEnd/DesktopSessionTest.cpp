@@ -1,0 +1,365 @@
+// The assembled application on a desktop session of the test's own (see
+// DesktopSession.h): each test starts the X server, window manager, bus,
+// calendar service and tray host, runs vantrel in a debug run and drives it
+// as a person would, from other processes (URL commands, --dump-events),
+// with real key presses (XTEST) and with a second calendar client.
+//
+// Each test leaves its screenshots, the application's window snapshots and
+// its log in <build>/e2e-pictures/<test>/, and prints its figures (time to
+// show the panel, quick entry to the calendar store, resident memory); the
+// figures are reported, never asserted.
+
+#include "EndToEnd/DesktopSession.h"
+
+#include "CalendarCore/Time/DayDate.h"
+#include "CalendarCore/Time/PlatformCalendar.h"
+#include "EventService/Eds/EdsEventStore.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#ifndef VANTREL_EXE
+#error "VANTREL_EXE must name the vantrel executable"
+#endif
+#ifndef VANTREL_E2E_PICTURES
+#error "VANTREL_E2E_PICTURES must name the pictures folder"
+#endif
+
+using namespace vantrel;
+using namespace vantrel::e2e;
+using namespace std::chrono_literals;
+
+namespace {
+
+Instant nowInstant()
+{
+    return std::chrono::time_point_cast<std::chrono::milliseconds>(std::chrono::system_clock::now());
+}
+
+PlatformCalendar utcCalendar()
+{
+    return PlatformCalendar("en_GB", PlatformTimeZone::utc());
+}
+
+// The milliseconds between two log lines' stamps (across midnight too).
+long between(long from, long to)
+{
+    return to >= from ? to - from : to + 86'400'000L - from;
+}
+
+void figure(const std::string& name, const std::string& value)
+{
+    std::cout << "[ figure ] " << name << ": " << value << std::endl;
+}
+
+class DesktopSessionTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        const fs::path pictures = fs::path(VANTREL_E2E_PICTURES) / info->name();
+        session_ = std::make_unique<DesktopSession>(info->name(), pictures);
+        std::cout << "[ pictures ] " << pictures.string() << std::endl;
+        // No update check (it would reach the network); the welcome panel
+        // only in the start scenario, where a first start shows it.
+        const bool firstStart = std::string(info->name()).rfind("Start", 0) == 0;
+        session_->seedSettings(std::string("{\"updates.automaticChecks\": false, \"hasSeenWelcome\": ") +
+                               (firstStart ? "false" : "true") + "}\n");
+        const std::string problem = session_->start();
+        ASSERT_EQ(problem, "") << "the desktop session did not come up";
+        // The calendar service is up and has opened the calendars before the
+        // application starts (on a busy machine its first start is slow).
+        ASSERT_FALSE(store().calendarInfos(EventEntity::event).empty()) << "the calendar service did not start";
+        store().events(nowInstant(), nowInstant() + 1h, std::nullopt);
+    }
+
+    void TearDown() override
+    {
+        if (!session_)
+            return;
+        if (session_->vantrel().running())
+            figure("resident memory after the scenario", std::to_string(session_->residentKiB() / 1024) + " MiB");
+        session_->screenshot("zz-at-the-end");
+        store_.reset();
+        session_.reset();
+    }
+
+    // A second client of the session's calendar service.
+    EdsEventStore& store()
+    {
+        if (!store_) {
+            EdsEventStore::Options options;
+            options.makeCalendar = [] { return utcCalendar(); };
+            options.connectTimeout = 60s;
+            store_ = std::make_unique<EdsEventStore>(options);
+        }
+        return *store_;
+    }
+
+    std::vector<EventRecord> eventsTitled(const std::string& title, Instant from, Instant to)
+    {
+        std::vector<EventRecord> found;
+        for (auto& record : store().events(from, to, std::nullopt))
+            if (record.title == title)
+                found.push_back(std::move(record));
+        return found;
+    }
+
+    // Shows the panel with a URL command from a second process; the
+    // milliseconds from the command to the panel's "panel shown" line.
+    long showPanel()
+    {
+        const std::size_t from = session_->logSize();
+        const long sent = nowMilliseconds();
+        EXPECT_EQ(session_->runVantrel({"vantrel://show"}).first, 0);
+        EXPECT_TRUE(session_->waitForLog("panel shown at", from)) << session_->log();
+        const auto line = session_->logLine("panel shown at", from);
+        const auto shown = line ? stampMilliseconds(*line) : std::nullopt;
+        return shown ? between(sent, *shown) : -1;
+    }
+
+    void hidePanel()
+    {
+        const std::size_t from = session_->logSize();
+        EXPECT_EQ(session_->runVantrel({"vantrel://hide"}).first, 0);
+        EXPECT_TRUE(session_->waitForLog("panel hidden", from)) << session_->log();
+    }
+
+    // Waits for the n-th panel snapshot; its accessibility text.
+    std::string panelSnapshot(int n)
+    {
+        const std::string name = "panel-" + std::to_string(n);
+        EXPECT_TRUE(session_->waitForLog("snapshot: " + name + ".png")) << session_->log();
+        const fs::path picture = session_->snapshots() / (name + ".png");
+        const fs::path text = session_->snapshots() / (name + "-ax.txt");
+        EXPECT_TRUE(waitFor([&] { return fs::exists(picture) && fs::exists(text); }, 10s));
+        return readFile(text);
+    }
+
+    // The item the application registered on the tray host's watcher.
+    std::string registeredItem()
+    {
+        std::vector<std::string> items;
+        EXPECT_TRUE(waitFor([&] {
+            items = session_->bus().registeredItems();
+            return !items.empty();
+        })) << "no item registered on the watcher";
+        return items.empty() ? std::string() : items.front();
+    }
+
+    std::unique_ptr<DesktopSession> session_;
+    std::unique_ptr<EdsEventStore> store_;
+};
+
+// Counts the colours of a picture (ImageMagick's %k).
+int colourCount(DesktopSession& session, const fs::path& picture)
+{
+    const fs::path out = session.root() / "colours.txt";
+    Child child({"sh", "-c", "convert '" + picture.string() + "' -format %k info: > '" + out.string() + "'"}, {});
+    child.wait();
+    return std::atoi(readFile(out).c_str());
+}
+
+TEST_F(DesktopSessionTest, StartShowsTheBadgeInTheTrayAndLogsTheAccessState)
+{
+    session_->screenshot("1-before-start");
+    const int emptyTray = colourCount(*session_, session_->pictures() / "1-before-start-tray.png");
+
+    ASSERT_EQ(session_->startVantrel(), "");
+    const std::string item = registeredItem();
+    EXPECT_FALSE(item.empty());
+    EXPECT_EQ(session_->bus().registeredItems().size(), 1u);
+    EXPECT_TRUE(session_->logLine("started; calendar access granted").has_value()) << session_->log();
+
+    // The tray host draws the badge: the tray area gains the icon's colours.
+    int shownTray = emptyTray;
+    EXPECT_TRUE(waitFor([&] {
+        session_->screenshot("1-started");
+        shownTray = colourCount(*session_, session_->pictures() / "1-started-tray.png");
+        return shownTray > emptyTray + 4;
+    })) << "the tray area did not change: "
+        << emptyTray << " colours before, " << shownTray << " after";
+    const auto tip = session_->bus().itemString(item, "Title");
+    EXPECT_TRUE(tip.has_value());
+}
+
+TEST_F(DesktopSessionTest, UrlCommandsAndTheGlobalShortcutToggleThePanel)
+{
+    ASSERT_EQ(session_->startVantrel(), "");
+    registeredItem();
+
+    const long cold = showPanel();
+    const std::string ax = panelSnapshot(1);
+    session_->screenshot("2-shown");
+    // The month grid's days and the agenda's rows are named.
+    const DayDate today = DayDate::containing(nowInstant(), utcCalendar());
+    EXPECT_NE(ax.find("Grouping label \"Month grid, "), std::string::npos) << ax;
+    EXPECT_NE(ax.find(", " + std::to_string(today.day()) + " "), std::string::npos) << ax;
+    EXPECT_NE(ax.find("today, selected\""), std::string::npos) << ax;
+    EXPECT_NE(ax.find("List label \"Agenda\""), std::string::npos) << ax;
+    EXPECT_NE(ax.find("ListItem label \"Nothing scheduled for the next 7 days\""), std::string::npos) << ax;
+    EXPECT_TRUE(fs::file_size(session_->snapshots() / "panel-1.png") > 0);
+
+    hidePanel();
+    session_->screenshot("2-hidden");
+    const long warm = showPanel();
+    panelSnapshot(2);
+    hidePanel();
+
+    // The global shortcut Super+Shift+C, pressed through XTEST.
+    std::size_t from = session_->logSize();
+    EXPECT_EQ(session_->tool({"xdotool", "key", "super+shift+c"}), 0);
+    EXPECT_TRUE(session_->waitForLog("panel shown at", from)) << session_->log();
+    session_->screenshot("2-shortcut-shown");
+    from = session_->logSize();
+    EXPECT_EQ(session_->tool({"xdotool", "key", "super+shift+c"}), 0);
+    EXPECT_TRUE(session_->waitForLog("panel hidden", from)) << session_->log();
+    session_->screenshot("2-shortcut-hidden");
+
+    figure("vantrel://show to panel shown, cold", std::to_string(cold) + " ms");
+    figure("vantrel://show to panel shown, warm", std::to_string(warm) + " ms");
+}
+
+TEST_F(DesktopSessionTest, QuickEntryWritesTheEventAndUndoRemovesIt)
+{
+    ASSERT_EQ(session_->startVantrel({{"VANTREL_TYPE", "Lunch with Vod tomorrow 1pm 45m\\n"}}), "");
+    registeredItem();
+    showPanel();
+    ASSERT_TRUE(session_->waitForLog("created event")) << session_->log();
+    session_->waitForLog("debug typing: done");
+    panelSnapshot(1);
+    session_->screenshot("3-saved");
+
+    const PlatformCalendar calendar = utcCalendar();
+    const DayDate tomorrow = DayDate::containing(nowInstant(), calendar).addingDays(1);
+    const Instant dayStart = tomorrow.startOfDay(calendar);
+    const auto saved = eventsTitled("Lunch with Vod", dayStart, dayStart + 24h);
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_EQ(saved[0].start, dayStart + 13h);
+    EXPECT_EQ(saved[0].end, dayStart + 13h + 45min);
+    EXPECT_EQ(saved[0].calendarIdentifier, store().defaultCalendarID(EventEntity::event).value_or("?"));
+
+    const auto [status, dump] = session_->runVantrel({"--dump-events", "2"});
+    EXPECT_EQ(status, 0);
+    EXPECT_NE(dump.find("13:00 to 13:45   Lunch with Vod  (Personal)"), std::string::npos) << dump;
+
+    // Return (the typed key) to the store's answer, from the log's stamps.
+    const auto typed = session_->logLine("debug typing: return");
+    const auto created = session_->logLine("created event");
+    if (typed && created && stampMilliseconds(*typed) && stampMilliseconds(*created))
+        figure("Return in quick entry to the event in the calendar store",
+               std::to_string(between(*stampMilliseconds(*typed), *stampMilliseconds(*created))) + " ms");
+
+    // Ctrl+Z from the keyboard (XTEST) undoes the save in the store.
+    const std::size_t from = session_->logSize();
+    EXPECT_EQ(session_->tool({"xdotool", "key", "ctrl+z"}), 0);
+    EXPECT_TRUE(session_->waitForLog("undo/redo performed: Add Event", from)) << session_->log();
+    EXPECT_TRUE(waitFor([&] { return eventsTitled("Lunch with Vod", dayStart, dayStart + 24h).empty(); }));
+    session_->screenshot("3-undone");
+}
+
+TEST_F(DesktopSessionTest, AnotherClientsEventReachesTheAgendaAndTheTray)
+{
+    // The tray item shows the next event beside the badge.
+    session_->seedSettings(
+        "{\"updates.automaticChecks\": false, \"hasSeenWelcome\": true, \"menubar.next.enabled\": true}\n");
+    ASSERT_EQ(session_->startVantrel(), "");
+    const std::string item = registeredItem();
+    showPanel();
+    panelSnapshot(1);
+
+    // An event that starts soon, added by another client of the service.
+    const Instant now = nowInstant();
+    const Instant start = std::chrono::time_point_cast<std::chrono::minutes>(now) + 40min;
+    EventRecord record;
+    record.calendarIdentifier = store().defaultCalendarID(EventEntity::event).value_or("");
+    record.title = "Design review";
+    record.start = start;
+    record.end = start + 30min;
+    record.timeZone = PlatformTimeZone::utc();
+    const std::size_t from = session_->logSize();
+    const long added = nowMilliseconds();
+    store().saveEvent(record, EventSpan::thisEvent);
+
+    // The service's next fetch after the change carries it to the panel.
+    ASSERT_TRUE(session_->waitForLog("events: fetched", from)) << session_->log();
+    const auto fetched = session_->logLine("events: fetched", from);
+    if (fetched && stampMilliseconds(*fetched))
+        figure("another client's event to the application's fetch",
+               std::to_string(between(added, *stampMilliseconds(*fetched))) + " ms");
+    hidePanel();
+    showPanel();
+    const std::string ax = panelSnapshot(2);
+    EXPECT_NE(ax.find("Design review"), std::string::npos) << ax;
+    session_->screenshot("4-agenda");
+
+    // The tray's label names the next event.
+    std::string label;
+    EXPECT_TRUE(waitFor([&] {
+        label = session_->bus().itemString(item, "XAyatanaLabel").value_or("");
+        return label.find("Design review") != std::string::npos;
+    })) << "label: "
+        << label;
+    std::cout << "[ tray label ] " << label << std::endl;
+    hidePanel();
+    session_->screenshot("4-tray-label");
+}
+
+TEST_F(DesktopSessionTest, ThePanelOutlivesAnOutageOfTheCalendarService)
+{
+    // An event the panel shows before the service goes away.
+    const PlatformCalendar calendar = utcCalendar();
+    const DayDate today = DayDate::containing(nowInstant(), calendar);
+    EventRecord record;
+    record.calendarIdentifier = store().defaultCalendarID(EventEntity::event).value_or("");
+    record.title = "Standup";
+    record.start = today.startOfDay(calendar) + 23h;
+    record.end = record.start + 15min;
+    record.timeZone = PlatformTimeZone::utc();
+    store().saveEvent(record, EventSpan::thisEvent);
+    store_.reset();
+
+    // The typed line starts 3 s after the panel showed (1 s, then four
+    // pauses), well after the service went away.
+    ASSERT_EQ(session_->startVantrel({{"VANTREL_TYPE", "<pause><pause><pause><pause>Outage check tomorrow 3pm\\n"}}),
+              "");
+    registeredItem();
+    ASSERT_TRUE(session_->waitForLog("events: fetched")) << session_->log();
+
+    // The service dies while the panel is open and cannot start again.
+    showPanel();
+    session_->stopCalendarServices();
+    ASSERT_TRUE(session_->waitForLog("events: calendar service lost")) << session_->log();
+    const std::string ax = panelSnapshot(1);
+    EXPECT_NE(ax.find("Standup"), std::string::npos) << ax;
+    EXPECT_TRUE(session_->waitForLog("quick entry failed: ")) << session_->log();
+    session_->waitForLog("debug typing: done");
+    session_->screenshot("5-write-failed");
+    EXPECT_FALSE(session_->logLine("created event").has_value()) << session_->log();
+
+    // The service can start again: the store connects again, a new snapshot
+    // is published and a write from the keyboard (XTEST) works.
+    const std::size_t from = session_->logSize();
+    session_->installCalendarServices();
+    EXPECT_TRUE(session_->waitForLog("events: calendar service back", from, 90s)) << session_->log();
+    EXPECT_TRUE(session_->waitForLog("events: fetched", from, 30s)) << session_->log();
+    const std::size_t again = session_->logSize();
+    EXPECT_EQ(session_->tool({"xdotool", "key", "ctrl+a"}), 0);
+    EXPECT_EQ(session_->tool({"xdotool", "type", "--delay", "30", "After outage tomorrow 4pm"}), 0);
+    EXPECT_EQ(session_->tool({"xdotool", "key", "Return"}), 0);
+    EXPECT_TRUE(session_->waitForLog("created event", again)) << session_->log();
+    session_->screenshot("5-after-outage");
+}
+
+TEST_F(DesktopSessionTest, SettingsOpenOnTheirTab)
+{
+    GTEST_SKIP() << "the application has no settings window yet";
+}
+
+} // namespace

@@ -1,0 +1,210 @@
+#include "Vantrel/Settings/Model/SettingsDefaultsModel.h"
+
+#include "CalendarCore/Time/PlatformCalendar.h"
+#include "Platform/ManualExecutor.h"
+#include "Platform/MemorySettingsStore.h"
+#include "Vantrel/Settings/SettingsBinding.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace vantrel {
+namespace {
+
+using Json = SettingsStore::Value;
+
+class SettingsDefaultsModelTest : public ::testing::Test {
+protected:
+    MemorySettingsStore store;
+    ManualExecutor main;
+    std::unique_ptr<SettingsDefaultsModel> model = std::make_unique<SettingsDefaultsModel>(store, main);
+
+    Json stored(std::string_view key) const { return store.storedObject(key).value_or(Json()); }
+};
+
+// Integer properties: a write stores the sanitised value, which then reads back.
+struct IntCase {
+    const char* name;
+    void (SettingsDefaultsModel::*set)(int);
+    int (SettingsDefaultsModel::*get)() const;
+    const char* key;
+    int written;
+    int expectedStored;
+};
+
+TEST_F(SettingsDefaultsModelTest, IntegerWritesAreSanitised)
+{
+    const IntCase cases[] = {
+        {"rows low", &SettingsDefaultsModel::setGridRows, &SettingsDefaultsModel::gridRows, "appearance.gridRows", 3,
+         6},
+        {"rows high", &SettingsDefaultsModel::setGridRows, &SettingsDefaultsModel::gridRows, "appearance.gridRows", 12,
+         10},
+        {"rows ok", &SettingsDefaultsModel::setGridRows, &SettingsDefaultsModel::gridRows, "appearance.gridRows", 8, 8},
+        {"weekday 9", &SettingsDefaultsModel::setFirstWeekday, &SettingsDefaultsModel::firstWeekday,
+         "appearance.firstWeekday", 9, 0},
+        {"weekday -1", &SettingsDefaultsModel::setFirstWeekday, &SettingsDefaultsModel::firstWeekday,
+         "appearance.firstWeekday", -1, 0},
+        {"weekday 2", &SettingsDefaultsModel::setFirstWeekday, &SettingsDefaultsModel::firstWeekday,
+         "appearance.firstWeekday", 2, 2},
+        {"agenda 5", &SettingsDefaultsModel::setAgendaDays, &SettingsDefaultsModel::agendaDays, "calendars.agendaDays",
+         5, 7},
+        {"agenda 0", &SettingsDefaultsModel::setAgendaDays, &SettingsDefaultsModel::agendaDays, "calendars.agendaDays",
+         0, 0},
+        {"duration 0", &SettingsDefaultsModel::setDefaultDurationMinutes,
+         &SettingsDefaultsModel::defaultDurationMinutes, "composer.defaultDurationMinutes", 0, 1},
+        {"duration -5", &SettingsDefaultsModel::setDefaultDurationMinutes,
+         &SettingsDefaultsModel::defaultDurationMinutes, "composer.defaultDurationMinutes", -5, 1},
+        {"duration 2000 (no upper bound here)", &SettingsDefaultsModel::setDefaultDurationMinutes,
+         &SettingsDefaultsModel::defaultDurationMinutes, "composer.defaultDurationMinutes", 2000, 2000},
+        {"alert -30", &SettingsDefaultsModel::setDefaultAlertMinutes, &SettingsDefaultsModel::defaultAlertMinutes,
+         "composer.defaultAlertMinutes", -30, -1},
+        {"all-day alert -4", &SettingsDefaultsModel::setDefaultAllDayAlertDays,
+         &SettingsDefaultsModel::defaultAllDayAlertDays, "composer.defaultAllDayAlertDays", -4, -1},
+        {"all-day alert 3", &SettingsDefaultsModel::setDefaultAllDayAlertDays,
+         &SettingsDefaultsModel::defaultAllDayAlertDays, "composer.defaultAllDayAlertDays", 3, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ((*model).*c.set)(c.written);
+        EXPECT_EQ(stored(c.key), Json(c.expectedStored));
+        EXPECT_EQ(((*model).*c.get)(), c.expectedStored);
+    }
+}
+
+// Stored values of the wrong type or out of range read as the default.
+struct ReadCase {
+    const char* key;
+    Json storedValue;
+    int (SettingsDefaultsModel::*get)() const;
+    int expected;
+};
+
+TEST_F(SettingsDefaultsModelTest, StoredValuesAreSanitisedOnRead)
+{
+    const ReadCase cases[] = {
+        {"appearance.gridRows", 11, &SettingsDefaultsModel::gridRows, 6},
+        {"appearance.gridRows", "8", &SettingsDefaultsModel::gridRows, 6},
+        {"appearance.firstWeekday", 12, &SettingsDefaultsModel::firstWeekday, 0},
+        {"calendars.agendaDays", 5, &SettingsDefaultsModel::agendaDays, 7},
+        {"composer.defaultDurationMinutes", 0, &SettingsDefaultsModel::defaultDurationMinutes, 60},
+        {"composer.defaultDurationMinutes", -3, &SettingsDefaultsModel::defaultDurationMinutes, 60},
+        {"composer.defaultDurationMinutes", "45", &SettingsDefaultsModel::defaultDurationMinutes, 60},
+        {"composer.defaultDurationMinutes", 45.0, &SettingsDefaultsModel::defaultDurationMinutes, 45},
+        {"composer.defaultDurationMinutes", 45.5, &SettingsDefaultsModel::defaultDurationMinutes, 60},
+        {"composer.defaultAlertMinutes", -20, &SettingsDefaultsModel::defaultAlertMinutes, -1},
+        {"composer.defaultAlertMinutes", true, &SettingsDefaultsModel::defaultAlertMinutes, 10},
+        {"composer.defaultAllDayAlertDays", "x", &SettingsDefaultsModel::defaultAllDayAlertDays, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + " = " + c.storedValue.dump());
+        store.set(c.key, c.storedValue);
+        EXPECT_EQ(((*model).*c.get)(), c.expected);
+    }
+}
+
+TEST_F(SettingsDefaultsModelTest, RegistersThePanelAndComposerDefaults)
+{
+    EXPECT_EQ(model->defaultDurationMinutes(), 60);
+    EXPECT_EQ(model->defaultAlertMinutes(), 10);
+    EXPECT_EQ(model->defaultAllDayAlertDays(), 0);
+    EXPECT_EQ(model->agendaDays(), 7);
+    EXPECT_TRUE(model->showLocations());
+    EXPECT_EQ(model->gridRows(), 6);
+    EXPECT_EQ(model->size(), PanelMetrics::SizeClass::medium);
+    EXPECT_EQ(model->panelPosition(), PanelPosition::underIcon);
+}
+
+TEST_F(SettingsDefaultsModelTest, EnumerationsAndFlagsStoreTheirRawForms)
+{
+    model->setSize(PanelMetrics::SizeClass::large);
+    EXPECT_EQ(stored("appearance.size"), Json("large"));
+    EXPECT_EQ(model->size(), PanelMetrics::SizeClass::large);
+    model->setDots(PanelSettings::DotStyle::single);
+    EXPECT_EQ(stored("appearance.dots"), Json("single"));
+    model->setPanelPosition(PanelPosition::topRight);
+    EXPECT_EQ(stored("general.panelPosition"), Json("topRight"));
+    EXPECT_EQ(model->panelPosition(), PanelPosition::topRight);
+    store.setString("general.panelPosition", "TopRight");
+    EXPECT_EQ(model->panelPosition(), PanelPosition::underIcon);
+    model->setShowWeekNumbers(true);
+    model->setShowEmptyDays(true);
+    model->setHideFinished(true);
+    model->setShowLocations(false);
+    EXPECT_EQ(stored("appearance.showWeekNumbers"), Json(true));
+    EXPECT_EQ(stored("calendars.showEmptyDays"), Json(true));
+    EXPECT_EQ(stored("calendars.hideFinished"), Json(true));
+    EXPECT_EQ(stored("calendars.showLocations"), Json(false));
+    store.set("appearance.showWeekNumbers", 1);
+    EXPECT_FALSE(model->showWeekNumbers());
+}
+
+TEST_F(SettingsDefaultsModelTest, EffectiveFirstWeekdayFollowsTheRegionForZero)
+{
+    model->setFirstWeekday(0);
+    EXPECT_EQ(model->effectiveFirstWeekday(), firstWeekday(PlatformCalendar::current()));
+    model->setFirstWeekday(2);
+    EXPECT_EQ(model->effectiveFirstWeekday(), Weekday::monday);
+}
+
+TEST_F(SettingsDefaultsModelTest, StoredTimeZonesKeepEightAndTrimLabels)
+{
+    std::vector<TimeZoneSet::Entry> entries;
+    for (int i = 0; i < 10; ++i)
+        entries.push_back({"Zone/" + std::to_string(i), std::nullopt});
+    EXPECT_EQ(SettingsDefaultsModel::storedTimeZones(entries).size(), 8u);
+    EXPECT_EQ(SettingsDefaultsModel::storedTimeZones({}), Json::array());
+
+    const Json one = SettingsDefaultsModel::storedTimeZones(
+        {{"Europe/Paris", std::string("  Paris office \n")}, {"Asia/Tokyo", std::string("   ")}});
+    EXPECT_EQ(one,
+              Json::parse(R"([{"identifier":"Europe/Paris","label":"Paris office"},{"identifier":"Asia/Tokyo"}])"));
+
+    store.set("appearance.timeZones", one);
+    const TimeZoneSet zones = model->timeZones();
+    ASSERT_EQ(zones.entries().size(), 2u);
+    EXPECT_EQ(zones.entries()[0].label, std::optional<std::string>("Paris office"));
+}
+
+TEST_F(SettingsDefaultsModelTest, DurationLabels)
+{
+    const std::pair<int, const char*> cases[] = {
+        {15, "15 minutes"}, {60, "1 hour"}, {90, "90 minutes"}, {120, "2 hours"}, {180, "3 hours"}};
+    for (const auto& [minutes, text] : cases)
+        EXPECT_EQ(SettingsDefaultsModel::durationLabel(minutes), text);
+}
+
+TEST_F(SettingsDefaultsModelTest, ObserversHearEveryStoreChangeOnTheMainQueue)
+{
+    int calls = 0;
+    model->addObserver([&] { ++calls; });
+    model->setGridRows(8);
+    EXPECT_EQ(calls, 0); // delivered through the main queue
+    main.runUntilIdle();
+    EXPECT_EQ(calls, 1);
+    store.setBool("menubar.next.enabled", true); // a key the model does not show
+    main.runUntilIdle();
+    EXPECT_EQ(calls, 2);
+}
+
+TEST_F(SettingsDefaultsModelTest, AReleasedModelHearsNothing)
+{
+    int calls = 0;
+    model->addObserver([&] { ++calls; });
+    store.setBool("appearance.showWeekNumbers", true);
+    model.reset(); // a notification is already queued
+    main.runUntilIdle();
+    store.setBool("appearance.showWeekNumbers", false);
+    main.runUntilIdle();
+    EXPECT_EQ(calls, 0);
+}
+
+TEST_F(SettingsDefaultsModelTest, ABindingAddsNothingToTheSetter)
+{
+    auto rows = binding(*model, &SettingsDefaultsModel::gridRows, &SettingsDefaultsModel::setGridRows);
+    rows.set(12);
+    EXPECT_EQ(rows.get(), 10);
+}
+
+} // namespace
+} // namespace vantrel

@@ -1,0 +1,277 @@
+#include "Vantrel/Settings/SettingsWindowController.h"
+
+#include "support/QtTestApplication.h"
+#include "support/SettingsTestSupport.h"
+
+#include "Vantrel/App/LaunchAtLogin.h"
+#include "Vantrel/App/UpdateController.h"
+#include "Vantrel/Integration/ToggleShortcut.h"
+#include "Vantrel/Settings/AppearanceSettingsView.h"
+#include "Vantrel/Settings/GeneralSettingsView.h"
+#include "Vantrel/Settings/SegmentedControl.h"
+#include "Vantrel/Settings/SettingsMessage.h"
+#include "Vantrel/Settings/ShortcutRecorder.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+
+namespace vantrel {
+namespace {
+
+class SettingsWindowTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    MemorySettingsStore store;
+    ManualExecutor main;
+    ThemeController theme{store, nullptr};
+    UpdateController updates{store, main, *AppVersion::parse("0.1.0")};
+    LaunchAtLogin login{std::filesystem::path(dir.path().toStdString()) / "autostart", "/usr/bin/vantrel"};
+    std::map<std::string, std::string> env;
+    std::unique_ptr<SettingsWindowController> controller;
+
+    void SetUp() override
+    {
+        AppSettings::registerDefaults(store);
+        store.setString(UpdateController::feedKey, "http://127.0.0.1:9/none"); // never checks
+    }
+    void TearDown() override
+    {
+        controller.reset();
+        theme.setAppearance(AppAppearance::light);
+    }
+
+    SettingsWindowController& make(bool debugRun = false)
+    {
+        controller = std::make_unique<SettingsWindowController>(SettingsWindowController::Dependencies{
+            .theme = theme,
+            .updates = updates,
+            .events = nullptr,
+            .menuBar = nullptr,
+            .defaults = store,
+            .main = main,
+            .launchAtLogin = login,
+            .debugRun = debugRun,
+            .environment = [this](const char* name) -> std::optional<std::string> {
+                const auto it = env.find(name);
+                return it == env.end() ? std::nullopt : std::optional<std::string>(it->second);
+            },
+            .appVersion = "0.1.0",
+            .now = [] { return instantFromMilliseconds(1'738'315'000'000); }});
+        return *controller;
+    }
+
+    GeneralSettingsView& general() const
+    {
+        return *static_cast<GeneralSettingsView*>(controller->window().page(SettingsTab::general));
+    }
+    AppearanceSettingsView& appearance() const
+    {
+        return *static_cast<AppearanceSettingsView*>(controller->window().page(SettingsTab::appearance));
+    }
+
+    // Saves the window when VANTREL_SETTINGS_PICTURES names a directory.
+    void picture(const std::string& name) const
+    {
+        QCoreApplication::processEvents();
+        if (const char* pictures = std::getenv("VANTREL_SETTINGS_PICTURES"))
+            controller->window().grab().save(QString::fromUtf8(pictures) + "/" + QString::fromStdString(name) + ".png");
+    }
+};
+
+TEST_F(SettingsWindowTest, EveryTabBuildsAndShowSelectsTheAskedTab)
+{
+    SettingsWindowController& c = make();
+    for (const SettingsTab tab : allSettingsTabs) {
+        ASSERT_NE(c.window().page(tab), nullptr);
+        c.show(tab);
+        EXPECT_TRUE(c.window().isVisible());
+        EXPECT_EQ(c.window().selected(), tab);
+        EXPECT_EQ(c.window().windowTitle().toStdString(), title(tab));
+        EXPECT_EQ(c.window().width(), SettingsWindow::pageWidth);
+        EXPECT_GT(c.window().scrollArea(tab)->height(), 0);
+        EXPECT_TRUE(c.window().focusWidget() == nullptr || c.window().focusWidget() == &c.window());
+    }
+    c.show(std::nullopt); // keeps the tab shown last
+    EXPECT_EQ(c.window().selected(), SettingsTab::menuBar);
+}
+
+TEST_F(SettingsWindowTest, TheWindowTakesThePageHeightUpToTheCap)
+{
+    env["VANTREL_SETTINGS_MAX_HEIGHT"] = "300";
+    SettingsWindowController& c = make(true);
+    c.show(SettingsTab::appearance);
+    EXPECT_EQ(c.window().scrollArea(SettingsTab::appearance)->height(), 300);
+    EXPECT_GT(c.window().page(SettingsTab::appearance)->sizeHint().height(), 300); // the rest scrolls
+
+    // Outside a debug run the variable is not read.
+    controller.reset();
+    SettingsWindowController& d = make(false);
+    d.show(SettingsTab::appearance);
+    EXPECT_EQ(d.window().scrollArea(SettingsTab::appearance)->height(),
+              std::min(d.window().page(SettingsTab::appearance)->sizeHint().height(),
+                       SettingsWindowController::maximumContentHeight(QGuiApplication::primaryScreen(), 0, false, {})));
+}
+
+TEST_F(SettingsWindowTest, MaximumHeightAcceptsOnlyAFiniteNumberOfAtLeastOne)
+{
+    const std::pair<const char*, std::optional<int>> cases[] = {
+        {"300", 300},          {"1", 1},
+        {"250.7", 250},        {"0", std::nullopt},
+        {"0.5", std::nullopt}, {"-5", std::nullopt},
+        {"inf", std::nullopt}, {"nan", std::nullopt},
+        {"abc", std::nullopt}, {"300px", std::nullopt},
+        {"", std::nullopt},    {"1e300", std::numeric_limits<int>::max()},
+    };
+    for (const auto& [text, expected] : cases) {
+        const std::string value = text;
+        const auto environment = [&value](const char*) -> std::optional<std::string> { return value; };
+        const int screenCap = SettingsWindowController::maximumContentHeight(nullptr, 0, true, environment);
+        EXPECT_EQ(screenCap, expected.value_or(std::numeric_limits<int>::max())) << text;
+    }
+    // From the screen: its available height less 32 and the chrome, never below 200.
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(SettingsWindowController::maximumContentHeight(screen, 60, false, {}),
+              std::max(screen->availableGeometry().height() - 92, 200));
+    EXPECT_EQ(SettingsWindowController::maximumContentHeight(screen, 100000, false, {}), 200);
+}
+
+TEST_F(SettingsWindowTest, DebugTransferRunsOnceWhenTheWindowIsMade)
+{
+    const std::string out = (std::filesystem::path(dir.path().toStdString()) / "dump.json").string();
+    env["VANTREL_SETTINGS_EXPORT"] = out;
+    make(true);
+    EXPECT_TRUE(std::filesystem::exists(out));
+}
+
+TEST_F(SettingsWindowTest, ShortcutRecorderAcceptsOneChordWithAModifierAndRefusesOthers)
+{
+    SettingsWindowController& c = make();
+    c.show(SettingsTab::general);
+    ShortcutRecorder& recorder = *general().shortcutRecorder();
+    QWidget* editor = recorder.editor();
+
+    struct Case {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        std::optional<CarbonShortcut> stored; // none: refused, nothing changes
+    };
+    const CarbonShortcut before = *ToggleShortcut::current(store);
+    const Case cases[] = {
+        {Qt::Key_K, Qt::ControlModifier | Qt::ShiftModifier,
+         CarbonShortcut{40, ToggleShortcut::commandMask | ToggleShortcut::shiftMask}},
+        {Qt::Key_K, Qt::NoModifier, std::nullopt},
+        {Qt::Key_K, Qt::ShiftModifier, std::nullopt},
+        {Qt::Key_F5, Qt::NoModifier, CarbonShortcut{96, 0}},
+        {Qt::Key_Space, Qt::AltModifier, CarbonShortcut{49, ToggleShortcut::optionMask}},
+        {Qt::Key_C, Qt::MetaModifier | Qt::ShiftModifier, ToggleShortcut::defaultShortcut},
+    };
+    std::optional<CarbonShortcut> expected = before;
+    for (const auto& c2 : cases) {
+        SCOPED_TRACE(QKeySequence(QKeyCombination(c2.modifiers, c2.key)).toString().toStdString());
+        editor->setFocus();
+        QTest::keyClick(editor, c2.key, c2.modifiers);
+        if (c2.stored) {
+            expected = c2.stored;
+            EXPECT_TRUE(recorder.refusal().isEmpty());
+            EXPECT_FALSE(editor->hasFocus()); // recording ended after one chord
+        } else {
+            EXPECT_EQ(recorder.refusal(), ShortcutRecorder::refusalText);
+        }
+        EXPECT_EQ(ToggleShortcut::current(store), expected);
+    }
+    recorder.clearButton()->click();
+    EXPECT_EQ(ToggleShortcut::current(store), std::nullopt);
+}
+
+TEST_F(SettingsWindowTest, GeneralTabWritesAtOnceAndShowsTheTransferMessage)
+{
+    SettingsWindowController& c = make();
+    c.show(SettingsTab::general);
+    GeneralSettingsView& view = general();
+    EXPECT_EQ(view.versionTitle(), QStringLiteral("Vantrel 0.1.0"));
+    EXPECT_EQ(view.updateButton()->text(), QStringLiteral("Check for Updates…"));
+
+    view.launchAtLoginToggle()->click();
+    EXPECT_TRUE(login.isEnabled());
+    view.launchAtLoginToggle()->click();
+    EXPECT_FALSE(login.isEnabled());
+
+    Q_EMIT view.panelPositionPicker()->activated(1);
+    EXPECT_EQ(store.stringValue("general.panelPosition"), std::optional<std::string>("topRight"));
+    store.setString("general.panelPosition", "elsewhere");
+    main.runUntilIdle();
+    EXPECT_EQ(view.panelPositionPicker()->currentIndex(), 0);
+
+    view.automaticChecksToggle()->click();
+    EXPECT_EQ(store.boolValue(UpdateController::automaticChecksKey), std::optional<bool>(false));
+
+    EXPECT_FALSE(view.messageRow()->isVisible());
+    c.transfer().exportTo(std::filesystem::path(dir.path().toStdString()) / "mine.json");
+    EXPECT_TRUE(view.messageRow()->isVisible());
+    EXPECT_EQ(view.messageRow()->text(), QStringLiteral("Settings exported to “mine.json”."));
+    EXPECT_EQ(view.messageRow()->tone(), SettingsMessage::Tone::success);
+    picture("general-light");
+    theme.setAppearance(AppAppearance::dark);
+    picture("general-dark");
+}
+
+TEST_F(SettingsWindowTest, AppearanceTabReadsSanitisedValuesAndWritesAtOnce)
+{
+    store.setInt("appearance.gridRows", 12);
+    store.setInt("appearance.firstWeekday", 9);
+    SettingsWindowController& c = make();
+    c.show(SettingsTab::appearance);
+    AppearanceSettingsView& view = appearance();
+    EXPECT_EQ(view.rowsPicker()->currentText(), QStringLiteral("6"));
+    EXPECT_EQ(view.firstWeekdayPicker()->currentIndex(), 0);
+    EXPECT_TRUE(view.firstWeekdayPicker()->currentText().startsWith(QStringLiteral("System (")));
+
+    Q_EMIT view.rowsPicker()->activated(4);
+    EXPECT_EQ(store.intValue("appearance.gridRows"), 10);
+
+    // Choosing Sunday stores 1 and the shade row starts with Sunday.
+    Q_EMIT view.firstWeekdayPicker()->activated(1);
+    EXPECT_EQ(store.intValue("appearance.firstWeekday"), 1);
+    main.runUntilIdle();
+    EXPECT_EQ(view.shadeToggles()->order().front(), Weekday::sunday);
+    store.setInt("appearance.firstWeekday", 2);
+    main.runUntilIdle();
+    EXPECT_EQ(view.shadeToggles()->order().front(), Weekday::monday);
+
+    // Shading keeps the stored list sorted whatever the click order.
+    QTest::mouseClick(view.shadeToggles()->button(Weekday::saturday), Qt::LeftButton);
+    QTest::mouseClick(view.shadeToggles()->button(Weekday::monday), Qt::LeftButton);
+    EXPECT_EQ(store.object("appearance.highlightedWeekdays"), SettingsStore::Value::parse("[2,7]"));
+    QTest::mouseClick(view.shadeToggles()->button(Weekday::saturday), Qt::LeftButton);
+    EXPECT_EQ(store.object("appearance.highlightedWeekdays"), SettingsStore::Value::parse("[2]"));
+    QTest::mouseClick(view.shadeToggles()->button(Weekday::saturday), Qt::LeftButton);
+
+    // Theme and accent.
+    QTest::mouseClick(view.themePicker()->button(2), Qt::LeftButton);
+    EXPECT_EQ(theme.appearance(), AppAppearance::dark);
+    EXPECT_EQ(store.stringValue("appearanceTheme"), std::optional<std::string>("dark"));
+    AccentSwatch* green = view.swatches()[7];
+    EXPECT_EQ(green->accessibleName(), QStringLiteral("Green accent"));
+    QTest::mouseClick(green, Qt::LeftButton);
+    EXPECT_EQ(store.stringValue("accentTheme"), std::optional<std::string>("green"));
+    EXPECT_TRUE(green->isCurrent());
+    picture("appearance-dark");
+    QTest::mouseClick(view.themePicker()->button(1), Qt::LeftButton);
+    EXPECT_EQ(theme.appearance(), AppAppearance::light);
+    picture("appearance-light");
+}
+
+} // namespace
+} // namespace vantrel

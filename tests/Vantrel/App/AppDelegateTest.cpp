@@ -248,28 +248,29 @@ TEST_F(AppDelegateTest, PanelDeletesWithUndoAndRespondOpensTheDay)
     EXPECT_TRUE(processEventsUntil([&] { return capture.text().find("write failed: ") != std::string::npos; }));
     EXPECT_EQ(occurrences(), before);
     delegate->togglePanel();
+}
 
-    TEST_F(AppDelegateTest, ATrayClickOpensThePanelUnderTheClickNotAtTheFallback)
-    {
-        auto delegate = make();
-        delegate->finishLaunching();
-        ASSERT_NE(delegate->panel(), nullptr);
-        const QScreen* screen = QGuiApplication::primaryScreen();
-        ASSERT_NE(screen, nullptr);
-        const QRect area = screen->geometry();
-        // A click a quarter of the way along the top of the screen: the top-right
-        // fallback would put the panel against the right edge instead.
-        const QRect click(area.left() + area.width() / 4, area.top() + 2, 1, 1);
-        delegate->togglePanel(click);
-        PanelController& panel = *delegate->panel();
-        ASSERT_TRUE(processEventsUntil([&] { return panel.isShown(); }));
-        const QRect frame = panel.panel().geometry();
-        EXPECT_LE(frame.left(), click.left()) << frame.x() << "," << frame.y() << " " << frame.width();
-        EXPECT_GE(frame.right(), click.left());
-        EXPECT_GT(frame.top(), click.top());
-        delegate->togglePanel();
-        EXPECT_TRUE(processEventsUntil([&] { return !panel.isShown(); }));
-    }
+TEST_F(AppDelegateTest, ATrayClickOpensThePanelUnderTheClickNotAtTheFallback)
+{
+    auto delegate = make();
+    delegate->finishLaunching();
+    ASSERT_NE(delegate->panel(), nullptr);
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    ASSERT_NE(screen, nullptr);
+    const QRect area = screen->geometry();
+    // A click a quarter of the way along the top of the screen: the top-right
+    // fallback would put the panel against the right edge instead.
+    const QRect click(area.left() + area.width() / 4, area.top() + 2, 1, 1);
+    delegate->togglePanel(click);
+    PanelController& panel = *delegate->panel();
+    ASSERT_TRUE(processEventsUntil([&] { return panel.isShown(); }));
+    const QRect frame = panel.panel().geometry();
+    EXPECT_LE(frame.left(), click.left()) << frame.x() << "," << frame.y() << " " << frame.width();
+    EXPECT_GE(frame.right(), click.left());
+    EXPECT_GT(frame.top(), click.top());
+    delegate->togglePanel();
+    EXPECT_TRUE(processEventsUntil([&] { return !panel.isShown(); }));
+}
 
 } // namespace
 } // namespace vantrel

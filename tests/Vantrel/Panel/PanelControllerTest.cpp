@@ -211,338 +211,339 @@ TEST_F(PanelControllerTest, DebugKeyScriptRunsOnceAfterTheFirstShow)
     controller->show();
     main.advance(2.0);
     EXPECT_EQ(model->selectedDate(), today.addingDays(3)) << "once per process";
+}
 
-    TEST_F(PanelControllerTest, TheClockTicksOnlyWhileThePanelShows)
-    {
-        EXPECT_FALSE(model->isMinuteTicking());
-        const Instant before = model->now();
-        main.advance(180.0);
-        EXPECT_EQ(model->now(), before) << "a hidden panel's clock does not tick";
+TEST_F(PanelControllerTest, TheClockTicksOnlyWhileThePanelShows)
+{
+    EXPECT_FALSE(model->isMinuteTicking());
+    const Instant before = model->now();
+    main.advance(180.0);
+    EXPECT_EQ(model->now(), before) << "a hidden panel's clock does not tick";
 
-        controller->show();
-        EXPECT_TRUE(model->isMinuteTicking());
-        EXPECT_EQ(model->now(), clockNow()) << "showing reads the time first";
-        const Instant shown = model->now();
-        main.advance(60.0);
-        EXPECT_GT(model->now(), shown);
+    controller->show();
+    EXPECT_TRUE(model->isMinuteTicking());
+    EXPECT_EQ(model->now(), clockNow()) << "showing reads the time first";
+    const Instant shown = model->now();
+    main.advance(60.0);
+    EXPECT_GT(model->now(), shown);
 
-        controller->hide();
-        EXPECT_FALSE(model->isMinuteTicking());
-        const Instant hidden = model->now();
-        main.advance(600.0);
-        EXPECT_EQ(model->now(), hidden);
-    }
+    controller->hide();
+    EXPECT_FALSE(model->isMinuteTicking());
+    const Instant hidden = model->now();
+    main.advance(600.0);
+    EXPECT_EQ(model->now(), hidden);
+}
 
-    TEST_F(PanelControllerTest, ComesBackOnTodayAfterTenMinutesHidden)
-    {
-        controller->show();
-        model->select(today.addingDays(3));
-        controller->hide();
-        main.advance(300.0);
-        controller->show();
-        EXPECT_EQ(model->selectedDate(), today.addingDays(3));
-        controller->hide();
-        main.advance(601.0);
-        controller->show();
-        EXPECT_EQ(model->selectedDate(), today);
-    }
+TEST_F(PanelControllerTest, ComesBackOnTodayAfterTenMinutesHidden)
+{
+    controller->show();
+    model->select(today.addingDays(3));
+    controller->hide();
+    main.advance(300.0);
+    controller->show();
+    EXPECT_EQ(model->selectedDate(), today.addingDays(3));
+    controller->hide();
+    main.advance(601.0);
+    controller->show();
+    EXPECT_EQ(model->selectedDate(), today);
+}
 
-    TEST_F(PanelControllerTest, HidesWhenAnotherWindowBecomesActive)
-    {
-        QWidget other;
-        other.setWindowTitle("Other");
-        other.show();
-        controller->show();
-        QApplication::setActiveWindow(&controller->panel());
-        main.advance(1.0); // past the settling of the opening click
+TEST_F(PanelControllerTest, HidesWhenAnotherWindowBecomesActive)
+{
+    QWidget other;
+    other.setWindowTitle("Other");
+    other.show();
+    controller->show();
+    QApplication::setActiveWindow(&controller->panel());
+    main.advance(1.0); // past the settling of the opening click
 
-        bool popover = true;
-        controller->hooks().isDetailShown = [&] { return popover; };
-        QApplication::setActiveWindow(&other);
+    bool popover = true;
+    controller->hooks().isDetailShown = [&] { return popover; };
+    QApplication::setActiveWindow(&other);
+    main.runUntilIdle();
+    EXPECT_TRUE(controller->isShown()) << "a popover keeps the panel open";
+
+    popover = false;
+    model->togglePin();
+    QApplication::setActiveWindow(&controller->panel());
+    QApplication::setActiveWindow(&other);
+    main.runUntilIdle();
+    EXPECT_TRUE(controller->isShown()) << "a pinned panel stays";
+
+    model->togglePin();
+    QApplication::setActiveWindow(&controller->panel());
+    QApplication::setActiveWindow(&other);
+    main.runUntilIdle();
+    EXPECT_FALSE(controller->isShown());
+}
+
+TEST_F(PanelControllerTest, KeyTableThroughRealKeyEvents)
+{
+    int newEvents = 0;
+    controller->actions().newEvent = [&](DayDate) { ++newEvents; };
+    struct Row {
+        const char* name;
+        std::vector<std::pair<int, Qt::KeyboardModifiers>> keys;
+        PanelKeyMap::Focus focus;
+        std::function<void(PanelModel&)> check;
+    };
+    const Qt::KeyboardModifiers none = Qt::NoModifier;
+    const std::vector<Row> rows = {
+        {"right",
+         {{Qt::Key_Right, none}},
+         PanelKeyMap::Focus::grid,
+         [&](PanelModel& m) { EXPECT_EQ(m.selectedDate(), today.addingDays(1)); }},
+        {"3 left",
+         {{Qt::Key_3, none}, {Qt::Key_Left, none}},
+         PanelKeyMap::Focus::grid,
+         [&](PanelModel& m) { EXPECT_EQ(m.selectedDate(), today.addingDays(-3)); }},
+        {"j",
+         {{Qt::Key_J, none}},
+         PanelKeyMap::Focus::grid,
+         [&](PanelModel& m) { EXPECT_EQ(m.selectedDate(), today.addingDays(7)); }},
+        {"shift-L",
+         {{Qt::Key_L, Qt::ShiftModifier}},
+         PanelKeyMap::Focus::grid,
+         [&](PanelModel& m) { EXPECT_EQ(m.selectedDate(), today.addingMonths(1)); }},
+        {"alt-right",
+         {{Qt::Key_Right, Qt::AltModifier}},
+         PanelKeyMap::Focus::grid,
+         [&](PanelModel& m) { EXPECT_EQ(m.selectedDate(), today.addingMonths(1)); }},
+        {"alt-shift-right",
+         {{Qt::Key_Right, Qt::AltModifier | Qt::ShiftModifier}},
+         PanelKeyMap::Focus::grid,
+         [&](PanelModel& m) { EXPECT_EQ(m.selectedDate(), today.addingMonths(12)); }},
+        {"super-j",
+         {{Qt::Key_J, Qt::MetaModifier}},
+         PanelKeyMap::Focus::grid,
+         [&](PanelModel& m) { EXPECT_EQ(m.rowCount(), 7); }},
+        {"t after moving",
+         {{Qt::Key_Right, none}, {Qt::Key_T, none}},
+         PanelKeyMap::Focus::grid,
+         [&](PanelModel& m) { EXPECT_EQ(m.selectedDate(), today); }},
+        {"p", {{Qt::Key_P, none}}, PanelKeyMap::Focus::grid, [&](PanelModel& m) { EXPECT_TRUE(m.isPinned()); }},
+        {"w",
+         {{Qt::Key_W, none}},
+         PanelKeyMap::Focus::agenda,
+         [&](PanelModel& m) { EXPECT_TRUE(m.showsWeekNumbers()); }},
+        {"tab to agenda",
+         {{Qt::Key_Tab, none}},
+         PanelKeyMap::Focus::grid,
+         [&](PanelModel& m) {
+             EXPECT_EQ(m.focus(), PanelKeyMap::Focus::agenda);
+             EXPECT_EQ(m.focusedRowID(), m.focusableRowIDs().front());
+         }},
+        {"backtab",
+         {{Qt::Key_Backtab, Qt::ShiftModifier}},
+         PanelKeyMap::Focus::agenda,
+         [&](PanelModel& m) { EXPECT_EQ(m.focus(), PanelKeyMap::Focus::grid); }},
+        {"agenda down",
+         {{Qt::Key_Down, none}, {Qt::Key_Down, none}},
+         PanelKeyMap::Focus::agenda,
+         [&](PanelModel& m) { EXPECT_EQ(m.focusedRowID(), m.focusableRowIDs()[1]); }},
+        {"ctrl-n",
+         {{Qt::Key_N, Qt::ControlModifier}},
+         PanelKeyMap::Focus::agenda,
+         [&](PanelModel&) { EXPECT_EQ(newEvents, 1); }},
+        {"ctrl-o",
+         {{Qt::Key_O, Qt::ControlModifier}},
+         PanelKeyMap::Focus::grid,
+         [&](PanelModel&) { EXPECT_EQ(openedDays.back(), today); }},
+        {"escape hides",
+         {{Qt::Key_Escape, none}},
+         PanelKeyMap::Focus::grid,
+         [&](PanelModel&) { EXPECT_FALSE(controller->isShown()); }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        settings.removeAll();
         main.runUntilIdle();
-        EXPECT_TRUE(controller->isShown()) << "a popover keeps the panel open";
-
-        popover = false;
-        model->togglePin();
-        QApplication::setActiveWindow(&controller->panel());
-        QApplication::setActiveWindow(&other);
-        main.runUntilIdle();
-        EXPECT_TRUE(controller->isShown()) << "a pinned panel stays";
-
-        model->togglePin();
-        QApplication::setActiveWindow(&controller->panel());
-        QApplication::setActiveWindow(&other);
-        main.runUntilIdle();
-        EXPECT_FALSE(controller->isShown());
-    }
-
-    TEST_F(PanelControllerTest, KeyTableThroughRealKeyEvents)
-    {
-        int newEvents = 0;
-        controller->actions().newEvent = [&](DayDate) { ++newEvents; };
-        struct Row {
-            const char* name;
-            std::vector<std::pair<int, Qt::KeyboardModifiers>> keys;
-            PanelKeyMap::Focus focus;
-            std::function<void(PanelModel&)> check;
-        };
-        const Qt::KeyboardModifiers none = Qt::NoModifier;
-        const std::vector<Row> rows = {
-            {"right",
-             {{Qt::Key_Right, none}},
-             PanelKeyMap::Focus::grid,
-             [&](PanelModel& m) { EXPECT_EQ(m.selectedDate(), today.addingDays(1)); }},
-            {"3 left",
-             {{Qt::Key_3, none}, {Qt::Key_Left, none}},
-             PanelKeyMap::Focus::grid,
-             [&](PanelModel& m) { EXPECT_EQ(m.selectedDate(), today.addingDays(-3)); }},
-            {"j",
-             {{Qt::Key_J, none}},
-             PanelKeyMap::Focus::grid,
-             [&](PanelModel& m) { EXPECT_EQ(m.selectedDate(), today.addingDays(7)); }},
-            {"shift-L",
-             {{Qt::Key_L, Qt::ShiftModifier}},
-             PanelKeyMap::Focus::grid,
-             [&](PanelModel& m) { EXPECT_EQ(m.selectedDate(), today.addingMonths(1)); }},
-            {"alt-right",
-             {{Qt::Key_Right, Qt::AltModifier}},
-             PanelKeyMap::Focus::grid,
-             [&](PanelModel& m) { EXPECT_EQ(m.selectedDate(), today.addingMonths(1)); }},
-            {"alt-shift-right",
-             {{Qt::Key_Right, Qt::AltModifier | Qt::ShiftModifier}},
-             PanelKeyMap::Focus::grid,
-             [&](PanelModel& m) { EXPECT_EQ(m.selectedDate(), today.addingMonths(12)); }},
-            {"super-j",
-             {{Qt::Key_J, Qt::MetaModifier}},
-             PanelKeyMap::Focus::grid,
-             [&](PanelModel& m) { EXPECT_EQ(m.rowCount(), 7); }},
-            {"t after moving",
-             {{Qt::Key_Right, none}, {Qt::Key_T, none}},
-             PanelKeyMap::Focus::grid,
-             [&](PanelModel& m) { EXPECT_EQ(m.selectedDate(), today); }},
-            {"p", {{Qt::Key_P, none}}, PanelKeyMap::Focus::grid, [&](PanelModel& m) { EXPECT_TRUE(m.isPinned()); }},
-            {"w",
-             {{Qt::Key_W, none}},
-             PanelKeyMap::Focus::agenda,
-             [&](PanelModel& m) { EXPECT_TRUE(m.showsWeekNumbers()); }},
-            {"tab to agenda",
-             {{Qt::Key_Tab, none}},
-             PanelKeyMap::Focus::grid,
-             [&](PanelModel& m) {
-                 EXPECT_EQ(m.focus(), PanelKeyMap::Focus::agenda);
-                 EXPECT_EQ(m.focusedRowID(), m.focusableRowIDs().front());
-             }},
-            {"backtab",
-             {{Qt::Key_Backtab, Qt::ShiftModifier}},
-             PanelKeyMap::Focus::agenda,
-             [&](PanelModel& m) { EXPECT_EQ(m.focus(), PanelKeyMap::Focus::grid); }},
-            {"agenda down",
-             {{Qt::Key_Down, none}, {Qt::Key_Down, none}},
-             PanelKeyMap::Focus::agenda,
-             [&](PanelModel& m) { EXPECT_EQ(m.focusedRowID(), m.focusableRowIDs()[1]); }},
-            {"ctrl-n",
-             {{Qt::Key_N, Qt::ControlModifier}},
-             PanelKeyMap::Focus::agenda,
-             [&](PanelModel&) { EXPECT_EQ(newEvents, 1); }},
-            {"ctrl-o",
-             {{Qt::Key_O, Qt::ControlModifier}},
-             PanelKeyMap::Focus::grid,
-             [&](PanelModel&) { EXPECT_EQ(openedDays.back(), today); }},
-            {"escape hides",
-             {{Qt::Key_Escape, none}},
-             PanelKeyMap::Focus::grid,
-             [&](PanelModel&) { EXPECT_FALSE(controller->isShown()); }},
-        };
-        for (const auto& row : rows) {
-            SCOPED_TRACE(row.name);
-            settings.removeAll();
-            main.runUntilIdle();
-            model->select(today);
-            newEvents = 0;
-            controller->show();
-            model->setFocus(row.focus);
-            for (const auto& [k, modifiers] : row.keys)
-                key(k, modifiers);
-            row.check(*model);
-            controller->hide();
-        }
-    }
-
-    TEST_F(PanelControllerTest, EscapeCascadeAndUndo)
-    {
-        bool text = true;
-        int cleared = 0;
-        controller->actions().quickEntryHasText = [&] { return text; };
-        controller->actions().clearQuickEntry = [&] {
-            ++cleared;
-            text = false;
-        };
-        controller->show();
-        model->setTravelOffsetMinutes(90);
-        key(Qt::Key_Escape);
-        EXPECT_EQ(cleared, 1);
-        EXPECT_EQ(model->travelOffsetMinutes(), 90);
-        key(Qt::Key_Escape);
-        EXPECT_EQ(model->travelOffsetMinutes(), 0);
-        EXPECT_TRUE(controller->isShown());
-
-        int undos = 0;
-        controller->actions().undo = [&] { ++undos; };
-        key(Qt::Key_Z, Qt::ControlModifier); // nothing to undo: a beep
-        EXPECT_EQ(undos, 0);
-        undo.registerUndo([] {});
-        key(Qt::Key_Z, Qt::ControlModifier);
-        EXPECT_EQ(undos, 1);
-
-        key(Qt::Key_Escape);
-        EXPECT_FALSE(controller->isShown());
-    }
-
-    TEST_F(PanelControllerTest, RepeatCountLapsesAfterThreeSeconds)
-    {
-        controller->show();
-        key(Qt::Key_3);
-        main.advance(3.1);
-        key(Qt::Key_Right);
-        EXPECT_EQ(model->selectedDate(), today.addingDays(1));
-    }
-
-    TEST_F(PanelControllerTest, MenusPerItemKind)
-    {
-        using Entries = std::vector<std::pair<std::string, bool>>;
-        const auto day = controller->dayMenu(today);
-        ASSERT_EQ(day->actions().size(), 3);
-        EXPECT_TRUE(day->actions()[0]->text().startsWith("New event on "));
-        EXPECT_TRUE(day->actions()[0]->text().endsWith(QString::fromUtf8("…")));
-        EXPECT_EQ(day->actions()[1]->text(), "Open in Calendar");
-        EXPECT_EQ(day->actions()[2]->text(), "Copy date");
-
-        EXPECT_EQ(entries(*controller->rowMenu(rowOf("sample-lunch"))), (Entries{{"Open", true},
-                                                                                 {"Edit…", true},
-                                                                                 {"Copy", true},
-                                                                                 {"Open in Calendar", true},
-                                                                                 {"-", true},
-                                                                                 {"Delete…", true}}));
-        EXPECT_EQ(entries(*controller->rowMenu(rowOf("sample-call"))), (Entries{{"Open", true},
-                                                                                {"Edit…", true},
-                                                                                {"Join meeting", true},
-                                                                                {"Copy", true},
-                                                                                {"Copy meeting link", true},
-                                                                                {"Open in Calendar", true},
-                                                                                {"-", true},
-                                                                                {"Delete…", true}}));
-        EXPECT_EQ(entries(*controller->rowMenu(rowOf("sample-reminder-open"))), (Entries{{"Open", true},
-                                                                                         {"Edit…", true},
-                                                                                         {"Copy", true},
-                                                                                         {"Open in Calendar", true},
-                                                                                         {"-", true},
-                                                                                         {"Mark as completed", true},
-                                                                                         {"-", true},
-                                                                                         {"Delete…", true}}));
-        const auto standup = controller->rowMenu(rowOf("sample-standup"));
-        const auto standupEntries = entries(*standup);
-        ASSERT_EQ(standupEntries.size(), 10u);
-        EXPECT_EQ(standupEntries[5].first, "Accept");
-        EXPECT_TRUE(standup->actions()[5]->isChecked());
-        EXPECT_EQ(standupEntries[6].first, "Maybe");
-        EXPECT_FALSE(standup->actions()[6]->isChecked());
-
-        model->select(today.addingDays(2));
-        EXPECT_EQ(entries(*controller->rowMenu(rowOf("sample-holiday"))), (Entries{{"Open", true},
-                                                                                   {"Edit…", false},
-                                                                                   {"Copy", true},
-                                                                                   {"Open in Calendar", true},
-                                                                                   {"-", true},
-                                                                                   {"Delete…", false}}));
-        for (const auto& row : model->agendaRows()) {
-            if (!row.item()) {
-                EXPECT_EQ(controller->rowMenu(row), nullptr);
-            }
-        }
-    }
-
-    TEST_F(PanelControllerTest, DeletingAndEditingReadOnlyItemsBeepsInsteadOfActing)
-    {
-        int deletes = 0;
-        int edits = 0;
-        controller->actions().deleteItem = [&](const DayItem&, std::optional<PanelActions::DeleteSpan>) { ++deletes; };
-        controller->actions().editItem = [&](const DayItem&) { ++edits; };
-        model->select(today.addingDays(2));
-        const AgendaRow holiday = rowOf("sample-holiday");
-        controller->deleteItem(*holiday.item(), holiday);
-        controller->edit(*holiday.item());
-        EXPECT_EQ(deletes, 0);
-        EXPECT_EQ(edits, 0);
-
         model->select(today);
-        const AgendaRow lunch = rowOf("sample-lunch");
-        controller->deleteItem(*lunch.item(), lunch);
-        EXPECT_EQ(deletes, 1);
-
-        // A repeating item opens its detail on the delete choice.
-        controller->actions().isRecurring = [](const DayItem&) { return true; };
-        bool confirming = false;
-        controller->hooks().showDetail = [&](const AgendaRow&, const PanelEventDetail&, bool confirm) {
-            confirming = confirm;
-        };
-        controller->deleteItem(*lunch.item(), lunch);
-        EXPECT_TRUE(confirming);
-        EXPECT_EQ(deletes, 1);
-        EXPECT_EQ(model->focusedRowID(), lunch.id());
-    }
-
-    TEST_F(PanelControllerTest, JoinNextMeetingFromTenMinutesBefore)
-    {
+        newEvents = 0;
         controller->show();
-        model->togglePin();
-        controller->joinNextMeeting(); // 09:55, the call starts at 10:00
-        EXPECT_EQ(joined, std::vector<std::string>{"https://meet.example.com/abc"});
-        EXPECT_TRUE(controller->isShown()) << "pinned";
-        model->togglePin();
-        controller->joinNextMeeting();
-        EXPECT_FALSE(controller->isShown());
-
-        main.advance(40.0 * 60); // 10:35: the call has ended
-        model->refreshClock();
-        controller->show();
-        controller->joinNextMeeting();
-        EXPECT_EQ(joined.size(), 2u);
+        model->setFocus(row.focus);
+        for (const auto& [k, modifiers] : row.keys)
+            key(k, modifiers);
+        row.check(*model);
+        controller->hide();
     }
+}
 
-    TEST_F(PanelControllerTest, PlacementFrames)
-    {
-        const int width = static_cast<int>(model->metrics().panelWidth());
-        // Tray in the top bar of the first screen.
-        QRect top = controller->targetFrame(QRect(1000, 2, 24, 24));
-        EXPECT_EQ(top.y(), 28 + 6);
-        EXPECT_EQ(top.x() + top.width() / 2, 1012);
-        EXPECT_EQ(top.width(), width);
-        // Near the right edge: kept 8 inside.
-        QRect right = controller->targetFrame(QRect(1890, 2, 24, 24));
-        EXPECT_EQ(right.x() + right.width(), 1920 - 8);
-        // Tray at the bottom of the second screen: above the bottom panel.
-        QRect bottom = controller->targetFrame(QRect(3000, 1048, 24, 24));
-        EXPECT_EQ(bottom.y() + bottom.height(), 1040 - 6);
-        EXPECT_GE(bottom.x(), 1920);
-        EXPECT_EQ(model->availableHeight(), 1040.0);
-        // No geometry: the pointer's screen, top right.
-        pointer = Point{2500, 500};
-        QRect fallback = controller->targetFrame(std::nullopt);
-        EXPECT_EQ(fallback.x() + fallback.width(), 3840 - 8);
-        EXPECT_EQ(fallback.y(), 8);
-    }
+TEST_F(PanelControllerTest, EscapeCascadeAndUndo)
+{
+    bool text = true;
+    int cleared = 0;
+    controller->actions().quickEntryHasText = [&] { return text; };
+    controller->actions().clearQuickEntry = [&] {
+        ++cleared;
+        text = false;
+    };
+    controller->show();
+    model->setTravelOffsetMinutes(90);
+    key(Qt::Key_Escape);
+    EXPECT_EQ(cleared, 1);
+    EXPECT_EQ(model->travelOffsetMinutes(), 90);
+    key(Qt::Key_Escape);
+    EXPECT_EQ(model->travelOffsetMinutes(), 0);
+    EXPECT_TRUE(controller->isShown());
 
-    TEST_F(PanelControllerTest, HeightFollowsTheContentKeepingTheTopEdge)
-    {
-        controller->show(QRect(1000, 2, 24, 24));
-        const QRect before = controller->panel().geometry();
-        model->setRowCount(10);
-        main.runUntilIdle();
-        const QRect after = controller->panel().geometry();
-        EXPECT_EQ(after.y(), before.y());
-        EXPECT_GT(after.height(), before.height());
-        EXPECT_EQ(after.center().x(), before.center().x());
+    int undos = 0;
+    controller->actions().undo = [&] { ++undos; };
+    key(Qt::Key_Z, Qt::ControlModifier); // nothing to undo: a beep
+    EXPECT_EQ(undos, 0);
+    undo.registerUndo([] {});
+    key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(undos, 1);
+
+    key(Qt::Key_Escape);
+    EXPECT_FALSE(controller->isShown());
+}
+
+TEST_F(PanelControllerTest, RepeatCountLapsesAfterThreeSeconds)
+{
+    controller->show();
+    key(Qt::Key_3);
+    main.advance(3.1);
+    key(Qt::Key_Right);
+    EXPECT_EQ(model->selectedDate(), today.addingDays(1));
+}
+
+TEST_F(PanelControllerTest, MenusPerItemKind)
+{
+    using Entries = std::vector<std::pair<std::string, bool>>;
+    const auto day = controller->dayMenu(today);
+    ASSERT_EQ(day->actions().size(), 3);
+    EXPECT_TRUE(day->actions()[0]->text().startsWith("New event on "));
+    EXPECT_TRUE(day->actions()[0]->text().endsWith(QString::fromUtf8("…")));
+    EXPECT_EQ(day->actions()[1]->text(), "Open in Calendar");
+    EXPECT_EQ(day->actions()[2]->text(), "Copy date");
+
+    EXPECT_EQ(entries(*controller->rowMenu(rowOf("sample-lunch"))), (Entries{{"Open", true},
+                                                                             {"Edit…", true},
+                                                                             {"Copy", true},
+                                                                             {"Open in Calendar", true},
+                                                                             {"-", true},
+                                                                             {"Delete…", true}}));
+    EXPECT_EQ(entries(*controller->rowMenu(rowOf("sample-call"))), (Entries{{"Open", true},
+                                                                            {"Edit…", true},
+                                                                            {"Join meeting", true},
+                                                                            {"Copy", true},
+                                                                            {"Copy meeting link", true},
+                                                                            {"Open in Calendar", true},
+                                                                            {"-", true},
+                                                                            {"Delete…", true}}));
+    EXPECT_EQ(entries(*controller->rowMenu(rowOf("sample-reminder-open"))), (Entries{{"Open", true},
+                                                                                     {"Edit…", true},
+                                                                                     {"Copy", true},
+                                                                                     {"Open in Calendar", true},
+                                                                                     {"-", true},
+                                                                                     {"Mark as completed", true},
+                                                                                     {"-", true},
+                                                                                     {"Delete…", true}}));
+    const auto standup = controller->rowMenu(rowOf("sample-standup"));
+    const auto standupEntries = entries(*standup);
+    ASSERT_EQ(standupEntries.size(), 10u);
+    EXPECT_EQ(standupEntries[5].first, "Accept");
+    EXPECT_TRUE(standup->actions()[5]->isChecked());
+    EXPECT_EQ(standupEntries[6].first, "Maybe");
+    EXPECT_FALSE(standup->actions()[6]->isChecked());
+
+    model->select(today.addingDays(2));
+    EXPECT_EQ(entries(*controller->rowMenu(rowOf("sample-holiday"))), (Entries{{"Open", true},
+                                                                               {"Edit…", false},
+                                                                               {"Copy", true},
+                                                                               {"Open in Calendar", true},
+                                                                               {"-", true},
+                                                                               {"Delete…", false}}));
+    for (const auto& row : model->agendaRows()) {
+        if (!row.item()) {
+            EXPECT_EQ(controller->rowMenu(row), nullptr);
+        }
     }
+}
+
+TEST_F(PanelControllerTest, DeletingAndEditingReadOnlyItemsBeepsInsteadOfActing)
+{
+    int deletes = 0;
+    int edits = 0;
+    controller->actions().deleteItem = [&](const DayItem&, std::optional<PanelActions::DeleteSpan>) { ++deletes; };
+    controller->actions().editItem = [&](const DayItem&) { ++edits; };
+    model->select(today.addingDays(2));
+    const AgendaRow holiday = rowOf("sample-holiday");
+    controller->deleteItem(*holiday.item(), holiday);
+    controller->edit(*holiday.item());
+    EXPECT_EQ(deletes, 0);
+    EXPECT_EQ(edits, 0);
+
+    model->select(today);
+    const AgendaRow lunch = rowOf("sample-lunch");
+    controller->deleteItem(*lunch.item(), lunch);
+    EXPECT_EQ(deletes, 1);
+
+    // A repeating item opens its detail on the delete choice.
+    controller->actions().isRecurring = [](const DayItem&) { return true; };
+    bool confirming = false;
+    controller->hooks().showDetail = [&](const AgendaRow&, const PanelEventDetail&, bool confirm) {
+        confirming = confirm;
+    };
+    controller->deleteItem(*lunch.item(), lunch);
+    EXPECT_TRUE(confirming);
+    EXPECT_EQ(deletes, 1);
+    EXPECT_EQ(model->focusedRowID(), lunch.id());
+}
+
+TEST_F(PanelControllerTest, JoinNextMeetingFromTenMinutesBefore)
+{
+    controller->show();
+    model->togglePin();
+    controller->joinNextMeeting(); // 09:55, the call starts at 10:00
+    EXPECT_EQ(joined, std::vector<std::string>{"https://meet.example.com/abc"});
+    EXPECT_TRUE(controller->isShown()) << "pinned";
+    model->togglePin();
+    controller->joinNextMeeting();
+    EXPECT_FALSE(controller->isShown());
+
+    main.advance(40.0 * 60); // 10:35: the call has ended
+    model->refreshClock();
+    controller->show();
+    controller->joinNextMeeting();
+    EXPECT_EQ(joined.size(), 2u);
+}
+
+TEST_F(PanelControllerTest, PlacementFrames)
+{
+    const int width = static_cast<int>(model->metrics().panelWidth());
+    // Tray in the top bar of the first screen.
+    QRect top = controller->targetFrame(QRect(1000, 2, 24, 24));
+    EXPECT_EQ(top.y(), 28 + 6);
+    EXPECT_EQ(top.x() + top.width() / 2, 1012);
+    EXPECT_EQ(top.width(), width);
+    // Near the right edge: kept 8 inside.
+    QRect right = controller->targetFrame(QRect(1890, 2, 24, 24));
+    EXPECT_EQ(right.x() + right.width(), 1920 - 8);
+    // Tray at the bottom of the second screen: above the bottom panel.
+    QRect bottom = controller->targetFrame(QRect(3000, 1048, 24, 24));
+    EXPECT_EQ(bottom.y() + bottom.height(), 1040 - 6);
+    EXPECT_GE(bottom.x(), 1920);
+    EXPECT_EQ(model->availableHeight(), 1040.0);
+    // No geometry: the pointer's screen, top right.
+    pointer = Point{2500, 500};
+    QRect fallback = controller->targetFrame(std::nullopt);
+    EXPECT_EQ(fallback.x() + fallback.width(), 3840 - 8);
+    EXPECT_EQ(fallback.y(), 8);
+}
+
+TEST_F(PanelControllerTest, HeightFollowsTheContentKeepingTheTopEdge)
+{
+    controller->show(QRect(1000, 2, 24, 24));
+    const QRect before = controller->panel().geometry();
+    model->setRowCount(10);
+    main.runUntilIdle();
+    const QRect after = controller->panel().geometry();
+    EXPECT_EQ(after.y(), before.y());
+    EXPECT_GT(after.height(), before.height());
+    EXPECT_EQ(after.center().x(), before.center().x());
+}
 
 } // namespace
 } // namespace vantrel

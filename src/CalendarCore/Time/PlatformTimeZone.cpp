@@ -182,6 +182,27 @@ std::optional<std::string> PlatformTimeZone::localizedName(NameStyle style, std:
     return toUtf8(out);
 }
 
+std::optional<std::string> PlatformTimeZone::exemplarCity(std::string_view localeId) const
+{
+    auto entry = zoneFormatFor(localeId);
+    if (!entry->format)
+        return std::nullopt;
+    icu::UnicodeString id;
+    zone_->getID(id);
+    icu::UnicodeString canonical;
+    UErrorCode status = U_ZERO_ERROR;
+    icu::TimeZone::getCanonicalID(id, canonical, status);
+    if (U_FAILURE(status))
+        return std::nullopt;
+    icu::UnicodeString out;
+    std::lock_guard guard(entry->lock);
+    if (const icu::TimeZoneNames* names = entry->format->getTimeZoneNames())
+        names->getExemplarLocationName(canonical, out);
+    if (out.isEmpty())
+        return std::nullopt;
+    return toUtf8(out);
+}
+
 std::optional<std::string> PlatformTimeZone::abbreviation(Instant at) const
 {
     return localizedName(isDaylightSavingTime(at) ? NameStyle::shortDaylightSaving : NameStyle::shortStandard, "en_US",

@@ -47,6 +47,10 @@ public:
     // ICU's localized name in the given style and locale ("Central European
     // Time", "CET", "GMT+1"); none when ICU gives no name.
     std::optional<std::string> localizedName(NameStyle style, std::string_view localeId, Instant at) const;
+    // The zone's city in the locale ("New York", "Tokyo", "São Paulo" in
+    // Portuguese): ICU's exemplar location; none for zones without one
+    // ("UTC", custom offsets).
+    std::optional<std::string> exemplarCity(std::string_view localeId) const;
     // Short specific name for the instant in English ("CET", "EDT", "GMT+10:30").
     std::optional<std::string> abbreviation(Instant at) const;
 

@@ -277,6 +277,20 @@ void EventService::event(ItemKey key, Completion<std::optional<EventRecord>> don
     });
 }
 
+void EventService::lookup(std::vector<std::string> eventKeys, std::vector<std::string> reminderIdentifiers,
+                          std::set<std::string> known, std::int64_t knownRefetchCount, Completion<Lookup> done)
+{
+    done = Shared::onCaller(deliverOn_, std::move(done));
+    onCore(*executor_, core_,
+           [eventKeys = std::move(eventKeys), reminderIdentifiers = std::move(reminderIdentifiers),
+            known = std::move(known), knownRefetchCount, done = std::move(done)](Core& core) {
+               auto result = core.lookup(eventKeys, reminderIdentifiers, known, knownRefetchCount);
+               if (done) {
+                   done(std::move(result));
+               }
+           });
+}
+
 namespace {
 
 template <typename Result, typename Body, typename Done>

@@ -7,6 +7,7 @@
 #include "EventService/Records/EventRecord.h"
 #include "EventService/Records/EventWriteRequest.h"
 #include "EventService/Records/ItemKey.h"
+#include "EventService/Records/ReminderRecord.h"
 #include "EventService/Records/ReminderWriteRequest.h"
 #include "EventService/Records/UndoAction.h"
 #include "EventService/Service/EventServiceError.h"
@@ -18,6 +19,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -162,6 +164,24 @@ public:
 
     // The stored event or occurrence; none without full event access.
     void event(ItemKey key, Completion<std::optional<EventRecord>> done);
+
+    // The records of many items, read in one step of the service.
+    struct Lookup {
+        // Keyed by the event key text exactly as it was passed in.
+        std::map<std::string, EventRecord> events;
+        // Keyed by the reminder identifier.
+        std::map<std::string, ReminderRecord> reminders;
+        // refetchCount() when the lookup ran.
+        std::int64_t refetchCount = 0;
+    };
+    // Reads the records of the event keys (ItemKey texts) and of the reminder
+    // identifiers. When knownRefetchCount equals refetchCount(), the keys in
+    // `known` are skipped (the caller holds them and they are current);
+    // otherwise every key is read. A key without full access for its kind, or
+    // naming nothing in the store, is absent from the result. Changes nothing
+    // and publishes nothing.
+    void lookup(std::vector<std::string> eventKeys, std::vector<std::string> reminderIdentifiers,
+                std::set<std::string> known, std::int64_t knownRefetchCount, Completion<Lookup> done);
 
     // Writes: each checks access and its calendar, changes the store once,
     // refetches and publishes, then completes with the undo of the change.

@@ -678,6 +678,33 @@ std::optional<EventRecord> EventService::Core::event(const ItemKey& key)
     return store->eventRecord(key);
 }
 
+EventService::Lookup EventService::Core::lookup(const std::vector<std::string>& eventKeys,
+                                                const std::vector<std::string>& reminderIdentifiers,
+                                                const std::set<std::string>& known, std::int64_t knownRefetchCount)
+{
+    EventService::Lookup result;
+    result.refetchCount = refetchCount;
+    const bool reuse = knownRefetchCount == refetchCount;
+    const auto skipped = [&](const std::string& key) { return reuse && known.count(key) != 0; };
+    if (store->authorizationStatus(EventEntity::event) == AccessState::fullAccess) {
+        for (const auto& key : eventKeys) {
+            if (skipped(key) || result.events.count(key) != 0)
+                continue;
+            if (auto record = store->eventRecord(ItemKey::parse(key)))
+                result.events.emplace(key, std::move(*record));
+        }
+    }
+    if (store->authorizationStatus(EventEntity::reminder) == AccessState::fullAccess) {
+        for (const auto& identifier : reminderIdentifiers) {
+            if (skipped(identifier) || result.reminders.count(identifier) != 0)
+                continue;
+            if (auto record = store->reminderRecord(identifier))
+                result.reminders.emplace(identifier, std::move(*record));
+        }
+    }
+    return result;
+}
+
 std::string EventService::Core::dump(std::int64_t days, const std::string& localeId)
 {
     const EventSnapshot::Authorization grants = authorization();

@@ -142,6 +142,9 @@ struct EventService::Core {
     void setMergesDuplicates(bool merges);
     void setDefaultCalendarID(const std::optional<std::string>& identifier);
     std::optional<EventRecord> event(const ItemKey& key);
+    EventService::Lookup lookup(const std::vector<std::string>& eventKeys,
+                                const std::vector<std::string>& reminderIdentifiers, const std::set<std::string>& known,
+                                std::int64_t knownRefetchCount);
     std::string dump(std::int64_t days, const std::string& localeId);
 
     // Write guards and writes (throw EventServiceError).

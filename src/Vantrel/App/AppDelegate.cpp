@@ -4,6 +4,7 @@
 #include "EventService/Store/SystemEventStore.h"
 #include "Platform/Log.h"
 #include "Vantrel/Composer/ComposerDefaults.h"
+#include "Vantrel/Composer/ComposerUndoRegistrar.h"
 #include "Vantrel/Composer/QuickEntryField.h"
 #include "Vantrel/Composer/QuickEntryModel.h"
 #include "Vantrel/Integration/DebugTyping.h"
@@ -38,6 +39,13 @@
 namespace vantrel {
 
 namespace {
+// The panel's key script of a debug run (VANTREL_PANEL_KEYS); empty otherwise.
+std::string debugPanelKeys()
+{
+    const char* keys = std::getenv("VANTREL_PANEL_KEYS");
+    return AppDelegate::isDebugRun() && keys ? std::string(keys) : std::string();
+}
+
 Instant currentInstant()
 {
     return std::chrono::time_point_cast<std::chrono::milliseconds>(std::chrono::system_clock::now());
@@ -287,7 +295,8 @@ void AppDelegate::buildPanel()
                                                                              .clock = monotonicInstant,
                                                                              .reduceMotion = {},
                                                                              .screens = {},
-                                                                             .pointer = {}});
+                                                                             .pointer = {},
+                                                                             .debugKeys = debugPanelKeys()});
     flasher_ = std::make_unique<PanelRowFlasher>(*panelModel_, main_, currentInstant);
     dataSource_->undoManager = [this, alive]() -> UndoManager* {
         const auto live = alive.lock();
@@ -371,6 +380,16 @@ void AppDelegate::wirePanelActions()
             return;
         }
         composer_->openEdit(item.id(), panel_->panel().screen());
+    };
+    actions.deleteItem = [this, alive](const DayItem& item, std::optional<PanelActions::DeleteSpan> span) {
+        if (const auto live = alive.lock(); live && *live)
+            deleteItem(item, span);
+    };
+    // Answering an invitation happens in the calendar application: the store
+    // offers no way to change one's own participation.
+    actions.respond = [this, alive](const DayItem& item, DayItem::ParticipationStatus) {
+        if (const auto live = alive.lock(); live && *live && panel_)
+            panel_->openDay(item.day);
     };
     QuickEntryModel* quickEntry = quickEntry_.get();
     actions.quickEntryView = [quickEntry](const PanelMetrics&, bool, QWidget* parent) -> QWidget* {
@@ -530,6 +549,55 @@ ComposerHost AppDelegate::makeComposerHost()
         return identifiers;
     };
     return host;
+}
+
+// Deletes an agenda item: a reminder through the event service, an event
+// through the composer store (one occurrence, or it and the later ones). The
+// undo goes on the application's undo stack; failures become a toast.
+void AppDelegate::deleteItem(const DayItem& item, std::optional<PanelActions::DeleteSpan> span)
+{
+    const std::weak_ptr<bool> alive = alive_;
+    ComposerFeedback feedback{ComposerFeedback::Kind::deleted, item.title, std::nullopt};
+    if (!item.calendarTitle.empty())
+        feedback.calendarTitle = item.calendarTitle;
+    if (item.isReminder) {
+        events_->deleteReminder(
+            ItemKey::parse(item.sourceIdentifier).identifier, [this, alive, feedback](UndoOutcome outcome) {
+                const auto live = alive.lock();
+                if (!live || !*live)
+                    return;
+                if (!outcome.succeeded()) {
+                    reportFailure(outcome.error().errorDescription());
+                    return;
+                }
+                eventModel_->registerUndo(outcome.inverse(), undo_, [this, alive](UndoOutcome result) {
+                    const auto still = alive.lock();
+                    if (still && *still && !result.succeeded())
+                        reportFailure(result.error().errorDescription());
+                });
+                showFeedback(feedback);
+            });
+        return;
+    }
+    const ComposerSpan composerSpan =
+        span == PanelActions::DeleteSpan::future ? ComposerSpan::futureEvents : ComposerSpan::thisEvent;
+    composerStore_->deleteEvent(
+        item.id(), composerSpan, [this, alive, feedback](ComposerResult<ComposerUndoHandle> result) {
+            const auto live = alive.lock();
+            if (!live || !*live)
+                return;
+            if (!result.succeeded()) {
+                reportFailure(result.error().description());
+                return;
+            }
+            ComposerUndoRegistrar::registerChange(result.value(), feedback, undo_,
+                                                  [this, alive](const std::optional<ComposerStoreError>& error) {
+                                                      const auto still = alive.lock();
+                                                      if (still && *still && error)
+                                                          reportFailure(error->description());
+                                                  });
+            showFeedback(feedback);
+        });
 }
 
 // A finished change: inline under quick entry while the panel shows, else a toast.

@@ -48,6 +48,7 @@
 #include "Vantrel/App/UrlCommandQueue.h"
 #include "Vantrel/App/WelcomeController.h"
 #include "Vantrel/Composer/ComposerWindowController.h"
+#include "Vantrel/Panel/PanelActions.h"
 
 #include <QPointer>
 #include <QRect>
@@ -128,6 +129,8 @@ public:
     // The panel and the menu-bar item (none before launch).
     PanelController* panel() const { return panel_.get(); }
     StatusItemController* statusItem() const { return statusItem_.get(); }
+    // The one application-wide undo stack (the Edit actions' Undo and Redo).
+    UndoManager& undoManager() { return undo_; }
     // Shows the panel when it is hidden (under the anchor, the tray item's
     // place, when given), hides it otherwise.
     void togglePanel(std::optional<QRect> anchor = std::nullopt);
@@ -147,6 +150,7 @@ private:
     void wireQuickEntry();
     ComposerHost makeComposerHost();
     void showFeedback(const ComposerFeedback& feedback);
+    void deleteItem(const DayItem& item, std::optional<PanelActions::DeleteSpan> span);
     EventDraft::Defaults composerDefaults() const;
 
     // What URL commands act on.

@@ -66,12 +66,8 @@ void EventPanelDataSource::receive(const EventService::SnapshotPtr& next)
     if (!next || next == snapshot_ || (snapshot_ && *next == *snapshot_))
         return;
     snapshot_ = next;
-    const auto refetches = events_.service().refetchCount();
-    if (refetches != recordsRefetchCount_) {
-        eventRecords_.clear();
-        recordsRefetchCount_ = refetches;
-    }
     changes_.send();
+    scheduleLookup();
 }
 
 PanelAccessState EventPanelDataSource::accessState(EventSnapshot::AccessState state)
@@ -182,6 +178,21 @@ std::vector<PanelEventDetail::Attendee> EventPanelDataSource::attendees(const Ev
     return result;
 }
 
+namespace {
+
+// The record key of a reminder: its identifier without an occurrence date.
+std::string reminderKey(const DayItem& item)
+{
+    return ItemKey::parse(item.sourceIdentifier).identifier;
+}
+
+} // namespace
+
+std::optional<std::string> EventPanelDataSource::describe(const RecurrenceRule& rule, DayDate start) const
+{
+    return RecurrenceDescriber::describe(rule, start, calendar_, calendar_.localeId());
+}
+
 PanelEventDetail EventPanelDataSource::detail(const DayItem& item)
 {
     PanelEventDetail detail;
@@ -190,46 +201,102 @@ PanelEventDetail EventPanelDataSource::detail(const DayItem& item)
         detail.sourceTitle = info->sourceTitle;
         detail.isReadOnly = !info->allowsModifications;
     }
-    if (item.isReminder)
-        return detail;
-    const std::string& key = item.sourceIdentifier;
-    const auto found = eventRecords_.find(key);
-    if (found == eventRecords_.end()) {
-        if (awaitedRecords_.insert(key).second)
-            lookUp(key);
+    const std::string key = item.isReminder ? reminderKey(item) : item.sourceIdentifier;
+    if (item.isReminder) {
+        if (const auto found = reminderRecords_.find(key); found != reminderRecords_.end()) {
+            const ReminderRecord& record = found->second;
+            if (record.recurrenceRule) {
+                std::optional<DayDate> due;
+                if (record.dueDate && record.dueDate->year && record.dueDate->month && record.dueDate->day)
+                    due = DayDate::make(*record.dueDate->year, *record.dueDate->month, *record.dueDate->day);
+                detail.recurrenceDescription = describe(*record.recurrenceRule, due.value_or(item.day));
+            }
+            return detail;
+        }
+    } else if (const auto found = eventRecords_.find(key); found != eventRecords_.end()) {
+        const EventRecord& record = found->second;
+        if (record.recurrenceRule) {
+            const DayDate start = DayDate::containing(record.occurrenceDate.value_or(record.start), calendar_);
+            detail.recurrenceDescription = describe(*record.recurrenceRule, start);
+        }
+        detail.attendees = attendees(record);
+        if (!record.isAllDay && record.timeZone)
+            detail.timeZoneIdentifier = record.timeZone->identifier();
+        detail.canRespond =
+            !detail.isReadOnly && std::any_of(record.attendees.begin(), record.attendees.end(),
+                                              [](const EventRecord::Attendee& person) { return person.isCurrentUser; });
         return detail;
     }
-    const EventRecord& record = found->second;
-    if (record.recurrenceRule) {
-        const DayDate start = DayDate::containing(record.occurrenceDate.value_or(record.start), calendar_);
-        detail.recurrenceDescription =
-            RecurrenceDescriber::describe(*record.recurrenceRule, start, calendar_, calendar_.localeId());
-    }
-    detail.attendees = attendees(record);
-    if (!record.isAllDay && record.timeZone)
-        detail.timeZoneIdentifier = record.timeZone->identifier();
-    detail.canRespond =
-        !detail.isReadOnly && std::any_of(record.attendees.begin(), record.attendees.end(),
-                                          [](const EventRecord::Attendee& person) { return person.isCurrentUser; });
+    // Not read yet: answer from the item alone and ask for the record once.
+    if (awaitedRecords_.insert(key).second)
+        scheduleLookup();
     return detail;
 }
 
-void EventPanelDataSource::lookUp(const std::string& key)
+void EventPanelDataSource::scheduleLookup()
 {
-    const auto refetches = events_.service().refetchCount();
-    events_.service().event(ItemKey::parse(key), [weak = std::weak_ptr<Guard>(guard_), &main = main_, key,
-                                                  refetches](std::optional<EventRecord> record) {
-        main.post([weak, key, refetches, record = std::move(record)]() mutable {
-            const auto guard = weak.lock();
-            if (!guard)
-                return;
-            EventPanelDataSource& self = *guard->source;
-            if (!self.awaitedRecords_.erase(key) || !record || refetches != self.recordsRefetchCount_)
-                return;
-            self.eventRecords_.insert_or_assign(key, std::move(*record));
-            self.changes_.send();
+    const std::uint64_t generation = ++lookupGeneration_;
+    std::vector<std::string> eventKeys;
+    std::vector<std::string> reminderIdentifiers;
+    std::set<std::string> eventSet;
+    std::set<std::string> reminderSet;
+    const auto take = [&](const DayItem& item) {
+        if (item.isReminder) {
+            std::string key = reminderKey(item);
+            if (reminderSet.insert(key).second)
+                reminderIdentifiers.push_back(std::move(key));
+        } else if (eventSet.insert(item.sourceIdentifier).second) {
+            eventKeys.push_back(item.sourceIdentifier);
+        }
+    };
+    for (const auto& item : snapshot_->allItems())
+        take(item);
+    for (const auto& item : snapshot_->overdue())
+        take(item);
+    std::set<std::string> known;
+    for (const auto& entry : eventRecords_)
+        known.insert(entry.first);
+    for (const auto& entry : reminderRecords_)
+        known.insert(entry.first);
+    events_.service().lookup(
+        std::move(eventKeys), std::move(reminderIdentifiers), std::move(known), recordsRefetchCount_,
+        [weak = std::weak_ptr<Guard>(guard_), &main = main_, generation, eventSet = std::move(eventSet),
+         reminderSet = std::move(reminderSet)](EventService::Lookup lookup) mutable {
+            main.post([weak, generation, eventSet = std::move(eventSet), reminderSet = std::move(reminderSet),
+                       lookup = std::move(lookup)]() mutable {
+                const auto guard = weak.lock();
+                if (!guard || guard->source->lookupGeneration_ != generation)
+                    return; // gone, or a newer lookup was started meanwhile
+                guard->source->apply(std::move(lookup), eventSet, reminderSet);
+            });
         });
+}
+
+void EventPanelDataSource::apply(EventService::Lookup lookup, const std::set<std::string>& eventKeys,
+                                 const std::set<std::string>& reminderIdentifiers)
+{
+    if (lookup.refetchCount == recordsRefetchCount_) {
+        for (auto& entry : lookup.events)
+            eventRecords_.insert_or_assign(entry.first, std::move(entry.second));
+        for (auto& entry : lookup.reminders)
+            reminderRecords_.insert_or_assign(entry.first, std::move(entry.second));
+        std::erase_if(eventRecords_, [&](const auto& entry) { return eventKeys.count(entry.first) == 0; });
+        std::erase_if(reminderRecords_, [&](const auto& entry) { return reminderIdentifiers.count(entry.first) == 0; });
+    } else {
+        eventRecords_ = std::move(lookup.events);
+        reminderRecords_ = std::move(lookup.reminders);
+        recordsRefetchCount_ = lookup.refetchCount;
+    }
+    bool arrived = false;
+    std::erase_if(awaitedRecords_, [&](const std::string& key) {
+        if (eventRecords_.count(key) != 0 || reminderRecords_.count(key) != 0) {
+            arrived = true;
+            return true;
+        }
+        return eventKeys.count(key) == 0 && reminderIdentifiers.count(key) == 0;
     });
+    if (arrived)
+        changes_.send();
 }
 
 void EventPanelDataSource::setCompleted(const DayItem& item, bool completed)

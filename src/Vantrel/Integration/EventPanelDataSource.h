@@ -6,8 +6,11 @@
 // snapshot arrives later through changes().
 //
 // Details (attendees, repeat text, the event's own zone) need the stored
-// event record: detail() answers from a cache of records and, for a record it
-// lacks, starts one lookup and emits changes() once the record has arrived.
+// records: after every new snapshot one batched lookup of the event service
+// reads the records of the snapshot's items that the cache lacks (all of them
+// once the service has refetched). detail() answers from that cache; for a
+// record it lacks it answers with what the item alone gives, marks the record
+// as awaited, and emits changes() once it has arrived.
 //
 // Main thread only; asynchronous results are taken in on `main`, and
 // callbacks do nothing once the data source is gone.
@@ -68,7 +71,11 @@ public:
 private:
     struct Guard;
     void receive(const EventService::SnapshotPtr& next);
-    void lookUp(const std::string& key);
+    // Starts a lookup over the snapshot's items; a newer one supersedes it.
+    void scheduleLookup();
+    void apply(EventService::Lookup lookup, const std::set<std::string>& eventKeys,
+               const std::set<std::string>& reminderIdentifiers);
+    std::optional<std::string> describe(const RecurrenceRule& rule, DayDate start) const;
 
     EventSnapshotModel& events_;
     Executor& main_;
@@ -76,8 +83,13 @@ private:
     AuthorizationSource fallbackAuthorization_;
     EventService::SnapshotPtr snapshot_;
     std::optional<DayRange> requestedRange_;
+    // Keyed by the item's source identifier (occurrence date included).
     std::map<std::string, EventRecord> eventRecords_;
+    // Keyed by the reminder's identifier (no occurrence date).
+    std::map<std::string, ReminderRecord> reminderRecords_;
     std::int64_t recordsRefetchCount_ = -1;
+    // Bumped by every lookup started; only the newest one's result is taken in.
+    std::uint64_t lookupGeneration_ = 0;
     std::set<std::string> awaitedRecords_;
     PanelSignal changes_;
     std::shared_ptr<Guard> guard_;

@@ -20,6 +20,7 @@
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <sstream>
@@ -112,7 +113,7 @@ PanelController::PanelController(Dependencies dependencies)
     : model_(dependencies.model), settings_(dependencies.settings), main_(dependencies.main), undo_(dependencies.undo),
       clock_(std::move(dependencies.clock)), reduceMotion_(std::move(dependencies.reduceMotion)),
       screens_(std::move(dependencies.screens)), pointer_(std::move(dependencies.pointer)),
-      guard_(std::make_shared<Guard>(Guard{this}))
+      debugKeys_(std::move(dependencies.debugKeys)), guard_(std::make_shared<Guard>(Guard{this}))
 {
     if (!reduceMotion_)
         reduceMotion_ = [] { return environmentForced("VANTREL_REDUCE_MOTION"); };
@@ -208,6 +209,9 @@ void PanelController::show(std::optional<QRect> anchor)
         monitorInstalled_ = true;
     }
 
+    // The keyboard starts in the grid: the window itself holds the focus, so
+    // that activation does not hand it to the first text field.
+    panel_->setFocus(Qt::OtherFocusReason);
     const bool immediate = reduceMotion();
     panel_->setWindowOpacity(immediate ? 1.0 : 0.0);
     panel_->show();
@@ -224,6 +228,88 @@ void PanelController::show(std::optional<QRect> anchor)
     Log::debug([&] {
         return "panel shown at " + text(frame) + " (" + (immediate ? "no animation, Reduce Motion" : "animated") + ")";
     });
+    runDebugScriptIfNeeded();
+}
+
+// --- The debug key script
+
+namespace {
+
+constexpr double debugScriptDelaySeconds = 0.5;
+constexpr double debugTokenGapSeconds = 0.06;
+
+std::string yesNo(bool value)
+{
+    return value ? "true" : "false";
+}
+
+} // namespace
+
+void PanelController::runDebugScriptIfNeeded()
+{
+    if (debugScriptRan_ || debugKeys_.empty())
+        return;
+    debugScriptRan_ = true;
+    std::vector<std::string> tokens;
+    std::istringstream words(debugKeys_);
+    for (std::string token; std::getline(words, token, ' ');) {
+        if (!token.empty())
+            tokens.push_back(token);
+    }
+    main_.postAfter(debugScriptDelaySeconds, [weak = std::weak_ptr<Guard>(guard_), tokens = std::move(tokens)] {
+        if (const auto guard = weak.lock())
+            guard->controller->runDebugTokens(tokens, 0);
+    });
+}
+
+void PanelController::runDebugTokens(std::vector<std::string> tokens, std::size_t next)
+{
+    if (next >= tokens.size()) {
+        Log::debug([&] {
+            const auto& row = model_.focusedRowID();
+            return "panel keys done: selected " + model_.selectedDate().description() + ", month " +
+                   model_.displayedMonth().description() + ", rows " + std::to_string(model_.rowCount()) + ", focus " +
+                   std::string(PanelKeyMap::rawValue(model_.focus())) + ", row " + (row ? *row : std::string("none")) +
+                   ", pinned " + yesNo(model_.isPinned()) + ", weeks " + yesNo(model_.showsWeekNumbers()) +
+                   ", offset " + std::to_string(model_.travelOffsetMinutes()) + ", visible " +
+                   yesNo(panel_->isVisible());
+        });
+        return;
+    }
+    const std::string& token = tokens[next];
+    bool handled = false;
+    if (token.rfind("hover-", 0) == 0 && hooks_.hoverDay) {
+        const std::string number = token.substr(6);
+        const bool digits = !number.empty() && number.size() <= 9 &&
+                            std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; });
+        const DayDate month = model_.displayedMonth();
+        const auto day = digits ? DayDate::make(month.year(), month.month(), std::stoll(number)) : std::nullopt;
+        if (day) {
+            if (const auto rect = hooks_.hoverDay(*day)) {
+                handled = true;
+                Log::debug([&] { return "panel keys: hover " + day->description() + " at " + text(*rect); });
+            }
+        }
+    }
+    if (!handled) {
+        if (const auto input = debugKeyInput(token)) {
+            const PanelKeyMap::Focus focus = textFieldHasFocus() ? PanelKeyMap::Focus::field : effectiveFocus();
+            const auto result = keyMap_.handle(*input, focus);
+            Log::debug([&] {
+                return "panel keys: " + token + " with focus " + std::string(PanelKeyMap::rawValue(focus)) + " -> " +
+                       debugResultText(result);
+            });
+            if (result.kind == PanelKeyMap::Result::Kind::command)
+                perform(result.command, focus);
+        } else {
+            Log::debug([&] { return "panel keys: unknown token " + token; });
+        }
+    }
+    main_.postAfter(debugTokenGapSeconds,
+                    [weak = std::weak_ptr<Guard>(guard_), tokens = std::move(tokens), next]() mutable {
+                        if (const auto guard = weak.lock())
+                            guard->controller->runDebugTokens(std::move(tokens), next + 1);
+                    });
 }
 
 namespace {

@@ -30,6 +30,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 class QKeyEvent;
 
@@ -68,6 +70,9 @@ public:
         std::function<std::vector<PanelPlacement::Screen>()> screens;
         // The pointer; empty: QCursor::pos().
         std::function<std::optional<Point>()> pointer;
+        // A debug run's key script (VANTREL_PANEL_KEYS), played once after
+        // the panel first shows; empty: none.
+        std::string debugKeys;
     };
 
     // What the views hand the controller (popovers, tooltip, row anchors); each
@@ -85,6 +90,9 @@ public:
         std::function<void(DayDate initial)> showGoToDate;
         // The row's view, or none when the agenda shows no such row.
         std::function<QWidget*(const std::string& rowID)> rowAnchor;
+        // Hovers the grid's cell of the day (the day tooltip follows); the
+        // cell in screen coordinates, or none when the grid has no such cell.
+        std::function<std::optional<QRect>(DayDate)> hoverDay;
     };
 
     // Builds the root view over the model inside the panel.
@@ -175,6 +183,8 @@ private:
     void beep() const { PanelActions::beep(); }
     void copyMeetingLink(const DayItem& item);
     void activatePanel();
+    void runDebugScriptIfNeeded();
+    void runDebugTokens(std::vector<std::string> tokens, std::size_t next);
 
     PanelModel& model_;
     SettingsStore& settings_;
@@ -184,6 +194,8 @@ private:
     std::function<bool()> reduceMotion_;
     std::function<std::vector<PanelPlacement::Screen>()> screens_;
     std::function<std::optional<Point>()> pointer_;
+    std::string debugKeys_;
+    bool debugScriptRan_ = false;
 
     PanelActions actions_;
     ViewHooks hooks_;

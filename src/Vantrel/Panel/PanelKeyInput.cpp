@@ -2,6 +2,10 @@
 
 #include <QKeyEvent>
 
+#include <array>
+#include <cctype>
+#include <vector>
+
 namespace vantrel {
 
 PanelKeyMap::Input panelKeyInput(int key, Qt::KeyboardModifiers modifiers)
@@ -80,6 +84,99 @@ PanelKeyMap::Input panelKeyInput(int key, Qt::KeyboardModifiers modifiers)
 PanelKeyMap::Input panelKeyInput(const QKeyEvent& event)
 {
     return panelKeyInput(event.key(), event.modifiers());
+}
+
+std::optional<PanelKeyMap::Input> debugKeyInput(std::string_view token)
+{
+    using KeyCode = PanelKeyMap::KeyCode;
+    PanelKeyMap::Input input;
+    if (token == "-") {
+        input.characters = "-";
+        return input;
+    }
+    std::vector<std::string_view> pieces;
+    std::size_t begin = 0;
+    while (begin <= token.size()) {
+        const std::size_t end = std::min(token.find('-', begin), token.size());
+        if (end > begin)
+            pieces.push_back(token.substr(begin, end - begin));
+        begin = end + 1;
+    }
+    if (pieces.empty())
+        return std::nullopt;
+    const auto lower = [](std::string_view text) {
+        std::string out(text);
+        for (char& c : out)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return out;
+    };
+    PanelKeyMap::Modifiers modifiers;
+    for (std::size_t i = 0; i + 1 < pieces.size(); ++i) {
+        const std::string word = lower(pieces[i]);
+        if (word == "cmd")
+            modifiers = modifiers | PanelKeyMap::Modifiers::command;
+        else if (word == "opt")
+            modifiers = modifiers | PanelKeyMap::Modifiers::option;
+        else if (word == "ctrl")
+            modifiers = modifiers | PanelKeyMap::Modifiers::control;
+        else if (word == "shift")
+            modifiers = modifiers | PanelKeyMap::Modifiers::shift;
+        else
+            return std::nullopt;
+    }
+    const std::string_view key = pieces.back();
+    const std::string name = lower(key);
+    struct Named {
+        std::string_view name;
+        std::int64_t code;
+        std::string_view characters;
+    };
+    static constexpr std::array<Named, 9> named{{{"tab", KeyCode::tab, "\t"},
+                                                 {"left", KeyCode::left, ""},
+                                                 {"right", KeyCode::right, ""},
+                                                 {"up", KeyCode::up, ""},
+                                                 {"down", KeyCode::down, ""},
+                                                 {"space", KeyCode::space, " "},
+                                                 {"return", KeyCode::returnKey, "\r"},
+                                                 {"esc", KeyCode::escape, "\x1b"},
+                                                 {"delete", KeyCode::deleteKey, "\x7f"}}};
+    for (const auto& entry : named) {
+        if (name == entry.name) {
+            input.keyCode = entry.code;
+            input.characters = std::string(entry.characters);
+            input.modifiers = modifiers;
+            return input;
+        }
+    }
+    if (key.size() != 1)
+        return std::nullopt;
+    char c = key[0];
+    if (std::isupper(static_cast<unsigned char>(c)))
+        modifiers = modifiers | PanelKeyMap::Modifiers::shift;
+    if (modifiers.contains(PanelKeyMap::Modifiers::shift))
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    input.characters = std::string(1, c);
+    input.modifiers = modifiers;
+    return input;
+}
+
+std::string debugResultText(const PanelKeyMap::Result& result)
+{
+    if (result.kind == PanelKeyMap::Result::Kind::unhandled)
+        return "unhandled";
+    if (result.kind == PanelKeyMap::Result::Kind::consumed)
+        return "consumed";
+    static constexpr std::array<std::string_view, 30> names{
+        "moveDays",        "moveWeeks",      "moveMonths",      "moveYears",     "changeRows",  "agendaMove",
+        "stripOffset",     "escape",         "focusNext",       "focusPrevious", "newEvent",    "joinNextMeeting",
+        "goToDate",        "openInCalendar", "refresh",         "settings",      "togglePin",   "toggleWeekNumbers",
+        "toggleLocations", "today",          "focusQuickEntry", "agendaOpen",    "agendaSpace", "agendaEdit",
+        "agendaDelete",    "agendaCopy",     "agendaCopyLink",  "stripNow",      "undo",        "redo"};
+    const auto index = static_cast<std::size_t>(result.command.kind);
+    std::string text(index < names.size() ? names[index] : "command");
+    if (PanelKeyMap::Command::hasAmount(result.command.kind))
+        text += "(" + std::to_string(result.command.amount) + ")";
+    return text;
 }
 
 } // namespace vantrel

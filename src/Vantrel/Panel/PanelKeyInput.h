@@ -9,11 +9,26 @@
 
 #include <Qt>
 
+#include <optional>
+#include <string>
+#include <string_view>
+
 class QKeyEvent;
 
 namespace vantrel {
 
 PanelKeyMap::Input panelKeyInput(int key, Qt::KeyboardModifiers modifiers);
 PanelKeyMap::Input panelKeyInput(const QKeyEvent& event);
+
+// One token of the debug key script: modifier words ("cmd", "opt", "ctrl",
+// "shift") joined to a key by "-" ("cmd-shift-t"), the key a named one
+// ("tab", "left", "right", "up", "down", "space", "return", "esc", "delete")
+// or a single character; "-" alone is the minus key. An upper-case letter
+// adds Shift. None for anything else.
+std::optional<PanelKeyMap::Input> debugKeyInput(std::string_view token);
+
+// The keyboard map's answer in the debug log's words: "unhandled",
+// "consumed", or the command's name with its amount ("moveDays(3)").
+std::string debugResultText(const PanelKeyMap::Result& result);
 
 } // namespace vantrel

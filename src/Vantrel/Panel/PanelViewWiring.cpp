@@ -6,6 +6,7 @@
 #include "Vantrel/Panel/Views/DayTooltip.h"
 #include "Vantrel/Panel/Views/EventDetailPopover.h"
 #include "Vantrel/Panel/Views/GoToDatePopover.h"
+#include "Vantrel/Panel/Views/NotesRenderer.h"
 #include "Vantrel/Panel/Views/PanelView.h"
 
 #include <QCursor>
@@ -21,8 +22,7 @@ constexpr double detailRetrySeconds = 0.08;
 } // namespace
 
 PanelViewWiring::PanelViewWiring(PanelController& controller, Executor& main, std::function<double()> clockSeconds)
-    : controller_(controller), main_(main),
-      tooltip_(std::make_unique<DayTooltipController>(main, std::move(clockSeconds))),
+    : controller_(controller), main_(main), tooltip_(std::make_unique<DayTooltipController>(main, clockSeconds)),
       detail_(std::make_unique<EventDetailPopover>()), goToDate_(std::make_unique<GoToDatePopover>()),
       alive_(std::make_shared<PanelViewWiring*>(this))
 {
@@ -70,8 +70,10 @@ PanelViewWiring::PanelViewWiring(PanelController& controller, Executor& main, st
     interaction.join = [c](const DayItem& item) { c->join(item); };
     interaction.edit = [c](const DayItem& item) { c->edit(item); };
 
-    controller.setRootView([this, hooks, interaction](PanelController& owner, QWidget* parent) {
+    controller.setRootView([this, hooks, interaction, &main, clockSeconds](PanelController& owner, QWidget* parent) {
         view_ = new PanelView(owner.model(), owner.actions(), hooks, interaction, parent);
+        if (MonthGridView* grid = view_->gridView())
+            grid->setAnimationDriver(main, clockSeconds);
         return view_;
     });
 
@@ -85,6 +87,18 @@ PanelViewWiring::PanelViewWiring(PanelController& controller, Executor& main, st
     viewHooks.closeDetail = [detail] { detail->close(); };
     viewHooks.closeGoToDate = [goToDate] { goToDate->hide(); };
     viewHooks.hideTooltip = [tip] { tip->hide(); };
+    viewHooks.hoverDay = [this, tip](DayDate day) -> std::optional<QRect> {
+        MonthGridView* grid = view_ ? view_->gridView() : nullptr;
+        if (!grid)
+            return std::nullopt;
+        const auto cell = grid->content().layout.cell(day);
+        if (!cell)
+            return std::nullopt;
+        const QRect local = grid->geometry().cellRect(cell->row, cell->column).toAlignedRect();
+        const QRect global(grid->mapToGlobal(local.topLeft()), local.size());
+        tip->hover(day, global);
+        return global;
+    };
     viewHooks.showDetail = [this](const AgendaRow& row, const PanelEventDetail& value, bool confirmDelete) {
         showDetail(row, value, confirmDelete, false);
     };
@@ -102,6 +116,7 @@ PanelViewWiring::PanelViewWiring(PanelController& controller, Executor& main, st
         if (view_)
             view_->scrollAgendaToTop();
     });
+    NotesRenderer::warmUp(main);
 }
 
 PanelViewWiring::~PanelViewWiring()

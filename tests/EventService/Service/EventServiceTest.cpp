@@ -68,6 +68,8 @@ public:
     explicit FaultyStore(std::shared_ptr<InMemoryEventStore> inner) : inner_(std::move(inner)) {}
     std::function<bool(const std::optional<std::vector<std::string>>&)> failEvents;
     bool failReminderSaves = false;
+    // Single-record reads (events and reminders).
+    int recordReads = 0;
 
     AccessState authorizationStatus(EventEntity e) override { return inner_->authorizationStatus(e); }
     bool requestFullAccess(EventEntity e) override { return inner_->requestFullAccess(e); }
@@ -81,7 +83,11 @@ public:
         }
         return inner_->events(from, to, ids);
     }
-    std::optional<EventRecord> eventRecord(const ItemKey& key) override { return inner_->eventRecord(key); }
+    std::optional<EventRecord> eventRecord(const ItemKey& key) override
+    {
+        ++recordReads;
+        return inner_->eventRecord(key);
+    }
     std::string saveEvent(const EventRecord& r, EventSpan span) override { return inner_->saveEvent(r, span); }
     void removeEvent(const ItemKey& key, EventSpan span) override { inner_->removeEvent(key, span); }
     std::vector<ReminderRecord> incompleteReminders(const std::vector<std::string>& ids) override
@@ -93,7 +99,11 @@ public:
     {
         return inner_->completedReminders(from, to, ids);
     }
-    std::optional<ReminderRecord> reminderRecord(const std::string& id) override { return inner_->reminderRecord(id); }
+    std::optional<ReminderRecord> reminderRecord(const std::string& id) override
+    {
+        ++recordReads;
+        return inner_->reminderRecord(id);
+    }
     SavedReminder writeReminder(const ReminderRecord& r) override
     {
         if (failReminderSaves) {
@@ -790,6 +800,61 @@ TEST(EventServiceTest, EventLookupNeedsFullAccess)
     h.run();
     ASSERT_TRUE(found.has_value());
     EXPECT_FALSE(found->has_value());
+}
+
+TEST(EventServiceTest, BatchedLookupSkipsCurrentRecordsAndRereadsAfterARefetch)
+{
+    Harness h;
+    const std::string a = h.store->seedEvent(event("A", at(2026, 3, 10, 10), at(2026, 3, 10, 11)));
+    const std::string b = h.store->seedEvent(event("B", at(2026, 3, 11, 10), at(2026, 3, 11, 11)));
+    ReminderRecord buy;
+    buy.calendarIdentifier = "list";
+    buy.title = "Buy milk";
+    const std::string r = h.store->seedReminder(buy);
+    h.show(DayRange::single(day(2026, 3, 10)));
+    const auto lookup = [&](std::set<std::string> known, std::int64_t count) {
+        std::optional<EventService::Lookup> result;
+        h.service->lookup({a, b, "nothing-here"}, {r, "gone"}, std::move(known), count,
+                          [&](EventService::Lookup value) { result.emplace(std::move(value)); });
+        h.run();
+        return std::move(*result);
+    };
+
+    const std::int64_t count = h.service->refetchCount();
+    h.faulty->recordReads = 0;
+    auto first = lookup({a, "whatever"}, -1); // another count: nothing is skipped
+    EXPECT_EQ(first.refetchCount, count);
+    ASSERT_EQ(first.events.size(), 2u);
+    EXPECT_EQ(first.events.at(b).title, "B");
+    ASSERT_EQ(first.reminders.size(), 1u);
+    EXPECT_EQ(first.reminders.at(r).title, "Buy milk");
+    EXPECT_EQ(h.faulty->recordReads, 5);
+
+    h.faulty->recordReads = 0;
+    auto second = lookup({a, b, r}, count); // all known and current: only the unknown keys are read
+    EXPECT_TRUE(second.events.empty());
+    EXPECT_TRUE(second.reminders.empty());
+    EXPECT_EQ(h.faulty->recordReads, 2);
+
+    h.service->refetch();
+    h.run();
+    h.faulty->recordReads = 0;
+    auto third = lookup({a, b, r}, count); // the count moved: everything again
+    EXPECT_EQ(third.refetchCount, count + 1);
+    EXPECT_EQ(third.events.size(), 2u);
+    EXPECT_EQ(h.faulty->recordReads, 5);
+}
+
+TEST(EventServiceTest, BatchedLookupNeedsFullAccessPerKind)
+{
+    Harness h(AccessState::fullAccess, AccessState::denied);
+    const std::string a = h.store->seedEvent(event("A", at(2026, 3, 10, 10), at(2026, 3, 10, 11)));
+    std::optional<EventService::Lookup> result;
+    h.service->lookup({a}, {"some-reminder"}, {}, -1, [&](EventService::Lookup value) { result.emplace(value); });
+    h.run();
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->events.size(), 1u);
+    EXPECT_TRUE(result->reminders.empty());
 }
 
 TEST(EventServiceTest, DestroyingTheServiceCancelsTimersAndEndsDelivery)

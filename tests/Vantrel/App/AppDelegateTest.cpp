@@ -13,6 +13,9 @@
 #include <QScreen>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <chrono>
+
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
@@ -154,6 +157,97 @@ TEST_F(AppDelegateTest, ShowOpensThePanelAfterLaunchAndHideAfterClosesItAgain)
     QObject::connect(delegate->panel(), &PanelController::didShow, [&] { shown = true; });
     EXPECT_TRUE(processEventsUntil([&] { return shown; }));
     EXPECT_TRUE(processEventsUntil([&] { return !delegate->panel()->isShown(); }));
+}
+
+// Deleting from the panel goes through the event service (reminders) or the
+// composer store (events), with its undo on the application's one stack;
+// answering an invitation opens the day in the calendar application.
+TEST_F(AppDelegateTest, PanelDeletesWithUndoAndRespondOpensTheDay)
+{
+    const PlatformCalendar calendar = PlatformCalendar::current();
+    const DayDate today = DayDate::containing(
+        std::chrono::time_point_cast<std::chrono::milliseconds>(std::chrono::system_clock::now()), calendar);
+    const auto store = std::make_shared<InMemoryEventStore>(
+        calendar, EventSnapshot::AccessState::fullAccess, EventSnapshot::AccessState::fullAccess,
+        std::vector<CalendarInfo>{CalendarInfo{"work", "Work", RGBAColor::neutral, "On This Computer",
+                                               CalendarInfo::SourceKind::local, true, false},
+                                  CalendarInfo{"todo", "To do", RGBAColor::neutral, "On This Computer",
+                                               CalendarInfo::SourceKind::local, true, true}});
+    EventRecord standup;
+    standup.calendarIdentifier = "work";
+    standup.title = "Stand-up";
+    standup.start = calendar.instant(today.year(), today.month(), today.day(), 10, 0).value();
+    standup.end = calendar.instant(today.year(), today.month(), today.day(), 10, 15).value();
+    standup.recurrenceRule = RecurrenceRule{.frequency = RecurrenceRule::Frequency::daily};
+    store->seedEvent(standup);
+    ReminderRecord milk;
+    milk.calendarIdentifier = "todo";
+    milk.title = "Buy milk";
+    const std::string milkID = store->seedReminder(milk);
+
+    AppDelegate::Environment environment{settings_, "/nonexistent", [store] { return store; }};
+    auto delegate = std::make_unique<AppDelegate>(LaunchOptions{}, environment);
+    delegate->finishLaunching();
+    ASSERT_NE(delegate->panel(), nullptr);
+    PanelController& panel = *delegate->panel();
+    std::vector<DayDate> opened;
+    panel.openDay = [&](DayDate day) {
+        opened.push_back(day);
+        return true;
+    };
+    delegate->togglePanel();
+    const auto standupToday = [&]() -> std::optional<DayItem> {
+        const auto& byDay = panel.model().itemsByDay();
+        const auto found = byDay.find(today);
+        if (found == byDay.end() || found->second.empty())
+            return std::nullopt;
+        return found->second.front();
+    };
+    ASSERT_TRUE(processEventsUntil([&] { return standupToday().has_value(); }));
+    const DayItem occurrence = *standupToday();
+    const Instant from = calendar.instant(today.year(), today.month(), today.day(), 0, 0).value();
+    const Instant to = from + std::chrono::hours(24 * 3);
+    const auto occurrences = [&] { return store->events(from, to, std::nullopt).size(); };
+    ASSERT_EQ(occurrences(), 3u);
+
+    // Respond: the day opens in the calendar application; the store stays as it is.
+    panel.actions().respond(occurrence, DayItem::ParticipationStatus::accepted);
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0], today);
+    EXPECT_EQ(occurrences(), 3u);
+
+    // One occurrence of a repeating event: only that one goes; undo brings it back.
+    UndoManager& undo = delegate->undoManager();
+    panel.actions().deleteItem(occurrence, PanelActions::DeleteSpan::thisOnly);
+    ASSERT_TRUE(processEventsUntil([&] { return occurrences() == 2u && undo.canUndo(); }));
+    EXPECT_EQ(undo.undoActionName(), "Delete Event");
+    EXPECT_TRUE(undo.undo());
+    EXPECT_TRUE(processEventsUntil([&] { return occurrences() == 3u; }));
+
+    // A reminder ignores the span; its undo is named after the reminder.
+    DayItem reminder = occurrence;
+    reminder.isReminder = true;
+    reminder.sourceIdentifier = milkID;
+    reminder.calendarIdentifier = "todo";
+    reminder.title = "Buy milk";
+    panel.actions().deleteItem(reminder, PanelActions::DeleteSpan::future);
+    ASSERT_TRUE(processEventsUntil([&] { return !store->reminderRecord(milkID).has_value(); }));
+    ASSERT_TRUE(processEventsUntil([&] { return undo.undoActionName() == "Delete Reminder"; }));
+    EXPECT_TRUE(undo.undo());
+    EXPECT_TRUE(processEventsUntil([&] {
+        const auto ids = store->incompleteReminders({"todo"});
+        return std::any_of(ids.begin(), ids.end(), [](const ReminderRecord& r) { return r.title == "Buy milk"; });
+    }));
+
+    // A failed delete reaches the user and changes nothing.
+    const std::size_t before = occurrences();
+    test::StderrCapture capture;
+    DayItem missing = occurrence;
+    missing.sourceIdentifier = "evt-none";
+    panel.actions().deleteItem(missing, std::nullopt);
+    EXPECT_TRUE(processEventsUntil([&] { return capture.text().find("write failed: ") != std::string::npos; }));
+    EXPECT_EQ(occurrences(), before);
+    delegate->togglePanel();
 }
 
 TEST_F(AppDelegateTest, ATrayClickOpensThePanelUnderTheClickNotAtTheFallback)

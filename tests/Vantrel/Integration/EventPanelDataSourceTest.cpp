@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace vantrel {
 namespace {
 
@@ -158,20 +160,21 @@ TEST(EventPanelDataSourceTest, DetailArrivesWithAttendeesAndRule)
                          person(std::nullopt, std::nullopt)};
     h.store->seedEvent(standup);
     h.source->items(h.march);
-    h.run();
+    // The snapshot arrives; the lookup it starts has not run yet.
+    h.serviceQueue->runUntilIdle();
+    h.main.runUntilIdle();
     const auto items = h.source->items(DayRange::single(day(2026, 3, 10)));
     ASSERT_EQ(items.size(), 1u);
     EXPECT_TRUE(EventPanelDataSource::isRecurringEvent(items[0]));
 
-    h.settle();
     const int before = h.signals;
     const auto first = h.source->detail(items[0]);
     EXPECT_TRUE(first.attendees.empty());
     EXPECT_FALSE(first.canRespond);
     EXPECT_EQ(first.sourceTitle, "Local");
-    h.source->detail(items[0]); // asked twice: one lookup
-    h.run();
-    EXPECT_EQ(h.signals, before + 1);
+    h.source->detail(items[0]); // asked twice: still answered from the item alone
+    h.settle();
+    EXPECT_GT(h.signals, before) << "the record's arrival is signalled";
 
     const auto detail = h.source->detail(items[0]);
     ASSERT_EQ(detail.attendees.size(), 4u);
@@ -184,6 +187,12 @@ TEST(EventPanelDataSourceTest, DetailArrivesWithAttendeesAndRule)
     EXPECT_FALSE(detail.recurrenceDescription->empty());
     EXPECT_EQ(detail.timeZoneIdentifier, "Europe/Paris");
     EXPECT_TRUE(detail.canRespond);
+
+    // Once cached, asking again starts nothing and signals nothing.
+    const int settled = h.signals;
+    h.source->detail(items[0]);
+    h.settle();
+    EXPECT_EQ(h.signals, settled);
 }
 
 TEST(EventPanelDataSourceTest, ReadOnlyCalendarNeverResponds)
@@ -205,6 +214,95 @@ TEST(EventPanelDataSourceTest, ReadOnlyCalendarNeverResponds)
     EXPECT_TRUE(detail.isReadOnly);
     EXPECT_EQ(detail.attendees.size(), 1u);
     EXPECT_FALSE(detail.canRespond);
+}
+
+TEST(EventPanelDataSourceTest, EveryNewSnapshotLooksTheRecordsUpInOneBatch)
+{
+    Harness h;
+    EventRecord talk;
+    talk.calendarIdentifier = "work";
+    talk.title = "Talk";
+    talk.start = at(2026, 3, 11, 9);
+    talk.end = at(2026, 3, 11, 10);
+    talk.timeZone = PlatformTimeZone::named("Asia/Tokyo");
+    talk.attendees = {person("Me", "me@example.com", DayItem::ParticipationStatus::pending, true)};
+    const std::string id = h.store->seedEvent(talk);
+    EventRecord holiday;
+    holiday.calendarIdentifier = "work";
+    holiday.title = "Holiday";
+    holiday.start = at(2026, 3, 12);
+    holiday.end = at(2026, 3, 13);
+    holiday.isAllDay = true;
+    holiday.timeZone = PlatformTimeZone::named("Asia/Tokyo");
+    h.store->seedEvent(holiday);
+    h.source->items(h.march);
+    h.settle();
+
+    // No detail was asked: the records are there already, and no change was signalled for them.
+    const int before = h.signals;
+    const auto all = h.source->items(h.march); // the range already shown: no new request
+    const auto titled = [&](const std::string& title) {
+        return *std::find_if(all.begin(), all.end(), [&](const DayItem& item) { return item.title == title; });
+    };
+    ASSERT_EQ(all.size(), 2u);
+    const auto detail = h.source->detail(titled("Talk"));
+    EXPECT_TRUE(detail.canRespond);
+    EXPECT_EQ(detail.timeZoneIdentifier, "Asia/Tokyo");
+    const auto allDay = h.source->detail(titled("Holiday"));
+    EXPECT_FALSE(allDay.timeZoneIdentifier.has_value());
+    h.settle();
+    EXPECT_EQ(h.signals, before);
+
+    // After a full refetch the records are read again; one whose item left is forgotten.
+    h.store->removeEvent(ItemKey(id), EventSpan::thisEvent);
+    h.service->refetch();
+    h.settle();
+    DayItem stale = detail.item;
+    const auto after = h.source->detail(stale);
+    EXPECT_TRUE(after.attendees.empty());
+    EXPECT_FALSE(after.canRespond);
+}
+
+TEST(EventPanelDataSourceTest, ReminderDetailDescribesItsRuleFromTheDueDay)
+{
+    Harness h;
+    h.service->setShowsReminders(true);
+    h.run();
+    ReminderRecord water;
+    water.calendarIdentifier = "todo";
+    water.title = "Water the plants";
+    CalendarDateComponents due;
+    due.year = 2026;
+    due.month = 3;
+    due.day = 10;
+    water.dueDate = due;
+    water.recurrenceRule = RecurrenceRule{.frequency = RecurrenceRule::Frequency::weekly};
+    h.store->seedReminder(water);
+    ReminderRecord plain;
+    plain.calendarIdentifier = "todo";
+    plain.title = "Call back";
+    plain.dueDate = due;
+    h.store->seedReminder(plain);
+    h.source->items(h.march);
+    h.service->refetch();
+    h.settle();
+
+    const auto items = h.source->items(DayRange::single(day(2026, 3, 10)));
+    ASSERT_EQ(items.size(), 2u);
+    for (const auto& item : items) {
+        ASSERT_TRUE(item.isReminder);
+        const auto detail = h.source->detail(item);
+        EXPECT_TRUE(detail.attendees.empty());
+        EXPECT_FALSE(detail.canRespond);
+        EXPECT_FALSE(detail.timeZoneIdentifier.has_value());
+        EXPECT_EQ(detail.sourceTitle, "Local");
+        if (item.title == "Water the plants") {
+            ASSERT_TRUE(detail.recurrenceDescription) << "a repeating reminder tells its repeat";
+            EXPECT_NE(detail.recurrenceDescription->find("week"), std::string::npos) << *detail.recurrenceDescription;
+        } else {
+            EXPECT_FALSE(detail.recurrenceDescription.has_value());
+        }
+    }
 }
 
 TEST(EventPanelDataSourceTest, CompletingAReminderRegistersItsUndo)

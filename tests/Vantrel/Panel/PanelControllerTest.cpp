@@ -1,9 +1,13 @@
 #include "Vantrel/Panel/PanelController.h"
 #include "support/QtTestApplication.h"
 
+#include "support/StderrCapture.h"
+
+#include "Platform/Log.h"
 #include "Platform/ManualExecutor.h"
 #include "Platform/ServiceClock.h"
 #include "Vantrel/Panel/Model/SampleDataSource.h"
+#include "Vantrel/Panel/PanelKeyInput.h"
 
 #include <QAction>
 #include <QApplication>
@@ -136,6 +140,77 @@ TEST_F(PanelControllerTest, ShowHideAndToggle)
     EXPECT_EQ(hidden.count(), 1);
     controller->toggle();
     EXPECT_TRUE(controller->isShown());
+}
+
+TEST(PanelDebugKeys, TokensBecomeKeyInputs)
+{
+    using M = PanelKeyMap::Modifiers;
+    using K = PanelKeyMap::KeyCode;
+    struct Row {
+        const char* token;
+        std::optional<PanelKeyMap::Input> expected;
+    };
+    const Row rows[] = {
+        {"tab", PanelKeyMap::Input{K::tab, "\t", M::none}},
+        {"shift-tab", PanelKeyMap::Input{K::tab, "\t", M::shift}},
+        {"Left", PanelKeyMap::Input{K::left, "", M::none}},
+        {"opt-down", PanelKeyMap::Input{K::down, "", M::option}},
+        {"space", PanelKeyMap::Input{K::space, " ", M::none}},
+        {"return", PanelKeyMap::Input{K::returnKey, "\r", M::none}},
+        {"esc", PanelKeyMap::Input{K::escape, "\x1b", M::none}},
+        {"cmd-delete", PanelKeyMap::Input{K::deleteKey, "\x7f", M::command}},
+        {"3", PanelKeyMap::Input{0, "3", M::none}},
+        {"j", PanelKeyMap::Input{0, "j", M::none}},
+        {"T", PanelKeyMap::Input{0, "T", M::shift}},
+        {"cmd-shift-t", PanelKeyMap::Input{0, "T", M::command | M::shift}},
+        {"ctrl-c", PanelKeyMap::Input{0, "c", M::control}},
+        {"-", PanelKeyMap::Input{0, "-", M::none}},
+        {"hyper-x", std::nullopt},
+        {"pageup", std::nullopt},
+        {"---", std::nullopt},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(debugKeyInput(row.token), row.expected) << row.token;
+    // Empty pieces are dropped, so "cmd--" names the key "cmd": not a key.
+    EXPECT_EQ(debugKeyInput("cmd--"), std::nullopt);
+}
+
+TEST_F(PanelControllerTest, DebugKeyScriptRunsOnceAfterTheFirstShow)
+{
+    controller.reset();
+    controller = std::make_unique<PanelController>(PanelController::Dependencies{
+        .model = *model,
+        .settings = settings,
+        .main = main,
+        .undo = undo,
+        .clock = clockNow,
+        .reduceMotion = [] { return true; },
+        .screens = [this] { return screens; },
+        .pointer = [this] { return pointer; },
+        .debugKeys = "  3 right hover-14 nonsense ",
+    });
+    Log::setEnabled(true);
+    test::StderrCapture capture;
+    controller->show();
+    main.runUntilIdle();
+    EXPECT_EQ(model->selectedDate(), today) << "the script waits half a second";
+    main.advance(0.5);
+    for (int i = 0; i < 10; ++i)
+        main.advance(0.06);
+    const std::string log = capture.text();
+    Log::setEnabled(false);
+    EXPECT_EQ(model->selectedDate(), today.addingDays(3));
+    EXPECT_NE(log.find("panel keys: 3 with focus grid -> consumed"), std::string::npos) << log;
+    EXPECT_NE(log.find("panel keys: right with focus grid -> moveDays(3)"), std::string::npos) << log;
+    EXPECT_NE(log.find("panel keys: unknown token hover-14"), std::string::npos) << "no grid: like any token";
+    EXPECT_NE(log.find("panel keys: unknown token nonsense"), std::string::npos) << log;
+    EXPECT_NE(log.find("panel keys done: selected 2026-03-17, month 2026-03-01, rows "), std::string::npos) << log;
+    EXPECT_NE(log.find(", focus grid, row none, pinned false, weeks "), std::string::npos) << log;
+
+    controller->hide();
+    controller->show();
+    main.advance(2.0);
+    EXPECT_EQ(model->selectedDate(), today.addingDays(3)) << "once per process";
 }
 
 TEST_F(PanelControllerTest, TheClockTicksOnlyWhileThePanelShows)

@@ -605,8 +605,16 @@ std::vector<TimeZoneSet::Clock> PanelModel::stripClocks() const
     std::replace(label.begin(), label.end(), '_', ' ');
     std::vector<TimeZoneSet::Entry> entries{{identifier, label}};
     for (const auto& entry : timeZones_.entries()) {
-        if (entry.identifier != identifier)
-            entries.push_back(entry);
+        if (entry.identifier == identifier)
+            continue;
+        entries.push_back(entry);
+        // A zone the user did not name reads as its city ("Tokyo"), like the
+        // local one, not as the long zone name ("Japan Standard Time"), which
+        // a clock cell cannot hold.
+        if (!entry.label) {
+            if (const auto zone = entry.zone())
+                entries.back().label = zone->exemplarCity(calendar_.localeId());
+        }
     }
     return TimeZoneSet::fromDecoded(std::move(entries), travelOffsetMinutes_).clocks(now_, local, calendar_.localeId());
 }

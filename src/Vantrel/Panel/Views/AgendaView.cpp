@@ -30,6 +30,24 @@ AgendaView::AgendaView(AgendaContent content, QWidget* parent)
     setAttribute(Qt::WA_TranslucentBackground);
     setAccessibleName(QStringLiteral("Agenda"));
     verticalScrollBar()->setSingleStep(12);
+    styleScrollBar();
+}
+
+// A slim bar without arrows or trough, its handle in the text colour, so it
+// reads on the panel's light and dark backgrounds alike.
+void AgendaView::styleScrollBar()
+{
+    const QColor handle = PanelPalette::withAlpha(model_->content().palette.label, 0.28);
+    verticalScrollBar()->setStyleSheet(
+        QStringLiteral("QScrollBar:vertical { background: transparent; width: 8px; margin: 2px 1px 2px 1px; }"
+                       "QScrollBar::handle:vertical { background: rgba(%1, %2, %3, %4); border-radius: 3px;"
+                       " min-height: 24px; }"
+                       "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; border: none; }"
+                       "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }")
+            .arg(handle.red())
+            .arg(handle.green())
+            .arg(handle.blue())
+            .arg(handle.alpha()));
 }
 
 void AgendaView::setContent(AgendaContent content)
@@ -39,7 +57,10 @@ void AgendaView::setContent(AgendaContent content)
     const bool focusChanged = content.focusedRowID != old.focusedRowID;
     const bool flashChanged = content.flashRowID != old.flashRowID;
     const bool rowsChanged = content.rows != old.rows || content.metrics != old.metrics;
+    const bool paletteChanged = !(content.palette == old.palette);
     model_->setContent(std::move(content));
+    if (paletteChanged)
+        styleScrollBar();
     // Lay the new rows out now, so that the scrolling below sees their places.
     if (rowsChanged && isVisible())
         doItemsLayout();

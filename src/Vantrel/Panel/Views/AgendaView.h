@@ -46,6 +46,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    void styleScrollBar();
     void setHoveredRow(std::optional<int> index);
     int clickCount(const QMouseEvent* event);
 

@@ -60,7 +60,17 @@ MonthGridView::MonthGridView(MonthGridContent content, QWidget* parent)
     setAccessibleName(accessibleName());
 }
 
-MonthGridView::~MonthGridView() = default;
+MonthGridView::~MonthGridView()
+{
+    if (monthFade_ && monthFade_->step != 0 && animationMain_)
+        animationMain_->cancel(monthFade_->step);
+}
+
+void MonthGridView::setAnimationDriver(Executor& main, std::function<double()> clockSeconds)
+{
+    animationMain_ = &main;
+    clockSeconds_ = std::move(clockSeconds);
+}
 
 QSize MonthGridView::sizeHint() const
 {
@@ -119,6 +129,9 @@ void MonthGridView::setContent(MonthGridContent content)
 {
     if (content == content_)
         return;
+    // A new month cross-fades from a picture of the old one.
+    if (content.monthChangeCount != content_.monthChangeCount)
+        startMonthFade();
     MonthGridContent old = std::move(content_);
     content_ = std::move(content);
     contentDidChange(old);
@@ -139,6 +152,57 @@ void MonthGridView::contentDidChange(const MonthGridContent& old)
     setAccessibleName(accessibleName());
     update();
     emit accessibleElementsChanged();
+}
+
+void MonthGridView::startMonthFade()
+{
+    if (!animationMain_ || !clockSeconds_ || ReducedMotion::isOn() || !isVisible() || size().isEmpty()) {
+        if (monthFade_ && monthFade_->step != 0 && animationMain_)
+            animationMain_->cancel(monthFade_->step);
+        monthFade_.reset();
+        return;
+    }
+    const qreal ratio = devicePixelRatioF();
+    QPixmap from(size() * ratio);
+    from.setDevicePixelRatio(ratio);
+    from.fill(Qt::transparent);
+    if (monthFade_ && monthFade_->step != 0)
+        animationMain_->cancel(monthFade_->step);
+    monthFade_.reset(); // the picture shows the old month as it stands, without an older fade
+    render(&from, QPoint(), QRegion(), QWidget::DrawChildren);
+    monthFade_ = MonthFade{std::move(from), clockSeconds_(), 0};
+    stepMonthFade();
+}
+
+void MonthGridView::stepMonthFade()
+{
+    if (!monthFade_)
+        return;
+    update();
+    const double remaining = monthFadeSeconds - (clockSeconds_() - monthFade_->start);
+    if (remaining < 0.001) { // done (a step shorter than this would not move the clock)
+        monthFade_.reset();
+        return;
+    }
+    // The last step lands on the end of the fade.
+    monthFade_->step = animationMain_->postAfter(std::min(monthFadeFrameSeconds, remaining),
+                                                 [weak = std::weak_ptr<MonthGridView*>(alive_)] {
+                                                     if (const auto alive = weak.lock()) {
+                                                         MonthGridView& view = **alive;
+                                                         if (view.monthFade_)
+                                                             view.monthFade_->step = 0;
+                                                         view.stepMonthFade();
+                                                     }
+                                                 });
+}
+
+std::optional<double> MonthGridView::monthFadeProgress() const
+{
+    if (!monthFade_ || !clockSeconds_)
+        return std::nullopt;
+    const double t = std::clamp((clockSeconds_() - monthFade_->start) / monthFadeSeconds, 0.0, 1.0);
+    // Ease in and out (quadratic).
+    return t < 0.5 ? 2 * t * t : 1 - (2 - 2 * t) * (2 - 2 * t) / 2;
 }
 
 void MonthGridView::animateWeekColumn(double target)
@@ -173,6 +237,19 @@ void MonthGridView::animateWeekColumn(double target)
 void MonthGridView::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
+    const auto fade = monthFadeProgress();
+    if (!fade) {
+        paintGrid(p);
+        return;
+    }
+    p.setOpacity(*fade);
+    paintGrid(p);
+    p.setOpacity(1 - *fade);
+    p.drawPixmap(0, 0, monthFade_->from);
+}
+
+void MonthGridView::paintGrid(QPainter& p)
+{
     p.setRenderHint(QPainter::Antialiasing);
     const PanelPalette& pal = content_.palette;
     const PanelMetrics& m = content_.metrics;

@@ -10,6 +10,7 @@
 // Main thread only.
 
 #include <QMenu>
+#include <QPixmap>
 #include <QPointer>
 #include <QWidget>
 
@@ -26,6 +27,7 @@
 #include "CalendarCore/Planning/MonthGridLayout.h"
 #include "CalendarCore/Planning/PanelMetrics.h"
 #include "CalendarCore/Time/DayRange.h"
+#include "Platform/Executor.h"
 #include "Vantrel/Panel/Views/PanelPalette.h"
 
 class QVariantAnimation;
@@ -81,6 +83,11 @@ public:
     // A second press within the desktop's double-click interval and a few
     // pixels of the first counts up; a third makes a triple click.
     static constexpr int clickSlop = 4;
+    // The cross-fade from the old month to the new one.
+    static constexpr double monthFadeSeconds = 0.12;
+    // Frame steps of that fade.
+    static constexpr double monthFadeFrameSeconds = 1.0 / 60.0;
+
     // Horizontal wheel deltas that add up to this many pixels change the month once.
     static constexpr double swipeThreshold = 40;
     // A gap this long between wheel events ends a swipe.
@@ -93,6 +100,12 @@ public:
     // Stores new content and redraws, only when it differs from the shown one.
     void setContent(MonthGridContent content);
     void setCallbacks(MonthGridCallbacks callbacks) { callbacks_ = std::move(callbacks); }
+    // What drives the month fade: frame steps posted on `main` (which must
+    // outlive the view) and a monotonic clock in seconds. Without one a month
+    // change shows at once.
+    void setAnimationDriver(Executor& main, std::function<double()> clockSeconds);
+    // The month fade's progress, eased, from 0 (old month only) to 1; none when no fade runs.
+    std::optional<double> monthFadeProgress() const;
 
     Geometry geometry() const;
     // The day under a point in widget coordinates; none outside the days.
@@ -139,6 +152,9 @@ protected:
 
 private:
     void contentDidChange(const MonthGridContent& old);
+    void startMonthFade();
+    void stepMonthFade();
+    void paintGrid(QPainter& painter);
     void animateWeekColumn(double target);
     void updateHover(QPointF point);
     void setHovered(std::optional<DayCell> cell);
@@ -149,6 +165,15 @@ private:
     MonthGridCallbacks callbacks_;
     double weekColumnProgress_ = 0;
     QPointer<QVariantAnimation> columnAnimation_;
+    Executor* animationMain_ = nullptr;
+    std::function<double()> clockSeconds_;
+    struct MonthFade {
+        QPixmap from; // the old month as it was drawn
+        double start = 0;
+        Executor::TaskId step = 0;
+    };
+    std::optional<MonthFade> monthFade_;
+    std::shared_ptr<MonthGridView*> alive_ = std::make_shared<MonthGridView*>(this);
     std::optional<DayCell> hoveredCell_;
     bool handleHovered_ = false;
     struct DragStart {

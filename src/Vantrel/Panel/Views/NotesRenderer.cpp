@@ -149,4 +149,9 @@ bool NotesBrowser::hasSelection() const
     return textCursor().hasSelection();
 }
 
+void NotesRenderer::warmUp(Executor& main)
+{
+    main.postAfter(warmUpDelaySeconds, [] { document("<p>warm</p>", 12, PanelPalette::light()); });
+}
+
 } // namespace vantrel

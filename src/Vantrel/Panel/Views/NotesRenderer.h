@@ -19,6 +19,7 @@
 #include <string>
 #include <string_view>
 
+#include "Platform/Executor.h"
 #include "Vantrel/Panel/Views/PanelPalette.h"
 
 class QTextDocument;
@@ -40,6 +41,13 @@ struct NotesRenderer {
     // without trailing empty lines.
     static std::unique_ptr<QTextDocument> document(std::string_view notes, double fontSize,
                                                    const PanelPalette& palette);
+
+    // Seconds after warmUp() at which the one warm-up conversion runs.
+    static constexpr double warmUpDelaySeconds = 4.0;
+    // Schedules one throw-away HTML conversion on `main`, so that the first
+    // detail popover with notes does not pay for loading the text machinery.
+    // Returns at once; `main` must outlive the scheduled task.
+    static void warmUp(Executor& main);
 };
 
 class NotesBrowser : public QTextBrowser {

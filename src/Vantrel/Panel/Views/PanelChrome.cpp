@@ -8,6 +8,8 @@
 #include <QPushButton>
 #include <QToolButton>
 
+#include <initializer_list>
+
 #include "Vantrel/Panel/Views/ChromeIconButton.h"
 #include "Vantrel/Panel/Views/PanelGlyphs.h"
 
@@ -221,7 +223,6 @@ void MonthHeaderView::refresh()
                                          "background: transparent; text-align: left; }"
                                          "QPushButton:hover { background: %2; }")
                               .arg(pal.label.name(QColor::HexArgb), pal.primary(0.08).name(QColor::HexArgb)));
-    todayButton_->setVisible(content_.selectedDate != content_.today);
     todayButton_->setFont(PanelPalette::font(11));
     todayButton_->setStyleSheet(
         QStringLiteral("QPushButton { color: %1; border: none; padding: 0 4px; background: transparent; }")
@@ -229,6 +230,12 @@ void MonthHeaderView::refresh()
     for (ChromeIconButton* b : {previous_, next_, pin_, newEvent_})
         b->setPanelPalette(pal);
     previous_->setFixedSize(24, 24);
+    // "Today" only where it fits beside the whole month title (a long title
+    // in the small size leaves no room); the title itself goes to today too.
+    int needed = 4 + 8 + 4;
+    for (QWidget* w : std::initializer_list<QWidget*>{previous_, next_, title_, todayButton_, pin_, newEvent_})
+        needed += w->sizeHint().width();
+    todayButton_->setVisible(content_.selectedDate != content_.today && needed <= static_cast<int>(m.contentWidth()));
     pin_->setSymbol(content_.isPinned ? QStringLiteral("pin.fill") : QStringLiteral("pin"));
     pin_->setTint(content_.isPinned ? std::optional<QColor>(pal.accent) : std::nullopt);
     pin_->setAccessibleDescription(content_.isPinned ? QStringLiteral("pinned") : QStringLiteral("not pinned"));

@@ -48,22 +48,38 @@ protected:
             p.setBrush(palette_.primary(0.05));
             p.drawRoundedRect(QRectF(rect()).adjusted(-2, 1, -2, -1), 6, 6);
         }
-        const double right = width() - 2;
+        const double right = width() - 4; // a gap before the next cell
         double y = 4;
         const QFont labelFont = PanelPalette::font(metrics_.zoneNameFont());
         const QFont timeFont = PanelPalette::monospacedDigitFont(metrics_.zoneTimeFont(), QFont::Medium);
         const QFont deltaFont = PanelPalette::font(metrics_.zoneDeltaFont());
-        for (const auto& [text, font, colour] :
+        for (const auto& [text, baseFont, colour] :
              {std::tuple{label_, labelFont, palette_.secondary}, std::tuple{time_, timeFont, palette_.label},
               std::tuple{delta_, deltaFont, palette_.tertiary}}) {
-            const QFontMetricsF fm(font);
+            // A line a little too wide for the cell ("This computer" in a wide
+            // desktop font) is set smaller, by up to a fifth, before it is cut.
+            const QFont font = fitted(baseFont, text, right);
+            const QFontMetricsF fm(baseFont);
             p.setFont(font);
             p.setPen(colour);
             p.drawText(QRectF(0, y, right, fm.height()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                       fm.elidedText(text, Qt::ElideRight, right));
+                       QFontMetricsF(font).elidedText(text, Qt::ElideRight, right));
             y += fm.height() + 1;
         }
     }
+    static QFont fitted(QFont font, const QString& text, double width)
+    {
+        const int base = font.pixelSize();
+        if (base <= 0)
+            return font;
+        for (int size = base; size * 5 >= base * 4; --size) {
+            font.setPixelSize(size);
+            if (QFontMetricsF(font).horizontalAdvance(text) <= width)
+                return font;
+        }
+        return font;
+    }
+
     void mousePressEvent(QMouseEvent* event) override
     {
         event->accept();
@@ -258,7 +274,9 @@ void TimeZoneStripView::rebuild()
         auto* cell = new ClockCell(
             label, time, qs(TimeZoneStripText::deltaString(clock, isSystem, content_.formatting)), content_,
             [this, i] { copyClock(i); }, this);
-        cell->setToolTip(PlainText::toolTip(QStringLiteral("Copy ") + time + QStringLiteral(" ") + qs(clock.label)));
+        const QString help = QStringLiteral("Copy ") + time + QStringLiteral(" ") + qs(clock.label);
+        cell->setToolTip(PlainText::toolTip(help));
+        cell->setAccessibleDescription(help); // the plain words, not the tooltip's markup
         cell->setAccessibleName(qs(TimeZoneStripText::accessibilityLabel(clock, isSystem, content_.formatting)));
         cell->show();
         cells_.emplace_back(cell);

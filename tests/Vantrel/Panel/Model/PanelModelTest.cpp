@@ -451,14 +451,18 @@ TEST_F(PanelModelTest, StripListsTheLocalZoneOnceAndFirst)
 {
     calendar = PlatformCalendar("en_US", *PlatformTimeZone::named("America/New_York"), "gregorian");
     settings.set(PanelSettings::Key::timeZones,
-                 nlohmann::json::array({{{"identifier", "Europe/Paris"}}, {{"identifier", "America/New_York"}}}));
+                 nlohmann::json::array({{{"identifier", "Europe/Paris"}},
+                                        {{"identifier", "America/New_York"}},
+                                        {{"identifier", "Asia/Kolkata"}, {"label", "Office"}}}));
     auto& m = make();
     EXPECT_TRUE(m.showsTimeZoneStrip());
     const auto clocks = m.stripClocks();
-    ASSERT_EQ(clocks.size(), 2u);
+    ASSERT_EQ(clocks.size(), 3u);
     EXPECT_EQ(clocks[0].identifier, "America/New_York");
     EXPECT_EQ(clocks[0].label, "New York");
     EXPECT_EQ(clocks[1].identifier, "Europe/Paris");
+    EXPECT_EQ(clocks[1].label, "Paris") << "a zone without a label of its own reads as its city";
+    EXPECT_EQ(clocks[2].label, "Office") << "the user's own label wins";
     const auto plan = m.heightPlan(std::nullopt);
     EXPECT_GT(plan.fixedHeight, 0.0);
 }

@@ -8,7 +8,11 @@
 #include <QApplication>
 #include <QMenu>
 
+#include "Platform/ManualExecutor.h"
 #include "Vantrel/Panel/Views/PanelViewsTestSupport.h"
+
+#include <chrono>
+#include <cstdlib>
 
 using namespace vantrel;
 using namespace vantrel::testsupport;
@@ -248,6 +252,51 @@ TEST_F(MonthGridViewTest, AMonthChangeDropsAHoverThatLeftTheGridWithoutReporting
     view.setContent(gridContent(day(2025, 7, 1), 6, false, day(2025, 3, 14), day(2025, 3, 14)));
     EXPECT_FALSE(view.hoveredCell().has_value());
     EXPECT_EQ(r.hovers.size(), 1u);
+}
+
+// The month fade runs on the main executor and its clock: the test drives both.
+TEST_F(MonthGridViewTest, AMonthChangeCrossFadesForPointOneTwoSecondsOnTheInjectedClock)
+{
+    ::unsetenv("VANTREL_REDUCE_MOTION");
+    ManualExecutor main;
+    const auto seconds = [&main] { return std::chrono::duration<double>(main.clock()->now()).count(); };
+    MonthGridContent march = gridContent(day(2025, 3, 1), 6, false, day(2025, 3, 14), day(2025, 3, 14));
+    MonthGridView view(march);
+    view.setAnimationDriver(main, seconds);
+
+    // Not on screen: no fade.
+    MonthGridContent april = gridContent(day(2025, 4, 1), 6, false, day(2025, 4, 14), day(2025, 3, 14));
+    april.monthChangeCount = march.monthChangeCount + 1;
+    view.setContent(april);
+    EXPECT_FALSE(view.monthFadeProgress());
+
+    view.show();
+    MonthGridContent may = gridContent(day(2025, 5, 1), 6, false, day(2025, 5, 14), day(2025, 3, 14));
+    may.monthChangeCount = april.monthChangeCount + 1;
+    view.setContent(may);
+    ASSERT_TRUE(view.monthFadeProgress());
+    EXPECT_DOUBLE_EQ(*view.monthFadeProgress(), 0.0);
+    main.advance(0.06);
+    ASSERT_TRUE(view.monthFadeProgress());
+    EXPECT_NEAR(*view.monthFadeProgress(), 0.5, 1e-6) << "eased: half way at half time";
+    view.grab(); // paints mid-fade
+    main.advance(0.07);
+    EXPECT_FALSE(view.monthFadeProgress()) << "done after 0.12 s";
+    EXPECT_EQ(main.runUntilIdle(), 0u) << "no frame steps after the fade";
+
+    // Reduce motion: the new month at once.
+    ::setenv("VANTREL_REDUCE_MOTION", "1", 1);
+    MonthGridContent june = gridContent(day(2025, 6, 1), 6, false, day(2025, 6, 14), day(2025, 3, 14));
+    june.monthChangeCount = may.monthChangeCount + 1;
+    view.setContent(june);
+    ::unsetenv("VANTREL_REDUCE_MOTION");
+    EXPECT_FALSE(view.monthFadeProgress());
+
+    // A content change within the month starts no fade.
+    MonthGridContent juneAgain = june;
+    juneAgain.selectedDate = day(2025, 6, 20);
+    view.setContent(juneAgain);
+    EXPECT_FALSE(view.monthFadeProgress());
 }
 
 TEST_F(MonthGridViewTest, DaysAreAccessibleChildrenNamedWithDateAndCounts)

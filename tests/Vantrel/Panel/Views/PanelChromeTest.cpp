@@ -10,6 +10,8 @@
 #include <QPushButton>
 #include <QSlider>
 
+#include <initializer_list>
+
 #include "Vantrel/Panel/Views/ChromeIconButton.h"
 #include "Vantrel/Panel/Views/PanelChrome.h"
 #include "Vantrel/Panel/Views/PanelStateView.h"
@@ -135,6 +137,32 @@ TEST(MonthHeader, NavigatesPinsAndHidesTodayOnToday)
     EXPECT_FALSE(header.todayButton()->isVisible());
     EXPECT_EQ(header.pinButton()->symbol(), QStringLiteral("pin.fill"));
     EXPECT_EQ(header.pinButton()->accessibleDescription(), QStringLiteral("pinned"));
+}
+
+// No control of the header overlaps another at any size: where "Today" does
+// not fit beside the month title it stays hidden (the title goes to today).
+TEST(MonthHeader, ControlsNeverOverlapAtAnySize)
+{
+    application();
+    for (const PanelMetrics& metrics : {PanelMetrics::small, PanelMetrics::medium, PanelMetrics::large}) {
+        for (const char* title : {"May 2025", "September 2026", "December 2026"}) {
+            MonthHeaderView header(
+                MonthHeaderContent{metrics, title, day(2025, 3, 31), day(2025, 3, 14), false, PanelPalette::light()});
+            header.resize(static_cast<int>(metrics.panelWidth()), header.sizeHint().height());
+            header.show();
+            QApplication::processEvents();
+            std::vector<QRect> shown;
+            for (QWidget* w :
+                 std::initializer_list<QWidget*>{header.previousButton(), header.nextButton(), header.titleButton(),
+                                                 header.todayButton(), header.pinButton(), header.newEventButton()}) {
+                if (w->isVisible())
+                    shown.push_back(w->geometry());
+            }
+            for (std::size_t i = 1; i < shown.size(); ++i)
+                EXPECT_LE(shown[i - 1].right(), shown[i].left()) << title << " at width " << metrics.panelWidth();
+            EXPECT_GE(header.titleButton()->width(), header.titleButton()->sizeHint().width()) << title;
+        }
+    }
 }
 
 TimeZoneSet::Clock clock(std::string id, std::string label, std::int64_t secondsFromReference, std::int64_t days,

@@ -228,7 +228,8 @@ TEST_F(DesktopSessionTest, UrlCommandsAndTheGlobalShortcutToggleThePanel)
 
 TEST_F(DesktopSessionTest, QuickEntryWritesTheEventAndUndoRemovesIt)
 {
-    ASSERT_EQ(session_->startVantrel({{"VANTREL_TYPE", "Lunch with Vod tomorrow 1pm 45m\\n"}}), "");
+    // The keyboard starts in the month grid; Return there moves it into quick entry.
+    ASSERT_EQ(session_->startVantrel({{"VANTREL_TYPE", "\\nLunch with Vod tomorrow 1pm 45m\\n"}}), "");
     registeredItem();
     showPanel();
     ASSERT_TRUE(session_->waitForLog("created event")) << session_->log();
@@ -327,7 +328,7 @@ TEST_F(DesktopSessionTest, ThePanelOutlivesAnOutageOfTheCalendarService)
 
     // The typed line starts 3 s after the panel showed (1 s, then four
     // pauses), well after the service went away.
-    ASSERT_EQ(session_->startVantrel({{"VANTREL_TYPE", "<pause><pause><pause><pause>Outage check tomorrow 3pm\\n"}}),
+    ASSERT_EQ(session_->startVantrel({{"VANTREL_TYPE", "<pause><pause><pause><pause>\\nOutage check tomorrow 3pm\\n"}}),
               "");
     registeredItem();
     ASSERT_TRUE(session_->waitForLog("events: fetched")) << session_->log();
@@ -359,7 +360,8 @@ TEST_F(DesktopSessionTest, ThePanelOutlivesAnOutageOfTheCalendarService)
 
 TEST_F(DesktopSessionTest, SettingsOpenOnTheirTab)
 {
-    GTEST_SKIP() << "the application has no settings window yet";
+    GTEST_SKIP() << "not written yet: opening the settings window on a tab, restyling the open panel and reading "
+                    "the change back with --settings-dump";
 }
 
 } // namespace

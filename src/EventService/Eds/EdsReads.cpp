@@ -175,10 +175,13 @@ void Reads::eventsOf(Client& client, GSList* components, const ReadContext& cont
         if (uid == nullptr || series.contains(uid))
             continue;
         series.insert(uid);
-        auto& known = outsideMasters[uid];
-        auto master =
-            known ? std::optional<NativeComponent>(std::move(known)) : clients_.storedComponent(client, uid).component;
-        const auto rule = master ? readEvent(master->get(), context).recurrenceRule : std::nullopt;
+        NativeComponent master = std::move(outsideMasters[uid]);
+        if (!master) {
+            StoredRead stored = clients_.storedComponent(client, uid);
+            if (stored.component)
+                master = std::move(*stored.component);
+        }
+        const auto rule = master ? readEvent(master.get(), context).recurrenceRule : std::nullopt;
         for (const auto& detached : clients_.detachedOf(client, uid)) {
             EventRecord record = detachedRecord(detached.get(), rule, context);
             if (overlaps(record, from, to))

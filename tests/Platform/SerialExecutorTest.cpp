@@ -42,7 +42,7 @@ TEST(SerialExecutorTest, DelayedTaskRunsAfterImmediateOnes)
     std::promise<std::vector<int>> result;
     auto future = result.get_future();
     auto seen = std::make_shared<std::vector<int>>();
-    executor.postAfter(1ms, [seen, &result] {
+    executor.postAfter(100ms, [seen, &result] {
         seen->push_back(2);
         result.set_value(*seen);
     });

@@ -221,4 +221,25 @@ void from_json(const nlohmann::json& j, TimeZoneSet& set)
     set = TimeZoneSet::fromDecoded(std::move(entries), offset);
 }
 
+std::string TimeZoneSet::Entry::shortTitle() const
+{
+    if (label)
+        return *label;
+    std::string last;
+    std::size_t start = 0;
+    while (start <= identifier.size()) {
+        const auto slash = identifier.find('/', start);
+        const auto piece = identifier.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+        if (!piece.empty())
+            last = piece;
+        if (slash == std::string::npos)
+            break;
+        start = slash + 1;
+    }
+    if (last.empty())
+        last = identifier;
+    std::replace(last.begin(), last.end(), '_', ' ');
+    return last;
+}
+
 } // namespace vantrel

@@ -26,6 +26,10 @@ public:
         // The zone named by `identifier`, or none when there is no such zone.
         std::optional<PlatformTimeZone> zone() const { return PlatformTimeZone::named(identifier); }
 
+        // The label, else the identifier's last non-empty piece with blanks
+        // for underscores ("America/New_York" gives "New York").
+        std::string shortTitle() const;
+
         friend bool operator==(const Entry&, const Entry&) = default;
     };
 

@@ -187,24 +187,7 @@ std::optional<MenuBarTitlePlan::SecondClock> MenuBarSettings::secondClock(const 
     const auto entry = std::find_if(entries.begin(), entries.end(), [&](const auto& e) { return e.identifier == id; });
     if (entry == entries.end() || !PlatformTimeZone::named(id))
         return std::nullopt;
-    std::string label;
-    if (entry->label) {
-        label = *entry->label;
-    } else {
-        std::string last;
-        std::size_t start = 0;
-        while (start <= id.size()) {
-            const auto slash = id.find('/', start);
-            const auto piece = id.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
-            if (!piece.empty())
-                last = piece;
-            if (slash == std::string::npos)
-                break;
-            start = slash + 1;
-        }
-        label = last.empty() ? id : last;
-        std::replace(label.begin(), label.end(), '_', ' ');
-    }
+    std::string label = entry->shortTitle();
     return MenuBarTitlePlan::SecondClock{id, label};
 }
 

@@ -67,28 +67,6 @@ std::vector<TimeZoneSet::Entry> offeredZones(const MenuBarSettings::Values& valu
     return result;
 }
 
-std::string zoneTitle(const TimeZoneSet::Entry& entry)
-{
-    if (entry.label)
-        return *entry.label;
-    const auto& id = entry.identifier;
-    std::string last;
-    std::size_t start = 0;
-    while (start <= id.size()) {
-        const auto slash = id.find('/', start);
-        const auto piece = id.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
-        if (!piece.empty())
-            last = piece;
-        if (slash == std::string::npos)
-            break;
-        start = slash + 1;
-    }
-    if (last.empty())
-        last = id;
-    std::replace(last.begin(), last.end(), '_', ' ');
-    return last;
-}
-
 QLabel* plainLabel(const QString& text)
 {
     auto* label = new QLabel(text);
@@ -365,7 +343,7 @@ void MenuBarSettingsView::refresh()
     std::vector<QString> titles{"None"};
     for (const auto& z : zones) {
         tags.push_back(z.identifier);
-        titles.push_back(QString::fromStdString(zoneTitle(z)));
+        titles.push_back(QString::fromStdString(z.shortTitle()));
     }
     if (tags != shownSecondClockTags_ || secondClock_->count() != static_cast<int>(titles.size())) {
         shownSecondClockTags_ = tags;

@@ -183,15 +183,7 @@ double meanLuminance(DesktopSession& session, const fs::path& picture, const std
 }
 
 // A window's frame as the log writes it: four numbers after `prefix`,
-// separated by ", " and braces.
-struct Frame {
-    int x = 0, y = 0, width = 0, height = 0;
-    std::string crop() const
-    {
-        return std::to_string(width) + "x" + std::to_string(height) + "+" + std::to_string(x) + "+" + std::to_string(y);
-    }
-};
-
+// separated by ", ", "x" and brackets.
 std::optional<Frame> windowFrame(const std::string& line, const std::string& prefix)
 {
     const auto at = line.find(prefix);
@@ -200,7 +192,7 @@ std::optional<Frame> windowFrame(const std::string& line, const std::string& pre
     Frame f;
     std::string numbers = line.substr(at + prefix.size());
     for (char& c : numbers)
-        if (c == '{' || c == '}' || c == '(' || c == ')' || c == ',')
+        if (c == '{' || c == '}' || c == '(' || c == ')' || c == ',' || c == 'x')
             c = ' ';
     std::istringstream in(numbers);
     if (!(in >> f.x >> f.y >> f.width >> f.height))
@@ -229,6 +221,22 @@ TEST_F(DesktopSessionTest, StartShowsTheBadgeInTheTrayAndLogsTheAccessState)
         << emptyTray << " colours before, " << shownTray << " after";
     const auto tip = session_->bus().itemString(item, "Title");
     EXPECT_TRUE(tip.has_value());
+
+    // The first start shows the welcome panel, in the middle of the screen
+    // below the tray's panel, where the application put it (the window
+    // manager must not place it elsewhere).
+    ASSERT_TRUE(session_->waitForLog("welcome shown at ")) << session_->log();
+    const auto placed = windowFrame(session_->logLine("welcome shown at ").value_or(""), "welcome shown at ");
+    ASSERT_TRUE(placed.has_value()) << session_->log();
+    EXPECT_EQ(placed->x, (DesktopSession::screenWidth - placed->width) / 2);
+    std::optional<Frame> onScreen;
+    EXPECT_TRUE(waitFor([&] {
+        onScreen = session_->windowGeometry("Welcome to Vantrel");
+        return onScreen && onScreen->x == placed->x && onScreen->y == placed->y;
+    })) << "the welcome panel is at "
+        << (onScreen ? std::to_string(onScreen->x) + "," + std::to_string(onScreen->y) : std::string("no place"))
+        << ", not at " << placed->x << "," << placed->y;
+    session_->screenshot("1-welcome");
 }
 
 TEST_F(DesktopSessionTest, UrlCommandsAndTheGlobalShortcutToggleThePanel)

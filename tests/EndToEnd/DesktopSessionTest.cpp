@@ -389,7 +389,13 @@ TEST_F(DesktopSessionTest, ThePanelOutlivesAnOutageOfTheCalendarService)
     ASSERT_TRUE(session_->waitForLog("events: calendar service lost")) << session_->log();
     const std::string ax = panelSnapshot(1);
     EXPECT_NE(ax.find("Standup"), std::string::npos) << ax;
+    // The write goes to the store, whose message the field shows; the
+    // calendars are stale during the outage, not gone.
     EXPECT_TRUE(session_->waitForLog("quick entry failed: ")) << session_->log();
+    const std::string failed = session_->logLine("quick entry failed: ").value_or("");
+    EXPECT_NE(failed.find("quick entry failed: The calendar service is not available right now"), std::string::npos)
+        << failed;
+    EXPECT_EQ(failed.find("None of your calendars can be edited here."), std::string::npos) << failed;
     session_->waitForLog("debug typing: done");
     session_->screenshot("5-write-failed");
     EXPECT_FALSE(session_->logLine("created event").has_value()) << session_->log();

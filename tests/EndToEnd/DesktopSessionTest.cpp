@@ -437,17 +437,26 @@ TEST_F(DesktopSessionTest, SettingsOpenOnTheirTab)
     const fs::path settingsText = session_->snapshots() / "settings-1-ax.txt";
     EXPECT_TRUE(waitFor([&] { return fs::exists(settingsText); }, 10s));
     const std::string settingsAx = readFile(settingsText);
-    EXPECT_NE(settingsAx.find("label \"Appearance\""), std::string::npos) << settingsAx;
-    EXPECT_NE(settingsAx.find("\"Theme\""), std::string::npos) << settingsAx;
-    EXPECT_NE(settingsAx.find("\"Dark\""), std::string::npos) << settingsAx;
+    // The window is titled after the shown tab, and only the shown page is
+    // in the tree: its theme and accent rows.
+    EXPECT_EQ(settingsAx.rfind("Client label \"Appearance\"\n", 0), 0u) << settingsAx;
+    EXPECT_NE(settingsAx.find("StaticText label \"Theme\""), std::string::npos) << settingsAx;
+    EXPECT_NE(settingsAx.find("CheckBox label \"Dark\""), std::string::npos) << settingsAx;
+    EXPECT_NE(settingsAx.find("StaticText label \"Accent colour\""), std::string::npos) << settingsAx;
     session_->screenshot("6-settings-appearance");
 
     // The settings window hid the panel; it opens again beside the window.
     showPanel();
     const auto frame = windowFrame(session_->logLine("panel shown at", from).value_or(""), "panel shown at (");
     ASSERT_TRUE(frame.has_value()) << session_->log();
-    session_->screenshot("6-both-open");
-    const double lightOnScreen = meanLuminance(*session_, session_->pictures() / "6-both-open.png", frame->crop());
+    panelSnapshot(2);
+    double lightOnScreen = 0;
+    EXPECT_TRUE(waitFor([&] {
+        session_->screenshot("6-both-open");
+        lightOnScreen = meanLuminance(*session_, session_->pictures() / "6-both-open.png", frame->crop());
+        return lightOnScreen > 0.6;
+    })) << "the open panel is not light: "
+        << lightOnScreen;
 
     // As a person would: a click into the settings window (beside its tab
     // bar), Tab to the theme control, the arrow key to "Dark". The window

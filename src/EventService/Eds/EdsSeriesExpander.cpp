@@ -311,7 +311,8 @@ std::optional<std::vector<SeriesExpander::Instance>> SeriesExpander::instances(I
     if (rule_.end.countValue() &&
         periodsUntil(rule_, startDay_, last) > RecurrenceExpander::maximumPeriods - rule_.effectiveInterval() - 2)
         return std::nullopt;
-    if (kind_ == Kind::zoned && start_.hour < 4 && changesOffset(start_.zone, first.year(), last.year()))
+    // The year before too: an instance moved by a change there moves the next one.
+    if (kind_ == Kind::zoned && start_.hour < 4 && changesOffset(start_.zone, first.year() - 1, last.year()))
         return std::nullopt;
     const std::int64_t limit = last.julianDay() - first.julianDay() + 2;
     const auto days = RecurrenceExpander::occurrences(rule_, startDay_, DayRange{first, last}, limit);

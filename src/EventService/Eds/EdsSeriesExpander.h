@@ -25,13 +25,13 @@
 // And for one window (instances() answers none):
 // - a start before 04:00 in a zone that changes to or from daylight-saving
 //   time in the window's years: libical moves an instance that falls in the
-//   skipped hour, and the one after it, an hour on, and reads the repeated
-//   hour its own way;
+//   skipped hour, and the one after it, an hour on (the repeated hour is
+//   left to it as well);
 // - a COUNT whose periods from the start to the window run past the
 //   expander's cap (RecurrenceExpander::maximumPeriods).
 //
-// Pure: no EDS calls. Zones come from the read context, as for reading the
-// master itself.
+// No EDS calls of its own: zones come from the read context's resolver, as
+// when the master itself is read.
 
 #include "EventService/Eds/EdsConversions.h"
 

@@ -46,7 +46,8 @@ std::vector<CalendarInfo> Reads::calendarInfos(bool taskList)
 {
     std::vector<CalendarInfo> result;
     const auto sources = clients_.enabledSources(taskList);
-    const auto unopened = clients_.openMany(sources, taskList);
+    const bool opens = clients_.opensEagerly(taskList);
+    const auto unopened = opens ? clients_.openMany(sources, taskList) : std::set<std::string>{};
     for (const auto& source : sources) {
         ESource* raw = source.get();
         CalendarInfo info;
@@ -65,8 +66,14 @@ std::vector<CalendarInfo> Reads::calendarInfos(bool taskList)
                 if (const char* accountName = e_source_get_display_name(account.get()))
                     info.sourceTitle = accountName;
         }
-        Client* client = unopened.contains(info.id) ? nullptr : clients_.clientFor(raw, taskList);
-        info.allowsModifications = client != nullptr && !clients_.isReadOnly(*client);
+        if (opens) {
+            Client* client = unopened.contains(info.id) ? nullptr : clients_.clientFor(raw, taskList);
+            info.allowsModifications = client != nullptr && !clients_.isReadOnly(*client);
+        } else if (Client* client = clients_.openClient(info.id, taskList)) {
+            info.allowsModifications = !clients_.isReadOnly(*client);
+        } else {
+            info.allowsModifications = Clients::presumablyWritable(raw, info.sourceKind);
+        }
         info.isReminderList = taskList;
         result.push_back(std::move(info));
     }

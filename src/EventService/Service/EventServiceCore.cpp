@@ -67,6 +67,7 @@ EventService::Core::Core(Configuration configuration, Executor& executor_, std::
     if (settings) {
         options = EventServiceOptions::load(*settings);
     }
+    store->setRemindersInUse(options.showsReminders);
     current = std::make_shared<const EventSnapshot>(EventSnapshot::placeholder(todayAt(clock.now())));
     std::lock_guard lock(shared->mutex);
     shared->current = current;
@@ -524,6 +525,9 @@ void EventService::Core::environmentChanged(std::string_view reason)
 
 void EventService::Core::setOptions(EventServiceOptions value)
 {
+    if (value.showsReminders != options.showsReminders) {
+        store->setRemindersInUse(value.showsReminders);
+    }
     options = std::move(value);
     std::lock_guard lock(shared->mutex);
     shared->options = options;
@@ -551,6 +555,10 @@ void EventService::Core::defaultsChanged()
 
 void EventService::Core::reloadReminders()
 {
+    if (options.showsReminders) {
+        // Reminder lists connected only now tell their writability now.
+        reloadCalendars();
+    }
     remindersFetched = false;
     fetchRemindersIfNeeded();
     publish();

@@ -67,11 +67,17 @@ std::vector<CalendarInfo> Reads::calendarInfos(bool taskList)
                     info.sourceTitle = accountName;
         }
         if (opens) {
+            // A calendar that does not open now (its backend just died, say)
+            // keeps what it was last read as; one never read is not writable.
             Client* client = unopened.contains(info.id) ? nullptr : clients_.clientFor(raw, taskList);
-            info.allowsModifications = client != nullptr && !clients_.isReadOnly(*client);
+            info.allowsModifications = client != nullptr
+                                           ? !clients_.isReadOnly(*client)
+                                           : last_.allowedModifications(info.id, taskList).value_or(false);
         } else if (Client* client = clients_.openClient(info.id, taskList)) {
             info.allowsModifications = !clients_.isReadOnly(*client);
         } else {
+            // Not connected to (a task list while reminders are off): as far
+            // as the source tells.
             info.allowsModifications = Clients::presumablyWritable(raw, info.sourceKind);
         }
         info.isReminderList = taskList;

@@ -49,7 +49,8 @@ std::vector<CalendarInfo> Reads::calendarInfos(bool taskList)
 {
     std::vector<CalendarInfo> result;
     const auto sources = clients_.enabledSources(taskList);
-    const auto unopened = clients_.openMany(sources, taskList);
+    const bool opens = clients_.opensEagerly(taskList);
+    const auto unopened = opens ? clients_.openMany(sources, taskList) : std::set<std::string>{};
     for (const auto& source : sources) {
         ESource* raw = source.get();
         CalendarInfo info;
@@ -68,11 +69,20 @@ std::vector<CalendarInfo> Reads::calendarInfos(bool taskList)
                 if (const char* accountName = e_source_get_display_name(account.get()))
                     info.sourceTitle = accountName;
         }
-        // A calendar that does not open now (its backend just died, say)
-        // keeps what it was last read as; one never read is not writable.
-        Client* client = unopened.contains(info.id) ? nullptr : clients_.clientFor(raw, taskList);
-        info.allowsModifications = client != nullptr ? !clients_.isReadOnly(*client)
-                                                     : last_.allowedModifications(info.id, taskList).value_or(false);
+        if (opens) {
+            // A calendar that does not open now (its backend just died, say)
+            // keeps what it was last read as; one never read is not writable.
+            Client* client = unopened.contains(info.id) ? nullptr : clients_.clientFor(raw, taskList);
+            info.allowsModifications = client != nullptr
+                                           ? !clients_.isReadOnly(*client)
+                                           : last_.allowedModifications(info.id, taskList).value_or(false);
+        } else if (Client* client = clients_.openClient(info.id, taskList)) {
+            info.allowsModifications = !clients_.isReadOnly(*client);
+        } else {
+            // Not connected to (a task list while reminders are off): as far
+            // as the source tells.
+            info.allowsModifications = Clients::presumablyWritable(raw, info.sourceKind);
+        }
         info.isReminderList = taskList;
         result.push_back(std::move(info));
     }

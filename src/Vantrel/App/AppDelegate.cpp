@@ -489,6 +489,11 @@ void AppDelegate::wireQuickEntry()
     syncFromPanel(PanelModel::selectionChanged | PanelModel::accessChanged | PanelModel::settingsChanged);
 
     const auto syncHint = [this, alive] {
+        // While quick entry saves, the panel keeps its height: the new row
+        // arrives first and the selection moves to its day after, and the
+        // window takes the height they end with in one step.
+        if (panel_ && quickEntry_)
+            panel_->holdHeight(quickEntry_->isSaving());
         main_.post([this, alive] {
             const auto live = alive.lock();
             if (!live || !*live || !quickEntry_)

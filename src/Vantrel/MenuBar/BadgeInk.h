@@ -27,6 +27,7 @@ struct BadgeInk {
     BadgeInk() = default;
     // One ink on a see-through ground. Implicit: a colour is a one-ink BadgeInk.
     BadgeInk(QColor ink_, QColor ground_ = Qt::transparent) : ink(std::move(ink_)), ground(std::move(ground_)) {}
+    BadgeInk(Qt::GlobalColor ink_) : ink(ink_) {}
 
     bool hasGround() const { return ground.alpha() > 0; }
     // Whether the ink is the light one (a dark surround shows it best).

@@ -144,6 +144,13 @@ QImage IconBuilder::calendarGlyph(const BadgeInk& ink, qreal scale)
     // A page with a solid header band, two binding tabs and a grid of days,
     // on whole points so that the small sizes stay crisp.
     painter.setPen(Qt::NoPen);
+    if (ink.hasGround()) {
+        // A rim of ground round the page and its tabs keeps the shape on a dark tray.
+        painter.setBrush(ink.ground);
+        painter.drawRoundedRect(QRectF(0, 1, 16, 15), 3.5, 3.5);
+        painter.drawRoundedRect(QRectF(3, 0, 4, 5), 1.5, 1.5);
+        painter.drawRoundedRect(QRectF(9, 0, 4, 5), 1.5, 1.5);
+    }
     painter.setBrush(ink.ink);
     painter.drawRoundedRect(QRectF(1, 2, 14, 13), 2.5, 2.5);
     if (ink.hasGround()) {

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <vector>
 
 namespace vantrel {
@@ -124,6 +125,39 @@ TEST_F(BadgeInkPictureTest, AGroundFillsWhatTheTrayWouldShowThrough)
     // Outlined: the ring is ink, the inside ground.
     EXPECT_LT(qGray(outlined.pixel(20, 1)), 60);
     EXPECT_GT(qGray(outlined.pixel(4, 16)), 200);
+}
+
+// With VANTREL_PANEL_PICTURES set, writes badge-inks.png there: each row one
+// ink (white, the ink of an unknown tray, near-black) on a light and a dark
+// tray, every style, at 22 and 44 pixels, for a person to judge.
+TEST_F(BadgeInkPictureTest, WritesASheetForReview)
+{
+    const char* directory = std::getenv("VANTREL_PANEL_PICTURES");
+    if (!directory)
+        GTEST_SKIP() << "VANTREL_PANEL_PICTURES is not set";
+    const BadgeInk inks[] = {BadgeInk(Qt::white), BadgeInk::forScheme(Scheme::unknown),
+                             BadgeInk::forScheme(Scheme::light)};
+    const Style styles[] = {Style::filled, Style::outlined, Style::glyph};
+    QImage sheet(2 * 3 * 90 + 20, 3 * 60, QImage::Format_ARGB32);
+    sheet.fill(Qt::white);
+    QPainter painter(&sheet);
+    int y = 0;
+    for (const BadgeInk& ink : inks) {
+        IconBuilder builder(ink);
+        int x = 0;
+        for (const QColor& tray : {lightTray, darkTray}) {
+            for (const Style style : styles) {
+                painter.fillRect(QRect(x, y, 90, 60), tray);
+                painter.drawImage(x + 4, y + 4, builder.trayImage(std::string("14"), style, 22));
+                painter.drawImage(x + 34, y + 10, builder.trayImage(std::string("14"), style, 44));
+                x += 90;
+            }
+            x += 20;
+        }
+        y += 60;
+    }
+    painter.end();
+    EXPECT_TRUE(sheet.save(QString::fromUtf8(directory) + "/badge-inks.png"));
 }
 
 } // namespace

@@ -326,6 +326,16 @@ inline long nowMilliseconds()
     return ((local.tm_hour * 60L + local.tm_min) * 60L + local.tm_sec) * 1000L + ms;
 }
 
+// A window's place on the screen.
+struct Frame {
+    int x = 0, y = 0, width = 0, height = 0;
+    // As ImageMagick's geometry: WxH+X+Y.
+    std::string crop() const
+    {
+        return std::to_string(width) + "x" + std::to_string(height) + "+" + std::to_string(x) + "+" + std::to_string(y);
+    }
+};
+
 class DesktopSession {
 public:
     static constexpr int screenWidth = 1280;
@@ -513,6 +523,28 @@ public:
     {
         Child child(arguments, logs_ / "tools.log");
         return child.wait();
+    }
+
+    // Where the window manager has the visible window of this title (its
+    // client area, in screen coordinates); none when there is no such window.
+    std::optional<Frame> windowGeometry(const std::string& title)
+    {
+        const fs::path out = logs_ / "geometry.out";
+        std::error_code ignored;
+        fs::remove(out, ignored);
+        Child child({"xdotool", "search", "--onlyvisible", "--name", "^" + title + "$", "getwindowgeometry", "%1"},
+                    out);
+        if (child.wait() != 0)
+            return std::nullopt;
+        const std::string text = readFile(out);
+        Frame frame;
+        const auto position = text.find("Position: ");
+        const auto geometry = text.find("Geometry: ");
+        if (position == std::string::npos || geometry == std::string::npos ||
+            std::sscanf(text.c_str() + position, "Position: %d,%d", &frame.x, &frame.y) != 2 ||
+            std::sscanf(text.c_str() + geometry, "Geometry: %dx%d", &frame.width, &frame.height) != 2)
+            return std::nullopt;
+        return frame;
     }
 
     // The whole screen as <name>.png and the tray area (the panel's right

@@ -21,6 +21,8 @@
 #include <chrono>
 #include <iostream>
 #include <memory>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -166,6 +168,38 @@ int colourCount(DesktopSession& session, const fs::path& picture)
     return std::atoi(readFile(out).c_str());
 }
 
+// The mean luminance of a picture, or of the part `crop` (ImageMagick
+// geometry), from 0 (black) to 1 (white).
+double meanLuminance(DesktopSession& session, const fs::path& picture, const std::string& crop = {})
+{
+    const fs::path out = session.root() / "luminance.txt";
+    const std::string part = crop.empty() ? std::string() : " -crop " + crop + " +repage";
+    Child child({"sh", "-c",
+                 "convert '" + picture.string() + "'" + part + " -colorspace Gray -format '%[fx:mean]' info: > '" +
+                     out.string() + "'"},
+                {});
+    child.wait();
+    return std::atof(readFile(out).c_str());
+}
+
+// A window's frame as the log writes it: four numbers after `prefix`,
+// separated by ", ", "x" and brackets.
+std::optional<Frame> windowFrame(const std::string& line, const std::string& prefix)
+{
+    const auto at = line.find(prefix);
+    if (at == std::string::npos)
+        return std::nullopt;
+    Frame f;
+    std::string numbers = line.substr(at + prefix.size());
+    for (char& c : numbers)
+        if (c == '{' || c == '}' || c == '(' || c == ')' || c == ',' || c == 'x')
+            c = ' ';
+    std::istringstream in(numbers);
+    if (!(in >> f.x >> f.y >> f.width >> f.height))
+        return std::nullopt;
+    return f;
+}
+
 TEST_F(DesktopSessionTest, StartShowsTheBadgeInTheTrayAndLogsTheAccessState)
 {
     session_->screenshot("1-before-start");
@@ -187,6 +221,22 @@ TEST_F(DesktopSessionTest, StartShowsTheBadgeInTheTrayAndLogsTheAccessState)
         << emptyTray << " colours before, " << shownTray << " after";
     const auto tip = session_->bus().itemString(item, "Title");
     EXPECT_TRUE(tip.has_value());
+
+    // The first start shows the welcome panel, in the middle of the screen
+    // below the tray's panel, where the application put it (the window
+    // manager must not place it elsewhere).
+    ASSERT_TRUE(session_->waitForLog("welcome shown at ")) << session_->log();
+    const auto placed = windowFrame(session_->logLine("welcome shown at ").value_or(""), "welcome shown at ");
+    ASSERT_TRUE(placed.has_value()) << session_->log();
+    EXPECT_EQ(placed->x, (DesktopSession::screenWidth - placed->width) / 2);
+    std::optional<Frame> onScreen;
+    EXPECT_TRUE(waitFor([&] {
+        onScreen = session_->windowGeometry("Welcome to Vantrel");
+        return onScreen && onScreen->x == placed->x && onScreen->y == placed->y;
+    })) << "the welcome panel is at "
+        << (onScreen ? std::to_string(onScreen->x) + "," + std::to_string(onScreen->y) : std::string("no place"))
+        << ", not at " << placed->x << "," << placed->y;
+    session_->screenshot("1-welcome");
 }
 
 TEST_F(DesktopSessionTest, UrlCommandsAndTheGlobalShortcutToggleThePanel)
@@ -339,7 +389,13 @@ TEST_F(DesktopSessionTest, ThePanelOutlivesAnOutageOfTheCalendarService)
     ASSERT_TRUE(session_->waitForLog("events: calendar service lost")) << session_->log();
     const std::string ax = panelSnapshot(1);
     EXPECT_NE(ax.find("Standup"), std::string::npos) << ax;
+    // The write goes to the store, whose message the field shows; the
+    // calendars are stale during the outage, not gone.
     EXPECT_TRUE(session_->waitForLog("quick entry failed: ")) << session_->log();
+    const std::string failed = session_->logLine("quick entry failed: ").value_or("");
+    EXPECT_NE(failed.find("quick entry failed: The calendar service is not available right now"), std::string::npos)
+        << failed;
+    EXPECT_EQ(failed.find("None of your calendars can be edited here."), std::string::npos) << failed;
     session_->waitForLog("debug typing: done");
     session_->screenshot("5-write-failed");
     EXPECT_FALSE(session_->logLine("created event").has_value()) << session_->log();
@@ -360,8 +416,82 @@ TEST_F(DesktopSessionTest, ThePanelOutlivesAnOutageOfTheCalendarService)
 
 TEST_F(DesktopSessionTest, SettingsOpenOnTheirTab)
 {
-    GTEST_SKIP() << "not written yet: opening the settings window on a tab, restyling the open panel and reading "
-                    "the change back with --settings-dump";
+    // A light start, and a pinned panel: it stays open while the settings
+    // window has the keyboard.
+    session_->seedSettings("{\"updates.automaticChecks\": false, \"hasSeenWelcome\": true, "
+                           "\"appearanceTheme\": \"light\", \"panel.pinned\": true}\n");
+    ASSERT_EQ(session_->startVantrel(), "");
+    registeredItem();
+    showPanel();
+    panelSnapshot(1);
+    const double lightPanel = meanLuminance(*session_, session_->snapshots() / "panel-1.png");
+    session_->screenshot("6-panel-light");
+
+    // A second process hands the URL over; the window opens on Appearance.
+    std::size_t from = session_->logSize();
+    EXPECT_EQ(session_->runVantrel({"vantrel://settings/appearance"}).first, 0);
+    ASSERT_TRUE(session_->waitForLog("settings shown on ", from)) << session_->log();
+    const std::string shown = session_->logLine("settings shown on ", from).value_or("");
+    EXPECT_NE(shown.find("settings shown on Appearance at "), std::string::npos) << shown;
+    EXPECT_TRUE(session_->waitForLog("snapshot: settings-1.png", from)) << session_->log();
+    const fs::path settingsText = session_->snapshots() / "settings-1-ax.txt";
+    EXPECT_TRUE(waitFor([&] { return fs::exists(settingsText); }, 10s));
+    const std::string settingsAx = readFile(settingsText);
+    // The window is titled after the shown tab, and only the shown page is
+    // in the tree: its theme and accent rows.
+    EXPECT_EQ(settingsAx.rfind("Client label \"Appearance\"\n", 0), 0u) << settingsAx;
+    EXPECT_NE(settingsAx.find("StaticText label \"Theme\""), std::string::npos) << settingsAx;
+    EXPECT_NE(settingsAx.find("CheckBox label \"Dark\""), std::string::npos) << settingsAx;
+    EXPECT_NE(settingsAx.find("StaticText label \"Accent colour\""), std::string::npos) << settingsAx;
+    session_->screenshot("6-settings-appearance");
+
+    // The settings window hid the panel; it opens again beside the window.
+    showPanel();
+    const auto frame = windowFrame(session_->logLine("panel shown at", from).value_or(""), "panel shown at (");
+    ASSERT_TRUE(frame.has_value()) << session_->log();
+    panelSnapshot(2);
+    double lightOnScreen = 0;
+    EXPECT_TRUE(waitFor([&] {
+        session_->screenshot("6-both-open");
+        lightOnScreen = meanLuminance(*session_, session_->pictures() / "6-both-open.png", frame->crop());
+        return lightOnScreen > 0.6;
+    })) << "the open panel is not light: "
+        << lightOnScreen;
+
+    // As a person would: a click into the settings window (beside its tab
+    // bar), Tab to the theme control, the arrow key to "Dark". The window
+    // manager placed the window: the click goes where it is on screen.
+    EXPECT_EQ(session_->tool({"xdotool", "search", "--onlyvisible", "--name", "^Appearance$", "mousemove", "--window",
+                              "%1", "12", "12", "click", "1"}),
+              0);
+    // Tab goes to the tab bar, the page's scroll area, then the first
+    // segment ("System"); Right moves to "Light", then picks "Dark".
+    EXPECT_EQ(session_->tool({"xdotool", "key", "--delay", "80", "Tab", "Tab", "Tab", "Right", "Right", "space"}), 0);
+    std::string dump;
+    EXPECT_TRUE(waitFor([&] {
+        dump = session_->runVantrel({"--settings-dump"}).second;
+        return dump.find("\"appearanceTheme\": \"dark\"") != std::string::npos;
+    })) << dump;
+    session_->screenshot("6-dark");
+
+    // The open panel took the dark style at once.
+    double darkOnScreen = lightOnScreen;
+    EXPECT_TRUE(waitFor([&] {
+        session_->screenshot("6-dark-panel");
+        darkOnScreen = meanLuminance(*session_, session_->pictures() / "6-dark-panel.png", frame->crop());
+        return darkOnScreen < lightOnScreen - 0.3;
+    })) << "the open panel did not darken: "
+        << lightOnScreen << " before, " << darkOnScreen << " after";
+
+    // And its next snapshot shows it dark.
+    hidePanel();
+    showPanel();
+    panelSnapshot(3);
+    const double darkPanel = meanLuminance(*session_, session_->snapshots() / "panel-3.png");
+    EXPECT_GT(lightPanel, 0.6);
+    EXPECT_LT(darkPanel, 0.4);
+    std::cout << "[ luminance ] panel snapshot " << lightPanel << " light, " << darkPanel << " dark; on screen "
+              << lightOnScreen << " light, " << darkOnScreen << " dark" << std::endl;
 }
 
 } // namespace

@@ -92,9 +92,8 @@ void Connection::registryReady(GObject*, GAsyncResult* result, gpointer data)
         }
     }
     info->self->registryMade(info->attempt, made,
-                             error.error != nullptr
-                                 ? "the calendar service is not reachable: " + error.message()
-                                 : std::string("the calendar service (evolution-data-server) is not running"));
+                             error.error != nullptr ? "the calendar service is not reachable: " + error.message()
+                                                    : std::string("evolution-data-server is not running"));
 }
 
 void Connection::failAttempt(std::uint64_t attempt, std::string why)

@@ -91,10 +91,17 @@ void LastReads::rememberCalendars(bool taskList, std::vector<CalendarInfo> calen
 std::vector<CalendarInfo> LastReads::calendars(bool taskList) const
 {
     std::lock_guard lock(mutex_);
-    auto infos = calendars_[taskList ? 1 : 0].value_or(std::vector<CalendarInfo>{});
-    for (auto& info : infos)
-        info.allowsModifications = false;
-    return infos;
+    return calendars_[taskList ? 1 : 0].value_or(std::vector<CalendarInfo>{});
+}
+
+std::optional<bool> LastReads::allowedModifications(const std::string& uid, bool taskList) const
+{
+    std::lock_guard lock(mutex_);
+    if (const auto& known = calendars_[taskList ? 1 : 0])
+        for (const auto& info : *known)
+            if (info.id == uid)
+                return info.allowsModifications;
+    return std::nullopt;
 }
 
 bool LastReads::calendarsRead() const

@@ -31,9 +31,14 @@ public:
     void forget(const std::string& uid);
 
     void rememberCalendars(bool taskList, std::vector<CalendarInfo> calendars);
-    // The calendars as last read, none of them writable until the service
-    // answers again.
+    // The calendars as last read, writable as they were then: while the
+    // service is away their state is stale, not changed, so a write still
+    // goes to the store and fails with its own message ("not available right
+    // now") instead of being refused as a write to a read-only calendar.
     std::vector<CalendarInfo> calendars(bool taskList) const;
+    // Whether the calendar allowed changes when it was last read; none when
+    // it was never read.
+    std::optional<bool> allowedModifications(const std::string& uid, bool taskList) const;
     // True once a list of calendars of either kind was read.
     bool calendarsRead() const;
 

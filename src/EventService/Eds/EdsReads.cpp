@@ -65,8 +65,11 @@ std::vector<CalendarInfo> Reads::calendarInfos(bool taskList)
                 if (const char* accountName = e_source_get_display_name(account.get()))
                     info.sourceTitle = accountName;
         }
+        // A calendar that does not open now (its backend just died, say)
+        // keeps what it was last read as; one never read is not writable.
         Client* client = unopened.contains(info.id) ? nullptr : clients_.clientFor(raw, taskList);
-        info.allowsModifications = client != nullptr && !clients_.isReadOnly(*client);
+        info.allowsModifications = client != nullptr ? !clients_.isReadOnly(*client)
+                                                     : last_.allowedModifications(info.id, taskList).value_or(false);
         info.isReminderList = taskList;
         result.push_back(std::move(info));
     }

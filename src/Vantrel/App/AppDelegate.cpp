@@ -22,6 +22,8 @@
 #include "Vantrel/Panel/Model/PanelModel.h"
 #include "Vantrel/Panel/PanelController.h"
 #include "Vantrel/Panel/PanelViewWiring.h"
+#include "Vantrel/Panel/Views/PanelPalette.h"
+#include "Vantrel/Panel/Views/PanelView.h"
 #include "Vantrel/Settings/AppSettings.h"
 #include "Vantrel/Settings/SettingsWindowController.h"
 
@@ -349,6 +351,15 @@ void AppDelegate::buildPanel()
     wireQuickEntry();
     // The views are made last: the top bar takes the quick-entry field from the actions.
     panelViews_ = std::make_unique<PanelViewWiring>(*panel_, main_, monotonicSeconds);
+
+    // The panel draws with colours of its own: they follow the theme, so a
+    // switch to dark or another accent restyles it, open or not.
+    const auto followTheme = [this, alive] {
+        if (const auto live = alive.lock(); live && *live && panelViews_ && panelViews_->view())
+            panelViews_->view()->setPanelPalette(PanelPalette::matching(QApplication::palette(), theme_.accentColor()));
+    };
+    followTheme();
+    QObject::connect(&theme_, &ThemeController::changed, panel_.get(), followTheme);
 }
 
 EventDraft::Defaults AppDelegate::composerDefaults() const

@@ -14,6 +14,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMoveEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QProcess>
@@ -29,6 +30,7 @@ namespace {
 
 constexpr int panelWidth = 440;
 constexpr qreal cornerRadius = 20;
+constexpr int maximumCorrections = 3;
 
 QColor accentOf(const ThemeController* theme, const QWidget& widget)
 {
@@ -315,6 +317,47 @@ void WelcomeView::fitToWidth()
     adjustSize();
     if (layout() && layout()->hasHeightForWidth())
         resize(width(), layout()->totalHeightForWidth(width()));
+    if (centred_) {
+        corrections_ = 0;
+        setGeometry(centredGeometry());
+    }
+}
+
+QRect WelcomeView::centredGeometry() const
+{
+    QRect frame(QPoint(), size());
+    if (QScreen* shownOn = screen() != nullptr ? screen() : QGuiApplication::primaryScreen())
+        frame.moveCenter(shownOn->availableGeometry().center());
+    return frame;
+}
+
+void WelcomeView::centre()
+{
+    centred_ = true;
+    corrections_ = 0;
+    setGeometry(centredGeometry());
+}
+
+void WelcomeView::moveEvent(QMoveEvent* event)
+{
+    QWidget::moveEvent(event);
+    if (!centred_ || event->pos() == centredGeometry().topLeft() || corrections_ >= maximumCorrections)
+        return;
+    ++corrections_;
+    // After the event: the window system is still delivering this move.
+    QMetaObject::invokeMethod(this, &WelcomeView::keepCentred, Qt::QueuedConnection);
+}
+
+void WelcomeView::keepCentred()
+{
+    const QRect target = centredGeometry();
+    if (centred_ && geometry() != target) {
+        Log::debug([&] {
+            return "welcome moved to " + std::to_string(x()) + "," + std::to_string(y()) + "; back to " +
+                   std::to_string(target.x()) + "," + std::to_string(target.y());
+        });
+        setGeometry(target);
+    }
 }
 
 void WelcomeView::paintEvent(QPaintEvent*)
@@ -398,11 +441,7 @@ void WelcomeController::show()
     actions.dismiss = [this] { dismiss(); };
     panel_.reset(std::make_unique<WelcomeView>(access_, login_, accessibility_, theme_, std::move(actions)).release());
     panel_->fitToWidth();
-    if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        QRect frame = panel_->frameGeometry();
-        frame.moveCenter(screen->availableGeometry().center());
-        panel_->move(frame.topLeft());
-    }
+    panel_->centre();
 
     activeObserver_ = QObject::connect(qApp, &QGuiApplication::applicationStateChanged, panel_.get(),
                                        [this](Qt::ApplicationState state) {

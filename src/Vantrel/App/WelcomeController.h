@@ -56,13 +56,25 @@ public:
     // need at that width (adjustSize alone measures them at their preferred
     // width, which can be wider, and then cuts lines off).
     void fitToWidth();
+    // Puts the panel in the middle of its screen's available area and keeps
+    // it there: every later fitting re-centres it, and a move the panel did
+    // not ask for is undone (a window manager placing it by its own rules,
+    // or the window system reporting a stale position after the window
+    // manager reparented it; the next resize would otherwise send that stale
+    // position back to the server). The panel cannot be dragged, so no move
+    // of the user's is lost.
+    void centre();
+    // Where centre() puts the panel at its current size.
+    QRect centredGeometry() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
 
 private:
     void follow(CalendarAccess::State state);
+    void keepCentred();
 
     CalendarAccess& access_;
     const SystemAccessibility& accessibility_;
@@ -74,6 +86,10 @@ private:
     QCheckBox* login_ = nullptr;
     QPushButton* notNow_ = nullptr;
     CalendarAccess::State shown_ = CalendarAccess::State::notAsked;
+    bool centred_ = false;
+    // Moves undone since the panel last placed itself; a window manager that
+    // insists on its own place wins after a few, instead of a tug of war.
+    int corrections_ = 0;
 };
 
 class WelcomeController {

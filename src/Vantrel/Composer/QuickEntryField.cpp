@@ -281,6 +281,12 @@ void QuickEntryHintRow::refresh()
     case Kind::hidden:
         break;
     }
+    // The row is one line: a failure too long for it is cut, so the whole
+    // text is also the row's tooltip (escaped: it can quote store data).
+    setToolTip(shown_.kind == Kind::error
+                   ? QStringLiteral("<qt>") + QString::fromStdString(shown_.text).toHtmlEscaped() +
+                         QStringLiteral("</qt>")
+                   : QString());
     if (shown_.kind == Kind::feedback) {
         undo_->setAccessibleName(QString::fromStdString("Undo " + std::string(shown_.feedback.actionName())));
         undo_->show();

@@ -385,15 +385,24 @@ TEST_F(EdsFaultTest, WhileTheServicesAreGoneTheLastItemsStayAndWritesFail)
     } catch (const EventServiceError& error) {
         EXPECT_EQ(error.kind(), EventServiceError::Kind::store) << error.errorDescription();
     }
+    // The calendar is still listed as writable (its state is stale, not
+    // changed), so the service's write reaches the store and fails with the
+    // store's message, not as a write to a read-only calendar.
+    const auto infos = store_->calendarInfos(EventEntity::event);
+    EXPECT_TRUE(std::any_of(infos.begin(), infos.end(),
+                            [&](const CalendarInfo& info) { return info.id == calendar && info.allowsModifications; }));
     const auto created = await<ServiceResult<WriteResult>>(
         [&](auto done) { service_->create(request(calendar, "Lost too", todayAt(15)), done); });
     ASSERT_FALSE(created.succeeded());
-    EXPECT_NE(created.error().kind(), EventServiceError::Kind::accessNotGranted);
+    EXPECT_EQ(created.error().kind(), EventServiceError::Kind::store) << created.error().errorDescription();
+    EXPECT_NE(created.error().errorDescription().find("not available right now"), std::string::npos)
+        << created.error().errorDescription();
     EXPECT_EQ(store_->authorizationStatus(EventEntity::event), EventStoreProtocol::AccessState::fullAccess);
     const int before = snapshots_->count();
     await<bool>([&](std::function<void(bool)> done) { service_->refetch([done] { done(true); }); });
     const auto during = snapshots_->waitFor([](const EventSnapshot&) { return true; }, before);
     ASSERT_TRUE(during);
+    EXPECT_TRUE(writable(*during, calendar));
     EXPECT_EQ(titlesOn(*during, today), std::multiset<std::string>{"Dentist"});
     EXPECT_EQ(titlesOn(*during, tomorrow), std::multiset<std::string>{"Optician"});
 
@@ -812,7 +821,9 @@ TEST_F(EdsFaultTest, AStuckStoreThreadNeverHoldsACallerLongerThanItsLimit)
     const auto held =
         std::find_if(infos.begin(), infos.end(), [&](const CalendarInfo& info) { return info.id == calendar; });
     ASSERT_NE(held, infos.end());
-    EXPECT_FALSE(held->allowsModifications);
+    // Writable as last read: the write goes to the store, which refuses it
+    // with its own message.
+    EXPECT_TRUE(held->allowsModifications);
     try {
         store_->removeEvent(ItemKey(before), EventSpan::thisEvent);
         ADD_FAILURE() << "the remove succeeded while the thread was held";

@@ -15,8 +15,10 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 
 #include <filesystem>
@@ -137,6 +139,32 @@ TEST_F(WelcomeControllerTest, GrantedShowsGetStartedAndEscapeCloses)
     EXPECT_FALSE(panel->note()->isVisible());
     QTest::keyClick(panel, Qt::Key_Escape);
     EXPECT_FALSE(welcome->isShown());
+}
+
+TEST_F(WelcomeControllerTest, ThePanelStaysInTheMiddleOfTheScreen)
+{
+    auto welcome = make(AccessState::notDetermined);
+    welcome->show();
+    settle();
+    WelcomeView* panel = welcome->panel();
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_EQ(panel->geometry().center(), area.center());
+
+    // A window manager (or a stale position after it reparented the window)
+    // puts it at the corner: it goes back.
+    panel->move(0, 0);
+    settle();
+    EXPECT_EQ(panel->geometry(), panel->centredGeometry());
+    EXPECT_EQ(panel->geometry().center(), area.center());
+
+    // A new height for the granted section keeps it centred.
+    const int asking = panel->height();
+    QTest::keyClick(panel, Qt::Key_Return);
+    settle();
+    ASSERT_EQ(access_->state(), State::granted);
+    EXPECT_NE(panel->height(), asking);
+    EXPECT_EQ(panel->geometry(), panel->centredGeometry());
+    EXPECT_EQ(panel->geometry().center(), area.center());
 }
 
 TEST_F(WelcomeControllerTest, WrappedTextsGetEveryLineTheyWrapTo)

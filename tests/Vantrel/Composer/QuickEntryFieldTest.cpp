@@ -106,6 +106,27 @@ TEST_F(QuickEntryFieldTest, ShiftReturnOpensTheFullFormAndEscapeClears)
     EXPECT_FALSE(row->isVisible());
 }
 
+TEST_F(QuickEntryFieldTest, AFailedSaveKeepsTheLineAndShowsTheWholeMessageAsPlainText)
+{
+    // The row is one line; the tooltip carries the whole failure, escaped.
+    const std::string message =
+        "The calendar service is not available right now (<b>evolution-data-server</b> is not running); nothing "
+        "was changed. Try again in a moment.";
+    world.store->failNextWrite = ComposerStoreError::failed(message);
+    QTest::keyClicks(field->lineEdit(), "Lunch tomorrow 1pm");
+    settle();
+    QTest::keyClick(field->lineEdit(), Qt::Key_Return);
+    settle();
+    EXPECT_TRUE(world.store->events.empty());
+    EXPECT_EQ(field->lineEdit()->text(), "Lunch tomorrow 1pm");
+    ASSERT_EQ(model.hint().kind, Kind::error);
+    EXPECT_EQ(row->accessibleName(), QString::fromStdString(message));
+    EXPECT_EQ(row->toolTip(), "<qt>" + QString::fromStdString(message).toHtmlEscaped() + "</qt>");
+    QTest::keyClick(field->lineEdit(), Qt::Key_Escape);
+    settle();
+    EXPECT_TRUE(row->toolTip().isEmpty());
+}
+
 TEST_F(QuickEntryFieldTest, NoAccessDisablesTheFieldAndScaleSetsItsHeight)
 {
     model.setAvailability(QuickEntryAvailability::noAccess);

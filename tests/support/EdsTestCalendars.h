@@ -144,6 +144,15 @@ public:
             [] { return std::optional<std::string>(); });
     }
 
+    // Whether the store expands repeating events with its own expander (the
+    // default) or leaves every series to EDS's, the reference ours is
+    // compared with.
+    static void setOwnExpansion(EdsEventStore& store, bool on)
+    {
+        auto& impl = connected(store, EventEntity::event);
+        impl.loop.runOrFail([&impl, on] { impl.reads.setOwnExpansion(on); });
+    }
+
 private:
     static EdsEventStore::Impl& connected(EdsEventStore& store, EventEntity entity)
     {

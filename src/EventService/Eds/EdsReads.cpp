@@ -1,5 +1,8 @@
 #include "EventService/Eds/EdsReads.h"
 
+#include "EventService/Eds/EdsSeriesExpander.h"
+#include "Platform/Log.h"
+
 #include <iterator>
 #include <map>
 #include <set>
@@ -93,7 +96,27 @@ std::optional<std::string> Reads::defaultCalendarID(bool taskList)
 }
 
 std::vector<std::pair<icaltimetype, icaltimetype>>
-Reads::instancesOf(Client& client, icalcomponent* master, Instant from, Instant to, const PlatformCalendar& calendar)
+Reads::instancesOf(Client& client, icalcomponent* master, const ReadContext& context, Instant from, Instant to)
+{
+    if (ownExpansion_) {
+        auto expander = SeriesExpander::make(master, context);
+        if (auto* own = std::get_if<SeriesExpander>(&expander)) {
+            if (auto instances = own->instances(from, to, context.calendar))
+                return std::move(*instances);
+            expander = std::string("a start in the hours daylight-saving time changes, or a count of more periods "
+                                   "than our expander examines");
+        }
+        Log::debug([&] {
+            const char* uid = icalcomponent_get_uid(master);
+            return "events: the calendar service expands series " + std::string(uid != nullptr ? uid : "") +
+                   " of calendar " + client.uid + ": it has " + std::get<std::string>(expander);
+        });
+    }
+    return edsInstancesOf(client, master, from, to, context.calendar);
+}
+
+std::vector<std::pair<icaltimetype, icaltimetype>>
+Reads::edsInstancesOf(Client& client, icalcomponent* master, Instant from, Instant to, const PlatformCalendar& calendar)
 {
     InstanceCollector collector;
     ObjectRef<ICalComponent> component = glibComponent(master);
@@ -128,7 +151,7 @@ void Reads::seriesOccurrences(Client& client, icalcomponent* master, const ReadC
         if (overlaps(record, from, to))
             out.push_back(std::move(record));
     }
-    for (const auto& [start, end] : instancesOf(client, master, from, to, context.calendar)) {
+    for (const auto& [start, end] : instancesOf(client, master, context, from, to)) {
         EventRecord record = occurrenceRecord(master, context, start, end);
         if (detachedDates.contains(record.start) || !overlaps(record, from, to))
             continue;

@@ -6,17 +6,11 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 #include <QImage>
 #include <QPainter>
 #include <QScrollBar>
 
-#include <random>
-
-#include "Platform/ManualExecutor.h"
-#include "Platform/ServiceClock.h"
-#include "Vantrel/Panel/Model/PanelModel.h"
-#include "Vantrel/Panel/Model/SampleDataSource.h"
+#include "LargePanelData.h"
 #include "Vantrel/Panel/PanelActions.h"
 #include "Vantrel/Panel/Views/AgendaView.h"
 #include "Vantrel/Panel/Views/MonthGridView.h"
@@ -26,71 +20,23 @@ namespace {
 
 using namespace vantrel;
 
-QApplication& application()
-{
-    static int argc = 1;
-    static char name[] = "PanelPaintBench";
-    static char* argv[] = {name, nullptr};
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication app(argc, argv);
-    return app;
-}
-
-const PlatformCalendar& calendar()
-{
-    static const PlatformCalendar cal("en_US", *PlatformTimeZone::named("Europe/Berlin"), "gregorian");
-    return cal;
-}
-
-const DayDate today = *DayDate::make(2024, 6, 12);
-
-std::vector<DayItem> makeItems(int count)
-{
-    std::mt19937 random(11);
-    const auto& calendars = SampleDataSource::sampleCalendars();
-    std::vector<DayItem> items;
-    for (int i = 0; i < count; ++i) {
-        const auto& info = calendars[random() % 4];
-        DayItem item;
-        item.sourceIdentifier = "bench-" + std::to_string(i);
-        item.title = "Meeting " + std::to_string(random() % 500);
-        item.location =
-            (random() % 3 == 0) ? std::optional<std::string>("Room " + std::to_string(random() % 40)) : std::nullopt;
-        item.calendarIdentifier = info.id;
-        item.calendarTitle = info.title;
-        item.calendarColor = info.color;
-        item.day = today.addingDays(static_cast<std::int64_t>(random() % 42) - 12);
-        const int hour = static_cast<int>(random() % 14) + 7;
-        item.start = item.day.date(calendar(), std::nullopt, hour, 0);
-        item.end = item.day.date(calendar(), std::nullopt, hour + 1, 0);
-        item.startsToday = item.endsToday = true;
-        items.push_back(std::move(item));
-    }
-    return items;
-}
-
-// The panel's views over a model with 3,000 items, shown offscreen.
+// The panel's views over the large data set, shown offscreen.
 struct World {
     World()
     {
-        settings.setInt("calendars.agendaDays", 31);
+        data.settings.setInt("calendars.agendaDays", 31);
         // The height the panel gets on a 1000-pixel screen, as in the application.
-        model.setAvailableHeight(984);
-        model.reload();
+        data.model.setAvailableHeight(984);
+        data.model.reload();
         view.resize(view.sizeHint().width(), 984);
         view.show();
         target.setDevicePixelRatio(2);
     }
 
-    QApplication& app = application(); // before any widget
-    SampleDataSource source{SampleMode::full, calendar(), makeItems(3000)};
-    MemorySettingsStore settings;
-    ManualExecutor main;
-    std::function<Instant()> clock = ServiceClock::fake(main.clock(), today.date(calendar(), std::nullopt, 9, 0)).now;
-    PanelModel model{
-        {.dataSource = source, .settings = settings, .main = main, .clock = clock, .calendar = calendar()}};
+    QApplication& app = bench::offscreenApplication(); // before any widget
+    bench::LargePanelData data;
     PanelActions actions;
-    PanelView view{model, actions, PanelViewHooks{}, AgendaInteraction{}};
+    PanelView view{data.model, actions, PanelViewHooks{}, AgendaInteraction{}};
     QImage target{QSize(800, 2000), QImage::Format_ARGB32_Premultiplied};
 
     void paint(QWidget& widget)
@@ -111,7 +57,7 @@ void BM_GridFullPaint(benchmark::State& state)
     World& w = world();
     for (auto _ : state)
         w.paint(*w.view.gridView());
-    state.counters["items"] = 3000;
+    state.counters["items"] = bench::panelItemCount;
 }
 BENCHMARK(BM_GridFullPaint)->Unit(benchmark::kMillisecond);
 
@@ -120,7 +66,7 @@ void BM_AgendaFullPaint(benchmark::State& state)
     World& w = world();
     for (auto _ : state)
         w.paint(*w.view.agendaView()->viewport());
-    state.counters["rows"] = static_cast<double>(w.model.agendaRows().size());
+    state.counters["rows"] = static_cast<double>(w.data.model.agendaRows().size());
 }
 BENCHMARK(BM_AgendaFullPaint)->Unit(benchmark::kMillisecond);
 
@@ -134,7 +80,7 @@ void BM_AgendaScrollFrame(benchmark::State& state)
         bar->setValue(value);
         w.paint(*w.view.agendaView()->viewport());
     }
-    state.counters["rows"] = static_cast<double>(w.model.agendaRows().size());
+    state.counters["rows"] = static_cast<double>(w.data.model.agendaRows().size());
     state.counters["scrollRange"] = bar->maximum();
 }
 BENCHMARK(BM_AgendaScrollFrame)->Unit(benchmark::kMillisecond);

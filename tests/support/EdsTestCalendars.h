@@ -64,6 +64,16 @@ public:
         });
     }
 
+    // Whether the store has a client open for the calendar or task list
+    // (it has connected to it).
+    static bool isOpen(EdsEventStore& store, const std::string& calendarIdentifier, EventEntity entity)
+    {
+        auto& impl = connected(store, entity);
+        return impl.loop.runOrFail([&impl, calendarIdentifier, entity] {
+            return impl.clients.openClient(calendarIdentifier, entity == EventEntity::reminder) != nullptr;
+        });
+    }
+
     // Stores iCalendar text as it is: one VEVENT or VTODO, then any detached
     // occurrences of it (same UID, with RECURRENCE-ID), and the time zones
     // it defines. Returns the item identifier.
@@ -142,6 +152,15 @@ public:
                 return text;
             },
             [] { return std::optional<std::string>(); });
+    }
+
+    // Whether the store expands repeating events with its own expander (the
+    // default) or leaves every series to EDS's, the reference ours is
+    // compared with.
+    static void setOwnExpansion(EdsEventStore& store, bool on)
+    {
+        auto& impl = connected(store, EventEntity::event);
+        impl.loop.runOrFail([&impl, on] { impl.reads.setOwnExpansion(on); });
     }
 
 private:

@@ -1,6 +1,7 @@
 #include "CalendarCore/Items/EventSnapshot.h"
 
 #include <algorithm>
+#include <ranges>
 #include <unordered_map>
 #include <utility>
 
@@ -124,10 +125,34 @@ std::size_t EventSnapshot::ReminderFlags::hash() const
     return (isEnabled ? 1u : 0u) | (showsCompleted ? 2u : 0u) | (showsOverdue ? 4u : 0u);
 }
 
+namespace {
+
+EventSnapshot::SharedItemsByDay shared(EventSnapshot::ItemsByDay itemsByDay)
+{
+    EventSnapshot::SharedItemsByDay lists;
+    lists.reserve(itemsByDay.size());
+    for (auto& [day, list] : itemsByDay)
+        lists.emplace(day, std::make_shared<const std::vector<DayItem>>(std::move(list)));
+    return lists;
+}
+
+} // namespace
+
 EventSnapshot::EventSnapshot(std::int64_t generation, DayRange range, DayDate today, ItemsByDay itemsByDay,
                              std::vector<DayItem> overdue, std::vector<CalendarInfo> calendars,
                              IDSet selectedCalendarIDs, IDSet selectedReminderListIDs, Authorization authorization,
                              ReminderFlags reminders, std::optional<std::string> defaultCalendarID,
+                             std::optional<std::string> defaultReminderListID)
+    : EventSnapshot(SharedListsTag{}, generation, range, today, shared(std::move(itemsByDay)), std::move(overdue),
+                    std::move(calendars), std::move(selectedCalendarIDs), std::move(selectedReminderListIDs),
+                    authorization, reminders, std::move(defaultCalendarID), std::move(defaultReminderListID))
+{}
+
+EventSnapshot::EventSnapshot(SharedListsTag, std::int64_t generation, DayRange range, DayDate today,
+                             SharedItemsByDay itemsByDay, std::vector<DayItem> overdue,
+                             std::vector<CalendarInfo> calendars, IDSet selectedCalendarIDs,
+                             IDSet selectedReminderListIDs, Authorization authorization, ReminderFlags reminders,
+                             std::optional<std::string> defaultCalendarID,
                              std::optional<std::string> defaultReminderListID)
     : generation_(generation), range_(range), today_(today), itemsByDay_(std::move(itemsByDay)),
       overdue_(std::move(overdue)), calendars_(std::move(calendars)),
@@ -142,10 +167,38 @@ EventSnapshot::EventSnapshot(std::int64_t generation, DayRange range, DayDate to
     std::sort(days_.begin(), days_.end());
 }
 
+EventSnapshot EventSnapshot::withSharedLists(std::int64_t generation, DayRange range, DayDate today,
+                                             SharedItemsByDay itemsByDay, std::vector<DayItem> overdue,
+                                             std::vector<CalendarInfo> calendars, IDSet selectedCalendarIDs,
+                                             IDSet selectedReminderListIDs, Authorization authorization,
+                                             ReminderFlags reminders, std::optional<std::string> defaultCalendarID,
+                                             std::optional<std::string> defaultReminderListID)
+{
+    return EventSnapshot(SharedListsTag{}, generation, range, today, std::move(itemsByDay), std::move(overdue),
+                         std::move(calendars), std::move(selectedCalendarIDs), std::move(selectedReminderListIDs),
+                         authorization, reminders, std::move(defaultCalendarID), std::move(defaultReminderListID));
+}
+
 EventSnapshot EventSnapshot::placeholder(DayDate today)
 {
     return EventSnapshot(0, DayRange::single(today), today, {}, {}, {}, {}, {}, Authorization::notDetermined,
                          ReminderFlags::off, std::nullopt, std::nullopt);
+}
+
+bool EventSnapshot::Filter::shows(const DayItem& item) const
+{
+    if (!item.isReminder)
+        return selectedCalendarIDs.contains(item.calendarIdentifier) && (showsDeclined || !item.isDeclined());
+    return reminders.isEnabled && !selectedReminderListIDs.empty() &&
+           selectedReminderListIDs.contains(item.calendarIdentifier);
+}
+
+std::vector<DayItem> EventSnapshot::dayList(std::vector<DayItem> items, const Filter& filter)
+{
+    std::erase_if(items, [&](const DayItem& item) { return !filter.shows(item); });
+    if (filter.mergingOrder && filter.mergingIn)
+        items = DuplicateMerger::merge(std::move(items), *filter.mergingOrder, *filter.mergingIn);
+    return DayItem::sortedForDay(std::move(items));
 }
 
 EventSnapshot EventSnapshot::assemble(std::int64_t generation, DayRange range, DayDate today,
@@ -156,22 +209,27 @@ EventSnapshot EventSnapshot::assemble(std::int64_t generation, DayRange range, D
                                       std::optional<std::string> defaultReminderListID,
                                       const std::optional<PlatformCalendar>& mergingDuplicatesIn)
 {
-    ItemsByDay byDay;
-    std::vector<DayItem> overdue;
-    const bool remindersShown = reminders.isEnabled && !selectedReminderListIDs.empty();
-    const auto shown = [&](const DayItem& item) {
-        if (!item.isReminder)
-            return selectedCalendarIDs.contains(item.calendarIdentifier) && (showsDeclined || !item.isDeclined());
-        return remindersShown && selectedReminderListIDs.contains(item.calendarIdentifier);
-    };
+    std::vector<std::string> calendarOrder;
+    if (mergingDuplicatesIn) {
+        calendarOrder.reserve(calendars.size());
+        for (const CalendarInfo& c : calendars)
+            calendarOrder.push_back(c.id);
+    }
+    const Filter filter{selectedCalendarIDs,
+                        selectedReminderListIDs,
+                        reminders,
+                        showsDeclined,
+                        mergingDuplicatesIn ? &calendarOrder : nullptr,
+                        mergingDuplicatesIn ? &*mergingDuplicatesIn : nullptr};
     // Count first, so each day's list is allocated once and items move once.
     std::vector<bool> keep(items.size());
     std::unordered_map<DayDate, std::size_t> counts;
     for (std::size_t k = 0; k < items.size(); ++k) {
-        keep[k] = shown(items[k]);
+        keep[k] = filter.shows(items[k]);
         if (keep[k])
             ++counts[items[k].day];
     }
+    ItemsByDay byDay;
     byDay.reserve(counts.size());
     for (const auto& [day, count] : counts)
         byDay[day].reserve(count);
@@ -179,25 +237,12 @@ EventSnapshot EventSnapshot::assemble(std::int64_t generation, DayRange range, D
         if (!keep[k])
             continue;
         DayItem& item = items[k];
-        if (item.isReminder && reminders.showsOverdue && !item.isCompleted && !item.isFutureOccurrence &&
-            item.day < today)
-            overdue.push_back(item);
         const DayDate day = item.day;
         byDay[day].push_back(std::move(item));
     }
-
-    std::vector<std::string> calendarOrder;
-    if (mergingDuplicatesIn) {
-        calendarOrder.reserve(calendars.size());
-        for (const CalendarInfo& c : calendars)
-            calendarOrder.push_back(c.id);
-    }
-    for (auto& [day, list] : byDay) {
-        if (mergingDuplicatesIn)
-            list = DuplicateMerger::merge(std::move(list), calendarOrder, *mergingDuplicatesIn);
-        list = DayItem::sortedForDay(std::move(list));
-    }
-    std::stable_sort(overdue.begin(), overdue.end(), &EventSnapshot::precedesInOverdue);
+    std::vector<DayItem> overdue = overdueOf(std::views::values(byDay), today, filter);
+    for (auto& [day, list] : byDay)
+        list = dayList(std::move(list), filter);
 
     return EventSnapshot(generation, range, today, std::move(byDay), std::move(overdue), std::move(calendars),
                          std::move(selectedCalendarIDs), std::move(selectedReminderListIDs), authorization, reminders,
@@ -217,7 +262,7 @@ const std::vector<DayItem>& EventSnapshot::items(DayDate day) const
 {
     static const std::vector<DayItem> none;
     const auto it = itemsByDay_.find(day);
-    return it == itemsByDay_.end() ? none : it->second;
+    return it == itemsByDay_.end() ? none : *it->second;
 }
 
 std::vector<DayItem> EventSnapshot::items(const DayRange& range) const
@@ -229,7 +274,7 @@ std::vector<DayItem> EventSnapshot::items(const DayRange& range) const
     if (static_cast<std::size_t>(range.count()) > days_.size()) {
         const auto first = std::lower_bound(days_.begin(), days_.end(), range.lower);
         for (auto it = first; it != days_.end() && !(range.upper < *it); ++it) {
-            const auto& list = itemsByDay_.at(*it);
+            const auto& list = *itemsByDay_.at(*it);
             out.insert(out.end(), list.begin(), list.end());
         }
         return out;
@@ -245,7 +290,7 @@ std::vector<DayItem> EventSnapshot::allItems() const
 {
     std::vector<DayItem> out;
     for (DayDate day : days_) {
-        const auto& list = itemsByDay_.at(day);
+        const auto& list = *itemsByDay_.at(day);
         out.insert(out.end(), list.begin(), list.end());
     }
     return out;
@@ -253,7 +298,7 @@ std::vector<DayItem> EventSnapshot::allItems() const
 
 bool EventSnapshot::isEmpty() const
 {
-    return std::all_of(itemsByDay_.begin(), itemsByDay_.end(), [](const auto& entry) { return entry.second.empty(); });
+    return std::all_of(itemsByDay_.begin(), itemsByDay_.end(), [](const auto& entry) { return entry.second->empty(); });
 }
 
 std::vector<RGBAColor> EventSnapshot::dotColors(DayDate day) const
@@ -317,10 +362,26 @@ bool EventSnapshot::hasSelectedCalendars() const
                        [&](const CalendarInfo& c) { return !c.isReminderList && selectedCalendarIDs_.contains(c.id); });
 }
 
+namespace {
+
+bool sameLists(const EventSnapshot::SharedItemsByDay& a, const EventSnapshot::SharedItemsByDay& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (const auto& [day, list] : a) {
+        const auto other = b.find(day);
+        if (other == b.end() || (list != other->second && *list != *other->second))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 bool operator==(const EventSnapshot& a, const EventSnapshot& b)
 {
     return a.generation_ == b.generation_ && a.range_ == b.range_ && a.today_ == b.today_ &&
-           a.itemsByDay_ == b.itemsByDay_ && a.overdue_ == b.overdue_ && a.calendars_ == b.calendars_ &&
+           sameLists(a.itemsByDay_, b.itemsByDay_) && a.overdue_ == b.overdue_ && a.calendars_ == b.calendars_ &&
            a.selectedCalendarIDs_ == b.selectedCalendarIDs_ &&
            a.selectedReminderListIDs_ == b.selectedReminderListIDs_ && a.authorization_ == b.authorization_ &&
            a.reminders_ == b.reminders_ && a.defaultCalendarID_ == b.defaultCalendarID_ &&
@@ -336,7 +397,7 @@ std::size_t EventSnapshot::hash() const
     std::size_t days = itemsByDay_.size();
     for (const auto& [day, list] : itemsByDay_) {
         std::size_t entry = std::hash<DayDate>{}(day);
-        modelhash::mix(entry, hashOf(list));
+        modelhash::mix(entry, hashOf(*list));
         days += entry * 0x9e3779b97f4a7c15ULL;
     }
     modelhash::mix(seed, days);

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -69,6 +71,9 @@ public:
     };
 
     using ItemsByDay = std::unordered_map<DayDate, std::vector<DayItem>>;
+    // A day's list that several snapshots may share (never changed once made).
+    using DayList = std::shared_ptr<const std::vector<DayItem>>;
+    using SharedItemsByDay = std::unordered_map<DayDate, DayList>;
     using IDSet = std::unordered_set<std::string>;
 
     // Stores its arguments unchanged (no filtering, grouping or sorting).
@@ -76,6 +81,13 @@ public:
                   std::vector<DayItem> overdue, std::vector<CalendarInfo> calendars, IDSet selectedCalendarIDs,
                   IDSet selectedReminderListIDs, Authorization authorization, ReminderFlags reminders,
                   std::optional<std::string> defaultCalendarID, std::optional<std::string> defaultReminderListID);
+    // The same with lists shared with other snapshots (none may be null).
+    static EventSnapshot withSharedLists(std::int64_t generation, DayRange range, DayDate today,
+                                         SharedItemsByDay itemsByDay, std::vector<DayItem> overdue,
+                                         std::vector<CalendarInfo> calendars, IDSet selectedCalendarIDs,
+                                         IDSet selectedReminderListIDs, Authorization authorization,
+                                         ReminderFlags reminders, std::optional<std::string> defaultCalendarID,
+                                         std::optional<std::string> defaultReminderListID);
 
     // The empty stand-in before the first fetch (generation 0).
     static EventSnapshot placeholder(DayDate today);
@@ -94,10 +106,32 @@ public:
     // Most recently due first; then title (locale-aware, case-insensitive); then id.
     static bool precedesInOverdue(const DayItem& a, const DayItem& b);
 
+    // What assemble keeps of the items and how it merges them: the selections,
+    // the reminder and declined switches and, for merging, the calendars'
+    // display order and the calendar.
+    struct Filter {
+        const IDSet& selectedCalendarIDs;
+        const IDSet& selectedReminderListIDs;
+        ReminderFlags reminders;
+        bool showsDeclined = false;
+        const std::vector<std::string>* mergingOrder = nullptr;
+        const PlatformCalendar* mergingIn = nullptr;
+
+        // The item passes the selections and the declined setting.
+        bool shows(const DayItem& item) const;
+    };
+    // One day's list as assemble makes it from that day's items (in the order
+    // assemble meets them): the shown ones, merged and sorted. May be empty.
+    static std::vector<DayItem> dayList(std::vector<DayItem> items, const Filter& filter);
+    // The overdue reminders among the shown items of the lists, before
+    // `today`, in overdue order (empty when the filter does not show overdue
+    // reminders).
+    template <typename Lists>
+    static std::vector<DayItem> overdueOf(const Lists& lists, DayDate today, const Filter& filter);
+
     std::int64_t generation() const { return generation_; }
     const DayRange& range() const { return range_; }
     DayDate today() const { return today_; }
-    const ItemsByDay& itemsByDay() const { return itemsByDay_; }
     const std::vector<DayItem>& overdue() const { return overdue_; }
     const std::vector<CalendarInfo>& calendars() const { return calendars_; }
     const IDSet& selectedCalendarIDs() const { return selectedCalendarIDs_; }
@@ -136,10 +170,16 @@ public:
     std::size_t hash() const;
 
 private:
+    struct SharedListsTag {};
+    EventSnapshot(SharedListsTag, std::int64_t generation, DayRange range, DayDate today, SharedItemsByDay itemsByDay,
+                  std::vector<DayItem> overdue, std::vector<CalendarInfo> calendars, IDSet selectedCalendarIDs,
+                  IDSet selectedReminderListIDs, Authorization authorization, ReminderFlags reminders,
+                  std::optional<std::string> defaultCalendarID, std::optional<std::string> defaultReminderListID);
+
     std::int64_t generation_;
     DayRange range_;
     DayDate today_;
-    ItemsByDay itemsByDay_;
+    SharedItemsByDay itemsByDay_;
     std::vector<DayItem> overdue_;
     std::vector<CalendarInfo> calendars_;
     IDSet selectedCalendarIDs_;
@@ -150,6 +190,21 @@ private:
     std::optional<std::string> defaultReminderListID_;
     std::vector<DayDate> days_; // derived: the keys of itemsByDay_, sorted
 };
+
+template <typename Lists>
+std::vector<DayItem> EventSnapshot::overdueOf(const Lists& lists, DayDate today, const Filter& filter)
+{
+    std::vector<DayItem> overdue;
+    if (!filter.reminders.showsOverdue)
+        return overdue;
+    for (const auto& list : lists)
+        for (const DayItem& item : list)
+            if (item.isReminder && !item.isCompleted && !item.isFutureOccurrence && item.day < today &&
+                filter.shows(item))
+                overdue.push_back(item);
+    std::stable_sort(overdue.begin(), overdue.end(), &EventSnapshot::precedesInOverdue);
+    return overdue;
+}
 
 inline constexpr EventSnapshot::Authorization EventSnapshot::Authorization::notDetermined{};
 inline constexpr EventSnapshot::ReminderFlags EventSnapshot::ReminderFlags::off{false, false, true};

@@ -62,12 +62,46 @@ std::string Clients::titleOf(const std::string& uid)
 void Clients::openAll()
 {
     for (bool taskList : {false, true}) {
+        if (!opensEagerly(taskList))
+            continue;
         const auto sources = enabledSources(taskList);
         const auto failed = openMany(sources, taskList);
         for (const auto& source : sources)
             if (!failed.contains(e_source_get_uid(source.get())))
                 clientFor(source.get(), taskList);
     }
+}
+
+void Clients::setTaskListsInUse(bool inUse)
+{
+    const bool opens = inUse && !taskListsInUse_;
+    taskListsInUse_ = inUse;
+    if (opens && registry() != nullptr)
+        openMany(enabledSources(true), true);
+}
+
+Client* Clients::openClient(const std::string& uid, bool taskList)
+{
+    const auto found = clients_.find(uid);
+    if (found == clients_.end() || found->second->isTaskList != taskList)
+        return nullptr;
+    return found->second.get();
+}
+
+bool Clients::presumablyWritable(ESource* source, CalendarInfo::SourceKind kind)
+{
+    if (kind == CalendarInfo::SourceKind::subscribed || kind == CalendarInfo::SourceKind::birthdays)
+        return false;
+    // A local calendar kept in a file of its own follows its writable
+    // setting; the others of the local backend are writable.
+    if (kind == CalendarInfo::SourceKind::local && e_source_has_extension(source, E_SOURCE_EXTENSION_LOCAL_BACKEND)) {
+        auto* local = E_SOURCE_LOCAL(e_source_get_extension(source, E_SOURCE_EXTENSION_LOCAL_BACKEND));
+        if (GFile* custom = e_source_local_dup_custom_file(local)) {
+            g_object_unref(custom);
+            return e_source_local_get_writable(local) != FALSE;
+        }
+    }
+    return true;
 }
 
 Client* Clients::clientFor(ESource* source, bool taskList)

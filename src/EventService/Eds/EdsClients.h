@@ -74,7 +74,19 @@ public:
     ObjectRef<ESource> sourceFor(const std::string& uid, bool taskList);
     std::string titleOf(const std::string& uid);
 
+    // Opens every calendar, and the task lists while they are in use.
     void openAll();
+    // Task lists are in use while reminders are read: only then do they
+    // open before a read needs them (turning it on opens them all at once).
+    void setTaskListsInUse(bool inUse);
+    // Calendars always open eagerly; task lists while in use.
+    bool opensEagerly(bool taskList) const { return !taskList || taskListsInUse_; }
+    // The source's client when it is open; none otherwise (never opens one).
+    Client* openClient(const std::string& uid, bool taskList);
+    // Whether a source that is not open can be written to, as far as is
+    // known without opening it: read-only by kind (subscriptions,
+    // birthdays) or by its local file setting, writable otherwise.
+    static bool presumablyWritable(ESource* source, CalendarInfo::SourceKind kind);
     // The source's open client, opened when needed; none when it does not
     // open (the next use tries again).
     Client* clientFor(ESource* source, bool taskList);
@@ -145,6 +157,7 @@ private:
     std::map<std::string, std::unique_ptr<Client>> clients_;
     std::vector<std::string> identities_;
     bool identitiesRead_ = false;
+    bool taskListsInUse_ = false;
 };
 
 } // namespace vantrel::eds

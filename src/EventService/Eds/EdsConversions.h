@@ -66,6 +66,13 @@ struct ReadContext {
     std::function<icaltimezone*(const char* tzid)> resolveZone;
 };
 
+// The date-time of a property with its TZID resolved: by the context's
+// resolver, then the built-in zones. An unknown TZID reads as floating.
+icaltimetype propertyTime(icalproperty* property, const ReadContext* context);
+// The first property of the kind as a date-time; none when missing or not a
+// valid time.
+std::optional<icaltimetype> timeProperty(icalcomponent* component, icalproperty_kind kind, const ReadContext* context);
+
 // An event component as a record. `start` and `end` give the occurrence when
 // the component is a series read at one instance (else DTSTART/DTEND).
 EventRecord readEvent(icalcomponent* component, const ReadContext& context,

@@ -288,6 +288,13 @@ void EdsEventStore::reset()
     }
 }
 
+void EdsEventStore::setRemindersInUse(bool inUse)
+{
+    // On the loop, in order with the reads; task lists that now matter
+    // open at once there.
+    impl_->loop.post([impl = impl_.get(), inUse] { impl->clients.setTaskListsInUse(inUse); });
+}
+
 ChangeBroadcaster::Subscription EdsEventStore::changeNotifications(std::function<void()> onChange)
 {
     auto subscription = impl_->changes.subscribe(std::move(onChange));

@@ -121,6 +121,7 @@ public:
     SavedReminder writeReminder(const ReminderRecord& record) override;
     void removeReminder(const std::string& identifier) override;
     void reset() override;
+    void setRemindersInUse(bool inUse) override;
     ChangeBroadcaster::Subscription changeNotifications(std::function<void()> onChange) override;
 
     struct Impl;

@@ -66,8 +66,8 @@ void setText(icalcomponent* component, icalproperty_kind kind, const std::option
     icalcomponent_add_property(component, property);
 }
 
-// The date-time of a property with its TZID resolved: by the resolver, then
-// the built-in zones. An unknown TZID reads as floating.
+} // namespace
+
 icaltimetype propertyTime(icalproperty* property, const ReadContext* context)
 {
     icaltimetype time = icalvalue_get_datetime(icalproperty_get_value(property));
@@ -95,6 +95,8 @@ std::optional<icaltimetype> timeProperty(icalcomponent* component, icalproperty_
         return std::nullopt;
     return time;
 }
+
+namespace {
 
 // Writes a time property: a date, a UTC time, or a wall time with TZID (the
 // zone's location) or floating.

@@ -1,5 +1,8 @@
 #include "EventService/Eds/EdsReads.h"
 
+#include "EventService/Eds/EdsSeriesExpander.h"
+#include "Platform/Log.h"
+
 #include <iterator>
 #include <map>
 #include <set>
@@ -46,7 +49,8 @@ std::vector<CalendarInfo> Reads::calendarInfos(bool taskList)
 {
     std::vector<CalendarInfo> result;
     const auto sources = clients_.enabledSources(taskList);
-    const auto unopened = clients_.openMany(sources, taskList);
+    const bool opens = clients_.opensEagerly(taskList);
+    const auto unopened = opens ? clients_.openMany(sources, taskList) : std::set<std::string>{};
     for (const auto& source : sources) {
         ESource* raw = source.get();
         CalendarInfo info;
@@ -65,11 +69,20 @@ std::vector<CalendarInfo> Reads::calendarInfos(bool taskList)
                 if (const char* accountName = e_source_get_display_name(account.get()))
                     info.sourceTitle = accountName;
         }
-        // A calendar that does not open now (its backend just died, say)
-        // keeps what it was last read as; one never read is not writable.
-        Client* client = unopened.contains(info.id) ? nullptr : clients_.clientFor(raw, taskList);
-        info.allowsModifications = client != nullptr ? !clients_.isReadOnly(*client)
-                                                     : last_.allowedModifications(info.id, taskList).value_or(false);
+        if (opens) {
+            // A calendar that does not open now (its backend just died, say)
+            // keeps what it was last read as; one never read is not writable.
+            Client* client = unopened.contains(info.id) ? nullptr : clients_.clientFor(raw, taskList);
+            info.allowsModifications = client != nullptr
+                                           ? !clients_.isReadOnly(*client)
+                                           : last_.allowedModifications(info.id, taskList).value_or(false);
+        } else if (Client* client = clients_.openClient(info.id, taskList)) {
+            info.allowsModifications = !clients_.isReadOnly(*client);
+        } else {
+            // Not connected to (a task list while reminders are off): as far
+            // as the source tells.
+            info.allowsModifications = Clients::presumablyWritable(raw, info.sourceKind);
+        }
         info.isReminderList = taskList;
         result.push_back(std::move(info));
     }
@@ -93,7 +106,27 @@ std::optional<std::string> Reads::defaultCalendarID(bool taskList)
 }
 
 std::vector<std::pair<icaltimetype, icaltimetype>>
-Reads::instancesOf(Client& client, icalcomponent* master, Instant from, Instant to, const PlatformCalendar& calendar)
+Reads::instancesOf(Client& client, icalcomponent* master, const ReadContext& context, Instant from, Instant to)
+{
+    if (ownExpansion_) {
+        auto expander = SeriesExpander::make(master, context);
+        if (auto* own = std::get_if<SeriesExpander>(&expander)) {
+            if (auto instances = own->instances(from, to, context.calendar))
+                return std::move(*instances);
+            expander = std::string("a start in the hours daylight-saving time changes, or a count of more periods "
+                                   "than our expander examines");
+        }
+        Log::debug([&] {
+            const char* uid = icalcomponent_get_uid(master);
+            return "events: the calendar service expands series " + std::string(uid != nullptr ? uid : "") +
+                   " of calendar " + client.uid + ": it has " + std::get<std::string>(expander);
+        });
+    }
+    return edsInstancesOf(client, master, from, to, context.calendar);
+}
+
+std::vector<std::pair<icaltimetype, icaltimetype>>
+Reads::edsInstancesOf(Client& client, icalcomponent* master, Instant from, Instant to, const PlatformCalendar& calendar)
 {
     InstanceCollector collector;
     ObjectRef<ICalComponent> component = glibComponent(master);
@@ -128,7 +161,7 @@ void Reads::seriesOccurrences(Client& client, icalcomponent* master, const ReadC
         if (overlaps(record, from, to))
             out.push_back(std::move(record));
     }
-    for (const auto& [start, end] : instancesOf(client, master, from, to, context.calendar)) {
+    for (const auto& [start, end] : instancesOf(client, master, context, from, to)) {
         EventRecord record = occurrenceRecord(master, context, start, end);
         if (detachedDates.contains(record.start) || !overlaps(record, from, to))
             continue;

@@ -31,6 +31,10 @@ public:
                                           std::optional<Instant> from, std::optional<Instant> to);
     std::optional<ReminderRecord> reminderRecord(const std::string& identifier);
 
+    // Off: every series is expanded by EDS's own expander (the reference our
+    // own is compared with in tests). On by default.
+    void setOwnExpansion(bool on) { ownExpansion_ = on; }
+
     // The occurrence of a series whose occurrence date is exactly `date`.
     std::optional<EventRecord> occurrenceAt(Client& client, icalcomponent* master, const ReadContext& context,
                                             Instant date);
@@ -39,9 +43,13 @@ private:
     // Every occurrence of one series in [from, to), detached ones included.
     void seriesOccurrences(Client& client, icalcomponent* master, const ReadContext& context, Instant from, Instant to,
                            std::vector<EventRecord>& out);
-    // The generated instances of a series master overlapping [from, to).
-    std::vector<std::pair<icaltimetype, icaltimetype>> instancesOf(Client& client, icalcomponent* master, Instant from,
-                                                                   Instant to, const PlatformCalendar& calendar);
+    // The generated instances of a series master overlapping [from, to) (and
+    // a few around it): by our own expander where it reads the series as
+    // EDS does (SeriesExpander), else by EDS's.
+    std::vector<std::pair<icaltimetype, icaltimetype>>
+    instancesOf(Client& client, icalcomponent* master, const ReadContext& context, Instant from, Instant to);
+    std::vector<std::pair<icaltimetype, icaltimetype>>
+    edsInstancesOf(Client& client, icalcomponent* master, Instant from, Instant to, const PlatformCalendar& calendar);
     // The events of one calendar that answered the query.
     void eventsOf(Client& client, GSList* components, const ReadContext& context, Instant from, Instant to,
                   std::vector<EventRecord>& out);
@@ -50,6 +58,7 @@ private:
     Connection& connection_;
     LastReads& last_;
     std::function<PlatformCalendar()> makeCalendar_;
+    bool ownExpansion_ = true;
 };
 
 } // namespace vantrel::eds

@@ -51,6 +51,31 @@ DayItem eventItem(const EventRecord& record, const EventProjection::CalendarsByI
 
 } // namespace
 
+bool EventProjection::projectsAlike(const EventRecord& a, const EventRecord& b)
+{
+    // Every field eventItem() and itemKey() read, compared exactly: a title
+    // that changes only its normal form still shows its new bytes.
+    return a.identifier == b.identifier && a.recurrenceRule.has_value() == b.recurrenceRule.has_value() &&
+           a.occurrenceDate == b.occurrenceDate && a.title == b.title && a.calendarIdentifier == b.calendarIdentifier &&
+           a.start == b.start && a.end == b.end && a.isAllDay == b.isAllDay && a.location == b.location &&
+           a.notes == b.notes && a.url == b.url && a.currentUserStatus() == b.currentUserStatus();
+}
+
+std::optional<DayRange> EventProjection::daysWithin(const EventRecord& record, const PlatformCalendar& calendar,
+                                                    const DayRange& within, const DayBoundaries& boundaries)
+{
+    auto covered = boundaries.covered(record.start, record.end);
+    if (!covered) {
+        covered = DayItem::coveredDays(record.start, record.end, calendar);
+    }
+    const DayDate from = std::max(covered->lower, within.lower);
+    const DayDate to = std::min(covered->upper, within.upper);
+    if (to < from) {
+        return std::nullopt;
+    }
+    return DayRange{from, to};
+}
+
 EventProjection::DayBoundaries::DayBoundaries(const DayRange& range, const PlatformCalendar& calendar)
     : first_(range.lower)
 {

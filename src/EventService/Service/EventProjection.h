@@ -53,6 +53,15 @@ struct EventProjection {
                                       const PlatformCalendar& calendar, const MeetingLinkDetector& detector,
                                       const DayRange& within, const DayBoundaries& boundaries);
 
+    // The days of `within` on which the record has an item (as items() over
+    // `within` places them); none when it has none there.
+    static std::optional<DayRange> daysWithin(const EventRecord& record, const PlatformCalendar& calendar,
+                                              const DayRange& within, const DayBoundaries& boundaries);
+
+    // The two records give the same items in the same calendars, zone and
+    // calendar list: every field items() reads is equal, texts byte for byte.
+    static bool projectsAlike(const EventRecord& a, const EventRecord& b);
+
     // The reminder's item on its due day (whether or not that day is in
     // `range`), followed, for an open repeating reminder, by its later
     // occurrences inside `range`. Empty when the reminder has no usable due

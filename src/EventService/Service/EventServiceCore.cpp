@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+#include <unicode/locid.h>
+
 namespace vantrel {
 
 namespace {
@@ -65,6 +67,7 @@ EventService::Core::Core(Configuration configuration, Executor& executor_, std::
     if (settings) {
         options = EventServiceOptions::load(*settings);
     }
+    store->setRemindersInUse(options.showsReminders);
     current = std::make_shared<const EventSnapshot>(EventSnapshot::placeholder(todayAt(clock.now())));
     std::lock_guard lock(shared->mutex);
     shared->current = current;
@@ -101,9 +104,9 @@ void EventService::Core::runRefetch()
         shared->calendar = calendar;
     }
     window.clear();
-    eventItems.clear();
     remindersFetched = false;
     ensureFetched();
+    dayLists.retain(window);
     publish();
     handle(coalescer.refetchFinished(clock.now()));
 }
@@ -143,7 +146,7 @@ void EventService::Core::ensureFetched(const std::optional<DayRange>& shown)
             fetchEvents(gap);
         }
     } else {
-        eventItems.clear();
+        dayLists.clear();
         window.clear();
     }
     fetchRemindersIfNeeded();
@@ -174,6 +177,7 @@ void EventService::Core::reloadCalendars()
     std::vector<CalendarInfo> all = std::move(eventCalendars);
     all.insert(all.end(), reminderLists.begin(), reminderLists.end());
     calendars = CalendarInfo::sortedForDisplay(std::move(all));
+    dayLists.setProjection(DayListCache::Projection{calendar, eventCalendarsByID});
 }
 
 void EventService::Core::fetchEvents(const DayRange& range)
@@ -199,23 +203,7 @@ void EventService::Core::fetchEvents(const DayRange& range)
             }
         }
     }
-    std::unordered_map<DayDate, std::vector<DayItem>> days;
-    const EventProjection::DayBoundaries boundaries(range, calendar);
-    for (const EventRecord& record : records) {
-        for (DayItem& item :
-             EventProjection::items(record, eventCalendarsByID, calendar, detector, range, boundaries)) {
-            if (range.contains(item.day)) {
-                days[item.day].push_back(std::move(item));
-            }
-        }
-    }
-    range.forEachDay([&](DayDate day) {
-        if (auto found = days.find(day); found != days.end()) {
-            eventItems[day] = std::move(found->second);
-        } else {
-            eventItems.erase(day);
-        }
-    });
+    dayLists.fetched(records, range);
     window.markFetched(range);
     Log::debug([&] {
         return "events: fetched " + range.lower.description() + " to " + range.upper.description() + ": " +
@@ -310,35 +298,31 @@ EventService::SnapshotPtr EventService::Core::assemble(std::int64_t generationNu
         reminderRange = DayRange::spanning(std::min(reminderRange.lower, range->lower),
                                            std::max(reminderRange.upper, range->upper));
     }
-    std::vector<DayItem> items;
-    std::size_t eventItemCount = 0;
-    for (const auto& [day, dayItems] : eventItems) {
-        eventItemCount += dayItems.size();
-    }
-    items.reserve(eventItemCount);
-    for (const auto& [day, dayItems] : eventItems) {
-        items.insert(items.end(), dayItems.begin(), dayItems.end());
-    }
     lingerExpiry.reset();
     const AccessState eventsAccess = store->authorizationStatus(EventEntity::event);
     const AccessState remindersAccess = store->authorizationStatus(EventEntity::reminder);
     const bool remindersShown = options.showsReminders && remindersAccess == AccessState::fullAccess;
+    // The reminders' items by day, in the order the snapshot meets them.
+    std::unordered_map<DayDate, std::vector<const DayItem*>> reminderDays;
+    const ReminderItems* projected = nullptr;
     if (remindersShown) {
-        const ReminderItems& projected = projectedReminders(reminderRange);
+        projected = &projectedReminders(reminderRange);
         const auto add = [&](const std::vector<DayItem>& dayItems) {
-            items.insert(items.end(), dayItems.begin(), dayItems.end());
+            for (const DayItem& item : dayItems) {
+                reminderDays[item.day].push_back(&item);
+            }
         };
-        for (const auto& dayItems : projected.incomplete) {
+        for (const auto& dayItems : projected->incomplete) {
             add(dayItems);
         }
         for (std::size_t i = 0; i < completedReminders.size(); ++i) {
             const ReminderRecord& reminder = completedReminders[i];
             if (options.showsCompletedReminders) {
-                add(projected.completed[i]);
+                add(projected->completed[i]);
             } else if (reminder.completionDate && addingSeconds(*reminder.completionDate, 1.0) > now) {
                 const Instant expiry = addingSeconds(*reminder.completionDate, 1.0);
                 lingerExpiry = lingerExpiry ? std::min(*lingerExpiry, expiry) : expiry;
-                add(projected.completed[i]);
+                add(projected->completed[i]);
             }
         }
     }
@@ -352,13 +336,60 @@ EventService::SnapshotPtr EventService::Core::assemble(std::int64_t generationNu
             }
         }
     }
-    return std::make_shared<const EventSnapshot>(EventSnapshot::assemble(
-        generationNumber, range.value_or(DayRange::single(today)), today, std::move(items), calendars,
-        std::move(selectedCalendars), effectiveSelectedReminderListIDs(),
+    DayListCache::Rules rules;
+    rules.selectedCalendarIDs = selectedCalendars;
+    rules.selectedReminderListIDs = effectiveSelectedReminderListIDs();
+    rules.remindersEnabled = remindersShown;
+    rules.showsDeclined = options.showsDeclined;
+    if (options.mergesDuplicates) {
+        std::vector<std::string> order;
+        order.reserve(calendars.size());
+        for (const CalendarInfo& info : calendars) {
+            order.push_back(info.id);
+        }
+        rules.mergingOrder = std::move(order);
+    }
+    rules.calendar = calendar;
+    rules.sortLocale = icu::Locale::getDefault().getName();
+    dayLists.setRules(std::move(rules));
+    const EventSnapshot::Filter filter = dayLists.rules().filter();
+
+    // Each day's finished list, made again only where something it depends on
+    // changed: the fetched days, and the days that only reminders fall on.
+    EventSnapshot::SharedItemsByDay byDay;
+    const auto addDay = [&](DayDate day) {
+        static const std::vector<const DayItem*> noReminders;
+        const auto found = reminderDays.find(day);
+        auto list = dayLists.list(day, found == reminderDays.end() ? noReminders : found->second);
+        if (!list->empty()) {
+            byDay.emplace(day, std::move(list));
+        }
+    };
+    for (const std::int64_t julianDay : window.julianDays()) {
+        addDay(DayDate::fromJulianDay(julianDay));
+    }
+    for (const auto& [day, dayItems] : reminderDays) {
+        if (!window.contains(day)) {
+            addDay(day);
+        }
+    }
+    std::vector<DayItem> overdue;
+    if (projected) {
+        const EventSnapshot::Filter overdueFilter{
+            filter.selectedCalendarIDs,
+            filter.selectedReminderListIDs,
+            EventSnapshot::ReminderFlags{remindersShown, false, options.showsOverdue},
+            filter.showsDeclined,
+            nullptr,
+            nullptr};
+        overdue = EventSnapshot::overdueOf(projected->incomplete, today, overdueFilter);
+    }
+    return std::make_shared<const EventSnapshot>(EventSnapshot::withSharedLists(
+        generationNumber, range.value_or(DayRange::single(today)), today, std::move(byDay), std::move(overdue),
+        calendars, dayLists.rules().selectedCalendarIDs, dayLists.rules().selectedReminderListIDs,
         EventSnapshot::Authorization{eventsAccess, remindersAccess},
         EventSnapshot::ReminderFlags{remindersShown, options.showsCompletedReminders, options.showsOverdue},
-        options.showsDeclined, resolvedDefaultCalendarID(), resolvedDefaultReminderListID(),
-        options.mergesDuplicates ? std::optional<PlatformCalendar>(calendar) : std::nullopt));
+        resolvedDefaultCalendarID(), resolvedDefaultReminderListID()));
 }
 
 const EventService::Core::ReminderItems& EventService::Core::projectedReminders(const DayRange& range)
@@ -494,6 +525,9 @@ void EventService::Core::environmentChanged(std::string_view reason)
 
 void EventService::Core::setOptions(EventServiceOptions value)
 {
+    if (value.showsReminders != options.showsReminders) {
+        store->setRemindersInUse(value.showsReminders);
+    }
     options = std::move(value);
     std::lock_guard lock(shared->mutex);
     shared->options = options;
@@ -521,6 +555,10 @@ void EventService::Core::defaultsChanged()
 
 void EventService::Core::reloadReminders()
 {
+    if (options.showsReminders) {
+        // Reminder lists connected only now tell their writability now.
+        reloadCalendars();
+    }
     remindersFetched = false;
     fetchRemindersIfNeeded();
     publish();
@@ -764,8 +802,8 @@ CalendarInfo EventService::Core::writableEventCalendar(const std::string& identi
 void EventService::Core::explainMissingEvent(const ItemKey& key, std::optional<std::string> calendarIdentifier)
 {
     if (!calendarIdentifier) {
-        for (const auto& [day, items] : eventItems) {
-            for (const DayItem& item : items) {
+        for (const std::int64_t julianDay : window.julianDays()) {
+            for (const DayItem& item : dayLists.events(DayDate::fromJulianDay(julianDay))) {
                 if (ItemKey::parse(item.sourceIdentifier).identifier == key.identifier) {
                     calendarIdentifier = item.calendarIdentifier;
                     break;

@@ -7,6 +7,7 @@
 #include "CalendarCore/Items/ChangeCoalescer.h"
 #include "CalendarCore/Items/FetchWindow.h"
 #include "CalendarCore/Links/MeetingLinkDetector.h"
+#include "EventService/Service/DayListCache.h"
 #include "EventService/Service/EventProjection.h"
 #include "EventService/Service/EventService.h"
 
@@ -72,7 +73,9 @@ struct EventService::Core {
     std::vector<CalendarInfo> calendars;
     EventProjection::CalendarsByID eventCalendarsByID;
     EventProjection::CalendarsByID reminderListsByID;
-    std::unordered_map<DayDate, std::vector<DayItem>> eventItems;
+    // The event items of the fetched days (the window's) and each day's
+    // finished list, kept across refetches while unchanged.
+    DayListCache dayLists{detector};
     std::vector<ReminderRecord> incompleteReminders;
     std::vector<ReminderRecord> completedReminders;
     bool remindersFetched = false;

@@ -85,6 +85,13 @@ public:
     // Drops whatever the store caches so the next reads see it as it is now.
     virtual void reset() = 0;
 
+    // Whether reminders are read at all (the service shows them). While they
+    // are not, a store that has to connect to each reminder list may answer
+    // calendarInfos(reminder) from what it knows without connecting (a
+    // list's writability as last seen, or as its kind has it); reminder
+    // reads connect as they need. Stores that connect to nothing ignore it.
+    virtual void setRemindersInUse(bool inUse) { (void)inUse; }
+
     // Calls onChange once for every change of the store's contents, the
     // service's own writes included, on a thread of the store's choice,
     // until the subscription ends. Each call makes an independent subscriber.

@@ -297,18 +297,16 @@ std::vector<EventRecord> InMemoryEventStore::occurrences(const EventRecord& mast
     return result;
 }
 
-void InMemoryEventStore::appendOccurrences(const EventRecord& master, DayDate fromDay, DayDate toDay,
-                                           const State& state, const PlatformCalendar& calendar, OccurrenceTimes& times,
-                                           std::map<Instant, State::SeriesAnchor>& anchors,
-                                           const std::optional<std::pair<Instant, Instant>>& overlapping,
-                                           std::vector<EventRecord>& out)
+std::optional<InMemoryEventStore::Expansion> InMemoryEventStore::expand(const EventRecord& master, DayDate fromDay,
+                                                                        DayDate toDay, const PlatformCalendar& calendar,
+                                                                        std::map<Instant, State::SeriesAnchor>& anchors)
 {
     const std::int64_t duration = durationOf(master);
     const std::int64_t spanDays = duration / 86'400'000 + (duration % 86'400'000 != 0 ? 1 : 0);
     const DayDate windowStart = DayDate::fromJulianDay(saturatingSub(saturatingSub(fromDay.julianDay(), spanDays), 1));
     const auto window = DayRange::make(windowStart, toDay);
     if (!window)
-        return;
+        return std::nullopt;
 
     // Occurrences fall on the rule's days at the time of day of the first.
     auto anchor = anchors.find(master.start);
@@ -323,9 +321,30 @@ void InMemoryEventStore::appendOccurrences(const EventRecord& master, DayDate fr
         }
         anchor = anchors.emplace(master.start, found).first;
     }
-    const auto [startDay, hour, minute, second] = anchor->second;
-    const auto days = RecurrenceExpander::occurrences(*master.recurrenceRule, startDay, *window, occurrenceLimit);
+    Expansion expansion{
+        RecurrenceExpander::occurrences(*master.recurrenceRule, anchor->second.day, *window, occurrenceLimit),
+        anchor->second};
+    return expansion;
+}
 
+void InMemoryEventStore::appendOccurrences(const EventRecord& master, DayDate fromDay, DayDate toDay,
+                                           const State& state, const PlatformCalendar& calendar, OccurrenceTimes& times,
+                                           std::map<Instant, State::SeriesAnchor>& anchors,
+                                           const std::optional<std::pair<Instant, Instant>>& overlapping,
+                                           std::vector<EventRecord>& out)
+{
+    if (const auto expansion = expand(master, fromDay, toDay, calendar, anchors))
+        appendOccurrences(master, *expansion, state, times, overlapping, out);
+}
+
+void InMemoryEventStore::appendOccurrences(const EventRecord& master, const Expansion& expansion, const State& state,
+                                           OccurrenceTimes& times,
+                                           const std::optional<std::pair<Instant, Instant>>& overlapping,
+                                           std::vector<EventRecord>& out)
+{
+    const std::int64_t duration = durationOf(master);
+    const auto& days = expansion.days;
+    const auto [startDay, hour, minute, second] = expansion.anchor;
     const auto deletedEntry = state.deletedOccurrences.find(master.identifier);
     const auto changedEntry = state.detached.find(master.identifier);
     const auto keep = [&](Instant start, Instant end) {
@@ -422,12 +441,24 @@ std::vector<EventRecord> InMemoryEventStore::events(Instant from, Instant to,
             candidates.push_back(master);
     std::sort(candidates.begin(), candidates.end(), [](Master a, Master b) { return a->first < b->first; });
 
-    for (Master master : candidates) {
-        if (!master->second.recurrenceRule)
-            result.push_back(master->second);
-        else
-            appendOccurrences(master->second, fromDay, toDay, state_, calendar_, times, state_.seriesAnchors, span,
-                              result);
+    // The series are expanded first, so the result is allocated once.
+    std::vector<std::optional<Expansion>> expansions(candidates.size());
+    std::size_t count = 0;
+    for (std::size_t k = 0; k < candidates.size(); ++k) {
+        const EventRecord& record = candidates[k]->second;
+        if (!record.recurrenceRule) {
+            ++count;
+        } else if ((expansions[k] = expand(record, fromDay, toDay, calendar_, state_.seriesAnchors))) {
+            count += expansions[k]->days.size();
+        }
+    }
+    result.reserve(count);
+    for (std::size_t k = 0; k < candidates.size(); ++k) {
+        const EventRecord& record = candidates[k]->second;
+        if (!record.recurrenceRule)
+            result.push_back(record);
+        else if (expansions[k])
+            appendOccurrences(record, *expansions[k], state_, times, span, result);
     }
     return result;
 }

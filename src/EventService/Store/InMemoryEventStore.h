@@ -164,6 +164,18 @@ private:
                                   std::map<Instant, State::SeriesAnchor>& anchors,
                                   const std::optional<std::pair<Instant, Instant>>& overlapping,
                                   std::vector<EventRecord>& out);
+    // The days a series has occurrences on for appendOccurrences, and the
+    // time of day of its first.
+    struct Expansion {
+        std::vector<DayDate> days;
+        State::SeriesAnchor anchor;
+    };
+    static std::optional<Expansion> expand(const EventRecord& master, DayDate fromDay, DayDate toDay,
+                                           const PlatformCalendar& calendar,
+                                           std::map<Instant, State::SeriesAnchor>& anchors);
+    static void appendOccurrences(const EventRecord& master, const Expansion& expansion, const State& state,
+                                  OccurrenceTimes& times, const std::optional<std::pair<Instant, Instant>>& overlapping,
+                                  std::vector<EventRecord>& out);
     static void truncate(const std::string& identifier, Instant cutOff, State& state, const PlatformCalendar& calendar);
     static const State::EventIndex& eventIndex(State& state);
     // Stores or replaces a master, keeping the index.

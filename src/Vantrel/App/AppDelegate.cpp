@@ -13,6 +13,7 @@
 #include "Vantrel/Integration/GlobalShortcut.h"
 #include "Vantrel/Integration/NextEventChangeRelay.h"
 #include "Vantrel/Integration/PanelRowFlasher.h"
+#include "Vantrel/MenuBar/BadgeInk.h"
 #include "Vantrel/MenuBar/DesktopColorScheme.h"
 #include "Vantrel/MenuBar/MenuBarSettings.h"
 #include "Vantrel/MenuBar/StatusItemController.h"
@@ -499,6 +500,11 @@ void AppDelegate::wireQuickEntry()
     syncFromPanel(PanelModel::selectionChanged | PanelModel::accessChanged | PanelModel::settingsChanged);
 
     const auto syncHint = [this, alive] {
+        // While quick entry saves, the panel keeps its height: the new row
+        // arrives first and the selection moves to its day after, and the
+        // window takes the height they end with in one step.
+        if (panel_ && quickEntry_)
+            panel_->holdHeight(quickEntry_->isSaving());
         main_.post([this, alive] {
             const auto live = alive.lock();
             if (!live || !*live || !quickEntry_)
@@ -649,12 +655,12 @@ void AppDelegate::buildStatusItem()
                                            .clocks = BoundaryTicker::Clocks::system(),
                                            .environment = StatusItemController::Environment::system(isDebugRun()),
                                            .titleFont = QApplication::font(),
-                                           .ink = DesktopColorScheme::ink(colorScheme_->scheme()),
+                                           .ink = BadgeInk::forScheme(colorScheme_->scheme()),
                                            .snapshots = &snapshots_});
     StatusItemController* item = statusItem_.get();
     nextEventRelay_ = std::make_unique<NextEventChangeRelay>(*eventModel_, main_, [item] { item->refreshItems(); });
     QObject::connect(colorScheme_.get(), &DesktopColorScheme::changed, colorScheme_.get(),
-                     [item](DesktopColorScheme::Scheme scheme) { item->setInk(DesktopColorScheme::ink(scheme)); });
+                     [item](DesktopColorScheme::Scheme scheme) { item->setInk(BadgeInk::forScheme(scheme)); });
 
     statusItem_->onLeftClick = [this, alive](std::optional<QRect> anchor) {
         if (const auto live = alive.lock(); live && *live)

@@ -40,11 +40,6 @@ DesktopColorScheme::DesktopColorScheme(QDBusConnection connection, QObject* pare
     });
 }
 
-QColor DesktopColorScheme::ink(Scheme scheme)
-{
-    return scheme == Scheme::light ? QColor(0x1f, 0x1f, 0x1f) : QColor(Qt::white);
-}
-
 DesktopColorScheme::Scheme DesktopColorScheme::fromPortalValue(uint value)
 {
     return value == 1 ? Scheme::dark : value == 2 ? Scheme::light : Scheme::unknown;

@@ -3,10 +3,8 @@
 // The desktop's colour-scheme preference, read from the settings portal
 // (org.freedesktop.portal.Settings, "org.freedesktop.appearance"
 // "color-scheme") and followed while it changes. The tray badge takes its ink
-// from it: dark ink for a light desktop, white otherwise (also while the
-// preference is unknown). Main thread only; every bus call is asynchronous.
+// from it (BadgeInk). Main thread only; every bus call is asynchronous.
 
-#include <QColor>
 #include <QDBusConnection>
 #include <QDBusVariant>
 #include <QObject>
@@ -23,8 +21,6 @@ public:
     explicit DesktopColorScheme(QDBusConnection connection, QObject* parent = nullptr);
 
     Scheme scheme() const { return scheme_; }
-    // The badge ink for the scheme.
-    static QColor ink(Scheme scheme);
     // The portal's number: 1 prefers dark, 2 prefers light, others unknown.
     static Scheme fromPortalValue(uint value);
 

@@ -33,9 +33,9 @@ void prepare(QPainter& painter)
 
 } // namespace
 
-IconBuilder::IconBuilder(QColor ink) : ink_(std::move(ink)) {}
+IconBuilder::IconBuilder(BadgeInk ink) : ink_(std::move(ink)) {}
 
-void IconBuilder::setInk(const QColor& ink)
+void IconBuilder::setInk(const BadgeInk& ink)
 {
     if (ink == ink_)
         return;
@@ -77,7 +77,7 @@ QSizeF IconBuilder::badgeSize(const QString& text)
     return {std::max(std::ceil(textWidth(text)) + 8, 20.0), badgeHeight};
 }
 
-QImage IconBuilder::makeImage(const QString& text, Style style, const QColor& ink, qreal scale)
+QImage IconBuilder::makeImage(const QString& text, Style style, const BadgeInk& ink, qreal scale)
 {
     if (style == Style::glyph)
         return calendarGlyph(ink, scale);
@@ -92,29 +92,51 @@ QImage IconBuilder::makeImage(const QString& text, Style style, const QColor& in
     // Capital letters centred; the origin snapped to device pixels.
     const qreal x = std::round((bounds.width() - realWidth) * 0.5 * scale) / scale;
     const qreal baseline = std::round((bounds.height() + metrics.capHeight()) * 0.5 * scale) / scale;
+    const auto inset = [&](qreal by) {
+        return continuousRoundedRect(bounds.adjusted(by, by, -by, -by), std::max(4 - by, 0.5), 0.6);
+    };
+    // The outline's ring: 1 point at 1x, 1.5 points (3 pixels) at 2x.
+    const qreal border = std::max(std::floor(1.5 * scale), 1.0) / scale;
 
     painter.setPen(Qt::NoPen);
-    painter.setBrush(ink);
-    painter.drawPath(continuousRoundedRect(bounds, 4, 0.6));
     painter.setFont(f);
+    if (ink.hasGround()) {
+        // Everything the tray would show through is painted in the ground.
+        if (style == Style::filled) {
+            // A rim of ground round the badge keeps its shape on a dark tray.
+            const qreal rim = std::max(std::floor(scale), 1.0) / scale;
+            painter.setBrush(ink.ground);
+            painter.drawPath(continuousRoundedRect(bounds, 4, 0.6));
+            painter.setBrush(ink.ink);
+            painter.drawPath(inset(rim));
+            painter.setPen(ink.ground);
+        } else {
+            painter.setBrush(ink.ink);
+            painter.drawPath(continuousRoundedRect(bounds, 4, 0.6));
+            painter.setBrush(ink.ground);
+            painter.drawPath(inset(border));
+            painter.setPen(ink.ink);
+        }
+        painter.drawText(QPointF(x, baseline), text);
+        return image;
+    }
+    painter.setBrush(ink.ink);
+    painter.drawPath(continuousRoundedRect(bounds, 4, 0.6));
+    painter.setCompositionMode(QPainter::CompositionMode_DestinationOut);
     if (style == Style::filled) {
-        painter.setCompositionMode(QPainter::CompositionMode_DestinationOut);
         painter.setPen(QColor(0, 0, 0));
         painter.drawText(QPointF(x, baseline), text);
     } else {
-        const qreal border = std::max(std::floor(1.5 * scale), 1.0) / scale;
-        painter.setCompositionMode(QPainter::CompositionMode_DestinationOut);
         painter.setBrush(QColor(0, 0, 0));
-        painter.drawPath(
-            continuousRoundedRect(bounds.adjusted(border, border, -border, -border), std::max(4 - border, 0.5), 0.6));
+        painter.drawPath(inset(border));
         painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-        painter.setPen(ink);
+        painter.setPen(ink.ink);
         painter.drawText(QPointF(x, baseline), text);
     }
     return image;
 }
 
-QImage IconBuilder::calendarGlyph(const QColor& ink, qreal scale)
+QImage IconBuilder::calendarGlyph(const BadgeInk& ink, qreal scale)
 {
     QImage image = blank({16, 16}, scale);
     QPainter painter(&image);
@@ -122,13 +144,24 @@ QImage IconBuilder::calendarGlyph(const QColor& ink, qreal scale)
     // A page with a solid header band, two binding tabs and a grid of days,
     // on whole points so that the small sizes stay crisp.
     painter.setPen(Qt::NoPen);
-    painter.setBrush(ink);
+    if (ink.hasGround()) {
+        // A rim of ground round the page and its tabs keeps the shape on a dark tray.
+        painter.setBrush(ink.ground);
+        painter.drawRoundedRect(QRectF(0, 1, 16, 15), 3.5, 3.5);
+        painter.drawRoundedRect(QRectF(3, 0, 4, 5), 1.5, 1.5);
+        painter.drawRoundedRect(QRectF(9, 0, 4, 5), 1.5, 1.5);
+    }
+    painter.setBrush(ink.ink);
     painter.drawRoundedRect(QRectF(1, 2, 14, 13), 2.5, 2.5);
-    painter.setCompositionMode(QPainter::CompositionMode_DestinationOut);
-    painter.setBrush(QColor(0, 0, 0));
+    if (ink.hasGround()) {
+        painter.setBrush(ink.ground);
+    } else {
+        painter.setCompositionMode(QPainter::CompositionMode_DestinationOut);
+        painter.setBrush(QColor(0, 0, 0));
+    }
     painter.drawRoundedRect(QRectF(2.5, 6, 11, 7.5), 1, 1);
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    painter.setBrush(ink);
+    painter.setBrush(ink.ink);
     painter.drawRoundedRect(QRectF(4, 0, 2, 4), 1, 1);
     painter.drawRoundedRect(QRectF(10, 0, 2, 4), 1, 1);
     for (int row = 0; row < 2; ++row)

@@ -1,7 +1,7 @@
 #pragma once
 
-// Draws the pictures of the menu-bar item in one ink colour chosen for the
-// tray it sits on: the date badge (a small rounded rectangle with the day
+// Draws the pictures of the menu-bar item in the ink chosen for the tray it
+// sits on (BadgeInk: one colour, or dark ink on its own white ground): the date badge (a small rounded rectangle with the day
 // text, filled with the letters cut out, or outlined with solid letters), the
 // calendar symbol used instead of a badge in the glyph style, and the video
 // camera shown beside a joinable meeting. All are our own QPainter drawings.
@@ -15,6 +15,7 @@
 // Main thread only (fonts and painting).
 
 #include "CalendarCore/Planning/MenuBarTitlePlan.h"
+#include "Vantrel/MenuBar/BadgeInk.h"
 
 #include <QColor>
 #include <QFont>
@@ -38,11 +39,11 @@ public:
     static constexpr qreal badgeHeight = 16;
     static constexpr qreal trayHeight = 22;
 
-    explicit IconBuilder(QColor ink = Qt::white);
+    explicit IconBuilder(BadgeInk ink = {});
 
-    const QColor& ink() const { return ink_; }
+    const BadgeInk& ink() const { return ink_; }
     // A new ink empties the cache.
-    void setInk(const QColor& ink);
+    void setInk(const BadgeInk& ink);
 
     // The tray picture for the plan's badge text and style at a host size in
     // pixels (the glyph style ignores the text), from the cache when present.
@@ -57,9 +58,9 @@ public:
     // The badge's size in points.
     static QSizeF badgeSize(const QString& text);
     // A badge drawn at the scale (device pixels per point); transparent around.
-    static QImage makeImage(const QString& text, Style style, const QColor& ink, qreal scale);
+    static QImage makeImage(const QString& text, Style style, const BadgeInk& ink, qreal scale);
     // The calendar symbol, 16 × 16 points.
-    static QImage calendarGlyph(const QColor& ink, qreal scale);
+    static QImage calendarGlyph(const BadgeInk& ink, qreal scale);
     // The video camera, 12 points high.
     static QImage videoGlyph(const QColor& ink, qreal scale);
     // A tray picture of a badge or glyph image: `pixelHeight` high, at least
@@ -77,7 +78,7 @@ public:
     static std::string exportSamples(const std::filesystem::path& directory, const std::vector<std::string>& texts);
 
 private:
-    QColor ink_;
+    BadgeInk ink_;
     std::map<std::tuple<std::optional<std::string>, Style, int>, QImage> cache_;
 };
 

@@ -236,8 +236,8 @@ QImage StatusItemController::picture() const
     QImage image(std::max(1, static_cast<int>(std::ceil(width))) * 2, height * 2, QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(2.0);
     // A bar the ink stands out on: dark under a light ink, light under a dark one.
-    const QColor ink = iconBuilder_.ink();
-    image.fill(ink.lightness() > 127 ? QColor(0x2b, 0x2b, 0x2b) : QColor(0xf2, 0xf2, 0xf2));
+    const QColor ink = iconBuilder_.ink().ink;
+    image.fill(iconBuilder_.ink().isLight() ? QColor(0x2b, 0x2b, 0x2b) : QColor(0xf2, 0xf2, 0xf2));
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
     double x = 0;
@@ -268,7 +268,7 @@ void StatusItemController::snapshotMenuBar(const std::string& name)
     snapshots_->writeText(text, name);
 }
 
-void StatusItemController::setInk(const QColor& ink)
+void StatusItemController::setInk(const BadgeInk& ink)
 {
     if (ink == iconBuilder_.ink())
         return;
@@ -417,7 +417,7 @@ void StatusItemController::apply(const MenuBarTitlePlan& plan, const MenuBarTitl
     QList<QImage> tipIcons;
     if (plan.showsVideoGlyph) {
         for (const qreal scale : {1.0, 2.0})
-            tipIcons.append(IconBuilder::videoGlyph(iconBuilder_.ink(), scale));
+            tipIcons.append(IconBuilder::videoGlyph(iconBuilder_.ink().ink, scale));
     }
     tray_.setToolTip(label_.isEmpty() ? QStringLiteral("Vantrel") : label_, date, tipIcons);
 

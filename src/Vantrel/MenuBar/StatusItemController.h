@@ -74,7 +74,7 @@ public:
         BoundaryTicker::Clocks clocks;
         Environment environment;
         QFont titleFont;
-        QColor ink = Qt::white;
+        BadgeInk ink;
         // Where the menu-bar snapshots of a debug run go (none: no snapshots).
         DebugSnapshot* snapshots = nullptr;
     };
@@ -95,7 +95,7 @@ public:
     // The next-event items may have changed: ask the source again.
     void refreshItems();
     // Draws the badge in another ink (the desktop's colour scheme changed).
-    void setInk(const QColor& ink);
+    void setInk(const BadgeInk& ink);
     // Retitles the menu's update entry ("Update to 1.2…").
     void setUpdateTitle(const QString& title);
 

@@ -166,6 +166,11 @@ void PanelController::setRootView(const RootViewFactory& factory)
         delete root_.data();
     auto* layout = new QVBoxLayout(panel_.get());
     layout->setContentsMargins(0, 0, 0, 0);
+    // The window's size is the controller's alone (applyHeight). A layout that
+    // set the window's minimum from the content would resize the window on its
+    // own, a turn apart from the controller, and would clamp a shrinking
+    // window to the old minimum, leaving it taller than its content.
+    layout->setSizeConstraint(QLayout::SetNoConstraint);
     root_ = factory(*this, panel_.get());
     if (root_)
         layout->addWidget(root_);
@@ -492,15 +497,25 @@ void PanelController::replace()
     panel_->setGeometry(frame);
 }
 
+void PanelController::holdHeight(bool held)
+{
+    if (held == heightHeld_)
+        return;
+    heightHeld_ = held;
+    if (!held)
+        scheduleHeightUpdate();
+}
+
 void PanelController::scheduleHeightUpdate()
 {
-    if (!isShown_ || heightUpdateScheduled_)
+    if (!isShown_ || heightHeld_ || heightUpdateScheduled_)
         return;
     heightUpdateScheduled_ = true;
     main_.post([weak = std::weak_ptr<Guard>(guard_)] {
         if (const auto guard = weak.lock()) {
             guard->controller->heightUpdateScheduled_ = false;
-            guard->controller->applyHeight();
+            if (!guard->controller->heightHeld_)
+                guard->controller->applyHeight();
         }
     });
 }

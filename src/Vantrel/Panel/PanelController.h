@@ -151,6 +151,12 @@ public:
     void replace();
     // Applies the planned height to the visible panel.
     void applyHeight();
+    // While held, the window keeps its height as the content changes; the
+    // release applies the height the content has then, in one step. A save
+    // changes the panel in steps (its row arrives, then the selection moves
+    // to its day), and the window should move once, to where they end.
+    void holdHeight(bool held);
+    bool isHeightHeld() const { return heightHeld_; }
 
     // Makes the visible panel the active window again (after a popover closed).
     void takeKey();
@@ -211,6 +217,7 @@ private:
     bool isShown_ = false;
     int visibilityGeneration_ = 0;
     bool heightUpdateScheduled_ = false;
+    bool heightHeld_ = false;
     std::optional<QRect> frameTarget_;
     int menusOpen_ = 0;
     std::uint64_t modelObserver_ = 0;

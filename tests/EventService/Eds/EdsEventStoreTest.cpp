@@ -771,6 +771,52 @@ TEST_F(EdsServiceTest, CompletesReopensAndDeletesRemindersWithUndoAndRedo)
     EXPECT_TRUE(store_->completedReminders(std::nullopt, std::nullopt, {list}).empty());
 }
 
+// While reminders are off the service reads no task list, so none is
+// connected to, not even for the report, which still tells the lists'
+// read-only state; turning reminders on in the settings connects them.
+TEST_F(EdsServiceTest, TaskListsAreConnectedOnlyWhileRemindersAreShown)
+{
+    // The lists are made by another program, so that the store under test
+    // has connected to none of them.
+    const std::string path = (std::filesystem::path(std::getenv("HOME")) / "frozen-tasks.ics").string();
+    std::string frozen;
+    std::string open;
+    {
+        EdsEventStore other(options());
+        frozen = EdsTestCalendars::addFileCalendar(other, "Frozen tasks", "#8844aa", EventEntity::reminder, path);
+        EdsTestCalendars::setCalendarWritable(other, frozen, false);
+        open = other.addLocalCalendar("Open tasks", "#3366cc", EventEntity::reminder);
+    }
+    auto store = std::make_shared<EdsEventStore>(options());
+    MemorySettingsStore settings;
+    EventService::Configuration configuration;
+    configuration.store = store;
+    configuration.settings = &settings;
+    configuration.makeCalendar = berlin;
+    auto service = std::make_unique<EventService>(std::move(configuration));
+    service->start();
+    const std::vector<std::string> lists = {frozen, open, "system-task-list"};
+
+    const auto report = await<std::string>([&](auto done) { service->dump(2, "en_US", done); });
+    EXPECT_NE(report.find("    Frozen tasks #8844AA [selected, read-only]"), std::string::npos) << report;
+    EXPECT_NE(report.find("    Open tasks #3366CC [selected]"), std::string::npos) << report;
+    for (const std::string& list : lists)
+        EXPECT_FALSE(EdsTestCalendars::isOpen(*store, list, EventEntity::reminder)) << list;
+    EXPECT_TRUE(EdsTestCalendars::isOpen(*store, "system-calendar", EventEntity::event));
+
+    settings.setBool("calendars.showReminders", true);
+    await<bool>([&](auto done) { service->refetch([done] { done(true); }); });
+    for (const std::string& list : lists)
+        EXPECT_TRUE(EdsTestCalendars::isOpen(*store, list, EventEntity::reminder)) << list;
+    const auto snapshot = service->current();
+    EXPECT_TRUE(snapshot->reminders().isEnabled);
+    const auto frozenInfo = snapshot->calendar(frozen, true);
+    ASSERT_TRUE(frozenInfo.has_value());
+    EXPECT_FALSE(frozenInfo->allowsModifications);
+    EXPECT_TRUE(snapshot->calendar(open, true).value().allowsModifications);
+    service.reset();
+}
+
 TEST_F(EdsServiceTest, AnotherClientsChangeArrivesInANewSnapshot)
 {
     const std::string calendar = newCalendar("Watched");

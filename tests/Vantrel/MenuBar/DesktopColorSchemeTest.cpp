@@ -29,7 +29,7 @@ private:
     uint scheme_;
 };
 
-TEST(DesktopColorSchemeTest, ReadsThePortalAndChoosesTheInk)
+TEST(DesktopColorSchemeTest, ReadsThePortal)
 {
     PrivateEdsSession session("vantrel-scheme");
     ASSERT_TRUE(session.startBus());
@@ -46,14 +46,12 @@ TEST(DesktopColorSchemeTest, ReadsThePortalAndChoosesTheInk)
         DesktopColorScheme scheme(QDBusConnection::connectToBus(address, QStringLiteral("app")));
         ASSERT_TRUE(waitUntil([&] { return scheme.scheme() != DesktopColorScheme::Scheme::unknown; }));
         EXPECT_EQ(scheme.scheme(), DesktopColorScheme::Scheme::light);
-        EXPECT_EQ(DesktopColorScheme::ink(scheme.scheme()), QColor(0x1f, 0x1f, 0x1f));
         portalBus.unregisterService(QStringLiteral("org.freedesktop.portal.Desktop"));
         portalBus.unregisterObject(QStringLiteral("/org/freedesktop/portal/desktop"));
     }
     QDBusConnection::disconnectFromBus(QStringLiteral("portal"));
     QDBusConnection::disconnectFromBus(QStringLiteral("app"));
-    EXPECT_EQ(DesktopColorScheme::ink(DesktopColorScheme::Scheme::unknown), QColor(Qt::white));
-    EXPECT_EQ(DesktopColorScheme::ink(DesktopColorScheme::fromPortalValue(1)), QColor(Qt::white));
+    EXPECT_EQ(DesktopColorScheme::fromPortalValue(1), DesktopColorScheme::Scheme::dark);
     EXPECT_EQ(DesktopColorScheme::fromPortalValue(0), DesktopColorScheme::Scheme::unknown);
 }
 

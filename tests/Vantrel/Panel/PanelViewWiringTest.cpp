@@ -8,6 +8,7 @@
 #include "Vantrel/Panel/Views/PanelView.h"
 
 #include <QApplication>
+#include <QResizeEvent>
 #include <QTest>
 
 #include <cstdlib>
@@ -75,6 +76,88 @@ TEST(PanelViewWiringTest, ShowsTheViewsAndOpensTheDetailOfARow)
     QTest::keyClick(&controller.panel(), Qt::Key_Escape);
     EXPECT_FALSE(wiring.detail().isOpen());
     EXPECT_TRUE(controller.isShown());
+    controller.hide();
+}
+
+// The window follows its content in one step each way: it never keeps a
+// height the content has left (a shrink once stayed at the old minimum, with
+// a blank band under the agenda), and a held height waits for the release.
+TEST(PanelViewWiringTest, TheWindowTakesItsContentsHeightInOneStep)
+{
+    application();
+    const PlatformCalendar calendar("en_GB", *PlatformTimeZone::named("Europe/London"), "gregorian");
+    const DayDate today = *DayDate::make(2026, 3, 14);
+    const auto items = SampleDataSource::sampleItems(calendar, today);
+    SampleDataSource source(SampleMode::full, calendar, items, SampleDataSource::sampleDetails(items));
+    MemorySettingsStore settings;
+    ManualExecutor main;
+    UndoManager undo;
+    const auto clock = ServiceClock::fake(main.clock(), today.date(calendar, std::nullopt, 8, 0)).now;
+    PanelModel model({.dataSource = source, .settings = settings, .main = main, .clock = clock, .calendar = calendar});
+    PanelController controller(
+        {.model = model,
+         .settings = settings,
+         .main = main,
+         .undo = undo,
+         .clock = clock,
+         .reduceMotion = [] { return true; },
+         .screens =
+             [] {
+                 return std::vector<PanelPlacement::Screen>{{{0, 0, 1600, 1000}, {0, 28, 1600, 972}}};
+             },
+         .pointer = [] { return std::optional<Point>(); }});
+    PanelViewWiring wiring(controller, main, [&] { return static_cast<double>(main.clock()->now().count()) / 1e9; });
+    QWidget& window = controller.panel();
+    std::vector<int> heights;
+    struct Recorder final : QObject {
+        std::vector<int>& heights;
+        explicit Recorder(std::vector<int>& h) : heights(h) {}
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::Resize)
+                heights.push_back(static_cast<QResizeEvent*>(event)->size().height());
+            return false;
+        }
+    } recorder(heights);
+    controller.show(QRect(1200, 2, 24, 24));
+    main.runUntilIdle();
+    QApplication::processEvents();
+    window.installEventFilter(&recorder);
+    // The controller's turn comes before Qt's own layout pass, as in the
+    // application, where both are posted events and the controller posts first.
+    const auto settle = [&] {
+        main.runUntilIdle();
+        QApplication::processEvents();
+    };
+    const int six = window.height();
+    EXPECT_EQ(six, window.sizeHint().height());
+
+    model.setRowCount(10);
+    settle();
+    const int ten = window.height();
+    EXPECT_GT(ten, six);
+    EXPECT_EQ(ten, window.sizeHint().height());
+    EXPECT_EQ(heights, std::vector<int>{ten});
+
+    model.setRowCount(6);
+    settle();
+    EXPECT_EQ(window.height(), six);
+    EXPECT_EQ(window.height(), window.sizeHint().height());
+    EXPECT_EQ(heights, (std::vector<int>{ten, six}));
+
+    // Held: two changes, then one step to where they ended.
+    heights.clear();
+    controller.holdHeight(true);
+    model.setRowCount(10);
+    settle();
+    model.setRowCount(8);
+    settle();
+    EXPECT_TRUE(heights.empty());
+    EXPECT_EQ(window.height(), six);
+    controller.holdHeight(false);
+    settle();
+    EXPECT_EQ(window.height(), window.sizeHint().height());
+    EXPECT_EQ(heights.size(), 1u);
     controller.hide();
 }
 

@@ -1,0 +1,190 @@
+#include "support/QtTestApplication.h"
+
+#include "EventService/Store/InMemoryEventStore.h"
+#include "Platform/Log.h"
+#include "Vantrel/App/AppDelegate.h"
+#include "Vantrel/Composer/QuickEntryField.h"
+#include "Vantrel/Panel/Model/PanelModel.h"
+#include "Vantrel/Panel/PanelController.h"
+#include "Vantrel/Settings/AppSettings.h"
+
+#include <QAbstractEventDispatcher>
+#include <QApplication>
+#include <QResizeEvent>
+#include <QTest>
+
+#include <chrono>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+namespace vantrel {
+namespace {
+
+using test::processEventsUntil;
+
+// Counts the heights a window is resized to.
+class ResizeRecorder final : public QObject {
+public:
+    explicit ResizeRecorder(QWidget& window) { window.installEventFilter(this); }
+    std::vector<int> heights;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Resize)
+            heights.push_back(static_cast<QResizeEvent*>(event)->size().height());
+        return false;
+    }
+};
+
+// Whether the line edit runs a timer (the caret's blink is one): a timer
+// that wakes the process without anything to show is a fault in itself.
+bool runsATimer(const QLineEdit& edit)
+{
+    QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+    if (!dispatcher->registeredTimers(const_cast<QLineEdit*>(&edit)).isEmpty())
+        return true;
+    for (QObject* child : edit.findChildren<QObject*>())
+        if (!dispatcher->registeredTimers(child).isEmpty())
+            return true;
+    return false;
+}
+
+// The panel of the assembled application with quick entry, over an
+// in-memory calendar store with one event today, driven by real keys.
+class AppDelegatePanelTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ::unsetenv("VANTREL_SAMPLE");
+        ::unsetenv("VANTREL_DEBUG");
+        ::setenv("VANTREL_REDUCE_MOTION", "1", 1);
+        AppSettings::registerDefaults(settings);
+        settings.setBool(AppSettings::hasSeenWelcome, true);
+        settings.setString(UpdateController::feedKey, "http://127.0.0.1:9/none"); // never checks
+        const PlatformCalendar calendar = PlatformCalendar::current();
+        const DayDate today = DayDate::containing(
+            std::chrono::time_point_cast<std::chrono::milliseconds>(std::chrono::system_clock::now()), calendar);
+        store = std::make_shared<InMemoryEventStore>(
+            calendar, EventSnapshot::AccessState::fullAccess, EventSnapshot::AccessState::fullAccess,
+            std::vector<CalendarInfo>{CalendarInfo{"work", "Work", RGBAColor::neutral, "On This Computer",
+                                                   CalendarInfo::SourceKind::local, true, false}});
+        EventRecord standup;
+        standup.calendarIdentifier = "work";
+        standup.title = "Stand-up";
+        standup.start = calendar.instant(today.year(), today.month(), today.day(), 23, 0).value();
+        standup.end = calendar.instant(today.year(), today.month(), today.day(), 23, 15).value();
+        store->seedEvent(standup);
+        delegate = std::make_unique<AppDelegate>(
+            LaunchOptions{}, AppDelegate::Environment{settings, "/nonexistent", [this] { return store; }});
+        delegate->finishLaunching();
+        ASSERT_NE(delegate->panel(), nullptr);
+    }
+    void TearDown() override
+    {
+        delegate->willTerminate();
+        delegate.reset();
+        ::unsetenv("VANTREL_REDUCE_MOTION");
+    }
+
+    PanelController& panel() { return *delegate->panel(); }
+    QuickEntryLineEdit* field() { return panel().panel().findChild<QuickEntryLineEdit*>(); }
+
+    // Shows the panel and waits until it holds the keyboard with its rows.
+    void show()
+    {
+        delegate->togglePanel();
+        // The offscreen platform has no window manager: activate as one would.
+        QApplication::setActiveWindow(&panel().panel());
+        ASSERT_TRUE(processEventsUntil(
+            [&] { return panel().panel().isActiveWindow() && !panel().model().agendaRows().empty() && field(); }, 50))
+            << "active " << panel().panel().isActiveWindow() << " rows " << panel().model().agendaRows().size()
+            << " field " << (field() != nullptr);
+        // What the application does one turn after showing.
+        QApplication::processEvents();
+    }
+
+    void press(Qt::Key key)
+    {
+        QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : &panel().panel();
+        QTest::keyClick(target, key);
+    }
+
+    MemorySettingsStore settings;
+    std::shared_ptr<InMemoryEventStore> store;
+    std::unique_ptr<AppDelegate> delegate;
+};
+
+// The keyboard starts in the month grid: the field shows no caret and runs no
+// blink timer; Return moves the keyboard into it, and then it does.
+TEST_F(AppDelegatePanelTest, OnlyTheFocusedFieldShowsACaret)
+{
+    show();
+    QuickEntryLineEdit* edit = field();
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(panel().model().focus(), PanelKeyMap::Focus::grid);
+    EXPECT_FALSE(edit->hasFocus());
+    EXPECT_FALSE(runsATimer(*edit));
+
+    press(Qt::Key_Return);
+    ASSERT_TRUE(processEventsUntil([&] { return edit->hasFocus(); }));
+    EXPECT_TRUE(runsATimer(*edit));
+
+    // Escape on the empty field hands the keyboard back to the grid.
+    press(Qt::Key_Escape);
+    ASSERT_TRUE(processEventsUntil([&] { return !edit->hasFocus(); }));
+    EXPECT_FALSE(runsATimer(*edit));
+
+    // Hidden and shown again, the keyboard is in the grid once more.
+    press(Qt::Key_Return);
+    ASSERT_TRUE(processEventsUntil([&] { return edit->hasFocus(); }));
+    delegate->togglePanel();
+    ASSERT_TRUE(processEventsUntil([&] { return !panel().panel().isVisible(); }));
+    // From the first moment of the new showing, before any later turn.
+    delegate->togglePanel();
+    QApplication::setActiveWindow(&panel().panel());
+    EXPECT_FALSE(edit->hasFocus());
+    EXPECT_FALSE(runsATimer(*edit));
+    EXPECT_EQ(panel().model().focus(), PanelKeyMap::Focus::grid);
+    ASSERT_TRUE(processEventsUntil([&] { return panel().panel().isActiveWindow(); }, 50));
+    QApplication::processEvents();
+    EXPECT_FALSE(edit->hasFocus());
+    EXPECT_FALSE(runsATimer(*edit));
+}
+
+// A save through quick entry adds a row: the window takes the new height in
+// one step and ends exactly as high as its content asks for.
+TEST_F(AppDelegatePanelTest, ASaveResizesThePanelOnceToItsContent)
+{
+    show();
+    QWidget& window = panel().panel();
+    EXPECT_EQ(window.height(), window.sizeHint().height());
+    press(Qt::Key_Return);
+    ASSERT_TRUE(processEventsUntil([&] { return field()->hasFocus(); }));
+    ASSERT_TRUE(processEventsUntil([&] { return window.height() == window.sizeHint().height(); }));
+    QTest::keyClicks(field(), "Lunch tomorrow 1pm");
+    const auto lunchShown = [&] {
+        for (const auto& row : panel().model().agendaRows())
+            if (row.item() && row.item()->title == "Lunch")
+                return true;
+        return false;
+    };
+    const int before = window.height();
+    ResizeRecorder resizes(window);
+    press(Qt::Key_Return);
+    ASSERT_TRUE(processEventsUntil([&] { return lunchShown() && !panel().isHeightHeld(); }, 100));
+    // Let every posted follow-up run.
+    for (int i = 0; i < 20; ++i)
+        QApplication::processEvents();
+    EXPECT_EQ(window.height(), window.sizeHint().height());
+    EXPECT_EQ(window.geometry().height(),
+              static_cast<int>(std::lround(panel().model().heightPlan(panel().model().availableHeight()).totalHeight)));
+    EXPECT_LE(resizes.heights.size(), 1u) << "resized " << resizes.heights.size() << " times";
+    EXPECT_NE(window.height(), before);
+}
+
+} // namespace
+} // namespace vantrel

@@ -6,6 +6,8 @@
 // process group, so the EDS services it starts end with it; it also ends
 // when the test process dies. Nothing touches the user's data.
 
+#include "support/SanitizerOptions.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -44,6 +46,8 @@ public:
         set("XDG_CACHE_HOME", (root_ / "cache").string());
         set("XDG_RUNTIME_DIR", (root_ / "run").string());
         set("GSETTINGS_BACKEND", "memory");
+        for (const auto& option : test::sanitizerOptions())
+            environment_.push_back(option);
     }
 
     ~PrivateEdsSession() { stop(); }
@@ -62,7 +66,8 @@ public:
         environment_.push_back(name + "=" + value);
     }
 
-    // Every variable set so far, as "NAME=value" (for child processes).
+    // Every variable set so far, as "NAME=value", and the sanitizer options
+    // this process runs with (for child processes).
     const std::vector<std::string>& environment() const { return environment_; }
 
     // Starts dbus-daemon: the standard session bus, or the one `configFile`

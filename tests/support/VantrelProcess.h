@@ -5,6 +5,8 @@
 // A process that does not finish is killed after a guard time, so a test of
 // it can fail but never hang.
 
+#include "support/SanitizerOptions.h"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -66,6 +68,8 @@ public:
             "PATH=/usr/bin:/bin",
             "LANG=C.UTF-8",
         };
+        for (auto& option : vantrel::test::sanitizerOptions())
+            env.push_back(std::move(option));
         // An extra "NAME=value" replaces the sandbox's own NAME; "NAME" alone
         // removes it.
         for (const auto& entry : extra) {
@@ -133,7 +137,9 @@ public:
         if (pid_ == 0) {
             ::dup2(out[1], STDOUT_FILENO);
             ::dup2(err[1], STDERR_FILENO);
-            if (addressSpaceLimit) {
+            // Under AddressSanitizer the output guard alone stops a program
+            // that reads without end.
+            if (addressSpaceLimit && vantrel::test::addressSpaceCanBeBounded) {
                 const rlimit limit{*addressSpaceLimit, *addressSpaceLimit};
                 ::setrlimit(RLIMIT_AS, &limit);
             }

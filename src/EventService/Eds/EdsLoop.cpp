@@ -8,10 +8,15 @@ Loop::Loop(std::chrono::milliseconds callTimeout, std::function<void()> callHook
     : callTimeout_(callTimeout), callHook_(std::move(callHook))
 {
     context_ = g_main_context_new();
-    loop_ = g_main_loop_new(context_, FALSE);
+    loop_ = g_main_loop_new(context_, TRUE);
     thread_ = std::thread([this] {
         g_main_context_push_thread_default(context_);
-        g_main_loop_run(loop_);
+        // What g_main_loop_run does, written out: the leak checker's
+        // suppressions (tests/sanitizers/lsan.supp) name g_main_loop_run for
+        // the threads EDS and GDBus run their own loops on, and must never
+        // match this one.
+        while (g_main_loop_is_running(loop_))
+            g_main_context_iteration(context_, TRUE);
         g_main_context_pop_thread_default(context_);
         // Set when the owner was destroyed while this thread was stuck: it
         // ends here, once the stuck call returned.

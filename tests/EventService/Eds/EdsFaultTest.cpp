@@ -291,13 +291,21 @@ TEST_F(EdsFaultTest, ACrashedCalendarFactoryComesBackWithTheSameItems)
     ASSERT_TRUE(snapshots_->waitFor([&](const EventSnapshot& s) { return titlesOn(s, today) == expected; }));
 
     const int before = snapshots_->count();
-    ASSERT_FALSE(bus->processes(calendarFactory).empty());
+    const auto factories = bus->processes(calendarFactory);
+    ASSERT_FALSE(factories.empty());
     const auto crashed = std::chrono::steady_clock::now();
     bus->crash(calendarFactory);
     // Back when a snapshot read from a calendar that opened again (only an
-    // open calendar is writable) shows the same items, once each.
+    // open calendar is writable) shows the same items, once each. A snapshot
+    // the service was already making when the factory went down (a slow run
+    // can publish one after the crash) is not that: the factory must have
+    // been started again.
     const auto back = snapshots_->waitFor(
-        [&](const EventSnapshot& s) { return writable(s, calendar) && titlesOn(s, today) == expected; }, before);
+        [&](const EventSnapshot& s) {
+            const auto now = bus->processes(calendarFactory);
+            return !now.empty() && now != factories && writable(s, calendar) && titlesOn(s, today) == expected;
+        },
+        before);
     const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - crashed);
     ASSERT_TRUE(back) << "no snapshot after the calendar factory crashed";
     std::cout << "calendar factory crash -> snapshot published again: " << took.count() << " ms" << std::endl;
@@ -328,9 +336,15 @@ TEST_F(EdsFaultTest, ACrashedSourceRegistryIsStartedAgainByTheStore)
     const int before = snapshots_->count();
     const auto crashed = std::chrono::steady_clock::now();
     bus->crash(sourceRegistry);
-    // Nobody else asks for it: the store's own retry starts it again.
+    // Nobody else asks for it: the store's own retry starts it again (a
+    // snapshot already on its way when the registry went down does not
+    // count).
     const auto back = snapshots_->waitFor(
-        [&](const EventSnapshot& s) { return writable(s, calendar) && titlesOn(s, today).contains("Training"); },
+        [&](const EventSnapshot& s) {
+            const auto now = bus->processes(sourceRegistry);
+            return !now.empty() && now != registries && writable(s, calendar) &&
+                   titlesOn(s, today).contains("Training");
+        },
         before);
     ASSERT_TRUE(back);
     std::cout

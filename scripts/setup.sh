@@ -30,6 +30,11 @@ vantrel_install_packages() {
   "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 }
 
+# The compiler cache keys on paths relative to the checkout, so a second
+# clone (CI's clean clone, a worktree) reuses what an earlier build compiled.
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$VANTREL_ROOT}"
+export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
+
 # The build tree scripts/run and scripts/test share (tests on), so running
 # after testing builds nothing new. Warnings are errors: the tree builds clean.
 VANTREL_SHARED_BUILD_DIR="${VANTREL_BUILD_DIR:-$VANTREL_ROOT/build/main}"

@@ -162,8 +162,9 @@ void WeekdayShadeToggles::refresh()
     const std::vector<Weekday> order(days.begin(), days.end());
     if (order != order_) {
         order_ = order;
+        // The layout's items are ours once taken; the buttons stay.
         while (layout_->count() > 0)
-            layout_->takeAt(0);
+            delete layout_->takeAt(0);
         for (const Weekday day : order_)
             layout_->addWidget(button(day));
     }

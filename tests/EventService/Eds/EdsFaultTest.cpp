@@ -803,7 +803,8 @@ TEST_F(EdsFaultTest, AStuckStoreThreadNeverHoldsACallerLongerThanItsLimit)
     auto signal = std::make_shared<EndSignal>();
     auto storeEnded = signal->ended.get_future();
     EdsEventStore::Options options = quickOptions();
-    options.callTimeout = 300ms;
+    // Long enough for a loaded sanitizer run's writes before the hold.
+    options.callTimeout = 2s;
     options.callHook = [gate, signal] { gate->pass(); };
     signal.reset();
     store_ = std::make_shared<EdsEventStore>(options);

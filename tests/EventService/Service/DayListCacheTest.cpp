@@ -7,6 +7,8 @@
 #include "support/DefaultLocale.h"
 #include "support/UtcTime.h"
 
+#include "support/ForwardingEventStore.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -54,9 +56,10 @@ CalendarDateComponents dueOn(int y, int m, int d)
 }
 
 // An in-memory store whose calendars' titles and colours a test can change.
-class EditableCalendarsStore final : public EventStoreProtocol {
+class EditableCalendarsStore final : public testsupport::ForwardingEventStore {
 public:
-    explicit EditableCalendarsStore(std::shared_ptr<InMemoryEventStore> inner) : inner_(std::move(inner)) {}
+    explicit EditableCalendarsStore(std::shared_ptr<InMemoryEventStore> inner) : ForwardingEventStore(std::move(inner))
+    {}
 
     void editCalendar(const std::string& id, const std::function<void(CalendarInfo&)>& edit)
     {
@@ -64,11 +67,9 @@ public:
         edits_.emplace_back(id, edit);
     }
 
-    AccessState authorizationStatus(EventEntity e) override { return inner_->authorizationStatus(e); }
-    bool requestFullAccess(EventEntity e) override { return inner_->requestFullAccess(e); }
     std::vector<CalendarInfo> calendarInfos(EventEntity e) override
     {
-        auto infos = inner_->calendarInfos(e);
+        auto infos = inner().calendarInfos(e);
         std::lock_guard lock(mutex_);
         for (auto& info : infos)
             for (const auto& [id, edit] : edits_)
@@ -76,35 +77,8 @@ public:
                     edit(info);
         return infos;
     }
-    std::optional<std::string> defaultCalendarID(EventEntity e) override { return inner_->defaultCalendarID(e); }
-    std::vector<EventRecord> events(Instant from, Instant to,
-                                    const std::optional<std::vector<std::string>>& ids) override
-    {
-        return inner_->events(from, to, ids);
-    }
-    std::optional<EventRecord> eventRecord(const ItemKey& key) override { return inner_->eventRecord(key); }
-    std::string saveEvent(const EventRecord& r, EventSpan span) override { return inner_->saveEvent(r, span); }
-    void removeEvent(const ItemKey& key, EventSpan span) override { inner_->removeEvent(key, span); }
-    std::vector<ReminderRecord> incompleteReminders(const std::vector<std::string>& ids) override
-    {
-        return inner_->incompleteReminders(ids);
-    }
-    std::vector<ReminderRecord> completedReminders(std::optional<Instant> from, std::optional<Instant> to,
-                                                   const std::vector<std::string>& ids) override
-    {
-        return inner_->completedReminders(from, to, ids);
-    }
-    std::optional<ReminderRecord> reminderRecord(const std::string& id) override { return inner_->reminderRecord(id); }
-    SavedReminder writeReminder(const ReminderRecord& r) override { return inner_->writeReminder(r); }
-    void removeReminder(const std::string& id) override { inner_->removeReminder(id); }
-    void reset() override { inner_->reset(); }
-    ChangeBroadcaster::Subscription changeNotifications(std::function<void()> f) override
-    {
-        return inner_->changeNotifications(std::move(f));
-    }
 
 private:
-    std::shared_ptr<InMemoryEventStore> inner_;
     std::mutex mutex_;
     std::vector<std::pair<std::string, std::function<void(CalendarInfo&)>>> edits_;
 };

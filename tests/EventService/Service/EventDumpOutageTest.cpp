@@ -7,6 +7,8 @@
 #include "Platform/ManualExecutor.h"
 #include "Platform/SettingsStore.h"
 
+#include "support/ForwardingEventStore.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -23,52 +25,29 @@ const PlatformCalendar& utc()
 
 // An in-memory store that loses its service after a number of access
 // questions: from then on it answers as a store without access does.
-class LosingStore final : public EventStoreProtocol {
+class LosingStore final : public testsupport::ForwardingEventStore {
 public:
     LosingStore(std::shared_ptr<InMemoryEventStore> inner, int answersBeforeLoss)
-        : inner_(std::move(inner)), answersLeft_(answersBeforeLoss)
+        : ForwardingEventStore(std::move(inner)), answersLeft_(answersBeforeLoss)
     {}
 
     AccessState authorizationStatus(EventEntity e) override
     {
         if (answersLeft_.fetch_sub(1) <= 0)
             return AccessState::denied;
-        return inner_->authorizationStatus(e);
+        return inner().authorizationStatus(e);
     }
-    bool requestFullAccess(EventEntity e) override { return inner_->requestFullAccess(e); }
     std::vector<CalendarInfo> calendarInfos(EventEntity e) override
     {
-        return answersLeft_ > 0 ? inner_->calendarInfos(e) : std::vector<CalendarInfo>{};
+        return answersLeft_ > 0 ? inner().calendarInfos(e) : std::vector<CalendarInfo>{};
     }
-    std::optional<std::string> defaultCalendarID(EventEntity e) override { return inner_->defaultCalendarID(e); }
     std::vector<EventRecord> events(Instant from, Instant to,
                                     const std::optional<std::vector<std::string>>& ids) override
     {
-        return answersLeft_ > 0 ? inner_->events(from, to, ids) : std::vector<EventRecord>{};
-    }
-    std::optional<EventRecord> eventRecord(const ItemKey& key) override { return inner_->eventRecord(key); }
-    std::string saveEvent(const EventRecord& r, EventSpan span) override { return inner_->saveEvent(r, span); }
-    void removeEvent(const ItemKey& key, EventSpan span) override { inner_->removeEvent(key, span); }
-    std::vector<ReminderRecord> incompleteReminders(const std::vector<std::string>& ids) override
-    {
-        return inner_->incompleteReminders(ids);
-    }
-    std::vector<ReminderRecord> completedReminders(std::optional<Instant> from, std::optional<Instant> to,
-                                                   const std::vector<std::string>& ids) override
-    {
-        return inner_->completedReminders(from, to, ids);
-    }
-    std::optional<ReminderRecord> reminderRecord(const std::string& id) override { return inner_->reminderRecord(id); }
-    SavedReminder writeReminder(const ReminderRecord& r) override { return inner_->writeReminder(r); }
-    void removeReminder(const std::string& id) override { inner_->removeReminder(id); }
-    void reset() override { inner_->reset(); }
-    ChangeBroadcaster::Subscription changeNotifications(std::function<void()> f) override
-    {
-        return inner_->changeNotifications(std::move(f));
+        return answersLeft_ > 0 ? inner().events(from, to, ids) : std::vector<EventRecord>{};
     }
 
 private:
-    std::shared_ptr<InMemoryEventStore> inner_;
     std::atomic<int> answersLeft_;
 };
 

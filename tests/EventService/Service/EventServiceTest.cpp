@@ -8,6 +8,8 @@
 #include "Platform/SystemEventSource.h"
 #include "support/UtcTime.h"
 
+#include "support/ForwardingEventStore.h"
+
 #include <gtest/gtest.h>
 
 #include <future>
@@ -63,63 +65,39 @@ EventWriteRequest request(std::string title, Instant start, Instant end, std::st
 }
 
 // Passes every call to an in-memory store, failing the ones a test picks.
-class FaultyStore final : public EventStoreProtocol {
+class FaultyStore final : public testsupport::ForwardingEventStore {
 public:
-    explicit FaultyStore(std::shared_ptr<InMemoryEventStore> inner) : inner_(std::move(inner)) {}
+    explicit FaultyStore(std::shared_ptr<InMemoryEventStore> inner) : ForwardingEventStore(std::move(inner)) {}
     std::function<bool(const std::optional<std::vector<std::string>>&)> failEvents;
     bool failReminderSaves = false;
     // Single-record reads (events and reminders).
     int recordReads = 0;
 
-    AccessState authorizationStatus(EventEntity e) override { return inner_->authorizationStatus(e); }
-    bool requestFullAccess(EventEntity e) override { return inner_->requestFullAccess(e); }
-    std::vector<CalendarInfo> calendarInfos(EventEntity e) override { return inner_->calendarInfos(e); }
-    std::optional<std::string> defaultCalendarID(EventEntity e) override { return inner_->defaultCalendarID(e); }
     std::vector<EventRecord> events(Instant from, Instant to,
                                     const std::optional<std::vector<std::string>>& ids) override
     {
         if (failEvents && failEvents(ids)) {
             throw std::runtime_error("calendar unreadable");
         }
-        return inner_->events(from, to, ids);
+        return inner().events(from, to, ids);
     }
     std::optional<EventRecord> eventRecord(const ItemKey& key) override
     {
         ++recordReads;
-        return inner_->eventRecord(key);
-    }
-    std::string saveEvent(const EventRecord& r, EventSpan span) override { return inner_->saveEvent(r, span); }
-    void removeEvent(const ItemKey& key, EventSpan span) override { inner_->removeEvent(key, span); }
-    std::vector<ReminderRecord> incompleteReminders(const std::vector<std::string>& ids) override
-    {
-        return inner_->incompleteReminders(ids);
-    }
-    std::vector<ReminderRecord> completedReminders(std::optional<Instant> from, std::optional<Instant> to,
-                                                   const std::vector<std::string>& ids) override
-    {
-        return inner_->completedReminders(from, to, ids);
+        return inner().eventRecord(key);
     }
     std::optional<ReminderRecord> reminderRecord(const std::string& id) override
     {
         ++recordReads;
-        return inner_->reminderRecord(id);
+        return inner().reminderRecord(id);
     }
     SavedReminder writeReminder(const ReminderRecord& r) override
     {
         if (failReminderSaves) {
             throw std::runtime_error("offline");
         }
-        return inner_->writeReminder(r);
+        return inner().writeReminder(r);
     }
-    void removeReminder(const std::string& id) override { inner_->removeReminder(id); }
-    void reset() override { inner_->reset(); }
-    ChangeBroadcaster::Subscription changeNotifications(std::function<void()> f) override
-    {
-        return inner_->changeNotifications(std::move(f));
-    }
-
-private:
-    std::shared_ptr<InMemoryEventStore> inner_;
 };
 
 // 2026-03-10 09:00 UTC, a Tuesday.

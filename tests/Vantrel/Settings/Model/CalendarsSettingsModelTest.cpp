@@ -4,6 +4,8 @@
 #include "Platform/ManualExecutor.h"
 #include "Platform/SettingsStore.h"
 
+#include "support/ForwardingEventStore.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -33,9 +35,9 @@ CalendarInfo calendar(std::string id, std::string account, bool writable = true,
 
 // An in-memory store whose calendars and access the test changes while the
 // service runs: calendars can be hidden and access overridden.
-class ChangingStore final : public EventStoreProtocol {
+class ChangingStore final : public testsupport::ForwardingEventStore {
 public:
-    explicit ChangingStore(std::shared_ptr<InMemoryEventStore> inner) : inner_(std::move(inner)) {}
+    explicit ChangingStore(std::shared_ptr<InMemoryEventStore> inner) : ForwardingEventStore(std::move(inner)) {}
 
     std::set<std::string> hidden;
     std::map<EventEntity, AccessState> access;
@@ -43,47 +45,17 @@ public:
     AccessState authorizationStatus(EventEntity e) override
     {
         const auto it = access.find(e);
-        return it != access.end() ? it->second : inner_->authorizationStatus(e);
+        return it != access.end() ? it->second : inner().authorizationStatus(e);
     }
-    bool requestFullAccess(EventEntity e) override { return inner_->requestFullAccess(e); }
     std::vector<CalendarInfo> calendarInfos(EventEntity e) override
     {
         std::vector<CalendarInfo> shown;
-        for (auto& c : inner_->calendarInfos(e)) {
+        for (auto& c : inner().calendarInfos(e)) {
             if (!hidden.count(c.id))
                 shown.push_back(std::move(c));
         }
         return shown;
     }
-    std::optional<std::string> defaultCalendarID(EventEntity e) override { return inner_->defaultCalendarID(e); }
-    std::vector<EventRecord> events(Instant from, Instant to,
-                                    const std::optional<std::vector<std::string>>& ids) override
-    {
-        return inner_->events(from, to, ids);
-    }
-    std::optional<EventRecord> eventRecord(const ItemKey& key) override { return inner_->eventRecord(key); }
-    std::string saveEvent(const EventRecord& r, EventSpan s) override { return inner_->saveEvent(r, s); }
-    void removeEvent(const ItemKey& key, EventSpan s) override { inner_->removeEvent(key, s); }
-    std::vector<ReminderRecord> incompleteReminders(const std::vector<std::string>& ids) override
-    {
-        return inner_->incompleteReminders(ids);
-    }
-    std::vector<ReminderRecord> completedReminders(std::optional<Instant> from, std::optional<Instant> to,
-                                                   const std::vector<std::string>& ids) override
-    {
-        return inner_->completedReminders(from, to, ids);
-    }
-    std::optional<ReminderRecord> reminderRecord(const std::string& id) override { return inner_->reminderRecord(id); }
-    SavedReminder writeReminder(const ReminderRecord& r) override { return inner_->writeReminder(r); }
-    void removeReminder(const std::string& id) override { inner_->removeReminder(id); }
-    void reset() override { inner_->reset(); }
-    ChangeBroadcaster::Subscription changeNotifications(std::function<void()> f) override
-    {
-        return inner_->changeNotifications(std::move(f));
-    }
-
-private:
-    std::shared_ptr<InMemoryEventStore> inner_;
 };
 
 struct Live {

@@ -25,19 +25,22 @@ QApplication& application()
     return *qApp;
 }
 
-TEST(PanelViewWiringTest, ShowsTheViewsAndOpensTheDetailOfARow)
-{
-    application();
-    const PlatformCalendar calendar("en_GB", *PlatformTimeZone::named("Europe/London"), "gregorian");
+// The sample items of Saturday 14 March 2026 in a panel wired to its views,
+// on one 1600x1000 screen, motion reduced, time on a manual executor.
+class PanelViewWiringTest : public ::testing::Test {
+protected:
+    QApplication& app = application();
+    const PlatformCalendar calendar{"en_GB", *PlatformTimeZone::named("Europe/London"), "gregorian"};
     const DayDate today = *DayDate::make(2026, 3, 14);
-    const auto items = SampleDataSource::sampleItems(calendar, today);
-    SampleDataSource source(SampleMode::full, calendar, items, SampleDataSource::sampleDetails(items));
+    const std::vector<DayItem> items = SampleDataSource::sampleItems(calendar, today);
+    SampleDataSource source{SampleMode::full, calendar, items, SampleDataSource::sampleDetails(items)};
     MemorySettingsStore settings;
     ManualExecutor main;
     UndoManager undo;
-    const auto clock = ServiceClock::fake(main.clock(), today.date(calendar, std::nullopt, 8, 0)).now;
-    PanelModel model({.dataSource = source, .settings = settings, .main = main, .clock = clock, .calendar = calendar});
-    PanelController controller(
+    const std::function<Instant()> clock =
+        ServiceClock::fake(main.clock(), today.date(calendar, std::nullopt, 8, 0)).now;
+    PanelModel model{{.dataSource = source, .settings = settings, .main = main, .clock = clock, .calendar = calendar}};
+    PanelController controller{
         {.model = model,
          .settings = settings,
          .main = main,
@@ -48,8 +51,12 @@ TEST(PanelViewWiringTest, ShowsTheViewsAndOpensTheDetailOfARow)
              [] {
                  return std::vector<PanelPlacement::Screen>{{{0, 0, 1600, 1000}, {0, 28, 1600, 972}}};
              },
-         .pointer = [] { return std::optional<Point>(); }});
-    PanelViewWiring wiring(controller, main, [&] { return static_cast<double>(main.clock()->now().count()) / 1e9; });
+         .pointer = [] { return std::optional<Point>(); }}};
+    PanelViewWiring wiring{controller, main, [this] { return static_cast<double>(main.clock()->now().count()) / 1e9; }};
+};
+
+TEST_F(PanelViewWiringTest, ShowsTheViewsAndOpensTheDetailOfARow)
+{
     ASSERT_NE(wiring.view(), nullptr);
 
     controller.show(QRect(1200, 2, 24, 24));
@@ -82,31 +89,8 @@ TEST(PanelViewWiringTest, ShowsTheViewsAndOpensTheDetailOfARow)
 // The window follows its content in one step each way: it never keeps a
 // height the content has left (a shrink once stayed at the old minimum, with
 // a blank band under the agenda), and a held height waits for the release.
-TEST(PanelViewWiringTest, TheWindowTakesItsContentsHeightInOneStep)
+TEST_F(PanelViewWiringTest, TheWindowTakesItsContentsHeightInOneStep)
 {
-    application();
-    const PlatformCalendar calendar("en_GB", *PlatformTimeZone::named("Europe/London"), "gregorian");
-    const DayDate today = *DayDate::make(2026, 3, 14);
-    const auto items = SampleDataSource::sampleItems(calendar, today);
-    SampleDataSource source(SampleMode::full, calendar, items, SampleDataSource::sampleDetails(items));
-    MemorySettingsStore settings;
-    ManualExecutor main;
-    UndoManager undo;
-    const auto clock = ServiceClock::fake(main.clock(), today.date(calendar, std::nullopt, 8, 0)).now;
-    PanelModel model({.dataSource = source, .settings = settings, .main = main, .clock = clock, .calendar = calendar});
-    PanelController controller(
-        {.model = model,
-         .settings = settings,
-         .main = main,
-         .undo = undo,
-         .clock = clock,
-         .reduceMotion = [] { return true; },
-         .screens =
-             [] {
-                 return std::vector<PanelPlacement::Screen>{{{0, 0, 1600, 1000}, {0, 28, 1600, 972}}};
-             },
-         .pointer = [] { return std::optional<Point>(); }});
-    PanelViewWiring wiring(controller, main, [&] { return static_cast<double>(main.clock()->now().count()) / 1e9; });
     QWidget& window = controller.panel();
     std::vector<int> heights;
     struct Recorder final : QObject {

@@ -7,6 +7,7 @@
 #include "support/DefaultLocale.h"
 #include "support/UtcTime.h"
 
+#include "support/EventRecords.h"
 #include "support/ForwardingEventStore.h"
 
 #include <gtest/gtest.h>
@@ -20,12 +21,9 @@ using AccessState = EventSnapshot::AccessState;
 namespace {
 
 using testsupport::at;
+using testsupport::day;
+using testsupport::event;
 using testsupport::utc;
-
-DayDate day(int y, int m, int d)
-{
-    return DayDate::make(y, m, d).value();
-}
 
 std::vector<CalendarInfo> catalogue()
 {
@@ -34,16 +32,6 @@ std::vector<CalendarInfo> catalogue()
         CalendarInfo{"home", "Home", RGBAColor::make(0, 0, 1), "Local", CalendarInfo::SourceKind::local, true, false},
         CalendarInfo{"list", "Errands", RGBAColor::neutral, "Local", CalendarInfo::SourceKind::local, true, true},
     };
-}
-
-EventRecord event(std::string title, Instant start, Instant end, std::string calendarID = "work")
-{
-    EventRecord record;
-    record.title = std::move(title);
-    record.calendarIdentifier = std::move(calendarID);
-    record.start = start;
-    record.end = end;
-    return record;
 }
 
 CalendarDateComponents dueOn(int y, int m, int d)

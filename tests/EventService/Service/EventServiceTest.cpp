@@ -8,6 +8,7 @@
 #include "Platform/SystemEventSource.h"
 #include "support/UtcTime.h"
 
+#include "support/EventRecords.h"
 #include "support/ForwardingEventStore.h"
 
 #include <gtest/gtest.h>
@@ -20,12 +21,9 @@ using AccessState = EventSnapshot::AccessState;
 namespace {
 
 using testsupport::at;
+using testsupport::day;
+using testsupport::event;
 using testsupport::utc;
-
-DayDate day(int y, int m, int d)
-{
-    return DayDate::make(y, m, d).value();
-}
 
 std::vector<CalendarInfo> catalogue()
 {
@@ -42,16 +40,6 @@ RecurrenceRule daily()
 {
     return RecurrenceRule(RecurrenceRule::Frequency::daily, 1, Weekday::sunday, {}, {}, {}, {}, {}, {},
                           RecurrenceRule::End::never());
-}
-
-EventRecord event(std::string title, Instant start, Instant end, std::string calendarID = "work")
-{
-    EventRecord record;
-    record.title = std::move(title);
-    record.calendarIdentifier = std::move(calendarID);
-    record.start = start;
-    record.end = end;
-    return record;
 }
 
 EventWriteRequest request(std::string title, Instant start, Instant end, std::string calendarID = "work")

@@ -264,22 +264,47 @@ Client* Clients::adopt(const std::string& uid, bool taskList, EClient* client, b
         address != nullptr && *address != '\0')
         entry->userAddresses.push_back(lowerAscii(address));
     g_free(address);
-    ECalClientView* view = nullptr;
-    if (watchdog_.guard(limits_.connect,
-                        [&](GCancellable* cancellable) {
-                            return e_cal_client_get_view_sync(entry->client, "#t", &view, cancellable, nullptr);
-                        }) &&
-        view != nullptr) {
-        entry->view = view;
-        e_cal_client_view_set_flags(view, E_CAL_CLIENT_VIEW_FLAGS_NONE, nullptr);
-        g_signal_connect(view, "objects-added", G_CALLBACK(&Clients::objectsChanged), this);
-        g_signal_connect(view, "objects-modified", G_CALLBACK(&Clients::objectsChanged), this);
-        g_signal_connect(view, "objects-removed", G_CALLBACK(&Clients::objectsRemoved), this);
-        e_cal_client_view_start(view, nullptr);
-    }
+    if (watching_)
+        startView(*entry);
     Client* result = entry.get();
     clients_.emplace(uid, std::move(entry));
     return result;
+}
+
+void Clients::startView(Client& client)
+{
+    ECalClientView* view = nullptr;
+    if (!watchdog_.guard(limits_.connect,
+                         [&](GCancellable* cancellable) {
+                             return e_cal_client_get_view_sync(client.client, "#t", &view, cancellable, nullptr);
+                         }) ||
+        view == nullptr)
+        return;
+    client.view = view;
+    e_cal_client_view_set_flags(view, E_CAL_CLIENT_VIEW_FLAGS_NONE, nullptr);
+    g_signal_connect(view, "objects-added", G_CALLBACK(&Clients::objectsChanged), this);
+    g_signal_connect(view, "objects-modified", G_CALLBACK(&Clients::objectsChanged), this);
+    g_signal_connect(view, "objects-removed", G_CALLBACK(&Clients::objectsRemoved), this);
+    e_cal_client_view_start(view, nullptr);
+    // What was read before the view watched may have changed since.
+    client.detached.clear();
+}
+
+void Clients::watchChanges()
+{
+    if (watching_)
+        return;
+    watching_ = true;
+    for (auto& [uid, client] : clients_)
+        if (client->view == nullptr)
+            startView(*client);
+}
+
+void Clients::forgetUnwatched()
+{
+    for (auto& [uid, client] : clients_)
+        if (client->view == nullptr)
+            client->detached.clear();
 }
 
 Client* Clients::clientFor(const std::string& uid, bool taskList)
@@ -560,13 +585,15 @@ void Clients::readDetached(Client& client, const std::vector<std::string>& uids,
             wanted.push_back(uid);
     for (std::size_t first = 0; first < wanted.size(); first += uidsPerQuery) {
         const std::size_t last = std::min(wanted.size(), first + uidsPerQuery);
-        GString* query = g_string_new("(or");
+        // Only series and their detached occurrences are matched against
+        // the UIDs: the services test every item, and most are neither.
+        GString* query = g_string_new("(and (has-recurrences?) (or");
         for (std::size_t i = first; i < last; ++i) {
             g_string_append(query, " (uid? ");
             e_sexp_encode_string(query, wanted[i].c_str());
             g_string_append_c(query, ')');
         }
-        g_string_append_c(query, ')');
+        g_string_append(query, "))");
         GSList* components = nullptr;
         const bool read = watchdog_.guard(limits_.read, [&](GCancellable* cancellable) {
             return e_cal_client_get_object_list_sync(client.client, query->str, &components, cancellable, nullptr);

@@ -19,8 +19,8 @@
 
 namespace vantrel::eds {
 
-// One open calendar or task list: its client and the view that reports
-// changes to it.
+// One open calendar or task list: its client and, once changes are watched,
+// the view that reports changes to it.
 struct Client {
     std::string uid;
     bool isTaskList = false;
@@ -31,7 +31,8 @@ struct Client {
     bool readOnly = true;
     bool readOnlyKnown = false;
     std::vector<std::string> userAddresses;
-    // Detached occurrences by UID, read once per UID until it changes.
+    // Detached occurrences by UID: while the view watches, read once per UID
+    // until it changes; without a view, for one operation only.
     std::map<std::string, std::vector<NativeComponent>> detached;
 };
 
@@ -43,9 +44,10 @@ struct StoredRead {
 };
 
 // The enabled sources and one open client per source, for the store's life
-// (loop thread only). A client opens on first use and stays open; its view
-// reports changes to its items, and a client whose backend died, or whose
-// source was removed or disabled, closes (the next use opens it again).
+// (loop thread only). A client opens on first use and stays open; once
+// changes are watched, its view reports changes to its items. A client whose
+// backend died, or whose source was removed or disabled, closes (the next use
+// opens it again).
 // Every call into EDS is bounded by the watchdog.
 class Clients {
 public:
@@ -109,6 +111,15 @@ public:
     bool sourceChanged(const std::string& uid);
     // Forgets every detached occurrence read.
     void forgetDetached();
+    // From now on every open client has a view reporting changes to its
+    // items, and clients opened later start theirs at once. Until then
+    // (a one-shot report) nothing is watched, which spares the services a
+    // query over every item of every calendar.
+    void watchChanges();
+    // Forgets the detached occurrences of clients without a view: nothing
+    // would tell when they change. Called as each read or write of events
+    // starts.
+    void forgetUnwatched();
 
     bool hasCapability(const Client& client, const char* capability) const;
     bool isReadOnly(const Client& client) const;
@@ -127,17 +138,20 @@ public:
     // The detached occurrences of a UID (read once until it changes).
     const std::vector<NativeComponent>& detachedOf(Client& client, const std::string& uid);
     // Reads the detached occurrences of the UIDs not read yet in a few
-    // queries (rather than one round trip per UID). The masters those
-    // queries return for the UIDs in `masters` are kept there. UIDs whose
+    // queries (rather than one round trip per UID). The masters with
+    // repeat rules those queries return for the UIDs in `masters` are kept
+    // there. UIDs whose
     // read failed are left to detachedOf.
     void readDetached(Client& client, const std::vector<std::string>& uids,
                       std::map<std::string, NativeComponent>* masters = nullptr);
 
 private:
-    // Keeps a newly connected client (owning it), with its view. `probed`:
-    // a first query of the client has already answered.
+    // Keeps a newly connected client (owning it), with its view while
+    // changes are watched. `probed`: a first query of the client has already
+    // answered.
     Client* adopt(const std::string& uid, bool taskList, EClient* client, bool probed);
     void close(Client& client);
+    void startView(Client& client);
     // The user's mail addresses (lower case) from the mail identities, for
     // telling which attendee is the user in calendars without an owner
     // address of their own.
@@ -158,6 +172,7 @@ private:
     std::vector<std::string> identities_;
     bool identitiesRead_ = false;
     bool taskListsInUse_ = false;
+    bool watching_ = false;
 };
 
 } // namespace vantrel::eds

@@ -298,7 +298,9 @@ void EdsEventStore::setRemindersInUse(bool inUse)
 ChangeBroadcaster::Subscription EdsEventStore::changeNotifications(std::function<void()> onChange)
 {
     auto subscription = impl_->changes.subscribe(std::move(onChange));
-    // Views start with the connection; changes before it need no report.
+    // Views start now (or with the calendars, as they open); changes before
+    // the connection need no report.
+    impl_->loop.post([impl = impl_.get()] { impl->clients.watchChanges(); });
     impl_->connection.startConnect(false);
     return subscription;
 }

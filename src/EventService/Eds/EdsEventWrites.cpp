@@ -121,6 +121,7 @@ std::string Writes::saveWhole(const Loaded& loaded, Client& target, icalcomponen
 
 std::string Writes::saveEvent(const EventRecord& record, EventSpan span)
 {
+    clients_.forgetUnwatched();
     const PlatformCalendar calendar = makeCalendar_();
     if (record.identifier.empty()) {
         Client& target = clients_.writableClient(record.calendarIdentifier, false);
@@ -204,6 +205,7 @@ std::string Writes::saveEvent(const EventRecord& record, EventSpan span)
 
 void Writes::removeEvent(const ItemKey& key, EventSpan span)
 {
+    clients_.forgetUnwatched();
     const PlatformCalendar calendar = makeCalendar_();
     const std::string notFound = key.string();
     const Loaded loaded = loadForWrite(key.identifier, false, notFound);

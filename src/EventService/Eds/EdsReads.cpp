@@ -229,6 +229,7 @@ void Reads::eventsOf(Client& client, GSList* components, const ReadContext& cont
 std::vector<EventRecord> Reads::events(Instant from, Instant to,
                                        const std::optional<std::vector<std::string>>& calendarIdentifiers)
 {
+    clients_.forgetUnwatched();
     std::vector<EventRecord> result;
     const PlatformCalendar calendar = makeCalendar_();
     std::vector<ObjectRef<ESource>> sources;
@@ -283,6 +284,7 @@ std::optional<EventRecord> Reads::occurrenceAt(Client& client, icalcomponent* ma
 
 std::optional<EventRecord> Reads::eventRecord(const ItemKey& key)
 {
+    clients_.forgetUnwatched();
     auto parts = splitItemIdentifier(key.identifier);
     if (!parts)
         return std::nullopt;

@@ -565,6 +565,43 @@ TEST_F(EdsEventStoreTest, ChangesByAnotherClientArriveAsNotifications)
     EXPECT_TRUE(eventsIn(calendar, at(2026, 5, 1, 0), at(2026, 5, 2, 0)).empty());
 }
 
+// A store nobody subscribed to (a one-shot report) watches nothing, yet never
+// answers from what it read before; once subscribed, the calendars it has
+// open report changes too.
+TEST_F(EdsEventStoreTest, OccurrencesMovedElsewhereAreSeenWithAndWithoutWatching)
+{
+    const std::string calendar = newCalendar("Moved elsewhere");
+    EdsEventStore other(options());
+    EventRecord daily = edsTestEvent(calendar, "Stand-up", at(2026, 6, 1, 9), at(2026, 6, 1, 10));
+    daily.recurrenceRule = RecurrenceRule(RecurrenceRule::Frequency::daily, 1, Weekday::monday, {}, {}, {}, {}, {}, {},
+                                          RecurrenceRule::End::count(3));
+    const std::string id = other.saveEvent(daily, EventSpan::thisEvent);
+    const auto startsOnTheSecond = [&] {
+        std::vector<Instant> starts;
+        for (const auto& record : eventsIn(calendar, at(2026, 6, 2, 0), at(2026, 6, 3, 0)))
+            starts.push_back(record.start);
+        return starts;
+    };
+    const auto moveSecond = [&](int hour) {
+        auto second = *other.eventRecord(ItemKey(id, at(2026, 6, 2, 9)));
+        second.start = at(2026, 6, 2, hour);
+        second.end = at(2026, 6, 2, hour + 1);
+        other.saveEvent(second, EventSpan::thisEvent);
+    };
+    ASSERT_EQ(startsOnTheSecond(), std::vector<Instant>{at(2026, 6, 2, 9)});
+
+    moveSecond(11);
+    EXPECT_EQ(startsOnTheSecond(), std::vector<Instant>{at(2026, 6, 2, 11)});
+
+    Signal changed;
+    auto subscription = store_->changeNotifications([&] { changed.raise(); });
+    ASSERT_EQ(startsOnTheSecond(), std::vector<Instant>{at(2026, 6, 2, 11)});
+    const int before = changed.count();
+    moveSecond(15);
+    ASSERT_TRUE(changed.waitFor(before + 1));
+    EXPECT_EQ(startsOnTheSecond(), std::vector<Instant>{at(2026, 6, 2, 15)});
+}
+
 // The event service over the EDS store: writes, their undo and redo, and
 // what EDS holds after each step.
 class EdsServiceTest : public EdsEventStoreTest {

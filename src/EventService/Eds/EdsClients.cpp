@@ -533,6 +533,121 @@ Client* Clients::query(ESource* source, bool taskList, const char* query, GSList
     return nullptr;
 }
 
+struct AskedQuery::State {
+    ObjectRef<GCancellable> cancellable{g_cancellable_new()};
+    GSList* components = nullptr;
+    bool done = false;
+    bool listed = false;
+    bool cancelled = false;
+    // Set once nobody waits for the answer: it is let go on arrival.
+    bool abandoned = false;
+};
+
+AskedQuery& AskedQuery::operator=(AskedQuery&& other) noexcept
+{
+    if (this != &other) {
+        drop();
+        state_ = std::move(other.state_);
+        uid_ = std::move(other.uid_);
+    }
+    return *this;
+}
+
+AskedQuery::~AskedQuery()
+{
+    drop();
+}
+
+void AskedQuery::drop()
+{
+    if (!state_)
+        return;
+    if (state_->done) {
+        g_slist_free_full(std::exchange(state_->components, nullptr), g_object_unref);
+    } else {
+        state_->abandoned = true;
+        g_cancellable_cancel(state_->cancellable.get());
+    }
+    state_.reset();
+}
+
+namespace {
+
+void listed(GObject* object, GAsyncResult* result, gpointer data)
+{
+    std::unique_ptr<std::shared_ptr<AskedQuery::State>> held(static_cast<std::shared_ptr<AskedQuery::State>*>(data));
+    auto& state = **held;
+    GSList* components = nullptr;
+    ErrorHolder error;
+    const bool listed = e_cal_client_get_object_list_finish(E_CAL_CLIENT(object), result, &components, error.out());
+    if (state.abandoned) {
+        g_slist_free_full(components, g_object_unref);
+        return;
+    }
+    state.components = components;
+    state.listed = listed;
+    state.cancelled = !listed && error.cancelled();
+    state.done = true;
+}
+
+void cancelAsked(GCancellable*, gpointer asked)
+{
+    g_cancellable_cancel(static_cast<GCancellable*>(asked));
+}
+
+} // namespace
+
+AskedQuery Clients::ask(ESource* source, bool taskList, const char* query)
+{
+    AskedQuery asked;
+    const char* uid = e_source_get_uid(source);
+    Client* client = uid != nullptr ? openClient(uid, taskList) : nullptr;
+    if (client == nullptr)
+        return asked;
+    asked.uid_ = uid;
+    asked.state_ = std::make_shared<AskedQuery::State>();
+    e_cal_client_get_object_list(client->client, query, asked.state_->cancellable.get(), &listed,
+                                 new std::shared_ptr<AskedQuery::State>(asked.state_));
+    return asked;
+}
+
+Client* Clients::answer(AskedQuery& asked, ESource* source, bool taskList, const char* query, GSList** components)
+{
+    const char* uid = e_source_get_uid(source);
+    if (!asked.state_ || uid == nullptr || asked.uid_ != uid) {
+        asked.drop();
+        return this->query(source, taskList, query, components);
+    }
+    auto& state = *asked.state_;
+    // The time-out counts from here: the answer may have waited while the
+    // store worked on another calendar.
+    const auto deadline = std::chrono::steady_clock::now() + limits_.read + std::chrono::seconds(1);
+    watchdog_.guard(limits_.read, [&](GCancellable* cancellable) {
+        const gulong handler =
+            g_cancellable_connect(cancellable, G_CALLBACK(&cancelAsked), state.cancellable.get(), nullptr);
+        loop_.iterateUntil([&] { return state.done || std::chrono::steady_clock::now() > deadline; });
+        g_cancellable_disconnect(cancellable, handler);
+        return true;
+    });
+    // The client may have closed meanwhile (its backend died): the query
+    // then goes the long way, which opens it again.
+    Client* client = openClient(asked.uid_, taskList);
+    if (state.done && state.listed && client != nullptr) {
+        *components = std::exchange(state.components, nullptr);
+        asked.drop();
+        return client;
+    }
+    const bool timedOut = !state.done || state.cancelled;
+    asked.drop();
+    if (!timedOut)
+        return this->query(source, taskList, query, components);
+    Log::debug([&] {
+        return "events: calendar " + std::string(uid) + " took longer than " + std::to_string(limits_.read.count()) +
+               " ms to read; showing what it had";
+    });
+    return nullptr;
+}
+
 StoredRead Clients::storedComponent(Client& client, const std::string& uid)
 {
     ICalComponent* component = nullptr;

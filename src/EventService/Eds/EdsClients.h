@@ -43,6 +43,29 @@ struct StoredRead {
     bool timedOut = false;
 };
 
+// A query asked of an open client without waiting, so the store can work
+// on one calendar while the services read the next (see Clients::ask).
+// Dropped unanswered, it is cancelled and its answer let go.
+class AskedQuery {
+public:
+    AskedQuery() = default;
+    AskedQuery(AskedQuery&&) noexcept = default;
+    AskedQuery& operator=(AskedQuery&& other) noexcept;
+    AskedQuery(const AskedQuery&) = delete;
+    AskedQuery& operator=(const AskedQuery&) = delete;
+    ~AskedQuery();
+
+    // Shared with the callback, which may come after the asker gave up.
+    struct State;
+
+private:
+    friend class Clients;
+    void drop();
+
+    std::shared_ptr<State> state_;
+    std::string uid_;
+};
+
 // The enabled sources and one open client per source, for the store's life
 // (loop thread only). A client opens on first use and stays open; once
 // changes are watched, its view reports changes to its items. A client whose
@@ -133,6 +156,12 @@ public:
     // that ran out of time is not repeated (the calendar is slow, not gone);
     // one that could not be run has the store try again later.
     Client* query(ESource* source, bool taskList, const char* query, GSList** components);
+    // The same query in two steps: ask() sends it to the source's client if
+    // it is open and returns at once; answer() waits for it, within the read
+    // time-out, and answers as query() does. A query that could not be asked,
+    // or whose client failed, goes through query() there.
+    AskedQuery ask(ESource* source, bool taskList, const char* query);
+    Client* answer(AskedQuery& asked, ESource* source, bool taskList, const char* query, GSList** components);
     // The stored master of a UID (or the only component), cloned.
     StoredRead storedComponent(Client& client, const std::string& uid);
     // The detached occurrences of a UID (read once until it changes).

@@ -243,14 +243,27 @@ std::vector<EventRecord> Reads::events(Instant from, Instant to,
     const auto unopened = clients_.openMany(sources, false);
     const std::string query =
         "(occur-in-time-range? (make-time \"" + isoTime(from) + "\") (make-time \"" + isoTime(to) + "\"))";
+    // Each calendar is asked for as the one before it has answered, and
+    // read while the services work on it.
+    std::vector<ESource*> readable;
+    for (const auto& source : sources)
+        if (!unopened.contains(e_source_get_uid(source.get())))
+            readable.push_back(source.get());
+    AskedQuery asked;
+    if (!readable.empty())
+        asked = clients_.ask(readable.front(), false, query.c_str());
+    std::size_t next = 0;
     bool allRead = true;
     for (auto& source : sources) {
         GSList* components = nullptr;
         Client* client = nullptr;
-        if (unopened.contains(e_source_get_uid(source.get())))
+        if (next < readable.size() && readable[next] == source.get()) {
+            client = clients_.answer(asked, source.get(), false, query.c_str(), &components);
+            if (++next < readable.size())
+                asked = clients_.ask(readable[next], false, query.c_str());
+        } else {
             connection_.scheduleRetry();
-        else
-            client = clients_.query(source.get(), false, query.c_str(), &components);
+        }
         if (client == nullptr) {
             allRead = false;
             // Unreadable for now: its last items stay shown.

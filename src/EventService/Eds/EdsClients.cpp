@@ -244,6 +244,7 @@ Client* Clients::adopt(const std::string& uid, bool taskList, EClient* client, b
     entry->uid = uid;
     entry->isTaskList = taskList;
     entry->client = E_CAL_CLIENT(client);
+    touched(*entry);
     g_signal_connect(client, "backend-died", G_CALLBACK(&Clients::backendDied), this);
     // Right after connecting, the backend may still be opening (and
     // read-only until it is): a query waits for it, then the backend's own
@@ -285,9 +286,11 @@ void Clients::startView(Client& client)
     g_signal_connect(view, "objects-added", G_CALLBACK(&Clients::objectsChanged), this);
     g_signal_connect(view, "objects-modified", G_CALLBACK(&Clients::objectsChanged), this);
     g_signal_connect(view, "objects-removed", G_CALLBACK(&Clients::objectsRemoved), this);
+    g_signal_connect(view, "complete", G_CALLBACK(&Clients::viewCompleted), this);
     e_cal_client_view_start(view, nullptr);
     // What was read before the view watched may have changed since.
     client.detached.clear();
+    touched(client);
 }
 
 void Clients::watchChanges()
@@ -347,7 +350,9 @@ void Clients::close(Client& client)
         g_clear_object(&client.view);
     }
     g_clear_object(&client.client);
+    client.viewComplete = false;
     client.detached.clear();
+    client.eventsRead.clear();
 }
 
 void Clients::closeAll()
@@ -359,7 +364,11 @@ void Clients::closeAll()
 
 bool Clients::sourceChanged(const std::string& uid)
 {
+    // The owner's addresses may have changed with it, and with them the
+    // answers read.
     identitiesRead_ = false;
+    for (auto& [each, client] : clients_)
+        touched(*client);
     if (uid.empty() || registry() == nullptr)
         return false;
     ObjectRef<ESource> current(e_source_registry_ref_source(registry(), uid.c_str()));
@@ -372,10 +381,43 @@ bool Clients::sourceChanged(const std::string& uid)
     return true;
 }
 
-void Clients::forgetDetached()
+void Clients::forgetReads()
 {
-    for (auto& [uid, client] : clients_)
+    for (auto& [uid, client] : clients_) {
         client->detached.clear();
+        client->eventsRead.clear();
+    }
+}
+
+void Clients::touched(Client& client)
+{
+    client.stamp = ++lastStamp_;
+}
+
+const std::vector<EventRecord>* Clients::unchangedEvents(const Client& client, Instant from, Instant to,
+                                                         const PlatformCalendar& calendar) const
+{
+    if (client.view == nullptr || !client.viewComplete)
+        return nullptr;
+    for (const auto& read : client.eventsRead)
+        if (read.stamp == client.stamp && read.from == from && read.to == to && read.calendar == calendar)
+            return &read.records;
+    return nullptr;
+}
+
+void Clients::keepEvents(Client& client, std::uint64_t stamp, Instant from, Instant to,
+                         const PlatformCalendar& calendar, std::vector<EventRecord> records)
+{
+    // The service reads the shown days and the days around today apart.
+    constexpr std::size_t windowsKept = 3;
+    std::erase_if(client.eventsRead, [&](const Client::EventsRead& read) {
+        return read.stamp != client.stamp || (read.from == from && read.to == to);
+    });
+    if (client.view == nullptr || !client.viewComplete || stamp != client.stamp)
+        return;
+    if (client.eventsRead.size() >= windowsKept)
+        client.eventsRead.erase(client.eventsRead.begin());
+    client.eventsRead.push_back(Client::EventsRead{from, to, calendar, stamp, std::move(records)});
 }
 
 void Clients::objectsChanged(ECalClientView* view, const GSList* objects, gpointer data)
@@ -396,15 +438,33 @@ void Clients::objectsRemoved(ECalClientView* view, const GSList* ids, gpointer d
     static_cast<Clients*>(data)->objectsTouched(view, std::move(uids));
 }
 
+// A view started in the service: reads asked from now on can be reused
+// until it reports a change.
+void Clients::viewCompleted(ECalClientView* view, const GError* error, gpointer data)
+{
+    auto* self = static_cast<Clients*>(data);
+    const auto address = reinterpret_cast<std::uintptr_t>(view);
+    const bool started = error == nullptr;
+    self->loop_.onLoop([self, address, started] {
+        for (auto& [uid, client] : self->clients_)
+            if (reinterpret_cast<std::uintptr_t>(client->view) == address && started) {
+                client->viewComplete = true;
+                self->touched(*client);
+            }
+    });
+}
+
 // Items of a view changed: their detached occurrences are read again.
 void Clients::objectsTouched(ECalClientView* view, std::vector<std::string> uids)
 {
     const auto address = reinterpret_cast<std::uintptr_t>(view);
     loop_.onLoop([this, address, uids = std::move(uids)] {
         for (auto& [uid, client] : clients_)
-            if (reinterpret_cast<std::uintptr_t>(client->view) == address)
+            if (reinterpret_cast<std::uintptr_t>(client->view) == address) {
+                touched(*client);
                 for (const auto& changed : uids)
                     client->detached.erase(changed);
+            }
         changed_();
     });
 }
@@ -549,6 +609,7 @@ AskedQuery& AskedQuery::operator=(AskedQuery&& other) noexcept
         drop();
         state_ = std::move(other.state_);
         uid_ = std::move(other.uid_);
+        stamp_ = other.stamp_;
     }
     return *this;
 }
@@ -605,14 +666,17 @@ AskedQuery Clients::ask(ESource* source, bool taskList, const char* query)
     if (client == nullptr)
         return asked;
     asked.uid_ = uid;
+    asked.stamp_ = client->stamp;
     asked.state_ = std::make_shared<AskedQuery::State>();
     e_cal_client_get_object_list(client->client, query, asked.state_->cancellable.get(), &listed,
                                  new std::shared_ptr<AskedQuery::State>(asked.state_));
     return asked;
 }
 
-Client* Clients::answer(AskedQuery& asked, ESource* source, bool taskList, const char* query, GSList** components)
+Client* Clients::answer(AskedQuery& asked, ESource* source, bool taskList, const char* query, GSList** components,
+                        std::optional<std::uint64_t>& stamp)
 {
+    stamp.reset();
     const char* uid = e_source_get_uid(source);
     if (!asked.state_ || uid == nullptr || asked.uid_ != uid) {
         asked.drop();
@@ -634,6 +698,7 @@ Client* Clients::answer(AskedQuery& asked, ESource* source, bool taskList, const
     Client* client = openClient(asked.uid_, taskList);
     if (state.done && state.listed && client != nullptr) {
         *components = std::exchange(state.components, nullptr);
+        stamp = asked.stamp_;
         asked.drop();
         return client;
     }

@@ -6,8 +6,10 @@
 #include "EventService/Eds/EdsGlib.h"
 #include "EventService/Eds/EdsLoop.h"
 #include "EventService/Eds/EdsWatchdog.h"
+#include "EventService/Records/EventRecord.h"
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -26,6 +28,9 @@ struct Client {
     bool isTaskList = false;
     ECalClient* client = nullptr;
     ECalClientView* view = nullptr;
+    // Set once the view has started in the service: changes from then on
+    // are reported.
+    bool viewComplete = false;
     // As the backend answered when the client was opened; the client's own
     // flag follows later changes (and may lag at first).
     bool readOnly = true;
@@ -34,6 +39,20 @@ struct Client {
     // Detached occurrences by UID: while the view watches, read once per UID
     // until it changes; without a view, for one operation only.
     std::map<std::string, std::vector<NativeComponent>> detached;
+    // Changes with every change the view reports, each write of ours and
+    // each change of the sources; unique among the store's clients, so a
+    // value taken from a client that closed never matches its successor.
+    std::uint64_t stamp = 0;
+    // The latest events read, reused while the view watches (it has
+    // started) and the stamp is what it was when they were asked for.
+    struct EventsRead {
+        Instant from;
+        Instant to;
+        PlatformCalendar calendar;
+        std::uint64_t stamp;
+        std::vector<EventRecord> records;
+    };
+    std::vector<EventsRead> eventsRead;
 };
 
 // A stored component read for an item; `timedOut` when the calendar did not
@@ -64,6 +83,7 @@ private:
 
     std::shared_ptr<State> state_;
     std::string uid_;
+    std::uint64_t stamp_ = 0;
 };
 
 // The enabled sources and one open client per source, for the store's life
@@ -132,8 +152,21 @@ public:
     // A source that changed: its client closes when it was removed or
     // disabled; answers whether it did.
     bool sourceChanged(const std::string& uid);
-    // Forgets every detached occurrence read.
-    void forgetDetached();
+    // Forgets every detached occurrence and every events read kept.
+    void forgetReads();
+    // Something of the client changed (a write of ours): what was read of it
+    // before is not reused.
+    void touched(Client& client);
+    // The events of a calendar last read for exactly this window and
+    // calendar, while nothing changed since they were asked for; none
+    // otherwise.
+    const std::vector<EventRecord>* unchangedEvents(const Client& client, Instant from, Instant to,
+                                                    const PlatformCalendar& calendar) const;
+    // Keeps a calendar's events read for a window, asked for when the
+    // client's stamp was `stamp` (the latest few windows; only while the
+    // view watches).
+    void keepEvents(Client& client, std::uint64_t stamp, Instant from, Instant to, const PlatformCalendar& calendar,
+                    std::vector<EventRecord> records);
     // From now on every open client has a view reporting changes to its
     // items, and clients opened later start theirs at once. Until then
     // (a one-shot report) nothing is watched, which spares the services a
@@ -160,8 +193,11 @@ public:
     // it is open and returns at once; answer() waits for it, within the read
     // time-out, and answers as query() does. A query that could not be asked,
     // or whose client failed, goes through query() there.
+    // `stamp` is the client's stamp when the query was asked, or none when
+    // the answer came the long way.
     AskedQuery ask(ESource* source, bool taskList, const char* query);
-    Client* answer(AskedQuery& asked, ESource* source, bool taskList, const char* query, GSList** components);
+    Client* answer(AskedQuery& asked, ESource* source, bool taskList, const char* query, GSList** components,
+                   std::optional<std::uint64_t>& stamp);
     // The stored master of a UID (or the only component), cloned.
     StoredRead storedComponent(Client& client, const std::string& uid);
     // The detached occurrences of a UID (read once until it changes).
@@ -188,6 +224,7 @@ private:
 
     static void objectsChanged(ECalClientView* view, const GSList* objects, gpointer data);
     static void objectsRemoved(ECalClientView* view, const GSList* ids, gpointer data);
+    static void viewCompleted(ECalClientView* view, const GError* error, gpointer data);
     static void backendDied(EClient* died, gpointer data);
     static void readOnlyChanged(EClient* changed, GParamSpec*, gpointer data);
     void objectsTouched(ECalClientView* view, std::vector<std::string> uids);
@@ -200,6 +237,7 @@ private:
     std::map<std::string, std::unique_ptr<Client>> clients_;
     std::vector<std::string> identities_;
     bool identitiesRead_ = false;
+    std::uint64_t lastStamp_ = 0;
     bool taskListsInUse_ = false;
     bool watching_ = false;
 };

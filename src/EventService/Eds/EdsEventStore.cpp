@@ -282,7 +282,7 @@ void EdsEventStore::reset()
     if (!impl_->connection.isConnected())
         return;
     try {
-        impl_->loop.run([impl = impl_.get()] { impl->clients.forgetDetached(); });
+        impl_->loop.run([impl = impl_.get()] { impl->clients.forgetReads(); });
     } catch (const eds::Loop::CallTimedOut&) {
         // Nothing to undo: the loop drops its state once it answers again.
     }

@@ -243,31 +243,53 @@ std::vector<EventRecord> Reads::events(Instant from, Instant to,
     const auto unopened = clients_.openMany(sources, false);
     const std::string query =
         "(occur-in-time-range? (make-time \"" + isoTime(from) + "\") (make-time \"" + isoTime(to) + "\"))";
-    // Each calendar is asked for as the one before it has answered, and
-    // read while the services work on it.
-    std::vector<ESource*> readable;
-    for (const auto& source : sources)
-        if (!unopened.contains(e_source_get_uid(source.get())))
-            readable.push_back(source.get());
+    // A calendar that did not change since it was read for this window is
+    // answered from that read. The others are each asked for as the one
+    // before has answered, and read while the services work on them.
+    std::vector<std::optional<std::vector<EventRecord>>> unchanged(sources.size());
+    std::vector<std::size_t> toRead;
+    for (std::size_t i = 0; i < sources.size(); ++i) {
+        const char* uid = e_source_get_uid(sources[i].get());
+        if (unopened.contains(uid))
+            continue;
+        if (const Client* open = clients_.openClient(uid, false))
+            if (const auto* records = clients_.unchangedEvents(*open, from, to, calendar))
+                unchanged[i] = *records;
+        if (!unchanged[i])
+            toRead.push_back(i);
+    }
     AskedQuery asked;
-    if (!readable.empty())
-        asked = clients_.ask(readable.front(), false, query.c_str());
-    std::size_t next = 0;
+    std::size_t asking = 0;
+    const auto askNext = [&] {
+        if (asking < toRead.size())
+            asked = clients_.ask(sources[toRead[asking++]].get(), false, query.c_str());
+    };
+    askNext();
+    std::size_t reading = 0;
     bool allRead = true;
-    for (auto& source : sources) {
+    for (std::size_t i = 0; i < sources.size(); ++i) {
+        ESource* source = sources[i].get();
+        if (unchanged[i]) {
+            // Its last reads still hold this window (they keep more windows
+            // than the client does).
+            result.insert(result.end(), std::make_move_iterator(unchanged[i]->begin()),
+                          std::make_move_iterator(unchanged[i]->end()));
+            continue;
+        }
         GSList* components = nullptr;
         Client* client = nullptr;
-        if (next < readable.size() && readable[next] == source.get()) {
-            client = clients_.answer(asked, source.get(), false, query.c_str(), &components);
-            if (++next < readable.size())
-                asked = clients_.ask(readable[next], false, query.c_str());
+        std::optional<std::uint64_t> stamp;
+        if (reading < toRead.size() && toRead[reading] == i) {
+            ++reading;
+            client = clients_.answer(asked, source, false, query.c_str(), &components, stamp);
+            askNext();
         } else {
             connection_.scheduleRetry();
         }
         if (client == nullptr) {
             allRead = false;
             // Unreadable for now: its last items stay shown.
-            if (auto last = last_.events(e_source_get_uid(source.get()), from, to))
+            if (auto last = last_.events(e_source_get_uid(source), from, to))
                 result.insert(result.end(), std::make_move_iterator(last->begin()),
                               std::make_move_iterator(last->end()));
             continue;
@@ -275,8 +297,10 @@ std::vector<EventRecord> Reads::events(Instant from, Instant to,
         const std::size_t firstOfCalendar = result.size();
         eventsOf(*client, components, clients_.readContext(*client, calendar), from, to, result);
         g_slist_free_full(components, g_object_unref);
-        last_.remember(client->uid, from, to,
-                       {result.begin() + static_cast<std::ptrdiff_t>(firstOfCalendar), result.end()});
+        std::vector<EventRecord> read(result.begin() + static_cast<std::ptrdiff_t>(firstOfCalendar), result.end());
+        if (stamp)
+            clients_.keepEvents(*client, *stamp, from, to, calendar, read);
+        last_.remember(client->uid, from, to, std::move(read));
     }
     if (allRead)
         connection_.readSucceeded();

@@ -45,6 +45,8 @@ void Writes::fail(const ErrorHolder& error, const std::string& notFoundText)
 
 std::string Writes::create(Client& client, icalcomponent* component, const std::string& notFoundText)
 {
+    // Even a write that failed may have reached the calendar.
+    clients_.touched(client);
     ObjectRef<ICalComponent> glib = glibComponent(component);
     gchar* uid = nullptr;
     ErrorHolder error;
@@ -62,6 +64,8 @@ std::string Writes::create(Client& client, icalcomponent* component, const std::
 
 void Writes::modify(Client& client, icalcomponent* component, ECalObjModType mod, const std::string& notFoundText)
 {
+    // Even a write that failed may have reached the calendar.
+    clients_.touched(client);
     ObjectRef<ICalComponent> glib = glibComponent(component);
     ErrorHolder error;
     if (!clients_.watchdog().guard(clients_.readLimit(), [&](GCancellable* cancellable) {
@@ -76,6 +80,7 @@ void Writes::modify(Client& client, icalcomponent* component, ECalObjModType mod
 void Writes::remove(Client& client, const std::string& uid, const std::optional<std::string>& rid, ECalObjModType mod,
                     const std::string& notFoundText)
 {
+    clients_.touched(client);
     ErrorHolder error;
     if (!clients_.watchdog().guard(clients_.readLimit(), [&](GCancellable* cancellable) {
             return e_cal_client_remove_object_sync(client.client, uid.c_str(), rid ? rid->c_str() : nullptr, mod,

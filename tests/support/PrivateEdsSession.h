@@ -78,6 +78,11 @@ public:
         int fds[2];
         if (root_.empty() || pipe(fds) != 0)
             return false;
+        // Built before fork: the child of a threaded process must not
+        // allocate (another thread may hold the allocator's lock), only exec.
+        const std::string config =
+            configFile.empty() ? std::string("--session") : "--config-file=" + configFile.string();
+        const std::string print = "--print-address=" + std::to_string(fds[1]);
         bus_ = fork();
         if (bus_ < 0) {
             close(fds[0]);
@@ -92,9 +97,6 @@ public:
                 dup2(quiet, STDOUT_FILENO);
                 dup2(quiet, STDERR_FILENO);
             }
-            const std::string config =
-                configFile.empty() ? std::string("--session") : "--config-file=" + configFile.string();
-            const std::string print = "--print-address=" + std::to_string(fds[1]);
             execlp("dbus-daemon", "dbus-daemon", config.c_str(), "--nofork", print.c_str(),
                    static_cast<char*>(nullptr));
             _exit(127);

@@ -4,6 +4,7 @@
 #include "EventService/Store/InMemoryEventStore.h"
 #include "Platform/ManualExecutor.h"
 #include "Platform/SettingsStore.h"
+#include "support/EventRecords.h"
 #include "support/UtcTime.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@ using AccessState = EventSnapshot::AccessState;
 namespace {
 
 using testsupport::at;
+using testsupport::event;
 using testsupport::utc;
 
 std::vector<std::string> split(const std::string& text)
@@ -30,16 +32,6 @@ std::vector<std::string> split(const std::string& text)
         }
         start = end + 1;
     }
-}
-
-EventRecord event(std::string title, Instant start, Instant end, std::string calendarID)
-{
-    EventRecord record;
-    record.title = std::move(title);
-    record.calendarIdentifier = std::move(calendarID);
-    record.start = start;
-    record.end = end;
-    return record;
 }
 
 ReminderRecord reminder(std::string title, int d, std::optional<int> hour)

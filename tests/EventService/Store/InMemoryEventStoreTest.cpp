@@ -1,6 +1,7 @@
 #include "EventService/Store/InMemoryEventStore.h"
 
 #include "CalendarCore/Time/PlatformCalendar.h"
+#include "support/EventRecords.h"
 #include "support/UtcTime.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@ using Fetch = InMemoryEventStore::ReminderFetch;
 namespace {
 
 using testsupport::at;
+using testsupport::event;
 using testsupport::utc;
 
 std::vector<CalendarInfo> standardCalendars()
@@ -35,16 +37,6 @@ std::vector<CalendarInfo> standardCalendars()
 RecurrenceRule rule(RecurrenceRule::Frequency frequency, RecurrenceRule::End end = RecurrenceRule::End::never())
 {
     return RecurrenceRule(frequency, 1, Weekday::sunday, {}, {}, {}, {}, {}, {}, end);
-}
-
-EventRecord event(std::string title, Instant start, Instant end, std::string calendar = "work")
-{
-    EventRecord record;
-    record.title = std::move(title);
-    record.calendarIdentifier = std::move(calendar);
-    record.start = start;
-    record.end = end;
-    return record;
 }
 
 CalendarDateComponents dueComponents(int y, int m, int d, std::optional<int> hour = std::nullopt)

@@ -578,10 +578,7 @@ Client* Clients::query(ESource* source, bool taskList, const char* query, GSList
             }))
             return client;
         if (error.cancelled()) {
-            Log::debug([&] {
-                return "events: calendar " + client->uid + " took longer than " + std::to_string(limits_.read.count()) +
-                       " ms to read; showing what it had";
-            });
+            readTooSlow(client->uid);
             return nullptr;
         }
         if (auto found = clients_.find(client->uid); found != clients_.end()) {
@@ -706,11 +703,16 @@ Client* Clients::answer(AskedQuery& asked, ESource* source, bool taskList, const
     asked.drop();
     if (!timedOut)
         return this->query(source, taskList, query, components);
+    readTooSlow(uid);
+    return nullptr;
+}
+
+void Clients::readTooSlow(const std::string& uid) const
+{
     Log::debug([&] {
-        return "events: calendar " + std::string(uid) + " took longer than " + std::to_string(limits_.read.count()) +
+        return "events: calendar " + uid + " took longer than " + std::to_string(limits_.read.count()) +
                " ms to read; showing what it had";
     });
-    return nullptr;
 }
 
 StoredRead Clients::storedComponent(Client& client, const std::string& uid)

@@ -44,7 +44,10 @@ struct Client {
     // value taken from a client that closed never matches its successor.
     std::uint64_t stamp = 0;
     // The latest events read, reused while the view watches (it has
-    // started) and the stamp is what it was when they were asked for.
+    // started) and the stamp is what it was when they were asked for. Kept
+    // here, not only in the store's last reads: those drop a window once a
+    // larger one covers it, and the service reads both the shown days and
+    // the days around today within them.
     struct EventsRead {
         Instant from;
         Instant to;
@@ -217,6 +220,8 @@ private:
     Client* adopt(const std::string& uid, bool taskList, EClient* client, bool probed);
     void close(Client& client);
     void startView(Client& client);
+    // A read that ran out of time: the calendar is slow, not gone.
+    void readTooSlow(const std::string& uid) const;
     // The user's mail addresses (lower case) from the mail identities, for
     // telling which attendee is the user in calendars without an owner
     // address of their own.

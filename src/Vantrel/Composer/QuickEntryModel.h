@@ -119,9 +119,9 @@ public:
     ReminderDraft reminderDraft(const ParsedEvent& parsed) const;
 
     // Callbacks set by the application.
-    std::function<void(const QuickEntrySave&)> onSaved;
-    std::function<void(const EventDraft&)> onOpenFullForm;
-    std::function<void(const ReminderDraft&)> onOpenReminderForm;
+    std::function<void(QuickEntrySave)> onSaved;
+    std::function<void(EventDraft)> onOpenFullForm;
+    std::function<void(ReminderDraft)> onOpenReminderForm;
     std::function<void()> onFocusGrid;
     // The model's clock, the system beep and the reduced-motion test.
     std::function<Instant()> now;

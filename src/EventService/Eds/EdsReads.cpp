@@ -82,11 +82,14 @@ std::vector<CalendarInfo> Reads::calendarInfos(bool taskList)
         }
         if (opens) {
             // A calendar that does not open now (its backend just died, say)
-            // keeps what it was last read as; one never read is not writable.
+            // keeps what it was last read as; one never read is as far as
+            // its source tells (a write to it fails with the store's own
+            // message, not as one to a read-only calendar).
             Client* client = unopened.contains(info.id) ? nullptr : clients_.clientFor(raw, taskList);
             info.allowsModifications = client != nullptr
                                            ? !clients_.isReadOnly(*client)
-                                           : last_.allowedModifications(info.id, taskList).value_or(false);
+                                           : last_.allowedModifications(info.id, taskList)
+                                                 .value_or(Clients::presumablyWritable(raw, info.sourceKind));
         } else if (Client* client = clients_.openClient(info.id, taskList)) {
             info.allowsModifications = !clients_.isReadOnly(*client);
         } else {

@@ -777,7 +777,7 @@ std::string EventService::Core::dump(std::int64_t days, const std::string& local
     }
     std::optional<Instant> lingerExpiry;
     const SnapshotPtr report = assemble(generation, range, clock.now(), lingerExpiry);
-    return EventDumpReport::make(grants, *report, today, last, calendar, localeId);
+    return EventDumpReport::make(grants, *report, today, last, calendar, localeId, unreadCalendarIDs);
 }
 
 // ---------------------------------------------------------------------------

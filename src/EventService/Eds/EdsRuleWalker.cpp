@@ -31,8 +31,7 @@ struct IteratorFree {
 bool RuleWalker::isSubDaily(const icalrecurrencetype& rule)
 {
     return rule.freq == ICAL_SECONDLY_RECURRENCE || rule.freq == ICAL_MINUTELY_RECURRENCE ||
-           rule.freq == ICAL_HOURLY_RECURRENCE || isSet(rule.by_second) || isSet(rule.by_minute) ||
-           isSet(rule.by_hour);
+           rule.freq == ICAL_HOURLY_RECURRENCE || isSet(rule.by_second) || isSet(rule.by_minute) || isSet(rule.by_hour);
 }
 
 std::optional<RuleWalker> RuleWalker::make(icalcomponent* master, const ReadContext& context)

@@ -17,10 +17,11 @@ namespace vantrel {
 // its control characters replaced, so a shared calendar cannot steer the
 // terminal or break the line format.
 struct EventDumpReport {
-    // The line printed when event access is not granted.
+    // The line printed when event access is not granted: with the calendar
+    // store of the desktop, the calendar service cannot be reached.
     static constexpr std::string_view noAccessLine =
-        "(calendar access is not granted; allow it in the desktop's Online Accounts settings or the calendar "
-        "service)";
+        "(the calendar service is not available; make sure Evolution Data Server is installed and running, then "
+        "try again)";
 
     // A calendar the report could not read from the calendar service is
     // tagged so in the calendar list and named on a line of its own:

@@ -28,7 +28,8 @@ using namespace std::chrono_literals;
 
 namespace {
 
-[[maybe_unused]] auto* const bus = static_cast<EdsTestBus*>(::testing::AddGlobalTestEnvironment(new EdsTestBus("vantrel-eds-runaway")));
+[[maybe_unused]] auto* const bus =
+    static_cast<EdsTestBus*>(::testing::AddGlobalTestEnvironment(new EdsTestBus("vantrel-eds-runaway")));
 
 struct Series {
     const char* rule;
@@ -101,8 +102,7 @@ TEST_P(EdsRunawaySeriesTest, APlainEventBesideRunawaySeriesIsListedAndEachSeries
     const Instant to = today.addingDays(3).startOfDay(calendar);
     const auto started = std::chrono::steady_clock::now();
     const auto records = store_->events(from, to, std::vector<std::string>{identifier});
-    const auto took =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
     std::cout << runaway.name << ": read in " << took.count() << " ms" << std::endl;
     RecordProperty("readMilliseconds", static_cast<int>(took.count()));
 

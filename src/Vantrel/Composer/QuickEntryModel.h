@@ -56,7 +56,9 @@ struct QuickEntryHint {
     friend bool operator==(const QuickEntryHint&, const QuickEntryHint&) = default;
 };
 
-enum class QuickEntryAvailability { enabled, noAccess };
+// noService: the calendar service cannot be reached (what denied access
+// means with the desktop's calendar store).
+enum class QuickEntryAvailability { enabled, noAccess, noService };
 enum class QuickEntryScale { small, medium, large };
 std::string_view rawValue(QuickEntryScale scale) noexcept;
 std::optional<QuickEntryScale> quickEntryScaleFromRawValue(std::string_view raw) noexcept;

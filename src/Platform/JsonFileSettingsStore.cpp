@@ -444,6 +444,15 @@ SettingsWriteResult JsonFileSettingsStore::write(std::optional<std::pair<std::st
                 pendingClearAll_ = true;
             }
             if (change) {
+                if (change->second) {
+                    // Refused before anything changes: a file this large
+                    // would be set aside by the next read.
+                    Value candidate = values_;
+                    candidate[change->first] = *change->second;
+                    if (auto tooLarge = validateSize(change->first, candidate); !tooLarge.empty()) {
+                        return {tooLarge};
+                    }
+                }
                 pending_[change->first] = change->second;
             }
             if (pending_.empty() && !pendingClearAll_) {
@@ -488,7 +497,11 @@ SettingsWriteResult JsonFileSettingsStore::write(std::optional<std::pair<std::st
             }
             if (error.empty()) {
                 Value merged = applyPending(base, pending, pendingClearAll);
-                if (current.status != ReadStatus::ok || merged != base) {
+                if (!SettingsStoreText::fitsInFile(merged)) {
+                    // Another writer's keys and ours together: keep the file
+                    // as it is rather than write one its reader refuses.
+                    error = "cannot write " + file_.string() + ": the settings would no longer fit in 1 MiB";
+                } else if (current.status != ReadStatus::ok || merged != base) {
                     error = writeSettingsFile(file_, merged);
                 }
                 if (error.empty()) {

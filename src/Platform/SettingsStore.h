@@ -23,6 +23,9 @@
 //    through the problem handler, and reads as empty; a value that is a
 //    number out of range is reported and reads as missing (its default
 //    applies; the next write leaves it out), the rest of the file is kept.
+//    A write is refused (and changes nothing) when it would make the file
+//    larger than its reader accepts or holds an overlong text (the limits
+//    are SettingsStoreText's).
 //    A file that cannot be read at all (permissions, I/O
 //    error, a FIFO, a device or anything else that is not a regular file) is
 //    reported once, reads as empty and is never overwritten: writes fail with
@@ -147,6 +150,9 @@ protected:
     // valid UTF-8, a number that is not finite, nesting deeper than a
     // settings file may hold); empty when they can.
     static std::string validateWrite(std::string_view key, const Value& value);
+    // Why the stored values the write would leave are too large for the
+    // settings file; empty when they fit.
+    static std::string validateSize(std::string_view key, const Value& storedValuesAfter);
     // Tells the observers about the keys (called with no store lock held).
     void notify(SettingsChange change);
     // Effective-value diff between two stored maps under the current defaults.

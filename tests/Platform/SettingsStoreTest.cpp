@@ -1,4 +1,5 @@
 #include "Platform/SettingsStore.h"
+#include "Platform/SettingsStoreText.h"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +8,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <random>
 #include <sstream>
@@ -226,6 +228,71 @@ TEST(SettingsStoreTest, FileRoundTripsTypedValuesWithPrivateModeAndNoDefaults)
 
     ASSERT_TRUE(again.removeAll());
     EXPECT_EQ(json::parse(readFile(file)), json::object());
+}
+
+// The writer never writes what its reader would set aside: a change that
+// would make the file too large, or a text no setting needs, is refused
+// with an error, and every earlier setting stays (in memory and on disk).
+TEST(SettingsStoreTest, WritesTheReaderWouldRefuseAreRefusedAndLoseNothing)
+{
+    const std::size_t limit = SettingsStoreText::maximumTextLength;
+    const std::string longest(limit, 'h');
+    struct Case {
+        std::string name;
+        std::function<SettingsWriteResult(SettingsStore&)> write;
+    };
+    const std::vector<Case> refused{
+        // What a settings import of exactly 1 MiB wrote: one text value.
+        {"a megabyte clock pattern",
+         [](SettingsStore& s) { return s.setString("menubar.clockPattern", std::string(1'048'500, 'H')); }},
+        {"a text one byte too long",
+         [&](SettingsStore& s) { return s.setString("menubar.clockPattern", longest + "h"); }},
+        {"a long text inside a list",
+         [&](SettingsStore& s) {
+             return s.set("calendars.selected", json::array({"a", longest + "h"}));
+         }},
+        {"a long key", [&](SettingsStore& s) { return s.setBool(longest + "k", true); }},
+        {"a list that no longer fits in the file",
+         [&](SettingsStore& s) { return s.set("calendars.selected", json(std::vector<std::string>(300, longest))); }},
+    };
+    for (const Case& c : refused) {
+        TempDir temp;
+        Problems problems;
+        {
+            JsonFileSettingsStore store(temp.path(), "vantrel", problems.handler());
+            ASSERT_TRUE(store.setBool("allowURLCommands", true));
+            ASSERT_TRUE(store.setString("menubar.clockPattern", "HH:mm"));
+            const json before = store.storedValues();
+            const std::string fileBefore = readFile(temp.path() / "vantrel.json");
+            const SettingsWriteResult result = c.write(store);
+            EXPECT_FALSE(result) << c.name;
+            EXPECT_EQ(store.storedValues(), before) << c.name;
+            EXPECT_EQ(readFile(temp.path() / "vantrel.json"), fileBefore) << c.name;
+            EXPECT_TRUE(store.synchronize()) << c.name << ": the refused change is not kept to be retried";
+
+            MemorySettingsStore memory(before);
+            EXPECT_FALSE(c.write(memory)) << c.name << " (memory store)";
+            EXPECT_EQ(memory.storedValues(), before) << c.name << " (memory store)";
+        }
+        JsonFileSettingsStore again(temp.path(), "vantrel", problems.handler());
+        EXPECT_EQ(again.boolValue("allowURLCommands"), true) << c.name;
+        EXPECT_EQ(again.stringValue("menubar.clockPattern"), "HH:mm") << c.name;
+        EXPECT_TRUE(corruptCopies(temp.path()).empty()) << c.name;
+        EXPECT_EQ(problems.lines, std::vector<std::string>{}) << c.name;
+    }
+
+    // Up to the limits everything is written and read back.
+    TempDir temp;
+    {
+        JsonFileSettingsStore store(temp.path(), "vantrel");
+        ASSERT_TRUE(store.setString("menubar.clockPattern", longest));
+        ASSERT_TRUE(store.set("calendars.selected", json(std::vector<std::string>(200, longest))));
+        ASSERT_TRUE(store.setBool(std::string(limit, 'k'), true));
+    }
+    JsonFileSettingsStore again(temp.path(), "vantrel");
+    EXPECT_EQ(again.stringValue("menubar.clockPattern"), longest);
+    EXPECT_EQ(again.object("calendars.selected")->size(), 200u);
+    EXPECT_TRUE(corruptCopies(temp.path()).empty());
 }
 
 TEST(SettingsStoreTest, SuitesAreSeparateFiles)

@@ -14,7 +14,10 @@
 //    $XDG_CONFIG_HOME/vantrel/<suite>.json (~/.config when the variable is
 //    unset or not absolute). Every write is a read-modify-write of the file
 //    under an advisory lock (flock on a ".<suite>.json.lock" file beside it),
-//    so the command line and the running app never lose each other's keys;
+//    so the command line and the running app never lose each other's keys.
+//    A write waits a bounded time for a lock another process holds; the
+//    running app saves in the background and never waits for it (see
+//    JsonFileSettingsStore::saveInBackground);
 //    the file is replaced atomically (temporary file, fsync, rename, fsync of
 //    the directory) with mode 0600. The lock file is opened without
 //    following a symbolic link and must be a regular file. A damaged file

@@ -3,6 +3,7 @@
 // application (no window at start, no quit when the last window closes).
 
 #include "Platform/Log.h"
+#include "Platform/SerialExecutor.h"
 #include "Platform/SettingsStore.h"
 #include "Vantrel/App/AppDelegate.h"
 #include "Vantrel/App/CommandLine.h"
@@ -104,6 +105,9 @@ int main(int argc, char** argv)
     // with their own output; the running application logs them at once.
     std::mutex problemsMutex;
     std::vector<std::string> problems;
+    // The running application saves its settings on a thread of their own,
+    // so the main thread never waits for the file lock (it outlives the store).
+    SerialExecutor settingsSaver("vantrel-settings");
     const bool collectProblems = parsed.outcome == CommandLineParse::Outcome::runActions;
     JsonFileSettingsStore settings(JsonFileSettingsStore::defaultDirectory(), "vantrel",
                                    [&problemsMutex, &problems, collectProblems](const std::string& line) {
@@ -143,6 +147,7 @@ int main(int argc, char** argv)
     QApplication::setQuitOnLastWindowClosed(false);
 
     QuitSignals quitSignals(application);
+    settings.saveInBackground(settingsSaver);
     settings.startWatching();
 
     AppDelegate delegate(parsed.options, {settings, JsonFileSettingsStore::defaultDirectory(), {}});

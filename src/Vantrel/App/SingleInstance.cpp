@@ -25,24 +25,16 @@ std::string errorText(int error)
     return std::strerror(error);
 }
 
-bool isUtf8Text(const QByteArray& bytes)
+// Text a URL may be: UTF-8 without control characters.
+bool isUrlText(const std::string& url)
 {
-    for (const char c : bytes) {
+    for (const char c : url) {
         const auto byte = static_cast<unsigned char>(c);
-        if (byte == 0 || (byte < 0x20 && byte != '\n'))
+        if (byte < 0x20 || byte == 0x7F)
             return false;
     }
+    const QByteArray bytes(url.data(), static_cast<qsizetype>(url.size()));
     return QString::fromUtf8(bytes).toUtf8() == bytes;
-}
-
-std::vector<std::string> splitLines(const QByteArray& bytes)
-{
-    std::vector<std::string> lines;
-    for (const QByteArray& line : bytes.split('\n')) {
-        if (!line.isEmpty())
-            lines.emplace_back(line.constData(), static_cast<std::size_t>(line.size()));
-    }
-    return lines;
 }
 
 // Reads one message from a peer: until it closes, the limit or the timeout.
@@ -90,16 +82,36 @@ private:
         done_ = true;
         timer_.stop();
         socket_->abort();
-        if (complete) {
-            const auto urls = splitLines(buffer_);
-            if (!isUtf8Text(buffer_))
-                Log::debug([] { return "url commands: message is not UTF-8 text; dropped"; });
-            else if (urls.empty())
-                Log::debug([] { return "url commands: empty message; dropped"; });
-            else if (handler_)
-                handler_(urls);
-        }
+        if (complete)
+            deliver();
         deleteLater();
+    }
+
+    void deliver()
+    {
+        auto decoded =
+            SingleInstance::decode(std::string_view(buffer_.constData(), static_cast<std::size_t>(buffer_.size())));
+        if (!decoded) {
+            Log::debug([] { return "url commands: malformed message; dropped"; });
+            return;
+        }
+        std::vector<std::string> urls;
+        bool refused = false;
+        for (std::string& url : *decoded) {
+            if (url.empty())
+                continue;
+            if (isUrlText(url)) {
+                urls.push_back(std::move(url));
+            } else {
+                refused = true;
+                Log::debug(
+                    [] { return "url commands: a URL that is not UTF-8 text or holds control characters; dropped"; });
+            }
+        }
+        if (urls.empty() && !refused)
+            Log::debug([] { return "url commands: empty message; dropped"; });
+        else if (!urls.empty() && handler_)
+            handler_(std::move(urls));
     }
 
     QLocalSocket* socket_;
@@ -194,11 +206,8 @@ void SingleInstance::accept()
 std::optional<std::string> SingleInstance::send(const std::filesystem::path& directory,
                                                 const std::vector<std::string>& urls)
 {
-    QByteArray message;
-    for (const std::string& url : urls) {
-        message += QByteArray(url.data(), static_cast<qsizetype>(url.size()));
-        message += '\n';
-    }
+    const std::string encoded = encode(urls);
+    const QByteArray message(encoded.data(), static_cast<qsizetype>(encoded.size()));
     QLocalSocket socket;
     const QString path = QString::fromStdString((directory / "vantrel.socket").string());
     // The running instance may have taken the lock a moment before it
@@ -220,6 +229,37 @@ std::optional<std::string> SingleInstance::send(const std::filesystem::path& dir
     if (socket.state() != QLocalSocket::UnconnectedState)
         socket.waitForDisconnected(3000);
     return std::nullopt;
+}
+
+std::string SingleInstance::encode(const std::vector<std::string>& urls)
+{
+    std::string message;
+    for (const std::string& url : urls)
+        message += std::to_string(url.size()) + ':' + url + ',';
+    return message;
+}
+
+std::optional<std::vector<std::string>> SingleInstance::decode(std::string_view message)
+{
+    std::vector<std::string> urls;
+    std::size_t at = 0;
+    while (at < message.size()) {
+        std::size_t length = 0;
+        std::size_t digits = 0;
+        while (at < message.size() && message[at] >= '0' && message[at] <= '9' && digits < 7) {
+            length = length * 10 + static_cast<std::size_t>(message[at] - '0');
+            ++at;
+            ++digits;
+        }
+        if (digits == 0 || at >= message.size() || message[at] != ':')
+            return std::nullopt;
+        ++at;
+        if (message.size() - at < length + 1 || message[at + length] != ',')
+            return std::nullopt;
+        urls.emplace_back(message.substr(at, length));
+        at += length + 1;
+    }
+    return urls;
 }
 
 } // namespace vantrel

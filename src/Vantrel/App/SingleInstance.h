@@ -8,10 +8,13 @@
 // exits. The lock dies with its process, so a socket left by a crashed one
 // is known to be stale and is replaced.
 //
-// The message: the URLs, each followed by a line feed; the sender closes the
-// connection to end it. The receiver takes at most `maximumMessage` bytes and
-// gives a peer a few seconds to finish; a message over the limit, cut off,
-// empty or not UTF-8 is dropped with one debug line.
+// The message: one record per URL, its length in bytes in decimal, ":", the
+// bytes and ",", so no byte of a URL can end it or start another (one
+// argument is one URL, a line feed in it included); the sender closes the
+// connection to end the message. The receiver takes at most `maximumMessage`
+// bytes and gives a peer a few seconds to finish; a message over the limit,
+// cut off, malformed or empty is dropped with one debug line, and so is a URL
+// that is not UTF-8 text or holds a control character (the others run).
 
 #include <QLocalServer>
 #include <QObject>
@@ -20,6 +23,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vantrel {
@@ -68,6 +72,11 @@ public:
     // Blocks for at most a few seconds. Returns the reason on failure.
     static std::optional<std::string> send(const std::filesystem::path& directory,
                                            const std::vector<std::string>& urls);
+
+    // The message for the URLs, and the URLs of a message (none when it is
+    // malformed).
+    static std::string encode(const std::vector<std::string>& urls);
+    static std::optional<std::vector<std::string>> decode(std::string_view message);
 
 private:
     void accept();

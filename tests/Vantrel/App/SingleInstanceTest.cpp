@@ -123,14 +123,21 @@ struct BadPeer {
 
 TEST_F(SingleInstanceTest, BadPeersGetOneLineAndChangeNothing)
 {
+    const std::string refusedUrl = "url commands: a URL that is not UTF-8 text or holds control characters; dropped\n";
     const std::vector<BadPeer> peers{
         {"nothing", "", false, "url commands: empty message; dropped\n"},
-        {"only line feeds", "\n\n\n", false, "url commands: empty message; dropped\n"},
-        {"junk bytes", std::string("\xff\xfe\x00junk\n", 8), false,
-         "url commands: message is not UTF-8 text; dropped\n"},
-        {"control bytes", "vantrel://show\x1b[2J\n", false, "url commands: message is not UTF-8 text; dropped\n"},
+        {"only empty records", "0:,0:,", false, "url commands: empty message; dropped\n"},
+        {"lines instead of records", "vantrel://show\nvantrel://hide\n", false,
+         "url commands: malformed message; dropped\n"},
+        {"junk bytes", std::string("\xff\xfe\x00junk\n", 8), false, "url commands: malformed message; dropped\n"},
+        {"a length beyond the message", "99:vantrel://show,", false, "url commands: malformed message; dropped\n"},
+        {"a record without its comma", "14:vantrel://show", false, "url commands: malformed message; dropped\n"},
+        {"a length of many digits", "00000000014:vantrel://show,", false, "url commands: malformed message; dropped\n"},
+        {"control bytes", "18:vantrel://show\x1b[2J,", false, refusedUrl},
+        {"a line feed inside a URL", "38:vantrel://nosuchcommand\nvantrel://show,", false, refusedUrl},
+        {"not UTF-8", "17:vantrel://show\xff\xfe\xfd,", false, refusedUrl},
         {"too long", std::string(100 * 1024, 'a'), false, "url commands: message over 65536 bytes; dropped\n"},
-        {"silent", "vantrel://sh", true, "url commands: peer sent no complete message in 50 ms; dropped\n"},
+        {"silent", "14:vantrel://sh", true, "url commands: peer sent no complete message in 50 ms; dropped\n"},
     };
     SingleInstance instance(root_, 50);
     ASSERT_EQ(instance.claim(), SingleInstance::Role::primary);
@@ -149,6 +156,28 @@ TEST_F(SingleInstanceTest, BadPeersGetOneLineAndChangeNothing)
     EXPECT_EQ(handled, 0);
 }
 
+// One argument is one URL whatever bytes it holds: the message keeps each
+// one whole, and a URL with a control character runs nothing.
+TEST_F(SingleInstanceTest, EachUrlTravelsWholeWhateverBytesItHolds)
+{
+    const std::vector<std::vector<std::string>> lists{
+        {"vantrel://show"},
+        {"vantrel://nosuchcommand\nvantrel://show"},
+        {"vantrel://a,b:c", "12:vantrel://x,", "", "vantrel://date/2025-03-14"},
+        {std::string("vantrel://\0show", 15), "\r\n\r\n"},
+    };
+    for (const auto& urls : lists) {
+        const std::string message = SingleInstance::encode(urls);
+        EXPECT_EQ(SingleInstance::decode(message), urls) << message;
+        EXPECT_EQ(SingleInstance::decode(message.substr(0, message.size() - 1)), std::nullopt)
+            << message << ": cut off";
+    }
+    EXPECT_EQ(UrlCommand::parse("vantrel://nosuchcommand\nvantrel://show").kind, UrlCommand::Kind::unknown);
+    EXPECT_EQ(UrlCommand::parse("vantrel://show\n").kind, UrlCommand::Kind::unknown);
+    EXPECT_EQ(UrlCommand::parse("vantrel://show\x7f").kind, UrlCommand::Kind::unknown);
+    EXPECT_EQ(UrlCommand::parse("vantrel://show").kind, UrlCommand::Kind::show);
+}
+
 // A second vantrel process with URL arguments hands them to the running one
 // through the socket, prints nothing and exits 0; the table of commands then
 // runs here as it would in the running application.
@@ -163,6 +192,8 @@ TEST_F(SingleInstanceTest, ASecondProcessHandsItsUrlsOverAndExits)
     const std::vector<std::string> urls{
         "vantrel://show",      "VANTREL://settings/CALENDARS", "vantrel://date/2025-02-30",
         "https://example.com", "vantrel://date/2025-03-14",    "vantrel://hide"};
+    // One argument, two lines: it must not become two commands.
+    const std::string hostile = "vantrel://nosuchcommand\nvantrel://show";
     int out[2];
     ASSERT_EQ(::pipe2(out, O_CLOEXEC), 0);
     const pid_t child = ::fork();
@@ -178,6 +209,7 @@ TEST_F(SingleInstanceTest, ASecondProcessHandsItsUrlsOverAndExits)
         ::unsetenv("QT_QPA_PLATFORM");
         std::vector<std::string> arguments{VANTREL_EXE, "--log-level", "debug"};
         arguments.insert(arguments.end(), urls.begin(), urls.end());
+        arguments.insert(arguments.begin() + 3, hostile);
         std::vector<char*> argv;
         for (auto& argument : arguments)
             argv.push_back(argument.data());

@@ -61,7 +61,8 @@ std::optional<int> claimInstance(const std::vector<std::string>& urls,
             break;
         }
     } else {
-        Log::debug([&] { return "single instance: " + place.error; });
+        Log::write("single instance: no private place for its lock and socket (" + place.error +
+                   "); running without the check, so another Vantrel may run beside this one");
     }
     return std::nullopt;
 }

@@ -10,8 +10,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -123,20 +125,88 @@ private:
 
 } // namespace
 
-SingleInstance::Place SingleInstance::defaultPlace()
+namespace {
+
+// Why the directory is not private to this user; empty when it is.
+std::string notPrivate(const std::filesystem::path& directory, mode_t forbidden)
 {
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (runtime != nullptr && *runtime != '\0')
-        return {std::filesystem::path(runtime), {}};
-    const std::filesystem::path directory =
-        std::filesystem::temp_directory_path() / ("vantrel-" + std::to_string(::getuid()));
-    if (::mkdir(directory.c_str(), 0700) != 0 && errno != EEXIST)
-        return {std::nullopt, directory.string() + ": " + errorText(errno)};
     struct stat info {};
     if (::lstat(directory.c_str(), &info) != 0)
+        return directory.string() + ": " + errorText(errno);
+    if (S_ISLNK(info.st_mode))
+        return directory.string() + " is a symbolic link";
+    if (!S_ISDIR(info.st_mode))
+        return directory.string() + " is not a directory";
+    if (info.st_uid != ::getuid())
+        return directory.string() + " belongs to another user";
+    if ((info.st_mode & forbidden) != 0)
+        return directory.string() + " is open to other users";
+    return {};
+}
+
+std::filesystem::path userCacheDirectory()
+{
+    if (const char* cache = std::getenv("XDG_CACHE_HOME"); cache != nullptr && cache[0] == '/')
+        return cache;
+    std::string home;
+    if (const char* value = std::getenv("HOME"); value != nullptr && value[0] == '/') {
+        home = value;
+    } else {
+        struct passwd entry {};
+        struct passwd* found = nullptr;
+        std::vector<char> buffer(16384);
+        if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr &&
+            found->pw_dir != nullptr)
+            home = found->pw_dir;
+    }
+    if (home.empty())
+        return {};
+    return std::filesystem::path(home) / ".cache";
+}
+
+} // namespace
+
+SingleInstance::Place SingleInstance::defaultPlace()
+{
+    return placeFor(std::getenv("XDG_RUNTIME_DIR"), userCacheDirectory());
+}
+
+SingleInstance::Place SingleInstance::placeFor(const char* runtimeDirectory,
+                                               const std::filesystem::path& cacheDirectory)
+{
+    if (runtimeDirectory != nullptr && runtimeDirectory[0] == '/') {
+        const std::filesystem::path runtime(runtimeDirectory);
+        // What the XDG specification promises: this user's, and nobody
+        // else may write to it (or create the lock and socket first).
+        if (const std::string reason = notPrivate(runtime, S_IWGRP | S_IWOTH); reason.empty())
+            return {runtime, {}};
+        else
+            Log::debug([&] { return "single instance: not using $XDG_RUNTIME_DIR: " + reason; });
+    }
+    if (cacheDirectory.empty() || !cacheDirectory.is_absolute())
+        return {std::nullopt, "no home or cache directory"};
+    // The parents are the user's own; made 0700 when created here.
+    std::filesystem::path partial;
+    for (const auto& part : cacheDirectory) {
+        partial /= part;
+        if (partial == partial.root_path())
+            continue;
+        if (::mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST)
+            return {std::nullopt, partial.string() + ": " + errorText(errno)};
+    }
+    const std::filesystem::path directory = cacheDirectory / "vantrel";
+    if (::mkdir(directory.c_str(), 0700) != 0 && errno != EEXIST)
         return {std::nullopt, directory.string() + ": " + errorText(errno)};
-    if (!S_ISDIR(info.st_mode) || info.st_uid != ::getuid() || (info.st_mode & 077) != 0)
-        return {std::nullopt, directory.string() + ": not a private directory of this user"};
+    if (notPrivate(directory, 0).empty()) {
+        // This user's own directory (not a link): make it private.
+        const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd >= 0) {
+            ::fchmod(fd, 0700);
+            ::close(fd);
+        }
+    }
+    if (std::string reason = notPrivate(directory, S_IRWXG | S_IRWXO); !reason.empty())
+        return {std::nullopt, std::move(reason)};
     return {directory, {}};
 }
 

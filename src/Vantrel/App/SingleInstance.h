@@ -2,11 +2,14 @@
 
 // One running Vantrel per user. The first process takes an exclusive lock
 // on "vantrel.lock" and listens on the local socket "vantrel.socket", both
-// in $XDG_RUNTIME_DIR (or, when that is unset, in a private directory of the
-// system temporary folder named after the user id, mode 0700). A later
-// process finds the lock taken, hands its URL arguments over the socket and
-// exits. The lock dies with its process, so a socket left by a crashed one
-// is known to be stale and is replaced.
+// in a directory no other user can write to: $XDG_RUNTIME_DIR when it is a
+// real directory of this user that others cannot write to, else "vantrel"
+// in the user's cache directory (made 0700). A later process finds the lock
+// taken, hands its URL arguments over the socket and exits. The lock dies
+// with its process, so a socket left by a crashed one is known to be stale
+// and is replaced. When there is no such place, or the lock or the socket
+// cannot be had, one warning line says so and the application runs without
+// the check (it never runs beside another one silently).
 //
 // The message: one record per URL, its length in bytes in decimal, ":", the
 // bytes and ",", so no byte of a URL can end it or start another (one
@@ -42,10 +45,15 @@ public:
         std::optional<std::filesystem::path> directory;
         std::string error;
     };
-    // $XDG_RUNTIME_DIR when set and not empty; else <tmp>/vantrel-<uid>,
-    // created 0700 and refused unless it is a real directory of this user
-    // with no access for others.
+    // placeFor() with $XDG_RUNTIME_DIR and the user's cache directory
+    // ($XDG_CACHE_HOME when absolute, else ~/.cache).
     static Place defaultPlace();
+    // The runtime directory when it is an absolute path to a directory (not
+    // a symbolic link) owned by this user that nobody else can write to;
+    // else <cache>/vantrel, created with mode 0700 (its mode is made 0700
+    // when it is this user's) and refused unless it is a real directory of
+    // this user with no access for others.
+    static Place placeFor(const char* runtimeDirectory, const std::filesystem::path& cacheDirectory);
 
     explicit SingleInstance(std::filesystem::path directory, int peerTimeoutMs = defaultPeerTimeoutMs);
     ~SingleInstance() override;

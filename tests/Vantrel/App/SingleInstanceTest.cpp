@@ -8,6 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -154,6 +157,153 @@ TEST_F(SingleInstanceTest, BadPeersGetOneLineAndChangeNothing)
             << peer.name << ": " << capture.text();
     }
     EXPECT_EQ(handled, 0);
+}
+
+// The place of the lock and the socket for an XDG_RUNTIME_DIR and an
+// XDG_CACHE_HOME, with the environment restored afterwards.
+SingleInstance::Place placeWith(const char* runtime, const fs::path& cache)
+{
+    const auto saved = [](const char* name) -> std::optional<std::string> {
+        const char* value = std::getenv(name);
+        return value ? std::optional<std::string>(value) : std::nullopt;
+    };
+    const auto restore = [](const char* name, const std::optional<std::string>& value) {
+        if (value)
+            ::setenv(name, value->c_str(), 1);
+        else
+            ::unsetenv(name);
+    };
+    const auto runtimeBefore = saved("XDG_RUNTIME_DIR");
+    const auto cacheBefore = saved("XDG_CACHE_HOME");
+    if (runtime)
+        ::setenv("XDG_RUNTIME_DIR", runtime, 1);
+    else
+        ::unsetenv("XDG_RUNTIME_DIR");
+    ::setenv("XDG_CACHE_HOME", cache.c_str(), 1);
+    SingleInstance::Place place = SingleInstance::defaultPlace();
+    restore("XDG_RUNTIME_DIR", runtimeBefore);
+    restore("XDG_CACHE_HOME", cacheBefore);
+    return place;
+}
+
+mode_t modeOf(const fs::path& path)
+{
+    struct stat info {};
+    EXPECT_EQ(::lstat(path.c_str(), &info), 0) << path;
+    return info.st_mode & 07777;
+}
+
+// The runtime directory is used only when it is this user's and nobody else
+// can write to it (another user could create the lock and the socket first);
+// otherwise the user's own cache directory holds them, made private.
+TEST_F(SingleInstanceTest, TheRuntimeDirectoryIsUsedOnlyWhenNobodyElseCanWriteToIt)
+{
+    struct Case {
+        std::string name;
+        std::function<std::optional<std::string>(const fs::path& dir)> make; // the variable's value
+        bool usesRuntime;
+    };
+    const auto directory = [](mode_t mode) {
+        return [mode](const fs::path& dir) -> std::optional<std::string> {
+            fs::create_directories(dir / "run");
+            ::chmod((dir / "run").c_str(), mode);
+            return (dir / "run").string();
+        };
+    };
+    std::vector<Case> cases{
+        {"private", directory(0700), true},
+        {"readable by others, writable only by the user", directory(0755), true},
+        {"writable by everyone", directory(0777), false},
+        {"shared with the sticky bit, as /tmp", directory(01777), false},
+        {"writable by the group", directory(0770), false},
+        {"a symbolic link to a private directory",
+         [](const fs::path& dir) -> std::optional<std::string> {
+             fs::create_directories(dir / "real");
+             ::chmod((dir / "real").c_str(), 0700);
+             fs::create_directory_symlink(dir / "real", dir / "run");
+             return (dir / "run").string();
+         },
+         false},
+        {"a file",
+         [](const fs::path& dir) -> std::optional<std::string> {
+             std::ofstream(dir / "run") << "x";
+             return (dir / "run").string();
+         },
+         false},
+        {"missing", [](const fs::path& dir) -> std::optional<std::string> { return (dir / "run").string(); }, false},
+        {"a relative path", [](const fs::path&) -> std::optional<std::string> { return "run"; }, false},
+        {"empty", [](const fs::path&) -> std::optional<std::string> { return ""; }, false},
+        {"unset", [](const fs::path&) -> std::optional<std::string> { return std::nullopt; }, false},
+    };
+    if (::geteuid() == 0) {
+        cases.push_back({"another user's, private to them",
+                         [](const fs::path& dir) -> std::optional<std::string> {
+                             fs::create_directories(dir / "run");
+                             ::chmod((dir / "run").c_str(), 0700);
+                             EXPECT_EQ(::chown((dir / "run").c_str(), 65534, 65534), 0);
+                             return (dir / "run").string();
+                         },
+                         false});
+    }
+    int index = 0;
+    for (const Case& c : cases) {
+        const fs::path dir = root_ / std::to_string(index++);
+        fs::create_directories(dir);
+        const std::optional<std::string> runtime = c.make(dir);
+        const SingleInstance::Place place = placeWith(runtime ? runtime->c_str() : nullptr, dir / "cache");
+        ASSERT_TRUE(place.directory) << c.name << ": " << place.error;
+        if (c.usesRuntime) {
+            EXPECT_EQ(*place.directory, fs::path(*runtime)) << c.name;
+        } else {
+            EXPECT_EQ(*place.directory, dir / "cache" / "vantrel") << c.name;
+            EXPECT_EQ(modeOf(*place.directory), 0700u) << c.name;
+        }
+    }
+}
+
+// The cache directory's own folder is made private when it is this user's
+// real directory; anything else there is refused, and the application says
+// so in one line and goes on without the check.
+TEST_F(SingleInstanceTest, TheFallbackDirectoryIsMadePrivateOrRefused)
+{
+    struct Case {
+        std::string name;
+        std::function<void(const fs::path& vantrel)> make;
+        std::string refusal; // empty: used
+    };
+    std::vector<Case> cases{
+        {"open to everyone", [](const fs::path& v) { fs::create_directories(v), ::chmod(v.c_str(), 0777); }, ""},
+        {"a symbolic link",
+         [](const fs::path& v) {
+             fs::create_directories(v.parent_path() / "elsewhere");
+             fs::create_directory_symlink(v.parent_path() / "elsewhere", v);
+         },
+         " is a symbolic link"},
+        {"a file", [](const fs::path& v) { std::ofstream(v) << "x"; }, " is not a directory"},
+    };
+    if (::geteuid() == 0) {
+        cases.push_back({"another user's",
+                         [](const fs::path& v) {
+                             fs::create_directories(v);
+                             ::chmod(v.c_str(), 0777);
+                             EXPECT_EQ(::chown(v.c_str(), 65534, 65534), 0);
+                         },
+                         " belongs to another user"});
+    }
+    int index = 0;
+    for (const Case& c : cases) {
+        const fs::path cache = root_ / std::to_string(index++) / "cache";
+        fs::create_directories(cache);
+        c.make(cache / "vantrel");
+        const SingleInstance::Place place = placeWith("/nonexistent/run", cache);
+        if (c.refusal.empty()) {
+            ASSERT_TRUE(place.directory) << c.name << ": " << place.error;
+            EXPECT_EQ(modeOf(cache / "vantrel"), 0700u) << c.name;
+        } else {
+            EXPECT_FALSE(place.directory) << c.name;
+            EXPECT_EQ(place.error, (cache / "vantrel").string() + c.refusal) << c.name;
+        }
+    }
 }
 
 // One argument is one URL whatever bytes it holds: the message keeps each

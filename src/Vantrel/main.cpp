@@ -55,8 +55,7 @@ std::optional<int> claimInstance(const std::vector<std::string>& urls,
                 return 1;
             }
             return 0;
-        case SingleInstance::Role::failed:
-            Log::debug([&] { return "single instance: " + instance->error(); });
+        case SingleInstance::Role::failed: // said in one warning line
             instance.reset();
             break;
         }
@@ -153,11 +152,9 @@ int main(int argc, char** argv)
 
     AppDelegate delegate(parsed.options, {settings, JsonFileSettingsStore::defaultDirectory(), {}});
     if (instance) {
-        if (instance->listen())
+        if (instance->listen()) // else said in one warning line
             instance->setHandler(
                 [&delegate](std::vector<std::string> received) { delegate.openUrls(std::move(received)); });
-        else
-            Log::debug([&] { return "single instance: " + instance->error(); });
     }
     if (!urls.empty())
         delegate.openUrls(urls);

@@ -229,10 +229,23 @@ SingleInstance::~SingleInstance()
 SingleInstance::Role SingleInstance::claim()
 {
     const auto lockPath = directory_ / "vantrel.lock";
-    lockFD_ = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (lockFD_ < 0) {
-        error_ = lockPath.string() + ": " + errorText(errno);
+    const auto failed = [&](std::string reason) {
+        error_ = std::move(reason);
+        Log::write("single instance: " + error_ +
+                   "; running without the check, so another Vantrel may run beside this one");
         return Role::failed;
+    };
+    lockFD_ = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
+    if (lockFD_ < 0) {
+        const int error = errno;
+        return failed(lockPath.string() +
+                      (error == ELOOP ? std::string(" is a symbolic link") : ": " + errorText(error)));
+    }
+    struct stat info {};
+    if (::fstat(lockFD_, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(lockFD_);
+        lockFD_ = -1;
+        return failed(lockPath.string() + " is not a regular file");
     }
     if (::flock(lockFD_, LOCK_EX | LOCK_NB) != 0) {
         const int error = errno;
@@ -240,29 +253,34 @@ SingleInstance::Role SingleInstance::claim()
         lockFD_ = -1;
         if (error == EWOULDBLOCK)
             return Role::secondary;
-        error_ = lockPath.string() + ": " + errorText(error);
-        return Role::failed;
+        return failed(lockPath.string() + ": " + errorText(error));
     }
     return Role::primary;
 }
 
 bool SingleInstance::listen()
 {
-    if (lockFD_ < 0) {
-        error_ = "listen without the instance lock";
-        return false;
-    }
-    // The lock is ours, so a socket file here was left by a process that
-    // ended without removing it.
     const auto path = socketPath();
-    if (::unlink(path.c_str()) == 0)
-        Log::debug([] { return "single instance: replaced a stale socket"; });
+    const auto failed = [&](std::string reason) {
+        error_ = std::move(reason);
+        Log::write("single instance: " + error_ + "; other Vantrel processes cannot reach this one");
+        return false;
+    };
+    if (lockFD_ < 0)
+        return failed("listen without the instance lock");
+    // The lock is ours, so a socket file here was left by a process that
+    // ended without removing it. Anything else in its place stays.
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) == 0) {
+        if (!S_ISSOCK(info.st_mode))
+            return failed(path.string() + " is in the way (not a socket)");
+        if (::unlink(path.c_str()) == 0)
+            Log::debug([] { return "single instance: replaced a stale socket"; });
+    }
     server_.setSocketOptions(QLocalServer::UserAccessOption);
     server_.setMaxPendingConnections(8);
-    if (!server_.listen(QString::fromStdString(path.string()))) {
-        error_ = path.string() + ": " + server_.errorString().toStdString();
-        return false;
-    }
+    if (!server_.listen(QString::fromStdString(path.string())))
+        return failed(path.string() + ": " + server_.errorString().toStdString());
     ::chmod(path.c_str(), 0600);
     return true;
 }

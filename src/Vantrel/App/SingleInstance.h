@@ -64,10 +64,13 @@ public:
         failed,    // no lock or no socket (error() says why)
     };
     // Takes the lock. Needs no application object, so a secondary process
-    // can hand its URLs over before any window system is touched.
+    // can hand its URLs over before any window system is touched. On
+    // failure (a symbolic link or anything but a file in the lock's place,
+    // ...) writes one warning line.
     Role claim();
     // After claim() answered primary, with the application object made:
-    // listens on the socket, replacing a stale one. False on failure.
+    // listens on the socket, replacing a stale one. False on failure (a
+    // directory in the socket's place, ...), with one warning line.
     bool listen();
     const std::string& error() const { return error_; }
 

@@ -306,6 +306,48 @@ TEST_F(SingleInstanceTest, TheFallbackDirectoryIsMadePrivateOrRefused)
     }
 }
 
+// Something in the way of the lock or the socket is one warning line (with
+// or without the debug log), and the instance never pretends to be one.
+TEST_F(SingleInstanceTest, AnythingInTheWayOfTheLockOrTheSocketIsOneWarningLine)
+{
+    Log::setEnabled(false);
+    const std::string noCheck = "; running without the check, so another Vantrel may run beside this one\n";
+    {
+        fs::create_directories(root_ / "link");
+        fs::create_symlink(root_ / "target", root_ / "link" / "vantrel.lock");
+        test::StderrCapture capture;
+        SingleInstance instance(root_ / "link");
+        EXPECT_EQ(instance.claim(), SingleInstance::Role::failed);
+        EXPECT_EQ(capture.text(),
+                  "single instance: " + (root_ / "link" / "vantrel.lock").string() + " is a symbolic link" + noCheck);
+        EXPECT_FALSE(fs::exists(root_ / "target")) << "the lock never follows the link";
+    }
+    {
+        fs::create_directories(root_ / "dir" / "vantrel.lock");
+        test::StderrCapture capture;
+        SingleInstance instance(root_ / "dir");
+        EXPECT_EQ(instance.claim(), SingleInstance::Role::failed);
+        EXPECT_EQ(capture.text(),
+                  "single instance: " + (root_ / "dir" / "vantrel.lock").string() + ": Is a directory" + noCheck);
+    }
+    for (const std::string kind : {"directory", "fifo"}) {
+        const fs::path dir = root_ / ("socket-" + kind);
+        fs::create_directories(dir);
+        if (kind == "directory")
+            fs::create_directories(dir / "vantrel.socket" / "inside");
+        else
+            ASSERT_EQ(::mkfifo((dir / "vantrel.socket").c_str(), 0600), 0);
+        test::StderrCapture capture;
+        SingleInstance instance(dir);
+        ASSERT_EQ(instance.claim(), SingleInstance::Role::primary);
+        EXPECT_FALSE(instance.listen()) << kind;
+        EXPECT_EQ(capture.text(), "single instance: " + (dir / "vantrel.socket").string() +
+                                      " is in the way (not a socket); other Vantrel processes cannot reach this one\n")
+            << kind;
+        EXPECT_TRUE(fs::exists(dir / "vantrel.socket")) << kind << ": what is in the way stays";
+    }
+}
+
 // One argument is one URL whatever bytes it holds: the message keeps each
 // one whole, and a URL with a control character runs nothing.
 TEST_F(SingleInstanceTest, EachUrlTravelsWholeWhateverBytesItHolds)

@@ -1,6 +1,7 @@
 #include "Platform/JsonFileSettingsStore.h"
 
 #include "CalendarCore/Support/OneLineText.h"
+#include "Platform/Log.h"
 #include "Platform/SettingsStoreText.h"
 
 #include <algorithm>
@@ -168,10 +169,17 @@ std::string ensureDirectory(const Path& directory)
 }
 
 // An exclusive advisory lock on the suite's lock file, held for one
-// read-modify-write of the settings file.
+// read-modify-write of the settings file. Taken only when it is free, or
+// after waiting a bounded time for another process to let go of it.
 class FileLock {
 public:
-    std::string acquire(const Path& lockFile)
+    struct Attempt {
+        std::string error; // empty: the lock is held
+        bool busy = false; // another process held it all the time allowed
+    };
+
+    Attempt acquire(const Path& lockFile, std::chrono::milliseconds limit,
+                    const std::function<void(std::chrono::milliseconds)>& sleep)
     {
         // Never through a symbolic link (it could make the lock create a
         // file anywhere), and only on a regular file.
@@ -180,24 +188,42 @@ public:
             fd = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK, 0600);
         } while (fd < 0 && errno == EINTR);
         if (fd < 0) {
-            return "cannot lock " + lockFile.string() + ": " +
-                   (errno == ELOOP ? std::string("it is a symbolic link") : errnoText(errno));
+            return {"cannot lock " + lockFile.string() + ": " +
+                    (errno == ELOOP ? std::string("it is a symbolic link") : errnoText(errno))};
         }
         struct stat st;
         if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
             ::close(fd);
-            return "cannot lock " + lockFile.string() + ": not a regular file";
+            return {"cannot lock " + lockFile.string() + ": not a regular file"};
         }
         fd_.reset();
         fd_.adopt(fd);
-        while (::flock(fd_.get(), LOCK_EX) != 0) {
-            if (errno != EINTR) {
+        std::chrono::milliseconds waited{0};
+        std::chrono::milliseconds delay{10};
+        for (;;) {
+            if (::flock(fd_.get(), LOCK_EX | LOCK_NB) == 0) {
+                return {};
+            }
+            if (errno == EINTR) {
+                continue;
+            }
+            if (errno != EWOULDBLOCK) {
                 std::string error = "cannot lock " + lockFile.string() + ": " + errnoText(errno);
                 fd_.reset();
-                return error;
+                return {error};
             }
+            if (waited >= limit) {
+                fd_.reset();
+                return {
+                    "cannot lock " + lockFile.string() + ": another process holds it" +
+                        (waited.count() > 0 ? " (waited " + std::to_string(waited.count()) + " ms)" : std::string()),
+                    true};
+            }
+            const auto step = std::min(delay, limit - waited);
+            sleep(step);
+            waited += step;
+            delay = std::min(delay * 2, std::chrono::milliseconds(500));
         }
-        return {};
     }
     ~FileLock()
     {
@@ -366,6 +392,13 @@ std::filesystem::path JsonFileSettingsStore::defaultDirectory()
     return Path(homeText) / ".config" / "vantrel";
 }
 
+// Lets a queued save find out that its store is gone, and makes the store
+// wait for a save that is running when it goes.
+struct JsonFileSettingsStore::SaveGuard {
+    std::mutex mutex;
+    JsonFileSettingsStore* store = nullptr;
+};
+
 JsonFileSettingsStore::JsonFileSettingsStore(std::filesystem::path directory, std::string suite,
                                              ProblemHandler problems)
     : directory_(std::move(directory)), suite_(std::move(suite)), file_(directory_ / (suite_ + ".json")),
@@ -376,12 +409,30 @@ JsonFileSettingsStore::JsonFileSettingsStore(std::filesystem::path directory, st
     }
     // Lines name paths and keys taken from outside: keep each one line.
     problems_ = [handler = std::move(problems_)](const std::string& line) { handler(oneLineText(line)); };
+    setLockWait({});
     reload();
 }
 
 JsonFileSettingsStore::~JsonFileSettingsStore()
 {
+    std::shared_ptr<SaveGuard> guard;
+    {
+        std::lock_guard lock(stateMutex_);
+        guard = saveGuard_;
+    }
+    if (guard) {
+        // Waits for a save that is running; none starts after this.
+        std::lock_guard guardLock(guard->mutex);
+        guard->store = nullptr;
+    }
     stopWatching();
+    if (guard && hasUnsavedChanges()) {
+        // The last changes of a run that saves in the background: waiting
+        // a bounded time here beats losing them.
+        if (auto result = flush(Waiting::bounded); !result.error.empty()) {
+            problems_("settings: " + result.error + "; the last change was not saved");
+        }
+    }
 }
 
 std::optional<SettingsStore::Value> JsonFileSettingsStore::storedObject(std::string_view key) const
@@ -423,44 +474,82 @@ SettingsWriteResult JsonFileSettingsStore::removeAll()
 
 SettingsWriteResult JsonFileSettingsStore::synchronize()
 {
-    return write(std::nullopt, false);
+    return {flush(Waiting::bounded).error};
 }
 
 SettingsWriteResult JsonFileSettingsStore::write(std::optional<std::pair<std::string, std::optional<Value>>> change,
                                                  bool clearAll)
 {
+    Value before;
+    Value after;
+    bool inBackground;
+    {
+        std::lock_guard lock(stateMutex_);
+        if (change && change->second) {
+            // Refused before anything changes: a file this large would be
+            // set aside by the next read.
+            Value candidate = values_;
+            candidate[change->first] = *change->second;
+            if (auto tooLarge = validateSize(change->first, candidate); !tooLarge.empty()) {
+                return {tooLarge};
+            }
+        }
+        if (clearAll) {
+            pending_.clear();
+            pendingClearAll_ = true;
+        }
+        if (change) {
+            pending_[change->first] = change->second;
+        }
+        if (clearAll || change) {
+            ++changeCount_;
+        }
+        // What reads see from now on, whatever happens to the file.
+        before = values_;
+        values_ = applyPending(values_, pending_, pendingClearAll_);
+        after = values_;
+        inBackground = saver_ != nullptr;
+    }
+    notify({changedKeys(before, after), false});
+    if (inBackground) {
+        scheduleSave();
+        return {};
+    }
+    return {flush(Waiting::bounded).error};
+}
+
+JsonFileSettingsStore::FlushResult JsonFileSettingsStore::flush(Waiting waiting)
+{
     std::vector<std::string> problems;
-    std::string error;
+    FlushResult result;
     Value before;
     Value after;
     {
         std::lock_guard writeLock(writeMutex_);
         std::map<std::string, std::optional<Value>> pending;
         bool pendingClearAll;
+        std::uint64_t changeCount;
+        LockWait lockWait;
         {
             std::lock_guard lock(stateMutex_);
-            if (clearAll) {
-                pending_.clear();
-                pendingClearAll_ = true;
-            }
-            if (change) {
-                pending_[change->first] = change->second;
-            }
             if (pending_.empty() && !pendingClearAll_) {
                 return {};
             }
             pending = pending_;
             pendingClearAll = pendingClearAll_;
-            before = values_;
+            changeCount = changeCount_;
+            lockWait = lockWait_;
         }
 
-        // What reads will see whatever happens below.
-        after = applyPending(before, pending, pendingClearAll);
-
+        std::string& error = result.error;
+        Value merged;
         FileLock fileLock;
         error = ensureDirectory(directory_);
         if (error.empty()) {
-            error = fileLock.acquire(lockFile_);
+            auto attempt = fileLock.acquire(
+                lockFile_, waiting == Waiting::bounded ? lockWait.limit : std::chrono::milliseconds(0), lockWait.sleep);
+            error = std::move(attempt.error);
+            result.lockBusy = attempt.busy;
         }
         if (error.empty()) {
             FileRead current = readSettingsFile(file_);
@@ -487,30 +576,129 @@ SettingsWriteResult JsonFileSettingsStore::write(std::optional<std::pair<std::st
             }
             }
             if (error.empty()) {
-                Value merged = applyPending(base, pending, pendingClearAll);
-                if (current.status != ReadStatus::ok || merged != base) {
+                merged = applyPending(base, pending, pendingClearAll);
+                if (!SettingsStoreText::fitsInFile(merged)) {
+                    // Another writer's keys and ours together: keep the file
+                    // as it is rather than write one its reader refuses.
+                    error = "cannot write " + file_.string() + ": the settings would no longer fit in 1 MiB";
+                } else if (current.status != ReadStatus::ok || merged != base) {
                     error = writeSettingsFile(file_, merged);
-                }
-                if (error.empty()) {
-                    after = std::move(merged);
                 }
             }
         }
         {
             std::lock_guard lock(stateMutex_);
+            before = values_;
             if (error.empty()) {
-                pending_.clear();
-                pendingClearAll_ = false;
+                // Changes made while the file was written stay pending.
+                if (changeCount == changeCount_) {
+                    pending_.clear();
+                    pendingClearAll_ = false;
+                }
                 readBlocked_ = false;
+                values_ = applyPending(std::move(merged), pending_, pendingClearAll_);
             }
-            values_ = after;
+            after = values_;
         }
     }
     for (const auto& line : problems) {
         problems_(line);
     }
     notify({changedKeys(before, after), false});
-    return {error};
+    return result;
+}
+
+void JsonFileSettingsStore::setLockWait(LockWait wait)
+{
+    if (!wait.sleep) {
+        wait.sleep = [](std::chrono::milliseconds step) { std::this_thread::sleep_for(step); };
+    }
+    std::lock_guard lock(stateMutex_);
+    lockWait_ = std::move(wait);
+}
+
+void JsonFileSettingsStore::saveInBackground(Executor& saver)
+{
+    auto guard = std::make_shared<SaveGuard>();
+    guard->store = this;
+    std::lock_guard lock(stateMutex_);
+    saver_ = &saver;
+    saveGuard_ = std::move(guard);
+}
+
+bool JsonFileSettingsStore::hasUnsavedChanges() const
+{
+    std::lock_guard lock(stateMutex_);
+    return !pending_.empty() || pendingClearAll_;
+}
+
+Executor::Task JsonFileSettingsStore::saveTaskFor(const std::shared_ptr<SaveGuard>& guard)
+{
+    return [weak = std::weak_ptr<SaveGuard>(guard)] {
+        auto held = weak.lock();
+        if (!held) {
+            return;
+        }
+        std::lock_guard guardLock(held->mutex);
+        if (held->store != nullptr) {
+            held->store->saveTask();
+        }
+    };
+}
+
+void JsonFileSettingsStore::scheduleSave()
+{
+    std::lock_guard lock(stateMutex_);
+    if (saver_ == nullptr || saveScheduled_) {
+        return;
+    }
+    saveScheduled_ = true;
+    saver_->post(saveTaskFor(saveGuard_));
+}
+
+void JsonFileSettingsStore::saveTask()
+{
+    const FlushResult result = flush(Waiting::never);
+    std::vector<std::string> logLines;
+    std::vector<std::string> problems;
+    {
+        std::lock_guard lock(stateMutex_);
+        const bool unsaved = !pending_.empty() || pendingClearAll_;
+        if (result.lockBusy && saveWaited_ < saveRetryLimit) {
+            if (saveWaited_.count() == 0) {
+                logLines.push_back("settings: another process holds " + lockFile_.string() +
+                                   "; the change is kept and saved when it lets go");
+            }
+            // 50 ms, 100 ms, 200 ms, ... up to the maximum.
+            saveWaited_ += saveDelay_;
+            saver_->postAfter(saveDelay_, saveTaskFor(saveGuard_));
+            saveDelay_ = std::min(saveDelay_ * 2, saveRetryMaximum);
+            // Still scheduled: a change meanwhile waits for this retry.
+        } else {
+            if (result.lockBusy) {
+                problems.push_back("settings: " + lockFile_.string() + " stayed locked by another process for " +
+                                   std::to_string(saveWaited_.count() / 1000) +
+                                   " s; the change is kept and saved with the next one");
+            } else if (!result.error.empty()) {
+                problems.push_back("settings: " + result.error + "; the change is kept and saved with the next one");
+            } else if (saveWaited_.count() > 0) {
+                logLines.push_back("settings: saved after waiting for " + lockFile_.string());
+            }
+            saveWaited_ = std::chrono::milliseconds(0);
+            saveDelay_ = saveRetryDelay;
+            if (result.error.empty() && unsaved) {
+                saver_->post(saveTaskFor(saveGuard_)); // changed while it was being saved
+            } else {
+                saveScheduled_ = false;
+            }
+        }
+    }
+    for (const auto& line : logLines) {
+        Log::write(line);
+    }
+    for (const auto& line : problems) {
+        problems_(line);
+    }
 }
 
 void JsonFileSettingsStore::reload()
@@ -525,7 +713,12 @@ void JsonFileSettingsStore::reload()
             // Set it aside under the suite's lock, after checking that no
             // other process has replaced it with a good file meanwhile.
             FileLock fileLock;
-            std::string lockError = fileLock.acquire(lockFile_);
+            LockWait lockWait;
+            {
+                std::lock_guard lock(stateMutex_);
+                lockWait = lockWait_;
+            }
+            std::string lockError = fileLock.acquire(lockFile_, lockWait.limit, lockWait.sleep).error;
             if (lockError.empty()) {
                 current = readSettingsFile(file_);
             }

@@ -31,6 +31,11 @@ SettingsWriteResult MemorySettingsStore::set(std::string_view key, Value value)
     {
         std::lock_guard lock(mutex_);
         std::string k(key);
+        Value candidate = values_;
+        candidate[k] = value;
+        if (auto tooLarge = validateSize(key, candidate); !tooLarge.empty()) {
+            return {tooLarge};
+        }
         if (auto it = values_.find(k); it != values_.end()) {
             before[k] = *it;
         }

@@ -175,6 +175,10 @@ std::string SettingsStore::validateWrite(std::string_view key, const Value& valu
     if (SettingsStoreText::nestsTooDeep(value)) {
         return "cannot store " + std::string(key) + ": nested deeper than a settings file may hold";
     }
+    if (key.size() > SettingsStoreText::maximumTextLength || SettingsStoreText::holdsTooLongText(value)) {
+        return "cannot store " + std::string(key.substr(0, 64)) + ": a text longer than " +
+               std::to_string(SettingsStoreText::maximumTextLength) + " bytes";
+    }
     try {
         (void)nlohmann::json(std::string(key)).dump();
         (void)value.dump();
@@ -185,6 +189,14 @@ std::string SettingsStore::validateWrite(std::string_view key, const Value& valu
         return "cannot store a number that is not finite under " + std::string(key);
     }
     return {};
+}
+
+std::string SettingsStore::validateSize(std::string_view key, const Value& storedValuesAfter)
+{
+    if (SettingsStoreText::fitsInFile(storedValuesAfter))
+        return {};
+    return "cannot store " + std::string(key) + ": the settings would no longer fit in " +
+           std::to_string(SettingsStoreText::maximumFileSize / (1024 * 1024)) + " MiB";
 }
 
 } // namespace vantrel

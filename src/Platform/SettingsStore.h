@@ -14,7 +14,10 @@
 //    $XDG_CONFIG_HOME/vantrel/<suite>.json (~/.config when the variable is
 //    unset or not absolute). Every write is a read-modify-write of the file
 //    under an advisory lock (flock on a ".<suite>.json.lock" file beside it),
-//    so the command line and the running app never lose each other's keys;
+//    so the command line and the running app never lose each other's keys.
+//    A write waits a bounded time for a lock another process holds; the
+//    running app saves in the background and never waits for it (see
+//    JsonFileSettingsStore::saveInBackground);
 //    the file is replaced atomically (temporary file, fsync, rename, fsync of
 //    the directory) with mode 0600. The lock file is opened without
 //    following a symbolic link and must be a regular file. A damaged file
@@ -23,6 +26,9 @@
 //    through the problem handler, and reads as empty; a value that is a
 //    number out of range is reported and reads as missing (its default
 //    applies; the next write leaves it out), the rest of the file is kept.
+//    A write is refused (and changes nothing) when it would make the file
+//    larger than its reader accepts or holds an overlong text (the limits
+//    are SettingsStoreText's).
 //    A file that cannot be read at all (permissions, I/O
 //    error, a FIFO, a device or anything else that is not a regular file) is
 //    reported once, reads as empty and is never overwritten: writes fail with
@@ -147,6 +153,9 @@ protected:
     // valid UTF-8, a number that is not finite, nesting deeper than a
     // settings file may hold); empty when they can.
     static std::string validateWrite(std::string_view key, const Value& value);
+    // Why the stored values the write would leave are too large for the
+    // settings file; empty when they fit.
+    static std::string validateSize(std::string_view key, const Value& storedValuesAfter);
     // Tells the observers about the keys (called with no store lock held).
     void notify(SettingsChange change);
     // Effective-value diff between two stored maps under the current defaults.

@@ -187,4 +187,35 @@ bool SettingsStoreText::nestsTooDeep(const nlohmann::json& value)
     return false;
 }
 
+bool SettingsStoreText::holdsTooLongText(const nlohmann::json& value)
+{
+    std::vector<const json*> stack{&value};
+    while (!stack.empty()) {
+        const json* node = stack.back();
+        stack.pop_back();
+        if (node->is_string() && node->get_ref<const std::string&>().size() > maximumTextLength)
+            return true;
+        if (node->is_object()) {
+            for (auto it = node->begin(); it != node->end(); ++it) {
+                if (it.key().size() > maximumTextLength)
+                    return true;
+                stack.push_back(&it.value());
+            }
+        } else if (node->is_array()) {
+            for (const auto& child : *node)
+                stack.push_back(&child);
+        }
+    }
+    return false;
+}
+
+bool SettingsStoreText::fitsInFile(const nlohmann::json& values)
+{
+    try {
+        return encode(values).size() <= maximumFileSize;
+    } catch (const json::exception&) {
+        return false;
+    }
+}
+
 } // namespace vantrel

@@ -10,6 +10,12 @@
 // (the limits of the settings export format, so no read or write ever works
 // through more than a settings file can hold).
 //
+// The writer keeps to the same limits, so it never writes a file that its
+// reader would set aside: a change that would make the file larger than
+// maximumFileSize is refused, and so is any text (a key, a text value or a
+// text inside one) longer than maximumTextLength bytes. No setting needs
+// more: the longest are calendar identifiers and the update feed's address.
+//
 // A number too large for any JSON reader to hold (1e999999) is valid JSON
 // but no value: it does not damage the file. The top-level key it belongs to
 // is malformed instead: it is left out of the values (its registered default
@@ -29,6 +35,7 @@ namespace vantrel {
 struct SettingsStoreText {
     static constexpr std::uint64_t maximumFileSize = SettingsExport::maximumFileSize;
     static constexpr int maximumNestingDepth = SettingsExport::maximumNestingDepth;
+    static constexpr std::size_t maximumTextLength = 4096;
 
     enum class Status { ok, damaged };
     Status status = Status::ok;
@@ -45,6 +52,14 @@ struct SettingsStoreText {
 
     // Whether the value's arrays and objects nest deeper than a file may.
     static bool nestsTooDeep(const nlohmann::json& value);
+
+    // Whether the value holds a text (an object's key included) longer than
+    // maximumTextLength bytes.
+    static bool holdsTooLongText(const nlohmann::json& value);
+
+    // Whether the file written for the values would be within
+    // maximumFileSize (false for values that cannot be encoded).
+    static bool fitsInFile(const nlohmann::json& values);
 };
 
 } // namespace vantrel

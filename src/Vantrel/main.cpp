@@ -3,6 +3,7 @@
 // application (no window at start, no quit when the last window closes).
 
 #include "Platform/Log.h"
+#include "Platform/SerialExecutor.h"
 #include "Platform/SettingsStore.h"
 #include "Vantrel/App/AppDelegate.h"
 #include "Vantrel/App/CommandLine.h"
@@ -54,13 +55,13 @@ std::optional<int> claimInstance(const std::vector<std::string>& urls,
                 return 1;
             }
             return 0;
-        case SingleInstance::Role::failed:
-            Log::debug([&] { return "single instance: " + instance->error(); });
+        case SingleInstance::Role::failed: // said in one warning line
             instance.reset();
             break;
         }
     } else {
-        Log::debug([&] { return "single instance: " + place.error; });
+        Log::write("single instance: no private place for its lock and socket (" + place.error +
+                   "); running without the check, so another Vantrel may run beside this one");
     }
     return std::nullopt;
 }
@@ -104,6 +105,9 @@ int main(int argc, char** argv)
     // with their own output; the running application logs them at once.
     std::mutex problemsMutex;
     std::vector<std::string> problems;
+    // The running application saves its settings on a thread of their own,
+    // so the main thread never waits for the file lock (it outlives the store).
+    SerialExecutor settingsSaver("vantrel-settings");
     const bool collectProblems = parsed.outcome == CommandLineParse::Outcome::runActions;
     JsonFileSettingsStore settings(JsonFileSettingsStore::defaultDirectory(), "vantrel",
                                    [&problemsMutex, &problems, collectProblems](const std::string& line) {
@@ -143,15 +147,14 @@ int main(int argc, char** argv)
     QApplication::setQuitOnLastWindowClosed(false);
 
     QuitSignals quitSignals(application);
+    settings.saveInBackground(settingsSaver);
     settings.startWatching();
 
     AppDelegate delegate(parsed.options, {settings, JsonFileSettingsStore::defaultDirectory(), {}});
     if (instance) {
-        if (instance->listen())
+        if (instance->listen()) // else said in one warning line
             instance->setHandler(
                 [&delegate](std::vector<std::string> received) { delegate.openUrls(std::move(received)); });
-        else
-            Log::debug([&] { return "single instance: " + instance->error(); });
     }
     if (!urls.empty())
         delegate.openUrls(urls);

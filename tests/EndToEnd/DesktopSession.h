@@ -473,6 +473,9 @@ public:
     {
         session_.set("VANTREL_DEBUG", "1");
         session_.set("VANTREL_SNAPSHOT_DIR", snapshots().string());
+        // The limit of the tests' own stores, not a user's few seconds: on a
+        // loaded machine the first connection takes longer.
+        session_.set("VANTREL_EDS_CONNECT_SECONDS", std::to_string(test::edsConnectTimeout.count()));
         for (const auto& [name, value] : extra)
             session_.set(name, value);
         vantrel_ = Child({VANTREL_EXE, "--log-level", "debug"}, vantrelLog());

@@ -98,7 +98,7 @@ protected:
         if (!store_) {
             EdsEventStore::Options options;
             options.makeCalendar = [] { return utcCalendar(); };
-            options.connectTimeout = 60s;
+            options.connectTimeout = test::edsConnectTimeout;
             store_ = std::make_unique<EdsEventStore>(options);
         }
         return *store_;

@@ -1,4 +1,8 @@
 #include "Platform/SettingsStore.h"
+#include "Platform/ManualExecutor.h"
+#include "Platform/SettingsStoreText.h"
+
+#include "support/StderrCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -7,11 +11,14 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <random>
 #include <sstream>
 #include <thread>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -226,6 +233,188 @@ TEST(SettingsStoreTest, FileRoundTripsTypedValuesWithPrivateModeAndNoDefaults)
 
     ASSERT_TRUE(again.removeAll());
     EXPECT_EQ(json::parse(readFile(file)), json::object());
+}
+
+// The writer never writes what its reader would set aside: a change that
+// would make the file too large, or a text no setting needs, is refused
+// with an error, and every earlier setting stays (in memory and on disk).
+TEST(SettingsStoreTest, WritesTheReaderWouldRefuseAreRefusedAndLoseNothing)
+{
+    const std::size_t limit = SettingsStoreText::maximumTextLength;
+    const std::string longest(limit, 'h');
+    struct Case {
+        std::string name;
+        std::function<SettingsWriteResult(SettingsStore&)> write;
+    };
+    const std::vector<Case> refused{
+        // What a settings import of exactly 1 MiB wrote: one text value.
+        {"a megabyte clock pattern",
+         [](SettingsStore& s) { return s.setString("menubar.clockPattern", std::string(1'048'500, 'H')); }},
+        {"a text one byte too long",
+         [&](SettingsStore& s) { return s.setString("menubar.clockPattern", longest + "h"); }},
+        {"a long text inside a list",
+         [&](SettingsStore& s) {
+             return s.set("calendars.selected", json::array({"a", longest + "h"}));
+         }},
+        {"a long key", [&](SettingsStore& s) { return s.setBool(longest + "k", true); }},
+        {"a list that no longer fits in the file",
+         [&](SettingsStore& s) { return s.set("calendars.selected", json(std::vector<std::string>(300, longest))); }},
+    };
+    for (const Case& c : refused) {
+        TempDir temp;
+        Problems problems;
+        {
+            JsonFileSettingsStore store(temp.path(), "vantrel", problems.handler());
+            ASSERT_TRUE(store.setBool("allowURLCommands", true));
+            ASSERT_TRUE(store.setString("menubar.clockPattern", "HH:mm"));
+            const json before = store.storedValues();
+            const std::string fileBefore = readFile(temp.path() / "vantrel.json");
+            const SettingsWriteResult result = c.write(store);
+            EXPECT_FALSE(result) << c.name;
+            EXPECT_EQ(store.storedValues(), before) << c.name;
+            EXPECT_EQ(readFile(temp.path() / "vantrel.json"), fileBefore) << c.name;
+            EXPECT_TRUE(store.synchronize()) << c.name << ": the refused change is not kept to be retried";
+
+            MemorySettingsStore memory(before);
+            EXPECT_FALSE(c.write(memory)) << c.name << " (memory store)";
+            EXPECT_EQ(memory.storedValues(), before) << c.name << " (memory store)";
+        }
+        JsonFileSettingsStore again(temp.path(), "vantrel", problems.handler());
+        EXPECT_EQ(again.boolValue("allowURLCommands"), true) << c.name;
+        EXPECT_EQ(again.stringValue("menubar.clockPattern"), "HH:mm") << c.name;
+        EXPECT_TRUE(corruptCopies(temp.path()).empty()) << c.name;
+        EXPECT_EQ(problems.lines, std::vector<std::string>{}) << c.name;
+    }
+
+    // Up to the limits everything is written and read back.
+    TempDir temp;
+    {
+        JsonFileSettingsStore store(temp.path(), "vantrel");
+        ASSERT_TRUE(store.setString("menubar.clockPattern", longest));
+        ASSERT_TRUE(store.set("calendars.selected", json(std::vector<std::string>(200, longest))));
+        ASSERT_TRUE(store.setBool(std::string(limit, 'k'), true));
+    }
+    JsonFileSettingsStore again(temp.path(), "vantrel");
+    EXPECT_EQ(again.stringValue("menubar.clockPattern"), longest);
+    EXPECT_EQ(again.object("calendars.selected")->size(), 200u);
+    EXPECT_TRUE(corruptCopies(temp.path()).empty());
+}
+
+// Another process holding the suite's lock (as `flock .vantrel.json.lock
+// sleep 25` does) while the lock is taken here by the test.
+class HeldLock {
+public:
+    explicit HeldLock(const fs::path& lockFile) : fd_(::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600))
+    {
+        EXPECT_GE(fd_, 0);
+        EXPECT_EQ(::flock(fd_, LOCK_EX | LOCK_NB), 0);
+    }
+    ~HeldLock() { release(); }
+    void release()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+        fd_ = -1;
+    }
+
+private:
+    int fd_;
+};
+
+// The running application saves in the background: a change made while
+// another process holds the lock is seen at once, kept in memory, tried
+// again after growing delays (no waiting anywhere) and saved when the lock
+// is free; the wait is said once in the log.
+TEST(SettingsStoreTest, ABackgroundSaveNeverWaitsForAHeldLockAndSavesWhenItIsFree)
+{
+    TempDir temp;
+    Problems problems;
+    ManualExecutor saver;
+    JsonFileSettingsStore store(temp.path(), "vantrel", problems.handler());
+    ASSERT_TRUE(store.setBool("allowURLCommands", true));
+    store.saveInBackground(saver);
+    std::vector<std::string> heard;
+    auto subscription = store.observe(
+        [&](const SettingsChange& change) { heard.insert(heard.end(), change.keys.begin(), change.keys.end()); });
+    const fs::path file = temp.path() / "vantrel.json";
+    const std::string fileBefore = readFile(file);
+
+    HeldLock held(temp.path() / ".vantrel.json.lock");
+    test::StderrCapture capture;
+    ASSERT_TRUE(store.setString("appearanceTheme", "dark"));
+    EXPECT_EQ(store.stringValue("appearanceTheme"), "dark");
+    EXPECT_EQ(heard, std::vector<std::string>{"appearanceTheme"});
+    EXPECT_TRUE(store.hasUnsavedChanges());
+
+    saver.runUntilIdle(); // the first try finds the lock taken
+    EXPECT_EQ(readFile(file), fileBefore);
+    ASSERT_TRUE(store.setString("accentTheme", "green")); // joins the waiting save
+    saver.advance(std::chrono::seconds(5));
+    EXPECT_EQ(readFile(file), fileBefore);
+    EXPECT_EQ(saver.pendingCount(), 1u) << "one retry waits, however many changes";
+    EXPECT_EQ(capture.text(), "settings: another process holds " + (temp.path() / ".vantrel.json.lock").string() +
+                                  "; the change is kept and saved when it lets go\n");
+
+    held.release();
+    saver.advanceToNext();
+    EXPECT_FALSE(store.hasUnsavedChanges());
+    EXPECT_EQ(json::parse(readFile(file)),
+              (json{{"allowURLCommands", true}, {"appearanceTheme", "dark"}, {"accentTheme", "green"}}));
+    EXPECT_NE(capture.text().find("settings: saved after waiting for"), std::string::npos) << capture.text();
+    EXPECT_EQ(saver.pendingCount(), 0u);
+    EXPECT_EQ(problems.lines, std::vector<std::string>{});
+    EXPECT_EQ(heard, (std::vector<std::string>{"appearanceTheme", "accentTheme"}));
+}
+
+// The retries are bounded: after the limit one problem line says the change
+// is kept, nothing more runs, and the next change saves it.
+TEST(SettingsStoreTest, ABackgroundSaveGivesUpAfterItsLimitAndTheNextChangeSavesIt)
+{
+    TempDir temp;
+    Problems problems;
+    ManualExecutor saver;
+    JsonFileSettingsStore store(temp.path(), "vantrel", problems.handler());
+    store.saveInBackground(saver);
+    {
+        HeldLock held(temp.path() / ".vantrel.json.lock");
+        test::StderrCapture capture;
+        ASSERT_TRUE(store.setBool("hasSeenWelcome", true));
+        int runs = static_cast<int>(saver.runUntilIdle());
+        while (saver.pendingCount() > 0)
+            runs += static_cast<int>(saver.advanceToNext());
+        EXPECT_LE(saver.clock()->now(),
+                  JsonFileSettingsStore::saveRetryLimit + JsonFileSettingsStore::saveRetryMaximum);
+        EXPECT_LT(runs, 50);
+        ASSERT_EQ(problems.lines.size(), 1u);
+        EXPECT_NE(problems.lines[0].find("stayed locked by another process for 6"), std::string::npos)
+            << problems.lines[0];
+        EXPECT_EQ(store.boolValue("hasSeenWelcome"), true);
+        EXPECT_TRUE(store.hasUnsavedChanges());
+    }
+    ASSERT_TRUE(store.setBool("allowURLCommands", true));
+    saver.runUntilIdle();
+    EXPECT_EQ(json::parse(readFile(temp.path() / "vantrel.json")),
+              (json{{"allowURLCommands", true}, {"hasSeenWelcome", true}}));
+}
+
+// Without a saver (the command line) a write waits for a held lock, but only
+// so long; the change stays in memory and synchronize() saves it later.
+TEST(SettingsStoreTest, AWriteWaitsForAHeldLockOnlyABoundedTime)
+{
+    TempDir temp;
+    JsonFileSettingsStore store(temp.path(), "vantrel", [](const std::string&) {});
+    std::chrono::milliseconds slept{0};
+    store.setLockWait({std::chrono::seconds(3), [&](std::chrono::milliseconds step) { slept += step; }});
+    HeldLock held(temp.path() / ".vantrel.json.lock");
+    const SettingsWriteResult result = store.setBool("allowURLCommands", true);
+    EXPECT_FALSE(result);
+    EXPECT_NE(result.error.find("another process holds it"), std::string::npos) << result.error;
+    EXPECT_EQ(slept, std::chrono::seconds(3));
+    EXPECT_EQ(store.boolValue("allowURLCommands"), true);
+    EXPECT_FALSE(fs::exists(temp.path() / "vantrel.json"));
+    held.release();
+    EXPECT_TRUE(store.synchronize());
+    EXPECT_EQ(json::parse(readFile(temp.path() / "vantrel.json")), (json{{"allowURLCommands", true}}));
 }
 
 TEST(SettingsStoreTest, SuitesAreSeparateFiles)

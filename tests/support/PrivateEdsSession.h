@@ -16,6 +16,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -24,6 +25,17 @@
 #include <vector>
 
 namespace vantrel {
+
+namespace test {
+
+// How long the tests' own calendar stores (and the application a desktop
+// test starts) may take to connect to the session's calendar service. A
+// user's store gives up after a few seconds; on a loaded two-core machine,
+// with sanitizers or several desktop sessions at once, the first connection
+// to a freshly activated service can take far longer than that.
+inline constexpr std::chrono::seconds edsConnectTimeout{30};
+
+} // namespace test
 
 class PrivateEdsSession {
 public:

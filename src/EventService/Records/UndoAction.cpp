@@ -1,5 +1,7 @@
 #include "EventService/Records/UndoAction.h"
 
+#include "CalendarCore/Support/UntrustedText.h"
+
 namespace vantrel {
 
 std::string UndoAction::makeFeedback(std::string_view verb, std::string_view title,
@@ -7,11 +9,11 @@ std::string UndoAction::makeFeedback(std::string_view verb, std::string_view tit
 {
     std::string text(verb);
     text += " \u201C";
-    text += title.empty() ? std::string_view("Untitled") : title;
+    text += title.empty() ? std::string("Untitled") : isolatedText(title);
     text += "\u201D";
     if (calendarTitle && !calendarTitle->empty()) {
         text += " to ";
-        text += *calendarTitle;
+        text += isolatedText(*calendarTitle);
     }
     return text;
 }

@@ -2,16 +2,22 @@
 
 // One running Vantrel per user. The first process takes an exclusive lock
 // on "vantrel.lock" and listens on the local socket "vantrel.socket", both
-// in $XDG_RUNTIME_DIR (or, when that is unset, in a private directory of the
-// system temporary folder named after the user id, mode 0700). A later
-// process finds the lock taken, hands its URL arguments over the socket and
-// exits. The lock dies with its process, so a socket left by a crashed one
-// is known to be stale and is replaced.
+// in a directory no other user can write to: $XDG_RUNTIME_DIR when it is a
+// real directory of this user that others cannot write to, else "vantrel"
+// in the user's cache directory (made 0700). A later process finds the lock
+// taken, hands its URL arguments over the socket and exits. The lock dies
+// with its process, so a socket left by a crashed one is known to be stale
+// and is replaced. When there is no such place, or the lock or the socket
+// cannot be had, one warning line says so and the application runs without
+// the check (it never runs beside another one silently).
 //
-// The message: the URLs, each followed by a line feed; the sender closes the
-// connection to end it. The receiver takes at most `maximumMessage` bytes and
-// gives a peer a few seconds to finish; a message over the limit, cut off,
-// empty or not UTF-8 is dropped with one debug line.
+// The message: one record per URL, its length in bytes in decimal, ":", the
+// bytes and ",", so no byte of a URL can end it or start another (one
+// argument is one URL, a line feed in it included); the sender closes the
+// connection to end the message. The receiver takes at most `maximumMessage`
+// bytes and gives a peer a few seconds to finish; a message over the limit,
+// cut off, malformed or empty is dropped with one debug line, and so is a URL
+// that is not UTF-8 text or holds a control character (the others run).
 
 #include <QLocalServer>
 #include <QObject>
@@ -20,6 +26,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vantrel {
@@ -38,10 +45,15 @@ public:
         std::optional<std::filesystem::path> directory;
         std::string error;
     };
-    // $XDG_RUNTIME_DIR when set and not empty; else <tmp>/vantrel-<uid>,
-    // created 0700 and refused unless it is a real directory of this user
-    // with no access for others.
+    // placeFor() with $XDG_RUNTIME_DIR and the user's cache directory
+    // ($XDG_CACHE_HOME when absolute, else ~/.cache).
     static Place defaultPlace();
+    // The runtime directory when it is an absolute path to a directory (not
+    // a symbolic link) owned by this user that nobody else can write to;
+    // else <cache>/vantrel, created with mode 0700 (its mode is made 0700
+    // when it is this user's) and refused unless it is a real directory of
+    // this user with no access for others.
+    static Place placeFor(const char* runtimeDirectory, const std::filesystem::path& cacheDirectory);
 
     explicit SingleInstance(std::filesystem::path directory, int peerTimeoutMs = defaultPeerTimeoutMs);
     ~SingleInstance() override;
@@ -52,10 +64,13 @@ public:
         failed,    // no lock or no socket (error() says why)
     };
     // Takes the lock. Needs no application object, so a secondary process
-    // can hand its URLs over before any window system is touched.
+    // can hand its URLs over before any window system is touched. On
+    // failure (a symbolic link or anything but a file in the lock's place,
+    // ...) writes one warning line.
     Role claim();
     // After claim() answered primary, with the application object made:
-    // listens on the socket, replacing a stale one. False on failure.
+    // listens on the socket, replacing a stale one. False on failure (a
+    // directory in the socket's place, ...), with one warning line.
     bool listen();
     const std::string& error() const { return error_; }
 
@@ -68,6 +83,11 @@ public:
     // Blocks for at most a few seconds. Returns the reason on failure.
     static std::optional<std::string> send(const std::filesystem::path& directory,
                                            const std::vector<std::string>& urls);
+
+    // The message for the URLs, and the URLs of a message (none when it is
+    // malformed).
+    static std::string encode(const std::vector<std::string>& urls);
+    static std::optional<std::vector<std::string>> decode(std::string_view message);
 
 private:
     void accept();

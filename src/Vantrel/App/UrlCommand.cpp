@@ -10,6 +10,18 @@ namespace vantrel {
 
 namespace {
 
+// A line feed or any other control character makes a URL unknown: one
+// argument is one URL, and it is never split into more.
+bool holdsControlCharacter(std::string_view text)
+{
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F)
+            return true;
+    }
+    return false;
+}
+
 bool isValidUtf8(std::string_view text)
 {
     const QString decoded = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -65,7 +77,7 @@ UrlCommand UrlCommand::parse(std::string_view url)
     if (!scheme || *scheme != "vantrel")
         return command;
     command.kind = Kind::unknown;
-    if (url.size() > maximumLength || !isValidUtf8(url)) {
+    if (url.size() > maximumLength || holdsControlCharacter(url) || !isValidUtf8(url)) {
         command.text = escapedText(url);
         return command;
     }

@@ -1,14 +1,18 @@
 #include "Vantrel/Composer/ComposerFeedback.h"
 
+#include "CalendarCore/Support/UntrustedText.h"
+
 namespace vantrel {
 
 std::string ComposerFeedback::toastText() const
 {
-    const std::string quoted = "\u201C" + title + "\u201D";
+    // The title and the calendar's name come from outside: isolated, so
+    // they cannot reorder or disguise the words around them.
+    const std::string quoted = "\u201C" + isolatedText(title) + "\u201D";
     switch (kind) {
     case Kind::added:
         if (calendarTitle && !calendarTitle->empty())
-            return "Added " + quoted + " to " + *calendarTitle;
+            return "Added " + quoted + " to " + isolatedText(*calendarTitle);
         return "Added " + quoted;
     case Kind::updated:
         return "Updated " + quoted;

@@ -1,5 +1,7 @@
 #include "Vantrel/MenuBar/TitleComposer.h"
 
+#include "CalendarCore/Support/UntrustedText.h"
+
 #include "CalendarCore/Time/IcuText.h"
 
 #include <QFontMetricsF>
@@ -99,8 +101,11 @@ QString TitleComposer::fitted(const MenuBarTitlePlan::NextEvent& next, double ma
 {
     const QString prefix = QString::fromStdString(next.prefix);
     const QString suffix = QString::fromStdString(next.suffix);
+    // The event's title is the only text from outside: isolated (whole, or
+    // what is kept of it) so it cannot reorder or disguise the rest.
+    const auto isolated = [](const QString& text) { return QString::fromStdString(isolatedText(text.toStdString())); };
     const QString title = QString::fromStdString(next.title);
-    const QString full = prefix + title + suffix;
+    const QString full = prefix + isolated(title) + suffix;
     if (width(full) <= maxWidth)
         return full;
     // Characters as user-perceived units would be nicer; code points keep
@@ -108,7 +113,7 @@ QString TitleComposer::fitted(const MenuBarTitlePlan::NextEvent& next, double ma
     const QList<uint> points = title.toUcs4();
     const auto candidate = [&](qsizetype k) {
         const QString kept = QString::fromUcs4(reinterpret_cast<const char32_t*>(points.constData()), k);
-        return prefix + trimmedSpacesAndTabs(kept) + ellipsis + suffix;
+        return prefix + isolated(trimmedSpacesAndTabs(kept)) + ellipsis + suffix;
     };
     qsizetype low = 0;
     qsizetype high = points.size();
@@ -203,16 +208,16 @@ std::string TitleComposer::accessibilityTitle(const MenuBarTitlePlan& plan, Inst
         };
         switch (next.phase) {
         case MenuBarTitlePlan::NextEventPhase::upcoming:
-            phrases.push_back("next " + next.title + " in " + spoken(secondsTo(next.item.start)));
+            phrases.push_back("next " + isolatedText(next.title) + " in " + spoken(secondsTo(next.item.start)));
             break;
         case MenuBarTitlePlan::NextEventPhase::startingNow:
-            phrases.push_back("next " + next.title + " now");
+            phrases.push_back("next " + isolatedText(next.title) + " now");
             break;
         case MenuBarTitlePlan::NextEventPhase::inProgress:
-            phrases.push_back(next.title + " in progress, " + spoken(secondsTo(next.item.end)) + " left");
+            phrases.push_back(isolatedText(next.title) + " in progress, " + spoken(secondsTo(next.item.end)) + " left");
             break;
         case MenuBarTitlePlan::NextEventPhase::ending:
-            phrases.push_back(next.title + " ending");
+            phrases.push_back(isolatedText(next.title) + " ending");
             break;
         }
     } else if (plan.showsVideoGlyph) {

@@ -44,7 +44,7 @@ EdsEventStore::Options options()
 {
     EdsEventStore::Options result;
     result.makeCalendar = berlin;
-    result.connectTimeout = 10s;
+    result.connectTimeout = test::edsConnectTimeout;
     return result;
 }
 

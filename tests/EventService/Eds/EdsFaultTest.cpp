@@ -143,7 +143,7 @@ EdsEventStore::Options quickOptions()
 {
     EdsEventStore::Options result;
     result.makeCalendar = berlin;
-    result.connectTimeout = 4s;
+    result.connectTimeout = test::edsConnectTimeout;
     result.readTimeout = 2s;
     result.retryDelay = 50ms;
     result.maximumRetryDelay = 500ms;

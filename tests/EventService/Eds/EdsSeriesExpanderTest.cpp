@@ -38,7 +38,7 @@ EdsEventStore::Options options()
 {
     EdsEventStore::Options result;
     result.makeCalendar = edsTestCalendar;
-    result.connectTimeout = 10s;
+    result.connectTimeout = test::edsConnectTimeout;
     return result;
 }
 

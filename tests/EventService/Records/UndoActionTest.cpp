@@ -14,6 +14,9 @@ TEST(UndoActionTest, Feedback)
     EXPECT_EQ(UndoAction::makeFeedback("Updated", "", std::string("Home")), "Updated \u201CUntitled\u201D to Home");
     EXPECT_EQ(UndoAction::makeFeedback("Deleted", ""), "Deleted \u201CUntitled\u201D");
     EXPECT_EQ(UndoAction::makeFeedback("Deleted", "  "), "Deleted \u201C  \u201D");
+    // A title or calendar name from outside cannot reorder the toast's words.
+    EXPECT_EQ(UndoAction::makeFeedback("Added", "\u202Egnp.exe", std::string("\u05D0")),
+              "Added \u201C\uFFFDgnp.exe\u201D to \u2068\u05D0\u2069");
 }
 
 TEST(UndoActionTest, KindsAndActionNames)

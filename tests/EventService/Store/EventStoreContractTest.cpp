@@ -95,7 +95,7 @@ private:
     {
         EdsEventStore::Options result;
         result.makeCalendar = edsTestCalendar;
-        result.connectTimeout = 10s;
+        result.connectTimeout = test::edsConnectTimeout;
         return result;
     }
 

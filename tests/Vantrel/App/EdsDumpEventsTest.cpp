@@ -99,7 +99,7 @@ TEST_F(EdsDumpEventsTest, ReportsASeededCalendar)
     const PlatformCalendar calendar("en_GB", PlatformTimeZone::utc());
     EdsEventStore::Options options;
     options.makeCalendar = [calendar] { return calendar; };
-    options.connectTimeout = 10s;
+    options.connectTimeout = test::edsConnectTimeout;
     EdsEventStore store(options);
     const std::string team = store.addLocalCalendar("Team", "#3366cc", EventEntity::event);
 

@@ -153,7 +153,7 @@ TEST(EdsDumpListingTest, ListsTheInstancesEdsGenerates)
     const PlatformCalendar calendar("en_GB", *PlatformTimeZone::named(EdsDataSet::zone));
     EdsEventStore::Options options;
     options.makeCalendar = [calendar] { return calendar; };
-    options.connectTimeout = 20s;
+    options.connectTimeout = test::edsConnectTimeout;
     std::size_t changed = 0;
     {
         EdsEventStore store(options);

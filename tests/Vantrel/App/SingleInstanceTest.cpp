@@ -8,6 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -123,14 +126,21 @@ struct BadPeer {
 
 TEST_F(SingleInstanceTest, BadPeersGetOneLineAndChangeNothing)
 {
+    const std::string refusedUrl = "url commands: a URL that is not UTF-8 text or holds control characters; dropped\n";
     const std::vector<BadPeer> peers{
         {"nothing", "", false, "url commands: empty message; dropped\n"},
-        {"only line feeds", "\n\n\n", false, "url commands: empty message; dropped\n"},
-        {"junk bytes", std::string("\xff\xfe\x00junk\n", 8), false,
-         "url commands: message is not UTF-8 text; dropped\n"},
-        {"control bytes", "vantrel://show\x1b[2J\n", false, "url commands: message is not UTF-8 text; dropped\n"},
+        {"only empty records", "0:,0:,", false, "url commands: empty message; dropped\n"},
+        {"lines instead of records", "vantrel://show\nvantrel://hide\n", false,
+         "url commands: malformed message; dropped\n"},
+        {"junk bytes", std::string("\xff\xfe\x00junk\n", 8), false, "url commands: malformed message; dropped\n"},
+        {"a length beyond the message", "99:vantrel://show,", false, "url commands: malformed message; dropped\n"},
+        {"a record without its comma", "14:vantrel://show", false, "url commands: malformed message; dropped\n"},
+        {"a length of many digits", "00000000014:vantrel://show,", false, "url commands: malformed message; dropped\n"},
+        {"control bytes", "18:vantrel://show\x1b[2J,", false, refusedUrl},
+        {"a line feed inside a URL", "38:vantrel://nosuchcommand\nvantrel://show,", false, refusedUrl},
+        {"not UTF-8", "17:vantrel://show\xff\xfe\xfd,", false, refusedUrl},
         {"too long", std::string(100 * 1024, 'a'), false, "url commands: message over 65536 bytes; dropped\n"},
-        {"silent", "vantrel://sh", true, "url commands: peer sent no complete message in 50 ms; dropped\n"},
+        {"silent", "14:vantrel://sh", true, "url commands: peer sent no complete message in 50 ms; dropped\n"},
     };
     SingleInstance instance(root_, 50);
     ASSERT_EQ(instance.claim(), SingleInstance::Role::primary);
@@ -149,6 +159,217 @@ TEST_F(SingleInstanceTest, BadPeersGetOneLineAndChangeNothing)
     EXPECT_EQ(handled, 0);
 }
 
+// The place of the lock and the socket for an XDG_RUNTIME_DIR and an
+// XDG_CACHE_HOME, with the environment restored afterwards.
+SingleInstance::Place placeWith(const char* runtime, const fs::path& cache)
+{
+    const auto saved = [](const char* name) -> std::optional<std::string> {
+        const char* value = std::getenv(name);
+        return value ? std::optional<std::string>(value) : std::nullopt;
+    };
+    const auto restore = [](const char* name, const std::optional<std::string>& value) {
+        if (value)
+            ::setenv(name, value->c_str(), 1);
+        else
+            ::unsetenv(name);
+    };
+    const auto runtimeBefore = saved("XDG_RUNTIME_DIR");
+    const auto cacheBefore = saved("XDG_CACHE_HOME");
+    if (runtime)
+        ::setenv("XDG_RUNTIME_DIR", runtime, 1);
+    else
+        ::unsetenv("XDG_RUNTIME_DIR");
+    ::setenv("XDG_CACHE_HOME", cache.c_str(), 1);
+    SingleInstance::Place place = SingleInstance::defaultPlace();
+    restore("XDG_RUNTIME_DIR", runtimeBefore);
+    restore("XDG_CACHE_HOME", cacheBefore);
+    return place;
+}
+
+mode_t modeOf(const fs::path& path)
+{
+    struct stat info {};
+    EXPECT_EQ(::lstat(path.c_str(), &info), 0) << path;
+    return info.st_mode & 07777;
+}
+
+// The runtime directory is used only when it is this user's and nobody else
+// can write to it (another user could create the lock and the socket first);
+// otherwise the user's own cache directory holds them, made private.
+TEST_F(SingleInstanceTest, TheRuntimeDirectoryIsUsedOnlyWhenNobodyElseCanWriteToIt)
+{
+    struct Case {
+        std::string name;
+        std::function<std::optional<std::string>(const fs::path& dir)> make; // the variable's value
+        bool usesRuntime;
+    };
+    const auto directory = [](mode_t mode) {
+        return [mode](const fs::path& dir) -> std::optional<std::string> {
+            fs::create_directories(dir / "run");
+            ::chmod((dir / "run").c_str(), mode);
+            return (dir / "run").string();
+        };
+    };
+    std::vector<Case> cases{
+        {"private", directory(0700), true},
+        {"readable by others, writable only by the user", directory(0755), true},
+        {"writable by everyone", directory(0777), false},
+        {"shared with the sticky bit, as /tmp", directory(01777), false},
+        {"writable by the group", directory(0770), false},
+        {"a symbolic link to a private directory",
+         [](const fs::path& dir) -> std::optional<std::string> {
+             fs::create_directories(dir / "real");
+             ::chmod((dir / "real").c_str(), 0700);
+             fs::create_directory_symlink(dir / "real", dir / "run");
+             return (dir / "run").string();
+         },
+         false},
+        {"a file",
+         [](const fs::path& dir) -> std::optional<std::string> {
+             std::ofstream(dir / "run") << "x";
+             return (dir / "run").string();
+         },
+         false},
+        {"missing", [](const fs::path& dir) -> std::optional<std::string> { return (dir / "run").string(); }, false},
+        {"a relative path", [](const fs::path&) -> std::optional<std::string> { return "run"; }, false},
+        {"empty", [](const fs::path&) -> std::optional<std::string> { return ""; }, false},
+        {"unset", [](const fs::path&) -> std::optional<std::string> { return std::nullopt; }, false},
+    };
+    if (::geteuid() == 0) {
+        cases.push_back({"another user's, private to them",
+                         [](const fs::path& dir) -> std::optional<std::string> {
+                             fs::create_directories(dir / "run");
+                             ::chmod((dir / "run").c_str(), 0700);
+                             EXPECT_EQ(::chown((dir / "run").c_str(), 65534, 65534), 0);
+                             return (dir / "run").string();
+                         },
+                         false});
+    }
+    int index = 0;
+    for (const Case& c : cases) {
+        const fs::path dir = root_ / std::to_string(index++);
+        fs::create_directories(dir);
+        const std::optional<std::string> runtime = c.make(dir);
+        const SingleInstance::Place place = placeWith(runtime ? runtime->c_str() : nullptr, dir / "cache");
+        ASSERT_TRUE(place.directory) << c.name << ": " << place.error;
+        if (c.usesRuntime) {
+            EXPECT_EQ(*place.directory, fs::path(*runtime)) << c.name;
+        } else {
+            EXPECT_EQ(*place.directory, dir / "cache" / "vantrel") << c.name;
+            EXPECT_EQ(modeOf(*place.directory), 0700u) << c.name;
+        }
+    }
+}
+
+// The cache directory's own folder is made private when it is this user's
+// real directory; anything else there is refused, and the application says
+// so in one line and goes on without the check.
+TEST_F(SingleInstanceTest, TheFallbackDirectoryIsMadePrivateOrRefused)
+{
+    struct Case {
+        std::string name;
+        std::function<void(const fs::path& vantrel)> make;
+        std::string refusal; // empty: used
+    };
+    std::vector<Case> cases{
+        {"open to everyone", [](const fs::path& v) { fs::create_directories(v), ::chmod(v.c_str(), 0777); }, ""},
+        {"a symbolic link",
+         [](const fs::path& v) {
+             fs::create_directories(v.parent_path() / "elsewhere");
+             fs::create_directory_symlink(v.parent_path() / "elsewhere", v);
+         },
+         " is a symbolic link"},
+        {"a file", [](const fs::path& v) { std::ofstream(v) << "x"; }, " is not a directory"},
+    };
+    if (::geteuid() == 0) {
+        cases.push_back({"another user's",
+                         [](const fs::path& v) {
+                             fs::create_directories(v);
+                             ::chmod(v.c_str(), 0777);
+                             EXPECT_EQ(::chown(v.c_str(), 65534, 65534), 0);
+                         },
+                         " belongs to another user"});
+    }
+    int index = 0;
+    for (const Case& c : cases) {
+        const fs::path cache = root_ / std::to_string(index++) / "cache";
+        fs::create_directories(cache);
+        c.make(cache / "vantrel");
+        const SingleInstance::Place place = placeWith("/nonexistent/run", cache);
+        if (c.refusal.empty()) {
+            ASSERT_TRUE(place.directory) << c.name << ": " << place.error;
+            EXPECT_EQ(modeOf(cache / "vantrel"), 0700u) << c.name;
+        } else {
+            EXPECT_FALSE(place.directory) << c.name;
+            EXPECT_EQ(place.error, (cache / "vantrel").string() + c.refusal) << c.name;
+        }
+    }
+}
+
+// Something in the way of the lock or the socket is one warning line (with
+// or without the debug log), and the instance never pretends to be one.
+TEST_F(SingleInstanceTest, AnythingInTheWayOfTheLockOrTheSocketIsOneWarningLine)
+{
+    Log::setEnabled(false);
+    const std::string noCheck = "; running without the check, so another Vantrel may run beside this one\n";
+    {
+        fs::create_directories(root_ / "link");
+        fs::create_symlink(root_ / "target", root_ / "link" / "vantrel.lock");
+        test::StderrCapture capture;
+        SingleInstance instance(root_ / "link");
+        EXPECT_EQ(instance.claim(), SingleInstance::Role::failed);
+        EXPECT_EQ(capture.text(),
+                  "single instance: " + (root_ / "link" / "vantrel.lock").string() + " is a symbolic link" + noCheck);
+        EXPECT_FALSE(fs::exists(root_ / "target")) << "the lock never follows the link";
+    }
+    {
+        fs::create_directories(root_ / "dir" / "vantrel.lock");
+        test::StderrCapture capture;
+        SingleInstance instance(root_ / "dir");
+        EXPECT_EQ(instance.claim(), SingleInstance::Role::failed);
+        EXPECT_EQ(capture.text(),
+                  "single instance: " + (root_ / "dir" / "vantrel.lock").string() + ": Is a directory" + noCheck);
+    }
+    for (const std::string kind : {"directory", "fifo"}) {
+        const fs::path dir = root_ / ("socket-" + kind);
+        fs::create_directories(dir);
+        if (kind == "directory")
+            fs::create_directories(dir / "vantrel.socket" / "inside");
+        else
+            ASSERT_EQ(::mkfifo((dir / "vantrel.socket").c_str(), 0600), 0);
+        test::StderrCapture capture;
+        SingleInstance instance(dir);
+        ASSERT_EQ(instance.claim(), SingleInstance::Role::primary);
+        EXPECT_FALSE(instance.listen()) << kind;
+        EXPECT_EQ(capture.text(), "single instance: " + (dir / "vantrel.socket").string() +
+                                      " is in the way (not a socket); other Vantrel processes cannot reach this one\n")
+            << kind;
+        EXPECT_TRUE(fs::exists(dir / "vantrel.socket")) << kind << ": what is in the way stays";
+    }
+}
+
+// One argument is one URL whatever bytes it holds: the message keeps each
+// one whole, and a URL with a control character runs nothing.
+TEST_F(SingleInstanceTest, EachUrlTravelsWholeWhateverBytesItHolds)
+{
+    const std::vector<std::vector<std::string>> lists{
+        {"vantrel://show"},
+        {"vantrel://nosuchcommand\nvantrel://show"},
+        {"vantrel://a,b:c", "12:vantrel://x,", "", "vantrel://date/2025-03-14"},
+        {std::string("vantrel://\0show", 15), "\r\n\r\n"},
+    };
+    for (const auto& urls : lists) {
+        const std::string message = SingleInstance::encode(urls);
+        EXPECT_EQ(SingleInstance::decode(message), urls) << message;
+        EXPECT_EQ(SingleInstance::decode(message.substr(0, message.size() - 1)), std::nullopt)
+            << message << ": cut off";
+    }
+    EXPECT_EQ(UrlCommand::parse("vantrel://nosuchcommand\nvantrel://show").kind, UrlCommand::Kind::unknown);
+    EXPECT_EQ(UrlCommand::parse("vantrel://show\n").kind, UrlCommand::Kind::unknown);
+    EXPECT_EQ(UrlCommand::parse("vantrel://show\x7f").kind, UrlCommand::Kind::unknown);
+    EXPECT_EQ(UrlCommand::parse("vantrel://show").kind, UrlCommand::Kind::show);
+}
+
 // A second vantrel process with URL arguments hands them to the running one
 // through the socket, prints nothing and exits 0; the table of commands then
 // runs here as it would in the running application.
@@ -163,6 +384,8 @@ TEST_F(SingleInstanceTest, ASecondProcessHandsItsUrlsOverAndExits)
     const std::vector<std::string> urls{
         "vantrel://show",      "VANTREL://settings/CALENDARS", "vantrel://date/2025-02-30",
         "https://example.com", "vantrel://date/2025-03-14",    "vantrel://hide"};
+    // One argument, two lines: it must not become two commands.
+    const std::string hostile = "vantrel://nosuchcommand\nvantrel://show";
     int out[2];
     ASSERT_EQ(::pipe2(out, O_CLOEXEC), 0);
     const pid_t child = ::fork();
@@ -178,6 +401,7 @@ TEST_F(SingleInstanceTest, ASecondProcessHandsItsUrlsOverAndExits)
         ::unsetenv("QT_QPA_PLATFORM");
         std::vector<std::string> arguments{VANTREL_EXE, "--log-level", "debug"};
         arguments.insert(arguments.end(), urls.begin(), urls.end());
+        arguments.insert(arguments.begin() + 3, hostile);
         std::vector<char*> argv;
         for (auto& argument : arguments)
             argv.push_back(argument.data());

@@ -89,7 +89,7 @@ QVariant AgendaListModel::data(const QModelIndex& index, int role) const
                                                                            content_.now, content_.formatting));
     case Qt::ToolTipRole:
         if (const DayItem* item = r->item())
-            return PlainText::toolTip(item->title);
+            return PlainText::toolTip(PlainText::untrusted(item->title));
         return {};
     case Qt::SizeHintRole:
         // Rows take the list's width (less a scroll bar when one shows).

@@ -1,5 +1,7 @@
 #include "Vantrel/Panel/Views/AgendaRowText.h"
 
+#include "CalendarCore/Support/UntrustedText.h"
+
 #include <algorithm>
 
 namespace vantrel {
@@ -57,7 +59,7 @@ std::string AgendaRowText::title(const DayItem& item)
     std::string t = item.title;
     std::replace(t.begin(), t.end(), '\n', ' ');
     std::replace(t.begin(), t.end(), '\r', ' ');
-    return t;
+    return isolatedText(t);
 }
 
 std::optional<std::string> AgendaRowText::location(const DayItem& item)
@@ -72,7 +74,7 @@ std::optional<std::string> AgendaRowText::location(const DayItem& item)
         if (loc.find(url) != std::string::npos || url.find(loc) != std::string::npos)
             return std::nullopt;
     }
-    return replaced(stripCarriageReturns(loc), "\n", ", ");
+    return isolatedText(replaced(stripCarriageReturns(loc), "\n", ", "));
 }
 
 std::optional<std::string> AgendaRowText::subtitle(const DayItem& item, bool showsLocations)
@@ -83,7 +85,7 @@ std::optional<std::string> AgendaRowText::subtitle(const DayItem& item, bool sho
         std::string notes = trimmed(*item.notes);
         std::replace(notes.begin(), notes.end(), '\n', ' ');
         std::replace(notes.begin(), notes.end(), '\r', ' ');
-        return notes.empty() ? std::nullopt : std::optional<std::string>(notes);
+        return notes.empty() ? std::nullopt : std::optional<std::string>(isolatedText(notes));
     }
     if (item.isAllDay || item.spansDay)
         return std::nullopt;
@@ -150,7 +152,7 @@ std::string AgendaRowText::accessibilityLabel(const DayItem& item, bool isOverdu
     if (auto loc = location(item))
         parts.push_back(*loc);
     if (!item.calendarTitle.empty())
-        parts.push_back(item.calendarTitle + (item.isReminder ? " list" : " calendar"));
+        parts.push_back(isolatedText(item.calendarTitle) + (item.isReminder ? " list" : " calendar"));
     if (!item.mergedCalendarColors.empty())
         parts.push_back("also on other calendars");
     if (item.participationStatus == DayItem::ParticipationStatus::pending)

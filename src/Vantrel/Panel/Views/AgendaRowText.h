@@ -28,6 +28,9 @@ struct AgendaRowText {
 
     // The text without ASCII white space at either end (shared by the detail popover).
     static std::string trimmed(const std::string& text);
+    // Texts of the item's own (title, location, notes, calendar name) come
+    // through isolatedText(), so their directional controls cannot reorder
+    // or disguise the row's text.
     // The title on one line, "Untitled" when empty.
     static std::string title(const DayItem& item);
     // The subtitle: a reminder's notes; for a timed event the meeting

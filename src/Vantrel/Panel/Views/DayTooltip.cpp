@@ -1,4 +1,5 @@
 #include "Vantrel/Panel/Views/DayTooltip.h"
+#include "Vantrel/Panel/Views/PlainText.h"
 
 #include <QFontMetricsF>
 #include <QGuiApplication>
@@ -65,7 +66,7 @@ QSize DayTooltipView::sizeHint() const
     double width = 0;
     const double tw = timeWidth();
     for (const auto& item : content_.items) {
-        const QString title = item.title.empty() ? QStringLiteral("Untitled") : QString::fromStdString(item.title);
+        const QString title = item.title.empty() ? QStringLiteral("Untitled") : PlainText::untrusted(item.title);
         width = std::max(width, dotSide + columnSpacing + tw + columnSpacing + fm.horizontalAdvance(title));
     }
     std::size_t lines = content_.items.size();
@@ -108,7 +109,7 @@ void DayTooltipView::paintEvent(QPaintEvent*)
         x += tw + columnSpacing;
         p.setFont(font);
         p.setPen(palette_.label);
-        const QString title = item.title.empty() ? QStringLiteral("Untitled") : QString::fromStdString(item.title);
+        const QString title = item.title.empty() ? QStringLiteral("Untitled") : PlainText::untrusted(item.title);
         const double available = width() - padH - x;
         p.drawText(
             QRectF(x, y, available, line), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,

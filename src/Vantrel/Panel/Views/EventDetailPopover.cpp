@@ -1,4 +1,5 @@
 #include "Vantrel/Panel/Views/EventDetailPopover.h"
+#include "CalendarCore/Support/UntrustedText.h"
 
 #include "Vantrel/Panel/Views/AgendaRowText.h"
 
@@ -85,7 +86,7 @@ QLabel* plainLabel(const QString& text, const QFont& font, const QColor& colour,
 
 std::string EventDetailText::title(const DayItem& item)
 {
-    return item.title.empty() ? "Untitled" : item.title;
+    return item.title.empty() ? "Untitled" : isolatedText(item.title);
 }
 
 std::string EventDetailText::dateLine(const DayItem& item, DayDate today, const DateRangeFormatting& f)
@@ -210,7 +211,7 @@ std::string EventDetailText::attendeeLabel(const PanelEventDetail::Attendee& a)
                        : a.status == S::declined  ? "declined"
                        : a.status == S::tentative ? "tentative"
                                                   : "not replied";
-    return a.name + ", " + word + (a.isOrganiser ? ", organiser" : "");
+    return isolatedText(a.name) + ", " + word + (a.isOrganiser ? ", organiser" : "");
 }
 
 std::string EventDetailText::replyWord(DayItem::ParticipationStatus status)
@@ -385,7 +386,7 @@ void EventDetailPopover::build()
     if (auto loc = EventDetailText::location(item)) {
         const std::string url = EventDetailText::mapsURL(*loc);
         auto* label = new ClickableLabel(
-            qs(*loc), [this, url] { actions_.openURL(QUrl(qs(url))); }, nullptr);
+            PlainText::untrusted(*loc), [this, url] { actions_.openURL(QUrl(qs(url))); }, nullptr);
         label->setFont(body);
         label->setToolTip(QStringLiteral("Open in OpenStreetMap"));
         v->addWidget(section(QStringLiteral("mappin.and.ellipse"), QStringLiteral("Location"), stack({label})));
@@ -437,8 +438,10 @@ void EventDetailPopover::build()
                                   : a.status == S::declined ? pal.red
                                                             : pal.secondary;
             h->addWidget(new GlyphLabel(glyph, 12, colour, row));
-            h->addWidget(plainLabel(qs(a.name + (a.isOrganiser ? " (organiser)" : "")), body, pal.label, row, false),
-                         1);
+            h->addWidget(
+                plainLabel(PlainText::untrusted(a.name) + (a.isOrganiser ? QStringLiteral(" (organiser)") : QString()),
+                           body, pal.label, row, false),
+                1);
             row->setAccessibleName(qs(EventDetailText::attendeeLabel(a)));
             l->addWidget(row);
         }
@@ -484,9 +487,9 @@ void EventDetailPopover::build()
         dot->setStyleSheet(
             QStringLiteral("background: %1; border-radius: 4px;").arg(pal.readable(calendar->color).name()));
         h->addWidget(dot);
-        std::string text = calendar->title;
+        std::string text = isolatedText(calendar->title);
         if (!d.sourceTitle.empty())
-            text += " · " + d.sourceTitle;
+            text += " · " + isolatedText(d.sourceTitle);
         h->addWidget(plainLabel(qs(text), body, pal.label, w, false), 1);
         v->addWidget(section(QStringLiteral("calendar"), QStringLiteral("Calendar"), w));
     }
@@ -503,14 +506,14 @@ void EventDetailPopover::build()
     if (EventDetailText::showsLink(item)) {
         const std::string url = *item.url;
         auto* label = new ClickableLabel(
-            qs(EventDetailText::displayURL(url)),
+            PlainText::untrusted(EventDetailText::displayURL(url)),
             [this, url] {
                 if (NotesHTML::isAllowedLink(url))
                     actions_.openURL(QUrl(qs(url)));
             },
             nullptr);
         label->setFont(body);
-        label->setToolTip(PlainText::toolTip(url));
+        label->setToolTip(PlainText::toolTip(PlainText::untrusted(url)));
         QPalette lp = label->palette();
         lp.setColor(QPalette::WindowText, pal.link);
         label->setPalette(lp);

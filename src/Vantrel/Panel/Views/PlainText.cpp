@@ -1,8 +1,14 @@
 #include "Vantrel/Panel/Views/PlainText.h"
+#include "CalendarCore/Support/UntrustedText.h"
 
 #include <QLabel>
 
 namespace vantrel {
+
+QString PlainText::untrusted(const std::string& text)
+{
+    return QString::fromStdString(isolatedText(text));
+}
 
 QString PlainText::toolTip(const QString& text)
 {

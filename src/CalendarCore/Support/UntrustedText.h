@@ -1,0 +1,30 @@
+#pragma once
+
+// Untrusted text (titles, locations, notes, calendar and people's names)
+// placed among the application's own words: its directional controls must
+// not reorder the text around it, nor disguise it (a location U+202E
+// "gnp.exe" must not read "exe.png").
+//
+// isolatedText() is the one rule for that, used wherever such text is shown
+// (rows, tool tips, the detail popover, the menu-bar title, tool tip and
+// menus):
+//  - every explicit directional control (the embeddings, overrides and
+//    isolates U+202A..U+202E and U+2066..U+2069) becomes a visible U+FFFD,
+//    so nothing inside can reorder or disguise the text, nor end the
+//    isolate early;
+//  - text that holds any right-to-left character (or an Arabic digit) is
+//    wrapped in FIRST STRONG ISOLATE ... POP DIRECTIONAL ISOLATE, so it
+//    reads in its own direction and leaves the surrounding order alone.
+//    Text of left-to-right and neutral characters only cannot reorder
+//    anything and is left as it is.
+// Applying it again changes nothing. Bytes that are not valid UTF-8 are kept
+// as they are (the Qt conversion shows them as U+FFFD).
+
+#include <string>
+#include <string_view>
+
+namespace vantrel {
+
+std::string isolatedText(std::string_view text);
+
+} // namespace vantrel

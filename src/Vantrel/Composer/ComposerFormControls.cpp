@@ -1,5 +1,6 @@
 #include "Vantrel/Composer/ComposerFormControls.h"
 
+#include "CalendarCore/Time/TimeZoneSearch.h"
 #include "Vantrel/Composer/ComposerFormModel.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -196,7 +197,9 @@ void TimeZoneSearchView::refresh()
         return;
     shownQuery_ = model_.timeZoneSearch();
     list_->clear();
-    const std::string current = model_.timeZoneIdentifier();
+    // An event stored under an older name (Asia/Calcutta) is in the row of
+    // the current one (Asia/Kolkata).
+    const std::string current = TimeZoneSearch::currentName(model_.timeZoneIdentifier());
     for (const auto& option : model_.timeZoneSearchResults()) {
         auto* item = new QListWidgetItem(QString::fromStdString(option.label), list_);
         item->setData(Qt::UserRole, QString::fromStdString(option.id));

@@ -568,8 +568,10 @@ std::vector<ComposerFormModel::TimeZoneOption> ComposerFormModel::timeZoneSearch
             prefix.push_back(std::move(o));
             continue;
         }
+        // The older name too: "Calcutta" finds Asia/Kolkata.
         const std::string searched =
-            TimeZoneSearch::folded(o.label + " " + id + " " + TimeZoneSearch::genericName(id, draft_.start, localeId));
+            TimeZoneSearch::folded(o.label + " " + id + " " + TimeZoneSearch::olderName(id) + " " +
+                                   TimeZoneSearch::genericName(id, draft_.start, localeId));
         if (searched.find(query) == std::string::npos)
             continue;
         if (TimeZoneSearch::hasWordStartingWith(searched, query))

@@ -215,6 +215,49 @@ TEST_F(ComposerFormModelTest, TimeZoneOptionsAndSearch)
     EXPECT_EQ(model->timeZoneSearch(), "");
 }
 
+TEST_F(ComposerFormModelTest, TimeZoneSearchFindsCurrentAndOlderNamesAndStoresTheCurrentOne)
+{
+    const struct {
+        const char* query;
+        const char* id;
+        const char* label;
+    } rows[] = {
+        {"Kolkata", "Asia/Kolkata", "Kolkata, Asia (UTC+5:30)"},
+        {"calcutta", "Asia/Kolkata", "Kolkata, Asia (UTC+5:30)"},
+        {"Kyiv", "Europe/Kyiv", "Kyiv, Europe (UTC+2)"},
+        {"kiev", "Europe/Kyiv", "Kyiv, Europe (UTC+2)"},
+        {"Ho Chi Minh", "Asia/Ho_Chi_Minh", "Ho Chi Minh, Asia (UTC+7)"},
+        {"Saigon", "Asia/Ho_Chi_Minh", "Ho Chi Minh, Asia (UTC+7)"},
+        {"Kathmandu", "Asia/Kathmandu", "Kathmandu, Asia (UTC+5:45)"},
+        {"Yangon", "Asia/Yangon", "Yangon, Asia (UTC+6:30)"},
+        {"Rangoon", "Asia/Yangon", "Yangon, Asia (UTC+6:30)"},
+        {"Nuuk", "America/Nuuk", nullptr}, // its offset changed in 2023; ICU's data may predate that
+        {"Buenos Aires", "America/Argentina/Buenos_Aires", "Buenos Aires, America (UTC-3)"},
+    };
+    auto model = make(timed());
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.query);
+        model->setTimeZoneSearch(row.query);
+        const auto results = model->timeZoneSearchResults();
+        ASSERT_FALSE(results.empty());
+        EXPECT_EQ(results.front().id, row.id);
+        if (row.label) {
+            EXPECT_EQ(results.front().label, row.label);
+        }
+    }
+    model->setShowingTimeZoneSearch(true);
+    model->setTimeZoneSearch("calcutta");
+    model->chooseTimeZone(model->timeZoneSearchResults().front().id);
+    EXPECT_EQ(model->draft().timeZoneIdentifier, "Asia/Kolkata");
+
+    // An event stored under the older name opens with it, as before.
+    EventDraft stored = timed();
+    stored.timeZoneIdentifier = "Asia/Calcutta";
+    auto opened = edit(stored);
+    EXPECT_EQ(opened->timeZoneIdentifier(), "Asia/Calcutta");
+    EXPECT_EQ(opened->timeZoneOptions().back(), (Model::TimeZoneOption{"Asia/Calcutta", "Calcutta (UTC+5:30)"}));
+}
+
 TEST_F(ComposerFormModelTest, AlertKeysAndOptions)
 {
     EXPECT_EQ(Model::alertKey(std::nullopt), "none");

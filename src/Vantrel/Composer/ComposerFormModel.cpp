@@ -515,6 +515,11 @@ void ComposerFormModel::setTimeZoneIdentifier(std::string identifier)
     setDraft(d);
 }
 
+PlatformCalendar ComposerFormModel::timeZoneCalendar() const
+{
+    return calendar_.withTimeZone(PlatformTimeZone::named(timeZoneIdentifier()));
+}
+
 std::optional<ComposerFormModel::TimeZoneOption> ComposerFormModel::option(const std::string& identifier, Instant at)
 {
     auto zone = PlatformTimeZone::named(identifier);

@@ -6,6 +6,7 @@
 #include "support/ComposerTestSupport.h"
 
 #include <QApplication>
+#include <QDateTimeEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -121,6 +122,31 @@ TEST_F(ComposerWindowControllerTest, EscapeClosesACleanFormAndAsksForADirtyOne)
     controller->open(Model::Mode::newItem(), draft(), std::nullopt, nullptr);
     EXPECT_EQ(beeps, 1);
     EXPECT_EQ(controller->model()->draft().title, "Lunch");
+}
+
+// An event at 11:00 in New York opened in London: the pickers beside "New York
+// (UTC-5)" read 11:00 and 11:30.
+TEST_F(ComposerWindowControllerTest, TimedPickersShowTheTimesOfTheEventsZone)
+{
+    EventDraft d = draft();
+    d.title = "Call";
+    d.start = at("2024-01-10 16:00");
+    d.end = at("2024-01-10 16:30");
+    d.timeZoneIdentifier = "America/New_York";
+    world.store->events["ny"] = d;
+    controller->open(Model::Mode::edit("ny", false), d, std::nullopt, nullptr);
+    QApplication::processEvents();
+    ComposerForm& form = *controller->form();
+    EXPECT_EQ(form.timeZonePopUp()->currentText(), "New York (UTC-5)");
+    EXPECT_EQ(form.startsPicker()->dateTime().time(), QTime(11, 0));
+    EXPECT_EQ(form.endsPicker()->dateTime().time(), QTime(11, 30));
+    EXPECT_TRUE(form.startsPicker()->text().endsWith("11:00")) << form.startsPicker()->text().toStdString();
+    // 12:00 set in the picker is noon in New York.
+    QDateTime noon = form.startsPicker()->dateTime();
+    noon.setTime(QTime(12, 0));
+    form.startsPicker()->setDateTime(noon);
+    EXPECT_EQ(controller->model()->draft().start, at("2024-01-10 17:00"));
+    EXPECT_EQ(form.endsPicker()->dateTime().time(), QTime(12, 30));
 }
 
 TEST_F(ComposerWindowControllerTest, CtrlZUndoesTypingFirstThenTheLastStoreChange)

@@ -4,6 +4,7 @@
 #include "Vantrel/Composer/ComposerFormModel.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -186,6 +187,15 @@ TimeZoneSearchView::TimeZoneSearchView(ComposerFormModel& model, QWidget* parent
     connect(list_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
         model_.chooseTimeZone(item->data(Qt::UserRole).toString().toStdString());
     });
+}
+
+void TimeZoneSearchView::closeEvent(QCloseEvent* event)
+{
+    QWidget::closeEvent(event);
+    // Qt closes a popup on Escape and on a click outside it; the form hides
+    // it (without closing) when the model stops showing it.
+    if (event->isAccepted())
+        model_.setShowingTimeZoneSearch(false);
 }
 
 void TimeZoneSearchView::refresh()

@@ -124,6 +124,61 @@ TEST_F(ComposerWindowControllerTest, EscapeClosesACleanFormAndAsksForADirtyOne)
     EXPECT_EQ(controller->model()->draft().title, "Lunch");
 }
 
+// The time-zone search, once dismissed, stays dismissed: editing a field does
+// not bring it back, and one Escape then closes a clean form.
+TEST_F(ComposerWindowControllerTest, ADismissedTimeZoneSearchStaysClosed)
+{
+    const auto openSearch = [this] {
+        openNew();
+        controller->form()->timeZonePopUp()->onSelect("__other__");
+        QApplication::processEvents();
+        TimeZoneSearchView* search = controller->form()->timeZoneSearchView();
+        EXPECT_TRUE(search->isVisible());
+        EXPECT_TRUE(controller->model()->showingTimeZoneSearch());
+        return search;
+    };
+    const std::function<void(TimeZoneSearchView*)> dismissals[] = {
+        [](TimeZoneSearchView* search) { QTest::keyClick(search->field(), Qt::Key_Escape); },
+        [this](TimeZoneSearchView*) {
+            // Through the window, as the platform delivers a click: the open
+            // popup sees it first.
+            QWidget* title = controller->form()->titleField();
+            QTest::mouseClick(controller->window()->windowHandle(), Qt::LeftButton, {},
+                              title->mapTo(controller->window(), title->rect().center()));
+        },
+    };
+    for (const auto& dismiss : dismissals) {
+        TimeZoneSearchView* search = openSearch();
+        dismiss(search);
+        QApplication::processEvents();
+        EXPECT_FALSE(search->isVisible());
+        EXPECT_FALSE(controller->model()->showingTimeZoneSearch());
+        controller->form()->titleField()->setFocus();
+        QTest::keyClicks(controller->form()->titleField(), "Call");
+        QApplication::processEvents();
+        EXPECT_FALSE(search->isVisible());
+        EXPECT_EQ(controller->model()->draft().title, "Call");
+        QTest::keyClick(controller->form()->titleField(), Qt::Key_Escape);
+        settle();
+        ASSERT_NE(controller->window(), nullptr);
+        EXPECT_TRUE(controller->model()->confirmingDiscard());
+        controller->model()->setConfirmingDiscard(false);
+        controller->model()->onOutcome({}); // Discard
+        settle();
+        ASSERT_EQ(controller->window(), nullptr);
+
+        // A clean form closes at the first Escape after the search was dismissed.
+        const int closed = closes;
+        search = openSearch();
+        dismiss(search);
+        QApplication::processEvents();
+        QTest::keyClick(controller->form()->titleField(), Qt::Key_Escape);
+        settle();
+        EXPECT_EQ(controller->window(), nullptr);
+        EXPECT_EQ(closes, closed + 1);
+    }
+}
+
 // An event at 11:00 in New York opened in London: the pickers beside "New York
 // (UTC-5)" read 11:00 and 11:30.
 TEST_F(ComposerWindowControllerTest, TimedPickersShowTheTimesOfTheEventsZone)

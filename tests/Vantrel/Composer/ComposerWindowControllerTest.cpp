@@ -204,6 +204,21 @@ TEST_F(ComposerWindowControllerTest, TimedPickersShowTheTimesOfTheEventsZone)
     EXPECT_EQ(form.endsPicker()->dateTime().time(), QTime(12, 30));
 }
 
+// Composers opened after the system zone changed work in the new zone.
+TEST_F(ComposerWindowControllerTest, FollowsTheSystemsTimeZoneChanges)
+{
+    SystemEventSource system;
+    PlatformTimeZone zone = *PlatformTimeZone::named("Asia/Tokyo");
+    controller->followTimeZoneChanges(system, [&] { return zone; });
+    EXPECT_EQ(controller->calendar().timeZoneId(), "Europe/London");
+    system.notify(SystemEvent::timeZone);
+    settle();
+    EXPECT_EQ(controller->calendar().timeZoneId(), "Asia/Tokyo");
+    openNew();
+    ASSERT_NE(controller->model(), nullptr);
+    EXPECT_EQ(controller->model()->calendar().timeZoneId(), "Asia/Tokyo");
+}
+
 TEST_F(ComposerWindowControllerTest, CtrlZUndoesTypingFirstThenTheLastStoreChange)
 {
     world.store->events["old"] = draft();

@@ -11,11 +11,87 @@
 #include <unicode/tznames.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
+#include <unicode/ures.h>
 
 #include <algorithm>
+#include <map>
 #include <memory>
+#include <set>
 
 namespace vantrel {
+
+namespace {
+
+std::string utf8(const icu::UnicodeString& text)
+{
+    std::string result;
+    text.toUTF8String(result);
+    return result;
+}
+
+// ICU's canonical identifier of a zone it knows ("Asia/Calcutta" for
+// "Asia/Kolkata"); empty for an identifier it does not know.
+std::string canonicalIdentifier(std::string_view identifier)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    icu::UnicodeString canonical;
+    UBool isSystemID = false;
+    icu::TimeZone::getCanonicalID(
+        icu::UnicodeString::fromUTF8(icu::StringPiece(identifier.data(), static_cast<int32_t>(identifier.size()))),
+        canonical, isSystemID, status);
+    if (U_FAILURE(status) || !isSystemID || canonical.isEmpty())
+        return {};
+    return utf8(canonical);
+}
+
+// Canonical identifier -> current name, for the locations whose names differ.
+// ICU's zone table ("zoneinfo64") lists every name; the entry of a link is
+// the number of the zone it stands for, any other entry holds rules. A name
+// that holds rules while its canonical identifier is a link is the current
+// name of that location. Built once; empty when ICU's table cannot be read
+// (then the canonical identifiers are offered as they are).
+const std::map<std::string, std::string, std::less<>>& currentNames()
+{
+    static const auto table = [] {
+        std::map<std::string, std::string, std::less<>> result;
+        UErrorCode status = U_ZERO_ERROR;
+        icu::LocalUResourceBundlePointer top(ures_openDirect(nullptr, "zoneinfo64", &status));
+        icu::LocalUResourceBundlePointer names(ures_getByKey(top.getAlias(), "Names", nullptr, &status));
+        icu::LocalUResourceBundlePointer zones(ures_getByKey(top.getAlias(), "Zones", nullptr, &status));
+        if (U_FAILURE(status))
+            return result;
+        const int32_t count = std::min(ures_getSize(names.getAlias()), ures_getSize(zones.getAlias()));
+        std::set<std::string, std::less<>> links;
+        std::vector<std::string> holders;
+        for (int32_t i = 0; i < count; ++i) {
+            UErrorCode itemStatus = U_ZERO_ERROR;
+            int32_t length = 0;
+            const UChar* name = ures_getStringByIndex(names.getAlias(), i, &length, &itemStatus);
+            icu::LocalUResourceBundlePointer zone(ures_getByIndex(zones.getAlias(), i, nullptr, &itemStatus));
+            if (U_FAILURE(itemStatus) || name == nullptr)
+                continue;
+            std::string id = utf8(icu::UnicodeString(name, length));
+            if (ures_getType(zone.getAlias()) == URES_INT)
+                links.insert(std::move(id));
+            else
+                holders.push_back(std::move(id));
+        }
+        std::set<std::string, std::less<>> ambiguous;
+        for (const auto& holder : holders) {
+            const std::string canonical = canonicalIdentifier(holder);
+            if (canonical.empty() || canonical == holder || !links.count(canonical))
+                continue;
+            if (!result.emplace(canonical, holder).second)
+                ambiguous.insert(canonical);
+        }
+        for (const auto& canonical : ambiguous)
+            result.erase(canonical);
+        return result;
+    }();
+    return table;
+}
+
+} // namespace
 
 std::vector<std::string> TimeZoneSearch::knownIdentifiers()
 {
@@ -25,12 +101,32 @@ std::vector<std::string> TimeZoneSearch::knownIdentifiers()
         icu::TimeZone::createTimeZoneIDEnumeration(UCAL_ZONE_TYPE_CANONICAL_LOCATION, nullptr, nullptr, status));
     if (U_FAILURE(status) || !ids)
         return result;
+    const auto& current = currentNames();
     while (const char* id = ids->next(nullptr, status)) {
         if (U_FAILURE(status))
             break;
-        result.emplace_back(id);
+        const auto renamed = current.find(std::string_view(id));
+        result.emplace_back(renamed == current.end() ? std::string(id) : renamed->second);
     }
     return result;
+}
+
+std::string TimeZoneSearch::currentName(std::string_view identifier)
+{
+    const std::string canonical = canonicalIdentifier(identifier);
+    if (canonical.empty())
+        return std::string(identifier);
+    const auto& current = currentNames();
+    const auto renamed = current.find(canonical);
+    return renamed == current.end() ? canonical : renamed->second;
+}
+
+std::string TimeZoneSearch::olderName(std::string_view identifier)
+{
+    const std::string canonical = canonicalIdentifier(identifier);
+    if (canonical.empty() || canonical == currentName(canonical))
+        return {};
+    return canonical;
 }
 
 std::string TimeZoneSearch::folded(std::string_view text)

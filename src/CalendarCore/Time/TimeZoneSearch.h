@@ -2,11 +2,20 @@
 
 // The one place for searching time zones by typed text, shared by the
 // composer's zone search and the settings' zone picker: the catalogue of
-// zones offered (the time-zone database's canonical location zones, such as
-// Europe/Paris, in the database's order), the city and region a zone
+// zones offered (one per location, such as Europe/Paris, in the database's
+// order, each under its current name), the city and region a zone
 // identifier names, and the matching rules: texts are compared folded
 // (case- and diacritic-insensitive, without a locale, so "São" and "SAO"
 // both find Sao Paulo) and a word of a text is a run of letters and digits.
+//
+// Current and older names: ICU lists each location under its CLDR canonical
+// identifier, which keeps the name a zone had when CLDR first took it in
+// (Asia/Calcutta, Europe/Kiev, America/Buenos_Aires), while the time-zone
+// database and the desktop use the current one (Asia/Kolkata, Europe/Kyiv,
+// America/Argentina/Buenos_Aires). ICU's own zone data still tells them
+// apart: there the current name holds the rules and the older names are
+// links to it. The catalogue offers the current name; searches match the
+// older one too; stored older names keep working, since ICU knows both.
 
 #include "CalendarCore/Time/Instant.h"
 
@@ -17,8 +26,17 @@
 namespace vantrel {
 
 struct TimeZoneSearch {
-    // The canonical location zones known to the time-zone database.
+    // One identifier per location zone of the time-zone database, each
+    // under its current name (Asia/Kolkata, not Asia/Calcutta).
     static std::vector<std::string> knownIdentifiers();
+    // The current name of the zone an identifier names: Asia/Calcutta and
+    // Asia/Kolkata both give Asia/Kolkata, US/Eastern gives America/New_York.
+    // An identifier ICU does not know comes back unchanged.
+    static std::string currentName(std::string_view identifier);
+    // The other name a search should also match: the location's older
+    // (CLDR canonical) name when it differs from the current one
+    // (Asia/Kolkata gives Asia/Calcutta); empty otherwise.
+    static std::string olderName(std::string_view identifier);
 
     // The case- and diacritic-insensitive form of a text (no locale).
     static std::string folded(std::string_view text);

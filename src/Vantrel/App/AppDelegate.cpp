@@ -327,6 +327,7 @@ void AppDelegate::buildPanel()
         scale = QuickEntryScale::large;
     quickEntry_ = std::make_unique<QuickEntryModel>(composerStore_, PlatformCalendar::current(), scale, defaults,
                                                     undoManager, main_);
+    quickEntry_->followTimeZoneChanges(systemEvents_);
     quickEntry_->beep = PanelActions::beep;
     quickEntry_->reducesMotion = [this, alive] {
         const auto live = alive.lock();
@@ -334,6 +335,7 @@ void AppDelegate::buildPanel()
     };
     composer_ = std::make_unique<ComposerWindowController>(composerStore_, PlatformCalendar::current(), defaults,
                                                            makeComposerHost(), settings_, main_);
+    composer_->followTimeZoneChanges(systemEvents_);
     composer_->beep = PanelActions::beep;
     composer_->snapshots = &snapshots_;
     composer_->openAccessSettings = [this, alive] {

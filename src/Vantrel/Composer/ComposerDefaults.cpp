@@ -1,6 +1,28 @@
 #include "Vantrel/Composer/ComposerDefaults.h"
 
+#include <cmath>
+#include <limits>
+
 namespace vantrel {
+
+namespace {
+
+// The stored number with a whole value (registered default included), or
+// none when the value is missing, not a number or not whole. Beyond the
+// 64-bit range it saturates.
+std::optional<std::int64_t> wholeNumber(const SettingsStore& store, std::string_view key)
+{
+    if (const auto value = store.intValue(key))
+        return value;
+    const auto number = store.doubleValue(key);
+    if (!number || !std::isfinite(*number) || std::trunc(*number) != *number)
+        return std::nullopt;
+    if (*number <= -9.2e18 || *number >= 9.2e18)
+        return *number < 0 ? std::numeric_limits<std::int64_t>::min() : std::numeric_limits<std::int64_t>::max();
+    return static_cast<std::int64_t>(*number);
+}
+
+} // namespace
 
 void ComposerDefaults::registerDefaults(SettingsStore& store)
 {
@@ -11,12 +33,28 @@ void ComposerDefaults::registerDefaults(SettingsStore& store)
     });
 }
 
+std::int64_t ComposerDefaults::durationMinutes(const SettingsStore& store)
+{
+    const auto value = wholeNumber(store, durationMinutesKey);
+    return value && *value > 0 ? *value : defaultDurationMinutes;
+}
+
+std::int64_t ComposerDefaults::alertMinutes(const SettingsStore& store)
+{
+    return store.intValue(alertMinutesKey).value_or(defaultAlertMinutes);
+}
+
+std::int64_t ComposerDefaults::allDayAlertDays(const SettingsStore& store)
+{
+    return store.intValue(allDayAlertDaysKey).value_or(defaultAllDayAlertDays);
+}
+
 EventDraft::Defaults ComposerDefaults::current(std::optional<std::string> calendarIdentifier,
                                                std::string_view timeZoneIdentifier, const SettingsStore& store)
 {
-    std::int64_t duration = store.intValue(durationMinutesKey).value_or(defaultDurationMinutes);
-    std::int64_t alertMinutes = store.intValue(alertMinutesKey).value_or(defaultAlertMinutes);
-    std::int64_t allDayDays = store.intValue(allDayAlertDaysKey).value_or(defaultAllDayAlertDays);
+    const std::int64_t duration = durationMinutes(store);
+    const std::int64_t alertMinutes = ComposerDefaults::alertMinutes(store);
+    const std::int64_t allDayDays = allDayAlertDays(store);
 
     std::optional<double> alertOffset;
     if (alertMinutes >= 0) {
@@ -26,8 +64,8 @@ EventDraft::Defaults ComposerDefaults::current(std::optional<std::string> calend
     std::optional<double> allDayAlertOffset;
     if (allDayDays >= 0)
         allDayAlertOffset = 32400.0 - static_cast<double>(allDayDays) * 86400.0;
-    return EventDraft::Defaults(duration > 0 ? duration : defaultDurationMinutes, alertOffset, allDayAlertOffset,
-                                std::move(calendarIdentifier), std::string(timeZoneIdentifier));
+    return EventDraft::Defaults(duration, alertOffset, allDayAlertOffset, std::move(calendarIdentifier),
+                                std::string(timeZoneIdentifier));
 }
 
 } // namespace vantrel

@@ -29,10 +29,20 @@ public:
     // Registers 60, 10 and 0 (integers) in one registration.
     static void registerDefaults(SettingsStore& store);
 
-    // Reads the three keys afresh: a missing or non-integer value counts as
-    // the key's default; a duration of 0 or less gives 60; a negative alert
-    // value gives no alert. Never fails; huge stored values give huge (finite)
-    // offsets.
+    // The one reader of each key; the composer, quick entry and the settings
+    // window all read through these, so they always agree.
+    // The length: a stored number with a whole value (90 or 90.0) when it is
+    // greater than 0; otherwise 60.
+    static std::int64_t durationMinutes(const SettingsStore& store);
+    // The alert minutes and all-day alert days: the stored integer (a JSON
+    // integer: 15.0 is not one), or the default (10, 0) when the value is
+    // missing or not an integer. Negative means no alert.
+    static std::int64_t alertMinutes(const SettingsStore& store);
+    static std::int64_t allDayAlertDays(const SettingsStore& store);
+
+    // Reads the three keys afresh with the readers above; a negative alert
+    // value gives no alert. Never fails; huge stored values give huge
+    // (finite) offsets.
     static EventDraft::Defaults current(std::optional<std::string> calendarIdentifier,
                                         std::string_view timeZoneIdentifier, const SettingsStore& store);
 };

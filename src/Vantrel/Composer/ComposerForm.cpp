@@ -26,13 +26,36 @@ using Model = ComposerFormModel;
 
 QDateTime toQt(Instant instant, const PlatformCalendar& calendar)
 {
-    return QDateTime::fromMSecsSinceEpoch(millisecondsSince1970(instant),
-                                          QTimeZone(QByteArray::fromStdString(calendar.timeZoneId())));
+    QTimeZone zone(QByteArray::fromStdString(calendar.timeZoneId()));
+    if (!zone.isValid()) // a zone ICU knows and Qt does not: its offset at that moment
+        zone = QTimeZone(calendar.timeZone().secondsFromGMT(instant));
+    return QDateTime::fromMSecsSinceEpoch(millisecondsSince1970(instant), zone);
 }
 
 Instant fromQt(const QDateTime& dateTime)
 {
     return instantFromMilliseconds(dateTime.toMSecsSinceEpoch());
+}
+
+// The Starts and Ends pickers hold wall-clock times: the date and time of the
+// instant in the calendar's zone, kept as a UTC date-time so that Qt converts
+// nothing to the process's own zone. The calendar's zone turns them back
+// into instants (a time skipped by a clock change moves forward).
+QDateTime wallClock(Instant instant, const PlatformCalendar& calendar)
+{
+    const auto c = PlatformCalendar::gregorian(calendar.timeZone()).components(instant);
+    if (!c)
+        return toQt(instant, calendar);
+    return QDateTime(QDate(c->year, c->month, c->day), QTime(c->hour, c->minute, c->second), QTimeZone::utc());
+}
+
+Instant fromWallClock(const QDateTime& value, const PlatformCalendar& calendar)
+{
+    const QDate day = value.date();
+    const QTime time = value.time();
+    return PlatformCalendar::gregorian(calendar.timeZone())
+        .instant(day.year(), day.month(), day.day(), time.hour(), time.minute(), time.second())
+        .value_or(fromQt(value));
 }
 
 QLabel* rowLabel(const char* text, QWidget* parent)
@@ -212,22 +235,25 @@ void ComposerForm::build()
     connect(allDay_, &QCheckBox::toggled, this, [this](bool on) { model_->setAllDay(on); });
     startsLabel_ = rowLabel("Starts", this);
     starts_ = new QDateTimeEdit;
+    starts_->setTimeSpec(Qt::UTC); // wall-clock times, see wallClock()
     starts_->setCalendarPopup(false);
     form->addRow(startsLabel_, starts_);
     endsLabel_ = rowLabel("Ends", this);
     ends_ = new QDateTimeEdit;
+    ends_->setTimeSpec(Qt::UTC);
     form->addRow(endsLabel_, ends_);
+    // Days in the calendar's zone; times in the zone shown beside them.
     connect(starts_, &QDateTimeEdit::dateTimeChanged, this, [this](const QDateTime& value) {
         if (model_->draft().isAllDay)
-            model_->setStartDay(fromQt(value));
+            model_->setStartDay(fromWallClock(value, model_->calendar()));
         else
-            model_->setStart(fromQt(value));
+            model_->setStart(fromWallClock(value, model_->timeZoneCalendar()));
     });
     connect(ends_, &QDateTimeEdit::dateTimeChanged, this, [this](const QDateTime& value) {
         if (model_->draft().isAllDay)
-            model_->setLastDay(fromQt(value));
+            model_->setLastDay(fromWallClock(value, model_->calendar()));
         else
-            model_->setEnd(fromQt(value));
+            model_->setEnd(fromWallClock(value, model_->timeZoneCalendar()));
     });
     timeZoneLabel_ = rowLabel("Time zone", this);
     timeZonePopUp_ = new PopUpButton;
@@ -525,13 +551,15 @@ void ComposerForm::refresh()
     if (d.isAllDay) {
         starts_->setDisplayFormat(dateFormat);
         ends_->setDisplayFormat(dateFormat);
-        setDateTime(starts_, toQt(m.startDayDate(), calendar));
-        setDateTime(ends_, toQt(d.lastDay(calendar).noon(calendar), calendar));
+        setDateTime(starts_, wallClock(m.startDayDate(), calendar));
+        setDateTime(ends_, wallClock(d.lastDay(calendar).noon(calendar), calendar));
     } else {
         starts_->setDisplayFormat(dateFormat + QStringLiteral("  HH:mm"));
         ends_->setDisplayFormat(dateFormat + QStringLiteral("  HH:mm"));
-        setDateTime(starts_, toQt(d.start, calendar));
-        setDateTime(ends_, toQt(d.end, calendar));
+        // The times of the zone shown beside them.
+        const PlatformCalendar inZone = m.timeZoneCalendar();
+        setDateTime(starts_, wallClock(d.start, inZone));
+        setDateTime(ends_, wallClock(d.end, inZone));
     }
     setRow(timeZoneLabel_, timeZonePopUp_, !d.isAllDay);
     std::vector<PopUpEntry> zones;

@@ -47,6 +47,9 @@ public:
     QLabel* messageLabel() const { return message_; }
     PopUpButton* calendarPopUp() const { return calendarPopUp_; }
     PopUpButton* timeZonePopUp() const { return timeZonePopUp_; }
+    TimeZoneSearchView* timeZoneSearchView() const { return timeZoneSearch_; }
+    QDateTimeEdit* startsPicker() const { return starts_; }
+    QDateTimeEdit* endsPicker() const { return ends_; }
     QWidget* kindPicker() const { return kindPicker_; }
     QWidget* reminderFace() const { return reminderFace_; }
     QWidget* eventFace() const { return eventFace_; }

@@ -1,8 +1,10 @@
 #include "Vantrel/Composer/ComposerFormControls.h"
 
+#include "CalendarCore/Time/TimeZoneSearch.h"
 #include "Vantrel/Composer/ComposerFormModel.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -187,6 +189,15 @@ TimeZoneSearchView::TimeZoneSearchView(ComposerFormModel& model, QWidget* parent
     });
 }
 
+void TimeZoneSearchView::closeEvent(QCloseEvent* event)
+{
+    QWidget::closeEvent(event);
+    // Qt closes a popup on Escape and on a click outside it; the form hides
+    // it (without closing) when the model stops showing it.
+    if (event->isAccepted())
+        model_.setShowingTimeZoneSearch(false);
+}
+
 void TimeZoneSearchView::refresh()
 {
     const QString query = QString::fromStdString(model_.timeZoneSearch());
@@ -196,7 +207,9 @@ void TimeZoneSearchView::refresh()
         return;
     shownQuery_ = model_.timeZoneSearch();
     list_->clear();
-    const std::string current = model_.timeZoneIdentifier();
+    // An event stored under an older name (Asia/Calcutta) is in the row of
+    // the current one (Asia/Kolkata).
+    const std::string current = TimeZoneSearch::currentName(model_.timeZoneIdentifier());
     for (const auto& option : model_.timeZoneSearchResults()) {
         auto* item = new QListWidgetItem(QString::fromStdString(option.label), list_);
         item->setData(Qt::UserRole, QString::fromStdString(option.id));

@@ -76,7 +76,9 @@ private:
     std::vector<std::pair<Weekday, QAbstractButton*>> buttons_;
 };
 
-// The search field and list of the "Other…" time zone choice.
+// The search field and list of the "Other…" time zone choice. Shown as a
+// popup; when the user dismisses it (Escape, a click outside) the model
+// learns that the search is no longer showing.
 class TimeZoneSearchView final : public QWidget {
     Q_OBJECT
 public:
@@ -84,6 +86,9 @@ public:
     void refresh();
     QLineEdit* field() const { return field_; }
     QListWidget* list() const { return list_; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     ComposerFormModel& model_;

@@ -515,6 +515,11 @@ void ComposerFormModel::setTimeZoneIdentifier(std::string identifier)
     setDraft(d);
 }
 
+PlatformCalendar ComposerFormModel::timeZoneCalendar() const
+{
+    return calendar_.withTimeZone(PlatformTimeZone::named(timeZoneIdentifier()));
+}
+
 std::optional<ComposerFormModel::TimeZoneOption> ComposerFormModel::option(const std::string& identifier, Instant at)
 {
     auto zone = PlatformTimeZone::named(identifier);
@@ -568,8 +573,10 @@ std::vector<ComposerFormModel::TimeZoneOption> ComposerFormModel::timeZoneSearch
             prefix.push_back(std::move(o));
             continue;
         }
+        // The older name too: "Calcutta" finds Asia/Kolkata.
         const std::string searched =
-            TimeZoneSearch::folded(o.label + " " + id + " " + TimeZoneSearch::genericName(id, draft_.start, localeId));
+            TimeZoneSearch::folded(o.label + " " + id + " " + TimeZoneSearch::olderName(id) + " " +
+                                   TimeZoneSearch::genericName(id, draft_.start, localeId));
         if (searched.find(query) == std::string::npos)
             continue;
         if (TimeZoneSearch::hasWordStartingWith(searched, query))

@@ -140,6 +140,11 @@ public:
 
     std::string timeZoneIdentifier() const;
     void setTimeZoneIdentifier(std::string identifier);
+    // The calendar in which the timed Starts and Ends pickers show their
+    // times: the model's calendar in the zone of timeZoneIdentifier(), so the
+    // times beside "New York (UTC-5)" are New York's. The model's calendar
+    // itself when that zone is unknown.
+    PlatformCalendar timeZoneCalendar() const;
     std::vector<TimeZoneOption> timeZoneOptions() const;
     std::vector<TimeZoneOption> timeZoneSearchResults() const;
     void chooseTimeZone(std::string identifier);

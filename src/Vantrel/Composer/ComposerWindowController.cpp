@@ -144,8 +144,17 @@ ComposerWindowController::ComposerWindowController(std::shared_ptr<ComposerStore
 
 ComposerWindowController::~ComposerWindowController()
 {
+    zoneFollower_.reset();
     alive_.reset();
     tearDown();
+}
+
+void ComposerWindowController::followTimeZoneChanges(SystemEventSource& events,
+                                                     SystemTimeZoneFollower::ZoneProvider currentZone)
+{
+    zoneFollower_ = std::make_unique<SystemTimeZoneFollower>(
+        events, main_, [this](const PlatformTimeZone& zone) { calendar_ = calendar_.withTimeZone(zone); },
+        std::move(currentZone));
 }
 
 std::optional<QPointF> ComposerWindowController::point(const std::string& text)

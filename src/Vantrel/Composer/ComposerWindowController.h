@@ -19,6 +19,7 @@
 #include "Platform/SettingsStore.h"
 #include "Platform/UndoManager.h"
 #include "Vantrel/Composer/ComposerFormModel.h"
+#include "Vantrel/Composer/SystemTimeZoneFollower.h"
 
 #include <QPointer>
 #include <QRect>
@@ -81,6 +82,14 @@ public:
               QScreen* screen);
     void openEdit(const std::string& id, QScreen* screen);
 
+    // Keeps the calendar of the composers opened from now on in the system's
+    // zone: after each time-zone change the source reports, it takes the zone
+    // `currentZone` then gives. An open composer keeps its calendar.
+    void followTimeZoneChanges(
+        SystemEventSource& events,
+        SystemTimeZoneFollower::ZoneProvider currentZone = [] { return PlatformTimeZone::current(); });
+    const PlatformCalendar& calendar() const { return calendar_; }
+
     ComposerWindow* window() const { return window_; }
     ComposerFormModel* model() const { return model_.get(); }
     ComposerForm* form() const { return form_; }
@@ -115,6 +124,7 @@ private:
     QPointer<ComposerWindow> window_;
     std::shared_ptr<ComposerFormModel> model_;
     ComposerForm* form_ = nullptr;
+    std::unique_ptr<SystemTimeZoneFollower> zoneFollower_;
     std::shared_ptr<ComposerWindowController*> alive_;
 };
 

@@ -55,6 +55,7 @@ QuickEntryModel::QuickEntryModel(std::shared_ptr<ComposerStore> store, PlatformC
 
 QuickEntryModel::~QuickEntryModel()
 {
+    zoneFollower_.reset();
     alive_.reset();
     if (parseTask_ != 0)
         main_.cancel(parseTask_);
@@ -103,6 +104,18 @@ void QuickEntryModel::setScale(QuickEntryScale scale)
         return;
     scale_ = scale;
     changed();
+}
+
+void QuickEntryModel::followTimeZoneChanges(SystemEventSource& events, SystemTimeZoneFollower::ZoneProvider currentZone)
+{
+    zoneFollower_ = std::make_unique<SystemTimeZoneFollower>(
+        events, main_,
+        [this](const PlatformTimeZone& zone) {
+            calendar_ = calendar_.withTimeZone(zone);
+            if (!text_.empty())
+                scheduleParse(0);
+        },
+        std::move(currentZone));
 }
 
 void QuickEntryModel::requestFocus()

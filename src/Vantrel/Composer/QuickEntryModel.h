@@ -23,6 +23,7 @@
 #include "Vantrel/Composer/ComposerFeedback.h"
 #include "Vantrel/Composer/ComposerStore.h"
 #include "Vantrel/Composer/QuickEntryChips.h"
+#include "Vantrel/Composer/SystemTimeZoneFollower.h"
 
 #include <cstdint>
 #include <functional>
@@ -116,6 +117,14 @@ public:
     void undoLastChange();
     void refreshHint();
 
+    // Keeps the model's calendar in the system's zone: after each time-zone
+    // change the source reports, the calendar takes the zone `currentZone`
+    // then gives, and the typed text is understood again in it.
+    void followTimeZoneChanges(
+        SystemEventSource& events,
+        SystemTimeZoneFollower::ZoneProvider currentZone = [] { return PlatformTimeZone::current(); });
+    const PlatformCalendar& calendar() const { return calendar_; }
+
     QuickEntryIntent::Kind kind(const ParsedEvent& parsed, const QuickEntryIntent& intent) const;
     EventDraft draft(const ParsedEvent& parsed) const;
     ReminderDraft reminderDraft(const ParsedEvent& parsed) const;
@@ -171,6 +180,7 @@ private:
     std::optional<ParsedEvent> lastParse_;
     QuickEntryIntent lastIntent_{""};
     ChangeObservers observers_;
+    std::unique_ptr<SystemTimeZoneFollower> zoneFollower_;
     std::shared_ptr<QuickEntryModel*> alive_;
 };
 

@@ -215,6 +215,92 @@ TEST_F(ComposerFormModelTest, TimeZoneOptionsAndSearch)
     EXPECT_EQ(model->timeZoneSearch(), "");
 }
 
+// An event at 11:00 in New York, opened on a computer in London: the times
+// beside "New York (UTC-5)" are New York's, and saving keeps the zone and the
+// moment.
+TEST_F(ComposerFormModelTest, TheTimesBesideAZoneAreThatZonesTimes)
+{
+    EventDraft d = timed("2024-01-10 16:00", "2024-01-10 16:30"); // 11:00-11:30 in New York
+    d.timeZoneIdentifier = "America/New_York";
+    auto model = edit(d);
+    const auto shownWith = [&](const Model& m, Instant t) {
+        const auto c = m.timeZoneCalendar().components(t);
+        return std::to_string(c->hour) + ":" + (c->minute < 10 ? "0" : "") + std::to_string(c->minute);
+    };
+    EXPECT_EQ(model->timeZoneCalendar().timeZoneId(), "America/New_York");
+    EXPECT_EQ(shownWith(*model, model->draft().start), "11:00");
+    EXPECT_EQ(shownWith(*model, model->draft().end), "11:30");
+    const auto options = model->timeZoneOptions();
+    const auto shown = std::find_if(options.begin(), options.end(),
+                                    [&](const auto& o) { return o.id == model->timeZoneIdentifier(); });
+    ASSERT_NE(shown, options.end());
+    EXPECT_EQ(shown->label, "New York (UTC-5)");
+
+    // Another zone chosen: the pickers follow it; the moment stays.
+    model->setTimeZoneIdentifier("Asia/Tokyo");
+    EXPECT_EQ(shownWith(*model, model->draft().start), "1:00");
+    model->setTimeZoneIdentifier("America/New_York");
+
+    // A later start typed in the pickers is a New York time.
+    model->setStart(*model->timeZoneCalendar().instant(2024, 1, 10, 12, 0));
+    EXPECT_EQ(local(model->draft().start), "2024-01-10 17:00");
+    model->save();
+    settle();
+    ASSERT_EQ(outcomes.size(), 1u);
+    const EventDraft& saved = world.store->events.begin()->second;
+    EXPECT_EQ(saved.timeZoneIdentifier, "America/New_York");
+    EXPECT_EQ(local(saved.start), "2024-01-10 17:00");
+    EXPECT_EQ(local(saved.end), "2024-01-10 17:30");
+
+    // Without a zone of its own, an event shows the current zone's times.
+    EventDraft floating = timed();
+    floating.timeZoneIdentifier.reset();
+    EXPECT_EQ(make(floating)->timeZoneCalendar().timeZoneId(), "Europe/London");
+}
+
+TEST_F(ComposerFormModelTest, TimeZoneSearchFindsCurrentAndOlderNamesAndStoresTheCurrentOne)
+{
+    const struct {
+        const char* query;
+        const char* id;
+        const char* label;
+    } rows[] = {
+        {"Kolkata", "Asia/Kolkata", "Kolkata, Asia (UTC+5:30)"},
+        {"calcutta", "Asia/Kolkata", "Kolkata, Asia (UTC+5:30)"},
+        {"Kyiv", "Europe/Kyiv", "Kyiv, Europe (UTC+2)"},
+        {"kiev", "Europe/Kyiv", "Kyiv, Europe (UTC+2)"},
+        {"Ho Chi Minh", "Asia/Ho_Chi_Minh", "Ho Chi Minh, Asia (UTC+7)"},
+        {"Saigon", "Asia/Ho_Chi_Minh", "Ho Chi Minh, Asia (UTC+7)"},
+        {"Kathmandu", "Asia/Kathmandu", "Kathmandu, Asia (UTC+5:45)"},
+        {"Yangon", "Asia/Yangon", "Yangon, Asia (UTC+6:30)"},
+        {"Rangoon", "Asia/Yangon", "Yangon, Asia (UTC+6:30)"},
+        {"Nuuk", "America/Nuuk", nullptr}, // its offset changed in 2023; ICU's data may predate that
+        {"Buenos Aires", "America/Argentina/Buenos_Aires", "Buenos Aires, America (UTC-3)"},
+    };
+    auto model = make(timed());
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.query);
+        model->setTimeZoneSearch(row.query);
+        const auto results = model->timeZoneSearchResults();
+        ASSERT_FALSE(results.empty());
+        EXPECT_EQ(results.front().id, row.id);
+        if (row.label) {
+            EXPECT_EQ(results.front().label, row.label);
+        }
+    }
+    model->setShowingTimeZoneSearch(true);
+    model->setTimeZoneSearch("calcutta");
+    model->chooseTimeZone(model->timeZoneSearchResults().front().id);
+    EXPECT_EQ(model->draft().timeZoneIdentifier, "Asia/Kolkata");
+
+    // An event stored under the older name opens with it, as before.
+    EventDraft stored = timed();
+    stored.timeZoneIdentifier = "Asia/Calcutta";
+    auto opened = edit(stored);
+    EXPECT_EQ(opened->timeZoneIdentifier(), "Asia/Calcutta");
+    EXPECT_EQ(opened->timeZoneOptions().back(), (Model::TimeZoneOption{"Asia/Calcutta", "Calcutta (UTC+5:30)"}));
+}
+
 TEST_F(ComposerFormModelTest, AlertKeysAndOptions)
 {
     EXPECT_EQ(Model::alertKey(std::nullopt), "none");

@@ -6,6 +6,7 @@
 #include "support/ComposerTestSupport.h"
 
 #include <QApplication>
+#include <QDateTimeEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -121,6 +122,101 @@ TEST_F(ComposerWindowControllerTest, EscapeClosesACleanFormAndAsksForADirtyOne)
     controller->open(Model::Mode::newItem(), draft(), std::nullopt, nullptr);
     EXPECT_EQ(beeps, 1);
     EXPECT_EQ(controller->model()->draft().title, "Lunch");
+}
+
+// The time-zone search, once dismissed, stays dismissed: editing a field does
+// not bring it back, and one Escape then closes a clean form.
+TEST_F(ComposerWindowControllerTest, ADismissedTimeZoneSearchStaysClosed)
+{
+    const auto openSearch = [this] {
+        openNew();
+        controller->form()->timeZonePopUp()->onSelect("__other__");
+        QApplication::processEvents();
+        TimeZoneSearchView* search = controller->form()->timeZoneSearchView();
+        EXPECT_TRUE(search->isVisible());
+        EXPECT_TRUE(controller->model()->showingTimeZoneSearch());
+        return search;
+    };
+    const std::function<void(TimeZoneSearchView*)> dismissals[] = {
+        [](TimeZoneSearchView* search) { QTest::keyClick(search->field(), Qt::Key_Escape); },
+        [this](TimeZoneSearchView*) {
+            // Through the window, as the platform delivers a click: the open
+            // popup sees it first.
+            QWidget* title = controller->form()->titleField();
+            QTest::mouseClick(controller->window()->windowHandle(), Qt::LeftButton, {},
+                              title->mapTo(controller->window(), title->rect().center()));
+        },
+    };
+    for (const auto& dismiss : dismissals) {
+        TimeZoneSearchView* search = openSearch();
+        dismiss(search);
+        QApplication::processEvents();
+        EXPECT_FALSE(search->isVisible());
+        EXPECT_FALSE(controller->model()->showingTimeZoneSearch());
+        controller->form()->titleField()->setFocus();
+        QTest::keyClicks(controller->form()->titleField(), "Call");
+        QApplication::processEvents();
+        EXPECT_FALSE(search->isVisible());
+        EXPECT_EQ(controller->model()->draft().title, "Call");
+        QTest::keyClick(controller->form()->titleField(), Qt::Key_Escape);
+        settle();
+        ASSERT_NE(controller->window(), nullptr);
+        EXPECT_TRUE(controller->model()->confirmingDiscard());
+        controller->model()->setConfirmingDiscard(false);
+        controller->model()->onOutcome({}); // Discard
+        settle();
+        ASSERT_EQ(controller->window(), nullptr);
+
+        // A clean form closes at the first Escape after the search was dismissed.
+        const int closed = closes;
+        search = openSearch();
+        dismiss(search);
+        QApplication::processEvents();
+        QTest::keyClick(controller->form()->titleField(), Qt::Key_Escape);
+        settle();
+        EXPECT_EQ(controller->window(), nullptr);
+        EXPECT_EQ(closes, closed + 1);
+    }
+}
+
+// An event at 11:00 in New York opened in London: the pickers beside "New York
+// (UTC-5)" read 11:00 and 11:30.
+TEST_F(ComposerWindowControllerTest, TimedPickersShowTheTimesOfTheEventsZone)
+{
+    EventDraft d = draft();
+    d.title = "Call";
+    d.start = at("2024-01-10 16:00");
+    d.end = at("2024-01-10 16:30");
+    d.timeZoneIdentifier = "America/New_York";
+    world.store->events["ny"] = d;
+    controller->open(Model::Mode::edit("ny", false), d, std::nullopt, nullptr);
+    QApplication::processEvents();
+    ComposerForm& form = *controller->form();
+    EXPECT_EQ(form.timeZonePopUp()->currentText(), "New York (UTC-5)");
+    EXPECT_EQ(form.startsPicker()->dateTime().time(), QTime(11, 0));
+    EXPECT_EQ(form.endsPicker()->dateTime().time(), QTime(11, 30));
+    EXPECT_TRUE(form.startsPicker()->text().endsWith("11:00")) << form.startsPicker()->text().toStdString();
+    // 12:00 set in the picker is noon in New York.
+    QDateTime noon = form.startsPicker()->dateTime();
+    noon.setTime(QTime(12, 0));
+    form.startsPicker()->setDateTime(noon);
+    EXPECT_EQ(controller->model()->draft().start, at("2024-01-10 17:00"));
+    EXPECT_EQ(form.endsPicker()->dateTime().time(), QTime(12, 30));
+}
+
+// Composers opened after the system zone changed work in the new zone.
+TEST_F(ComposerWindowControllerTest, FollowsTheSystemsTimeZoneChanges)
+{
+    SystemEventSource system;
+    PlatformTimeZone zone = *PlatformTimeZone::named("Asia/Tokyo");
+    controller->followTimeZoneChanges(system, [&] { return zone; });
+    EXPECT_EQ(controller->calendar().timeZoneId(), "Europe/London");
+    system.notify(SystemEvent::timeZone);
+    settle();
+    EXPECT_EQ(controller->calendar().timeZoneId(), "Asia/Tokyo");
+    openNew();
+    ASSERT_NE(controller->model(), nullptr);
+    EXPECT_EQ(controller->model()->calendar().timeZoneId(), "Asia/Tokyo");
 }
 
 TEST_F(ComposerWindowControllerTest, CtrlZUndoesTypingFirstThenTheLastStoreChange)

@@ -81,6 +81,50 @@ TEST_F(QuickEntryModelTest, FocusShowsTheTipAndABurstOfTypingParsesOnce)
     EXPECT_EQ(world.main.pendingCount(), 0u);
 }
 
+// The system zone changes from London to Tokyo while the application runs:
+// "Lunch tomorrow 1pm" is 13:00 tomorrow in Tokyo, in a draft naming Tokyo.
+TEST_F(QuickEntryModelTest, FollowsTheSystemsTimeZoneChanges)
+{
+    SystemEventSource system;
+    PlatformTimeZone zone = *PlatformTimeZone::named("Europe/London");
+    const PlatformTimeZone tokyo = *PlatformTimeZone::named("Asia/Tokyo");
+    // Like the application's defaults: the zone of the moment.
+    auto following = std::make_unique<QuickEntryModel>(
+        world.store, composertest::calendar(), QuickEntryScale::medium,
+        [&] {
+            EventDraft::Defaults d = world.defaults();
+            d.timeZoneIdentifier = zone.identifier();
+            return d;
+        },
+        [] { return nullptr; }, world.main);
+    following->now = [this] { return world.now(); };
+    following->followTimeZoneChanges(system, [&] { return zone; });
+
+    following->setFocused(true);
+    following->setText("Lunch tomorrow 1pm");
+    world.main.advance(0.06);
+    zone = tokyo;
+    system.notify(SystemEvent::timeZone);
+    system.notify(SystemEvent::day); // other events change nothing here
+    world.main.runUntilIdle();
+    EXPECT_EQ(following->calendar().timeZoneId(), "Asia/Tokyo");
+    ASSERT_EQ(following->hint().kind, Kind::chips);
+    EXPECT_EQ(following->hint().chips[1].text, "1\u202FPM to 2\u202FPM");
+
+    following->submit(false);
+    settle();
+    ASSERT_EQ(world.store->events.size(), 1u);
+    const EventDraft& stored = world.store->events.begin()->second;
+    EXPECT_EQ(stored.timeZoneIdentifier, "Asia/Tokyo");
+    EXPECT_EQ(stored.start, PlatformCalendar("en_US", tokyo, "gregorian").instant(2024, 3, 21, 13, 0));
+
+    // A change reported after the model is gone reaches nothing.
+    system.notify(SystemEvent::timeZone);
+    following.reset();
+    world.main.runUntilIdle();
+    EXPECT_EQ(system.subscriberCount(), 0u);
+}
+
 TEST_F(QuickEntryModelTest, ChipsOfTheExampleLine)
 {
     type("Lunch with Vod tomorrow 1pm 45m /Work");

@@ -40,9 +40,11 @@ TEST(TimeZonePickerViewTest, SearchTable)
         const char* typed;
         const char* firstRow;
     } rows[] = {
-        {"sao", "Sao Paulo, America (GMT-3)"},       {"São", "Sao Paulo, America (GMT-3)"},
-        {"york", "New York, America (GMT-5)"},       {"tokyo", "Tokyo, Asia (GMT+9)"},
-        {"buenos", "Buenos Aires, America (GMT-3)"},
+        {"sao", "Sao Paulo, America (GMT-3)"},
+        {"São", "Sao Paulo, America (GMT-3)"},
+        {"york", "New York, America (GMT-5)"},
+        {"tokyo", "Tokyo, Asia (GMT+9)"},
+        {"buenos", "Buenos Aires, Argentina, America (GMT-3)"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.typed);

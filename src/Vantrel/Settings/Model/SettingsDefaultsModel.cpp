@@ -6,7 +6,6 @@
 #include "Vantrel/MenuBar/MenuBarSettings.h"
 
 #include <algorithm>
-#include <cmath>
 #include <limits>
 
 namespace vantrel {
@@ -19,20 +18,6 @@ int saturated(std::int64_t value)
 {
     return static_cast<int>(
         std::clamp<std::int64_t>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
-}
-
-// The stored number with a whole value (registered default included), or
-// none when the value is missing, not a number or not whole.
-std::optional<std::int64_t> storedInteger(const SettingsStore& store, std::string_view key)
-{
-    if (const auto value = store.intValue(key))
-        return value;
-    const auto number = store.doubleValue(key);
-    if (!number || !std::isfinite(*number) || std::trunc(*number) != *number)
-        return std::nullopt;
-    if (*number <= -9.2e18 || *number >= 9.2e18)
-        return *number < 0 ? std::numeric_limits<std::int64_t>::min() : std::numeric_limits<std::int64_t>::max();
-    return static_cast<std::int64_t>(*number);
 }
 
 std::string trimmed(const std::string& text)
@@ -110,8 +95,9 @@ void SettingsDefaultsModel::setSize(PanelMetrics::SizeClass size)
 
 int SettingsDefaultsModel::firstWeekday() const
 {
-    const auto value = storedInteger(defaults_, Key::firstWeekday);
-    return value && *value >= 0 && *value <= 7 ? static_cast<int>(*value) : 0;
+    // The panel's reading: 0 (the region's) unless a weekday is stored.
+    const auto day = PanelSettings::firstWeekday(defaults_);
+    return day ? static_cast<int>(vantrel::rawValue(*day)) : 0;
 }
 
 void SettingsDefaultsModel::setFirstWeekday(int weekday)
@@ -198,10 +184,10 @@ void SettingsDefaultsModel::setHideFinished(bool on)
     defaults_.setBool(Key::hideFinished, on);
 }
 
+// The composer keys are read as the composer reads them.
 int SettingsDefaultsModel::defaultDurationMinutes() const
 {
-    const auto value = storedInteger(defaults_, ComposerDefaults::durationMinutesKey);
-    return value && *value > 0 ? saturated(*value) : static_cast<int>(ComposerDefaults::defaultDurationMinutes);
+    return saturated(ComposerDefaults::durationMinutes(defaults_));
 }
 
 void SettingsDefaultsModel::setDefaultDurationMinutes(int minutes)
@@ -211,10 +197,8 @@ void SettingsDefaultsModel::setDefaultDurationMinutes(int minutes)
 
 int SettingsDefaultsModel::defaultAlertMinutes() const
 {
-    const auto value = storedInteger(defaults_, ComposerDefaults::alertMinutesKey);
-    if (!value)
-        return static_cast<int>(ComposerDefaults::defaultAlertMinutes);
-    return *value < 0 ? -1 : saturated(*value);
+    const auto value = ComposerDefaults::alertMinutes(defaults_);
+    return value < 0 ? -1 : saturated(value);
 }
 
 void SettingsDefaultsModel::setDefaultAlertMinutes(int minutes)
@@ -224,10 +208,8 @@ void SettingsDefaultsModel::setDefaultAlertMinutes(int minutes)
 
 int SettingsDefaultsModel::defaultAllDayAlertDays() const
 {
-    const auto value = storedInteger(defaults_, ComposerDefaults::allDayAlertDaysKey);
-    if (!value)
-        return static_cast<int>(ComposerDefaults::defaultAllDayAlertDays);
-    return *value < 0 ? -1 : saturated(*value);
+    const auto value = ComposerDefaults::allDayAlertDays(defaults_);
+    return value < 0 ? -1 : saturated(value);
 }
 
 void SettingsDefaultsModel::setDefaultAllDayAlertDays(int days)

@@ -26,6 +26,7 @@ std::optional<TimeZoneOption> TimeZoneOption::make(const std::string& identifier
     const std::string words[] = {place.city,
                                  place.region,
                                  identifier,
+                                 TimeZoneSearch::olderName(identifier), // "Calcutta" finds Asia/Kolkata
                                  TimeZoneSearch::genericName(identifier, now, localeId),
                                  TimeZoneSearch::abbreviation(identifier, now, localeId),
                                  offset};
@@ -56,8 +57,13 @@ std::vector<TimeZoneOption> TimeZoneOption::all(Instant now, const std::string& 
 TimeZonePickerModel::TimeZonePickerModel(const std::set<std::string>& excluding, Instant now,
                                          const std::string& localeId)
 {
+    // A zone the user listed under an older name (Asia/Calcutta) is the
+    // catalogue's current one (Asia/Kolkata).
+    std::set<std::string> listed;
+    for (const auto& id : excluding)
+        listed.insert(TimeZoneSearch::currentName(id));
     for (auto& o : TimeZoneOption::all(now, localeId)) {
-        if (!excluding.count(o.id))
+        if (!excluding.count(o.id) && !listed.count(o.id))
             options_.push_back(std::move(o));
     }
     refilter();

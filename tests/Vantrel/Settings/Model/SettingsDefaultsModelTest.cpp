@@ -3,6 +3,8 @@
 #include "CalendarCore/Time/PlatformCalendar.h"
 #include "Platform/ManualExecutor.h"
 #include "Platform/MemorySettingsStore.h"
+#include "Vantrel/Composer/ComposerDefaults.h"
+#include "Vantrel/Panel/Model/PanelSettings.h"
 #include "Vantrel/Settings/SettingsBinding.h"
 
 #include <gtest/gtest.h>
@@ -100,6 +102,52 @@ TEST_F(SettingsDefaultsModelTest, StoredValuesAreSanitisedOnRead)
         SCOPED_TRACE(std::string(c.key) + " = " + c.storedValue.dump());
         store.set(c.key, c.storedValue);
         EXPECT_EQ(((*model).*c.get)(), c.expected);
+    }
+}
+
+// The settings window shows what the composer and the panel use: one reading
+// of each stored value, whatever form the settings file gives it.
+TEST_F(SettingsDefaultsModelTest, ShowsWhatTheComposerAndThePanelUse)
+{
+    const struct {
+        const char* key;
+        Json storedValue;
+        int shown;
+    } rows[] = {
+        {"composer.defaultDurationMinutes", 90.0, 90},
+        {"composer.defaultDurationMinutes", 90, 90},
+        {"composer.defaultDurationMinutes", 90.5, 60},
+        {"composer.defaultDurationMinutes", 0.0, 60},
+        {"composer.defaultDurationMinutes", "90", 60},
+        {"composer.defaultAlertMinutes", 15, 15},
+        {"composer.defaultAlertMinutes", 15.0, 10},
+        {"composer.defaultAlertMinutes", -1, -1},
+        {"composer.defaultAllDayAlertDays", 2, 2},
+        {"composer.defaultAllDayAlertDays", 2.0, 0},
+        {"appearance.firstWeekday", 2, 2},
+        {"appearance.firstWeekday", 2.0, 0},
+        {"appearance.firstWeekday", 9, 0},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.key) + " = " + row.storedValue.dump());
+        MemorySettingsStore file(Json{{row.key, row.storedValue}});
+        SettingsDefaultsModel settings(file, main);
+        const EventDraft::Defaults composer = ComposerDefaults::current(std::nullopt, "UTC", file);
+        const std::string key = row.key;
+        if (key == "composer.defaultDurationMinutes") {
+            EXPECT_EQ(settings.defaultDurationMinutes(), row.shown);
+            EXPECT_EQ(composer.durationMinutes, row.shown);
+        } else if (key == "composer.defaultAlertMinutes") {
+            EXPECT_EQ(settings.defaultAlertMinutes(), row.shown);
+            EXPECT_EQ(composer.alertOffset, row.shown < 0 ? std::nullopt : std::optional(row.shown * -60.0));
+        } else if (key == "composer.defaultAllDayAlertDays") {
+            EXPECT_EQ(settings.defaultAllDayAlertDays(), row.shown);
+            EXPECT_EQ(composer.allDayAlertOffset, 32400.0 - row.shown * 86400.0);
+        } else {
+            EXPECT_EQ(settings.firstWeekday(), row.shown);
+            const auto panel = PanelSettings::firstWeekday(file);
+            EXPECT_EQ(panel ? rawValue(*panel) : 0, row.shown);
+        }
     }
 }
 

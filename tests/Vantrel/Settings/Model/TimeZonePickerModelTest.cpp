@@ -80,9 +80,9 @@ TEST(TimeZonePickerModelTest, SearchTable)
         {"asia", "Asia/Tokyo", 3, std::nullopt},
         {"tokyo", "Asia/Tokyo", 0, 0},
         {"new zealand", "Pacific/Auckland", 3, std::nullopt},
-        {"GMT+5:45", "Asia/Katmandu", 3, std::nullopt},
+        {"GMT+5:45", "Asia/Kathmandu", 3, std::nullopt},
         {"pacific time", "America/Los_Angeles", 3, std::nullopt},
-        {"aires", "America/Buenos_Aires", 1, 0},
+        {"aires", "America/Argentina/Buenos_Aires", 1, 0},
         {"zurich", "Europe/Zurich", 0, 0},
         {"ZÜRICH", "Europe/Zurich", 0, 0},
     };
@@ -173,6 +173,53 @@ TEST(TimeZonePickerModelTest, ExcludedZonesNeverAppear)
         m.setQuery(q);
         EXPECT_FALSE(position(m, "Europe/Paris")) << q;
         EXPECT_FALSE(position(m, "Asia/Tokyo")) << q;
+    }
+}
+
+// Cities the time-zone database renamed are found by their current and their
+// older names, and offered under the current identifier.
+TEST(TimeZonePickerModelTest, FindsCurrentAndOlderNamesAndOffersTheCurrentOne)
+{
+    const struct {
+        const char* query;
+        const char* id;
+    } rows[] = {
+        {"Kolkata", "Asia/Kolkata"},
+        {"Calcutta", "Asia/Kolkata"},
+        {"Kyiv", "Europe/Kyiv"},
+        {"Kiev", "Europe/Kyiv"},
+        {"Ho Chi Minh", "Asia/Ho_Chi_Minh"},
+        {"Saigon", "Asia/Ho_Chi_Minh"},
+        {"Kathmandu", "Asia/Kathmandu"},
+        {"Katmandu", "Asia/Kathmandu"},
+        {"Yangon", "Asia/Yangon"},
+        {"Rangoon", "Asia/Yangon"},
+        {"Nuuk", "America/Nuuk"},
+        {"Godthab", "America/Nuuk"},
+        {"Buenos Aires", "America/Argentina/Buenos_Aires"},
+    };
+    auto m = picker();
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.query);
+        m.setQuery(row.query);
+        EXPECT_TRUE(position(m, row.id));
+    }
+    m.setQuery("Kyiv");
+    ASSERT_FALSE(m.results().empty());
+    EXPECT_EQ(m.results().front().id, "Europe/Kyiv");
+    EXPECT_EQ(m.results().front().title, "Kyiv, Europe (GMT+2)");
+    m.setQuery("");
+    for (const char* older : {"Asia/Calcutta", "Europe/Kiev", "Asia/Saigon", "America/Buenos_Aires"})
+        EXPECT_FALSE(position(m, older)) << older;
+}
+
+TEST(TimeZonePickerModelTest, AZoneListedUnderItsOlderNameIsNotOfferedAgain)
+{
+    auto m = picker({"Asia/Calcutta", "Europe/Kiev"});
+    for (const char* q : {"", "kolkata", "calcutta", "kyiv"}) {
+        m.setQuery(q);
+        EXPECT_FALSE(position(m, "Asia/Kolkata")) << q;
+        EXPECT_FALSE(position(m, "Europe/Kyiv")) << q;
     }
 }
 

@@ -197,7 +197,7 @@ public:
         switch (key_.second) {
         case Part::row:
             return r->item() || r->kindCase() == AgendaRow::KindCase::overdueHeading ? QAccessible::Button
-                                                                                     : QAccessible::StaticText;
+                                                                                     : QAccessible::ListItem;
         case Part::checkbox:
             return QAccessible::CheckBox;
         case Part::join:
@@ -228,7 +228,7 @@ public:
 
     void* interface_cast(QAccessible::InterfaceType type) override
     {
-        if (type == QAccessible::ActionInterface && role() != QAccessible::StaticText)
+        if (type == QAccessible::ActionInterface && role() != QAccessible::ListItem)
             return static_cast<QAccessibleActionInterface*>(this);
         return nullptr;
     }

@@ -1,6 +1,7 @@
 #pragma once
 // The agenda for assistive technology: the list is a list whose children are
-// its rows, each named by its spoken label; an item row is a button that
+// its rows, each named by its spoken label (headings and placeholders are
+// list items, the overdue heading a button that folds); an item row is a button that
 // opens the item's detail and contains its controls: a reminder's checkbox
 // ("Complete " and the title; checked when completed; disabled for a
 // projected occurrence) and, while a meeting can be joined, its Join button

@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QScrollBar>
 
+#include "Vantrel/App/DebugSnapshot.h"
 #include "Vantrel/Panel/Views/AgendaRowText.h"
 #include "Vantrel/Panel/Views/AgendaView.h"
 #include "Vantrel/Panel/Views/PanelViewsTestSupport.h"
@@ -215,10 +216,17 @@ TEST_F(AgendaViewTest, CheckboxAndJoinAreAccessibleControlsInsideTheirRows)
     meetingRow->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     EXPECT_EQ(log.back(), "detail " + rows[static_cast<std::size_t>(meeting)].id());
 
-    // Headings are text and contain nothing.
+    // Headings are list items and contain nothing.
     const int heading = indexOf([](const AgendaRow& r) { return r.kindCase() == AgendaRow::KindCase::dayHeading; });
-    EXPECT_EQ(list->child(heading)->role(), QAccessible::StaticText);
+    EXPECT_EQ(list->child(heading)->role(), QAccessible::ListItem);
     EXPECT_EQ(list->child(heading)->childCount(), 0);
+
+    // The debug snapshots' accessibility text shows the controls too.
+    const std::string tree = DebugSnapshot::accessibilityTree(*view);
+    EXPECT_NE(tree.find("CheckBox label \"Complete " + reminderItem.title + "\""), std::string::npos) << tree;
+    EXPECT_NE(tree.find("Button label \"Join " + meetingItem.meetingLink->providerName + " meeting\""),
+              std::string::npos)
+        << tree;
 }
 
 TEST_F(AgendaViewTest, HoverReportsTheItemsDaysAndClearsOnlyItsOwn)

@@ -10,6 +10,7 @@
 
 #include "Platform/ManualExecutor.h"
 #include "Vantrel/Panel/Views/PanelViewsTestSupport.h"
+#include "Vantrel/Panel/Views/ReducedMotion.h"
 
 #include <chrono>
 #include <cstdlib>

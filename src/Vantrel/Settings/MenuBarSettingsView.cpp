@@ -121,8 +121,10 @@ MenuBarSettingsView::MenuBarSettingsView(MenuBarSettings& menuBar, MenuBarPrevie
                                }});
     showIcon_->setAccessibleName("Show icon");
     badge->addRow(
-        new SettingLabel("Show icon", QString("Turn this off to show only text, for a clock replacement. The desktop's "
-                                              "own clock is hidden in the settings of its top bar or panel.")),
+        new SettingLabel("Show icon",
+                         QString("Turn this off to show only text, for a clock replacement. The desktop's "
+                                 "own clock is hidden in the settings of its top bar or panel. Trays that show "
+                                 "no text beside their icons, such as KDE Plasma's and Xfce's, keep the icon.")),
         showIcon_);
 
     // Section 2: the clock.

@@ -8,7 +8,7 @@ VANTREL_PACKAGES=(
   cmake ninja-build g++ pkg-config ccache
   libicu-dev nlohmann-json3-dev liburiparser-dev
   qt6-base-dev libxcb1-dev libxcb-keysyms1-dev
-  libecal2.0-dev libical-dev evolution-data-server dbus
+  libecal2.0-dev libical-dev libglib2.0-dev evolution-data-server dbus
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth desktop-file-utils
   openbox xfce4-panel xdotool imagemagick

@@ -7,10 +7,12 @@
 #include "Vantrel/Composer/ComposerUndoRegistrar.h"
 #include "Vantrel/Composer/QuickEntryField.h"
 #include "Vantrel/Composer/QuickEntryModel.h"
+#include "Vantrel/Integration/CalendarAppOpener.h"
 #include "Vantrel/Integration/DebugTyping.h"
 #include "Vantrel/Integration/EventComposerStore.h"
 #include "Vantrel/Integration/EventPanelDataSource.h"
 #include "Vantrel/Integration/GlobalShortcut.h"
+#include "Vantrel/Integration/MeetingJoiner.h"
 #include "Vantrel/Integration/NextEventChangeRelay.h"
 #include "Vantrel/Integration/PanelRowFlasher.h"
 #include "Vantrel/MenuBar/BadgeInk.h"
@@ -24,7 +26,9 @@
 #include "Vantrel/Panel/PanelViewWiring.h"
 #include "Vantrel/Panel/Views/PanelPalette.h"
 #include "Vantrel/Panel/Views/PanelView.h"
+#include "Vantrel/Panel/Views/ReducedMotion.h"
 #include "Vantrel/Settings/AppSettings.h"
+#include "Vantrel/Settings/CalendarsSettingsView.h"
 #include "Vantrel/Settings/SettingsWindowController.h"
 
 #include <QApplication>
@@ -114,30 +118,37 @@ AppDelegate::AppDelegate(LaunchOptions options, Environment environment)
           return isDebugRun() || settings_.boolValue(AppSettings::allowURLCommands).value_or(false);
       })
 {
+    // Every window's fades ask the same source.
+    ReducedMotion::follow([this] { return accessibility_.reduceMotion(); });
     sampleMode_ = sampleModeFromEnvironment();
     const PlatformCalendar calendar = PlatformCalendar::current();
-    if (sampleMode_) {
-        sampleDefaults_ = SampleEventStore::openDefaults(environment.settingsDirectory);
-        events_ =
-            SampleEventStore::makeService(*sampleMode_, calendar, currentInstant(), *sampleDefaults_, &systemEvents_);
-    } else {
+    const auto systemService = [&] {
         EventService::Configuration configuration;
         configuration.store = environment.makeSystemStore ? environment.makeSystemStore() : makeSystemEventStore();
         configuration.settings = &settings_;
         configuration.systemEvents = &systemEvents_;
         configuration.deliverOn = &main_;
-        events_ = std::make_unique<EventService>(std::move(configuration));
+        return std::make_unique<EventService>(std::move(configuration));
+    };
+    if (sampleMode_) {
+        sampleDefaults_ = SampleEventStore::openDefaults(environment.settingsDirectory);
+        events_ =
+            SampleEventStore::makeService(*sampleMode_, calendar, currentInstant(), *sampleDefaults_, &systemEvents_);
+        systemAccessService_ = systemService();
+    } else {
+        events_ = systemService();
     }
     eventModel_ = std::make_unique<EventSnapshotModel>(*events_, main_, calendar, currentInstant());
     // The first reading of calendar access starts now and answers on the
-    // main queue.
-    accessSource_ = std::make_unique<EventServiceAccessSource>(*events_);
+    // main queue. It is the system's, also in sample mode.
+    accessSource_ = std::make_unique<EventServiceAccessSource>(systemAccessService_ ? *systemAccessService_ : *events_);
     calendarAccess_ = std::make_unique<CalendarAccess>(*accessSource_, main_);
 }
 
 AppDelegate::~AppDelegate()
 {
     *alive_ = false;
+    ReducedMotion::follow({});
     // The item, the shortcut and the panel go before the models they show.
     settingsWindow_.reset();
     debugTyping_.reset();
@@ -204,7 +215,7 @@ void AppDelegate::finishLaunching()
             return;
         if (statusItem_)
             statusItem_->setUpdateTitle(QString::fromStdString("Update to " + version + "…"));
-        toast_.show("Vantrel " + version + " is available", "arrow.down.circle.fill", std::nullopt);
+        toast_.show("Vantrel " + version + " is available", "arrow.down.circle.fill", trayPlace());
     };
     if (!options_.showPanelOnLaunch)
         updates().start();
@@ -300,6 +311,8 @@ void AppDelegate::buildPanel()
                                                                              .screens = {},
                                                                              .pointer = {},
                                                                              .debugKeys = debugPanelKeys()});
+    panel_->openMeeting = [](const MeetingLink& link) { return MeetingJoiner::join(link); };
+    panel_->openDay = [](DayDate day) { return CalendarAppOpener::open(day); };
     flasher_ = std::make_unique<PanelRowFlasher>(*panelModel_, main_, currentInstant);
     dataSource_->undoManager = [this, alive]() -> UndoManager* {
         const auto live = alive.lock();
@@ -338,9 +351,12 @@ void AppDelegate::buildPanel()
     composer_->followTimeZoneChanges(systemEvents_);
     composer_->beep = PanelActions::beep;
     composer_->snapshots = &snapshots_;
+    // "Open Online Accounts": the desktop's Online Accounts settings, as the
+    // Calendars tab opens them; without them, that tab.
     composer_->openAccessSettings = [this, alive] {
-        if (const auto live = alive.lock(); live && *live)
-            calendarAccess_->request();
+        const auto live = alive.lock();
+        if (live && *live && !CalendarsSettingsView::openOnlineAccounts())
+            showSettings(std::string("calendars"));
     };
 
     // A debug run with a snapshot directory leaves a picture of the panel 1.2 s after each show.
@@ -356,12 +372,17 @@ void AppDelegate::buildPanel()
 
     // The panel draws with colours of its own: they follow the theme, so a
     // switch to dark or another accent restyles it, open or not.
+    // The desktop's increased contrast draws the grid's high-contrast form.
     const auto followTheme = [this, alive] {
-        if (const auto live = alive.lock(); live && *live && panelViews_ && panelViews_->view())
-            panelViews_->view()->setPanelPalette(PanelPalette::matching(QApplication::palette(), theme_.accentColor()));
+        if (const auto live = alive.lock(); live && *live && panelViews_ && panelViews_->view()) {
+            PanelPalette palette = PanelPalette::matching(QApplication::palette(), theme_.accentColor());
+            palette.increasedContrast = accessibility_.increaseContrast();
+            panelViews_->view()->setPanelPalette(palette);
+        }
     };
     followTheme();
     QObject::connect(&theme_, &ThemeController::changed, panel_.get(), followTheme);
+    QObject::connect(&desktop_, &DesktopSettings::changed, panel_.get(), followTheme);
 }
 
 EventDraft::Defaults AppDelegate::composerDefaults() const
@@ -390,7 +411,7 @@ void AppDelegate::wirePanelActions()
             return;
         if (item.isReminder) {
             PanelActions::beep();
-            toast_.show("Reminders can be edited in your tasks app", "checklist", std::nullopt);
+            toast_.show("Reminders can be edited in your tasks app", "checklist", trayPlace());
             return;
         }
         composer_->openEdit(item.id(), panel_->panel().screen());
@@ -543,7 +564,7 @@ ComposerHost AppDelegate::makeComposerHost()
             quickEntry_->clear();
             quickEntry_->showFeedback(feedback);
         } else {
-            toast_.show(feedback.toastText(), "checkmark.circle.fill", std::nullopt);
+            toast_.show(feedback.toastText(), "checkmark.circle.fill", trayPlace());
         }
         if (day) {
             const std::string row = composerStore_->lastSavedID().value_or(id);
@@ -557,7 +578,7 @@ ComposerHost AppDelegate::makeComposerHost()
     };
     host.didFail = [this, alive](const std::string& message) {
         if (const auto live = alive.lock(); live && *live)
-            toast_.show(message, "exclamationmark.circle.fill", std::nullopt);
+            toast_.show(message, "exclamationmark.circle.fill", trayPlace());
     };
     host.extraTimeZoneIdentifiers = [this, alive] {
         std::vector<std::string> identifiers;
@@ -626,14 +647,14 @@ void AppDelegate::showFeedback(const ComposerFeedback& feedback)
     if (panel_ && panel_->isShown() && quickEntry_)
         quickEntry_->showFeedback(feedback);
     else
-        toast_.show(feedback.toastText(), "checkmark.circle.fill", std::nullopt);
+        toast_.show(feedback.toastText(), "checkmark.circle.fill", trayPlace());
 }
 
 // Errors of writes reach the user as a toast at the menu-bar item.
 void AppDelegate::reportFailure(const std::string& message)
 {
     Log::debug([&] { return "write failed: " + message; });
-    toast_.show(message, "exclamationmark.circle.fill", std::nullopt);
+    toast_.show(message, "exclamationmark.circle.fill", trayPlace());
 }
 
 // The menu-bar item over the snapshot model (none in a debug run with
@@ -661,6 +682,10 @@ void AppDelegate::buildStatusItem()
                                            .ink = BadgeInk::forScheme(colorScheme_->scheme()),
                                            .snapshots = &snapshots_});
     StatusItemController* item = statusItem_.get();
+    QObject::connect(tray_.get(), &TrayItem::hostChanged, tray_.get(), [this, alive] {
+        if (const auto live = alive.lock(); live && *live && statusItem_)
+            statusItem_->trayHostChanged();
+    });
     nextEventRelay_ = std::make_unique<NextEventChangeRelay>(*eventModel_, main_, [item] { item->refreshItems(); });
     QObject::connect(colorScheme_.get(), &DesktopColorScheme::changed, colorScheme_.get(),
                      [item](DesktopColorScheme::Scheme scheme) { item->setInk(BadgeInk::forScheme(scheme)); });
@@ -698,7 +723,12 @@ void AppDelegate::togglePanel(std::optional<QRect> anchor)
     if (panel_->isShown())
         panel_->hide();
     else
-        panel_->show(anchor);
+        panel_->show(anchor ? anchor : trayPlace());
+}
+
+std::optional<QRect> AppDelegate::trayPlace() const
+{
+    return tray_ ? tray_->place() : std::nullopt;
 }
 
 // Scripted typing of a debug run (VANTREL_TYPE), replayed when the panel
@@ -709,6 +739,8 @@ void AppDelegate::buildDebugTyping()
     if (!debugTyping_ || !panel_)
         return;
     DebugTyping* typing = debugTyping_.get();
+    // Keys typed while no window of ours is active make the panel key again.
+    typing->panelWindow = [panel = panel_.get()]() -> QWidget* { return &panel->panel(); };
     QObject::connect(panel_.get(), &PanelController::didShow, panel_.get(), [typing] { typing->panelDidShow(); });
 }
 
@@ -723,7 +755,7 @@ void AppDelegate::scheduleLaunchPanel()
         const auto live = alive.lock();
         if (!live || !*live || !panel_ || !statusItem_)
             return;
-        panel_->show();
+        panel_->show(trayPlace());
         if (!options_.hideAfterSeconds)
             return;
         main_.postAfter(std::max(0.0, *options_.hideAfterSeconds), [this, alive] {
@@ -738,7 +770,7 @@ void AppDelegate::scheduleLaunchPanel()
 void AppDelegate::showPanel()
 {
     if (panel_ && statusItem_)
-        panel_->show();
+        panel_->show(trayPlace());
 }
 void AppDelegate::hidePanel()
 {

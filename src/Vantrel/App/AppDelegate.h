@@ -125,10 +125,17 @@ public:
     // The welcome panel's controller, made on first use.
     WelcomeController& welcome();
     const SystemAccessibility& accessibility() const { return accessibility_; }
+    // What the desktop says (tests stand in for the settings portal here).
+    DesktopSettings& desktopSettings() { return desktop_; }
+    // A debug run's scripted typing (VANTREL_TYPE); null otherwise.
+    DebugTyping* debugTyping() { return debugTyping_.get(); }
+    // The composer's window controller (none before launch).
+    ComposerWindowController* composer() const { return composer_.get(); }
     const std::optional<SampleMode>& sampleMode() const { return sampleMode_; }
     // The panel and the menu-bar item (none before launch).
     PanelController* panel() const { return panel_.get(); }
     StatusItemController* statusItem() const { return statusItem_.get(); }
+    TrayItem* tray() const { return tray_.get(); }
     // The one application-wide undo stack (the Edit actions' Undo and Redo).
     UndoManager& undoManager() { return undo_; }
     // Shows the panel when it is hidden (under the anchor, the tray item's
@@ -138,6 +145,9 @@ public:
     SettingsWindowController* settingsWindow() const { return settingsWindow_.get(); }
 
 private:
+    // Where the menu-bar item was last seen: the anchor of a panel shown
+    // without a click and of every toast; none while nothing is known.
+    std::optional<QRect> trayPlace() const;
     // Launch steps whose controllers live in their own folders.
     void buildPanel();
     void buildStatusItem();
@@ -171,6 +181,9 @@ private:
     std::unique_ptr<SettingsStore> sampleDefaults_;
     std::unique_ptr<EventService> events_;
     std::unique_ptr<EventSnapshotModel> eventModel_;
+    // In sample mode a service over the system's store that is never
+    // started: calendar access reports the system's state, not the sample's.
+    std::unique_ptr<EventService> systemAccessService_;
     std::unique_ptr<EventServiceAccessSource> accessSource_;
     std::unique_ptr<CalendarAccess> calendarAccess_;
     DesktopSettings desktop_;

@@ -19,6 +19,7 @@ const QString settingsInterface = QStringLiteral("org.freedesktop.portal.Setting
 const QString appearanceNameSpace = QStringLiteral("org.freedesktop.appearance");
 const QString gnomeInterface = QStringLiteral("org.gnome.desktop.interface");
 const QString gnomeAccessibility = QStringLiteral("org.gnome.desktop.a11y.interface");
+const QString kdeGlobals = QStringLiteral("org.kde.kdeglobals.KDE");
 
 // Portal values come wrapped in one or two variants.
 QVariant unwrap(QVariant value)
@@ -59,7 +60,7 @@ DesktopSettings::DesktopSettings(bool listen)
                 SLOT(settingChanged(QString, QString, QDBusVariant)));
     QDBusMessage call =
         QDBusMessage::createMethodCall(portalService, portalPath, settingsInterface, QStringLiteral("ReadAll"));
-    call << QStringList{appearanceNameSpace, gnomeInterface, gnomeAccessibility};
+    call << QStringList{appearanceNameSpace, gnomeInterface, gnomeAccessibility, kdeGlobals};
     bus.callWithCallback(call, this, SLOT(readAllAnswered(QDBusMessage)));
 }
 
@@ -88,6 +89,11 @@ void DesktopSettings::apply(const QString& nameSpace, const QString& key, const 
             next.highContrast = *number == 1;
     } else if (nameSpace == gnomeInterface && key == QLatin1String("enable-animations")) {
         next.animations = boolOf(value);
+    } else if (nameSpace == kdeGlobals && key == QLatin1String("AnimationDurationFactor")) {
+        // KDE's animation speed; 0 switches animations off.
+        bool ok = false;
+        const double factor = value.toDouble(&ok);
+        next.animations = ok ? std::optional(factor > 0) : std::nullopt;
     } else if (nameSpace == gnomeAccessibility && key == QLatin1String("high-contrast")) {
         next.highContrast = boolOf(value);
     } else {

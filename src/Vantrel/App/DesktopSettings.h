@@ -7,7 +7,8 @@
 // portal every value stays unknown.
 //
 //   colour scheme     org.freedesktop.appearance color-scheme (1 dark, 2 light)
-//   animations        org.gnome.desktop.interface enable-animations
+//   animations        org.gnome.desktop.interface enable-animations,
+//                     or org.kde.kdeglobals.KDE AnimationDurationFactor (0 off)
 //   high contrast     org.gnome.desktop.a11y.interface high-contrast,
 //                     or org.freedesktop.appearance contrast (1 high)
 //

@@ -31,6 +31,11 @@ bool SystemAccessibility::reduceTransparency() const
 {
     if (forced("VANTREL_REDUCE_TRANSPARENCY"))
         return true;
+    return increaseContrast();
+}
+
+bool SystemAccessibility::increaseContrast() const
+{
     return desktop_ != nullptr && desktop_->values().highContrast == true;
 }
 

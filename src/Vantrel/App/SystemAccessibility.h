@@ -1,7 +1,7 @@
 #pragma once
 
-// Whether motion and transparency should be reduced, asked afresh by every
-// fade and every translucent background. In a debug run (VANTREL_DEBUG=1)
+// Whether motion and transparency should be reduced and contrast increased,
+// asked afresh by every fade, every translucent background and every palette. In a debug run (VANTREL_DEBUG=1)
 // VANTREL_REDUCE_MOTION=1 and VANTREL_REDUCE_TRANSPARENCY=1 force the answer
 // to yes; otherwise the desktop decides (animations switched off, high
 // contrast on), and where it does not say, the answer is no.
@@ -18,6 +18,8 @@ public:
 
     bool reduceMotion() const;
     bool reduceTransparency() const;
+    // The desktop's high-contrast setting; no when it does not say.
+    bool increaseContrast() const;
 
     // True when VANTREL_DEBUG is exactly "1" and the named variable is
     // exactly "1"; the environment is read afresh on each call.

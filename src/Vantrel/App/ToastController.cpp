@@ -142,9 +142,16 @@ QPoint ToastController::placement(QSize size, std::optional<QRect> anchor, std::
     int x = 0;
     int y = 0;
     if (anchor) {
-        x = anchor->center().x() + 1 - w / 2;
-        const bool nearBottom = screenArea && anchor->center().y() > screenArea->center().y();
-        y = nearBottom ? anchor->top() - 8 - h : anchor->bottom() + 1 + 8;
+        // A place inside the desktop's bar (a tray host passes the click's
+        // point) counts from the bar's edge, so the toast never covers it.
+        QRect a = *anchor;
+        if (screenArea && a.bottom() < screenArea->top())
+            a.moveBottom(screenArea->top() - 1);
+        else if (screenArea && a.top() > screenArea->bottom())
+            a.moveTop(screenArea->bottom() + 1);
+        x = a.center().x() + 1 - w / 2;
+        const bool nearBottom = screenArea && a.center().y() > screenArea->center().y();
+        y = nearBottom ? a.top() - 8 - h : a.bottom() + 1 + 8;
     } else {
         const QRect area = screenArea.value_or(QRect());
         x = area.center().x() + 1 - w / 2;

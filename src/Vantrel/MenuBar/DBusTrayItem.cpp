@@ -53,6 +53,11 @@ QString StatusNotifierItemAdaptor::labelGuide() const
     return item_.labelGuide();
 }
 
+QString StatusNotifierItemAdaptor::accessibleDescription() const
+{
+    return item_.accessibleDescription();
+}
+
 void StatusNotifierItemAdaptor::Activate(int x, int y)
 {
     item_.click(TrayPresenter::Click::primary, DBusTrayItem::anchorAt(x, y));
@@ -63,10 +68,11 @@ void StatusNotifierItemAdaptor::SecondaryActivate(int x, int y)
     item_.click(TrayPresenter::Click::secondary, DBusTrayItem::anchorAt(x, y));
 }
 
-void StatusNotifierItemAdaptor::ContextMenu(int, int)
+void StatusNotifierItemAdaptor::ContextMenu(int x, int y)
 {
-    // Hosts that call this instead of reading the exported menu get nothing
-    // to show from us: the menu lives at the Menu property's path.
+    // Hosts that call this instead of reading the exported menu want us to
+    // show it, there.
+    item_.contextMenu(DBusTrayItem::anchorAt(x, y));
 }
 
 void StatusNotifierItemAdaptor::Scroll(int, const QString&) {}
@@ -233,6 +239,15 @@ void DBusTrayItem::setLabel(const QString& label, const QString& guide)
     emit itemAdaptor_->XAyatanaNewLabel(label_, guide_);
 }
 
+void DBusTrayItem::setAccessibleDescription(const QString& text)
+{
+    if (text == description_)
+        return;
+    description_ = text;
+    // Hosts read the description again with the icon.
+    emit itemAdaptor_->NewIcon();
+}
+
 void DBusTrayItem::setToolTip(const QString& title, const QString& text, const QList<QImage>& icons)
 {
     DBusImageList pixmaps;
@@ -332,6 +347,12 @@ void DBusTrayItem::click(Click kind, std::optional<QRect> anchor)
 {
     if (onClick)
         onClick(kind, anchor);
+}
+
+void DBusTrayItem::contextMenu(std::optional<QRect> anchor)
+{
+    if (onContextMenu)
+        onContextMenu(anchor);
 }
 
 } // namespace vantrel

@@ -48,6 +48,9 @@ class StatusNotifierItemAdaptor final : public QDBusAbstractAdaptor {
     Q_PROPERTY(QString XAyatanaLabel READ label)
     Q_PROPERTY(QString XAyatanaLabelGuide READ labelGuide)
     Q_PROPERTY(uint XAyatanaOrderingIndex READ orderingIndex)
+    // The spoken title, where hosts read an accessible description of the
+    // icon (the Ayatana extension's name for it).
+    Q_PROPERTY(QString IconAccessibleDesc READ accessibleDescription)
 
 public:
     StatusNotifierItemAdaptor(QObject* exported, DBusTrayItem& item);
@@ -66,6 +69,7 @@ public:
     QString label() const;
     QString labelGuide() const;
     uint orderingIndex() const { return 0; }
+    QString accessibleDescription() const;
 
 public Q_SLOTS:
     void Activate(int x, int y);
@@ -144,8 +148,10 @@ public:
     void setLabel(const QString& label, const QString& guide) override;
     void setToolTip(const QString& title, const QString& text, const QList<QImage>& icons = {}) override;
     void setMenu(const TrayMenu& menu) override;
+    void setAccessibleDescription(const QString& text) override;
 
     const DBusImageList& iconPixmaps() const { return icons_; }
+    const QString& accessibleDescription() const { return description_; }
     const QString& label() const { return label_; }
     const QString& labelGuide() const { return guide_; }
     const DBusToolTip& toolTip() const { return toolTip_; }
@@ -159,6 +165,9 @@ public:
     QVariantMap properties(const TrayMenuEntry& entry, const QStringList& names) const;
     void menuEvent(int id, const QString& eventId);
     void click(Click click, std::optional<QRect> anchor);
+    // A host asked for the menu at this place (ContextMenu(x, y)).
+    void contextMenu(std::optional<QRect> anchor);
+    std::function<void(std::optional<QRect> anchor)> onContextMenu;
     // The place of a click as Activate(x, y) gives it: hosts differ (the
     // pointer, or the corner of the item), so it is taken as a point; (0, 0)
     // is what hosts send when they do not know.
@@ -186,6 +195,7 @@ private:
     DBusImageList icons_;
     QString label_;
     QString guide_;
+    QString description_;
     DBusToolTip toolTip_;
     TrayMenu menu_;
     uint revision_ = 1;

@@ -278,6 +278,13 @@ void StatusItemController::setInk(const BadgeInk& ink)
         apply(*shownPlan_, *shownOptions_, clocks_.wall());
 }
 
+void StatusItemController::trayHostChanged()
+{
+    shownIcon_.reset();
+    if (shownPlan_ && shownOptions_)
+        apply(*shownPlan_, *shownOptions_, clocks_.wall());
+}
+
 void StatusItemController::setUpdateTitle(const QString& title)
 {
     if (auto* entry = menu_.entry(TrayMenu::checkForUpdates)) {
@@ -385,11 +392,13 @@ void StatusItemController::apply(const MenuBarTitlePlan& plan, const MenuBarTitl
 {
     ++applyCount_;
     // Pictures: drawn (and sent) again only when the badge changes.
-    const auto icon = std::make_tuple(plan.iconText, options.iconStyle, plan.showsIcon);
+    // Without a label on the host, the badge is the only thing to click.
+    const bool showsIcon = plan.showsIcon || !tray_.drawsLabels();
+    const auto icon = std::make_tuple(plan.iconText, options.iconStyle, showsIcon);
     if (!shownIcon_ || *shownIcon_ != icon) {
         QList<QImage> images;
         badge_ = QImage();
-        if (plan.showsIcon) {
+        if (showsIcon) {
             for (const int size : iconSizes)
                 images.append(iconBuilder_.trayImage(plan.iconText, options.iconStyle, size));
             badge_ = iconBuilder_.trayImage(plan.iconText, options.iconStyle, 44);
@@ -409,6 +418,7 @@ void StatusItemController::apply(const MenuBarTitlePlan& plan, const MenuBarTitl
     tray_.setLabel(label_, WidthPolicy::labelGuide(plan, label_, widest));
 
     accessibilityTitle_ = composer_.accessibilityTitle(plan, now, "Vantrel");
+    tray_.setAccessibleDescription(QString::fromStdString(accessibilityTitle_));
     const QString date =
         formatting_ ? QString::fromStdString(formatting_->styledString(now, DateRangeFormatting::Style::fullStyle,
                                                                        DateRangeFormatting::Style::none))

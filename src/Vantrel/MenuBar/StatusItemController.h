@@ -96,6 +96,8 @@ public:
     void refreshItems();
     // Draws the badge in another ink (the desktop's colour scheme changed).
     void setInk(const BadgeInk& ink);
+    // The tray's host changed: whether it shows labels may have too.
+    void trayHostChanged();
     // Retitles the menu's update entry ("Update to 1.2…").
     void setUpdateTitle(const QString& title);
 

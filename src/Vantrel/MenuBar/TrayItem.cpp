@@ -2,10 +2,33 @@
 
 #include "Platform/Log.h"
 
+#include <QCursor>
 #include <QIcon>
 #include <QPixmap>
 
 namespace vantrel {
+
+namespace {
+
+// The tray menu's entries as actions of a Qt menu; a chosen entry goes to
+// `chosen` with its id.
+void fill(QMenu& menu, const TrayMenu& model, const std::function<void(int)>& chosen)
+{
+    menu.clear();
+    for (const auto& entry : model.entries) {
+        if (entry.separator) {
+            menu.addSeparator()->setVisible(entry.visible);
+            continue;
+        }
+        QAction* action = menu.addAction(entry.label);
+        action->setEnabled(entry.enabled);
+        action->setVisible(entry.visible);
+        const int id = entry.id;
+        QObject::connect(action, &QAction::triggered, &menu, [chosen, id] { chosen(id); });
+    }
+}
+
+} // namespace
 
 QtTrayFallback::QtTrayFallback()
 {
@@ -53,30 +76,36 @@ void QtTrayFallback::updateToolTip()
 
 void QtTrayFallback::setMenu(const TrayMenu& model)
 {
-    menu_.clear();
-    for (const auto& entry : model.entries) {
-        if (entry.separator) {
-            menu_.addSeparator()->setVisible(entry.visible);
-            continue;
-        }
-        QAction* action = menu_.addAction(entry.label);
-        action->setEnabled(entry.enabled);
-        action->setVisible(entry.visible);
-        const int id = entry.id;
-        QObject::connect(action, &QAction::triggered, [this, id] {
-            if (onMenuEntry)
-                onMenuEntry(id);
-        });
-    }
+    fill(menu_, model, [this](int id) {
+        if (onMenuEntry)
+            onMenuEntry(id);
+    });
+}
+
+std::optional<QRect> QtTrayFallback::geometry() const
+{
+    const QRect geometry = icon_.geometry();
+    if (!geometry.isValid())
+        return std::nullopt;
+    return geometry;
 }
 
 TrayItem::TrayItem(QDBusConnection connection, std::function<bool()> systemTrayAvailable, QObject* parent)
     : QObject(parent), sni_(std::move(connection)), systemTrayAvailable_(std::move(systemTrayAvailable))
 {
     sni_.onClick = [this](Click click, std::optional<QRect> anchor) {
+        seen(anchor);
         if (onClick)
             onClick(click, anchor);
     };
+    sni_.onContextMenu = [this](std::optional<QRect> anchor) {
+        seen(anchor);
+        showContextMenu(anchor);
+    };
+    fill(contextMenu_, menu_, [this](int id) {
+        if (onMenuEntry)
+            onMenuEntry(id);
+    });
     sni_.onMenuEntry = [this](int id) {
         if (onMenuEntry)
             onMenuEntry(id);
@@ -109,6 +138,7 @@ void TrayItem::useFallback()
         if (!fallback_) {
             fallback_ = std::make_unique<QtTrayFallback>();
             fallback_->onClick = [this](Click click, std::optional<QRect> anchor) {
+                seen(anchor);
                 if (onClick)
                     onClick(click, anchor);
             };
@@ -129,6 +159,46 @@ void TrayItem::useFallback()
         Log::write("tray: no status notifier watcher and no system tray; the calendar opens with the shortcut");
     }
     setHost(Host::none);
+}
+
+void TrayItem::setAccessibleDescription(const QString& text)
+{
+    sni_.setAccessibleDescription(text);
+}
+
+bool TrayItem::drawsLabels() const
+{
+    return host_ == Host::statusNotifier && labelsShownOn(QString::fromLocal8Bit(qgetenv("XDG_CURRENT_DESKTOP")));
+}
+
+bool TrayItem::labelsShownOn(const QString& currentDesktop)
+{
+    for (const QString& name : currentDesktop.split(QLatin1Char(':'), Qt::SkipEmptyParts)) {
+        if (name.compare(QLatin1String("GNOME"), Qt::CaseInsensitive) == 0 ||
+            name.compare(QLatin1String("Unity"), Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+void TrayItem::seen(std::optional<QRect> anchor)
+{
+    if (anchor)
+        lastSeen_ = anchor;
+}
+
+std::optional<QRect> TrayItem::place() const
+{
+    if (host_ == Host::fallback && fallback_) {
+        if (const auto geometry = fallback_->geometry())
+            return geometry;
+    }
+    return lastSeen_;
+}
+
+void TrayItem::showContextMenu(std::optional<QRect> anchor)
+{
+    contextMenu_.popup(anchor ? anchor->topLeft() : QCursor::pos());
 }
 
 void TrayItem::setHost(Host host)
@@ -168,6 +238,10 @@ void TrayItem::setMenu(const TrayMenu& menu)
 {
     menu_ = menu;
     sni_.setMenu(menu);
+    fill(contextMenu_, menu, [this](int id) {
+        if (onMenuEntry)
+            onMenuEntry(id);
+    });
     if (fallback_)
         fallback_->setMenu(menu);
 }

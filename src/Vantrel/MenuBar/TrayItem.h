@@ -16,6 +16,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace vantrel {
 
@@ -31,6 +32,8 @@ public:
     void setToolTip(const QString& title, const QString& text, const QList<QImage>& icons = {}) override;
     void setMenu(const TrayMenu& menu) override;
 
+    // The icon's place on the desktop; none when the tray does not say.
+    std::optional<QRect> geometry() const;
     void show() { icon_.show(); }
     void hide() { icon_.hide(); }
     bool isVisible() const { return icon_.isVisible(); }
@@ -63,16 +66,35 @@ public:
     DBusTrayItem& statusNotifier() { return sni_; }
     QtTrayFallback* fallback() { return fallback_.get(); }
 
+    // Where the item was last seen on the desktop: the tray icon's geometry
+    // on the fallback; else the place a host passed with the last click or
+    // menu request; none while nothing is known. The panel opened by the
+    // shortcut or a URL, and every toast, go there.
+    std::optional<QRect> place() const;
+    // The menu shown for hosts that ask for it with ContextMenu(x, y).
+    QMenu& contextMenu() { return contextMenu_; }
+
     void setIcons(const QList<QImage>& icons) override;
     void setLabel(const QString& label, const QString& guide) override;
     void setToolTip(const QString& title, const QString& text, const QList<QImage>& icons = {}) override;
     void setMenu(const TrayMenu& menu) override;
+    void setAccessibleDescription(const QString& text) override;
+    // On a StatusNotifierItem host of a desktop known to show item labels;
+    // never on the fallback (XEmbed trays show no labels).
+    bool drawsLabels() const override;
+    // Whether the desktop named by XDG_CURRENT_DESKTOP (a colon-separated
+    // list) shows StatusNotifierItem labels: GNOME (with its AppIndicator
+    // support) and Unity do; Plasma, Xfce and unknown desktops are taken not
+    // to.
+    static bool labelsShownOn(const QString& currentDesktop);
 
 Q_SIGNALS:
     void hostChanged(vantrel::TrayItem::Host host);
 
 private:
     void registrationChanged(bool registered);
+    void seen(std::optional<QRect> anchor);
+    void showContextMenu(std::optional<QRect> anchor);
     void useFallback();
     void setHost(Host host);
 
@@ -90,6 +112,8 @@ private:
     QString tipText_;
     QList<QImage> tipIcons_;
     TrayMenu menu_ = TrayMenu::standard();
+    std::optional<QRect> lastSeen_;
+    QMenu contextMenu_;
 };
 
 } // namespace vantrel

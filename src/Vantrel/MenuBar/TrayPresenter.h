@@ -55,6 +55,14 @@ public:
     // The tooltip; `icons` (may be empty) stand beside it where hosts show one.
     virtual void setToolTip(const QString& title, const QString& text, const QList<QImage>& icons = {}) = 0;
     virtual void setMenu(const TrayMenu& menu) = 0;
+    // The item's spoken title ("Vantrel, Tuesday, December 15, 2026, a
+    // meeting can be joined"), for hosts that read one; the item's own
+    // title stays "Vantrel".
+    virtual void setAccessibleDescription(const QString& text) { (void)text; }
+    // Whether the host shows the label beside the badge. Where it does not,
+    // the badge stays even with "Show icon" off: an item of no picture and
+    // an unshown label could not be seen or clicked.
+    virtual bool drawsLabels() const { return true; }
 
     // A click on the item, with where the item is on the desktop (global
     // coordinates) when the host says: the tray icon's geometry, or the

@@ -4,6 +4,7 @@
 #include "Vantrel/Panel/Model/ItemClipboard.h"
 #include "Vantrel/Panel/PanelHelpers.h"
 #include "Vantrel/Panel/PanelKeyInput.h"
+#include "Vantrel/Panel/Views/ReducedMotion.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -66,15 +67,6 @@ QRect toQRect(const Rect& r)
                  static_cast<int>(std::lround(r.width)), static_cast<int>(std::lround(r.height)));
 }
 
-bool environmentForced(const char* name)
-{
-    const char* value = std::getenv(name);
-    if (!value)
-        return false;
-    const std::string v(value);
-    return v == "1" || v == "true" || v == "yes" || v == "on";
-}
-
 double elapsedSeconds(Instant from, Instant to)
 {
     return static_cast<double>((to - from).count()) / 1000.0;
@@ -116,7 +108,7 @@ PanelController::PanelController(Dependencies dependencies)
       debugKeys_(std::move(dependencies.debugKeys)), guard_(std::make_shared<Guard>(Guard{this}))
 {
     if (!reduceMotion_)
-        reduceMotion_ = [] { return environmentForced("VANTREL_REDUCE_MOTION"); };
+        reduceMotion_ = [] { return ReducedMotion::isOn(); };
     if (!screens_) {
         screens_ = [] {
             std::vector<PanelPlacement::Screen> result;
@@ -131,8 +123,8 @@ PanelController::PanelController(Dependencies dependencies)
             return Point{static_cast<double>(p.x()), static_cast<double>(p.y())};
         };
     }
-    openMeeting = [](const MeetingLink& link) { return MeetingJoiner::join(link); };
-    openDay = [](DayDate day) { return CalendarAppOpener::open(day); };
+    openMeeting = [](const MeetingLink&) { return false; };
+    openDay = [](DayDate) { return false; };
     panel_ = std::make_unique<CalendarPanel>(*this);
     panel_->resize(static_cast<int>(model_.metrics().panelWidth()), 306);
     setRootView([](PanelController&, QWidget* parent) {
@@ -145,7 +137,19 @@ PanelController::PanelController(Dependencies dependencies)
     modelObserver_ = model_.addObserver([this](PanelModel::Changes) { scheduleHeightUpdate(); });
     // Hidden: nobody sees the clock, so it does not tick (show() refreshes it).
     model_.setMinuteTicking(false);
-    connect(qApp, &QGuiApplication::screenAdded, this, [this](QScreen*) { replace(); });
+    // The open panel is placed again when the screens change: one added or
+    // removed, or one's resolution or usable area (a panel of the desktop
+    // appearing, moving or resizing).
+    const auto watch = [this](QScreen* screen) {
+        connect(screen, &QScreen::geometryChanged, this, [this] { replace(); });
+        connect(screen, &QScreen::availableGeometryChanged, this, [this] { replace(); });
+    };
+    for (QScreen* screen : QGuiApplication::screens())
+        watch(screen);
+    connect(qApp, &QGuiApplication::screenAdded, this, [this, watch](QScreen* screen) {
+        watch(screen);
+        replace();
+    });
     connect(qApp, &QGuiApplication::screenRemoved, this, [this](QScreen*) { replace(); });
 }
 
@@ -851,7 +855,7 @@ std::unique_ptr<QMenu> PanelController::dayMenu(DayDate day)
                        if (const auto guard = weak.lock())
                            guard->controller->actions_.newEvent(day);
                    });
-    addClosureItem(*menu, QString::fromStdString(CalendarAppOpener::title()), true, [weak, day] {
+    addClosureItem(*menu, QString::fromUtf8(openInCalendarTitle), true, [weak, day] {
         if (const auto guard = weak.lock())
             guard->controller->openInCalendar(day);
     });
@@ -891,7 +895,7 @@ std::unique_ptr<QMenu> PanelController::rowMenu(AgendaRow row)
     } else {
         addClosureItem(*menu, QStringLiteral("Copy"), true, run([item](PanelController& c) { c.copyText(item); }));
     }
-    addClosureItem(*menu, QString::fromStdString(CalendarAppOpener::title()), true,
+    addClosureItem(*menu, QString::fromUtf8(openInCalendarTitle), true,
                    run([day = item.day](PanelController& c) { c.openInCalendar(day); }));
     if (detail.canRespond && editable && !item.isReminder) {
         menu->addSeparator();

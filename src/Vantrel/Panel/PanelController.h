@@ -64,7 +64,7 @@ public:
         UndoManager& undo;
         // A monotonic clock for the show/hide timing.
         std::function<Instant()> clock;
-        // True when animations are to be skipped; empty: VANTREL_REDUCE_MOTION.
+        // True when animations are to be skipped; empty: ReducedMotion::isOn.
         std::function<bool()> reduceMotion;
         // The screens in desktop order; empty: Qt's screen list.
         std::function<std::vector<PanelPlacement::Screen>()> screens;
@@ -106,10 +106,14 @@ public:
     CalendarPanel& panel() const { return *panel_; }
     ViewHooks& hooks() { return hooks_; }
 
-    // Opens a meeting link (MeetingJoiner::join unless replaced).
+    // Opens a meeting link; the application hands it to the desktop
+    // (MeetingJoiner::join). Until then nothing opens.
     std::function<bool(MeetingLink)> openMeeting;
-    // Shows a day in the calendar application (CalendarAppOpener::open unless replaced).
+    // Shows a day in the calendar application; the application hands it to
+    // the desktop (CalendarAppOpener::open). Until then nothing opens.
     std::function<bool(DayDate)> openDay;
+    // The title of the command that shows a day in the calendar application.
+    static constexpr const char* openInCalendarTitle = "Open in Calendar";
 
     // Replaces the panel's content with the factory's view.
     void setRootView(const RootViewFactory& factory);

@@ -58,7 +58,7 @@ PanelViewWiring::PanelViewWiring(PanelController& controller, Executor& main, st
     hooks.gridCallbacks.onClick = [tip] { tip->hide(); };
     hooks.goToDate = [c] { c->showGoToDate(); };
     hooks.openInCalendar = [c, m] { c->openInCalendar(m->selectedDate()); };
-    hooks.openInCalendarTitle = CalendarAppOpener::title();
+    hooks.openInCalendarTitle = PanelController::openInCalendarTitle;
 
     AgendaInteraction interaction;
     interaction.openDetail = [c](AgendaRow row) { c->openDetail(std::move(row)); };
@@ -111,6 +111,9 @@ PanelViewWiring::PanelViewWiring(PanelController& controller, Executor& main, st
         });
     };
     detail_->onClose = [c] { c->takeKey(); };
+    // The popover window has the keyboard while it is open: what it and its
+    // controls decline is the panel's (Down moves through the agenda, ...).
+    detail_->onUnhandledKey = [c](QKeyEvent& event) { return c->handleKey(event); };
     goToDate_->onClose = [c] { c->takeKey(); };
     QObject::connect(&controller, &PanelController::didShow, &controller, [this] {
         if (view_)

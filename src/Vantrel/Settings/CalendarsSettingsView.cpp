@@ -251,11 +251,13 @@ std::string CalendarsSettingsView::allDayAlertLabel(int days)
     return EventDraft::alertLabel(32400.0 - 86400.0 * days, true);
 }
 
-void CalendarsSettingsView::openOnlineAccounts()
+bool CalendarsSettingsView::openOnlineAccounts()
 {
     const QString program = QStandardPaths::findExecutable(QStringLiteral("gnome-control-center"));
-    if (program.isEmpty() || !QProcess::startDetached(program, {QStringLiteral("online-accounts")}))
-        Log::debug([] { return std::string("calendars settings: no Online Accounts settings to open"); });
+    if (!program.isEmpty() && QProcess::startDetached(program, {QStringLiteral("online-accounts")}))
+        return true;
+    Log::debug([] { return std::string("calendars settings: no Online Accounts settings to open"); });
+    return false;
 }
 
 QComboBox* CalendarsSettingsView::intPicker(const QString& accessibleName)

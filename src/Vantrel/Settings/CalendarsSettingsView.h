@@ -109,12 +109,14 @@ public:
     QComboBox* alertPicker() const { return alert_; }
     QComboBox* allDayAlertPicker() const { return allDayAlert_; }
 
+    // Starts the desktop's Online Accounts settings; false when there are none.
+    static bool openOnlineAccounts();
+
 private:
     void refresh();
     QComboBox* intPicker(const QString& accessibleName);
     void fillPicker(QComboBox* combo, std::vector<int>* shown, const std::vector<int>& values, int current,
                     std::string (*label)(int));
-    static void openOnlineAccounts();
 
     CalendarsSettingsModel& model_;
     SettingsDefaultsModel& settings_;

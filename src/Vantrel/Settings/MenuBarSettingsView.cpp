@@ -24,7 +24,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 
 namespace vantrel {
@@ -39,15 +38,6 @@ constexpr IconStyle iconStyles[] = {IconStyle::filled, IconStyle::outlined, Icon
 constexpr NextEventWindow windows[] = {NextEventWindow::oneHour,     NextEventWindow::twoHours,
                                        NextEventWindow::threeHours,  NextEventWindow::sixHours,
                                        NextEventWindow::twelveHours, NextEventWindow::today};
-
-std::string plain(double value)
-{
-    if (value == std::floor(value) && std::fabs(value) < 1e15)
-        return std::to_string(static_cast<long long>(value));
-    char buffer[32];
-    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return error == std::errc() ? std::string(buffer, end) : std::to_string(value);
-}
 
 // The text condition: whether the item shows any text besides the badge.
 bool showsText(const MenuBarSettings& menuBar)
@@ -82,24 +72,6 @@ const std::vector<std::string> MenuBarSettingsView::clockPresets{"E d",     "E d
 std::optional<std::string> MenuBarSettingsView::problemText(const ClockPatternAnalyzer::Problem& problem)
 {
     return problem.message();
-}
-
-std::vector<double> MenuBarSettingsView::choices(const std::vector<double>& base, double value)
-{
-    if (std::find(base.begin(), base.end(), value) != base.end())
-        return base;
-    auto result = base;
-    result.push_back(value);
-    std::stable_sort(result.begin(), result.end(), [](double a, double b) { return a > b; });
-    return result;
-}
-
-std::string MenuBarSettingsView::baselineLabel(double value)
-{
-    if (value == 0)
-        return "Normal";
-    const double magnitude = std::fabs(value);
-    return std::string(value > 0 ? "Up" : "Down") + " " + plain(magnitude) + (magnitude == 1 ? " point" : " points");
 }
 
 std::string MenuBarSettingsView::windowLabel(NextEventWindow window)
@@ -149,8 +121,10 @@ MenuBarSettingsView::MenuBarSettingsView(MenuBarSettings& menuBar, MenuBarPrevie
                                }});
     showIcon_->setAccessibleName("Show icon");
     badge->addRow(
-        new SettingLabel("Show icon", QString("Turn this off to show only text, for a clock replacement. The desktop's "
-                                              "own clock is hidden in the settings of its top bar or panel.")),
+        new SettingLabel("Show icon",
+                         QString("Turn this off to show only text, for a clock replacement. The desktop's "
+                                 "own clock is hidden in the settings of its top bar or panel. Trays that show "
+                                 "no text beside their icons, such as KDE Plasma's and Xfce's, keep the icon.")),
         showIcon_);
 
     // Section 2: the clock.
@@ -214,20 +188,9 @@ MenuBarSettingsView::MenuBarSettingsView(MenuBarSettings& menuBar, MenuBarPrevie
     });
     clock->addRow(secondLabels, secondClock_);
 
-    textPosition_ = new QComboBox;
-    textPosition_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    textPosition_->setAccessibleName("Text position");
-    connect(textPosition_, &QComboBox::activated, this, [this](int index) {
-        if (index < 0 || index >= static_cast<int>(shownPositions_.size()))
-            return;
-        menuBar_.store().setDouble(MenuBarSettings::baselineOffsetKey,
-                                   std::clamp(shownPositions_[static_cast<std::size_t>(index)], -2.0, 2.0));
-        menuBar_.reload();
-        refresh();
-    });
-    clock->addRow(new SettingLabel("Text position", QString("Nudges the menu bar text up or down if it sits off "
-                                                            "the icon's centre with your menu bar font.")),
-                  textPosition_);
+    // No text position here: a tray draws the item's label itself, so there
+    // is no baseline of ours to nudge (the stored value is still carried by
+    // export and import).
 
     // Section 3: the next event.
     auto* next = form_->addSection("Next event");
@@ -361,17 +324,6 @@ void MenuBarSettingsView::refresh()
     secondClock_->setEnabled(!zones.empty());
     secondClockWithZones_->setVisible(!zones.empty());
     secondClockWithoutZones_->setVisible(zones.empty());
-
-    const auto positions = choices({2, 1, 0, -1, -2}, values.baselineOffset);
-    if (positions != shownPositions_) {
-        shownPositions_ = positions;
-        textPosition_->clear();
-        for (const double p : positions)
-            textPosition_->addItem(QString::fromStdString(baselineLabel(p)));
-    }
-    const auto position = std::find(positions.begin(), positions.end(), values.baselineOffset);
-    textPosition_->setCurrentIndex(static_cast<int>(position - positions.begin()));
-    textPosition_->setEnabled(text);
 
     nextWindow_->setEnabled(values.nextEnabled);
     nextWidth_->setEnabled(values.nextEnabled);

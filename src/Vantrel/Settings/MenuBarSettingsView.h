@@ -2,8 +2,8 @@
 
 // The Menu bar tab: the badge style and its date parts, whether the badge is
 // shown at all, the clock with its pattern checker and presets, the live
-// preview, a second clock taken from the extra time zones, the text position
-// and the next-event options. Every control writes its key at once through
+// preview, a second clock taken from the extra time zones and the
+// next-event options (no text position: the tray draws the label itself). Every control writes its key at once through
 // the shared MenuBarSettings (which re-reads its values after each write);
 // the tray item and the preview follow the republished values.
 
@@ -44,11 +44,6 @@ public:
 
     // The message under the pattern for a problem; none for an empty pattern.
     static std::optional<std::string> problemText(const ClockPatternAnalyzer::Problem& problem);
-    // The base list with the value added in its place (largest first) when it
-    // is not already there.
-    static std::vector<double> choices(const std::vector<double>& base, double value);
-    // "Normal", "Up 1 point", "Down 0.5 points".
-    static std::string baselineLabel(double value);
     // "1 hour ahead", "6 hours ahead", "Rest of the day".
     static std::string windowLabel(MenuBarTitlePlan::NextEventWindow window);
 
@@ -63,7 +58,6 @@ public:
     MenuBarPreviewStrip* previewStrip() const { return strip_; }
     QComboBox* secondClockPicker() const { return secondClock_; }
     SettingLabel* secondClockLabel() const;
-    QComboBox* textPositionPicker() const { return textPosition_; }
     QCheckBox* nextEnabledBox() const { return nextEnabled_; }
     QComboBox* nextWindowPicker() const { return nextWindow_; }
     QComboBox* nextWidthPicker() const { return nextWidth_; }
@@ -91,8 +85,6 @@ private:
     SettingLabel* secondClockWithZones_ = nullptr;
     SettingLabel* secondClockWithoutZones_ = nullptr;
     std::vector<std::string> shownSecondClockTags_;
-    QComboBox* textPosition_ = nullptr;
-    std::vector<double> shownPositions_;
     QCheckBox* nextEnabled_ = nullptr;
     QComboBox* nextWindow_ = nullptr;
     QComboBox* nextWidth_ = nullptr;

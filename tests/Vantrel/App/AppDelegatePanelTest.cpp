@@ -6,6 +6,8 @@
 #include "Vantrel/Composer/QuickEntryField.h"
 #include "Vantrel/Panel/Model/PanelModel.h"
 #include "Vantrel/Panel/PanelController.h"
+#include "Vantrel/Panel/Views/PanelView.h"
+#include "Vantrel/Panel/Views/ReducedMotion.h"
 #include "Vantrel/Settings/AppSettings.h"
 
 #include <QAbstractEventDispatcher>
@@ -61,7 +63,6 @@ protected:
     {
         ::unsetenv("VANTREL_SAMPLE");
         ::unsetenv("VANTREL_DEBUG");
-        ::setenv("VANTREL_REDUCE_MOTION", "1", 1);
         AppSettings::registerDefaults(settings);
         settings.setBool(AppSettings::hasSeenWelcome, true);
         settings.setString(UpdateController::feedKey, "http://127.0.0.1:9/none"); // never checks
@@ -80,6 +81,8 @@ protected:
         store->seedEvent(standup);
         delegate = std::make_unique<AppDelegate>(
             LaunchOptions{}, AppDelegate::Environment{settings, "/nonexistent", [this] { return store; }});
+        // What the settings portal says: animations off.
+        delegate->desktopSettings().set({.animations = false});
         delegate->finishLaunching();
         ASSERT_NE(delegate->panel(), nullptr);
     }
@@ -117,6 +120,37 @@ protected:
     std::shared_ptr<InMemoryEventStore> store;
     std::unique_ptr<AppDelegate> delegate;
 };
+
+// Every window follows the desktop's animations setting while it changes;
+// the variable counts only in a debug run.
+TEST_F(AppDelegatePanelTest, ThePanelFollowsTheDesktopsAnimationsSetting)
+{
+    show();
+    EXPECT_EQ(panel().panel().windowOpacity(), 1.0) << "animations off: at once";
+    delegate->togglePanel();
+    ASSERT_FALSE(panel().isShown());
+
+    delegate->desktopSettings().set({.animations = true});
+    ::setenv("VANTREL_REDUCE_MOTION", "1", 1);
+    EXPECT_FALSE(delegate->accessibility().reduceMotion());
+    EXPECT_FALSE(ReducedMotion::isOn());
+    delegate->togglePanel();
+    EXPECT_LT(panel().panel().windowOpacity(), 1.0) << "animations on: the panel fades in";
+    ::unsetenv("VANTREL_REDUCE_MOTION");
+}
+
+// The desktop's increased contrast draws the grid's high-contrast form, live.
+TEST_F(AppDelegatePanelTest, ThePanelFollowsTheDesktopsContrastSetting)
+{
+    show();
+    auto* view = panel().panel().findChild<PanelView*>();
+    ASSERT_NE(view, nullptr);
+    EXPECT_FALSE(view->panelPalette().increasedContrast);
+    delegate->desktopSettings().set({.animations = false, .highContrast = true});
+    EXPECT_TRUE(view->panelPalette().increasedContrast);
+    delegate->desktopSettings().set({.animations = false, .highContrast = false});
+    EXPECT_FALSE(view->panelPalette().increasedContrast);
+}
 
 // The keyboard starts in the month grid: the field shows no caret and runs no
 // blink timer; Return moves the keyboard into it, and then it does.

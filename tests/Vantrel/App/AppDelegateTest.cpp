@@ -5,9 +5,11 @@
 #include "Platform/Log.h"
 #include "Vantrel/App/AppDelegate.h"
 #include "Vantrel/MenuBar/StatusItemController.h"
+#include "Vantrel/MenuBar/TrayItem.h"
 #include "Vantrel/Panel/Model/PanelModel.h"
 #include "Vantrel/Panel/PanelController.h"
 #include "Vantrel/Settings/AppSettings.h"
+#include "Vantrel/Settings/SettingsWindowController.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -94,6 +96,49 @@ TEST_F(AppDelegateTest, LaunchNamesTheAccessState)
     EXPECT_NE(text.find("started; calendar access granted\n"), std::string::npos) << text;
     EXPECT_NE(text.find("updater did not start: feed address http://127.0.0.1:9/none is not https\n"),
               std::string::npos);
+}
+
+// Sample mode shows the sample store's data, but calendar access is the
+// system's: a write-only sample store does not make access read as denied.
+TEST_F(AppDelegateTest, InSampleModeLaunchNamesTheSystemsAccessState)
+{
+    QTemporaryDir directory;
+    ASSERT_TRUE(directory.isValid());
+    test::StderrCapture capture;
+    ::setenv("VANTREL_SAMPLE", "writeonly", 1);
+    AppDelegate::Environment environment{settings_, directory.path().toStdString(), [] {
+                                             return std::make_shared<InMemoryEventStore>(
+                                                 PlatformCalendar::current(), EventSnapshot::AccessState::fullAccess,
+                                                 EventSnapshot::AccessState::fullAccess, std::vector<CalendarInfo>{});
+                                         }};
+    auto delegate = std::make_unique<AppDelegate>(LaunchOptions{}, environment);
+    ::unsetenv("VANTREL_SAMPLE");
+    ASSERT_TRUE(delegate->sampleMode().has_value());
+    delegate->finishLaunching();
+    EXPECT_TRUE(
+        processEventsUntil([&] { return capture.text().find("started; calendar access ") != std::string::npos; }));
+    const std::string text = capture.text();
+    EXPECT_NE(text.find("event service: sample store (writeonly)"), std::string::npos) << text;
+    EXPECT_NE(text.find("started; calendar access granted\n"), std::string::npos) << text;
+    delegate->willTerminate();
+}
+
+// The composer's "Open Online Accounts" opens them as the Calendars tab
+// does; on a desktop without them, the Calendars tab itself.
+TEST_F(AppDelegateTest, TheComposersAccessButtonOpensOnlineAccountsOrTheCalendarsTab)
+{
+    QTemporaryDir emptyPath;
+    ASSERT_TRUE(emptyPath.isValid());
+    const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
+    auto delegate = make();
+    delegate->finishLaunching();
+    ASSERT_NE(delegate->composer(), nullptr);
+    ASSERT_TRUE(delegate->composer()->openAccessSettings);
+    ::setenv("PATH", emptyPath.path().toUtf8().constData(), 1); // no gnome-control-center
+    delegate->composer()->openAccessSettings();
+    ::setenv("PATH", path.c_str(), 1);
+    ASSERT_NE(delegate->settingsWindow(), nullptr);
+    EXPECT_EQ(delegate->settingsWindow()->window().selected(), SettingsTab::calendars);
 }
 
 TEST_F(AppDelegateTest, TheWelcomeOpensPointFourSecondsAfterAFirstLaunchButNotWithShow)
@@ -247,6 +292,36 @@ TEST_F(AppDelegateTest, PanelDeletesWithUndoAndRespondOpensTheDay)
     panel.actions().deleteItem(missing, std::nullopt);
     EXPECT_TRUE(processEventsUntil([&] { return capture.text().find("write failed: ") != std::string::npos; }));
     EXPECT_EQ(occurrences(), before);
+    delegate->togglePanel();
+}
+
+// The shortcut and vantrel://show open the panel where the item was last
+// seen, not at the top-right fallback.
+TEST_F(AppDelegateTest, ThePanelOpenedWithoutAClickGoesWhereTheItemWasLastSeen)
+{
+    settings_.setBool(AppSettings::allowURLCommands, true);
+    auto delegate = make();
+    delegate->finishLaunching();
+    ASSERT_NE(delegate->panel(), nullptr);
+    ASSERT_NE(delegate->tray(), nullptr);
+    const QRect area = QGuiApplication::primaryScreen()->geometry();
+    const QRect click(area.left() + area.width() / 4, area.top() + 2, 1, 1);
+    PanelController& panel = *delegate->panel();
+    delegate->tray()->statusNotifier().click(TrayPresenter::Click::primary, click);
+    ASSERT_TRUE(processEventsUntil([&] { return panel.isShown(); }));
+    const QRect underTheItem = panel.panel().geometry();
+    delegate->togglePanel();
+    ASSERT_TRUE(processEventsUntil([&] { return !panel.isShown(); }));
+
+    delegate->togglePanel(); // the global shortcut
+    ASSERT_TRUE(processEventsUntil([&] { return panel.isShown(); }));
+    EXPECT_EQ(panel.panel().geometry(), underTheItem);
+    delegate->togglePanel();
+    ASSERT_TRUE(processEventsUntil([&] { return !panel.isShown(); }));
+
+    delegate->openUrls({"vantrel://show"});
+    ASSERT_TRUE(processEventsUntil([&] { return panel.isShown(); }));
+    EXPECT_EQ(panel.panel().geometry(), underTheItem);
     delegate->togglePanel();
 }
 

@@ -93,6 +93,11 @@ TEST_F(ThemeControllerTest, PortalValuesAreReadInTheirWrappedForms)
     EXPECT_EQ(desktop_.values().colorScheme, ColorScheme::noPreference);
     desktop_.apply(QStringLiteral("org.gnome.desktop.interface"), QStringLiteral("enable-animations"), QVariant(false));
     EXPECT_EQ(desktop_.values().animations, false);
+    desktop_.apply(QStringLiteral("org.kde.kdeglobals.KDE"), QStringLiteral("AnimationDurationFactor"),
+                   QVariant::fromValue(QDBusVariant(QVariant(0.5))));
+    EXPECT_EQ(desktop_.values().animations, true);
+    desktop_.apply(QStringLiteral("org.kde.kdeglobals.KDE"), QStringLiteral("AnimationDurationFactor"), QVariant(0.0));
+    EXPECT_EQ(desktop_.values().animations, false);
     desktop_.apply(QStringLiteral("org.gnome.desktop.a11y.interface"), QStringLiteral("high-contrast"),
                    QVariant(QStringLiteral("junk")));
     EXPECT_EQ(desktop_.values().highContrast, std::nullopt);

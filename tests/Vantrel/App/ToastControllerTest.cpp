@@ -110,6 +110,20 @@ TEST(ToastPlacementTest, UnderTheAnchorAboveItNearTheBottomOrAtTheTopAndInsideTh
         EXPECT_EQ(ToastController::placement(size, row.anchor, screen), row.expected) << row.name;
 }
 
+// Tray hosts pass the point of the click, inside the desktop's bar: the
+// toast keeps its gap from the bar's edge instead of covering the bar.
+TEST(ToastPlacementTest, APlaceInsideTheDesktopsBarCountsFromTheBarsEdge)
+{
+    const QSize size(200, 40);
+    const std::vector<std::pair<QRect, PlaceRow>> rows{
+        {QRect(0, 28, 1600, 972), {"a click in a top bar", QRect(710, 12, 1, 1), QPoint(611, 36)}},
+        {QRect(0, 0, 1600, 972), {"a click in a bottom bar", QRect(710, 985, 1, 1), QPoint(611, 924)}},
+        {QRect(0, 28, 1600, 972), {"an item's rectangle under the bar", QRect(700, 30, 40, 24), QPoint(620, 62)}},
+    };
+    for (const auto& [area, row] : rows)
+        EXPECT_EQ(ToastController::placement(size, row.anchor, area), row.expected) << row.name;
+}
+
 TEST_F(ToastControllerTest, AnchoredToastsHangCentredUnderTheAnchor)
 {
     ToastController toasts(main_, accessibility_, nullptr);

@@ -183,6 +183,10 @@ TEST_F(StatusItemControllerTest, LabelAndToolTipFollowThePlanThroughAMeeting)
     EXPECT_EQ(controller_->shownPlan()->cadence, MenuBarTitlePlan::Cadence::none);
     EXPECT_EQ(controller_->ticker().fireDate(), utc(24, 0, 0.005));
     EXPECT_EQ(controller_->accessibilityTitle(), "Vantrel, Monday December 14 2026");
+    // The spoken title reaches the hosts; the item's title stays "Vantrel".
+    EXPECT_EQ(client_->item(QStringLiteral("IconAccessibleDesc")).toString(),
+              QStringLiteral("Vantrel, Monday December 14 2026"));
+    EXPECT_EQ(client_->item(QStringLiteral("Title")).toString(), QStringLiteral("Vantrel"));
 }
 
 TEST_F(StatusItemControllerTest, BadgePicturesHoldEachSizeAndChangeAtMidnight)
@@ -202,6 +206,28 @@ TEST_F(StatusItemControllerTest, BadgePicturesHoldEachSizeAndChangeAtMidnight)
     ASSERT_EQ(after.size(), before.size());
     EXPECT_NE(after[1].data, before[1].data);
     EXPECT_EQ(tray_->statusNotifier().iconSignals(), signalsBefore + 1);
+}
+
+// "Show icon" off leaves only the label, which Plasma's and Xfce's trays do
+// not show: there the badge stays, so the item can still be seen and clicked.
+TEST_F(StatusItemControllerTest, WithTheIconHiddenTheBadgeStaysWhereTheHostShowsNoLabel)
+{
+    const QByteArray desktop = qgetenv("XDG_CURRENT_DESKTOP");
+    store_.setBool(MenuBarSettings::iconHiddenKey, true);
+    store_.setString(MenuBarSettings::clockPatternKey, "HH:mm");
+    struct Case {
+        const char* desktop;
+        bool badge;
+    };
+    const Case cases[] = {{"ubuntu:GNOME", false}, {"Unity", false}, {"KDE", true}, {"XFCE", true}, {"", true}};
+    start(utc(10, 0));
+    for (const auto& c : cases) {
+        qputenv("XDG_CURRENT_DESKTOP", c.desktop);
+        controller_->trayHostChanged();
+        EXPECT_EQ(!client_->pixmaps().isEmpty(), c.badge) << c.desktop;
+        EXPECT_EQ(client_->label(), QStringLiteral("10:00")) << c.desktop;
+    }
+    qputenv("XDG_CURRENT_DESKTOP", desktop);
 }
 
 TEST_F(StatusItemControllerTest, ClockOnlyTitleCarriesTheWidestClockAsGuide)

@@ -158,6 +158,38 @@ TEST_F(TrayItemTest, ClicksAndMenuEntriesReachTheCallbacks)
               QStringLiteral("Update to 1.2\u2026"));
 }
 
+// Hosts that ask for the menu with ContextMenu(x, y) get it there; every
+// place a host passes is remembered as where the item was last seen.
+TEST_F(TrayItemTest, ContextMenuShowsTheMenuThereAndThePlaceIsRemembered)
+{
+    TestStatusNotifierWatcher watcher(fresh("watcher"));
+    ASSERT_TRUE(watcher.start());
+    TrayItem item(fresh("item"), [] { return false; });
+    std::vector<int> chosen;
+    item.onMenuEntry = [&](int id) { chosen.push_back(id); };
+    item.onClick = [](TrayPresenter::Click, std::optional<QRect>) {};
+    ASSERT_TRUE(waitUntil([&] { return item.host() == TrayItem::Host::statusNotifier; }));
+    EXPECT_EQ(item.place(), std::nullopt);
+
+    TrayClient client(fresh("client"), item.statusNotifier().serviceName());
+    EXPECT_EQ(client.itemCall(QStringLiteral("Activate"), {300, 12}).type(), QDBusMessage::ReplyMessage);
+    EXPECT_EQ(item.place(), QRect(300, 12, 1, 1));
+    EXPECT_EQ(client.itemCall(QStringLiteral("Activate"), {0, 0}).type(), QDBusMessage::ReplyMessage);
+    EXPECT_EQ(item.place(), QRect(300, 12, 1, 1)) << "(0, 0) says nothing about the place";
+
+    EXPECT_EQ(client.itemCall(QStringLiteral("ContextMenu"), {100, 24}).type(), QDBusMessage::ReplyMessage);
+    EXPECT_EQ(item.place(), QRect(100, 24, 1, 1));
+    QMenu& menu = item.contextMenu();
+    ASSERT_TRUE(waitUntil([&] { return menu.isVisible(); }));
+    EXPECT_EQ(menu.pos(), QPoint(100, 24));
+    const auto actions = menu.actions();
+    ASSERT_EQ(actions.size(), 7);
+    EXPECT_EQ(actions.at(1)->text(), QStringLiteral("Show Calendar"));
+    actions.at(1)->trigger();
+    EXPECT_EQ(chosen, std::vector<int>{TrayMenu::showCalendar});
+    menu.hide();
+}
+
 TEST_F(TrayItemTest, MenuChangesReachTheBusWithoutRelayWarnings)
 {
     TestStatusNotifierWatcher watcher(fresh("watcher"));

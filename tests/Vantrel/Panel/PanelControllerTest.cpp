@@ -12,6 +12,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -531,6 +532,32 @@ TEST_F(PanelControllerTest, PlacementFrames)
     QRect fallback = controller->targetFrame(std::nullopt);
     EXPECT_EQ(fallback.x() + fallback.width(), 3840 - 8);
     EXPECT_EQ(fallback.y(), 8);
+}
+
+// A change of a screen's resolution or usable area re-places the open panel
+// at once (here the first screen's top bar grows from 28 to 48 high); a
+// hidden panel stays as it is.
+TEST_F(PanelControllerTest, AScreensGeometryOrUsableAreaChangeReplacesTheOpenPanel)
+{
+    QScreen* screen = QGuiApplication::primaryScreen();
+    ASSERT_NE(screen, nullptr);
+    controller->show(QRect(1000, 2, 24, 24));
+    ASSERT_EQ(controller->panel().geometry().y(), 28 + 6);
+
+    screens[0].available = {0, 48, 1920, 1032};
+    emit screen->availableGeometryChanged(QRect(0, 48, 1920, 1032));
+    EXPECT_EQ(controller->panel().geometry().y(), 48 + 6);
+
+    screens[0] = {{0, 0, 1280, 720}, {0, 28, 1280, 692}};
+    emit screen->geometryChanged(QRect(0, 0, 1280, 720));
+    EXPECT_EQ(controller->panel().geometry().y(), 28 + 6);
+    EXPECT_LE(controller->panel().geometry().right(), 1280 - 8);
+
+    controller->hide();
+    const QRect hidden = controller->panel().geometry();
+    screens[0].available = {0, 60, 1280, 660};
+    emit screen->availableGeometryChanged(QRect(0, 60, 1280, 660));
+    EXPECT_EQ(controller->panel().geometry(), hidden);
 }
 
 TEST_F(PanelControllerTest, HeightFollowsTheContentKeepingTheTopEdge)

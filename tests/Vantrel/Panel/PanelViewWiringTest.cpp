@@ -156,6 +156,33 @@ TEST_F(PanelViewWiringTest, MousePressesOnAgendaRowsOpenTheirDetails)
     controller.hide();
 }
 
+// The popover has the keyboard while it is open; the keys it declines reach
+// the panel's keys, so Down Down moves two rows down the agenda.
+TEST_F(PanelViewWiringTest, KeysThePopoverDeclinesReachThePanel)
+{
+    controller.show(QRect(1200, 2, 24, 24));
+    main.runUntilIdle();
+    QApplication::processEvents();
+    const std::vector<std::string> itemRows = model.focusableRowIDs();
+    ASSERT_GE(itemRows.size(), 3u);
+    const AgendaRow* first = nullptr;
+    for (const auto& row : model.agendaRows()) {
+        if (row.id() == itemRows[0])
+            first = &row;
+    }
+    ASSERT_NE(first, nullptr);
+    controller.openDetail(*first);
+    main.advance(0.1);
+    QApplication::processEvents();
+    ASSERT_TRUE(wiring.detail().isOpen());
+    ASSERT_EQ(model.focusedRowID(), itemRows[0]);
+
+    QTest::keyClick(&wiring.detail(), Qt::Key_Down);
+    QTest::keyClick(&wiring.detail(), Qt::Key_Down);
+    EXPECT_EQ(model.focusedRowID(), itemRows[2]);
+    controller.hide();
+}
+
 // The window follows its content in one step each way: it never keeps a
 // height the content has left (a shrink once stayed at the old minimum, with
 // a blank band under the agenda), and a held height waits for the release.

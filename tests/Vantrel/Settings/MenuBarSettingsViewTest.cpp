@@ -10,6 +10,9 @@
 #include "Vantrel/Settings/SettingsMessage.h"
 #include "support/QtTestApplication.h"
 
+#include <QComboBox>
+#include <QLabel>
+
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
@@ -114,12 +117,10 @@ TEST(MenuBarSettingsViewTest, TheIconCanBeHiddenOnlyWhileTextIsShown)
     Tab t(Value{{"menubar.icon.hidden", true}});
     EXPECT_TRUE(t.view->showIconBox()->isChecked());
     EXPECT_FALSE(t.view->showIconBox()->isEnabled());
-    EXPECT_FALSE(t.view->textPositionPicker()->isEnabled());
 
     QTest::keyClicks(t.view->patternField(), "HH:mm");
     EXPECT_TRUE(t.view->showIconBox()->isEnabled());
     EXPECT_FALSE(t.view->showIconBox()->isChecked());
-    EXPECT_TRUE(t.view->textPositionPicker()->isEnabled());
     t.click(t.view->showIconBox());
     EXPECT_EQ(t.store.storedObject("menubar.icon.hidden"), Value(false));
     t.click(t.view->showIconBox());
@@ -187,16 +188,16 @@ TEST(MenuBarSettingsViewTest, SecondClockOffersTheListedZones)
     EXPECT_EQ(t.store.storedObject("menubar.secondClock"), Value("America/Los_Angeles"));
 }
 
-TEST(MenuBarSettingsViewTest, AStoredTextPositionOutsideTheChoicesIsListedInItsPlace)
+// A tray draws the item's label itself: there is no text position to nudge,
+// so the tab offers none, and a stored offset stays as it is.
+TEST(MenuBarSettingsViewTest, NoTextPositionIsOffered)
 {
     Tab t(Value{{"menubar.text.baselineOffset", 0.5}, {"menubar.clock.pattern", "HH:mm"}});
-    EXPECT_EQ(t.items(t.view->textPositionPicker()),
-              (QStringList{"Up 2 points", "Up 1 point", "Up 0.5 points", "Normal", "Down 1 point", "Down 2 points"}));
-    EXPECT_EQ(t.view->textPositionPicker()->currentText(), "Up 0.5 points");
-    t.choose(t.view->textPositionPicker(), 5);
-    EXPECT_EQ(t.store.storedObject("menubar.text.baselineOffset"), Value(-2.0));
-    EXPECT_EQ(t.view->textPositionPicker()->count(), 5);
-    EXPECT_EQ(t.view->textPositionPicker()->currentText(), "Down 2 points");
+    for (const QComboBox* picker : t.view->findChildren<QComboBox*>())
+        EXPECT_NE(picker->accessibleName(), "Text position");
+    for (const QLabel* label : t.view->findChildren<QLabel*>())
+        EXPECT_FALSE(label->text().contains("Text position")) << label->text().toStdString();
+    EXPECT_EQ(t.store.storedObject("menubar.text.baselineOffset"), Value(0.5));
 }
 
 TEST(MenuBarSettingsViewTest, NextEventOptionsFollowTheSwitch)
@@ -222,13 +223,6 @@ TEST(MenuBarSettingsViewTest, NextEventOptionsFollowTheSwitch)
 
 TEST(MenuBarSettingsViewTest, LabelTables)
 {
-    const std::pair<double, const char*> baselines[] = {
-        {0, "Normal"},        {1, "Up 1 point"},         {2, "Up 2 points"},
-        {-1, "Down 1 point"}, {-0.5, "Down 0.5 points"}, {1.25, "Up 1.25 points"}};
-    for (const auto& [value, text] : baselines)
-        EXPECT_EQ(MenuBarSettingsView::baselineLabel(value), text) << value;
-    EXPECT_EQ(MenuBarSettingsView::choices({2, 1, 0, -1, -2}, 1), (std::vector<double>{2, 1, 0, -1, -2}));
-    EXPECT_EQ(MenuBarSettingsView::choices({2, 1, 0, -1, -2}, -1.5), (std::vector<double>{2, 1, 0, -1, -1.5, -2}));
     EXPECT_EQ(MenuBarSettingsView::windowLabel(MenuBarTitlePlan::NextEventWindow::twelveHours), "12 hours ahead");
     EXPECT_FALSE(MenuBarSettingsView::problemText(ClockPatternAnalyzer::Problem::empty()));
 }

@@ -6,6 +6,7 @@
 #include <QScrollBar>
 #include <QStyleHints>
 
+#include "Vantrel/Panel/Views/AgendaAccessible.h"
 #include "Vantrel/Panel/Views/AgendaRowText.h"
 
 namespace vantrel {
@@ -29,6 +30,7 @@ AgendaView::AgendaView(AgendaContent content, QWidget* parent)
     setAutoFillBackground(false);
     setAttribute(Qt::WA_TranslucentBackground);
     setAccessibleName(QStringLiteral("Agenda"));
+    AgendaAccessible::install();
     verticalScrollBar()->setSingleStep(12);
     styleScrollBar();
 }
@@ -75,6 +77,7 @@ void AgendaView::setContent(AgendaContent content)
     if (flashChanged && now.flashRowID)
         if (const auto i = model_->indexOfRow(*now.flashRowID))
             scrollTo(model_->index(*i), QAbstractItemView::EnsureVisible);
+    emit contentChanged();
 }
 
 void AgendaView::scrollToTop()
@@ -93,6 +96,47 @@ std::optional<QRect> AgendaView::anchor(const std::string& rowID) const
     if (r.isEmpty())
         return std::nullopt;
     return QRect(viewport()->mapToGlobal(r.topLeft()), r.size());
+}
+
+std::optional<QRect> AgendaView::accessibleRect(const std::string& rowID, AccessiblePart part) const
+{
+    const auto i = model_->indexOfRow(rowID);
+    const AgendaRow* row = i ? model_->row(*i) : nullptr;
+    if (!row)
+        return std::nullopt;
+    const QRect r = visualRect(model_->index(*i));
+    if (r.isEmpty())
+        return std::nullopt;
+    if (part == AccessiblePart::row || !row->item())
+        return r;
+    const auto layout = delegate_->itemLayout(model_->content(), *row->item(), QRectF(r));
+    return (part == AccessiblePart::checkbox ? layout.checkboxHit : layout.join).toAlignedRect();
+}
+
+void AgendaView::pressAccessible(const std::string& rowID, AccessiblePart part)
+{
+    const auto i = model_->indexOfRow(rowID);
+    const AgendaRow* row = i ? model_->row(*i) : nullptr;
+    if (!row)
+        return;
+    const AgendaRow pressed = *row; // the callbacks may replace the rows
+    const DayItem* item = pressed.item();
+    switch (part) {
+    case AccessiblePart::row:
+        if (pressed.kindCase() == AgendaRow::KindCase::overdueHeading)
+            actions_.toggleOverdueExpanded();
+        else if (item)
+            interaction_.openDetail(pressed);
+        return;
+    case AccessiblePart::checkbox:
+        if (item && item->isReminder && !item->isFutureOccurrence)
+            actions_.setCompleted(*item, !item->isCompleted);
+        return;
+    case AccessiblePart::join:
+        if (item && !item->isReminder && item->meetingLink && AgendaRowText::isJoinable(*item, model_->content().now))
+            interaction_.join(*item);
+        return;
+    }
 }
 
 std::optional<int> AgendaView::rowAt(QPoint viewportPoint) const

@@ -34,8 +34,19 @@ public:
     std::optional<QRect> anchor(const std::string& rowID) const;
     std::optional<int> rowAt(QPoint viewportPoint) const;
 
+    // For assistive technology: a row and its controls, their rectangles in
+    // viewport coordinates (none when not laid out or not there), and
+    // pressing them as a click would.
+    enum class AccessiblePart { row, checkbox, join };
+    std::optional<QRect> accessibleRect(const std::string& rowID, AccessiblePart part) const;
+    void pressAccessible(const std::string& rowID, AccessiblePart part);
+
     AgendaListModel* listModel() const { return model_; }
     AgendaItemDelegate* delegate() const { return delegate_; }
+
+Q_SIGNALS:
+    // The rows or their state changed (setContent).
+    void contentChanged();
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;

@@ -697,11 +697,10 @@ bool EventDetailPopover::handle(QKeyEvent& event)
 
 void EventDetailPopover::keyPressEvent(QKeyEvent* event)
 {
-    if (handle(*event)) {
+    if (handle(*event) || onUnhandledKey(*event))
         event->accept();
-        return;
-    }
-    onUnhandledKey(*event);
+    else
+        event->ignore();
 }
 
 } // namespace vantrel

@@ -101,8 +101,9 @@ public:
 
     // Called after the popover closed by itself (a click elsewhere) or by Escape.
     std::function<void()> onClose = [] {};
-    // Keys the popover does not take go on to the panel.
-    std::function<void(QKeyEvent&)> onUnhandledKey = [](QKeyEvent&) {};
+    // Keys that neither the popover nor its controls take go on to the
+    // panel's keys; true when the panel took the key.
+    std::function<bool(QKeyEvent&)> onUnhandledKey = [](QKeyEvent&) { return false; };
 
     // The section names shown, in order ("Time", "Repeats", ...), for tests and the snapshot text.
     std::vector<QString> sectionNames() const;

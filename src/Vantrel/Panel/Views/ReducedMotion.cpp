@@ -1,12 +1,26 @@
 #include "Vantrel/Panel/Views/ReducedMotion.h"
 
-#include <QByteArray>
-
 namespace vantrel {
+
+namespace {
+
+std::function<bool()>& source()
+{
+    static std::function<bool()> installed;
+    return installed;
+}
+
+} // namespace
 
 bool ReducedMotion::isOn()
 {
-    return qgetenv("VANTREL_REDUCE_MOTION") == "1";
+    const auto& installed = source();
+    return installed && installed();
+}
+
+void ReducedMotion::follow(std::function<bool()> source_)
+{
+    source() = std::move(source_);
 }
 
 } // namespace vantrel

@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QImage>
 #include <QMenu>
 #include <QScrollBar>
 
+#include "Vantrel/App/DebugSnapshot.h"
 #include "Vantrel/Panel/Views/AgendaRowText.h"
 #include "Vantrel/Panel/Views/AgendaView.h"
 #include "Vantrel/Panel/Views/PanelViewsTestSupport.h"
@@ -162,6 +164,69 @@ TEST_F(AgendaViewTest, CheckboxJoinAndRowClicksGoWhereTheyShould)
     // A reminder never joins.
     later.isReminder = true;
     EXPECT_FALSE(AgendaRowText::isJoinable(later, now + std::chrono::minutes(1)));
+}
+
+// Assistive technology finds a reminder's checkbox and a joinable meeting's
+// Join button inside their rows, and can press them.
+TEST_F(AgendaViewTest, CheckboxAndJoinAreAccessibleControlsInsideTheirRows)
+{
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(view.get());
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->role(), QAccessible::List);
+    ASSERT_EQ(list->childCount(), static_cast<int>(rows.size()));
+
+    const int reminder = indexOf([](const AgendaRow& r) {
+        return r.item() && r.item()->isReminder && !r.item()->isFutureOccurrence && !r.isOverdueRow();
+    });
+    ASSERT_GE(reminder, 0);
+    const DayItem& reminderItem = *rows[static_cast<std::size_t>(reminder)].item();
+    QAccessibleInterface* reminderRow = list->child(reminder);
+    ASSERT_NE(reminderRow, nullptr);
+    EXPECT_EQ(reminderRow->role(), QAccessible::Button);
+    EXPECT_EQ(blanks(reminderRow->text(QAccessible::Name)), spoken(reminder));
+    ASSERT_EQ(reminderRow->childCount(), 1);
+    QAccessibleInterface* checkbox = reminderRow->child(0);
+    EXPECT_EQ(checkbox->role(), QAccessible::CheckBox);
+    EXPECT_EQ(checkbox->text(QAccessible::Name),
+              QStringLiteral("Complete ") + QString::fromStdString(reminderItem.title));
+    EXPECT_TRUE(checkbox->state().checkable);
+    EXPECT_EQ(checkbox->state().checked, reminderItem.isCompleted);
+    EXPECT_EQ(checkbox->parent(), reminderRow);
+    EXPECT_EQ(reminderRow->indexOfChild(checkbox), 0);
+    const auto layout = view->delegate()->itemLayout(view->content(), reminderItem, rectOf(reminder));
+    EXPECT_EQ(checkbox->rect(), QRect(view->viewport()->mapToGlobal(layout.checkboxHit.toAlignedRect().topLeft()),
+                                      layout.checkboxHit.toAlignedRect().size()));
+    checkbox->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0], (reminderItem.isCompleted ? "reopen " : "complete ") + reminderItem.id());
+
+    const int meeting =
+        indexOf([this](const AgendaRow& r) { return r.item() && AgendaRowText::isJoinable(*r.item(), now); });
+    ASSERT_GE(meeting, 0);
+    const DayItem& meetingItem = *rows[static_cast<std::size_t>(meeting)].item();
+    QAccessibleInterface* meetingRow = list->child(meeting);
+    ASSERT_EQ(meetingRow->childCount(), 1);
+    QAccessibleInterface* join = meetingRow->child(0);
+    EXPECT_EQ(join->role(), QAccessible::Button);
+    EXPECT_EQ(join->text(QAccessible::Name), QStringLiteral("Join ") +
+                                                 QString::fromStdString(meetingItem.meetingLink->providerName) +
+                                                 QStringLiteral(" meeting"));
+    join->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(log.back(), "join " + meetingItem.id());
+    meetingRow->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(log.back(), "detail " + rows[static_cast<std::size_t>(meeting)].id());
+
+    // Headings are list items and contain nothing.
+    const int heading = indexOf([](const AgendaRow& r) { return r.kindCase() == AgendaRow::KindCase::dayHeading; });
+    EXPECT_EQ(list->child(heading)->role(), QAccessible::ListItem);
+    EXPECT_EQ(list->child(heading)->childCount(), 0);
+
+    // The debug snapshots' accessibility text shows the controls too.
+    const std::string tree = DebugSnapshot::accessibilityTree(*view);
+    EXPECT_NE(tree.find("CheckBox label \"Complete " + reminderItem.title + "\""), std::string::npos) << tree;
+    EXPECT_NE(tree.find("Button label \"Join " + meetingItem.meetingLink->providerName + " meeting\""),
+              std::string::npos)
+        << tree;
 }
 
 TEST_F(AgendaViewTest, HoverReportsTheItemsDaysAndClearsOnlyItsOwn)

@@ -8,6 +8,7 @@
 #include "Platform/ManualExecutor.h"
 #include "Vantrel/Panel/Views/DayTooltip.h"
 #include "Vantrel/Panel/Views/PanelViewsTestSupport.h"
+#include "Vantrel/Panel/Views/ReducedMotion.h"
 
 using namespace vantrel;
 using namespace vantrel::testsupport;
@@ -31,7 +32,7 @@ protected:
     void SetUp() override
     {
         application();
-        qputenv("VANTREL_REDUCE_MOTION", "0");
+        ReducedMotion::follow({});
         controller = std::make_unique<DayTooltipController>(
             executor, [this] { return std::chrono::duration<double>(executor.clock()->now()).count(); });
         controller->content = [](DayDate d) -> std::optional<AgendaBuilder::TooltipContent> {
@@ -128,12 +129,12 @@ TEST_F(DayTooltipTest, AHoverDuringTheFadeKeepsTheCard)
 
 TEST_F(DayTooltipTest, ReducedMotionHidesAtOnce)
 {
-    qputenv("VANTREL_REDUCE_MOTION", "1");
+    ReducedMotion::follow([] { return true; });
     controller->hover(day(2025, 3, 13), cell);
     executor.advance(0.6);
     controller->hide();
     EXPECT_FALSE(controller->isVisible());
-    qputenv("VANTREL_REDUCE_MOTION", "0");
+    ReducedMotion::follow({});
 }
 
 struct PlacementCase {

@@ -10,6 +10,7 @@
 
 #include "Platform/ManualExecutor.h"
 #include "Vantrel/Panel/Views/PanelViewsTestSupport.h"
+#include "Vantrel/Panel/Views/ReducedMotion.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -257,7 +258,7 @@ TEST_F(MonthGridViewTest, AMonthChangeDropsAHoverThatLeftTheGridWithoutReporting
 // The month fade runs on the main executor and its clock: the test drives both.
 TEST_F(MonthGridViewTest, AMonthChangeCrossFadesForPointOneTwoSecondsOnTheInjectedClock)
 {
-    ::unsetenv("VANTREL_REDUCE_MOTION");
+    ReducedMotion::follow({});
     ManualExecutor main;
     const auto seconds = [&main] { return std::chrono::duration<double>(main.clock()->now()).count(); };
     MonthGridContent march = gridContent(day(2025, 3, 1), 6, false, day(2025, 3, 14), day(2025, 3, 14));
@@ -285,11 +286,11 @@ TEST_F(MonthGridViewTest, AMonthChangeCrossFadesForPointOneTwoSecondsOnTheInject
     EXPECT_EQ(main.runUntilIdle(), 0u) << "no frame steps after the fade";
 
     // Reduce motion: the new month at once.
-    ::setenv("VANTREL_REDUCE_MOTION", "1", 1);
+    ReducedMotion::follow([] { return true; });
     MonthGridContent june = gridContent(day(2025, 6, 1), 6, false, day(2025, 6, 14), day(2025, 3, 14));
     june.monthChangeCount = may.monthChangeCount + 1;
     view.setContent(june);
-    ::unsetenv("VANTREL_REDUCE_MOTION");
+    ReducedMotion::follow({});
     EXPECT_FALSE(view.monthFadeProgress());
 
     // A content change within the month starts no fade.

@@ -1,0 +1,312 @@
+#include "Vantrel/Panel/Views/AgendaAccessible.h"
+
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QPointer>
+
+#include <algorithm>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include "Vantrel/Panel/Views/AgendaRowText.h"
+#include "Vantrel/Panel/Views/AgendaView.h"
+
+namespace vantrel {
+
+namespace {
+
+using Part = AgendaView::AccessiblePart;
+using Key = std::pair<std::string, Part>;
+
+// The controls of an item row, in reading order.
+std::vector<Part> controlsOf(const AgendaContent& content, const AgendaRow& row)
+{
+    std::vector<Part> parts;
+    const DayItem* item = row.item();
+    if (!item)
+        return parts;
+    if (item->isReminder)
+        parts.push_back(Part::checkbox);
+    else if (item->meetingLink && AgendaRowText::isJoinable(*item, content.now))
+        parts.push_back(Part::join);
+    return parts;
+}
+
+const AgendaRow* rowWithID(const AgendaContent& content, const std::string& id)
+{
+    for (const auto& row : content.rows) {
+        if (row.id() == id)
+            return &row;
+    }
+    return nullptr;
+}
+
+class AgendaElementAccessible;
+
+// Element interfaces live in Qt's accessibility cache; the list keeps their
+// ids by key and drops those whose row left.
+class AgendaListAccessible : public QAccessibleWidget {
+public:
+    explicit AgendaListAccessible(AgendaView* view) : QAccessibleWidget(view, QAccessible::List)
+    {
+        QObject::connect(view, &AgendaView::contentChanged, view, [this] { prune(); });
+    }
+    ~AgendaListAccessible() override
+    {
+        for (const auto& [key, id] : ids_)
+            QAccessible::deleteAccessibleInterface(id);
+    }
+
+    AgendaView* view() const { return static_cast<AgendaView*>(widget()); }
+
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Name)
+            return view()->accessibleName();
+        return QAccessibleWidget::text(t);
+    }
+    int childCount() const override { return static_cast<int>(view()->content().rows.size()); }
+    QAccessibleInterface* child(int index) const override
+    {
+        const auto& rows = view()->content().rows;
+        if (index < 0 || static_cast<std::size_t>(index) >= rows.size())
+            return nullptr;
+        return element({rows[static_cast<std::size_t>(index)].id(), Part::row});
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override;
+    QAccessibleInterface* childAt(int x, int y) const override
+    {
+        const auto row = view()->rowAt(view()->viewport()->mapFromGlobal(QPoint(x, y)));
+        if (!row)
+            return nullptr;
+        return child(*row);
+    }
+
+    QAccessibleInterface* element(const Key& key) const;
+
+private:
+    void prune()
+    {
+        const AgendaContent& content = view()->content();
+        for (auto it = ids_.begin(); it != ids_.end();) {
+            const AgendaRow* row = rowWithID(content, it->first.first);
+            bool keep = row != nullptr;
+            if (keep && it->first.second != Part::row) {
+                const auto parts = controlsOf(content, *row);
+                keep = std::find(parts.begin(), parts.end(), it->first.second) != parts.end();
+            }
+            if (!keep) {
+                QAccessible::deleteAccessibleInterface(it->second);
+                it = ids_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        if (QAccessible::isActive()) {
+            QAccessibleEvent event(view(), QAccessible::ObjectReorder);
+            QAccessible::updateAccessibility(&event);
+        }
+    }
+
+    mutable std::map<Key, QAccessible::Id> ids_;
+};
+
+class AgendaElementAccessible : public QAccessibleInterface, public QAccessibleActionInterface {
+public:
+    AgendaElementAccessible(AgendaView* view, Key key) : view_(view), key_(std::move(key)) {}
+
+    const Key& key() const { return key_; }
+
+    bool isValid() const override { return view_ && row() != nullptr && exists(); }
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override { return view_ ? view_->window()->windowHandle() : nullptr; }
+    QAccessibleInterface* parent() const override
+    {
+        if (!view_)
+            return nullptr;
+        if (key_.second == Part::row)
+            return list();
+        return list() ? list()->element({key_.first, Part::row}) : nullptr;
+    }
+    QAccessibleInterface* child(int index) const override
+    {
+        const auto parts = controls();
+        if (index < 0 || static_cast<std::size_t>(index) >= parts.size() || !list())
+            return nullptr;
+        return list()->element({key_.first, parts[static_cast<std::size_t>(index)]});
+    }
+    int childCount() const override { return static_cast<int>(controls().size()); }
+    int indexOfChild(const QAccessibleInterface* child) const override
+    {
+        const auto* element = dynamic_cast<const AgendaElementAccessible*>(child);
+        if (!element || element->key_.first != key_.first)
+            return -1;
+        const auto parts = controls();
+        const auto found = std::find(parts.begin(), parts.end(), element->key_.second);
+        return found == parts.end() ? -1 : static_cast<int>(found - parts.begin());
+    }
+    QAccessibleInterface* childAt(int x, int y) const override
+    {
+        for (int i = 0; i < childCount(); ++i) {
+            QAccessibleInterface* c = child(i);
+            if (c && c->rect().contains(x, y))
+                return c;
+        }
+        return nullptr;
+    }
+    QAccessibleInterface* focusChild() const override { return nullptr; }
+
+    QString text(QAccessible::Text t) const override
+    {
+        const AgendaRow* r = row();
+        if (!r || !view_ || t != QAccessible::Name)
+            return {};
+        const AgendaContent& content = view_->content();
+        const DayItem* item = r->item();
+        switch (key_.second) {
+        case Part::row:
+            return QString::fromStdString(AgendaRowText::rowAccessibilityLabel(*r, content.selectedDate, content.today,
+                                                                               content.now, content.formatting));
+        case Part::checkbox:
+            return item ? QStringLiteral("Complete ") + QString::fromStdString(item->title) : QString();
+        case Part::join:
+            return item && item->meetingLink
+                       ? QStringLiteral("Join ") + QString::fromStdString(item->meetingLink->providerName) +
+                             QStringLiteral(" meeting")
+                       : QString();
+        }
+        return {};
+    }
+    void setText(QAccessible::Text, const QString&) override {}
+    QRect rect() const override
+    {
+        if (!view_)
+            return {};
+        const auto local = view_->accessibleRect(key_.first, key_.second);
+        if (!local)
+            return {};
+        return QRect(view_->viewport()->mapToGlobal(local->topLeft()), local->size());
+    }
+    QAccessible::Role role() const override
+    {
+        const AgendaRow* r = row();
+        if (!r)
+            return QAccessible::NoRole;
+        switch (key_.second) {
+        case Part::row:
+            return r->item() || r->kindCase() == AgendaRow::KindCase::overdueHeading ? QAccessible::Button
+                                                                                     : QAccessible::ListItem;
+        case Part::checkbox:
+            return QAccessible::CheckBox;
+        case Part::join:
+            return QAccessible::Button;
+        }
+        return QAccessible::NoRole;
+    }
+    QAccessible::State state() const override
+    {
+        QAccessible::State s;
+        const AgendaRow* r = row();
+        if (!r) {
+            s.invalid = true;
+            return s;
+        }
+        const DayItem* item = r->item();
+        if (key_.second == Part::row && item) {
+            s.focusable = true;
+            s.focused = view_->content().focusedRowID == r->id();
+        }
+        if (key_.second == Part::checkbox && item) {
+            s.checkable = true;
+            s.checked = item->isCompleted;
+            s.disabled = item->isFutureOccurrence;
+        }
+        return s;
+    }
+
+    void* interface_cast(QAccessible::InterfaceType type) override
+    {
+        if (type == QAccessible::ActionInterface && role() != QAccessible::ListItem)
+            return static_cast<QAccessibleActionInterface*>(this);
+        return nullptr;
+    }
+
+    QStringList actionNames() const override
+    {
+        if (key_.second == Part::checkbox)
+            return {toggleAction(), pressAction()};
+        return {pressAction()};
+    }
+    void doAction(const QString& name) override
+    {
+        if (view_ && (name == pressAction() || name == toggleAction()))
+            view_->pressAccessible(key_.first, key_.second);
+    }
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+
+private:
+    AgendaListAccessible* list() const
+    {
+        return view_ ? dynamic_cast<AgendaListAccessible*>(QAccessible::queryAccessibleInterface(view_.data()))
+                     : nullptr;
+    }
+    const AgendaRow* row() const { return view_ ? rowWithID(view_->content(), key_.first) : nullptr; }
+    std::vector<Part> controls() const
+    {
+        const AgendaRow* r = row();
+        if (!r || key_.second != Part::row)
+            return {};
+        return controlsOf(view_->content(), *r);
+    }
+    bool exists() const
+    {
+        if (key_.second == Part::row)
+            return true;
+        const auto parts = controlsOf(view_->content(), *row());
+        return std::find(parts.begin(), parts.end(), key_.second) != parts.end();
+    }
+
+    QPointer<AgendaView> view_;
+    Key key_;
+};
+
+int AgendaListAccessible::indexOfChild(const QAccessibleInterface* child) const
+{
+    const auto* element = dynamic_cast<const AgendaElementAccessible*>(child);
+    if (!element || element->key().second != Part::row)
+        return -1;
+    const auto& rows = view()->content().rows;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (rows[i].id() == element->key().first)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+QAccessibleInterface* AgendaListAccessible::element(const Key& key) const
+{
+    if (const auto found = ids_.find(key); found != ids_.end())
+        return QAccessible::accessibleInterface(found->second);
+    auto* element = new AgendaElementAccessible(view(), key);
+    ids_.emplace(key, QAccessible::registerAccessibleInterface(element));
+    return element;
+}
+
+} // namespace
+
+QAccessibleInterface* AgendaAccessible::factory(const QString& className, QObject* object)
+{
+    if (className == QLatin1String("vantrel::AgendaView") && object && object->isWidgetType())
+        return new AgendaListAccessible(static_cast<AgendaView*>(object));
+    return nullptr;
+}
+
+void AgendaAccessible::install()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { QAccessible::installFactory(&AgendaAccessible::factory); });
+}
+
+} // namespace vantrel

@@ -1,0 +1,54 @@
+#include "support/QtTestApplication.h"
+
+#include "EventService/Store/InMemoryEventStore.h"
+#include "Platform/MemorySettingsStore.h"
+#include "Vantrel/App/AppDelegate.h"
+#include "Vantrel/App/UpdateController.h"
+#include "Vantrel/Integration/DebugTyping.h"
+#include "Vantrel/Panel/PanelController.h"
+#include "Vantrel/Settings/AppSettings.h"
+
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+namespace vantrel {
+namespace {
+
+// A debug run is decided once per process: this program is one from its start.
+const bool debugRun = [] {
+    ::setenv("VANTREL_DEBUG", "1", 1);
+    return true;
+}();
+
+// Scripted typing sends its keys to the active window; when none of ours is
+// active it makes the panel key again, so it must know the panel.
+TEST(AppDelegateDebugRunTest, ScriptedTypingKnowsThePanelWindow)
+{
+    ASSERT_TRUE(debugRun);
+    ASSERT_TRUE(AppDelegate::isDebugRun());
+    ::setenv("VANTREL_TYPE", "abc", 1);
+    ::unsetenv("VANTREL_SAMPLE");
+    MemorySettingsStore settings;
+    AppSettings::registerDefaults(settings);
+    settings.setBool(AppSettings::hasSeenWelcome, true);
+    settings.setString(UpdateController::feedKey, "http://127.0.0.1:9/none");
+    AppDelegate delegate(LaunchOptions{}, AppDelegate::Environment{settings, "/nonexistent", [] {
+                                                                       return std::make_shared<InMemoryEventStore>(
+                                                                           PlatformCalendar::current(),
+                                                                           EventSnapshot::AccessState::fullAccess,
+                                                                           EventSnapshot::AccessState::fullAccess,
+                                                                           std::vector<CalendarInfo>{});
+                                                                   }});
+    delegate.finishLaunching();
+    ::unsetenv("VANTREL_TYPE");
+    ASSERT_NE(delegate.panel(), nullptr);
+    DebugTyping* typing = delegate.debugTyping();
+    ASSERT_NE(typing, nullptr);
+    ASSERT_TRUE(typing->panelWindow);
+    EXPECT_EQ(typing->panelWindow(), &delegate.panel()->panel());
+    delegate.willTerminate();
+}
+
+} // namespace
+} // namespace vantrel

@@ -76,9 +76,9 @@ GeneralSettingsView::GeneralSettingsView(Dependencies dependencies, QWidget* par
     // Updates.
     SettingsSection* updates = form_->addSection(QStringLiteral("Updates"));
     version_ = new SettingLabel(versionTitle(),
-                                QStringLiteral("Vantrel checks for a new version when it opens and once a day. It only "
-                                               "tells you about a new version: it never downloads or installs "
-                                               "anything."));
+                                QStringLiteral("With an update feed set (updateFeedURL), Vantrel checks it for a new "
+                                               "version when it opens and once a day. It only tells you about a new "
+                                               "version: it never downloads or installs anything."));
     update_ = new QPushButton;
     connect(update_, &QPushButton::clicked, this, [this] {
         if (QWidget* top = window()) {

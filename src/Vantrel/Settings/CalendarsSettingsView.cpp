@@ -308,7 +308,7 @@ CalendarsSettingsView::CalendarsSettingsView(CalendarsSettingsModel& model, Sett
     listColumn->setContentsMargins(0, 0, 0, 0);
     listColumn->setSpacing(6);
     listColumn->addWidget(new SettingLabel(
-        "Calendars", QString("Events from unticked calendars are hidden everywhere, including the menu bar.")));
+        "Calendars", QString("Events from unticked calendars are hidden everywhere, including the tray.")));
     calendarList_ = new CalendarCheckList(model_, 200, "Calendars");
     listColumn->addWidget(calendarList_);
     calendars->addRow(listBox);

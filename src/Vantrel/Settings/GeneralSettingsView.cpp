@@ -66,11 +66,11 @@ GeneralSettingsView::GeneralSettingsView(Dependencies dependencies, QWidget* par
     position_ = form_->menuPicker(
         binding(deps_.settings, &SettingsDefaultsModel::panelPosition, &SettingsDefaultsModel::setPanelPosition),
         std::vector<std::pair<QString, PanelPosition>>{
-            {QStringLiteral("Under the menu bar icon"), PanelPosition::underIcon},
+            {QStringLiteral("Under the tray icon"), PanelPosition::underIcon},
             {QStringLiteral("At the top right of the screen"), PanelPosition::topRight}});
     panel->addRow(new SettingLabel(QStringLiteral("Open the panel"),
-                                   QStringLiteral("If the icon is hidden by a menu bar manager or a full-screen app, "
-                                                  "the panel opens at the top right anyway.")),
+                                   QStringLiteral("If the tray hides the icon, or a full-screen app covers it, the "
+                                                  "panel opens at the top right anyway.")),
                   position_);
 
     // Updates.

@@ -225,8 +225,8 @@ MenuBarSettingsView::MenuBarSettingsView(MenuBarSettings& menuBar, MenuBarPrevie
         menuBar_.reload();
         refresh();
     });
-    clock->addRow(new SettingLabel("Text position", QString("Nudges the menu bar text up or down if it sits off "
-                                                            "the icon's centre with your menu bar font.")),
+    clock->addRow(new SettingLabel("Text position", QString("Nudges the tray text up or down if it sits off the "
+                                                            "icon's centre with your tray font.")),
                   textPosition_);
 
     // Section 3: the next event.

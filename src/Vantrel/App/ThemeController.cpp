@@ -184,7 +184,7 @@ QPalette ThemeController::lightPalette()
                         .shadow = 0x6E6E73,
                         .toolTipBase = 0xFFFFFF,
                         .toolTipText = 0x1D1D1F,
-                        .placeholder = 0x8A8A8E,
+                        .placeholder = 0x6C6C70, // 4.5:1 on the window colour
                         .link = 0x0066CC,
                         .disabledText = 0xA1A1A6});
 }
@@ -206,7 +206,7 @@ QPalette ThemeController::darkPalette()
                         .shadow = 0x000000,
                         .toolTipBase = 0x2C2C2E,
                         .toolTipText = 0xF2F2F7,
-                        .placeholder = 0x8E8E93,
+                        .placeholder = 0x98989D, // 4.5:1 on the base colour
                         .link = 0x4DA3FF,
                         .disabledText = 0x6E6E73});
 }

@@ -10,8 +10,6 @@
 
 namespace vantrel {
 
-const QString UpdateController::defaultFeedAddress = QStringLiteral("https://vantrel.app/updates/feed.xml");
-
 namespace {
 std::string addressText(const QUrl& url)
 {
@@ -63,15 +61,26 @@ std::unique_ptr<QDialog> makeUpdateDialog(const UpdatePrompt& prompt)
         box->setIcon(QMessageBox::Warning);
         box->setText(QStringLiteral("The update check failed.\n\n%1").arg(oneLine(prompt.reason)));
         break;
+    case UpdatePrompt::Kind::noFeed:
+        box->setIcon(QMessageBox::Information);
+        box->setText(QStringLiteral("No update feed is set.\n\nVantrel checks for updates only at an https address "
+                                    "you choose, set as \"updateFeedURL\" in its settings file "
+                                    "(~/.config/vantrel/vantrel.json)."));
+        break;
     }
     box->addButton(QMessageBox::Ok);
     return box;
 }
 
 UpdateController::UpdateController(SettingsStore& settings, Executor& main, AppVersion current)
-    : settings_(settings), main_(main), current_(std::move(current)),
-      network_(std::make_unique<QNetworkAccessManager>()), alive_(std::make_shared<UpdateController*>(this))
+    : settings_(settings), main_(main), current_(std::move(current)), alive_(std::make_shared<UpdateController*>(this))
 {
+    setNetworkAccessManager(std::make_unique<QNetworkAccessManager>());
+}
+
+void UpdateController::setNetworkAccessManager(std::unique_ptr<QNetworkAccessManager> network)
+{
+    network_ = std::move(network);
     network_->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
 }
 
@@ -82,17 +91,22 @@ UpdateController::~UpdateController()
         main_.cancel(nextCheck_);
 }
 
-QUrl UpdateController::feedAddress() const
+std::optional<QUrl> UpdateController::feedAddress() const
 {
     const auto stored = settings_.stringValue(feedKey);
     if (stored && !stored->empty())
         return QUrl(QString::fromStdString(*stored), QUrl::StrictMode);
-    return QUrl(defaultFeedAddress);
+    return std::nullopt;
 }
 
 void UpdateController::start()
 {
-    const QUrl address = feedAddress();
+    const auto feed = feedAddress();
+    if (!feed) {
+        Log::debug([] { return "updater did not start: no update feed is set (updateFeedURL)"; });
+        return;
+    }
+    const QUrl& address = *feed;
     if (!address.isValid() || address.scheme() != QLatin1String("https") || address.host().isEmpty()) {
         Log::debug([&] { return "updater did not start: feed address " + addressText(address) + " is not https"; });
         return;
@@ -119,7 +133,14 @@ void UpdateController::checkNow(bool userInitiated)
 {
     if (!userInitiated)
         scheduleNext();
-    const QUrl address = feedAddress();
+    const auto feed = feedAddress();
+    if (!feed) {
+        if (!userInitiated)
+            Log::debug([] { return "update check skipped: no update feed is set (updateFeedURL)"; });
+        report(Outcome::noFeed, userInitiated);
+        return;
+    }
+    const QUrl& address = *feed;
     if (!address.isValid() || address.scheme() != QLatin1String("https") || address.host().isEmpty()) {
         Log::debug([&] { return "update check refused: " + addressText(address) + " is not https"; });
         report(Outcome::failed, userInitiated, QStringLiteral("The feed address is not https."));
@@ -212,6 +233,9 @@ void UpdateController::report(Outcome outcome, bool userInitiated, const QString
         case Outcome::failed:
             prompt.kind = UpdatePrompt::Kind::failed;
             prompt.reason = detail;
+            break;
+        case Outcome::noFeed:
+            prompt.kind = UpdatePrompt::Kind::noFeed;
             break;
         }
         present(prompt);

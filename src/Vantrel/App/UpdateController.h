@@ -1,21 +1,24 @@
 #pragma once
 
 // Notify-only update checks. The feed (an HTTPS RSS document, see
-// UpdateFeed) is read from the address stored under updateFeedURL, or the
-// default one, with Qt Network. Nothing is ever downloaded but the feed, and
-// nothing is installed or run: a newer version is only announced.
+// UpdateFeed) is read from the address stored under updateFeedURL with Qt
+// Network. No address is built in: without one nothing is checked and
+// nothing goes out. Nothing is ever downloaded but the feed, and nothing is
+// installed or run: a newer version is only announced.
 //
 // start() checks at once in the background and then once a day on the main
 // queue, while automatic checks are on (updates.automaticChecks, default
-// true). A feed address that is not https stops the start with "updater did
-// not start: " and the reason. Each check that fails or is refused writes
+// true). No feed address, or one that is not https, stops the start with
+// "updater did not start: " and the reason; a scheduled check that finds no
+// address writes one line and does nothing else. Each check that fails or is refused writes
 // one debug line: plain http, a redirect to http, a body over 1 MiB, XML
 // that is not an RSS feed; items with bad versions are skipped with one line
 // each.
 //
 // A check the user started ends with a non-modal dialog (made by
 // dialogFactory, shown without a parent): the new version with a button for
-// its release notes, "up to date", or the reason the check failed. Such a
+// its release notes, "up to date", that no update feed is set, or the reason
+// the check failed. Such a
 // check never calls onUpdateFound; availableVersion stays set while the
 // dialog is open and becomes absent when it is closed.
 //
@@ -42,7 +45,7 @@ namespace vantrel {
 
 // What a check the user started puts in front of the user.
 struct UpdatePrompt {
-    enum class Kind { newer, upToDate, failed };
+    enum class Kind { newer, upToDate, failed, noFeed };
     Kind kind = Kind::failed;
     QString version;      // the newer version, or the running one when up to date
     QString releaseNotes; // http(s) link from the feed, or empty
@@ -59,9 +62,8 @@ public:
     static constexpr std::string_view feedKey = "updateFeedURL";
     static constexpr std::string_view automaticChecksKey = "updates.automaticChecks";
     static constexpr double checkIntervalSeconds = 24 * 60 * 60;
-    static const QString defaultFeedAddress;
 
-    enum class Outcome { newer, upToDate, failed };
+    enum class Outcome { newer, upToDate, failed, noFeed };
 
     // `settings` and `main` must outlive the controller.
     UpdateController(SettingsStore& settings, Executor& main, AppVersion current);
@@ -71,8 +73,9 @@ public:
     // One check now. A check the user started never calls onUpdateFound.
     void checkNow(bool userInitiated);
 
-    // The feed address in use: the stored one when present and not empty.
-    QUrl feedAddress() const;
+    // The feed address in use: the stored one when present and not empty;
+    // none otherwise.
+    std::optional<QUrl> feedAddress() const;
 
     // The version of a newer release found by the last check, if any.
     const std::optional<std::string>& availableVersion() const { return availableVersion_; }
@@ -87,6 +90,8 @@ public:
 
     // The TLS settings of the requests (tests trust their own certificate).
     void setSslConfiguration(const QSslConfiguration& configuration) { ssl_ = configuration; }
+    // Replaces the network access the checks go through (tests watch it).
+    void setNetworkAccessManager(std::unique_ptr<QNetworkAccessManager> network);
 
 private:
     void finish(QNetworkReply* reply, bool userInitiated);

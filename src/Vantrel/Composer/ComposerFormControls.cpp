@@ -12,6 +12,8 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QStandardItemModel>
+#include <QStyleOptionComboBox>
+#include <QStylePainter>
 #include <QTextBlock>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -50,6 +52,7 @@ PopUpButton::PopUpButton(QWidget* parent) : QComboBox(parent)
         if (id.isValid() && onSelect)
             onSelect(id.toString().toStdString());
     });
+    connect(this, &QComboBox::currentIndexChanged, this, [this] { updateToolTip(); });
 }
 
 void PopUpButton::set(const std::vector<PopUpEntry>& entries, const std::string& selection)
@@ -88,19 +91,70 @@ void PopUpButton::set(const std::vector<PopUpEntry>& entries, const std::string&
     const int index = findData(QString::fromStdString(selection));
     if (index != currentIndex())
         setCurrentIndex(index);
+    updateToolTip();
+    updateGeometry();
 }
 
 QSize PopUpButton::sizeHint() const
 {
-    QSize size = QComboBox::sizeHint();
-    // Sized for the current title, not the widest entry.
+    // Sized for the current title with its dot, not for the widest entry.
+    QStyleOptionComboBox option;
+    initStyleOption(&option);
+    const QFontMetrics metrics = fontMetrics();
     const QString title = currentText();
-    const int textWidth = fontMetrics().horizontalAdvance(title);
-    int widest = 0;
-    for (int i = 0; i < count(); ++i)
-        widest = std::max(widest, fontMetrics().horizontalAdvance(itemText(i)));
-    size.setWidth(std::min(200, size.width() - widest + textWidth));
-    return size;
+    QSize content(std::max(metrics.horizontalAdvance(title), metrics.boundingRect(title).width()), metrics.height());
+    if (!itemIcon(currentIndex()).isNull())
+        content.rwidth() += iconSize().width() + 4;
+    const QSize size = style()->sizeFromContents(QStyle::CT_ComboBox, &option, content, this);
+    return {std::min(maximumButtonWidth, size.width()), QComboBox::sizeHint().height()};
+}
+
+QString PopUpButton::elidedTitle(const QString& title, const QFontMetrics& metrics, int width)
+{
+    if (metrics.horizontalAdvance(title) <= width)
+        return title;
+    const QString ellipsis = QStringLiteral("\u2026");
+    // The longest run of whole words that fits with the ellipsis.
+    for (qsizetype end = title.lastIndexOf(QLatin1Char(' ')); end > 0;
+         end = title.lastIndexOf(QLatin1Char(' '), end - 1)) {
+        const QString words = title.left(end).trimmed();
+        if (!words.isEmpty() && metrics.horizontalAdvance(words + ellipsis) <= width)
+            return words + ellipsis;
+    }
+    // A first word too long for the room is cut inside it.
+    return metrics.elidedText(title, Qt::ElideRight, width);
+}
+
+QString PopUpButton::shownTitle() const
+{
+    QStyleOptionComboBox option;
+    initStyleOption(&option);
+    const QRect field = style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
+    const int room = field.width() - (option.currentIcon.isNull() ? 0 : option.iconSize.width() + 4) - 2;
+    return elidedTitle(option.currentText, fontMetrics(), room);
+}
+
+void PopUpButton::updateToolTip()
+{
+    // A title cut to fit shows whole in the tooltip.
+    const QString title = currentText();
+    setToolTip(shownTitle() == title ? QString() : title);
+}
+
+void PopUpButton::paintEvent(QPaintEvent*)
+{
+    QStylePainter painter(this);
+    QStyleOptionComboBox option;
+    initStyleOption(&option);
+    painter.drawComplexControl(QStyle::CC_ComboBox, option);
+    option.currentText = shownTitle();
+    painter.drawControl(QStyle::CE_ComboBoxLabel, option);
+}
+
+void PopUpButton::resizeEvent(QResizeEvent* event)
+{
+    QComboBox::resizeEvent(event);
+    updateToolTip();
 }
 
 QSize PopUpButton::minimumSizeHint() const

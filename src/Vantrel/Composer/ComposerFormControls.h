@@ -43,11 +43,18 @@ struct PopUpEntry {
 };
 
 // A pop-up menu button: headers are bold and cannot be chosen, items may carry
-// an 8-point colour dot, long titles are cut at the end, at most 200 wide.
+// an 8-point colour dot. It is as wide as its current title with its dot, at
+// most 200; a longer title is cut after its last whole word that fits, with
+// "…", and shows whole in the tooltip.
 class PopUpButton final : public QComboBox {
     Q_OBJECT
 public:
+    static constexpr int maximumButtonWidth = 200;
+
     explicit PopUpButton(QWidget* parent = nullptr);
+    // The title cut to the width at a word end with "…" (inside the first
+    // word only when that alone is too wide); the title itself when it fits.
+    static QString elidedTitle(const QString& title, const QFontMetrics& metrics, int width);
     // Rebuilds the menu only when the entries differ; selects the first item
     // with the id, or nothing.
     void set(const std::vector<PopUpEntry>& entries, const std::string& selection);
@@ -57,7 +64,16 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
+    // The title as drawn: cut to the button's width when needed.
+    QString shownTitle() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    void updateToolTip();
+
     std::vector<PopUpEntry> entries_;
     int rebuilds_ = 0;
 };

@@ -234,9 +234,9 @@ AppearanceSettingsView::AppearanceSettingsView(ThemeController& theme, SettingsD
                                  {QStringLiteral("Small"), PanelMetrics::SizeClass::small},
                                  {QStringLiteral("Medium"), PanelMetrics::SizeClass::medium},
                                  {QStringLiteral("Large"), PanelMetrics::SizeClass::large}});
-    look->addRow(new SettingLabel(QStringLiteral("Size"),
-                                  QStringLiteral("Changes the panel's text and spacing, not the menu bar.")),
-                 size_);
+    look->addRow(
+        new SettingLabel(QStringLiteral("Size"), QStringLiteral("Changes the panel's text and spacing, not the tray.")),
+        size_);
 
     SettingsSection* month = form_->addSection(QStringLiteral("Month"));
     std::vector<std::pair<QString, int>> weekdays{

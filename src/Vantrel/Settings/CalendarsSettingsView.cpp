@@ -19,7 +19,6 @@
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QStandardPaths>
 #include <QVBoxLayout>
 
@@ -84,18 +83,11 @@ void setChecked(QCheckBox* box, bool on)
 
 // MARK: check list
 
-CalendarCheckList::CalendarCheckList(CalendarsSettingsModel& model, int maximumHeight, const QString& accessibleName,
-                                     QWidget* parent)
-    : QWidget(parent), model_(model), maximumHeight_(maximumHeight), scroll_(new QScrollArea(this)),
-      content_(new QWidget), placeholder_(new QLabel(this))
+CalendarCheckList::CalendarCheckList(CalendarsSettingsModel& model, const QString& accessibleName, QWidget* parent)
+    : QWidget(parent), model_(model), content_(new QWidget(this)), placeholder_(new QLabel(this))
 {
     setAccessibleName(accessibleName);
-    scroll_->setFrameShape(QFrame::NoFrame);
-    scroll_->setWidgetResizable(true);
-    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll_->viewport()->setAutoFillBackground(false);
     content_->setAutoFillBackground(false);
-    scroll_->setWidget(content_);
     placeholder_->setTextFormat(Qt::PlainText);
     placeholder_->setAlignment(Qt::AlignCenter);
     placeholder_->setWordWrap(true);
@@ -106,14 +98,16 @@ CalendarCheckList::CalendarCheckList(CalendarsSettingsModel& model, int maximumH
     setFixedHeight(emptyHeight);
 }
 
-int CalendarCheckList::listHeight(const std::vector<CalendarInfo::Group>& groups, int maximumHeight)
+int CalendarCheckList::listHeight(const std::vector<CalendarInfo::Group>& groups)
 {
     if (groups.empty())
         return emptyHeight;
-    int rows = 0;
+    // Counts saturate: the height stays an int however many calendars come.
+    const auto clamp = [](std::size_t n) { return static_cast<int>(std::min<std::size_t>(n, 100000)); };
+    std::size_t rows = 0;
     for (const auto& g : groups)
-        rows += static_cast<int>(g.calendars.size());
-    return std::min(headerHeight * static_cast<int>(groups.size()) + rowHeight * rows + margins, maximumHeight);
+        rows += g.calendars.size();
+    return headerHeight * clamp(groups.size()) + rowHeight * clamp(rows) + margins;
 }
 
 void CalendarCheckList::set(const std::vector<CalendarInfo::Group>& groups, const QString& placeholder)
@@ -167,7 +161,7 @@ void CalendarCheckList::set(const std::vector<CalendarInfo::Group>& groups, cons
             }
         }
         column->addStretch(1);
-        setFixedHeight(listHeight(groups, maximumHeight_));
+        setFixedHeight(listHeight(groups));
     }
     for (const auto& [calendar, box] : boxes_)
         setChecked(box, model_.isSelected(calendar));
@@ -185,7 +179,7 @@ QCheckBox* CalendarCheckList::checkBox(const std::string& calendarID) const
 void CalendarCheckList::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    scroll_->setGeometry(rect().adjusted(1, 1, -1, -1));
+    content_->setGeometry(rect().adjusted(1, 1, -1, -1));
     placeholder_->setGeometry(rect());
 }
 
@@ -310,8 +304,8 @@ CalendarsSettingsView::CalendarsSettingsView(CalendarsSettingsModel& model, Sett
     listColumn->setContentsMargins(0, 0, 0, 0);
     listColumn->setSpacing(6);
     listColumn->addWidget(new SettingLabel(
-        "Calendars", QString("Events from unticked calendars are hidden everywhere, including the menu bar.")));
-    calendarList_ = new CalendarCheckList(model_, 200, "Calendars");
+        "Calendars", QString("Events from unticked calendars are hidden everywhere, including the tray.")));
+    calendarList_ = new CalendarCheckList(model_, "Calendars");
     listColumn->addWidget(calendarList_);
     calendars->addRow(listBox);
 
@@ -327,7 +321,7 @@ CalendarsSettingsView::CalendarsSettingsView(CalendarsSettingsModel& model, Sett
                                                    "Needs reminders access, which the calendar service asks for "
                                                    "separately.")),
         showReminders_);
-    reminderLists_ = new CalendarCheckList(model_, 120, "Reminder lists");
+    reminderLists_ = new CalendarCheckList(model_, "Reminder lists");
     reminderListsRow_ = reminders->addRow(reminderLists_);
     remindersAccessLabel_ =
         new SettingLabel("Reminders access", QString("Reminders need their own access, which the calendar service "

@@ -20,7 +20,6 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QPushButton;
-class QScrollArea;
 class QVBoxLayout;
 
 namespace vantrel {
@@ -30,9 +29,10 @@ class SettingsDefaultsModel;
 class SettingsForm;
 class SettingLabel;
 
-// A scrolling list of check boxes grouped by account, for event calendars or
-// reminder lists: a header per account ("Other" without a title), a row per
-// calendar with its colour dot, and a placeholder when there is nothing.
+// A list of check boxes grouped by account, for event calendars or reminder
+// lists: a header per account ("Other" without a title), a row per calendar
+// with its colour dot, and a placeholder when there is nothing. It is as tall
+// as its rows: the page around it scrolls, the list never does.
 class CalendarCheckList final : public QWidget {
     Q_OBJECT
 public:
@@ -41,16 +41,14 @@ public:
     static constexpr int margins = 8;
     static constexpr int emptyHeight = 120;
 
-    CalendarCheckList(CalendarsSettingsModel& model, int maximumHeight, const QString& accessibleName,
-                      QWidget* parent = nullptr);
+    CalendarCheckList(CalendarsSettingsModel& model, const QString& accessibleName, QWidget* parent = nullptr);
 
     void set(const std::vector<CalendarInfo::Group>& groups, const QString& placeholder);
-    // 20 per group + 24 per row + 8, capped at the maximum; 120 when empty.
-    static int listHeight(const std::vector<CalendarInfo::Group>& groups, int maximumHeight);
+    // 20 per group + 24 per row + 8; 120 when empty.
+    static int listHeight(const std::vector<CalendarInfo::Group>& groups);
 
     QCheckBox* checkBox(const std::string& calendarID) const;
     QLabel* placeholderLabel() const { return placeholder_; }
-    QScrollArea* scrollArea() const { return scroll_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -58,8 +56,6 @@ protected:
 
 private:
     CalendarsSettingsModel& model_;
-    int maximumHeight_;
-    QScrollArea* scroll_;
     QWidget* content_;
     QLabel* placeholder_;
     std::vector<CalendarInfo::Group> shown_;

@@ -66,19 +66,19 @@ GeneralSettingsView::GeneralSettingsView(Dependencies dependencies, QWidget* par
     position_ = form_->menuPicker(
         binding(deps_.settings, &SettingsDefaultsModel::panelPosition, &SettingsDefaultsModel::setPanelPosition),
         std::vector<std::pair<QString, PanelPosition>>{
-            {QStringLiteral("Under the menu bar icon"), PanelPosition::underIcon},
+            {QStringLiteral("Under the tray icon"), PanelPosition::underIcon},
             {QStringLiteral("At the top right of the screen"), PanelPosition::topRight}});
     panel->addRow(new SettingLabel(QStringLiteral("Open the panel"),
-                                   QStringLiteral("If the icon is hidden by a menu bar manager or a full-screen app, "
-                                                  "the panel opens at the top right anyway.")),
+                                   QStringLiteral("If the tray hides the icon, or a full-screen app covers it, the "
+                                                  "panel opens at the top right anyway.")),
                   position_);
 
     // Updates.
     SettingsSection* updates = form_->addSection(QStringLiteral("Updates"));
     version_ = new SettingLabel(versionTitle(),
-                                QStringLiteral("Vantrel checks for a new version when it opens and once a day. It only "
-                                               "tells you about a new version: it never downloads or installs "
-                                               "anything."));
+                                QStringLiteral("With an update feed set (updateFeedURL), Vantrel checks it for a new "
+                                               "version when it opens and once a day. It only tells you about a new "
+                                               "version: it never downloads or installs anything."));
     update_ = new QPushButton;
     connect(update_, &QPushButton::clicked, this, [this] {
         if (QWidget* top = window()) {

@@ -14,6 +14,7 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -264,6 +265,13 @@ void MenuBarSettingsView::rebuildPresets()
                                                                environment.timeZone(), std::nullopt);
         menu->addAction(QString::fromStdString(title), this, [this, preset] { writePattern(preset); });
     }
+}
+
+void MenuBarSettingsView::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange && style_ != nullptr)
+        refresh();
 }
 
 void MenuBarSettingsView::refresh()

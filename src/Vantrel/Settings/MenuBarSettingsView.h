@@ -64,6 +64,11 @@ public:
     QCheckBox* meetingsOnlyBox() const { return meetingsOnly_; }
     QCheckBox* videoGlyphBox() const { return videoGlyph_; }
 
+protected:
+    // The badge images of the style buttons are drawn in the palette's ink:
+    // a theme change draws them again at once.
+    void changeEvent(QEvent* event) override;
+
 private:
     void refresh();
     void rebuildPresets();

@@ -12,6 +12,28 @@ namespace vantrel {
 
 namespace {
 
+double luminance(const QColor& c)
+{
+    const auto channel = [](float v) { return v <= 0.03928f ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+
+// The fill darkened (or lightened, for dark text) until its text reaches
+// 4.5:1, so that the chosen segment's title stays readable on any accent.
+QColor readableFill(QColor fill, const QColor& text)
+{
+    const double lt = luminance(text);
+    const bool lightText = lt > 0.5;
+    for (int step = 0; step < 20; ++step) {
+        const double lf = luminance(fill);
+        const double ratio = (std::max(lt, lf) + 0.05) / (std::min(lt, lf) + 0.05);
+        if (ratio >= 4.5)
+            break;
+        fill = lightText ? fill.darker(106) : fill.lighter(106);
+    }
+    return fill;
+}
+
 // One segment: the chosen one filled with the highlight colour.
 class SegmentButton final : public QToolButton {
 public:
@@ -24,7 +46,8 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         const QPalette& p = palette();
         const bool on = isChecked();
-        QColor fill = on ? p.color(QPalette::Highlight) : p.color(QPalette::Button);
+        QColor fill = on ? readableFill(p.color(QPalette::Highlight), p.color(QPalette::HighlightedText))
+                         : p.color(QPalette::Button);
         if (!on && (isDown() || underMouse()))
             fill = fill.lightnessF() < 0.5 ? fill.lighter(125) : fill.darker(108);
         const QColor border = on ? fill : p.color(QPalette::Mid);

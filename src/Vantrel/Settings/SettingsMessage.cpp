@@ -33,9 +33,9 @@ QColor SettingsMessage::color(Tone tone, const QPalette& palette)
     const bool dark = palette.color(QPalette::Window).lightnessF() < 0.5;
     switch (tone) {
     case Tone::success:
-        return dark ? QColor(0x30, 0xD1, 0x58) : QColor(0x1E, 0x8E, 0x3E);
+        return dark ? QColor(0x30, 0xD1, 0x58) : QColor(0x17, 0x79, 0x2F);
     case Tone::error:
-        return dark ? QColor(0xFF, 0x9F, 0x0A) : QColor(0xC9, 0x6A, 0x00);
+        return dark ? QColor(0xFF, 0x9F, 0x0A) : QColor(0xA3, 0x52, 0x00);
     case Tone::info:
         break;
     }

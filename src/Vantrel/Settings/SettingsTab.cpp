@@ -14,7 +14,7 @@ std::string_view title(SettingsTab tab)
     case SettingsTab::appearance:
         return "Appearance";
     case SettingsTab::menuBar:
-        return "Menu bar";
+        return "Tray";
     }
     return "General";
 }

@@ -138,36 +138,71 @@ bool SettingsWindow::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
-void SettingsWindow::resizeToFit()
+int SettingsWindow::pageHeight(const QScrollArea& area) const
 {
-    if (!shown_ || !shown_->widget())
-        return;
-    QWidget* content = shown_->widget();
+    QWidget* content = area.widget();
+    if (!content)
+        return 0;
     // Wrapped texts need the height for the page's real width.
-    const int width = shown_->viewport()->width() > 0 ? shown_->viewport()->width() : pageWidth;
+    const int width = area.viewport()->width() > 0 ? area.viewport()->width() : pageWidth;
     int wanted = std::max(content->sizeHint().height(), content->minimumSizeHint().height());
     if (content->hasHeightForWidth())
         wanted = std::max(wanted, content->heightForWidth(width));
     if (wanted <= 0)
+        return 0;
+    return std::min(wanted, maximumContentHeight_ ? maximumContentHeight_(*this) : wanted);
+}
+
+int SettingsWindow::barHeight() const
+{
+    return layout_->itemAt(0)->widget()->sizeHint().height();
+}
+
+void SettingsWindow::placeForTallestPage()
+{
+    const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
+    if (!s)
         return;
-    const int height = std::min(wanted, maximumContentHeight_ ? maximumContentHeight_(*this) : wanted);
+    int tallest = 0;
+    for (const QScrollArea* area : areas_)
+        tallest = std::max(tallest, pageHeight(*area));
+    const int decoration = frameGeometry().height() - geometry().height();
+    const int frameWidth = frameGeometry().width() - geometry().width() + pageWidth;
+    const QRect area = s->availableGeometry();
+    // Centred for the tallest page, so that changing the tab never has to
+    // move the window to keep it on the screen.
+    const int frameHeight = barHeight() + tallest + decoration;
+    move(area.x() + std::max(0, (area.width() - frameWidth) / 2),
+         area.y() + std::max(0, (area.height() - frameHeight) / 2));
+}
+
+void SettingsWindow::resizeToFit()
+{
+    if (!shown_)
+        return;
+    const int height = pageHeight(*shown_);
+    if (height <= 0)
+        return;
     shown_->setFixedHeight(height);
-    const int chrome = layout_->itemAt(0)->widget()->sizeHint().height();
-    const int target = chrome + height;
+    const int target = barHeight() + height;
     const QRect current = geometry();
     if (target == current.height() && current.width() == pageWidth)
         return;
     Log::debug(
         [&] { return "settings resizing from " + std::to_string(current.height()) + " to " + std::to_string(target); });
-    int y = current.y();
+    // The window keeps its top-left corner; it moves up only as far as it
+    // must to stay inside the screen's available area. Positions are the
+    // frame's, as move() takes them.
+    const QRect frame = frameGeometry();
+    const int frameTarget = target + frame.height() - current.height();
+    setFixedSize(pageWidth, target);
     const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
     if (s && isVisible()) {
         const QRect area = s->availableGeometry();
-        y = std::max(area.top(), std::min(area.bottom() + 1 - target, y));
+        const int y = std::max(area.top(), std::min(area.bottom() + 1 - frameTarget, frame.y()));
+        if (y != frame.y())
+            move(frame.x(), y);
     }
-    setFixedSize(pageWidth, target);
-    if (isVisible())
-        move(current.x(), y);
 }
 
 // MARK: controller
@@ -260,6 +295,10 @@ void SettingsWindowController::show(std::optional<SettingsTab> tab)
     if (tab)
         window_->select(*tab);
     const bool wasVisible = window_->isVisible();
+    if (!placed_) {
+        window_->placeForTallestPage();
+        placed_ = true;
+    }
     window_->show();
     if (!wasVisible)
         window_->resizeToFit();

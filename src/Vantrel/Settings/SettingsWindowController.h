@@ -5,8 +5,9 @@
 // wide. The window takes the height of the selected page, capped so that it
 // fits the screen (visible height minus 32 points, the content never less
 // than 200 points) or, in a debug run, VANTREL_SETTINGS_MAX_HEIGHT; the rest
-// scrolls. A resize keeps the window's top edge in place and the window
-// inside the screen's available area.
+// scrolls. It first shows centred for its tallest page; a resize keeps its
+// top-left corner and moves it up only when that is needed to keep it inside
+// the screen's available area.
 //
 // The controller is made on the first settings request and kept for the rest
 // of the run: closing the window only hides it, and the next show() brings
@@ -69,12 +70,18 @@ public:
 
     // Sizes the window to the selected page (see the controller's comment).
     void resizeToFit();
+    // Centres the window on its screen's available area for the tallest
+    // page, so that the pages fit without moving it.
+    void placeForTallestPage();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void showPage(int index);
+    // The content height a page takes in the window: its own height, capped.
+    int pageHeight(const QScrollArea& area) const;
+    int barHeight() const;
 
     std::function<int(const QWidget&)> maximumContentHeight_;
     QTabBar* tabBar_ = nullptr;
@@ -142,6 +149,7 @@ private:
     std::unique_ptr<SettingsTransferModel> transfer_;
     std::unique_ptr<SettingsFilePanels> panels_;
     std::unique_ptr<SettingsWindow> window_;
+    bool placed_ = false;
 };
 
 } // namespace vantrel

@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -97,10 +98,20 @@ bool isFunctionKey(Qt::Key key)
     return key >= Qt::Key_F1 && key <= Qt::Key_F35;
 }
 
-// Ends recording after the first combination.
+// Ends recording after the first combination. Qt writes the Super key as
+// "Meta"; the field shows the desktop's word for it.
 class OneChordEdit final : public QKeySequenceEdit {
 public:
     std::function<void(QKeyCombination)> onCombination;
+
+    void showSequence(const QKeySequence& sequence)
+    {
+        if (keySequence() != sequence) {
+            const QSignalBlocker blocker(this);
+            setKeySequence(sequence);
+        }
+        useDesktopWords();
+    }
 
 protected:
     void keyPressEvent(QKeyEvent* event) override
@@ -111,11 +122,27 @@ protected:
                                   key == Qt::Key_AltGr || key == Qt::Key_unknown || key == 0;
         if (modifierOnly) {
             QKeySequenceEdit::keyPressEvent(event);
+            useDesktopWords();
             return;
         }
         event->accept();
         if (onCombination)
             onCombination(QKeyCombination(event->modifiers(), static_cast<Qt::Key>(key)));
+    }
+    void keyReleaseEvent(QKeyEvent* event) override
+    {
+        QKeySequenceEdit::keyReleaseEvent(event);
+        useDesktopWords();
+    }
+
+private:
+    void useDesktopWords()
+    {
+        if (auto* field = findChild<QLineEdit*>()) {
+            const QString text = ShortcutRecorder::desktopText(field->text());
+            if (text != field->text())
+                field->setText(text);
+        }
     }
 };
 
@@ -160,6 +187,22 @@ ShortcutRecorder::ShortcutRecorder(SettingsStore& store, QWidget* parent) : QWid
     refresh();
 }
 
+QString ShortcutRecorder::desktopText(const QString& qtText)
+{
+    QStringList parts = qtText.split(QLatin1Char('+'));
+    for (QString& part : parts) {
+        if (part == QLatin1String("Meta"))
+            part = QStringLiteral("Super");
+    }
+    return parts.join(QLatin1Char('+'));
+}
+
+QString ShortcutRecorder::shownText() const
+{
+    const auto* field = editor_->findChild<QLineEdit*>();
+    return field ? field->text() : QString();
+}
+
 QString ShortcutRecorder::refusal() const
 {
     return reason_->isHidden() ? QString() : reason_->text();
@@ -173,10 +216,7 @@ void ShortcutRecorder::refresh()
         if (const auto combination = combinationFor(*current))
             shown = QKeySequence(*combination);
     }
-    if (editor_->keySequence() != shown) {
-        const QSignalBlocker blocker(editor_);
-        editor_->setKeySequence(shown);
-    }
+    static_cast<OneChordEdit*>(editor_)->showSequence(shown);
     clear_->setEnabled(current.has_value());
 }
 

@@ -36,6 +36,10 @@ public:
     QToolButton* clearButton() const { return clear_; }
     // The reason shown under the field, empty when none.
     QString refusal() const;
+    // The text the field shows: what Qt calls Meta is the Super key here.
+    QString shownText() const;
+    // A key sequence's text from Qt with the desktop's key names.
+    static QString desktopText(const QString& qtText);
 
     // The stored form of a typed combination, or the reason it is refused.
     static std::variant<CarbonShortcut, QString> shortcutFor(QKeyCombination combination);

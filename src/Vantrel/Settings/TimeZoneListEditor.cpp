@@ -154,7 +154,11 @@ void TimeZoneListEditor::reloadList()
             field->setMinimumWidth(80);
             field->setMaximumWidth(160);
             field->setAccessibleName("Label for " + city);
-            field->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; }"));
+            // Only the background is set: the text keeps following the
+            // theme (a style sheet would freeze the palette it was set in).
+            QPalette clear;
+            clear.setColor(QPalette::Base, Qt::transparent);
+            field->setPalette(clear);
             const std::string id = entry.identifier;
             QPointer<QLineEdit> guard(field);
             connect(field, &QLineEdit::editingFinished, this, [this, guard, id] {

@@ -10,6 +10,7 @@
 #include <QAbstractButton>
 #include <QFile>
 #include <QMessageBox>
+#include <QNetworkAccessManager>
 #include <QPointer>
 #include <QSslCertificate>
 #include <QSslKey>
@@ -324,8 +325,70 @@ TEST_F(UpdateControllerTest, StartRefusesAFeedThatIsNotHttps)
     controller_->start();
     EXPECT_EQ(capture.text(), "updater did not start: feed address http://example.com/feed.xml is not https\n");
     EXPECT_EQ(main_.pendingCount(), 0u);
-    settings_.setString(UpdateController::feedKey, "");
-    EXPECT_EQ(controller_->feedAddress(), QUrl(UpdateController::defaultFeedAddress));
+}
+
+// Counts the requests that would go out.
+class CountingNetwork final : public QNetworkAccessManager {
+public:
+    int requests = 0;
+
+protected:
+    QNetworkReply* createRequest(Operation operation, const QNetworkRequest& request,
+                                 QIODevice* outgoing = nullptr) override
+    {
+        ++requests;
+        return QNetworkAccessManager::createRequest(operation, request, outgoing);
+    }
+};
+
+// No address is built in: without a feed nothing is asked of the network,
+// whether the check is scheduled or started by the user.
+TEST_F(UpdateControllerTest, WithoutAFeedNothingGoesOut)
+{
+    auto network = std::make_unique<CountingNetwork>();
+    CountingNetwork& counted = *network;
+    controller_->setNetworkAccessManager(std::move(network));
+    for (const std::optional<std::string>& stored : {std::optional<std::string>(), std::optional<std::string>("")}) {
+        if (stored)
+            settings_.setString(UpdateController::feedKey, *stored);
+        EXPECT_EQ(controller_->feedAddress(), std::nullopt);
+        test::StderrCapture capture;
+        controller_->start();
+        EXPECT_EQ(capture.text(), "updater did not start: no update feed is set (updateFeedURL)\n");
+        EXPECT_EQ(main_.pendingCount(), 0u) << "nothing is scheduled";
+    }
+
+    // A scheduled check (say the feed was removed after the start) writes one
+    // line, and so does each one after it, a day apart.
+    {
+        test::StderrCapture capture;
+        controller_->checkNow(false);
+        EXPECT_EQ(outcome_, UpdateController::Outcome::noFeed);
+        EXPECT_EQ(main_.advance(UpdateController::checkIntervalSeconds), 1u);
+        EXPECT_EQ(capture.text(), "update check skipped: no update feed is set (updateFeedURL)\n"
+                                  "update check skipped: no update feed is set (updateFeedURL)\n");
+    }
+    EXPECT_TRUE(prompts_.empty()) << "a scheduled check shows nothing";
+
+    // A check the user starts says that no feed is set.
+    outcome_.reset();
+    controller_->checkNow(true);
+    EXPECT_EQ(outcome_, UpdateController::Outcome::noFeed);
+    ASSERT_EQ(prompts_.size(), 1u);
+    EXPECT_EQ(prompts_[0].kind, UpdatePrompt::Kind::noFeed);
+    ASSERT_TRUE(dialog_);
+    EXPECT_EQ(dialog_->text(), QStringLiteral("No update feed is set.\n\nVantrel checks for updates only at an "
+                                              "https address you choose, set as \"updateFeedURL\" in its settings "
+                                              "file (~/.config/vantrel/vantrel.json)."));
+    if (const char* pictures = std::getenv("VANTREL_PICTURES_DIR"))
+        dialog_->grab().save(QString::fromUtf8(pictures) + "/update-dialog-nofeed.png");
+    EXPECT_EQ(counted.requests, 0);
+    EXPECT_TRUE(found_.empty());
+
+    // The same network sees the request once a feed is set.
+    server_->route("/feed.xml", FeedServer::ok(feed(item("1.1"))));
+    EXPECT_EQ(check(server_->url("/feed.xml"), true), UpdateController::Outcome::upToDate);
+    EXPECT_EQ(counted.requests, 1);
 }
 
 TEST(UpdateFeedTest, VersionsParseAndCompare)

@@ -6,6 +6,7 @@
 #include "Vantrel/Settings/SettingLabel.h"
 #include "support/QtTestApplication.h"
 
+#include <QAbstractScrollArea>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -186,6 +187,60 @@ TEST(CalendarsSettingsViewTest, AgendaTogglesWriteTheirOwners)
     EXPECT_EQ(t.settings.storedObject("calendars.showEmptyDays"), Value(true));
 }
 
+// A pop-up is as wide as its title and dot, whatever the other entries; a
+// title too long for 200 points is cut after a whole word, with "…", and
+// shows whole in the tooltip.
+TEST(CalendarsSettingsViewTest, PopUpsShowTheirTitleWholeOrCutAtAWordEnd)
+{
+    const RGBAColor blue{0.2, 0.4, 0.8, 1.0};
+    PopUpButton button;
+    button.set({PopUpEntry::header("On This Computer and Other Places"), PopUpEntry::item("p", "Personal", blue),
+                PopUpEntry::separator(),
+                PopUpEntry::item("long", "Team calendar of the northern regional office", blue),
+                PopUpEntry::item("w", "Work")},
+               "p");
+    button.resize(button.sizeHint());
+    button.show();
+    EXPECT_EQ(button.shownTitle(), QStringLiteral("Personal"));
+    EXPECT_TRUE(button.toolTip().isEmpty());
+
+    button.set(button.entries(), "long");
+    button.resize(button.sizeHint());
+    EXPECT_EQ(button.width(), PopUpButton::maximumButtonWidth);
+    const QString shown = button.shownTitle();
+    ASSERT_TRUE(shown.endsWith(QStringLiteral("…"))) << shown.toStdString();
+    const QString words = shown.chopped(1);
+    EXPECT_TRUE(QStringLiteral("Team calendar of the northern regional office").startsWith(words + " "))
+        << shown.toStdString();
+    EXPECT_EQ(button.toolTip(), QStringLiteral("Team calendar of the northern regional office"));
+
+    const QFontMetrics metrics = button.fontMetrics();
+    const QString title = QStringLiteral("Team calendar of the office");
+    const auto width = [&](const QString& text) { return metrics.horizontalAdvance(text); };
+    const std::pair<int, QString> cases[] = {
+        {width(title), title},
+        {width(QStringLiteral("Team calendar of…")), QStringLiteral("Team calendar of…")},
+        {width(QStringLiteral("Team calendar of…")) - 1, QStringLiteral("Team calendar…")},
+        {width(QStringLiteral("Team…")), QStringLiteral("Team…")},
+    };
+    for (const auto& [room, expected] : cases)
+        EXPECT_EQ(PopUpButton::elidedTitle(title, metrics, room), expected) << room;
+    // A first word wider than the room is cut inside it.
+    EXPECT_EQ(PopUpButton::elidedTitle(title, metrics, width(QStringLiteral("Te…"))),
+              metrics.elidedText(title, Qt::ElideRight, width(QStringLiteral("Te…"))));
+}
+
+TEST(CalendarsSettingsViewTest, TheListsTakeTheHeightOfTheirRows)
+{
+    Tab t(SampleMode::full, Value::object(), Value{{"calendars.showReminders", true}});
+    for (CalendarCheckList* list : {t.view->calendarList(), t.view->reminderLists()}) {
+        EXPECT_TRUE(list->findChildren<QAbstractScrollArea*>().empty()) << "no scroll bars inside the page";
+        for (QCheckBox* box : list->findChildren<QCheckBox*>())
+            EXPECT_TRUE(list->rect().contains(box->mapTo(list, box->rect().bottomRight())));
+    }
+    EXPECT_EQ(t.view->defaultCalendarPopUp()->shownTitle(), t.view->defaultCalendarPopUp()->currentText());
+}
+
 TEST(CalendarsSettingsViewTest, ListHeights)
 {
     const auto group = [](std::size_t n) {
@@ -193,10 +248,11 @@ TEST(CalendarsSettingsViewTest, ListHeights)
         g.calendars.resize(n);
         return g;
     };
-    EXPECT_EQ(CalendarCheckList::listHeight({}, 200), 120);
-    EXPECT_EQ(CalendarCheckList::listHeight({group(3), group(2)}, 200), 168);
-    EXPECT_EQ(CalendarCheckList::listHeight({group(3), group(2), group(2)}, 200), 200);
-    EXPECT_EQ(CalendarCheckList::listHeight({group(3), group(2)}, 120), 120);
+    // As tall as the rows need, however many: the page scrolls, not the list.
+    EXPECT_EQ(CalendarCheckList::listHeight({}), 120);
+    EXPECT_EQ(CalendarCheckList::listHeight({group(3), group(2)}), 168);
+    EXPECT_EQ(CalendarCheckList::listHeight({group(3), group(2), group(2)}), 236);
+    EXPECT_EQ(CalendarCheckList::listHeight({group(40), group(2)}), 20 * 2 + 24 * 42 + 8);
     EXPECT_EQ(CalendarsSettingsView::choices({15, 30, 60}, 20), (std::vector<int>{15, 20, 30, 60}));
     EXPECT_EQ(CalendarsSettingsView::choices({15, 30, 60}, 30), (std::vector<int>{15, 30, 60}));
 }

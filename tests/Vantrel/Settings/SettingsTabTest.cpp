@@ -33,7 +33,7 @@ TEST(SettingsTabTest, RawValuesAndTitles)
     EXPECT_EQ(settingsTabFromRawValue(3), SettingsTab::menuBar);
     EXPECT_EQ(settingsTabFromRawValue(4), std::nullopt);
     EXPECT_EQ(settingsTabFromRawValue(-1), std::nullopt);
-    EXPECT_EQ(title(SettingsTab::menuBar), "Menu bar");
+    EXPECT_EQ(title(SettingsTab::menuBar), "Tray");
     EXPECT_EQ(urlName(SettingsTab::menuBar), "menubar");
 }
 

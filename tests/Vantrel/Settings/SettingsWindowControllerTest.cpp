@@ -8,15 +8,20 @@
 #include "Vantrel/Integration/ToggleShortcut.h"
 #include "Vantrel/Settings/AppearanceSettingsView.h"
 #include "Vantrel/Settings/GeneralSettingsView.h"
+#include "Vantrel/Settings/InfoButton.h"
 #include "Vantrel/Settings/SegmentedControl.h"
 #include "Vantrel/Settings/SettingsMessage.h"
 #include "Vantrel/Settings/ShortcutRecorder.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QScrollArea>
+#include <QTabBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -193,6 +198,49 @@ TEST_F(SettingsWindowTest, ShortcutRecorderAcceptsOneChordWithAModifierAndRefuse
     }
     recorder.clearButton()->click();
     EXPECT_EQ(ToggleShortcut::current(store), std::nullopt);
+}
+
+// Every text the window shows (labels, buttons, menus, explanations,
+// accessible names) speaks of the tray and the Super key, as the rest of the
+// desktop does; the settings keys keep their names.
+TEST_F(SettingsWindowTest, EveryShownTextUsesTheDesktopWords)
+{
+    SettingsWindowController& c = make();
+    c.show(SettingsTab::general);
+    EXPECT_EQ(general().shortcutRecorder()->shownText(), QStringLiteral("Super+Shift+C"));
+    QTest::keyClick(general().shortcutRecorder()->editor(), Qt::Key_K, Qt::MetaModifier | Qt::AltModifier);
+    EXPECT_EQ(general().shortcutRecorder()->shownText(), QStringLiteral("Super+Alt+K"));
+
+    const QRegularExpression macWords(QStringLiteral("menu.?bar|\\bMeta\\b|\\bMac\\b|macOS|System Settings"),
+                                      QRegularExpression::CaseInsensitiveOption);
+    std::vector<std::string> found;
+    const auto check = [&](const QString& text, const QObject& where) {
+        if (macWords.match(text).hasMatch())
+            found.push_back(where.metaObject()->className() + std::string(": ") + text.toStdString());
+    };
+    for (int i = 0; i < c.window().tabBar()->count(); ++i)
+        check(c.window().tabBar()->tabText(i), *c.window().tabBar());
+    for (const SettingsTab tab : allSettingsTabs) {
+        c.show(tab);
+        check(c.window().windowTitle(), c.window());
+        for (const QWidget* widget : c.window().page(tab)->findChildren<QWidget*>()) {
+            check(widget->toolTip(), *widget);
+            check(widget->accessibleName(), *widget);
+            if (const auto* label = qobject_cast<const QLabel*>(widget))
+                check(label->text(), *widget);
+            if (const auto* button = qobject_cast<const QAbstractButton*>(widget))
+                check(button->text(), *widget);
+            if (const auto* info = qobject_cast<const InfoButton*>(widget))
+                check(info->text(), *widget);
+            if (const auto* field = qobject_cast<const QLineEdit*>(widget))
+                check(field->text() + QLatin1Char(' ') + field->placeholderText(), *widget);
+            if (const auto* combo = qobject_cast<const QComboBox*>(widget)) {
+                for (int i = 0; i < combo->count(); ++i)
+                    check(combo->itemText(i), *widget);
+            }
+        }
+    }
+    EXPECT_TRUE(found.empty()) << ::testing::PrintToString(found);
 }
 
 TEST_F(SettingsWindowTest, GeneralTabWritesAtOnceAndShowsTheTransferMessage)

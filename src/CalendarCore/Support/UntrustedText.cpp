@@ -7,6 +7,10 @@ namespace vantrel {
 
 namespace {
 
+// Before the isolate: a left-to-right mark, so a label or line that starts
+// with the text still reads left to right (direction detection that does not
+// skip isolates would take the paragraph for right-to-left).
+constexpr std::string_view leftToRightMark = "\u200E";
 constexpr std::string_view firstStrongIsolate = "\u2068";
 constexpr std::string_view popDirectionalIsolate = "\u2069";
 constexpr std::string_view visibleMark = "\uFFFD";
@@ -28,16 +32,17 @@ bool isRightToLeft(UChar32 c)
     }
 }
 
-// The text between a leading FSI and a trailing PDI when it holds no
-// explicit control: what isolatedText() made.
+// LRM FSI, then text without explicit controls, then PDI: what
+// isolatedText() made.
 bool isIsolatedAlready(std::string_view text)
 {
-    if (text.size() < firstStrongIsolate.size() + popDirectionalIsolate.size() ||
-        text.substr(0, firstStrongIsolate.size()) != firstStrongIsolate ||
+    const std::size_t opening = leftToRightMark.size() + firstStrongIsolate.size();
+    if (text.size() < opening + popDirectionalIsolate.size() ||
+        text.substr(0, leftToRightMark.size()) != leftToRightMark ||
+        text.substr(leftToRightMark.size(), firstStrongIsolate.size()) != firstStrongIsolate ||
         text.substr(text.size() - popDirectionalIsolate.size()) != popDirectionalIsolate)
         return false;
-    const std::string_view inner =
-        text.substr(firstStrongIsolate.size(), text.size() - firstStrongIsolate.size() - popDirectionalIsolate.size());
+    const std::string_view inner = text.substr(opening, text.size() - opening - popDirectionalIsolate.size());
     const auto* bytes = reinterpret_cast<const uint8_t*>(inner.data());
     const auto length = static_cast<int32_t>(inner.size());
     for (int32_t i = 0; i < length;) {
@@ -74,7 +79,7 @@ std::string isolatedText(std::string_view text)
     }
     if (!rightToLeft)
         return out;
-    return std::string(firstStrongIsolate) + out + std::string(popDirectionalIsolate);
+    return std::string(leftToRightMark) + std::string(firstStrongIsolate) + out + std::string(popDirectionalIsolate);
 }
 
 } // namespace vantrel

@@ -14,7 +14,9 @@
 //    isolate early;
 //  - text that holds any right-to-left character (or an Arabic digit) is
 //    wrapped in FIRST STRONG ISOLATE ... POP DIRECTIONAL ISOLATE, so it
-//    reads in its own direction and leaves the surrounding order alone.
+//    reads in its own direction and leaves the surrounding order alone,
+//    after a LEFT-TO-RIGHT MARK, so a label or line that starts with it
+//    still reads left to right like the application's own words.
 //    Text of left-to-right and neutral characters only cannot reorder
 //    anything and is left as it is.
 // Applying it again changes nothing. Bytes that are not valid UTF-8 are kept

@@ -16,7 +16,7 @@ TEST(UndoActionTest, Feedback)
     EXPECT_EQ(UndoAction::makeFeedback("Deleted", "  "), "Deleted \u201C  \u201D");
     // A title or calendar name from outside cannot reorder the toast's words.
     EXPECT_EQ(UndoAction::makeFeedback("Added", "\u202Egnp.exe", std::string("\u05D0")),
-              "Added \u201C\uFFFDgnp.exe\u201D to \u2068\u05D0\u2069");
+              "Added \u201C\uFFFDgnp.exe\u201D to \u200E\u2068\u05D0\u2069");
 }
 
 TEST(UndoActionTest, KindsAndActionNames)

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QTextLayout>
 
 #include <algorithm>
@@ -43,18 +45,17 @@ const std::vector<Hostile>& hostileTexts()
     return texts;
 }
 
-// The x position of each cursor position of the text laid out in one
-// left-to-right line, as the label and the painter lay it out.
+// The x position of each cursor position of the text laid out as a
+// wrapping label lays it out: a plain-text document whose paragraph takes
+// its direction from the text.
 std::vector<double> cursorXs(const QString& text, const QFont& font)
 {
-    QTextLayout layout(text, font);
-    QTextOption option;
-    option.setTextDirection(Qt::LeftToRight);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    QTextLine line = layout.createLine();
-    line.setLineWidth(100000);
-    layout.endLayout();
+    QTextDocument document;
+    document.setDefaultFont(font);
+    document.setPlainText(text);
+    document.setTextWidth(100000);
+    (void)document.size(); // lays it out
+    const QTextLine line = document.firstBlock().layout()->lineAt(0);
     std::vector<double> xs;
     for (int i = 0; i <= text.size(); ++i)
         xs.push_back(line.cursorToX(i));

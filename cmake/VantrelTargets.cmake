@@ -1,10 +1,23 @@
 # Helpers shared by the module and test folders.
 #
 # Libraries pick up every .cpp file of their folder, so a new type only needs
-# its .h/.cpp pair. Each test file <Name>Test.cpp becomes its own executable,
-# so one unfinished test does not stop the others from building. Test folders
-# mirror the source folders (tests/CalendarCore/Time/... for src/CalendarCore/Time/...);
-# shared fixtures live in tests/support/.
+# its .h/.cpp pair. Test folders mirror the source folders
+# (tests/CalendarCore/Time/... for src/CalendarCore/Time/...); shared
+# fixtures live in tests/support/.
+#
+# The test files <Name>Test.cpp of one area (tests/CalendarCore, tests/Vantrel,
+# ...) are linked into one executable, <Area>Tests, instead of one program per
+# file that each links the whole application: a build links a few programs,
+# not a hundred and fifty. So file-local helpers of test files go into an
+# anonymous namespace. ctest still lists and runs every test on its own,
+# in a process of its own (Suite.Test, labelled with the area).
+#
+# A test file that registers a global test environment (a private bus with
+# Evolution Data Server, say), which would otherwise be set up for every test
+# of the area, gets an executable of its own, named after the file. (The Qt
+# tests' application object is made for the files that ask for it only: see
+# tests/support/QtTestApplication.h.) Run an area's program through ctest or
+# with --gtest_filter: its files' tests were written to run apart.
 
 function(vantrel_module_sources out dir)
   file(GLOB_RECURSE _srcs CONFIGURE_DEPENDS "${dir}/*.cpp")
@@ -12,9 +25,10 @@ function(vantrel_module_sources out dir)
 endfunction()
 
 # vantrel_add_test_folder(<folder> LIBS <libs...> [ENV <VAR=value...>] [DEPENDS <targets...>]
-#                         [DEFINES <NAME=value...>] [EXCLUDE <file-name prefix>])
+#                         [DEFINES <NAME=value...>] [EXCLUDE <file-name prefix>]
+#                         [PRECOMPILE <headers...>])
 function(vantrel_add_test_folder folder)
-  cmake_parse_arguments(ARG "" "" "LIBS;ENV;DEPENDS;DEFINES;EXCLUDE" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "LIBS;ENV;DEPENDS;DEFINES;EXCLUDE;PRECOMPILE" ${ARGN})
   file(GLOB_RECURSE _tests CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*Test.cpp")
   if(ARG_EXCLUDE)
     list(FILTER _tests EXCLUDE REGEX "/${ARG_EXCLUDE}[^/]*$")
@@ -23,12 +37,40 @@ function(vantrel_add_test_folder folder)
     list(FILTER _tests INCLUDE REGEX "/(${VANTREL_ONLY_TESTS})\\.cpp$")
   endif()
   file(GLOB _support CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/support/*.cpp")
+
+  # Which files need a process of their own (see above).
+  set(_shared "")
+  set(_own "")
   foreach(_t IN LISTS _tests)
+    file(STRINGS "${_t}" _setup REGEX "AddGlobalTestEnvironment")
+    if(_setup)
+      list(APPEND _own "${_t}")
+    else()
+      list(APPEND _shared "${_t}")
+    endif()
+  endforeach()
+  # The scan runs when CMake does (a test file added or removed, a CMake file
+  # changed): after giving an existing file such a set-up, re-run CMake.
+
+  set(_programs "")
+  if(_shared)
+    list(APPEND _programs "${folder}Tests")
+    set(_sources_${folder}Tests ${_shared})
+  endif()
+  foreach(_t IN LISTS _own)
     get_filename_component(_name "${_t}" NAME_WE)
-    add_executable(${_name} "${_t}" ${_support})
+    list(APPEND _programs "${_name}")
+    set(_sources_${_name} "${_t}")
+  endforeach()
+
+  foreach(_name IN LISTS _programs)
+    add_executable(${_name} ${_sources_${_name}} ${_support})
     target_include_directories(${_name} PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}")
     target_link_libraries(${_name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
     target_compile_definitions(${_name} PRIVATE ${ARG_DEFINES})
+    if(ARG_PRECOMPILE)
+      target_precompile_headers(${_name} PRIVATE ${ARG_PRECOMPILE})
+    endif()
     if(ARG_DEPENDS)
       add_dependencies(${_name} ${ARG_DEPENDS})
     endif()
@@ -37,7 +79,11 @@ function(vantrel_add_test_folder folder)
     if(ARG_ENV)
       list(APPEND _properties ENVIRONMENT "${ARG_ENV}")
     endif()
-    gtest_discover_tests(${_name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+    # Cases of a parameterised suite keep the names their suite gives them
+    # (a name generator: tests/support/TestCaseName.h). Without NO_PRETTY_VALUES
+    # CMake appends the printed parameter (for a struct, its raw bytes,
+    # pointers included) to every name that is not a bare index.
+    gtest_discover_tests(${_name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
                          PROPERTIES ${_properties})
   endforeach()
 endfunction()

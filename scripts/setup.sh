@@ -5,7 +5,7 @@
 VANTREL_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
 VANTREL_PACKAGES=(
-  cmake ninja-build g++ pkg-config ccache
+  cmake ninja-build g++ pkg-config ccache mold
   libicu-dev nlohmann-json3-dev liburiparser-dev
   qt6-base-dev libxcb1-dev libxcb-keysyms1-dev
   libecal2.0-dev libical-dev libglib2.0-dev evolution-data-server dbus
@@ -15,14 +15,25 @@ VANTREL_PACKAGES=(
 )
 
 vantrel_install_packages() {
+  local wanted=("${VANTREL_PACKAGES[@]}" "$@")
+  # Nothing installed or removed since the last check found them all: done.
+  local stamp="$VANTREL_ROOT/build/.packages-installed"
+  if [ "$stamp" -nt /var/lib/dpkg/status ] && [ "$(cat "$stamp")" = "${wanted[*]}" ]; then
+    return 0
+  fi
   local missing=()
   local pkg
-  for pkg in "${VANTREL_PACKAGES[@]}" "$@"; do
-    if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed"; then
-      missing+=("$pkg")
-    fi
+  # One dpkg-query for all of them: each call costs a few tens of milliseconds.
+  local installed
+  installed=$(dpkg-query -W -f='${Package} ${Status}\n' "${wanted[@]}" 2>/dev/null |
+               awk '/ install ok installed$/ {print $1}') || true
+  for pkg in "${wanted[@]}"; do
+    grep -qxF "$pkg" <<<"$installed" || missing+=("$pkg")
   done
-  [ ${#missing[@]} -eq 0 ] && return 0
+  if [ ${#missing[@]} -eq 0 ]; then
+    mkdir -p "${stamp%/*}" && echo "${wanted[*]}" >"$stamp"
+    return 0
+  fi
   local sudo=()
   [ "$(id -u)" -ne 0 ] && sudo=(sudo)
   echo "Installing: ${missing[*]}" >&2
@@ -42,21 +53,27 @@ VANTREL_SHARED_BUILD_OPTIONS=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTREL_BUILD_
 
 # vantrel_build <build-dir> [cmake options...] [-- targets...]
 # Configures the folder when it has not been configured yet, or when options
-# are given (so a folder configured before an option was added picks it up;
-# the build itself re-runs CMake when a CMakeLists.txt changes), then builds
-# the targets, or everything when none are named.
+# are given that differ from those of the last configure done here, or when
+# CMake was run on the folder by other means since (so a folder configured
+# before an option was added picks it up; the build itself re-runs CMake when
+# a CMakeLists.txt changes or a source file is added or removed), then builds
+# the targets, or everything when none are named. A build with nothing to do
+# prints nothing.
 vantrel_build() {
   local dir="$1"; shift
   local options=() targets=()
   while [ $# -gt 0 ] && [ "$1" != "--" ]; do options+=("$1"); shift; done
   [ "${1:-}" = "--" ] && shift
   targets=("$@")
-  if [ ! -f "$dir/CMakeCache.txt" ] || [ ! -f "$dir/build.ninja" ] || [ ${#options[@]} -gt 0 ]; then
+  local stamp="$dir/vantrel-configure-options"
+  if [ ! -f "$dir/CMakeCache.txt" ] || [ ! -f "$dir/build.ninja" ] ||
+     { [ ${#options[@]} -gt 0 ] &&
+       { [ ! "$stamp" -nt "$dir/CMakeCache.txt" ] || [ "$(printf '%s\n' "${options[@]}")" != "$(cat "$stamp")" ]; }; }; then
     cmake -S "$VANTREL_ROOT" -B "$dir" -G Ninja "${options[@]}" >/dev/null
+    [ ${#options[@]} -eq 0 ] || printf '%s\n' "${options[@]}" >"$stamp"
   fi
-  if [ ${#targets[@]} -gt 0 ]; then
-    cmake --build "$dir" --parallel "$(nproc)" --target "${targets[@]}"
-  else
-    cmake --build "$dir" --parallel "$(nproc)"
-  fi
+  # Ninja's own lines for a build that had nothing to do are dropped.
+  cmake --build "$dir" --parallel "$(nproc)" ${targets[@]:+--target "${targets[@]}"} |
+    { grep --line-buffered -v -x -e 'ninja: no work to do.' -e '\[[0-9]*/[0-9]*\] Re-checking globbed directories\.\.\.' || true; }
+  return "${PIPESTATUS[0]}"
 }

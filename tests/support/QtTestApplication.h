@@ -1,9 +1,8 @@
 #pragma once
 
-// Gives a Qt test executable its application object: include this header in
-// the test file (once) and a QApplication exists while the tests run, made
-// before the first test and destroyed after the last, on the main thread.
-// Header-only, so test folders without Qt do not link it.
+// Gives a Qt test file its application object: include this header in the
+// test file (once) and a QApplication exists while its tests run, on the main
+// thread. Header-only, so test folders without Qt do not link it.
 
 #include <gtest/gtest.h>
 
@@ -13,27 +12,11 @@
 #include <QTimer>
 
 #include <functional>
+#include <map>
 #include <memory>
+#include <string>
 
 namespace vantrel::test {
-
-template <typename Application>
-class QtApplicationEnvironment final : public ::testing::Environment {
-public:
-    void SetUp() override { application_ = std::make_unique<Application>(argc_, argv_); }
-    void TearDown() override
-    {
-        // Windows closed with deleteLater() go before the application.
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        application_.reset();
-    }
-
-private:
-    int argc_ = 1;
-    char name_[16] = "vantrel-test";
-    char* argv_[2] = {name_, nullptr};
-    std::unique_ptr<Application> application_;
-};
 
 // Runs the event loop until the condition holds or `maxTurns` turns of the
 // loop passed without it (each turn waits for at least one event or timer,
@@ -52,13 +35,82 @@ inline bool processEventsUntil(const std::function<bool()>& condition, int maxTu
 
 } // namespace vantrel::test
 
-// The executable's application object (a QApplication unless the file
-// defines VANTREL_TEST_CORE_APPLICATION before including this header).
+// The application object of the test files that include this header: the
+// test files of one area share a program, so the object is made for the tests
+// of those files only, before the first of their suites and destroyed after
+// the program's last test or before a suite of another file (which may make
+// an application of its own). A file that defines
+// VANTREL_TEST_CORE_APPLICATION before including this header gets a
+// QCoreApplication instead of a QApplication.
+namespace vantrel::test {
+
+enum class TestApplicationKind { core, widgets };
+
+class TestApplicationListener final : public ::testing::EmptyTestEventListener {
+public:
+    // The test files (as the compiler was given them) that asked for an
+    // application, and which kind.
+    static std::map<std::string, TestApplicationKind>& files()
+    {
+        static std::map<std::string, TestApplicationKind> wanted;
+        return wanted;
+    }
+
+    static bool want(const char* file, TestApplicationKind kind)
+    {
+        // The listener is added once per program, whichever file comes first.
+        static const bool added =
+            (::testing::UnitTest::GetInstance()->listeners().Append(new TestApplicationListener), true);
+        files()[file] = kind;
+        return added;
+    }
+
+    void OnTestSuiteStart(const ::testing::TestSuite& suite) override
+    {
+        const auto found = suite.total_test_count() > 0 ? files().find(suite.GetTestInfo(0)->file()) : files().end();
+        if (found == files().end()) {
+            release();
+            return;
+        }
+        if (application_ && kind_ == found->second)
+            return;
+        release();
+        if (QCoreApplication::instance())
+            return; // a test's own
+        kind_ = found->second;
+        if (kind_ == TestApplicationKind::core)
+            application_ = std::make_unique<QCoreApplication>(argc_, argv_);
+        else
+            application_ = std::make_unique<QApplication>(argc_, argv_);
+    }
+
+    void OnTestProgramEnd(const ::testing::UnitTest&) override { release(); }
+
+private:
+    void release()
+    {
+        if (!application_)
+            return;
+        // Windows closed with deleteLater() go before the application.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        application_.reset();
+    }
+
+    int argc_ = 1;
+    char name_[16] = "vantrel-test";
+    char* argv_[2] = {name_, nullptr};
+    TestApplicationKind kind_ = TestApplicationKind::widgets;
+    std::unique_ptr<QCoreApplication> application_;
+};
+
+} // namespace vantrel::test
+
+namespace {
 #ifdef VANTREL_TEST_CORE_APPLICATION
-#include <QCoreApplication>
-inline const bool vantrelQtEnvironmentRegistered =
-    (::testing::AddGlobalTestEnvironment(new vantrel::test::QtApplicationEnvironment<QCoreApplication>), true);
+[[maybe_unused]] const bool vantrelTestApplicationWanted =
+    vantrel::test::TestApplicationListener::want(__BASE_FILE__, vantrel::test::TestApplicationKind::core);
 #else
-inline const bool vantrelQtEnvironmentRegistered =
-    (::testing::AddGlobalTestEnvironment(new vantrel::test::QtApplicationEnvironment<QApplication>), true);
+[[maybe_unused]] const bool vantrelTestApplicationWanted =
+    vantrel::test::TestApplicationListener::want(__BASE_FILE__, vantrel::test::TestApplicationKind::widgets);
 #endif
+} // namespace

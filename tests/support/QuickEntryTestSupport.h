@@ -14,6 +14,9 @@
 #include "CalendarCore/QuickEntry/QuickEntryParser.h"
 #include "CalendarCore/Time/DayDate.h"
 #include "CalendarCore/Time/PlatformCalendar.h"
+#include "support/TestCaseName.h"
+
+#include <gtest/gtest.h>
 
 namespace vantrel::quickentrytest {
 
@@ -31,6 +34,12 @@ struct Row {
 inline void PrintTo(const Row& row, std::ostream* os)
 {
     *os << '"' << row.line << "\" at " << row.now;
+}
+
+// The case name of a row: its index and the line typed.
+inline std::string rowName(const testing::TestParamInfo<Row>& row)
+{
+    return test::indexedCaseName(row.index, row.param.line);
 }
 
 inline PlatformCalendar londonCalendar(std::string_view locale = "en_GB")

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/TestCaseName.h"
+
 namespace vantrel {
 namespace {
 
@@ -46,7 +48,8 @@ INSTANTIATE_TEST_SUITE_P(Patterns, ClockPatternAnalyzerTable,
                                            Case{"  HH:mm  ", std::nullopt, false, true, false},
                                            // A quote with a combining mark is one cluster, not a quote.
                                            Case{"HH:mm '\u0301", std::nullopt, false, true, false},
-                                           Case{"EEEE d MMMM HH:mm:ss.SSS", std::nullopt, true, true, true}));
+                                           Case{"EEEE d MMMM HH:mm:ss.SSS", std::nullopt, true, true, true}),
+                         [](const auto& test) { return test::indexedCaseName(test.index, test.param.pattern); });
 
 TEST(ClockPatternAnalyzer, FieldsAreFilledEvenWithAProblem)
 {

@@ -16,6 +16,7 @@ namespace {
 using quickentrytest::at;
 using quickentrytest::londonCalendar;
 using quickentrytest::Row;
+using quickentrytest::rowName;
 using quickentrytest::summary;
 using quickentrytest::wednesday;
 
@@ -59,7 +60,8 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"Trip from 2024-04-01 to 2024-04-03", wednesday,
             "'Trip' all-day 2024-04-01..2024-04-03 {date,end} | date'from 2024-04-01 to 2024-04-03'"},
         Row{"Trip 2024-04-03 - 2024-04-01", wednesday,
-            "'Trip' all-day 2024-04-03..2024-04-03 {date,end} | date'2024-04-03 - 2024-04-01'"}));
+            "'Trip' all-day 2024-04-03..2024-04-03 {date,end} | date'2024-04-03 - 2024-04-01'"}),
+    rowName);
 
 INSTANTIATE_TEST_SUITE_P(
     SingleDays, DatePhrases,
@@ -93,7 +95,8 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"Review in 0 days", wednesday, "'Review in 0 days' 2024-03-20 11:00 -> 2024-03-20 12:00 {}"},
         Row{"Party 29 feb", "2024-03-01 10:20", "'Party' all-day 2024-02-29..2024-02-29 {date} | date'29 feb'"},
         Row{"Party 29 feb", "2024-02-20 10:20", "'Party' all-day 2024-02-29..2024-02-29 {date} | date'29 feb'"},
-        Row{"Party march 2026", wednesday, "'Party march 2026' 2024-03-20 11:00 -> 2024-03-20 12:00 {}"}));
+        Row{"Party march 2026", wednesday, "'Party march 2026' 2024-03-20 11:00 -> 2024-03-20 12:00 {}"}),
+    rowName);
 
 INSTANTIATE_TEST_SUITE_P(
     NumericDayFirst, DatePhrases,
@@ -103,7 +106,8 @@ INSTANTIATE_TEST_SUITE_P(
                     Row{"Party 14/3/26", wednesday, "'Party' all-day 2026-03-14..2026-03-14 {date} | date'14/3/26'"},
                     Row{"Party 29/2/2023", wednesday, "'Party 29/2/2023' 2024-03-20 11:00 -> 2024-03-20 12:00 {}"},
                     Row{"Party 14//3", wednesday, "'Party 14//3' 2024-03-20 11:00 -> 2024-03-20 12:00 {}"},
-                    Row{"Party 1/2/3/4", wednesday, "'Party 1/2/3/4' 2024-03-20 11:00 -> 2024-03-20 12:00 {}"}));
+                    Row{"Party 1/2/3/4", wednesday, "'Party 1/2/3/4' 2024-03-20 11:00 -> 2024-03-20 12:00 {}"}),
+    rowName);
 
 TEST(QuickEntryDates, MonthFirstOption)
 {

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/TestCaseName.h"
+
 #include <string>
 #include <vector>
 
@@ -44,7 +46,8 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"reminder\xE3\x80\x80"
             "pay",
             "pay", true},
-        Row{"", "", false}, Row{"\xFF remind me", "\xFF remind me", false}));
+        Row{"", "", false}, Row{"\xFF remind me", "\xFF remind me", false}),
+    [](const auto& test) { return test::indexedCaseName(test.index, test.param.line); });
 
 TEST(QuickEntryIntent, KindPrefersAnEventCalendarOnATie)
 {

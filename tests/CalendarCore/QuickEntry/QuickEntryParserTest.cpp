@@ -19,6 +19,7 @@ namespace {
 using quickentrytest::at;
 using quickentrytest::londonCalendar;
 using quickentrytest::Row;
+using quickentrytest::rowName;
 using quickentrytest::summary;
 using quickentrytest::wednesday;
 
@@ -120,7 +121,8 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"Talk from 10:30 until 12", "2024-03-20 08:00",
             "'Talk' 2024-03-20 10:30 -> 2024-03-20 12:00 {time,end} dur=5400 | time'from 10:30 until 12'"},
         Row{"Talk 9-11 am", "2024-03-20 08:00",
-            "'Talk' 2024-03-20 09:00 -> 2024-03-20 11:00 {time,end} dur=7200 | time'9-11 am'"}));
+            "'Talk' 2024-03-20 09:00 -> 2024-03-20 11:00 {time,end} dur=7200 | time'9-11 am'"}),
+    rowName);
 
 class Resolution : public testing::TestWithParam<Row> {};
 
@@ -184,7 +186,8 @@ INSTANTIATE_TEST_SUITE_P(
             "'Holiday' all-day 2024-03-21..2024-03-21 {date} | date'tomorrow' time'3pm' allDay'all day'"},
         Row{"Late shift 11pm-1am tomorrow", wednesday,
             "'Late shift' 2024-03-21 23:00 -> 2024-03-22 01:00 {date,time,end} dur=7200 | time'11pm-1am' "
-            "date'tomorrow'"}));
+            "date'tomorrow'"}),
+    rowName);
 
 // Traps: sentences that read differently from what a user may expect, and
 // input that is not what a keyboard usually produces.
@@ -238,7 +241,8 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"Trip in 99999999999999999999999 days", wednesday,
             "'Trip' all-day 3333-12-31..3333-12-31 {date} | date'in 99999999999999999999999 days'"},
         Row{"Trip in 99999999999999999999999 months", wednesday,
-            "'Trip' all-day 3333-12-31..3333-12-31 {date} | date'in 99999999999999999999999 months'"}));
+            "'Trip' all-day 3333-12-31..3333-12-31 {date} | date'in 99999999999999999999999 months'"}),
+    rowName);
 
 TEST(QuickEntryParser, BlankLinesGiveNothing)
 {

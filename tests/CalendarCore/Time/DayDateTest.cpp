@@ -11,7 +11,9 @@
 #include "CalendarCore/Time/PlatformCalendar.h"
 
 namespace vantrel {
-void PrintTo(const DayDate& d, std::ostream* os)
+// Printers live in the type's namespace, where the test framework looks for
+// them; static keeps them to this file.
+[[maybe_unused]] static void PrintTo(const DayDate& d, std::ostream* os)
 {
     *os << d.description();
 }

@@ -8,11 +8,13 @@
 #include "CalendarCore/Time/PlatformCalendar.h"
 
 namespace vantrel {
-void PrintTo(const DayDate& d, std::ostream* os)
+// Printers live in the type's namespace, where the test framework looks for
+// them; static keeps them to this file.
+[[maybe_unused]] static void PrintTo(const DayDate& d, std::ostream* os)
 {
     *os << d.description();
 }
-void PrintTo(const WeekNumbering::Week& w, std::ostream* os)
+[[maybe_unused]] static void PrintTo(const WeekNumbering::Week& w, std::ostream* os)
 {
     *os << w.year << "-W" << w.week;
 }

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/TestCaseName.h"
+
 #include <random>
 #include <string>
 #include <vector>
@@ -94,7 +96,10 @@ INSTANTIATE_TEST_SUITE_P(
         Row{{"vantrel://date/2025-03-14", "vantrel://nope", "vantrel://hide"},
             false,
             {"select 2025-03-14", "show", "hide"},
-            "url date 2025-03-14 selected 2025-03-14\nurl vantrel://nope: unknown command\n"}));
+            "url date 2025-03-14 selected 2025-03-14\nurl vantrel://nope: unknown command\n"}),
+    [](const auto& test) {
+        return test::indexedCaseName(test.index, test.param.urls.empty() ? "" : test.param.urls.front());
+    });
 
 TEST(UrlCommandQueueTest, TheGateDropsTheWholeListWithOneLine)
 {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/TestCaseName.h"
+
 #include "Platform/FakeClock.h"
 #include "Platform/ManualExecutor.h"
 #include "Vantrel/Panel/Views/DayTooltip.h"
@@ -157,7 +159,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(PlacementCase{"below", QRect(400, 100, 40, 32), QPoint(320, 136)},
                       PlacementCase{"near the bottom: above", QRect(400, 740, 40, 32), QPoint(320, 676)},
                       PlacementCase{"near the left edge", QRect(10, 100, 40, 32), QPoint(4, 136)},
-                      PlacementCase{"near the right edge", QRect(960, 100, 40, 32), QPoint(796, 136)}));
+                      PlacementCase{"near the right edge", QRect(960, 100, 40, 32), QPoint(796, 136)}),
+    [](const auto& test) { return test::caseName(test.param.name); });
 
 TEST(DayTooltipView, TimesShareOneColumnAndUntitledAndMoreRead)
 {

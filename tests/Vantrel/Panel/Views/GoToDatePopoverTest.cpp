@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/TestCaseName.h"
+
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
@@ -62,7 +64,10 @@ INSTANTIATE_TEST_SUITE_P(
         // Day first in German, with German month names.
         ParseCase{"de_DE", "14.03.2025", day(2025, 3, 14)}, ParseCase{"de_DE", "1.2.", day(2025, 2, 1)},
         ParseCase{"de_DE", "14. März 2025", day(2025, 3, 14)}, ParseCase{"de_DE", "2025-03-14", day(2025, 3, 14)},
-        ParseCase{"en_GB", "14/03/2025", day(2025, 3, 14)}));
+        ParseCase{"en_GB", "14/03/2025", day(2025, 3, 14)}),
+    [](const auto& test) {
+        return test::indexedCaseName(test.index, std::string(test.param.locale) + " " + test.param.text);
+    });
 
 TEST(GoToDateParser, InitialTextReadsBack)
 {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/TestCaseName.h"
+
 #include <QAccessible>
 #include <QApplication>
 #include <QMenu>
@@ -115,7 +117,7 @@ INSTANTIATE_TEST_SUITE_P(
                       GridCase{"ten rows, week numbers", day(2025, 3, 1), 10, true, PanelMetrics::medium},
                       GridCase{"ten rows, week numbers, small", day(2025, 2, 1), 10, true, PanelMetrics::small},
                       GridCase{"six rows, large, no week numbers", day(2025, 6, 1), 6, false, PanelMetrics::large}),
-    [](const ::testing::TestParamInfo<GridCase>& param) { return std::to_string(param.index); });
+    [](const ::testing::TestParamInfo<GridCase>& param) { return test::caseName(param.param.name); });
 
 TEST_F(MonthGridViewTest, GeometryMatchesTheColumnRule)
 {

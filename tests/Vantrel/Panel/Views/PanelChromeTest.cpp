@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/TestCaseName.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QLabel>
@@ -67,7 +69,8 @@ INSTANTIATE_TEST_SUITE_P(
         CardCase{PanelStateView::AccessOff{PanelAccessState::granted}, "Calendar access is off",
                  "Allow it in Online Accounts to see your events here.", "Open Online Accounts", "accounts"},
         CardCase{PanelStateView::NoCalendars{}, "No calendars selected", "Choose which calendars to show.",
-                 "Choose calendars…", "settings -"}));
+                 "Choose calendars…", "settings -"}),
+    [](const auto& test) { return test::indexedCaseName(test.index, test.param.title); });
 
 TEST(PanelStateCardSizes, FollowTheSizeClass)
 {

@@ -49,7 +49,11 @@ export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
 # The build tree scripts/run and scripts/test share (tests on), so running
 # after testing builds nothing new. Warnings are errors: the tree builds clean.
 VANTREL_SHARED_BUILD_DIR="${VANTREL_BUILD_DIR:-$VANTREL_ROOT/build/main}"
-VANTREL_SHARED_BUILD_OPTIONS=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTREL_BUILD_TESTS=ON -DVANTREL_WERROR=ON)
+# Line tables only (-g1): backtraces and profiles still name functions, files
+# and lines, and the tree compiles about a third faster than with full
+# debugging information (-g); a debugging session wants a Debug tree anyway.
+VANTREL_SHARED_BUILD_OPTIONS=(-DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
+                              -DVANTREL_BUILD_TESTS=ON -DVANTREL_WERROR=ON)
 
 # vantrel_build <build-dir> [cmake options...] [-- targets...]
 # Configures the folder when it has not been configured yet, or when options

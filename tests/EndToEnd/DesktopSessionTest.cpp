@@ -223,9 +223,7 @@ TEST_F(DesktopSessionTest, StartShowsTheBadgeInTheTrayAndLogsTheAccessState)
     EXPECT_TRUE(tip.has_value());
 
     // The first start shows the welcome panel, in the middle of the screen
-    // below the tray's panel, where the application put it. Where the
-    // window really is, is reported, not asserted: openbox still puts it at
-    // 0,0 in some runs.
+    // below the tray's panel, where the application put it.
     ASSERT_TRUE(session_->waitForLog("welcome shown at ")) << session_->log();
     const auto placed = windowFrame(session_->logLine("welcome shown at ").value_or(""), "welcome shown at ");
     ASSERT_TRUE(placed.has_value()) << session_->log();
@@ -239,6 +237,7 @@ TEST_F(DesktopSessionTest, StartShowsTheBadgeInTheTrayAndLogsTheAccessState)
            (onScreen ? std::to_string(onScreen->x) + "," + std::to_string(onScreen->y) : std::string("not found")) +
                (inPlace ? " (where it was put)"
                         : " (put at " + std::to_string(placed->x) + "," + std::to_string(placed->y) + ")"));
+    EXPECT_TRUE(inPlace) << session_->log();
     session_->screenshot("1-welcome");
 }
 

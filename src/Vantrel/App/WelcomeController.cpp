@@ -317,6 +317,11 @@ void WelcomeView::showServiceNotRunning()
 
 void WelcomeView::fitToWidth()
 {
+    // Measured as it will be drawn: a widget is polished (its style sheet
+    // applied: the buttons' padding) only when it is first shown, and a
+    // panel sized before that grew or shrank right after it was mapped,
+    // with a resize the window manager could answer with a move to 0,0.
+    ensurePolished();
     adjustSize();
     if (layout() && layout()->hasHeightForWidth())
         resize(width(), layout()->totalHeightForWidth(width()));

@@ -457,14 +457,35 @@ public:
 
     const Bus& bus() const { return *bus_; }
 
-    // Writes the application's settings file before it starts (JSON text).
+    // Writes the application's settings file (JSON text): before it starts,
+    // or while it runs, which sees the change as it sees --set. The file is
+    // replaced whole (written aside, then renamed), as the application does.
     void seedSettings(const std::string& json)
     {
         const fs::path directory = session_.root() / "config/vantrel";
         std::error_code ignored;
         fs::create_directories(directory, ignored);
-        std::ofstream(directory / "vantrel.json") << json;
-        fs::permissions(directory / "vantrel.json", fs::perms::owner_read | fs::perms::owner_write, ignored);
+        const fs::path aside = directory / "vantrel.json.e2e";
+        std::ofstream(aside) << json;
+        fs::permissions(aside, fs::perms::owner_read | fs::perms::owner_write, ignored);
+        fs::rename(aside, directory / "vantrel.json", ignored);
+    }
+
+    // Gives the tray's panel a solid light background, or back its dark
+    // theme's own (through the panel's settings, which it follows at once).
+    bool setLightTray(bool light)
+    {
+        const std::string channel = "xfce4-panel";
+        if (!light)
+            return tool({"xfconf-query", "-c", channel, "-p", "/panels/panel-1/background-style", "-n", "-t", "uint",
+                         "-s", "0"}) == 0;
+        return tool({"xfconf-query", "-c",     channel,  "-p",   "/panels/panel-1/background-rgba",
+                     "-n",           "-t",     "double", "-s",   "0.95",
+                     "-t",           "double", "-s",     "0.95", "-t",
+                     "double",       "-s",     "0.95",   "-t",   "double",
+                     "-s",           "1"}) == 0 &&
+               tool({"xfconf-query", "-c", channel, "-p", "/panels/panel-1/background-style", "-n", "-t", "uint", "-s",
+                     "1"}) == 0;
     }
 
     // Starts vantrel in a debug run with its debug log, snapshots into the

@@ -182,6 +182,24 @@ double meanLuminance(DesktopSession& session, const fs::path& picture, const std
     return std::atof(readFile(out).c_str());
 }
 
+// The contrast ratio (as WCAG counts it, 1 to 21) between the darkest and the
+// lightest pixel of a tray area's picture, within the panel's 30 rows: the
+// tray and whatever the badge puts on it.
+double contrastRange(DesktopSession& session, const fs::path& picture)
+{
+    const fs::path out = session.root() / "range.txt";
+    Child child({"sh", "-c",
+                 "convert '" + picture.string() +
+                     "' -crop x30+0+0 +repage -colorspace LinearGray -format '%[fx:minima] %[fx:maxima]' info: > '" +
+                     out.string() + "'"},
+                {});
+    child.wait();
+    double darkest = 0;
+    double lightest = 0;
+    std::istringstream(readFile(out)) >> darkest >> lightest;
+    return (lightest + 0.05) / (darkest + 0.05);
+}
+
 // A window's frame as the log writes it: four numbers after `prefix`,
 // separated by ", ", "x" and brackets.
 std::optional<Frame> windowFrame(const std::string& line, const std::string& prefix)
@@ -223,9 +241,7 @@ TEST_F(DesktopSessionTest, StartShowsTheBadgeInTheTrayAndLogsTheAccessState)
     EXPECT_TRUE(tip.has_value());
 
     // The first start shows the welcome panel, in the middle of the screen
-    // below the tray's panel, where the application put it. Where the
-    // window really is, is reported, not asserted: openbox still puts it at
-    // 0,0 in some runs.
+    // below the tray's panel, where the application put it.
     ASSERT_TRUE(session_->waitForLog("welcome shown at ")) << session_->log();
     const auto placed = windowFrame(session_->logLine("welcome shown at ").value_or(""), "welcome shown at ");
     ASSERT_TRUE(placed.has_value()) << session_->log();
@@ -239,7 +255,52 @@ TEST_F(DesktopSessionTest, StartShowsTheBadgeInTheTrayAndLogsTheAccessState)
            (onScreen ? std::to_string(onScreen->x) + "," + std::to_string(onScreen->y) : std::string("not found")) +
                (inPlace ? " (where it was put)"
                         : " (put at " + std::to_string(placed->x) + "," + std::to_string(placed->y) + ")"));
+    EXPECT_TRUE(inPlace) << session_->log();
     session_->screenshot("1-welcome");
+
+    // The badge in every style on the dark tray and on the light one: each
+    // a picture and a contrast figure, and readable on both (at least 3:1,
+    // what a graphic needs against what surrounds it).
+    struct Look {
+        const char* name;
+        const char* settings;
+    };
+    const Look looks[] = {
+        {"outlined", R"("menubar.icon.style": "outlined")"},
+        {"glyph", R"("menubar.icon.style": "glyph")"},
+        {"filled-weekday-month",
+         R"("menubar.icon.style": "filled", "menubar.icon.showWeekday": true, "menubar.icon.showMonth": true)"},
+        {"filled", R"("menubar.icon.style": "filled")"},
+    };
+    std::string before = readFile(session_->pictures() / "1-welcome-tray.png");
+    for (const Look& look : looks) {
+        const std::size_t from = session_->logSize();
+        session_->seedSettings(std::string(R"({"updates.automaticChecks": false, "hasSeenWelcome": true, )") +
+                               look.settings + "}\n");
+        EXPECT_TRUE(session_->waitForLog("status item (settings)", from)) << look.name;
+        // The host draws the new picture when it has read it; then the same
+        // tray on a light background.
+        double contrast[2] = {0, 0};
+        for (const bool light : {false, true}) {
+            const std::string name = std::string("1-badge-") + look.name + (light ? "-light" : "-dark");
+            EXPECT_TRUE(session_->setLightTray(light));
+            EXPECT_TRUE(waitFor([&] {
+                session_->screenshot(name);
+                return readFile(session_->pictures() / (name + "-tray.png")) != before;
+            })) << name;
+            before = readFile(session_->pictures() / (name + "-tray.png"));
+            contrast[light] = contrastRange(*session_, session_->pictures() / (name + "-tray.png"));
+        }
+        EXPECT_TRUE(session_->setLightTray(false));
+        const double dark = contrast[0];
+        const double light = contrast[1];
+        std::ostringstream text;
+        text.precision(3);
+        text << dark << ":1 on the dark tray, " << light << ":1 on the light tray";
+        figure(std::string("badge contrast, ") + look.name, text.str());
+        EXPECT_GE(dark, 3.0) << look.name;
+        EXPECT_GE(light, 3.0) << look.name;
+    }
 }
 
 TEST_F(DesktopSessionTest, UrlCommandsAndTheGlobalShortcutToggleThePanel)

@@ -1,5 +1,7 @@
 #include "Vantrel/App/ToastController.h"
 
+#include "Vantrel/Panel/Views/WindowCorners.h"
+
 #include "Vantrel/App/SymbolGlyph.h"
 #include "Vantrel/App/SystemAccessibility.h"
 #include "Vantrel/App/ThemeController.h"
@@ -58,6 +60,13 @@ ToastView::ToastView(const SystemAccessibility& accessibility, const ThemeContro
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFocusPolicy(Qt::NoFocus);
     setAccessibleName(QStringLiteral("Toast"));
+    compositing_ = WindowCorners::compositing();
+}
+
+void ToastView::setCompositing(bool compositing)
+{
+    compositing_ = compositing;
+    update();
 }
 
 void ToastView::setContent(std::string text, std::string symbol)
@@ -85,10 +94,11 @@ void ToastView::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     const QPalette& colors = palette();
     const QRectF capsule = QRectF(rect()).adjusted(shadowMargin, shadowMargin, -shadowMargin, -shadowMargin);
-    const qreal radius = capsule.height() / 2;
+    const WindowCorners::Shape outline = WindowCorners::shape(capsule.height() / 2, compositing_);
+    const qreal radius = outline.radius;
 
     // A soft shadow in the margin.
-    for (int step = 1; step <= 4; ++step) {
+    for (int step = 1; step <= 4 && outline.translucent; ++step) {
         QPainterPath ring;
         const qreal grow = step * 1.2;
         ring.addRoundedRect(capsule.adjusted(-grow, -grow + 1, grow, grow + 1), radius + grow, radius + grow);
@@ -96,10 +106,14 @@ void ToastView::paintEvent(QPaintEvent*)
     }
 
     QColor background = colors.color(QPalette::Window);
-    if (!accessibility_.reduceTransparency())
+    if (outline.translucent && !accessibility_.reduceTransparency())
         background.setAlphaF(0.94f);
     QPainterPath shape;
-    shape.addRoundedRect(capsule, radius, radius);
+    // Without a compositor the whole window is the toast: its margin too.
+    shape.addRoundedRect(outline.translucent ? capsule : QRectF(rect()).adjusted(0.25, 0.25, -0.25, -0.25), radius,
+                         radius);
+    if (!outline.translucent)
+        painter.fillRect(rect(), background);
     painter.fillPath(shape, background);
     QColor border = colors.color(QPalette::WindowText);
     border.setAlphaF(0.12f);

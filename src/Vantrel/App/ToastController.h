@@ -41,6 +41,10 @@ public:
     const std::string& text() const { return text_; }
     const std::string& symbol() const { return symbol_; }
     QSize sizeHint() const override;
+    // A capsule with a shadow only under a compositing manager (read when
+    // the toast is made); a plain opaque rectangle otherwise.
+    void setCompositing(bool compositing);
+    bool compositing() const { return compositing_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -48,6 +52,7 @@ protected:
 private:
     const SystemAccessibility& accessibility_;
     const ThemeController* theme_;
+    bool compositing_ = true;
     std::string text_;
     std::string symbol_;
 };

@@ -1,5 +1,7 @@
 #include "Vantrel/App/WelcomeController.h"
 
+#include "Vantrel/Panel/Views/WindowCorners.h"
+
 #include "Platform/Log.h"
 #include "Vantrel/App/LaunchAtLogin.h"
 #include "Vantrel/App/SymbolGlyph.h"
@@ -163,6 +165,7 @@ WelcomeView::WelcomeView(CalendarAccess& access, LaunchAtLogin& login, const Sys
       accessibility_(accessibility), theme_(theme), actions_(std::move(actions))
 {
     setAttribute(Qt::WA_TranslucentBackground);
+    compositing_ = WindowCorners::compositing();
     setWindowTitle(QStringLiteral("Welcome to Vantrel"));
     setFixedWidth(panelWidth);
 
@@ -315,6 +318,11 @@ void WelcomeView::showServiceNotRunning()
 
 void WelcomeView::fitToWidth()
 {
+    // Measured as it will be drawn: a widget is polished (its style sheet
+    // applied: the buttons' padding) only when it is first shown, and a
+    // panel sized before that grew or shrank right after it was mapped,
+    // with a resize the window manager could answer with a move to 0,0.
+    ensurePolished();
     adjustSize();
     if (layout() && layout()->hasHeightForWidth())
         resize(width(), layout()->totalHeightForWidth(width()));
@@ -361,16 +369,25 @@ void WelcomeView::keepCentred()
     }
 }
 
+void WelcomeView::setCompositing(bool compositing)
+{
+    compositing_ = compositing;
+    update();
+}
+
 void WelcomeView::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
+    const WindowCorners::Shape outline = WindowCorners::shape(cornerRadius, compositing_);
+    QColor background = palette().color(QPalette::Window);
+    if (outline.translucent && !accessibility_.reduceTransparency())
+        background.setAlphaF(0.97f);
+    if (!outline.translucent)
+        painter.fillRect(rect(), background);
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     QPainterPath shape;
-    shape.addRoundedRect(box, cornerRadius, cornerRadius);
-    QColor background = palette().color(QPalette::Window);
-    if (!accessibility_.reduceTransparency())
-        background.setAlphaF(0.97f);
+    shape.addRoundedRect(box, outline.radius, outline.radius);
     painter.fillPath(shape, background);
     QColor border = palette().color(QPalette::WindowText);
     border.setAlphaF(0.12f);

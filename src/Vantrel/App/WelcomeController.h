@@ -66,6 +66,10 @@ public:
     void centre();
     // Where centre() puts the panel at its current size.
     QRect centredGeometry() const;
+    // Rounded and slightly see-through only under a compositing manager
+    // (read when the panel is made); square and opaque otherwise.
+    void setCompositing(bool compositing);
+    bool compositing() const { return compositing_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -87,6 +91,7 @@ private:
     QPushButton* notNow_ = nullptr;
     CalendarAccess::State shown_ = CalendarAccess::State::notAsked;
     bool centred_ = false;
+    bool compositing_ = true;
     // Moves undone since the panel last placed itself; a window manager that
     // insists on its own place wins after a few, instead of a tug of war.
     int corrections_ = 0;

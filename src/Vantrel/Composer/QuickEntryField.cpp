@@ -344,25 +344,43 @@ void QuickEntryHintRow::paintEvent(QPaintEvent*)
     }
 
     const QFont chipFont = systemFont(11, QFont::Medium);
-    const QFontMetrics chipMetrics(chipFont);
-    int x = area.left();
-    const double top = (height() - chipHeight) / 2.0;
-    for (const auto& chip : shown_.chips) {
-        const QString text =
-            chipMetrics.elidedText(QString::fromStdString(chip.text), Qt::ElideRight, chipMaxTextWidth);
-        const int width = chipMetrics.horizontalAdvance(text) + 2 * chipPadding;
-        const QRectF capsule(x, top, width, chipHeight);
+    const ChipLayout layout = chipLayout(shown_.chips, width(), height());
+    for (const auto& chip : layout.chips) {
+        const QRectF capsule(chip.capsule);
         painter.setPen(Qt::NoPen);
         painter.setBrush(withAlpha(p.color(QPalette::WindowText), 0.08));
         painter.drawRoundedRect(capsule, chipHeight / 2.0, chipHeight / 2.0);
         painter.setFont(chipFont);
         painter.setPen(chip.isDefault ? tertiary(p) : p.color(QPalette::WindowText));
-        painter.drawText(capsule, Qt::AlignCenter, text);
-        x += width + chipSpacing;
+        painter.drawText(capsule, Qt::AlignCenter, chip.text);
     }
-    painter.setFont(font);
-    drawLine(chipsHelpText, tertiary(p), Qt::ElideNone,
-             QRect(x + 2, 0, metrics.horizontalAdvance(chipsHelpText) + 4, height()));
+    if (layout.help) {
+        painter.setFont(font);
+        drawLine(chipsHelpText, tertiary(p), Qt::ElideNone, *layout.help);
+    }
+}
+
+QuickEntryHintRow::ChipLayout QuickEntryHintRow::chipLayout(const std::vector<QuickEntryChip>& chips, int width,
+                                                            int height)
+{
+    const QFontMetrics chipMetrics(systemFont(11, QFont::Medium));
+    const QFontMetrics metrics(systemFont(11));
+    ChipLayout layout;
+    int x = leadingInset;
+    const int top = (height - chipHeight) / 2;
+    for (const auto& chip : chips) {
+        const QString text =
+            chipMetrics.elidedText(QString::fromStdString(chip.text), Qt::ElideRight, chipMaxTextWidth);
+        const int chipWidth = chipMetrics.horizontalAdvance(text) + 2 * chipPadding;
+        if (x + chipWidth > width)
+            return layout;
+        layout.chips.push_back({text, QRect(x, top, chipWidth, chipHeight), chip.isDefault});
+        x += chipWidth + chipSpacing;
+    }
+    const int helpWidth = metrics.horizontalAdvance(chipsHelpText) + 4;
+    if (x + 2 + helpWidth <= width)
+        layout.help = QRect(x + 2, 0, helpWidth, height);
+    return layout;
 }
 
 } // namespace vantrel

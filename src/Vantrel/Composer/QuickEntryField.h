@@ -74,6 +74,21 @@ public:
     static constexpr const char* tipText = "Try: Lunch with Vod tomorrow 1pm 45m /Work";
     static constexpr const char* chipsHelpText = "Return to add, \u21E7Return for the full form";
 
+    // Where the chips and the help text after them go in a row `width`
+    // wide. The row never grows: what does not fit is left out whole from
+    // the trailing end, so no chip or text is drawn cut through.
+    struct ChipPlacement {
+        QString text; // elided to the chip's widest text
+        QRect capsule;
+        bool isDefault = false;
+    };
+    struct ChipLayout {
+        std::vector<ChipPlacement> chips; // those shown, in order
+        std::optional<QRect> help;        // the help text, when it fits
+    };
+    static ChipLayout chipLayout(const std::vector<QuickEntryChip>& chips, int width, int height);
+    const QuickEntryHint& shownHint() const { return shown_; }
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 

@@ -2,6 +2,7 @@
 
 #include <QFontDatabase>
 #include <QFontMetricsF>
+#include <QLocale>
 #include <QPainter>
 
 #include <algorithm>
@@ -31,6 +32,55 @@ void prepare(QPainter& painter)
     painter.setRenderHint(QPainter::TextAntialiasing, true);
 }
 
+QFont fontOfPixels(int pixels)
+{
+    QFont f = IconBuilder::font();
+    f.setPixelSize(std::max(pixels, 1));
+    return f;
+}
+
+// The largest font (in whole pixels) whose figures and capitals are at most
+// `cap` high and whose text (digits as the widest digit) is at most `width`
+// wide; 0 when not even the smallest fits.
+int fittingPixelSize(const QString& text, qreal width, qreal cap, qreal smallestCap)
+{
+    // A lone digit is measured as two, so the day keeps its size all month.
+    const QString measured = text.size() == 1 && text.at(0).isDigit() ? text + text : text;
+    for (int pixels = static_cast<int>(std::ceil(cap * 2)); pixels >= 4; --pixels) {
+        const QFont f = fontOfPixels(pixels);
+        const qreal capHeight = QFontMetricsF(f).capHeight();
+        if (capHeight < smallestCap)
+            return 0;
+        if (capHeight <= cap && IconBuilder::textWidth(measured, f) <= width)
+            return pixels;
+    }
+    return 0;
+}
+
+// The day (the first word with a figure) and the other words of a badge text.
+struct BadgeWords {
+    QString day;
+    QStringList others;
+};
+
+BadgeWords badgeWords(const QString& text)
+{
+    BadgeWords words;
+    for (const QString& word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        const bool hasFigure = std::any_of(word.begin(), word.end(), [](QChar c) { return c.isDigit(); });
+        if (hasFigure && words.day.isEmpty())
+            words.day = word;
+        else
+            words.others.append(word);
+    }
+    return words;
+}
+
+IconBuilder::TrayLine line(const QString& text, const QRectF& box, int pixels, bool onBand)
+{
+    return {text, box, pixels, QFontMetricsF(fontOfPixels(pixels)).capHeight(), onBand};
+}
+
 } // namespace
 
 IconBuilder::IconBuilder(BadgeInk ink) : ink_(std::move(ink)) {}
@@ -54,7 +104,12 @@ QFont IconBuilder::font()
 
 qreal IconBuilder::textWidth(const QString& text)
 {
-    const QFontMetricsF metrics(font());
+    return textWidth(text, font());
+}
+
+qreal IconBuilder::textWidth(const QString& text, const QFont& font)
+{
+    const QFontMetricsF metrics(font);
     qreal widestDigit = 0;
     for (char d = '0'; d <= '9'; ++d)
         widestDigit = std::max(widestDigit, metrics.horizontalAdvance(QChar(d)));
@@ -210,11 +265,144 @@ const QImage& IconBuilder::trayImage(const std::optional<std::string>& text, Sty
     auto key = std::make_tuple(style == Style::glyph ? std::nullopt : text, style, pixelHeight);
     auto it = cache_.find(key);
     if (it == cache_.end()) {
-        const qreal scale = pixelHeight / trayHeight;
-        const QImage badge = makeImage(QString::fromStdString(text.value_or("")), style, ink_, scale);
-        it = cache_.emplace(std::move(key), trayCanvas(badge, pixelHeight)).first;
+        QImage picture = style == Style::glyph
+                             ? calendarGlyph(ink_, pixelHeight / 16.0)
+                             : trayBadge(QString::fromStdString(text.value_or("")), style, ink_, pixelHeight);
+        picture.setDevicePixelRatio(1.0);
+        it = cache_.emplace(std::move(key), std::move(picture)).first;
     }
     return it->second;
+}
+
+IconBuilder::TrayLayout IconBuilder::trayLayout(const QString& text, int side)
+{
+    const qreal n = std::max(side, 8);
+    TrayLayout layout;
+    layout.page = QRectF(0, 0, n, n);
+    layout.radius = std::max(2.0, n * 4 / trayHeight);
+    // Room left and right of the text; above and below a line of words.
+    const qreal pad = std::max(1.0, std::round(n / 11));
+    const qreal gap = std::max(1.0, std::floor(n / 16));
+    const qreal width = n - 2 * pad;
+    const BadgeWords words = badgeWords(text);
+
+    if (words.day.isEmpty() || words.others.isEmpty()) {
+        const QString whole = text.simplified();
+        const int pixels = fittingPixelSize(whole, width, std::round(n * 0.55), 1);
+        layout.lines.push_back(line(whole, layout.page, std::max(pixels, 4), false));
+        return layout;
+    }
+
+    const QLocale locale;
+    const QString top = locale.toUpper(words.others.front());
+    const QString foot = locale.toUpper(words.others.mid(1).join(QLatin1Char(' ')));
+    if (!foot.isEmpty()) {
+        // Three lines: the band, the day, the foot.
+        const qreal band = std::round(n * 0.30);
+        const qreal footHeight = std::round(n * 0.27);
+        const QRectF bandBox(0, 0, n, band);
+        const QRectF dayBox(0, band, n, n - band - footHeight);
+        const QRectF footBox(0, n - footHeight, n, footHeight);
+        const int topPixels = fittingPixelSize(top, width, band - 2 * gap, smallestWordCap);
+        const int dayPixels = fittingPixelSize(words.day, width, dayBox.height() - 2 * gap, smallestDayCap);
+        const int footPixels = fittingPixelSize(foot, width, footHeight - gap, smallestWordCap);
+        if (topPixels > 0 && dayPixels > 0 && footPixels > 0) {
+            layout.bandHeight = band;
+            layout.lines = {line(top, bandBox, topPixels, true), line(words.day, dayBox, dayPixels, false),
+                            line(foot, footBox.adjusted(0, 0, 0, -gap), footPixels, false)};
+            return layout;
+        }
+    }
+    // Two lines: the band and the day.
+    const qreal band = std::round(n * 0.36);
+    const QRectF bandBox(0, 0, n, band);
+    const QRectF dayBox(0, band, n, n - band);
+    const int topPixels = fittingPixelSize(top, width, band - 2 * gap, 1);
+    const int dayPixels = fittingPixelSize(words.day, width, dayBox.height() - 2 * gap, 1);
+    layout.bandHeight = band;
+    layout.lines = {line(top, bandBox, std::max(topPixels, 4), true),
+                    line(words.day, dayBox, std::max(dayPixels, 4), false)};
+    return layout;
+}
+
+QImage IconBuilder::trayBadge(const QString& text, Style style, const BadgeInk& ink, int side)
+{
+    const TrayLayout layout = trayLayout(text, side);
+    QImage image(std::max(side, 1), std::max(side, 1), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    prepare(painter);
+    painter.setPen(Qt::NoPen);
+    const QPainterPath page = continuousRoundedRect(layout.page, layout.radius, 0.6);
+    // A rim of ground round a filled page keeps its shape on a dark tray.
+    const qreal rim = style == Style::filled && ink.hasGround() ? 1 : 0;
+    const qreal border = std::max(std::floor(1.5 * side / trayHeight), 1.0);
+    const QColor cut(0, 0, 0);
+    const auto cutOut = [&](auto draw) {
+        painter.setCompositionMode(QPainter::CompositionMode_DestinationOut);
+        draw();
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    };
+    const auto drawLine = [&](const TrayLine& l) {
+        const QFont f = fontOfPixels(l.pixelSize);
+        const qreal realWidth = QFontMetricsF(f).horizontalAdvance(l.text);
+        const qreal x = std::round(l.box.left() + (l.box.width() - realWidth) / 2);
+        const qreal baseline = std::round(l.box.top() + (l.box.height() + l.capHeight) / 2);
+        painter.setFont(f);
+        painter.drawText(QPointF(x, baseline), l.text);
+    };
+
+    painter.setBrush(ink.ink);
+    if (style == Style::filled) {
+        // The whole page in ink, the words and a hairline under the band cut out.
+        painter.drawPath(rim > 0 ? continuousRoundedRect(layout.page.adjusted(rim, rim, -rim, -rim),
+                                                         std::max(layout.radius - rim, 0.5), 0.6)
+                                 : page);
+        cutOut([&] {
+            painter.setPen(cut);
+            for (const TrayLine& l : layout.lines)
+                drawLine(l);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(cut);
+            if (layout.bandHeight > 0)
+                painter.drawRect(QRectF(0, layout.bandHeight - 1, side, 1)
+                                     .intersected(QRectF(border + rim, 0, side - 2 * (border + rim), side)));
+        });
+    } else {
+        // A ring, the band in ink with its words cut out, the rest in solid ink.
+        painter.drawPath(page);
+        cutOut([&] {
+            painter.setBrush(cut);
+            painter.drawPath(continuousRoundedRect(layout.page.adjusted(border, border, -border, -border),
+                                                   std::max(layout.radius - border, 0.5), 0.6));
+        });
+        painter.setBrush(ink.ink);
+        if (layout.bandHeight > 0)
+            painter.drawPath(page.intersected([&] {
+                QPainterPath band;
+                band.addRect(QRectF(0, 0, side, layout.bandHeight));
+                return band;
+            }()));
+        for (const TrayLine& l : layout.lines) {
+            if (l.onBand) {
+                cutOut([&] {
+                    painter.setPen(cut);
+                    drawLine(l);
+                });
+            } else {
+                painter.setPen(ink.ink);
+                drawLine(l);
+            }
+        }
+    }
+    if (ink.hasGround()) {
+        // What the tray would show through is the ground.
+        painter.setCompositionMode(QPainter::CompositionMode_DestinationOver);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(ink.ground);
+        painter.drawPath(page);
+    }
+    return image;
 }
 
 QPainterPath IconBuilder::continuousRoundedRect(const QRectF& rect, qreal radius, qreal smoothing)

@@ -6,11 +6,15 @@
 // calendar symbol used instead of a badge in the glyph style, and the video
 // camera shown beside a joinable meeting. All are our own QPainter drawings.
 //
-// Sizes are in points of a 22-point tray: a badge is 16 points high and
-// max(text width + 8, 20) points wide; the tray picture for a host size of
-// N pixels is N pixels high with the badge centred in it. The text width is
-// measured with every digit as wide as the widest digit, so a badge keeps its
-// width from day to day (Qt 6.4 has no switch for tabular figures).
+// The wide badge (the settings' preview) is in points of a 22-point bar: 16
+// points high and max(text width + 8, 20) points wide. The tray gets square
+// pictures instead: trays draw an item in a square of the panel's height,
+// and most draw no label beside it, so a wider picture would be shrunk to
+// fit that square. The day alone fills the square; with the weekday or the
+// month the badge becomes a tear-off calendar page (see trayLayout). Text
+// widths are measured with every digit as wide as the widest digit, so a
+// badge keeps its size from day to day (Qt 6.4 has no switch for tabular
+// figures).
 //
 // Main thread only (fonts and painting).
 
@@ -45,8 +49,9 @@ public:
     // A new ink empties the cache.
     void setInk(const BadgeInk& ink);
 
-    // The tray picture for the plan's badge text and style at a host size in
-    // pixels (the glyph style ignores the text), from the cache when present.
+    // The tray picture for the plan's badge text and style: a square of the
+    // host's size in pixels (the glyph style ignores the text), from the
+    // cache when present.
     const QImage& trayImage(const std::optional<std::string>& text, Style style, int pixelHeight);
     void clearCache() { cache_.clear(); }
     std::size_t cacheSize() const { return cache_.size(); }
@@ -55,6 +60,7 @@ public:
     static QFont font();
     // Width of the text for the badge: digits count as the widest digit.
     static qreal textWidth(const QString& text);
+    static qreal textWidth(const QString& text, const QFont& font);
     // The badge's size in points.
     static QSizeF badgeSize(const QString& text);
     // A badge drawn at the scale (device pixels per point); transparent around.
@@ -64,8 +70,38 @@ public:
     // The video camera, 12 points high.
     static QImage videoGlyph(const QColor& ink, qreal scale);
     // A tray picture of a badge or glyph image: `pixelHeight` high, at least
-    // as wide, the image centred.
+    // as wide, the image centred (the samples of the wide badge).
     static QImage trayCanvas(const QImage& image, int pixelHeight);
+
+    // One line of text on the square badge, centred in its box.
+    struct TrayLine {
+        QString text;
+        QRectF box;
+        int pixelSize = 0; // of the bold badge font
+        qreal capHeight = 0;
+        bool onBand = false; // on the band across the top of the page
+        friend bool operator==(const TrayLine&, const TrayLine&) = default;
+    };
+    // Where everything of a square badge goes, in pixels of the square.
+    struct TrayLayout {
+        QRectF page;
+        qreal radius = 0;
+        qreal bandHeight = 0; // 0: a plain badge, no band
+        std::vector<TrayLine> lines;
+    };
+    // Smallest height of capitals (and figures) drawn on a square badge.
+    static constexpr qreal smallestWordCap = 4;
+    static constexpr qreal smallestDayCap = 6;
+    // The square badge of `side` pixels for the text. The day alone (or a
+    // text without words beside the number) is one line as large as the
+    // square allows. Otherwise it is a tear-off page: the first word in
+    // capitals on a band across the top, the day number under it, and the
+    // other words at the foot when the square leaves every line readable
+    // (at least smallestWordCap and smallestDayCap); else the foot is left
+    // out (the tooltip gives the whole date).
+    static TrayLayout trayLayout(const QString& text, int side);
+    // The square badge drawn from its layout; transparent around.
+    static QImage trayBadge(const QString& text, Style style, const BadgeInk& ink, int side);
 
     // A rectangle whose corners ease into a circular arc.
     static QPainterPath continuousRoundedRect(const QRectF& rect, qreal radius, qreal smoothing);

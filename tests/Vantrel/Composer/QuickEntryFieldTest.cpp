@@ -2,7 +2,11 @@
 
 #include "support/ComposerTestSupport.h"
 
+#include "CalendarCore/Planning/PanelMetrics.h"
+
 #include <QApplication>
+#include <QDir>
+#include <QPainter>
 #include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
@@ -155,6 +159,104 @@ TEST_F(QuickEntryFieldTest, FocusRequestPutsTheCaretAtTheEnd)
     QApplication::processEvents();
     EXPECT_TRUE(field->lineEdit()->hasFocus());
     EXPECT_EQ(field->lineEdit()->cursorPosition(), 5);
+}
+
+// The hint row as the panel sizes it, for each size class.
+struct PanelRow {
+    const char* name;
+    const PanelMetrics& metrics;
+    QuickEntryScale scale;
+};
+const PanelRow panelRows[] = {{"small", PanelMetrics::small, QuickEntryScale::small},
+                              {"medium", PanelMetrics::medium, QuickEntryScale::medium},
+                              {"large", PanelMetrics::large, QuickEntryScale::large}};
+
+// Whether anything is drawn in the row's last columns: a chip or a text cut
+// by the row's edge leaves its ink there. The row's top corner is background.
+bool inkAtTrailingEdge(const QImage& picture)
+{
+    const QRgb ground = picture.pixel(picture.width() - 1, 0);
+    for (int x = picture.width() - 2; x < picture.width(); ++x)
+        for (int y = 0; y < picture.height(); ++y)
+            if (picture.pixel(x, y) != ground)
+                return true;
+    return false;
+}
+
+// A line with every kind of chip: day, time, calendar, location and alert.
+constexpr const char* everyChip = "Lunch with Ana tomorrow 1pm at Cafe Rouge alert 1h before /chess";
+
+// No chip is drawn cut through at the panel's edge, at any panel size:
+// what does not fit is left out whole from the trailing end (the row keeps
+// its one line and never widens the panel), and every chip is still in the
+// row's spoken sentence.
+TEST_F(QuickEntryFieldTest, NoChipIsCutAtAnyPanelSize)
+{
+    QTest::keyClicks(field->lineEdit(), everyChip);
+    settle();
+    ASSERT_EQ(model.hint().kind, Kind::chips);
+    ASSERT_GE(model.hint().chips.size(), 5u);
+    for (const PanelRow& panel : panelRows) {
+        SCOPED_TRACE(panel.name);
+        model.setScale(panel.scale);
+        QApplication::processEvents();
+        const QSize size(static_cast<int>(panel.metrics.contentWidth() - 18),
+                         static_cast<int>(panel.metrics.hintRowHeight()));
+        row->setFixedSize(size);
+        EXPECT_FALSE(inkAtTrailingEdge(row->grab().toImage()));
+
+        const auto layout = QuickEntryHintRow::chipLayout(model.hint().chips, size.width(), size.height());
+        ASSERT_FALSE(layout.chips.empty());
+        for (std::size_t i = 0; i < layout.chips.size(); ++i) {
+            EXPECT_LE(layout.chips[i].capsule.right(), size.width() - 1) << i;
+            EXPECT_EQ(layout.chips[i].text.toStdString(), model.hint().chips[i].text) << i;
+        }
+        if (layout.chips.size() < model.hint().chips.size()) {
+            EXPECT_FALSE(layout.help);
+        }
+        for (const auto& chip : model.hint().chips)
+            EXPECT_TRUE(row->accessibleName().contains(QString::fromStdString(chip.spoken))) << chip.spoken;
+    }
+    // A row wide enough shows every chip and the help after them.
+    const auto wide = QuickEntryHintRow::chipLayout(model.hint().chips, 2000, 28);
+    EXPECT_EQ(wide.chips.size(), model.hint().chips.size());
+    EXPECT_TRUE(wide.help);
+}
+
+// With VANTREL_PICTURES_DIR set, writes quick-entry-chips-<size>-<shade>.png
+// there: the chip row of a line with every kind of chip at each panel size.
+TEST_F(QuickEntryFieldTest, WritesChipRowPictures)
+{
+    const QByteArray directory = qgetenv("VANTREL_PICTURES_DIR");
+    if (directory.isEmpty())
+        GTEST_SKIP() << "VANTREL_PICTURES_DIR is not set";
+    QDir().mkpath(QString::fromLocal8Bit(directory));
+    QTest::keyClicks(field->lineEdit(), everyChip);
+    settle();
+    for (const auto& [shade, ground, text] : {std::tuple("light", QColor(0xf6, 0xf6, 0xf6), QColor(Qt::black)),
+                                              std::tuple("dark", QColor(0x2b, 0x2b, 0x2b), QColor(Qt::white))}) {
+        QPalette palette = row->palette();
+        palette.setColor(QPalette::Window, ground);
+        palette.setColor(QPalette::WindowText, text);
+        row->setPalette(palette);
+        for (const PanelRow& panel : panelRows) {
+            model.setScale(panel.scale);
+            QApplication::processEvents();
+            row->setFixedSize(static_cast<int>(panel.metrics.contentWidth() - 18),
+                              static_cast<int>(panel.metrics.hintRowHeight()));
+            const QImage shot = row->grab().toImage();
+            // The panel around the row: 9 points of it on each side.
+            QImage out(shot.size() + QSize(18, 8), QImage::Format_ARGB32);
+            out.fill(ground);
+            QPainter painter(&out);
+            painter.drawImage(9, 4, shot);
+            painter.setPen(QColor(0xff, 0x30, 0x30));
+            painter.drawLine(9 + shot.width(), 0, 9 + shot.width(), out.height());
+            painter.end();
+            EXPECT_TRUE(out.save(QString::fromLocal8Bit(directory) + "/quick-entry-chips-" + panel.name + "-" + shade +
+                                 ".png"));
+        }
+    }
 }
 
 } // namespace

@@ -1,10 +1,14 @@
 #include "Vantrel/MenuBar/IconBuilder.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFontMetricsF>
+#include <QPainter>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 
 namespace vantrel {
@@ -106,6 +110,143 @@ TEST_F(IconBuilderTest, ExportsSamplesInEveryStyle)
         }
     }
     EXPECT_NE(IconBuilder::exportSamples("/proc/vantrel-no/such", {"1"}), "");
+}
+
+// The bounding box of the pixels the picture draws (alpha above a quarter).
+QRect inkBounds(const QImage& picture)
+{
+    QRect bounds;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            if (qAlpha(picture.pixel(x, y)) > 64)
+                bounds |= QRect(x, y, 1, 1);
+    return bounds;
+}
+
+// Trays draw an item in a square of the panel's height and most draw no
+// label: every badge is a square of the host's size that fills its height,
+// so a host never shrinks it, and every line on it keeps a readable size:
+// the day alone large, with weekday or month a tear-off page whose words
+// and day stay at least smallestWordCap and smallestDayCap high.
+TEST_F(IconBuilderTest, EveryBadgeFillsTheTraysSquareReadably)
+{
+    struct Row {
+        std::string text;
+        std::vector<QString> lines; // expected at 22 px and up, top to bottom
+    };
+    const Row rows[] = {
+        {"7", {"7"}},
+        {"15", {"15"}},
+        {"Tue 15", {"TUE", "15"}},
+        {"15 Dec", {"DEC", "15"}},
+        {"Tue 15 Dec", {"TUE", "15", "DEC"}},
+        {"Tue Dec 15", {"TUE", "15", "DEC"}},
+    };
+    const BadgeInk ink(QColor(0x1f, 0x1f, 0x1f));
+    for (const int side : {16, 22, 24, 32}) {
+        for (const Row& row : rows) {
+            SCOPED_TRACE(row.text + " at " + std::to_string(side));
+            IconBuilder builder(ink);
+            for (const Style style : {Style::filled, Style::outlined, Style::glyph}) {
+                const QImage& picture = builder.trayImage(row.text, style, side);
+                EXPECT_EQ(picture.size(), QSize(side, side)) << static_cast<int>(style);
+                const QRect drawn = inkBounds(picture);
+                // The calendar symbol keeps its own margin of one sixteenth.
+                const int margin = style == Style::glyph ? side / 16 : 0;
+                EXPECT_GE(drawn.height(), side - 1 - margin) << static_cast<int>(style);
+                EXPECT_GE(drawn.width(), side - 2 - 2 * margin) << static_cast<int>(style);
+            }
+            const auto layout = IconBuilder::trayLayout(QString::fromStdString(row.text), side);
+            EXPECT_EQ(layout.page, QRectF(0, 0, side, side));
+            std::vector<QString> texts;
+            for (const auto& line : layout.lines) {
+                texts.push_back(line.text);
+                const qreal width = QFontMetricsF([&] {
+                                        QFont f = IconBuilder::font();
+                                        f.setPixelSize(line.pixelSize);
+                                        return f;
+                                    }())
+                                        .horizontalAdvance(line.text);
+                EXPECT_LE(width, side) << line.text.toStdString();
+                EXPECT_GE(line.capHeight,
+                          line.onBand || texts.size() > 2 ? IconBuilder::smallestWordCap : IconBuilder::smallestDayCap)
+                    << line.text.toStdString();
+                EXPECT_TRUE(layout.page.contains(line.box)) << line.text.toStdString();
+            }
+            // At 16 px only the first word stays above the day.
+            std::vector<QString> expected = row.lines;
+            if (side < 22 && expected.size() > 2)
+                expected.resize(2);
+            EXPECT_EQ(texts, expected);
+            // The band holds the first word; the day is the largest line.
+            if (texts.size() > 1) {
+                EXPECT_TRUE(layout.lines.front().onBand);
+                EXPECT_GT(layout.lines[1].capHeight, layout.lines.front().capHeight);
+            }
+        }
+    }
+    // The day keeps its size all month: one digit is drawn as large as two.
+    EXPECT_EQ(IconBuilder::trayLayout("7", 22).lines.front().pixelSize,
+              IconBuilder::trayLayout("28", 22).lines.front().pixelSize);
+}
+
+// How a tray without labels shows an item's picture: scaled to fit its
+// square of the panel's height, keeping the picture's proportions, centred.
+QImage inHostSquare(const QImage& picture, int side, const QColor& tray)
+{
+    QImage square(side, side, QImage::Format_ARGB32);
+    square.fill(tray);
+    QPainter painter(&square);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QSize fitted = picture.size().scaled(side, side, Qt::KeepAspectRatio);
+    painter.drawImage(QRect(QPoint((side - fitted.width()) / 2, (side - fitted.height()) / 2), fitted), picture);
+    return square;
+}
+
+// With VANTREL_PANEL_PICTURES set, writes tray-badges.png there (and a
+// four-fold enlargement): each block one tray size (16, 22, 24, 32 px), its
+// rows the texts of every badge setting, its columns the styles on a light
+// and a dark tray, each as a tray that draws no labels shows it.
+TEST_F(IconBuilderTest, WritesATraySheetForReview)
+{
+    const char* directory = std::getenv("VANTREL_PANEL_PICTURES");
+    if (!directory)
+        GTEST_SKIP() << "VANTREL_PANEL_PICTURES is not set";
+    const std::vector<std::string> texts = {"7", "15", "Tue 15", "15 Dec", "Tue 15 Dec"};
+    const Style styles[] = {Style::filled, Style::outlined, Style::glyph};
+    const struct {
+        QColor tray;
+        BadgeInk ink;
+    } trays[] = {{QColor(0xf2, 0xf2, 0xf2), BadgeInk(QColor(0x1f, 0x1f, 0x1f))},
+                 {QColor(0x2b, 0x2b, 0x2b), BadgeInk(Qt::white)}};
+    const int sizes[] = {16, 22, 24, 32};
+    const int cell = 40;
+    QImage sheet(2 * (3 * cell + 10), 4 * (static_cast<int>(texts.size()) * cell + 10), QImage::Format_ARGB32);
+    sheet.fill(QColor(0x80, 0x80, 0x80));
+    QPainter painter(&sheet);
+    int y = 0;
+    for (const int side : sizes) {
+        for (const auto& text : texts) {
+            int x = 0;
+            for (const auto& tray : trays) {
+                IconBuilder builder(tray.ink);
+                for (const Style style : styles) {
+                    painter.fillRect(QRect(x, y, cell, cell), tray.tray);
+                    const QImage shown = inHostSquare(builder.trayImage(text, style, side), side, tray.tray);
+                    painter.drawImage((x + (cell - side) / 2), y + (cell - side) / 2, shown);
+                    x += cell;
+                }
+                x += 10;
+            }
+            y += cell;
+        }
+        y += 10;
+    }
+    painter.end();
+    QDir().mkpath(QString::fromUtf8(directory));
+    const QString base = QString::fromUtf8(directory) + "/tray-badges";
+    EXPECT_TRUE(sheet.save(base + ".png"));
+    EXPECT_TRUE(sheet.scaled(sheet.size() * 4, Qt::IgnoreAspectRatio, Qt::FastTransformation).save(base + "-4x.png"));
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include <cmath>
 
 #include "Vantrel/Panel/Views/ReducedMotion.h"
+#include "Vantrel/Panel/Views/WindowCorners.h"
 
 namespace vantrel {
 
@@ -32,7 +33,14 @@ DayTooltipView::DayTooltipView(AgendaBuilder::TooltipContent content, PanelMetri
       palette_(std::move(palette))
 {
     setAttribute(Qt::WA_TranslucentBackground);
+    compositing_ = WindowCorners::compositing();
     resize(sizeHint());
+}
+
+void DayTooltipView::setCompositing(bool compositing)
+{
+    compositing_ = compositing;
+    update();
 }
 
 QString DayTooltipView::moreText(std::int64_t count)
@@ -84,10 +92,13 @@ void DayTooltipView::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
+    const WindowCorners::Shape outline = WindowCorners::shape(8, compositing_);
+    if (!outline.translucent)
+        p.fillRect(rect(), palette_.windowBackground);
     const QRectF bounds = QRectF(rect()).adjusted(0.25, 0.25, -0.25, -0.25);
     p.setPen(QPen(palette_.primary(0.12), 0.5));
     p.setBrush(palette_.windowBackground);
-    p.drawRoundedRect(bounds, 8, 8);
+    p.drawRoundedRect(bounds, outline.radius, outline.radius);
 
     const QFont font = PanelPalette::font(textSize());
     const QFont digits = PanelPalette::monospacedDigitFont(textSize());

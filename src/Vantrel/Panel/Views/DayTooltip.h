@@ -37,6 +37,9 @@ public:
     std::vector<QString> timeTexts() const;
     double timeWidth() const;
     static QString moreText(std::int64_t count);
+    // Rounded only under a compositing manager (read when the card is made).
+    void setCompositing(bool compositing);
+    bool compositing() const { return compositing_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -47,6 +50,7 @@ private:
     PanelMetrics metrics_;
     DateRangeFormatting formatting_;
     PanelPalette palette_;
+    bool compositing_ = true;
 };
 
 class DayTooltipController {

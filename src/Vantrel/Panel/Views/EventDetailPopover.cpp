@@ -29,6 +29,7 @@
 #include "Vantrel/Panel/Views/PanelViewText.h"
 #include "Vantrel/Panel/Views/PlainText.h"
 #include "Vantrel/Panel/Views/ReducedMotion.h"
+#include "Vantrel/Panel/Views/WordElidedLabel.h"
 
 namespace vantrel {
 
@@ -397,8 +398,15 @@ void EventDetailPopover::build()
         auto* h = new QHBoxLayout(w);
         h->setContentsMargins(0, 0, 0, 0);
         h->setSpacing(8);
-        h->addWidget(plainLabel(qs(item.meetingLink->providerName), body, pal.label, w, false));
-        h->addStretch(1);
+        // The buttons keep their size; a long provider name gives way.
+        auto* provider = new WordElidedLabel(qs(item.meetingLink->providerName), w);
+        provider->setFont(body);
+        QPalette providerPalette = provider->palette();
+        providerPalette.setColor(QPalette::WindowText, pal.label);
+        provider->setPalette(providerPalette);
+        provider->setObjectName(QStringLiteral("meetingProvider"));
+        h->addWidget(provider, 1);
+        h->addSpacing(4);
         auto* join = new QPushButton(QStringLiteral("Join"), w);
         join->setToolTip(QStringLiteral("Join (Ctrl+J)"));
         join->setDefault(false);
@@ -411,6 +419,16 @@ void EventDetailPopover::build()
             actions_.copyLink();
             flashCopied();
         });
+        // Small controls: as wide as their longest label and a little
+        // padding (the style's own minimum would leave the name no room).
+        const auto compact = [](QPushButton* button, std::initializer_list<QString> labels) {
+            int widest = 0;
+            for (const QString& label : labels)
+                widest = std::max(widest, button->fontMetrics().horizontalAdvance(label));
+            button->setFixedWidth(widest + 2 * 10);
+        };
+        compact(join, {QStringLiteral("Join")});
+        compact(copyButton_, {QStringLiteral("Copy link"), QStringLiteral("Copied")});
         h->addWidget(join);
         h->addWidget(copyButton_);
         v->addWidget(section(QStringLiteral("video"), QStringLiteral("Meeting"), w));

@@ -7,8 +7,10 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -343,6 +345,91 @@ TEST(NotesRenderer, SeededRandomHtmlNeverLeaksTagsOrLoadsAnything)
                     EXPECT_TRUE(f.anchorHref().startsWith(QStringLiteral("https:"))) << notes;
                 }
             }
+    }
+}
+
+// An event whose meeting is on a provider with a long name.
+PanelEventDetail meetingDetail(const std::string& provider)
+{
+    PanelEventDetail d = richDetail();
+    d.item.meetingLink = MeetingLink{"https://teams.example.com/l/meetup-join/abc", "teams", provider, std::nullopt,
+                                     MeetingLink::Source::location};
+    return d;
+}
+
+const std::pair<const char*, PanelMetrics> popoverSizes[] = {
+    {"small", PanelMetrics::small}, {"medium", PanelMetrics::medium}, {"large", PanelMetrics::large}};
+
+// The label in the meeting row that names the provider (its whole name is
+// its accessible name).
+QLabel* providerLabel(EventDetailPopover& popover, const QString& provider)
+{
+    for (QLabel* l : popover.content()->findChildren<QLabel*>())
+        if (l->accessibleName() == provider || l->text() == provider)
+            return l;
+    return nullptr;
+}
+
+// The Join and Copy link buttons keep their size and the provider's name
+// gives way: it shows whole where it fits, else whole words and "…", never
+// a cut word, and never under the buttons. The whole name stays in its tool
+// tip and accessible name.
+TEST_F(EventDetailPopoverTest, TheJoinRowFitsTheProviderNameOrElidesWholeWords)
+{
+    const QString names[] = {QStringLiteral("Microsoft Teams"), QStringLiteral("Example Meet"),
+                             QStringLiteral("Microsoft Teams for Work or School Meeting Room")};
+    for (const auto& [sizeName, metrics] : popoverSizes) {
+        for (const QString& name : names) {
+            SCOPED_TRACE(std::string(sizeName) + " " + name.toStdString());
+            EventDetailPopover popover;
+            DetailContext ctx = context();
+            ctx.metrics = metrics;
+            popover.show(meetingDetail(name.toStdString()), QRect(200, 200, 300, 40), ctx, DetailActions{});
+            QApplication::processEvents();
+            QLabel* label = providerLabel(popover, name);
+            ASSERT_NE(label, nullptr);
+            QPushButton* join = popover.button(QStringLiteral("Join"));
+            QPushButton* copy = popover.button(QStringLiteral("Copy link"));
+            ASSERT_NE(join, nullptr);
+            ASSERT_NE(copy, nullptr);
+            const QString shown = label->text();
+            EXPECT_LE(label->fontMetrics().horizontalAdvance(shown), label->contentsRect().width())
+                << shown.toStdString();
+            EXPECT_LE(label->geometry().right(), join->geometry().left());
+            EXPECT_GE(join->width(), join->fontMetrics().horizontalAdvance(join->text()) + 12);
+            EXPECT_GE(copy->width(), copy->fontMetrics().horizontalAdvance(copy->text()) + 12);
+            EXPECT_LE(copy->geometry().right(), copy->parentWidget()->width());
+            if (shown != name) {
+                ASSERT_TRUE(shown.endsWith(QStringLiteral("\u2026"))) << shown.toStdString();
+                const QString kept = shown.chopped(1);
+                EXPECT_TRUE(name.startsWith(kept + QLatin1Char(' '))) << shown.toStdString();
+            }
+            EXPECT_EQ(label->accessibleName(), name);
+            EXPECT_TRUE(label->toolTip().contains(name));
+        }
+    }
+}
+
+// With VANTREL_PICTURES_DIR set, writes detail-join-<size>-<shade>.png:
+// the popover of a Microsoft Teams meeting at each panel size.
+TEST_F(EventDetailPopoverTest, WritesJoinRowPictures)
+{
+    const QByteArray directory = qgetenv("VANTREL_PICTURES_DIR");
+    if (directory.isEmpty())
+        GTEST_SKIP() << "VANTREL_PICTURES_DIR is not set";
+    QDir().mkpath(QString::fromLocal8Bit(directory));
+    for (const auto& [shade, palette] :
+         {std::pair("light", PanelPalette::light()), std::pair("dark", PanelPalette::dark())}) {
+        for (const auto& [sizeName, metrics] : popoverSizes) {
+            EventDetailPopover popover;
+            DetailContext ctx = context();
+            ctx.metrics = metrics;
+            ctx.palette = palette;
+            popover.show(meetingDetail("Microsoft Teams"), QRect(200, 200, 300, 40), ctx, DetailActions{});
+            QApplication::processEvents();
+            EXPECT_TRUE(popover.grab().toImage().save(QString::fromLocal8Bit(directory) + "/detail-join-" + sizeName +
+                                                      "-" + shade + ".png"));
+        }
     }
 }
 

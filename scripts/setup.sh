@@ -11,7 +11,7 @@ VANTREL_PACKAGES=(
   libecal2.0-dev libical-dev evolution-data-server dbus
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth desktop-file-utils
-  openbox xfce4-panel xdotool imagemagick
+  openbox xfce4-panel xdotool imagemagick gdb
 )
 
 vantrel_install_packages() {

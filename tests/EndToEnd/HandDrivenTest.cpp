@@ -168,6 +168,12 @@ protected:
     void settle()
     {
         hand().sync();
+        if (!session_->vantrel().running()) {
+            if (pingTarget_)
+                ADD_FAILURE() << "vantrel ended:\n" << session_->log();
+            pingTarget_.reset();
+            return;
+        }
         if (pingTarget_) {
             EXPECT_TRUE(hand().ping(*pingTarget_, 30s).has_value()) << "the main thread does not answer";
         }
@@ -243,6 +249,7 @@ TEST_F(HandDrivenTest, TheMouseOpensEveryRowTheMenusTheComposerAndTheMonthGrid)
     session_->screenshot("7-details-done");
 
     // A right click opens the row's menu; Escape closes it; a click opens the detail.
+    ASSERT_TRUE(session_->vantrel().running());
     {
         const auto row = *panel.find("ListItem", "Design review");
         std::size_t from = session_->logSize();
@@ -259,6 +266,7 @@ TEST_F(HandDrivenTest, TheMouseOpensEveryRowTheMenusTheComposerAndTheMonthGrid)
     }
 
     // The composer from a detail: a new title, saved to the store.
+    ASSERT_TRUE(session_->vantrel().running());
     {
         std::size_t from = session_->logSize();
         clickOn(*panel.find("ListItem", "Lunch with Ada"));
@@ -665,11 +673,11 @@ private:
             return;
         }
         std::vector<AppWindow> windows = targets();
-        // The file dialogs of the settings are closed, not clicked in: they
-        // reach the real file system.
+        // The file dialogs of the settings are closed with their close
+        // button, not clicked in: they reach the real file system.
         for (const auto& window : windows) {
             if (window.title == "Export settings" || window.title == "Import settings") {
-                hand_.key("Escape");
+                hand_.close(window.id);
                 ++dialogsClosed;
                 return;
             }
@@ -805,17 +813,33 @@ private:
         hand_.sync();
         if (!pingTarget_)
             return;
-        const auto answer = hand_.ping(*pingTarget_, std::chrono::seconds(20));
-        if (!answer) {
-            if (session_.vantrel().running())
-                faults.push_back("the main thread did not answer for 20 s after action " + std::to_string(done) + " (" +
-                                 action.describe() + ")");
+        const auto sent = Clock::now();
+        auto answer = hand_.ping(*pingTarget_, limit);
+        if (answer) {
+            slowestPing = std::max(slowestPing, *answer);
             return;
         }
-        slowestPing = std::max(slowestPing, *answer);
-        if (*answer > limit.count())
-            faults.push_back("the main thread did not answer for " + std::to_string(*answer) + " ms after action " +
-                             std::to_string(done) + " (" + action.describe() + ")");
+        if (!session_.vantrel().running())
+            return;
+        // Where the main thread is while it does not answer.
+        const std::string stack = mainThreadStack();
+        answer = hand_.ping(*pingTarget_, std::chrono::seconds(20));
+        const long waited =
+            static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - sent).count());
+        slowestPing = std::max(slowestPing, waited);
+        faults.push_back("the main thread did not answer for " +
+                         (answer ? std::to_string(waited) + " ms" : std::string("more than 20 s")) + " after action " +
+                         std::to_string(done) + " (" + action.describe() + "); its stack then:\n" + stack);
+    }
+
+    std::string mainThreadStack()
+    {
+        const fs::path out = session_.root() / "logs" / ("stack-" + std::to_string(done) + ".txt");
+        Child gdb({"gdb", "-p", std::to_string(pid()), "-batch", "-ex", "thread 1", "-ex", "bt 40"}, out);
+        gdb.wait(std::chrono::seconds(120));
+        const std::string text = readFile(out);
+        const auto first = text.find("#0 ");
+        return first == std::string::npos ? text : text.substr(first, 8000);
     }
 
     void checkLog()

@@ -224,6 +224,20 @@ public:
         return found;
     }
 
+    // Asks the window to close, as its title bar's close button does.
+    void close(xcb_window_t window)
+    {
+        xcb_client_message_event_t message{};
+        message.response_type = XCB_CLIENT_MESSAGE;
+        message.format = 32;
+        message.window = window;
+        message.type = atom("WM_PROTOCOLS");
+        message.data.data32[0] = atom("WM_DELETE_WINDOW");
+        message.data.data32[1] = XCB_CURRENT_TIME;
+        xcb_send_event(connection_, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&message));
+        xcb_flush(connection_);
+    }
+
     // Sends _NET_WM_PING to one of the application's windows and waits for
     // the answer; the milliseconds it took, or none after `limit`.
     std::optional<long> ping(xcb_window_t window, std::chrono::milliseconds limit)

@@ -86,6 +86,29 @@ void EdsEventStore::Impl::shutDown(std::shared_ptr<Impl> self)
     impl->loop.detachAndEndWith([impl] { impl->teardown(); }, std::move(self));
 }
 
+void EdsEventStore::Impl::setUnread(std::vector<std::string> calendars)
+{
+    std::lock_guard lock(unreadMutex);
+    unreadCalendars = std::move(calendars);
+}
+
+std::vector<std::string> EdsEventStore::Impl::unread() const
+{
+    std::lock_guard lock(unreadMutex);
+    return unreadCalendars;
+}
+
+std::vector<std::string>
+EdsEventStore::Impl::calendarsOf(const std::optional<std::vector<std::string>>& calendarIdentifiers) const
+{
+    if (calendarIdentifiers)
+        return *calendarIdentifiers;
+    std::vector<std::string> result;
+    for (const auto& info : last.calendars(false))
+        result.push_back(info.id);
+    return result;
+}
+
 EdsEventStore::Impl::Reach EdsEventStore::Impl::reach(bool retryFailed)
 {
     // Only a store that has read what to show keeps its access through an
@@ -168,19 +191,35 @@ std::optional<std::string> EdsEventStore::defaultCalendarID(EventEntity entity)
 std::vector<EventRecord> EdsEventStore::events(Instant from, Instant to,
                                                const std::optional<std::vector<std::string>>& calendarIdentifiers)
 {
+    impl_->setUnread({});
     if (!(from < to))
         return {};
     switch (impl_->reach()) {
     case Impl::Reach::denied:
         return {};
     case Impl::Reach::outage:
+        impl_->setUnread(impl_->calendarsOf(calendarIdentifiers));
         return impl_->last.events(from, to, calendarIdentifiers);
     case Impl::Reach::connected:
         break;
     }
-    return impl_->loop.runOr([impl = impl_.get(), from, to,
-                              calendarIdentifiers] { return impl->reads.events(from, to, calendarIdentifiers); },
-                             [&] { return impl_->last.events(from, to, calendarIdentifiers); });
+    using Answer = std::pair<std::vector<EventRecord>, std::vector<std::string>>;
+    auto answer = impl_->loop.runOr(
+        [impl = impl_.get(), from, to, calendarIdentifiers] {
+            Answer read;
+            read.first = impl->reads.events(from, to, calendarIdentifiers, read.second);
+            return read;
+        },
+        [&] {
+            return Answer{impl_->last.events(from, to, calendarIdentifiers), impl_->calendarsOf(calendarIdentifiers)};
+        });
+    impl_->setUnread(std::move(answer.second));
+    return std::move(answer.first);
+}
+
+std::vector<std::string> EdsEventStore::unreadCalendars()
+{
+    return impl_->unread();
 }
 
 std::optional<EventRecord> EdsEventStore::eventRecord(const ItemKey& key)

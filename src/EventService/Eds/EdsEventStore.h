@@ -111,6 +111,7 @@ public:
     std::optional<std::string> defaultCalendarID(EventEntity entity) override;
     std::vector<EventRecord> events(Instant from, Instant to,
                                     const std::optional<std::vector<std::string>>& calendarIdentifiers) override;
+    std::vector<std::string> unreadCalendars() override;
     std::optional<EventRecord> eventRecord(const ItemKey& key) override;
     std::string saveEvent(const EventRecord& record, EventSpan span) override;
     void removeEvent(const ItemKey& key, EventSpan span) override;

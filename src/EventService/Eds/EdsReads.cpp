@@ -1,11 +1,14 @@
 #include "EventService/Eds/EdsReads.h"
 
+#include "EventService/Eds/EdsRuleWalker.h"
 #include "EventService/Eds/EdsSeriesExpander.h"
 #include "Platform/Log.h"
 
+#include <algorithm>
 #include <iterator>
 #include <map>
 #include <set>
+#include <string_view>
 
 namespace vantrel::eds {
 
@@ -31,11 +34,19 @@ EventRecord detachedRecord(icalcomponent* detached, const std::optional<Recurren
 
 struct InstanceCollector {
     std::vector<std::pair<icaltimetype, icaltimetype>> instances;
+    std::size_t limit = 0;
+    // Set when an instance came past the limit: the expansion stops there.
+    bool full = false;
 };
 
 gboolean collectInstance(ICalComponent*, ICalTime* start, ICalTime* end, gpointer data, GCancellable*, GError**)
 {
-    static_cast<InstanceCollector*>(data)->instances.emplace_back(nativeTime(start), nativeTime(end));
+    auto* collector = static_cast<InstanceCollector*>(data);
+    if (collector->instances.size() >= collector->limit) {
+        collector->full = true;
+        return FALSE;
+    }
+    collector->instances.emplace_back(nativeTime(start), nativeTime(end));
     return TRUE;
 }
 
@@ -71,11 +82,14 @@ std::vector<CalendarInfo> Reads::calendarInfos(bool taskList)
         }
         if (opens) {
             // A calendar that does not open now (its backend just died, say)
-            // keeps what it was last read as; one never read is not writable.
+            // keeps what it was last read as; one never read is as far as
+            // its source tells (a write to it fails with the store's own
+            // message, not as one to a read-only calendar).
             Client* client = unopened.contains(info.id) ? nullptr : clients_.clientFor(raw, taskList);
             info.allowsModifications = client != nullptr
                                            ? !clients_.isReadOnly(*client)
-                                           : last_.allowedModifications(info.id, taskList).value_or(false);
+                                           : last_.allowedModifications(info.id, taskList)
+                                                 .value_or(Clients::presumablyWritable(raw, info.sourceKind));
         } else if (Client* client = clients_.openClient(info.id, taskList)) {
             info.allowsModifications = !clients_.isReadOnly(*client);
         } else {
@@ -105,16 +119,35 @@ std::optional<std::string> Reads::defaultCalendarID(bool taskList)
     return result;
 }
 
-std::vector<std::pair<icaltimetype, icaltimetype>>
-Reads::instancesOf(Client& client, icalcomponent* master, const ReadContext& context, Instant from, Instant to)
+std::size_t Reads::occurrenceLimit(Instant from, Instant to)
+{
+    constexpr std::int64_t perDay = 100;
+    constexpr std::int64_t secondsPerDay = 86'400;
+    const std::int64_t seconds = std::max<std::int64_t>(wholeSecondsSince1970(to) - wholeSecondsSince1970(from), 0);
+    const std::int64_t days = std::clamp<std::int64_t>((seconds + secondsPerDay - 1) / secondsPerDay, 1, 100'000);
+    return static_cast<std::size_t>(days * perDay);
+}
+
+Reads::Instances Reads::instancesOf(Client& client, icalcomponent* master, const ReadContext& context, Instant from,
+                                    Instant to, std::size_t limit)
 {
     if (ownExpansion_) {
         auto expander = SeriesExpander::make(master, context);
         if (auto* own = std::get_if<SeriesExpander>(&expander)) {
-            if (auto instances = own->instances(from, to, context.calendar))
-                return std::move(*instances);
+            if (auto instances = own->instances(from, to, context.calendar)) {
+                Instances result{std::move(*instances), false};
+                // A few around the edges may lie outside the window.
+                if (result.instances.size() > limit + 4) {
+                    result.instances.resize(limit + 4);
+                    result.cut = true;
+                }
+                return result;
+            }
             expander = std::string("a start in the hours daylight-saving time changes, or a count of more periods "
                                    "than our expander examines");
+        } else if (auto walker = RuleWalker::make(master, context)) {
+            auto walk = walker->instances(from, to, limit);
+            return Instances{std::move(walk.instances), walk.cut};
         }
         Log::debug([&] {
             const char* uid = icalcomponent_get_uid(master);
@@ -122,13 +155,15 @@ Reads::instancesOf(Client& client, icalcomponent* master, const ReadContext& con
                    " of calendar " + client.uid + ": it has " + std::get<std::string>(expander);
         });
     }
-    return edsInstancesOf(client, master, from, to, context.calendar);
+    return edsInstancesOf(client, master, from, to, context.calendar, limit);
 }
 
-std::vector<std::pair<icaltimetype, icaltimetype>>
-Reads::edsInstancesOf(Client& client, icalcomponent* master, Instant from, Instant to, const PlatformCalendar& calendar)
+Reads::Instances Reads::edsInstancesOf(Client& client, icalcomponent* master, Instant from, Instant to,
+                                       const PlatformCalendar& calendar, std::size_t limit)
 {
     InstanceCollector collector;
+    // A few around the edges may lie outside the window.
+    collector.limit = limit + 4;
     ObjectRef<ICalComponent> component = glibComponent(master);
     if (!component)
         return {};
@@ -139,12 +174,52 @@ Reads::edsInstancesOf(Client& client, icalcomponent* master, Instant from, Insta
     ObjectRef<ICalTimezone> defaultZone(i_cal_timezone_get_builtin_timezone(calendar.timeZone().identifier().c_str()));
     // Rules that take long to expand, and time zone look-ups that wait on the
     // service, give up with the read limit.
-    clients_.watchdog().guard(clients_.readLimit(), [&](GCancellable* cancellable) {
+    const bool finished = clients_.watchdog().guard(clients_.readLimit(), [&](GCancellable* cancellable) {
         return e_cal_recur_generate_instances_sync(component.get(), start.get(), end.get(), &collectInstance,
                                                    &collector, e_cal_client_tzlookup_cb, client.client,
                                                    defaultZone ? defaultZone.get() : nullptr, cancellable, nullptr);
     });
-    return collector.instances;
+    return Instances{std::move(collector.instances), collector.full || !finished};
+}
+
+bool Reads::endsBefore(icalcomponent* master, const ReadContext& context, Instant from)
+{
+    // Only a series of one rule whose end is known without expanding it: its
+    // UNTIL, or the end EDS worked out for its COUNT and keeps with the rule.
+    if (icalcomponent_get_first_property(master, ICAL_RDATE_PROPERTY) != nullptr)
+        return false;
+    icalproperty* ruleProperty = icalcomponent_get_first_property(master, ICAL_RRULE_PROPERTY);
+    if (ruleProperty == nullptr || icalcomponent_get_next_property(master, ICAL_RRULE_PROPERTY) != nullptr)
+        return false;
+    std::optional<Instant> lastStart;
+    const icalrecurrencetype rule = icalproperty_get_rrule(ruleProperty);
+    if (!icaltime_is_null_time(rule.until)) {
+        icaltimetype until = rule.until;
+        // A date or floating UNTIL may be a day later in some zone.
+        lastStart = addingSeconds(instantOf(until, context.calendar), std::int64_t{86'400});
+    } else if (rule.count > 0) {
+        for (icalparameter* parameter = icalproperty_get_first_parameter(ruleProperty, ICAL_X_PARAMETER);
+             parameter != nullptr; parameter = icalproperty_get_next_parameter(ruleProperty, ICAL_X_PARAMETER)) {
+            const char* name = icalparameter_get_xname(parameter);
+            const char* value = icalparameter_get_xvalue(parameter);
+            if (name == nullptr || value == nullptr || std::string_view(name) != "X-EVOLUTION-ENDDATE")
+                continue;
+            const icaltimetype end = icaltime_from_string(value);
+            if (!icaltime_is_null_time(end) && icaltime_is_valid_time(end))
+                lastStart = addingSeconds(instantOf(end, context.calendar), std::int64_t{86'400});
+        }
+    }
+    if (!lastStart)
+        return false;
+    // The longest an instance may run is its length; DTSTART itself is one.
+    const auto start = timeProperty(master, ICAL_DTSTART_PROPERTY, &context);
+    if (!start)
+        return false;
+    const EventRecord record = readEvent(master, context);
+    const std::int64_t length =
+        std::max<std::int64_t>(wholeSecondsSince1970(record.end) - wholeSecondsSince1970(record.start), 0);
+    const Instant latest = std::max(*lastStart, instantOf(*start, context.calendar));
+    return addingSeconds(latest, length + std::int64_t{86'400}) < from;
 }
 
 void Reads::seriesOccurrences(Client& client, icalcomponent* master, const ReadContext& context, Instant from,
@@ -161,12 +236,26 @@ void Reads::seriesOccurrences(Client& client, icalcomponent* master, const ReadC
         if (overlaps(record, from, to))
             out.push_back(std::move(record));
     }
-    for (const auto& [start, end] : instancesOf(client, master, context, from, to)) {
+    const std::size_t limit = occurrenceLimit(from, to);
+    auto generated = instancesOf(client, master, context, from, to, limit);
+    std::size_t listed = 0;
+    for (const auto& [start, end] : generated.instances) {
         EventRecord record = occurrenceRecord(master, context, start, end);
         if (detachedDates.contains(record.start) || !overlaps(record, from, to))
             continue;
+        if (listed == limit) {
+            generated.cut = true;
+            break;
+        }
         out.push_back(std::move(record));
+        ++listed;
     }
+    if (generated.cut)
+        Log::debug([&] {
+            return "events: series " + uid + " of calendar " + client.uid + " has more occurrences from " +
+                   isoTime(from) + " to " + isoTime(to) + " than can be shown; listing the first " +
+                   std::to_string(listed);
+        });
 }
 
 void Reads::eventsOf(Client& client, GSList* components, const ReadContext& context, Instant from, Instant to,
@@ -189,6 +278,12 @@ void Reads::eventsOf(Client& client, GSList* components, const ReadContext& cont
                 out.push_back(std::move(record));
             continue;
         }
+        // Every series of the calendar comes (see events()); those known to
+        // have ended before the window need no expanding (a detached
+        // occurrence of one moved into it is read as those of series
+        // outside the window are).
+        if (endsBefore(component, context, from))
+            continue;
         if (const char* uid = icalcomponent_get_uid(component))
             series.insert(uid);
         masters.push_back(component);
@@ -227,7 +322,8 @@ void Reads::eventsOf(Client& client, GSList* components, const ReadContext& cont
 }
 
 std::vector<EventRecord> Reads::events(Instant from, Instant to,
-                                       const std::optional<std::vector<std::string>>& calendarIdentifiers)
+                                       const std::optional<std::vector<std::string>>& calendarIdentifiers,
+                                       std::vector<std::string>& unread)
 {
     clients_.forgetUnwatched();
     std::vector<EventRecord> result;
@@ -241,8 +337,13 @@ std::vector<EventRecord> Reads::events(Instant from, Instant to,
         sources = clients_.enabledSources(false);
     }
     const auto unopened = clients_.openMany(sources, false);
-    const std::string query =
-        "(occur-in-time-range? (make-time \"" + isoTime(from) + "\") (make-time \"" + isoTime(to) + "\"))";
+    // Every series, and the other items in the window. The calendar service
+    // would expand each series to see whether it occurs in the window, one
+    // instance after another from its start: a rule repeating every second
+    // keeps it busy for minutes, during which the calendar answers nobody.
+    // The series are expanded here instead, with a bound on the work.
+    const std::string query = "(or (has-recurrences?) (occur-in-time-range? (make-time \"" + isoTime(from) +
+                              "\") (make-time \"" + isoTime(to) + "\")))";
     // A calendar that did not change since it was read for this window is
     // answered from that read. The others are each asked for as the one
     // before has answered, and read while the services work on them.
@@ -288,6 +389,7 @@ std::vector<EventRecord> Reads::events(Instant from, Instant to,
         }
         if (client == nullptr) {
             allRead = false;
+            unread.emplace_back(e_source_get_uid(source));
             // Unreadable for now: its last items stay shown.
             if (auto last = last_.events(e_source_get_uid(source), from, to))
                 result.insert(result.end(), std::make_move_iterator(last->begin()),

@@ -7,6 +7,7 @@
 #include "EventService/Records/ItemKey.h"
 #include "EventService/Records/ReminderRecord.h"
 
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
@@ -24,8 +25,12 @@ public:
 
     std::vector<CalendarInfo> calendarInfos(bool taskList);
     std::optional<std::string> defaultCalendarID(bool taskList);
+    // The occurrences in [from, to). The calendars that could not be read
+    // (they did not open or answer in time) go to `unread`: what they last
+    // returned stands in for them.
     std::vector<EventRecord> events(Instant from, Instant to,
-                                    const std::optional<std::vector<std::string>>& calendarIdentifiers);
+                                    const std::optional<std::vector<std::string>>& calendarIdentifiers,
+                                    std::vector<std::string>& unread);
     std::optional<EventRecord> eventRecord(const ItemKey& key);
     std::vector<ReminderRecord> reminders(const std::vector<std::string>& identifiers, bool completed,
                                           std::optional<Instant> from, std::optional<Instant> to);
@@ -39,17 +44,32 @@ public:
     std::optional<EventRecord> occurrenceAt(Client& client, icalcomponent* master, const ReadContext& context,
                                             Instant date);
 
+    // The most occurrences of one series a window of [from, to) lists: more
+    // than a person can look through in a day, per day. A series with more
+    // is cut there, so that one rule never costs more than its share.
+    static std::size_t occurrenceLimit(Instant from, Instant to);
+
 private:
+    // The generated instances of a series, and whether there were more than
+    // were asked for.
+    struct Instances {
+        std::vector<std::pair<icaltimetype, icaltimetype>> instances;
+        bool cut = false;
+    };
+
+    // Whether a series is known to end before `from` without expanding it.
+    static bool endsBefore(icalcomponent* master, const ReadContext& context, Instant from);
     // Every occurrence of one series in [from, to), detached ones included.
     void seriesOccurrences(Client& client, icalcomponent* master, const ReadContext& context, Instant from, Instant to,
                            std::vector<EventRecord>& out);
     // The generated instances of a series master overlapping [from, to) (and
-    // a few around it): by our own expander where it reads the series as
-    // EDS does (SeriesExpander), else by EDS's.
-    std::vector<std::pair<icaltimetype, icaltimetype>>
-    instancesOf(Client& client, icalcomponent* master, const ReadContext& context, Instant from, Instant to);
-    std::vector<std::pair<icaltimetype, icaltimetype>>
-    edsInstancesOf(Client& client, icalcomponent* master, Instant from, Instant to, const PlatformCalendar& calendar);
+    // a few around it), about `limit` of them at most: by our own expander
+    // where it reads the series as EDS does (SeriesExpander), by walking the
+    // rule ourselves where EDS's would take long (RuleWalker), else by EDS's.
+    Instances instancesOf(Client& client, icalcomponent* master, const ReadContext& context, Instant from, Instant to,
+                          std::size_t limit);
+    Instances edsInstancesOf(Client& client, icalcomponent* master, Instant from, Instant to,
+                             const PlatformCalendar& calendar, std::size_t limit);
     // The events of one calendar that answered the query.
     void eventsOf(Client& client, GSList* components, const ReadContext& context, Instant from, Instant to,
                   std::vector<EventRecord>& out);

@@ -14,6 +14,10 @@
 #include "EventService/Service/ChangeBroadcaster.h"
 
 #include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace vantrel {
 
@@ -47,7 +51,16 @@ struct EdsEventStore::Impl {
     }
     [[noreturn]] void failWrite(EventEntity entity, Reach reached);
 
+    // The calendars the latest events() call could not read (any thread).
+    void setUnread(std::vector<std::string> calendars);
+    std::vector<std::string> unread() const;
+    // Every calendar a read of events covers: the listed ones, or those
+    // last read.
+    std::vector<std::string> calendarsOf(const std::optional<std::vector<std::string>>& calendarIdentifiers) const;
+
     Options options;
+    mutable std::mutex unreadMutex;
+    std::vector<std::string> unreadCalendars;
     eds::Watchdog watchdog;
     ChangeBroadcaster changes;
     eds::LastReads last;

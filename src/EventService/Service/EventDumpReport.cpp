@@ -7,6 +7,7 @@
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -139,6 +140,21 @@ std::string EventDumpReport::terminalSafe(std::string_view text)
     return out;
 }
 
+bool EventDumpReport::isIncomplete(std::string_view report)
+{
+    constexpr std::string_view start = "(calendar \"";
+    for (std::size_t from = 0; from <= report.size();) {
+        const std::size_t end = std::min(report.find('\n', from), report.size());
+        const std::string_view line = report.substr(from, end - from);
+        if (line.size() >= start.size() + unreadLineEnd.size() && line.substr(0, start.size()) == start &&
+            line.substr(line.size() - unreadLineEnd.size()) == unreadLineEnd) {
+            return true;
+        }
+        from = end + 1;
+    }
+    return false;
+}
+
 std::string EventDumpReport::noAccess(const EventSnapshot::Authorization& authorization)
 {
     return join({"events: " + std::string(EventSnapshot::rawValue(authorization.events)),
@@ -148,7 +164,7 @@ std::string EventDumpReport::noAccess(const EventSnapshot::Authorization& author
 
 std::string EventDumpReport::make(const EventSnapshot::Authorization& authorization, const EventSnapshot& snapshot,
                                   DayDate today, DayDate lastDay, const PlatformCalendar& calendar,
-                                  std::string_view localeId)
+                                  std::string_view localeId, const std::set<std::string>& unreadCalendarIDs)
 {
     if (authorization.events != EventSnapshot::AccessState::fullAccess) {
         return noAccess(authorization);
@@ -172,7 +188,16 @@ std::string EventDumpReport::make(const EventSnapshot::Authorization& authorizat
             if (!info.allowsModifications) {
                 tags += ", read-only";
             }
+            if (!info.isReminderList && unreadCalendarIDs.count(info.id) > 0) {
+                tags += ", ";
+                tags += unreadTag;
+            }
             lines.push_back("    " + terminalSafe(info.title) + " " + info.color.hex() + " [" + tags + "]");
+        }
+    }
+    for (const auto& info : CalendarInfo::eventCalendars(calendars)) {
+        if (unreadCalendarIDs.count(info.id) > 0) {
+            lines.push_back("(calendar \"" + terminalSafe(info.title) + std::string(unreadLineEnd));
         }
     }
 

@@ -5,6 +5,7 @@
 #include "CalendarCore/Time/DayDate.h"
 #include "CalendarCore/Time/PlatformCalendar.h"
 
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -16,10 +17,17 @@ namespace vantrel {
 // its control characters replaced, so a shared calendar cannot steer the
 // terminal or break the line format.
 struct EventDumpReport {
-    // The line printed when event access is not granted.
+    // The line printed when event access is not granted: with the calendar
+    // store of the desktop, the calendar service cannot be reached.
     static constexpr std::string_view noAccessLine =
-        "(calendar access is not granted; allow it in the desktop's Online Accounts settings or the calendar "
-        "service)";
+        "(the calendar service is not available; make sure Evolution Data Server is installed and running, then "
+        "try again)";
+
+    // A calendar the report could not read from the calendar service is
+    // tagged so in the calendar list and named on a line of its own:
+    // "(calendar \"" + title + unreadLineEnd; its events may be missing.
+    static constexpr std::string_view unreadTag = "not read";
+    static constexpr std::string_view unreadLineEnd = "\" could not be read; its events may be missing or out of date)";
 
     // The three lines of a report without full event access.
     static std::string noAccess(const EventSnapshot::Authorization& authorization);
@@ -27,9 +35,13 @@ struct EventDumpReport {
     // The whole report with access: `authorization` as read before fetching,
     // the snapshot of today...lastDay, its calendar and the locale of the
     // day and time texts.
+    // `unreadCalendarIDs`: the calendars whose events could not be read.
     static std::string make(const EventSnapshot::Authorization& authorization, const EventSnapshot& snapshot,
-                            DayDate today, DayDate lastDay, const PlatformCalendar& calendar,
-                            std::string_view localeId);
+                            DayDate today, DayDate lastDay, const PlatformCalendar& calendar, std::string_view localeId,
+                            const std::set<std::string>& unreadCalendarIDs = {});
+
+    // Whether a report names a calendar it could not read: it is incomplete.
+    static bool isIncomplete(std::string_view report);
 
     // C0 controls, DEL and C1 controls become U+FFFD; bytes that are not
     // UTF-8 become U+FFFD as well.

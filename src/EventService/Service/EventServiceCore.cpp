@@ -104,6 +104,7 @@ void EventService::Core::runRefetch()
         shared->calendar = calendar;
     }
     window.clear();
+    unreadCalendarIDs.clear();
     remindersFetched = false;
     ensureFetched();
     dayLists.retain(window);
@@ -185,8 +186,10 @@ void EventService::Core::fetchEvents(const DayRange& range)
     const Instant start = range.lower.startOfDay(calendar);
     const Instant end = range.upper.endOfDay(calendar);
     std::vector<EventRecord> records;
+    std::vector<std::string> unread;
     try {
         records = store->events(start, end, std::nullopt);
+        unread = store->unreadCalendars();
     } catch (const std::exception& error) {
         // One unreadable calendar must not blank the others: read them one
         // by one and skip the ones that fail.
@@ -198,10 +201,22 @@ void EventService::Core::fetchEvents(const DayRange& range)
                 auto part = store->events(start, end, std::vector<std::string>{identifier});
                 records.insert(records.end(), std::make_move_iterator(part.begin()),
                                std::make_move_iterator(part.end()));
+                const auto missed = store->unreadCalendars();
+                unread.insert(unread.end(), missed.begin(), missed.end());
             } catch (const std::exception& inner) {
                 Log::debug([&] { return "events: skipped calendar " + identifier + ": " + std::string(inner.what()); });
+                unread.push_back(identifier);
             }
         }
+    }
+    for (const auto& identifier : unread) {
+        unreadCalendarIDs.insert(identifier);
+        Log::debug([&] {
+            const auto found = eventCalendarsByID.find(identifier);
+            const std::string title = found != eventCalendarsByID.end() ? found->second.title : identifier;
+            return "events: calendar \"" + title + "\" could not be read for " + range.lower.description() + " to " +
+                   range.upper.description() + "; showing what it had before";
+        });
     }
     dayLists.fetched(records, range);
     window.markFetched(range);
@@ -762,7 +777,7 @@ std::string EventService::Core::dump(std::int64_t days, const std::string& local
     }
     std::optional<Instant> lingerExpiry;
     const SnapshotPtr report = assemble(generation, range, clock.now(), lingerExpiry);
-    return EventDumpReport::make(grants, *report, today, last, calendar, localeId);
+    return EventDumpReport::make(grants, *report, today, last, calendar, localeId, unreadCalendarIDs);
 }
 
 // ---------------------------------------------------------------------------

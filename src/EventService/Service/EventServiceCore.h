@@ -14,6 +14,8 @@
 #include <atomic>
 #include <map>
 #include <mutex>
+#include <set>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -80,6 +82,9 @@ struct EventService::Core {
     std::vector<ReminderRecord> completedReminders;
     bool remindersFetched = false;
     std::optional<DayRange> viewRange;
+    // The calendars whose events the store could not read since the last
+    // full refetch: their days hold what the store had of them before.
+    std::set<std::string> unreadCalendarIDs;
     std::int64_t generation = 0;
     SnapshotPtr current;
     Executor::TaskId timerTask = 0;

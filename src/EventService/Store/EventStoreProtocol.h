@@ -48,6 +48,11 @@ public:
     // (unknown identifiers are skipped). The order is unspecified.
     virtual std::vector<EventRecord> events(Instant from, Instant to,
                                             const std::optional<std::vector<std::string>>& calendarIdentifiers) = 0;
+    // The calendars the latest events() call could not read (they did not
+    // open or answer in time, or the calendar service was away): what it
+    // answered of them is what they returned before, or nothing. Stores
+    // that always read answer none.
+    virtual std::vector<std::string> unreadCalendars() { return {}; }
     // The event a key names: without a date the event itself (for a series
     // its first occurrence), with a date the occurrence at exactly that date.
     virtual std::optional<EventRecord> eventRecord(const ItemKey& key) = 0;

@@ -486,9 +486,10 @@ void AppDelegate::wireQuickEntry()
             if (changes & PanelModel::selectionChanged)
                 quickEntry_->setReferenceDay(panelModel_->selectedDate());
             if (changes & PanelModel::accessChanged)
-                quickEntry_->setAvailability(panelModel_->accessState() == PanelAccessState::granted
-                                                 ? QuickEntryAvailability::enabled
-                                                 : QuickEntryAvailability::noAccess);
+                quickEntry_->setAvailability(
+                    panelModel_->accessState() == PanelAccessState::granted  ? QuickEntryAvailability::enabled
+                    : panelModel_->accessState() == PanelAccessState::denied ? QuickEntryAvailability::noService
+                                                                             : QuickEntryAvailability::noAccess);
             if (changes & PanelModel::settingsChanged) {
                 const auto size = panelModel_->size();
                 quickEntry_->setScale(size == PanelMetrics::SizeClass::small   ? QuickEntryScale::small

@@ -58,9 +58,13 @@ int EventDumpCommand::run(std::int64_t days, SettingsStore& settings,
         writeOut(text);
     }
     // Without access (here: the calendar service could not be reached) the
-    // report holds no calendar data; scripts must not take it for an empty
-    // calendar.
-    return reportsNoAccess(text) ? 1 : 0;
+    // report holds no calendar data, and one that names a calendar it could
+    // not read may lack its events: scripts must not take either for an
+    // empty calendar.
+    if (reportsNoAccess(text)) {
+        return 1;
+    }
+    return EventDumpReport::isIncomplete(text) ? incompleteStatus : 0;
 }
 
 } // namespace vantrel

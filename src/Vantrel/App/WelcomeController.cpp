@@ -207,12 +207,11 @@ WelcomeView::WelcomeView(CalendarAccess& access, LaunchAtLogin& login, const Sys
     connect(primary_, &QPushButton::clicked, this, [this] {
         switch (shown_) {
         case CalendarAccess::State::notAsked:
+        case CalendarAccess::State::denied:
+            // Asking again re-reads the state: for a calendar service that
+            // was away, it connects afresh.
             if (actions_.allowAccess)
                 actions_.allowAccess();
-            break;
-        case CalendarAccess::State::denied:
-            if (actions_.openAccountsSettings)
-                actions_.openAccountsSettings();
             break;
         case CalendarAccess::State::granted:
             if (actions_.dismiss)
@@ -279,9 +278,11 @@ void WelcomeView::follow(CalendarAccess::State state)
                            .arg(productName));
         break;
     case CalendarAccess::State::denied:
-        primary_->setText(QStringLiteral("Open Online Accounts"));
-        note_->setText(QStringLiteral("Calendar access is off. Add your calendars for %1 in Online Accounts, "
-                                      "then come back.")
+        // The calendar service cannot be reached: trying again connects
+        // afresh (Online Accounts would not help).
+        primary_->setText(QStringLiteral("Try Again"));
+        note_->setText(QStringLiteral("The calendar service is not available. Make sure Evolution Data Server is "
+                                      "installed and running for %1, then try again.")
                            .arg(productName));
         break;
     case CalendarAccess::State::granted:

@@ -177,7 +177,7 @@ public:
     Instant stepped(Instant date, Instant old) const;
     DayDate defaultUntilDay() const;
 
-    std::function<void(const Outcome&)> onOutcome;
+    std::function<void(Outcome)> onOutcome;
     std::function<Instant()> now;
     std::function<void()> beep;
     // The zone of timeZoneIdentifier() when the draft has none.

@@ -41,8 +41,8 @@ struct ComposerHost {
     std::function<UndoManager*()> undoManager;
     std::function<void()> willOpen;
     std::function<void()> didClose;
-    std::function<void(const std::string& id, std::optional<DayDate> day, const ComposerFeedback&)> didSave;
-    std::function<void(const ComposerFeedback&)> didDelete;
+    std::function<void(std::string id, std::optional<DayDate> day, ComposerFeedback)> didSave;
+    std::function<void(ComposerFeedback)> didDelete;
     std::function<void(const std::string& message)> didFail;
     std::function<std::vector<std::string>()> extraTimeZoneIdentifiers;
 };

@@ -169,7 +169,10 @@ void QuickEntryField::refresh()
     if (edit_->text() != text)
         edit_->setText(text);
     const bool enabled = model_.availability() == QuickEntryAvailability::enabled;
-    const QString placeholder = enabled ? QStringLiteral("Add an event") : QStringLiteral("Access needed");
+    const QString placeholder = enabled ? QStringLiteral("Add an event")
+                                : model_.availability() == QuickEntryAvailability::noService
+                                    ? QStringLiteral("Calendar service not available")
+                                    : QStringLiteral("Access needed");
     if (edit_->placeholderText() != placeholder)
         edit_->setPlaceholderText(placeholder);
     if (edit_->isEnabled() != enabled)

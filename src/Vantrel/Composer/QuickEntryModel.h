@@ -56,7 +56,9 @@ struct QuickEntryHint {
     friend bool operator==(const QuickEntryHint&, const QuickEntryHint&) = default;
 };
 
-enum class QuickEntryAvailability { enabled, noAccess };
+// noService: the calendar service cannot be reached (what denied access
+// means with the desktop's calendar store).
+enum class QuickEntryAvailability { enabled, noAccess, noService };
 enum class QuickEntryScale { small, medium, large };
 std::string_view rawValue(QuickEntryScale scale) noexcept;
 std::optional<QuickEntryScale> quickEntryScaleFromRawValue(std::string_view raw) noexcept;
@@ -119,9 +121,9 @@ public:
     ReminderDraft reminderDraft(const ParsedEvent& parsed) const;
 
     // Callbacks set by the application.
-    std::function<void(const QuickEntrySave&)> onSaved;
-    std::function<void(const EventDraft&)> onOpenFullForm;
-    std::function<void(const ReminderDraft&)> onOpenReminderForm;
+    std::function<void(QuickEntrySave)> onSaved;
+    std::function<void(EventDraft)> onOpenFullForm;
+    std::function<void(ReminderDraft)> onOpenReminderForm;
     std::function<void()> onFocusGrid;
     // The model's clock, the system beep and the reduced-motion test.
     std::function<Instant()> now;

@@ -45,9 +45,9 @@ public:
     // Where the undo of a reminder completion is registered; none: not registered.
     std::function<UndoManager*()> undoManager = [] { return nullptr; };
     // Told after a completion or reopening succeeded.
-    std::function<void(const UndoAction&)> didComplete;
+    std::function<void(UndoAction)> didComplete;
     // Told when a completion, or its later undo or redo, failed.
-    std::function<void(const EventServiceError&)> didFail;
+    std::function<void(EventServiceError)> didFail;
 
     std::vector<PanelCalendar> calendars() const override;
     PanelAccessState accessState() const override;

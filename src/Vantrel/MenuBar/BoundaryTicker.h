@@ -57,7 +57,7 @@ public:
     BoundaryTicker& operator=(const BoundaryTicker&) = delete;
 
     // Called on the main thread for every wake-up while set.
-    std::function<void(const Tick&)> onTick;
+    std::function<void(Tick)> onTick;
 
     // Replaces any armed alarm by one for the next wake-up: the earlier of the
     // cadence's next boundary and the deadline (a deadline at or before `now`

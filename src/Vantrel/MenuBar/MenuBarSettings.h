@@ -60,7 +60,7 @@ public:
         friend bool operator==(const Values&, const Values&) = default;
     };
 
-    using Observer = std::function<void(const Values&)>;
+    using Observer = std::function<void(Values)>;
 
     // Registers the defaults, reads the values and starts observing the store
     // (its notifications are delivered through `main`).

@@ -26,12 +26,14 @@ public:
     static void beep();
 
     std::function<void(DayDate)> newEvent = [](DayDate) { beep(); };
-    std::function<void(const DayItem&)> editItem = [](const DayItem&) { beep(); };
-    std::function<void(const DayItem&, std::optional<DeleteSpan>)> deleteItem =
-        [](const DayItem&, std::optional<DeleteSpan>) { beep(); };
-    std::function<void(const DayItem&, DayItem::ParticipationStatus)> respond =
-        [](const DayItem&, DayItem::ParticipationStatus) { beep(); };
-    std::function<bool(const DayItem&)> isRecurring = [](const DayItem&) { return false; };
+    std::function<void(DayItem)> editItem = [](DayItem) { beep(); };
+    std::function<void(DayItem, std::optional<DeleteSpan>)> deleteItem = [](DayItem, std::optional<DeleteSpan>) {
+        beep();
+    };
+    std::function<void(DayItem, DayItem::ParticipationStatus)> respond = [](DayItem, DayItem::ParticipationStatus) {
+        beep();
+    };
+    std::function<bool(DayItem)> isRecurring = [](DayItem) { return false; };
     // Builds the quick-entry field (metrics, focused flag) under `parent`;
     // none: the panel has no quick-entry field.
     std::function<QWidget*(const PanelMetrics&, bool, QWidget* parent)> quickEntryView;

@@ -862,7 +862,7 @@ std::unique_ptr<QMenu> PanelController::dayMenu(DayDate day)
     return menu;
 }
 
-std::unique_ptr<QMenu> PanelController::rowMenu(const AgendaRow& row)
+std::unique_ptr<QMenu> PanelController::rowMenu(AgendaRow row)
 {
     const DayItem* found = row.item();
     if (!found)
@@ -936,7 +936,7 @@ void PanelController::execMenu(QMenu& menu, const QPoint& globalPosition)
     }
 }
 
-void PanelController::openDetail(const AgendaRow& row, bool retrying)
+void PanelController::openDetail(AgendaRow row, bool retrying)
 {
     const DayItem* item = row.item();
     if (!item)
@@ -962,7 +962,7 @@ void PanelController::openDetail(const AgendaRow& row, bool retrying)
         hooks_.showDetail(row, model_.dataSource().detail(*item), false);
 }
 
-void PanelController::deleteItem(const DayItem& item, const AgendaRow& row)
+void PanelController::deleteItem(DayItem item, AgendaRow row)
 {
     // A read-only item cannot be deleted: say so now instead of failing later.
     const PanelEventDetail detail = model_.dataSource().detail(item);
@@ -995,7 +995,7 @@ void PanelController::copyMeetingLink(const DayItem& item)
         copyToClipboard(item.meetingLink->url);
 }
 
-void PanelController::join(const DayItem& item)
+void PanelController::join(DayItem item)
 {
     if (!item.meetingLink) {
         beep();
@@ -1024,7 +1024,7 @@ void PanelController::joinNextMeeting()
     beep();
 }
 
-void PanelController::edit(const DayItem& item)
+void PanelController::edit(DayItem item)
 {
     // A read-only item cannot be edited: say so now instead of failing later.
     if (model_.dataSource().detail(item).isReadOnly) {

@@ -86,7 +86,7 @@ public:
         std::function<void()> closeGoToDate;
         std::function<void()> hideTooltip;
         // Opens the detail popover at the row; `confirmDelete` opens it on its delete choice.
-        std::function<void(const AgendaRow&, const PanelEventDetail&, bool confirmDelete)> showDetail;
+        std::function<void(AgendaRow, PanelEventDetail, bool confirmDelete)> showDetail;
         std::function<void(DayDate initial)> showGoToDate;
         // The row's view, or none when the agenda shows no such row.
         std::function<QWidget*(const std::string& rowID)> rowAnchor;
@@ -107,7 +107,7 @@ public:
     ViewHooks& hooks() { return hooks_; }
 
     // Opens a meeting link (MeetingJoiner::join unless replaced).
-    std::function<bool(const MeetingLink&)> openMeeting;
+    std::function<bool(MeetingLink)> openMeeting;
     // Shows a day in the calendar application (CalendarAppOpener::open unless replaced).
     std::function<bool(DayDate)> openDay;
 
@@ -132,17 +132,21 @@ public:
 
     // Menus (built anew on each request; the caller owns them).
     std::unique_ptr<QMenu> dayMenu(DayDate day);
-    std::unique_ptr<QMenu> rowMenu(const AgendaRow& row); // none for rows that are not items
+    std::unique_ptr<QMenu> rowMenu(AgendaRow row); // none for rows that are not items
     // Runs a context menu at a global position; the panel stays open meanwhile.
     void execMenu(QMenu& menu, const QPoint& globalPosition);
 
     // Item actions.
-    void openDetail(const AgendaRow& row, bool retrying = false);
-    void deleteItem(const DayItem& item, const AgendaRow& row);
+    //
+    // Each takes its row or item by value: the copy is made before the call
+    // changes the model (focus, selection), which rebuilds the rows a caller
+    // may have read the argument from.
+    void openDetail(AgendaRow row, bool retrying = false);
+    void deleteItem(DayItem item, AgendaRow row);
     void copyText(const DayItem& item);
-    void join(const DayItem& item);
+    void join(DayItem item);
     void joinNextMeeting();
-    void edit(const DayItem& item);
+    void edit(DayItem item);
     void showGoToDate();
     void selectFromGrid(DayDate day);
     void openInCalendar(DayDate day);

@@ -61,14 +61,14 @@ PanelViewWiring::PanelViewWiring(PanelController& controller, Executor& main, st
     hooks.openInCalendarTitle = CalendarAppOpener::title();
 
     AgendaInteraction interaction;
-    interaction.openDetail = [c](const AgendaRow& row) { c->openDetail(row); };
-    interaction.contextMenu = [c](const AgendaRow& row) {
-        if (auto menu = c->rowMenu(row))
+    interaction.openDetail = [c](AgendaRow row) { c->openDetail(std::move(row)); };
+    interaction.contextMenu = [c](AgendaRow row) {
+        if (auto menu = c->rowMenu(std::move(row)))
             c->execMenu(*menu, QCursor::pos());
         return std::unique_ptr<QMenu>();
     };
-    interaction.join = [c](const DayItem& item) { c->join(item); };
-    interaction.edit = [c](const DayItem& item) { c->edit(item); };
+    interaction.join = [c](DayItem item) { c->join(std::move(item)); };
+    interaction.edit = [c](DayItem item) { c->edit(std::move(item)); };
 
     controller.setRootView([this, hooks, interaction, &main, clockSeconds](PanelController& owner, QWidget* parent) {
         view_ = new PanelView(owner.model(), owner.actions(), hooks, interaction, parent);
@@ -99,8 +99,8 @@ PanelViewWiring::PanelViewWiring(PanelController& controller, Executor& main, st
         tip->hover(day, global);
         return global;
     };
-    viewHooks.showDetail = [this](const AgendaRow& row, const PanelEventDetail& value, bool confirmDelete) {
-        showDetail(row, value, confirmDelete, false);
+    viewHooks.showDetail = [this](AgendaRow row, PanelEventDetail value, bool confirmDelete) {
+        showDetail(std::move(row), std::move(value), confirmDelete, false);
     };
     viewHooks.showGoToDate = [this, m](DayDate initial) {
         if (!view_)
@@ -125,7 +125,7 @@ PanelViewWiring::~PanelViewWiring()
     hooks = PanelController::ViewHooks{};
 }
 
-void PanelViewWiring::showDetail(const AgendaRow& row, const PanelEventDetail& value, bool confirmDelete, bool retrying)
+void PanelViewWiring::showDetail(AgendaRow row, PanelEventDetail value, bool confirmDelete, bool retrying)
 {
     const DayItem* found = row.item();
     if (!found || !view_)

@@ -31,7 +31,7 @@ public:
     DayTooltipController& tooltip() const { return *tooltip_; }
 
 private:
-    void showDetail(const AgendaRow& row, const PanelEventDetail& detail, bool confirmDelete, bool retrying);
+    void showDetail(AgendaRow row, PanelEventDetail detail, bool confirmDelete, bool retrying);
 
     PanelController& controller_;
     Executor& main_;

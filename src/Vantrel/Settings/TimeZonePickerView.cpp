@@ -14,7 +14,7 @@
 namespace vantrel {
 
 TimeZonePickerView::TimeZonePickerView(std::shared_ptr<TimeZonePickerModel> model,
-                                       std::function<void(const TimeZoneOption&)> onAdd, std::function<void()> onCancel,
+                                       std::function<void(TimeZoneOption)> onAdd, std::function<void()> onCancel,
                                        QWidget* parent)
     : QWidget(parent), model_(std::move(model)), onAdd_(std::move(onAdd)), onCancel_(std::move(onCancel)),
       field_(new QLineEdit(this)), list_(new QListWidget(this)), empty_(new QLabel("No time zone matches", this)),

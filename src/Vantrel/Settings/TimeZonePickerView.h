@@ -24,7 +24,7 @@ struct TimeZoneOption;
 class TimeZonePickerView final : public QWidget {
     Q_OBJECT
 public:
-    TimeZonePickerView(std::shared_ptr<TimeZonePickerModel> model, std::function<void(const TimeZoneOption&)> onAdd,
+    TimeZonePickerView(std::shared_ptr<TimeZonePickerModel> model, std::function<void(TimeZoneOption)> onAdd,
                        std::function<void()> onCancel, QWidget* parent = nullptr);
     ~TimeZonePickerView() override;
 
@@ -44,7 +44,7 @@ private:
     void addHighlighted();
 
     std::shared_ptr<TimeZonePickerModel> model_;
-    std::function<void(const TimeZoneOption&)> onAdd_;
+    std::function<void(TimeZoneOption)> onAdd_;
     std::function<void()> onCancel_;
     QLineEdit* field_;
     QListWidget* list_;

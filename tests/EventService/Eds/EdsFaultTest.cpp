@@ -32,6 +32,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 using namespace vantrel;
 using namespace std::chrono_literals;
@@ -500,6 +501,70 @@ TEST_F(EdsFaultTest, AServiceLostBeforeAnyCalendarWasReadLeavesNothingToShow)
     EXPECT_EQ(report.rfind("events: denied\n", 0), 0u) << report;
     EXPECT_NE(report.find(EventDumpReport::noAccessLine), std::string::npos) << report;
     bus->installServices();
+}
+
+// Stops processes for as long as it lives (SIGSTOP), as a hung service.
+class Stopped {
+public:
+    explicit Stopped(std::vector<pid_t> pids) : pids_(std::move(pids))
+    {
+        for (pid_t pid : pids_)
+            kill(pid, SIGSTOP);
+    }
+    ~Stopped()
+    {
+        for (pid_t pid : pids_)
+            kill(pid, SIGCONT);
+    }
+    Stopped(const Stopped&) = delete;
+    Stopped& operator=(const Stopped&) = delete;
+
+private:
+    std::vector<pid_t> pids_;
+};
+
+TEST_F(EdsFaultTest, AReportMadeWhileTheCalendarServiceHangsNamesTheCalendarItCouldNotRead)
+{
+    bus->installServices();
+    std::string calendar;
+    {
+        EdsEventStore writer(quickOptions());
+        ASSERT_EQ(writer.authorizationStatus(EventEntity::event), EventStoreProtocol::AccessState::fullAccess)
+            << writer.connectionProblem();
+        calendar = writer.addLocalCalendar("Stalled", "#3366cc", EventEntity::event);
+        writer.saveEvent(edsTestEvent(calendar, "Meeting", todayAt(9), todayAt(10)), EventSpan::thisEvent);
+    }
+    const auto factories = bus->processes(calendarFactory);
+    ASSERT_FALSE(factories.empty());
+
+    // The calendar factory hangs; the registry still answers. A report made
+    // now, as the command line makes it (a new store and service), cannot
+    // read the calendar: it says so instead of listing an empty day.
+    std::string report;
+    {
+        const Stopped hung(factories);
+        store_ = std::make_shared<EdsEventStore>(quickOptions());
+        EventService::Configuration configuration;
+        configuration.store = store_;
+        configuration.settings = &settings_;
+        configuration.makeCalendar = berlin;
+        service_ = std::make_unique<EventService>(std::move(configuration));
+        std::promise<std::string> made;
+        service_->dump(3, "en_US", [&made](std::string text) { made.set_value(std::move(text)); });
+        auto future = made.get_future();
+        ASSERT_EQ(future.wait_for(90s), std::future_status::ready);
+        report = future.get();
+    }
+    EXPECT_TRUE(EventDumpReport::isIncomplete(report)) << report;
+    EXPECT_NE(report.find("(calendar \"Stalled" + std::string(EventDumpReport::unreadLineEnd)), std::string::npos)
+        << report;
+    // Its calendar line says it was not read, and does not call a calendar
+    // it never opened read-only.
+    const std::size_t line = report.find("    Stalled ");
+    ASSERT_NE(line, std::string::npos) << report;
+    const std::string calendarLine = report.substr(line, report.find('\n', line) - line);
+    EXPECT_NE(calendarLine.find(EventDumpReport::unreadTag), std::string::npos) << calendarLine;
+    EXPECT_EQ(calendarLine.find("read-only"), std::string::npos) << calendarLine;
 }
 
 // How a calendar goes away while a write to it waits on the service's queue.

@@ -291,8 +291,8 @@ INSTANTIATE_TEST_SUITE_P(
         ExitCase{"EventsWithoutAccess",
                  {"--dump-events", "3"},
                  1,
-                 "events: denied\nreminders: denied\n(calendar access is not granted; allow it in the desktop's "
-                 "Online Accounts settings or the calendar service)\n",
+                 "events: denied\nreminders: denied\n(the calendar service is not available; make sure Evolution "
+                 "Data Server is installed and running, then try again)\n",
                  ""}),
     [](const auto& test) { return std::string(test.param.name); });
 

@@ -183,24 +183,27 @@ TEST_F(WelcomeControllerTest, WrappedTextsGetEveryLineTheyWrapTo)
     EXPECT_GE(wrapped, 3);
 }
 
-TEST_F(WelcomeControllerTest, DeniedOpensOnlineAccountsOrSaysTheServiceIsNotRunning)
+TEST_F(WelcomeControllerTest, DeniedSaysTheCalendarServiceIsNotAvailableAndTriesAgain)
 {
+    // Denied means the calendar service cannot be reached: the panel says so
+    // and what to try, and its button asks again (which connects afresh).
     auto welcome = make(AccessState::denied);
+    source_.answer = AccessState::denied;
     welcome->show();
     settle();
     WelcomeView* panel = welcome->panel();
-    EXPECT_EQ(panel->primaryButton()->text(), "Open Online Accounts");
-    EXPECT_TRUE(panel->note()->text().startsWith("Calendar access is off."));
-    accountsOpen_ = true;
+    EXPECT_EQ(panel->primaryButton()->text(), "Try Again");
+    EXPECT_EQ(panel->note()->text(), "The calendar service is not available. Make sure Evolution Data Server is "
+                                     "installed and running for Vantrel, then try again.");
+    const int before = source_.requests;
     QTest::mouseClick(panel->primaryButton(), Qt::LeftButton);
-    EXPECT_TRUE(panel->note()->text().startsWith("Calendar access is off."));
-    accountsOpen_ = false;
-    QTest::mouseClick(panel->primaryButton(), Qt::LeftButton);
-    EXPECT_EQ(panel->note()->text(), "The calendar service is not running.");
+    settle();
+    EXPECT_EQ(source_.requests, before + 1);
+    EXPECT_EQ(panel->primaryButton()->text(), "Try Again");
 
-    // Coming back with the service running turns the section to granted.
-    source_.events = AccessState::fullAccess;
-    access_->refresh();
+    // Once the service runs, trying again turns the section to granted.
+    source_.answer = AccessState::fullAccess;
+    QTest::mouseClick(panel->primaryButton(), Qt::LeftButton);
     settle();
     EXPECT_EQ(panel->primaryButton()->text(), "Get started");
 }

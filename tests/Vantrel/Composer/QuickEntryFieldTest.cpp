@@ -133,6 +133,13 @@ TEST_F(QuickEntryFieldTest, NoAccessDisablesTheFieldAndScaleSetsItsHeight)
     QApplication::processEvents();
     EXPECT_FALSE(field->lineEdit()->isEnabled());
     EXPECT_EQ(field->lineEdit()->placeholderText(), "Access needed");
+    // Without a reachable calendar service it says so.
+    model.setAvailability(QuickEntryAvailability::noService);
+    QApplication::processEvents();
+    EXPECT_FALSE(field->lineEdit()->isEnabled());
+    EXPECT_EQ(field->lineEdit()->placeholderText(), "Calendar service not available");
+    model.setAvailability(QuickEntryAvailability::noAccess);
+    QApplication::processEvents();
     model.setScale(QuickEntryScale::large);
     QApplication::processEvents();
     EXPECT_EQ(field->height(), 30);

@@ -4,12 +4,15 @@
 #include "Platform/ManualExecutor.h"
 #include "Platform/ServiceClock.h"
 #include "Vantrel/Panel/Model/SampleDataSource.h"
+#include "Vantrel/Panel/Views/AgendaView.h"
 #include "Vantrel/Panel/Views/EventDetailPopover.h"
 #include "Vantrel/Panel/Views/PanelView.h"
 
 #include <QApplication>
+#include <QMenu>
 #include <QResizeEvent>
 #include <QTest>
+#include <QTimer>
 
 #include <cstdlib>
 
@@ -83,6 +86,73 @@ TEST_F(PanelViewWiringTest, ShowsTheViewsAndOpensTheDetailOfARow)
     QTest::keyClick(&controller.panel(), Qt::Key_Escape);
     EXPECT_FALSE(wiring.detail().isOpen());
     EXPECT_TRUE(controller.isShown());
+    controller.hide();
+}
+
+// The agenda as a hand uses it: presses on rows open their details, a right
+// click opens the row menu. Opening a detail changes the agenda's focus, and
+// with it the rows the press was read from; the press must not read them again
+// (under AddressSanitizer a reference kept across that change is a fault).
+TEST_F(PanelViewWiringTest, MousePressesOnAgendaRowsOpenTheirDetails)
+{
+    controller.show(QRect(1200, 2, 24, 24));
+    main.runUntilIdle();
+    QApplication::processEvents();
+    AgendaView* agenda = wiring.view()->agendaView();
+    ASSERT_NE(agenda, nullptr);
+    QWidget* viewport = agenda->viewport();
+
+    // The centres of the item rows the agenda shows, with their identifiers.
+    const auto itemRows = [&] {
+        std::vector<std::pair<std::string, QPoint>> rows;
+        for (int i = 0; i < agenda->listModel()->rowCount(); ++i) {
+            const AgendaRow* row = agenda->listModel()->row(i);
+            const QRect rect = agenda->visualRect(agenda->listModel()->index(i));
+            if (row && row->item() && !rect.isEmpty() && viewport->rect().contains(rect.center()))
+                rows.emplace_back(row->id(), rect.center());
+        }
+        return rows;
+    };
+    const auto settle = [&] {
+        main.advance(0.2);
+        QApplication::processEvents();
+    };
+    // Presses away from the last one, so that no two count as a double click.
+    const auto press = [&](QPoint point, Qt::MouseButton button = Qt::LeftButton) {
+        QTest::mouseClick(viewport, button, Qt::NoModifier, point);
+    };
+
+    const auto rows = itemRows();
+    ASSERT_GE(rows.size(), 3u);
+    for (const auto& [id, centre] : rows) {
+        press(centre);
+        settle();
+        EXPECT_TRUE(wiring.detail().isOpen()) << id;
+        EXPECT_EQ(model.focusedRowID(), id);
+        wiring.detail().close();
+        settle();
+    }
+
+    // Right click, Escape out of the menu, then a press on another row.
+    QTimer::singleShot(0, [] {
+        if (QWidget* popup = QApplication::activePopupWidget())
+            QTest::keyClick(popup, Qt::Key_Escape);
+    });
+    press(rows[0].second, Qt::RightButton);
+    settle();
+    press(rows[1].second);
+    settle();
+    EXPECT_TRUE(wiring.detail().isOpen());
+    EXPECT_EQ(model.focusedRowID(), rows[1].first);
+    wiring.detail().close();
+
+    // Presses in turn on different rows with the detail left open.
+    for (int round = 0; round < 6; ++round) {
+        const auto& [id, centre] = rows[static_cast<std::size_t>(round) % rows.size()];
+        press(centre);
+        settle();
+        EXPECT_EQ(model.focusedRowID(), id);
+    }
     controller.hide();
 }
 

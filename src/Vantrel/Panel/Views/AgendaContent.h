@@ -37,18 +37,16 @@ struct AgendaContent {
 
 // The row callbacks the panel controller fills in; each default does nothing.
 struct AgendaInteraction {
-    std::function<void(const AgendaRow&)> openDetail = [](const AgendaRow&) {};
-    std::function<std::unique_ptr<QMenu>(const AgendaRow&)> contextMenu = [](const AgendaRow&) {
-        return std::unique_ptr<QMenu>();
-    };
-    std::function<void(const DayItem&)> join = [](const DayItem&) {};
-    std::function<void(const DayItem&)> edit = [](const DayItem&) {};
+    std::function<void(AgendaRow)> openDetail = [](AgendaRow) {};
+    std::function<std::unique_ptr<QMenu>(AgendaRow)> contextMenu = [](AgendaRow) { return std::unique_ptr<QMenu>(); };
+    std::function<void(DayItem)> join = [](DayItem) {};
+    std::function<void(DayItem)> edit = [](DayItem) {};
 };
 
 // What the rows change in the panel model.
 struct AgendaModelActions {
     std::function<void()> toggleOverdueExpanded = [] {};
-    std::function<void(const DayItem&, bool)> setCompleted = [](const DayItem&, bool) {};
+    std::function<void(DayItem, bool)> setCompleted = [](DayItem, bool) {};
     std::function<void(std::optional<DayRange>)> setHoveredSpan = [](std::optional<DayRange>) {};
     std::function<void(std::optional<std::string>)> setHoveredRowID = [](std::optional<std::string>) {};
 };

@@ -28,6 +28,11 @@ PanelStateView::Texts PanelStateView::texts(const Kind& kind)
         return {symbol, QStringLiteral("Full calendar access is off"), settingsMessage,
                 QStringLiteral("Open Online Accounts")};
     case PanelAccessState::denied:
+        // The calendar service cannot be reached: Online Accounts would not
+        // help; trying again connects afresh.
+        return {symbol, QStringLiteral("Calendar service not available"),
+                QStringLiteral("Make sure Evolution Data Server is installed and running to see your events here."),
+                QStringLiteral("Try Again")};
     case PanelAccessState::granted:
         break;
     }
@@ -117,6 +122,11 @@ void PanelStateView::pressed()
     }
     if (std::get<AccessOff>(kind_).state == PanelAccessState::notDetermined) {
         Log::debug([] { return std::string("panel: allow calendar access pressed"); });
+        actions_.requestCalendarAccess();
+        return;
+    }
+    if (std::get<AccessOff>(kind_).state == PanelAccessState::denied) {
+        Log::debug([] { return std::string("panel: try the calendar service again pressed"); });
         actions_.requestCalendarAccess();
         return;
     }

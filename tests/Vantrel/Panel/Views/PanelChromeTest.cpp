@@ -59,8 +59,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         CardCase{PanelStateView::AccessOff{PanelAccessState::notDetermined}, "See your events here",
                  "Vantrel needs full calendar access to show and edit events.", "Allow calendar access", "request"},
-        CardCase{PanelStateView::AccessOff{PanelAccessState::denied}, "Calendar access is off",
-                 "Allow it in Online Accounts to see your events here.", "Open Online Accounts", "accounts"},
+        CardCase{PanelStateView::AccessOff{PanelAccessState::denied}, "Calendar service not available",
+                 "Make sure Evolution Data Server is installed and running to see your events here.", "Try Again",
+                 "request"},
         CardCase{PanelStateView::AccessOff{PanelAccessState::writeOnly}, "Full calendar access is off",
                  "Allow it in Online Accounts to see your events here.", "Open Online Accounts", "accounts"},
         CardCase{PanelStateView::AccessOff{PanelAccessState::granted}, "Calendar access is off",

@@ -13,9 +13,10 @@
 //   wheel steps, keys of the panel's key map, text) on whatever window of
 //   the application is on top, while a second client changes the calendars
 //   underneath. It fails on a crash, a sanitizer report, a main thread that
-//   does not answer a ping within two seconds, or a panel that no longer
-//   opens with vantrel://show. VANTREL_EXERCISE_SEED replays a seed,
-//   VANTREL_EXERCISE_SECONDS runs longer than the default two minutes.
+//   does not answer a ping within two seconds (six under AddressSanitizer),
+//   or a panel that no longer opens with vantrel://show.
+//   VANTREL_EXERCISE_SEED replays a seed, VANTREL_EXERCISE_SECONDS runs
+//   longer than the default two minutes.
 
 #include "EndToEnd/DesktopSessionFixture.h"
 #include "EndToEnd/SnapshotFrames.h"
@@ -516,6 +517,16 @@ const std::vector<std::string>& exerciserTexts()
     return texts;
 }
 
+// How long the main thread may take to answer after an action. Under
+// AddressSanitizer the program runs three to five times slower, and the
+// settings window's first opening alone takes about two seconds on a busy
+// machine; the limit grows with it.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr std::chrono::milliseconds hangLimit = std::chrono::seconds(6);
+#else
+constexpr std::chrono::milliseconds hangLimit = std::chrono::seconds(2);
+#endif
+
 // The element a fraction in [0, 1) picks among `count`.
 std::size_t pickIndex(double fraction, std::size_t count)
 {
@@ -612,7 +623,7 @@ public:
             if (recent_.size() > 25)
                 recent_.pop_front();
             ++done;
-            answerWithin(std::chrono::seconds(2), action);
+            answerWithin(hangLimit, action);
             if (done % 200 == 0)
                 checkLog();
         }

@@ -7,11 +7,11 @@ VANTREL_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 VANTREL_PACKAGES=(
   cmake ninja-build g++ pkg-config ccache mold
   libicu-dev nlohmann-json3-dev liburiparser-dev
-  qt6-base-dev libxcb1-dev libxcb-keysyms1-dev
+  qt6-base-dev libxcb1-dev libxcb-keysyms1-dev libxcb-xtest0-dev
   libecal2.0-dev libical-dev libglib2.0-dev evolution-data-server dbus
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth desktop-file-utils
-  openbox xfce4-panel xdotool imagemagick
+  openbox xfce4-panel xdotool imagemagick gdb
 )
 
 vantrel_install_packages() {

@@ -365,6 +365,10 @@ public:
         std::ofstream(channels / "xfce4-panel.xml") << panelConfiguration();
         const fs::path sources = session_.root() / "config/evolution/sources";
         fs::create_directories(sources, ignored);
+        // Nothing handles calendar files here: "Open in Calendar" starts no
+        // program of the machine's (a terminal editor is registered for them).
+        std::ofstream(session_.root() / "config/mimeapps.list")
+            << "[Removed Associations]\ntext/calendar=vim.desktop;\n";
         std::ofstream(sources / "vantrel-test-identity.source")
             << "[Data Source]\nDisplayName=Me\nEnabled=true\nParent=\n\n"
                "[Mail Identity]\nAddress=me@example.com\nName=Me\n";
@@ -489,7 +493,8 @@ public:
     }
 
     // Starts vantrel in a debug run with its debug log, snapshots into the
-    // pictures folder and the extra variables; waits for its start-up line.
+    // pictures folder and the extra variables; waits for its start-up line
+    // (a new one, when it starts again).
     std::string startVantrel(const std::vector<std::pair<std::string, std::string>>& extra = {})
     {
         session_.set("VANTREL_DEBUG", "1");
@@ -499,8 +504,9 @@ public:
         session_.set("VANTREL_EDS_CONNECT_SECONDS", std::to_string(test::edsConnectTimeout.count()));
         for (const auto& [name, value] : extra)
             session_.set(name, value);
+        const std::size_t from = logSize();
         vantrel_ = Child({VANTREL_EXE, "--log-level", "debug"}, vantrelLog());
-        if (!waitForLog("started; calendar access"))
+        if (!waitForLog("started; calendar access", from))
             return "no start-up line in " + vantrelLog().string() + ":\n" + readFile(vantrelLog());
         return {};
     }

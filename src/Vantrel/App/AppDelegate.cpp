@@ -359,7 +359,9 @@ void AppDelegate::buildPanel()
             showSettings(std::string("calendars"));
     };
 
-    // A debug run with a snapshot directory leaves a picture of the panel 1.2 s after each show.
+    // A debug run with a snapshot directory leaves a picture of the panel 1.2 s after each show,
+    // and of each popover, menu and tooltip shortly after it opens.
+    snapshots_.captureShownPopups(0.3);
     QObject::connect(panel_.get(), &PanelController::didShow, panel_.get(), [this, alive] {
         if (const auto live = alive.lock(); live && *live && panel_)
             snapshots_.capture(panel_->panel(), "panel", 1.2);

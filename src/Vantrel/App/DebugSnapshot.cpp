@@ -2,10 +2,13 @@
 
 #include "Platform/Log.h"
 
+#include <QAbstractItemView>
 #include <QAccessible>
 #include <QAccessibleInterface>
+#include <QApplication>
 #include <QBuffer>
 #include <QByteArray>
+#include <QEvent>
 #include <QImage>
 #include <QMetaEnum>
 #include <QPixmap>
@@ -15,6 +18,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <random>
 #include <set>
 #include <vector>
@@ -117,8 +121,14 @@ void appendAttribute(std::string& line, std::string_view word, const QString& te
     line += '"';
 }
 
+std::string frameText(const QRect& rect)
+{
+    return " at " + std::to_string(rect.x()) + "," + std::to_string(rect.y()) + " " + std::to_string(rect.width()) +
+           "x" + std::to_string(rect.height());
+}
+
 void walk(QAccessibleInterface* element, int depth, std::set<QAccessibleInterface*>& visited,
-          std::vector<std::string>& lines)
+          std::vector<std::string>& lines, bool frames)
 {
     if (depth > deepestLevel || element == nullptr || !element->isValid() || !visited.insert(element).second)
         return;
@@ -133,11 +143,70 @@ void walk(QAccessibleInterface* element, int depth, std::set<QAccessibleInterfac
         help = element->text(QAccessible::Help);
     appendAttribute(attributes, "help", help);
     if (!attributes.empty() || !isPlainContainer(role))
-        lines.push_back(std::string(static_cast<std::size_t>(depth) * 2, ' ') + roleName(role) + attributes);
+        lines.push_back(std::string(static_cast<std::size_t>(depth) * 2, ' ') + roleName(role) + attributes +
+                        (frames ? frameText(element->rect()) : std::string()));
     const int count = element->childCount();
     for (int index = 0; index < count; ++index)
-        walk(element->child(index), depth + 1, visited, lines);
+        walk(element->child(index), depth + 1, visited, lines, frames);
 }
+
+std::string treeText(QWidget& widget, bool frames)
+{
+    // Qt keeps the accessible items of a list in step with its model only
+    // while an assistive technology listens; otherwise they go stale when
+    // the model is reset. Each snapshot reads them afresh.
+    for (QAbstractItemView* view : widget.findChildren<QAbstractItemView*>()) {
+        if (QAccessibleInterface* stale = QAccessible::queryAccessibleInterface(view))
+            QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(stale));
+    }
+    std::vector<std::string> lines;
+    std::set<QAccessibleInterface*> visited;
+    walk(QAccessible::queryAccessibleInterface(&widget), 0, visited, lines, frames);
+    std::string text;
+    for (std::size_t index = 0; index < lines.size(); ++index) {
+        if (index > 0)
+            text += '\n';
+        text += lines[index];
+    }
+    text += '\n';
+    return text;
+}
+
+// The base name of a popup or tooltip window's snapshots: its class without
+// the namespace, or its window type for a plain widget.
+std::string popupName(const QWidget& window)
+{
+    std::string name = window.metaObject()->className();
+    if (const auto colons = name.rfind("::"); colons != std::string::npos)
+        name.erase(0, colons + 2);
+    if (name == "QWidget")
+        return window.windowType() == Qt::ToolTip ? "ToolTip" : "Popup";
+    return name;
+}
+
+// Hands every popup and tooltip window that is shown to the callback.
+class PopupWatcher : public QObject {
+public:
+    explicit PopupWatcher(std::function<void(QWidget&)> shown) : shown_(std::move(shown))
+    {
+        qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && watched->isWidgetType()) {
+            auto* widget = static_cast<QWidget*>(watched);
+            const Qt::WindowType type = widget->windowType();
+            if (widget->isWindow() && (type == Qt::Popup || type == Qt::ToolTip))
+                shown_(*widget);
+        }
+        return false;
+    }
+
+private:
+    std::function<void(QWidget&)> shown_;
+};
 
 std::optional<QByteArray> encodePng(const QImage& picture)
 {
@@ -195,7 +264,16 @@ void DebugSnapshot::capture(QWidget& window, std::string_view name, double delay
         const std::string numbered = nextName(base);
         writeImage(*shown, numbered);
         writeText(accessibilityTree(*shown), numbered + "-ax");
+        writeText(accessibilityFrames(*shown), numbered + "-frames");
     });
+}
+
+void DebugSnapshot::captureShownPopups(double delaySeconds)
+{
+    if (!directory_ || popupWatcher_)
+        return;
+    popupWatcher_ = std::make_unique<PopupWatcher>(
+        [this, delaySeconds](QWidget& window) { capture(window, popupName(window), delaySeconds); });
 }
 
 std::string DebugSnapshot::nextName(std::string_view name)
@@ -252,17 +330,12 @@ void DebugSnapshot::writeText(std::string_view text, std::string_view name)
 
 std::string DebugSnapshot::accessibilityTree(QWidget& widget)
 {
-    std::vector<std::string> lines;
-    std::set<QAccessibleInterface*> visited;
-    walk(QAccessible::queryAccessibleInterface(&widget), 0, visited, lines);
-    std::string text;
-    for (std::size_t index = 0; index < lines.size(); ++index) {
-        if (index > 0)
-            text += '\n';
-        text += lines[index];
-    }
-    text += '\n';
-    return text;
+    return treeText(widget, false);
+}
+
+std::string DebugSnapshot::accessibilityFrames(QWidget& widget)
+{
+    return treeText(widget, true);
 }
 
 std::optional<std::string> DebugSnapshot::savePicture(QWidget& widget, const std::filesystem::path& file)

@@ -7,8 +7,10 @@
 // Files go to one directory: VANTREL_SNAPSHOT_DIR in a debug run
 // (VANTREL_DEBUG=1), nothing otherwise. Each snapshot has a numbered name,
 // the base name, "-" and a count kept per base name from 1 (panel-1,
-// panel-2, composer-1). A window snapshot writes <name>.png and
-// <name>-ax.txt; writeText writes <name>.txt.
+// panel-2, composer-1). A window snapshot writes <name>.png,
+// <name>-ax.txt and <name>-frames.txt (the same elements with their places
+// on the screen, so that a script can point at them); writeText writes
+// <name>.txt.
 //
 // Files are private: the directory (and each parent made for it) is created
 // with mode 0700, files with 0600, and a file is written beside its target
@@ -25,11 +27,13 @@
 
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
 class QImage;
+class QObject;
 class QWidget;
 
 namespace vantrel {
@@ -54,6 +58,12 @@ public:
     // nothing (no scheduling) without a directory. The window is held weakly.
     void capture(QWidget& window, std::string_view name, double delaySeconds);
 
+    // From now on, captures every popup and tooltip window of the
+    // application `delaySeconds` after it is shown, named after its class
+    // (EventDetailPopover, QMenu; "Popup" or "ToolTip" for a plain widget).
+    // Does nothing without a directory.
+    void captureShownPopups(double delaySeconds);
+
     // The base name, "-" and the next count of that base name.
     std::string nextName(std::string_view name);
 
@@ -74,6 +84,9 @@ public:
     // Hidden elements are left out with their children; depth at most 47;
     // an element reachable twice is listed once. Lines end with a line feed.
     static std::string accessibilityTree(QWidget& widget);
+    // The same lines, each followed by " at X,Y WxH": the element's
+    // rectangle in screen coordinates.
+    static std::string accessibilityFrames(QWidget& widget);
 
     // Writes the widget's picture as a PNG / the text to the path with the
     // file rules above (the parent directory is created 0700). Return the
@@ -85,6 +98,7 @@ private:
     std::optional<std::filesystem::path> directory_;
     Executor& main_;
     std::map<std::string, int, std::less<>> counters_;
+    std::unique_ptr<QObject> popupWatcher_;
 };
 
 } // namespace vantrel

@@ -559,30 +559,41 @@ std::vector<ComposerFormModel::TimeZoneOption> ComposerFormModel::timeZoneOption
     return result;
 }
 
-std::vector<ComposerFormModel::TimeZoneOption> ComposerFormModel::timeZoneSearchResults() const
+const std::vector<ComposerFormModel::ZoneSearchEntry>& ComposerFormModel::zoneSearchEntries() const
 {
-    const std::string query = TimeZoneSearch::folded(trimmedBlanks(timeZoneSearch_));
     const std::string localeId = icu::Locale::getDefault().getName();
-    std::vector<TimeZoneOption> prefix;
-    std::vector<TimeZoneOption> other;
+    if (zoneSearchIndex_ && zoneSearchIndex_->at == draft_.start && zoneSearchIndex_->localeId == localeId)
+        return zoneSearchIndex_->entries;
+    ZoneSearchIndex index{draft_.start, localeId, {}};
     for (const auto& id : TimeZoneSearch::knownIdentifiers()) {
         if (!PlatformTimeZone::named(id))
             continue;
         TimeZoneOption o{id, longLabel(id, draft_.start)};
-        if (query.empty()) {
-            prefix.push_back(std::move(o));
-            continue;
-        }
-        // The older name too: "Calcutta" finds Asia/Kolkata.
-        const std::string searched =
+        std::string searched =
             TimeZoneSearch::folded(o.label + " " + id + " " + TimeZoneSearch::olderName(id) + " " +
                                    TimeZoneSearch::genericName(id, draft_.start, localeId));
-        if (searched.find(query) == std::string::npos)
+        index.entries.push_back(ZoneSearchEntry{std::move(o), std::move(searched)});
+    }
+    zoneSearchIndex_ = std::move(index);
+    return zoneSearchIndex_->entries;
+}
+
+std::vector<ComposerFormModel::TimeZoneOption> ComposerFormModel::timeZoneSearchResults() const
+{
+    const std::string query = TimeZoneSearch::folded(trimmedBlanks(timeZoneSearch_));
+    std::vector<TimeZoneOption> prefix;
+    std::vector<TimeZoneOption> other;
+    for (const auto& entry : zoneSearchEntries()) {
+        if (query.empty()) {
+            prefix.push_back(entry.option);
             continue;
-        if (TimeZoneSearch::hasWordStartingWith(searched, query))
-            prefix.push_back(std::move(o));
+        }
+        if (entry.searched.find(query) == std::string::npos)
+            continue;
+        if (TimeZoneSearch::hasWordStartingWith(entry.searched, query))
+            prefix.push_back(entry.option);
         else
-            other.push_back(std::move(o));
+            other.push_back(entry.option);
     }
     prefix.insert(prefix.end(), other.begin(), other.end());
     return prefix;

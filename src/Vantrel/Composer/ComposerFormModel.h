@@ -207,6 +207,21 @@ private:
     bool confirmingDiscard_ = false;
     bool showingTimeZoneSearch_ = false;
     std::string timeZoneSearch_;
+    // Every known zone with its label and the folded text a query is looked
+    // up in, for one start instant and locale: reading them from ICU takes
+    // long enough that doing it on each typed key kept the window from
+    // answering.
+    struct ZoneSearchEntry {
+        TimeZoneOption option;
+        std::string searched;
+    };
+    struct ZoneSearchIndex {
+        Instant at{};
+        std::string localeId;
+        std::vector<ZoneSearchEntry> entries;
+    };
+    mutable std::optional<ZoneSearchIndex> zoneSearchIndex_;
+    const std::vector<ZoneSearchEntry>& zoneSearchEntries() const;
     Kind kind_;
     ReminderDraft reminder_;
     bool isRequestingReminderAccess_ = false;

@@ -7,10 +7,12 @@
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -79,6 +81,47 @@ TEST_F(DebugSnapshotTest, AccessibilityTreeUsesQtRoleNamesAndKeepsTextsUnchanged
                     "  Button label \"OK\" help \"Closes it\"\n");
 }
 
+TEST_F(DebugSnapshotTest, FramesAddEachElementsPlaceOnTheScreen)
+{
+    auto window = makeWindow();
+    window->move(40, 30);
+    window->show();
+    const auto* button = window->findChild<QPushButton*>();
+    const QPoint corner = button->mapToGlobal(QPoint(0, 0));
+    const std::string frames = DebugSnapshot::accessibilityFrames(*window);
+    const std::string buttonLine = "  Button label \"OK\" help \"Closes it\" at " + std::to_string(corner.x()) + "," +
+                                   std::to_string(corner.y()) + " " + std::to_string(button->width()) + "x" +
+                                   std::to_string(button->height()) + "\n";
+    EXPECT_NE(frames.find(buttonLine), std::string::npos) << frames;
+    // Line for line the accessibility text, each with its place.
+    const std::string tree = DebugSnapshot::accessibilityTree(*window);
+    EXPECT_EQ(std::count(frames.begin(), frames.end(), '\n'), std::count(tree.begin(), tree.end(), '\n'));
+    EXPECT_EQ(frames.rfind("Client label \"Sample\" at ", 0), 0u) << frames;
+}
+
+TEST_F(DebugSnapshotTest, ShownPopupsAndTooltipsAreCapturedUnderTheirClassName)
+{
+    DebugSnapshot snapshots(root_, main_);
+    snapshots.captureShownPopups(0.3);
+    // An ordinary window is not one of them.
+    auto window = makeWindow();
+    window->show();
+    QWidget tip(nullptr, Qt::ToolTip);
+    tip.resize(50, 20);
+    tip.show();
+    QMenu menu;
+    menu.addAction(QStringLiteral("Delete…"));
+    menu.popup(QPoint(10, 10));
+    EXPECT_EQ(main_.advance(0.3), 2u);
+    for (const char* name : {"QMenu-1", "ToolTip-1"}) {
+        EXPECT_TRUE(fs::exists(root_ / (std::string(name) + ".png"))) << name;
+        EXPECT_TRUE(fs::exists(root_ / (std::string(name) + "-ax.txt"))) << name;
+        EXPECT_TRUE(fs::exists(root_ / (std::string(name) + "-frames.txt"))) << name;
+    }
+    EXPECT_NE(read(root_ / "QMenu-1-frames.txt").find("MenuItem label \"Delete…\" at "), std::string::npos)
+        << read(root_ / "QMenu-1-frames.txt");
+}
+
 TEST_F(DebugSnapshotTest, NumbersPerBaseNameAndWritesPrivateFiles)
 {
     const fs::path directory = root_ / "deep" / "er";
@@ -95,6 +138,7 @@ TEST_F(DebugSnapshotTest, NumbersPerBaseNameAndWritesPrivateFiles)
     ASSERT_TRUE(fs::exists(directory / "panel-3.png"));
     EXPECT_EQ(read(directory / "panel-3.png").substr(1, 3), "PNG");
     EXPECT_EQ(read(directory / "panel-3-ax.txt"), DebugSnapshot::accessibilityTree(*window));
+    EXPECT_EQ(read(directory / "panel-3-frames.txt"), DebugSnapshot::accessibilityFrames(*window));
     EXPECT_EQ(mode(root_ / "deep"), 0700u);
     EXPECT_EQ(mode(directory), 0700u);
     EXPECT_EQ(mode(directory / "panel-3.png"), 0600u);

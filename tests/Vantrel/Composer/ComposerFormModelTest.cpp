@@ -185,6 +185,32 @@ TEST_F(ComposerFormModelTest, RepeatEndChoices)
     EXPECT_EQ(yearly->defaultUntilDay(), DayDate::make(2034, 2, 28));
 }
 
+TEST_F(ComposerFormModelTest, TimeZoneSearchFollowsTheQueryAndTheStartAcrossKeys)
+{
+    // Typed key by key, as the search field hands it over; the offsets
+    // are those of the event's start, also after the start moves.
+    auto model = make(timed("2024-01-10 12:00", "2024-01-10 13:00"));
+    const auto first = [&model] {
+        const auto results = model->timeZoneSearchResults();
+        return results.empty() ? std::string() : results.front().label;
+    };
+    std::string typed;
+    for (const char c : std::string("new york")) {
+        typed += c;
+        model->setTimeZoneSearch(typed);
+    }
+    EXPECT_EQ(first(), "New York, America (UTC-5)");
+    EventDraft summer = model->draft();
+    summer.start = at("2024-07-10 12:00");
+    summer.end = at("2024-07-10 13:00");
+    model->setDraft(summer);
+    EXPECT_EQ(first(), "New York, America (UTC-4)");
+    model->setTimeZoneSearch("tokyo");
+    EXPECT_EQ(first(), "Tokyo, Asia (UTC+9)");
+    model->setTimeZoneSearch("no such zone");
+    EXPECT_TRUE(model->timeZoneSearchResults().empty());
+}
+
 TEST_F(ComposerFormModelTest, TimeZoneOptionsAndSearch)
 {
     EventDraft d = timed();

@@ -1,0 +1,399 @@
+#pragma once
+
+// A hand on the session's X server: pointer moves, button presses and key
+// strokes through the XTEST extension (the server treats them as coming
+// from the real devices, grabs and focus included), and what the server
+// knows of the application's windows: where each visible one is, what kind
+// it is, and whether its event loop answers (_NET_WM_PING, which Qt answers
+// on the main thread when it reaches the message).
+//
+// One connection, used from one thread. Every request is sent at once
+// (flushed); sync() waits until the server has handled them.
+
+#include "EndToEnd/DesktopSession.h"
+
+#include <xcb/xcb.h>
+#include <xcb/xcb_keysyms.h>
+#include <xcb/xtest.h>
+
+#include <poll.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace vantrel::e2e {
+
+// A visible top-level window of the application.
+struct AppWindow {
+    xcb_window_t id = 0;
+    Frame frame;
+    // Popups, menus and tooltips bypass the window manager.
+    bool overrideRedirect = false;
+    // The last part of its _NET_WM_WINDOW_TYPE ("NORMAL", "POPUP_MENU",
+    // "TOOLTIP"); empty when it has none.
+    std::string type;
+    std::string title;
+};
+
+class XTestInput {
+public:
+    explicit XTestInput(const std::string& display)
+    {
+        int screenNumber = 0;
+        connection_ = xcb_connect(display.c_str(), &screenNumber);
+        if (xcb_connection_has_error(connection_))
+            return;
+        xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection_));
+        for (int i = 0; i < screenNumber; ++i)
+            xcb_screen_next(&screens);
+        root_ = screens.data->root;
+        xcb_test_get_version_reply_t* version =
+            xcb_test_get_version_reply(connection_, xcb_test_get_version(connection_, 2, 2), nullptr);
+        hasXTest_ = version != nullptr;
+        free(version);
+        symbols_ = xcb_key_symbols_alloc(connection_);
+        // Replies to _NET_WM_PING go to the root window (Qt sends them for
+        // structure, not substructure, notification).
+        const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+        xcb_change_window_attributes(connection_, root_, XCB_CW_EVENT_MASK, &mask);
+        xcb_flush(connection_);
+    }
+    ~XTestInput()
+    {
+        if (symbols_)
+            xcb_key_symbols_free(symbols_);
+        if (connection_)
+            xcb_disconnect(connection_);
+    }
+    XTestInput(const XTestInput&) = delete;
+    XTestInput& operator=(const XTestInput&) = delete;
+
+    bool usable() const { return connection_ && !xcb_connection_has_error(connection_) && hasXTest_ && symbols_; }
+
+    void move(int x, int y)
+    {
+        fake(XCB_MOTION_NOTIFY, 0, x, y);
+        xcb_flush(connection_);
+    }
+
+    // Button 1 left, 2 middle, 3 right, 4 and 5 the wheel's steps.
+    void button(int number, bool down)
+    {
+        fake(down ? XCB_BUTTON_PRESS : XCB_BUTTON_RELEASE, static_cast<uint8_t>(number));
+        xcb_flush(connection_);
+    }
+
+    void click(int number, int count = 1)
+    {
+        for (int i = 0; i < count; ++i) {
+            fake(XCB_BUTTON_PRESS, static_cast<uint8_t>(number));
+            fake(XCB_BUTTON_RELEASE, static_cast<uint8_t>(number));
+        }
+        xcb_flush(connection_);
+    }
+
+    void clickAt(int x, int y, int number = 1)
+    {
+        move(x, y);
+        sync();
+        click(number);
+        sync();
+    }
+
+    // A chord as xdotool writes it: modifiers and a key joined by "+"
+    // ("ctrl+shift+t", "Escape", "alt+Left", "J"); false for a name it
+    // does not know.
+    bool key(const std::string& chord)
+    {
+        std::vector<uint8_t> codes;
+        std::size_t begin = 0;
+        while (begin <= chord.size()) {
+            std::size_t end = chord.find('+', begin);
+            // A lone "+" is the key itself.
+            if (end == begin && begin + 1 == chord.size())
+                end = std::string::npos;
+            const std::string part = chord.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
+            const auto sym = keysym(part);
+            if (!sym)
+                return false;
+            bool shifted = false;
+            const auto code = keycode(*sym, shifted);
+            if (!code)
+                return false;
+            if (shifted)
+                codes.push_back(*keycode(0xffe1, shifted));
+            codes.push_back(*code);
+            if (end == std::string::npos)
+                break;
+            begin = end + 1;
+        }
+        // A keyboard's pace between the strokes of a chord (as xdotool's):
+        // toolkits read the modifiers' state from the server's notices.
+        for (const uint8_t code : codes) {
+            fake(XCB_KEY_PRESS, code);
+            pause();
+        }
+        for (auto code = codes.rbegin(); code != codes.rend(); ++code)
+            fake(XCB_KEY_RELEASE, *code);
+        xcb_flush(connection_);
+        return true;
+    }
+
+    // Types printable ASCII text (other characters are skipped).
+    void type(const std::string& text)
+    {
+        for (const char c : text) {
+            if (c < 0x20 || c > 0x7e)
+                continue;
+            bool shifted = false;
+            const auto code = keycode(static_cast<xcb_keysym_t>(c), shifted);
+            if (!code)
+                continue;
+            bool ignored = false;
+            const uint8_t shift = *keycode(0xffe1, ignored);
+            if (shifted) {
+                fake(XCB_KEY_PRESS, shift);
+                pause();
+            }
+            fake(XCB_KEY_PRESS, *code);
+            fake(XCB_KEY_RELEASE, *code);
+            if (shifted)
+                fake(XCB_KEY_RELEASE, shift);
+        }
+        xcb_flush(connection_);
+    }
+
+    // Waits until the server has handled every request sent so far.
+    void sync() { free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr)); }
+
+    // The window that has the keyboard.
+    xcb_window_t focus()
+    {
+        xcb_get_input_focus_reply_t* reply =
+            xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr);
+        const xcb_window_t window = reply ? reply->focus : xcb_window_t{XCB_NONE};
+        free(reply);
+        return window;
+    }
+
+    // The process's visible top-level windows, bottom to top.
+    std::vector<AppWindow> windows(pid_t pid)
+    {
+        std::vector<AppWindow> found;
+        for (const xcb_window_t top : children(root_)) {
+            xcb_get_window_attributes_reply_t* attributes =
+                xcb_get_window_attributes_reply(connection_, xcb_get_window_attributes(connection_, top), nullptr);
+            const bool viewable = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+            const bool bypass = attributes && attributes->override_redirect;
+            free(attributes);
+            if (!viewable)
+                continue;
+            // A managed window sits inside the window manager's frame.
+            std::optional<xcb_window_t> client;
+            if (cardinal(top, "_NET_WM_PID") == static_cast<uint32_t>(pid)) {
+                client = top;
+            } else {
+                for (const xcb_window_t inner : children(top))
+                    if (cardinal(inner, "_NET_WM_PID") == static_cast<uint32_t>(pid))
+                        client = inner;
+            }
+            if (!client)
+                continue;
+            AppWindow window;
+            window.id = *client;
+            window.overrideRedirect = bypass;
+            xcb_get_geometry_reply_t* geometry =
+                xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, *client), nullptr);
+            xcb_translate_coordinates_reply_t* place = xcb_translate_coordinates_reply(
+                connection_, xcb_translate_coordinates(connection_, *client, root_, 0, 0), nullptr);
+            if (geometry && place)
+                window.frame = Frame{place->dst_x, place->dst_y, geometry->width, geometry->height};
+            free(geometry);
+            free(place);
+            window.type = windowType(*client);
+            window.title = text(*client, "_NET_WM_NAME");
+            found.push_back(std::move(window));
+        }
+        return found;
+    }
+
+    // Asks the window to close, as its title bar's close button does.
+    void close(xcb_window_t window)
+    {
+        xcb_client_message_event_t message{};
+        message.response_type = XCB_CLIENT_MESSAGE;
+        message.format = 32;
+        message.window = window;
+        message.type = atom("WM_PROTOCOLS");
+        message.data.data32[0] = atom("WM_DELETE_WINDOW");
+        message.data.data32[1] = XCB_CURRENT_TIME;
+        xcb_send_event(connection_, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&message));
+        xcb_flush(connection_);
+    }
+
+    // Sends _NET_WM_PING to one of the application's windows and waits for
+    // the answer; the milliseconds it took, or none after `limit`.
+    std::optional<long> ping(xcb_window_t window, std::chrono::milliseconds limit)
+    {
+        const uint32_t token = ++pings_;
+        xcb_client_message_event_t message{};
+        message.response_type = XCB_CLIENT_MESSAGE;
+        message.format = 32;
+        message.window = window;
+        message.type = atom("WM_PROTOCOLS");
+        message.data.data32[0] = atom("_NET_WM_PING");
+        message.data.data32[1] = token;
+        message.data.data32[2] = window;
+        const auto sent = Clock::now();
+        xcb_send_event(connection_, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&message));
+        xcb_flush(connection_);
+        const auto deadline = sent + limit;
+        while (Clock::now() < deadline) {
+            while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) {
+                bool answered = false;
+                if ((event->response_type & 0x7f) == XCB_CLIENT_MESSAGE) {
+                    const auto* reply = reinterpret_cast<const xcb_client_message_event_t*>(event);
+                    answered = reply->data.data32[0] == atom("_NET_WM_PING") && reply->data.data32[1] == token;
+                }
+                free(event);
+                if (answered)
+                    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - sent).count();
+            }
+            if (xcb_connection_has_error(connection_))
+                return std::nullopt;
+            pollfd poller{xcb_get_file_descriptor(connection_), POLLIN, 0};
+            poll(&poller, 1, 20);
+        }
+        return std::nullopt;
+    }
+
+private:
+    void pause()
+    {
+        xcb_flush(connection_);
+        std::this_thread::sleep_for(std::chrono::milliseconds(8));
+    }
+
+    void fake(uint8_t type, uint8_t detail, int x = 0, int y = 0)
+    {
+        xcb_test_fake_input(connection_, type, detail, XCB_CURRENT_TIME, type == XCB_MOTION_NOTIFY ? root_ : XCB_NONE,
+                            static_cast<int16_t>(x), static_cast<int16_t>(y), 0);
+    }
+
+    static std::optional<xcb_keysym_t> keysym(const std::string& name)
+    {
+        static const std::map<std::string, xcb_keysym_t> named = {
+            {"shift", 0xffe1},     {"ctrl", 0xffe3},        {"alt", 0xffe9}, {"super", 0xffeb},
+            {"Escape", 0xff1b},    {"Return", 0xff0d},      {"Tab", 0xff09}, {"BackSpace", 0xff08},
+            {"Delete", 0xffff},    {"Left", 0xff51},        {"Up", 0xff52},  {"Right", 0xff53},
+            {"Down", 0xff54},      {"Home", 0xff50},        {"End", 0xff57}, {"Page_Up", 0xff55},
+            {"Page_Down", 0xff56}, {"space", 0x20},         {"comma", 0x2c}, {"period", 0x2e},
+            {"KP_Enter", 0xff8d},  {"ISO_Left_Tab", 0xfe20}};
+        if (const auto found = named.find(name); found != named.end())
+            return found->second;
+        if (name.size() == 1 && name[0] > 0x20 && name[0] <= 0x7e)
+            return static_cast<xcb_keysym_t>(name[0]);
+        return std::nullopt;
+    }
+
+    // The key that gives the symbol; `shifted` when it takes Shift.
+    std::optional<uint8_t> keycode(xcb_keysym_t sym, bool& shifted)
+    {
+        xcb_keycode_t* codes = xcb_key_symbols_get_keycode(symbols_, sym);
+        if (!codes || codes[0] == XCB_NO_SYMBOL) {
+            free(codes);
+            return std::nullopt;
+        }
+        const uint8_t code = codes[0];
+        free(codes);
+        shifted = xcb_key_symbols_get_keysym(symbols_, code, 0) != sym;
+        return code;
+    }
+
+    std::vector<xcb_window_t> children(xcb_window_t window)
+    {
+        std::vector<xcb_window_t> list;
+        xcb_query_tree_reply_t* tree = xcb_query_tree_reply(connection_, xcb_query_tree(connection_, window), nullptr);
+        if (!tree)
+            return list;
+        const xcb_window_t* first = xcb_query_tree_children(tree);
+        list.assign(first, first + xcb_query_tree_children_length(tree));
+        free(tree);
+        return list;
+    }
+
+    xcb_atom_t atom(const std::string& name)
+    {
+        if (const auto found = atoms_.find(name); found != atoms_.end())
+            return found->second;
+        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+            connection_, xcb_intern_atom(connection_, 0, static_cast<uint16_t>(name.size()), name.c_str()), nullptr);
+        const xcb_atom_t value = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+        free(reply);
+        atoms_[name] = value;
+        return value;
+    }
+
+    std::optional<uint32_t> cardinal(xcb_window_t window, const std::string& name)
+    {
+        xcb_get_property_reply_t* reply = xcb_get_property_reply(
+            connection_, xcb_get_property(connection_, 0, window, atom(name), XCB_ATOM_CARDINAL, 0, 1), nullptr);
+        std::optional<uint32_t> value;
+        if (reply && xcb_get_property_value_length(reply) == 4)
+            value = *static_cast<const uint32_t*>(xcb_get_property_value(reply));
+        free(reply);
+        return value;
+    }
+
+    std::string text(xcb_window_t window, const std::string& name)
+    {
+        xcb_get_property_reply_t* reply = xcb_get_property_reply(
+            connection_, xcb_get_property(connection_, 0, window, atom(name), XCB_GET_PROPERTY_TYPE_ANY, 0, 256),
+            nullptr);
+        std::string value;
+        if (reply)
+            value.assign(static_cast<const char*>(xcb_get_property_value(reply)),
+                         static_cast<std::size_t>(xcb_get_property_value_length(reply)));
+        free(reply);
+        return value;
+    }
+
+    std::string windowType(xcb_window_t window)
+    {
+        xcb_get_property_reply_t* reply = xcb_get_property_reply(
+            connection_, xcb_get_property(connection_, 0, window, atom("_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, 0, 1),
+            nullptr);
+        std::string name;
+        if (reply && xcb_get_property_value_length(reply) == 4) {
+            const xcb_atom_t type = *static_cast<const xcb_atom_t*>(xcb_get_property_value(reply));
+            xcb_get_atom_name_reply_t* named =
+                xcb_get_atom_name_reply(connection_, xcb_get_atom_name(connection_, type), nullptr);
+            if (named) {
+                name.assign(xcb_get_atom_name_name(named),
+                            static_cast<std::size_t>(xcb_get_atom_name_name_length(named)));
+                const std::string prefix = "_NET_WM_WINDOW_TYPE_";
+                if (name.rfind(prefix, 0) == 0)
+                    name.erase(0, prefix.size());
+            }
+            free(named);
+        }
+        free(reply);
+        return name;
+    }
+
+    xcb_connection_t* connection_ = nullptr;
+    xcb_window_t root_ = 0;
+    bool hasXTest_ = false;
+    xcb_key_symbols_t* symbols_ = nullptr;
+    std::map<std::string, xcb_atom_t> atoms_;
+    uint32_t pings_ = 0;
+};
+
+} // namespace vantrel::e2e

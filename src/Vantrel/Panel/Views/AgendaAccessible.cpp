@@ -49,12 +49,15 @@ class AgendaElementAccessible;
 // ids by key and drops those whose row left.
 class AgendaListAccessible : public QAccessibleWidget {
 public:
-    explicit AgendaListAccessible(AgendaView* view) : QAccessibleWidget(view, QAccessible::List)
-    {
-        QObject::connect(view, &AgendaView::contentChanged, view, [this] { prune(); });
-    }
+    // The interface may go before the view (a debug snapshot drops the
+    // interfaces of item views to read them afresh): the connection goes with it.
+    explicit AgendaListAccessible(AgendaView* view)
+        : QAccessibleWidget(view, QAccessible::List),
+          pruning_(QObject::connect(view, &AgendaView::contentChanged, view, [this] { prune(); }))
+    {}
     ~AgendaListAccessible() override
     {
+        QObject::disconnect(pruning_);
         for (const auto& [key, id] : ids_)
             QAccessible::deleteAccessibleInterface(id);
     }
@@ -111,6 +114,7 @@ private:
     }
 
     mutable std::map<Key, QAccessible::Id> ids_;
+    QMetaObject::Connection pruning_;
 };
 
 class AgendaElementAccessible : public QAccessibleInterface, public QAccessibleActionInterface {

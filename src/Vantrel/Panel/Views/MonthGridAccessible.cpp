@@ -134,12 +134,14 @@ private:
 
 class MonthGridWidgetAccessible : public QAccessibleWidget {
 public:
-    explicit MonthGridWidgetAccessible(MonthGridView* view) : QAccessibleWidget(view, QAccessible::Grouping)
-    {
-        QObject::connect(view, &MonthGridView::accessibleElementsChanged, view, [this] { prune(); });
-    }
+    // The interface may be deleted before the view: the connection goes with it.
+    explicit MonthGridWidgetAccessible(MonthGridView* view)
+        : QAccessibleWidget(view, QAccessible::Grouping),
+          pruning_(QObject::connect(view, &MonthGridView::accessibleElementsChanged, view, [this] { prune(); }))
+    {}
     ~MonthGridWidgetAccessible() override
     {
+        QObject::disconnect(pruning_);
         for (const auto& [key, id] : ids_)
             QAccessible::deleteAccessibleInterface(id);
     }
@@ -212,6 +214,7 @@ private:
     }
 
     mutable std::unordered_map<std::string, QAccessible::Id> ids_;
+    QMetaObject::Connection pruning_;
 };
 
 } // namespace

@@ -63,6 +63,13 @@ std::optional<std::string> sanitizerReport(const std::string& log)
     return std::nullopt;
 }
 
+// The agenda row of an item: a button that opens its detail (placeholders
+// and headings are list items).
+std::optional<FramedElement> agendaRow(const SnapshotFrames& panel, const std::string& title)
+{
+    return panel.find("Button", ", " + title + ", ");
+}
+
 CalendarDateComponents dueOn(DayDate day)
 {
     CalendarDateComponents components;
@@ -236,12 +243,12 @@ TEST_F(HandDrivenTest, TheMouseOpensEveryRowTheMenusTheComposerAndTheMonthGrid)
     const std::vector<std::string> titles = {"Design review", "Lunch with Ada", "Dentist",
                                              "Team retro",    "Conference",     "Buy milk"};
     for (const auto& title : titles)
-        ASSERT_TRUE(panel.find("ListItem", title).has_value()) << title << " is not in the agenda";
+        ASSERT_TRUE(agendaRow(panel, title).has_value()) << title << " is not in the agenda";
 
     // Every row in turn opens its detail; Escape closes it.
     for (const auto& title : titles) {
         const std::size_t from = session_->logSize();
-        clickOn(*panel.find("ListItem", title));
+        clickOn(*agendaRow(panel, title));
         std::string ax;
         nextFrames("EventDetailPopover", from, &ax);
         EXPECT_NE(ax.find(title), std::string::npos) << ax;
@@ -252,7 +259,7 @@ TEST_F(HandDrivenTest, TheMouseOpensEveryRowTheMenusTheComposerAndTheMonthGrid)
     // A right click opens the row's menu; Escape closes it; a click opens the detail.
     ASSERT_TRUE(session_->vantrel().running());
     {
-        const auto row = *panel.find("ListItem", "Design review");
+        const auto row = *agendaRow(panel, "Design review");
         std::size_t from = session_->logSize();
         clickOn(row, 3);
         const SnapshotFrames menu = nextFrames("QMenu", from);
@@ -270,7 +277,7 @@ TEST_F(HandDrivenTest, TheMouseOpensEveryRowTheMenusTheComposerAndTheMonthGrid)
     ASSERT_TRUE(session_->vantrel().running());
     {
         std::size_t from = session_->logSize();
-        clickOn(*panel.find("ListItem", "Lunch with Ada"));
+        clickOn(*agendaRow(panel, "Lunch with Ada"));
         const SnapshotFrames detail = nextFrames("EventDetailPopover", from);
         const auto edit = detail.find("Button", "label \"Edit\"");
         ASSERT_TRUE(edit.has_value());
@@ -304,7 +311,7 @@ TEST_F(HandDrivenTest, TheMouseOpensEveryRowTheMenusTheComposerAndTheMonthGrid)
     // Delete from the row's menu, then undo with the keyboard.
     {
         panel = freshPanelFrames();
-        const auto row = panel.find("ListItem", "Dentist");
+        const auto row = agendaRow(panel, "Dentist");
         ASSERT_TRUE(row.has_value());
         std::size_t from = session_->logSize();
         clickOn(*row, 3);
@@ -383,10 +390,9 @@ TEST_F(HandDrivenTest, TheMouseOpensEveryRowTheMenusTheComposerAndTheMonthGrid)
     // The reminder's checkbox completes it in the store.
     {
         panel = freshPanelFrames();
-        const auto row = panel.find("ListItem", "Buy milk");
-        ASSERT_TRUE(row.has_value());
-        // The checkbox sits in the row's leading column, 23 pixels in.
-        hand().clickAt(row->frame.x + 23, row->centerY());
+        const auto checkbox = panel.find("CheckBox", "Complete Buy milk");
+        ASSERT_TRUE(checkbox.has_value());
+        hand().clickAt(checkbox->centerX(), checkbox->centerY());
         settle();
         EXPECT_TRUE(waitFor([&] {
             const auto reminder = store().reminderRecord(reminderID_);

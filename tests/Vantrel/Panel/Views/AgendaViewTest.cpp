@@ -229,6 +229,20 @@ TEST_F(AgendaViewTest, CheckboxAndJoinAreAccessibleControlsInsideTheirRows)
         << tree;
 }
 
+// A debug snapshot drops the list's accessible object to read it afresh;
+// the view lives on and its next change must not reach the dropped object
+// (it once did, and a debug run crashed on the next hand-over).
+TEST_F(AgendaViewTest, ChangesAfterASnapshotDroppedTheAccessibleListReachNoDroppedObject)
+{
+    ASSERT_NE(QAccessible::queryAccessibleInterface(view.get()), nullptr);
+    DebugSnapshot::accessibilityTree(*view);
+    view->setContent(content(rows, rows.back().id()));
+    view->setContent(content({}));
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(view.get());
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->childCount(), 0);
+}
+
 TEST_F(AgendaViewTest, HoverReportsTheItemsDaysAndClearsOnlyItsOwn)
 {
     const int multi = indexOf(

@@ -70,8 +70,7 @@ struct RunningService {
 
     RunningService()
     {
-        EventService::Configuration configuration;
-        configuration.store = store;
+        EventService::Configuration configuration{.store = store, .deliverOn = deliveries};
         configuration.settings = &settings;
         configuration.makeCalendar = [] { return berlin(); };
         service = std::make_unique<EventService>(std::move(configuration));

@@ -33,8 +33,7 @@ struct Fixture {
 
     Fixture()
     {
-        EventService::Configuration configuration;
-        configuration.store = sharedStore();
+        EventService::Configuration configuration{.store = sharedStore(), .deliverOn = *executor};
         configuration.settings = &settings;
         configuration.clock = ServiceClock::fake(clock, now);
         configuration.makeCalendar = [] { return zoneCalendar(); };

@@ -118,21 +118,20 @@ AppDelegate::AppDelegate(LaunchOptions options, Environment environment)
     const PlatformCalendar calendar = PlatformCalendar::current();
     if (sampleMode_) {
         sampleDefaults_ = SampleEventStore::openDefaults(environment.settingsDirectory);
-        events_ =
-            SampleEventStore::makeService(*sampleMode_, calendar, currentInstant(), *sampleDefaults_, &systemEvents_);
+        events_ = SampleEventStore::makeService(*sampleMode_, calendar, currentInstant(), *sampleDefaults_, main_,
+                                                &systemEvents_);
     } else {
-        EventService::Configuration configuration;
+        EventService::Configuration configuration{.deliverOn = main_};
         configuration.store = environment.makeSystemStore ? environment.makeSystemStore() : makeSystemEventStore();
         configuration.settings = &settings_;
         configuration.systemEvents = &systemEvents_;
-        configuration.deliverOn = &main_;
         events_ = std::make_unique<EventService>(std::move(configuration));
     }
     eventModel_ = std::make_unique<EventSnapshotModel>(*events_, main_, calendar, currentInstant());
     // The first reading of calendar access starts now and answers on the
     // main queue.
     accessSource_ = std::make_unique<EventServiceAccessSource>(*events_);
-    calendarAccess_ = std::make_unique<CalendarAccess>(*accessSource_, main_);
+    calendarAccess_ = std::make_unique<CalendarAccess>(*accessSource_);
 }
 
 AppDelegate::~AppDelegate()
@@ -276,14 +275,13 @@ void AppDelegate::willTerminate()
 void AppDelegate::buildPanel()
 {
     const std::weak_ptr<bool> alive = alive_;
-    dataSource_ =
-        std::make_unique<EventPanelDataSource>(*eventModel_, main_, PlatformCalendar::current(), [this, alive] {
-            // Used only until the first snapshot arrives.
-            const auto live = alive.lock();
-            if (!live || !*live)
-                return EventSnapshot::Authorization::notDetermined;
-            return authorizationFor(calendarAccess_->state());
-        });
+    dataSource_ = std::make_unique<EventPanelDataSource>(*eventModel_, PlatformCalendar::current(), [this, alive] {
+        // Used only until the first snapshot arrives.
+        const auto live = alive.lock();
+        if (!live || !*live)
+            return EventSnapshot::Authorization::notDetermined;
+        return authorizationFor(calendarAccess_->state());
+    });
     panelModel_ = std::make_unique<PanelModel>(PanelModel::Dependencies{.dataSource = *dataSource_,
                                                                         .settings = settings_,
                                                                         .main = main_,

@@ -160,17 +160,14 @@ ComposerStoreError EventComposerStore::mapped(const EventServiceError& error)
 
 ComposerUndoHandle EventComposerStore::handle(UndoAction action) const
 {
-    Executor* main = &main_;
     auto revert = std::make_shared<UndoAction>(std::move(action));
     const EventComposerStore* self = this;
-    return ComposerUndoHandle{[revert, main, self](ComposerUndoHandle::Completion done) {
-        revert->revert([main, self, done](UndoOutcome outcome) {
-            main->post([main, self, done, outcome = std::move(outcome)]() mutable {
-                if (outcome.succeeded())
-                    done(self->handle(std::move(outcome.inverse())));
-                else
-                    done(mapped(outcome.error()));
-            });
+    return ComposerUndoHandle{[revert, self](ComposerUndoHandle::Completion done) {
+        revert->revert([self, done](UndoOutcome outcome) {
+            if (outcome.succeeded())
+                done(self->handle(std::move(outcome.inverse())));
+            else
+                done(mapped(outcome.error()));
         });
     }};
 }
@@ -184,16 +181,13 @@ void EventComposerStore::create(EventDraft draft, Completion<ComposerSaveResult>
     }
     EventWriteRequest r = built.value();
     const Instant start = r.start;
-    Executor* main = &main_;
     auto saved = lastSavedID_;
-    events_.service().create(std::move(r), [this, main, saved, start, done](ServiceResult<WriteResult> result) {
-        main->post([this, saved, start, done, result = std::move(result)]() mutable {
-            if (!result.succeeded())
-                return done(mapped(result.error()));
-            std::string id = itemID(result.value().key, start);
-            *saved = id;
-            done(ComposerSaveResult{id, handle(std::move(result.value().undo))});
-        });
+    events_.service().create(std::move(r), [this, saved, start, done](ServiceResult<WriteResult> result) {
+        if (!result.succeeded())
+            return done(mapped(result.error()));
+        std::string id = itemID(result.value().key, start);
+        *saved = id;
+        done(ComposerSaveResult{id, handle(std::move(result.value().undo))});
     });
 }
 
@@ -207,28 +201,22 @@ void EventComposerStore::update(std::string id, EventDraft draft, ComposerSpan s
     }
     EventWriteRequest r = built.value();
     const Instant start = r.start;
-    Executor* main = &main_;
     auto saved = lastSavedID_;
     events_.service().update(key(id), std::move(r), translated(span),
-                             [this, main, saved, start, done](ServiceResult<WriteResult> result) {
-                                 main->post([this, saved, start, done, result = std::move(result)]() mutable {
-                                     if (!result.succeeded())
-                                         return done(mapped(result.error()));
-                                     *saved = itemID(result.value().key, start);
-                                     done(handle(std::move(result.value().undo)));
-                                 });
+                             [this, saved, start, done](ServiceResult<WriteResult> result) {
+                                 if (!result.succeeded())
+                                     return done(mapped(result.error()));
+                                 *saved = itemID(result.value().key, start);
+                                 done(handle(std::move(result.value().undo)));
                              });
 }
 
 void EventComposerStore::deleteEvent(std::string id, ComposerSpan span, Completion<ComposerUndoHandle> done)
 {
-    Executor* main = &main_;
-    events_.service().deleteEvent(key(id), translated(span), [this, main, done](UndoOutcome outcome) {
-        main->post([this, done, outcome = std::move(outcome)]() mutable {
-            if (!outcome.succeeded())
-                return done(mapped(outcome.error()));
-            done(handle(std::move(outcome.inverse())));
-        });
+    events_.service().deleteEvent(key(id), translated(span), [this, done](UndoOutcome outcome) {
+        if (!outcome.succeeded())
+            return done(mapped(outcome.error()));
+        done(handle(std::move(outcome.inverse())));
     });
 }
 
@@ -239,24 +227,20 @@ void EventComposerStore::fetch(std::string id, Completion<std::optional<Composer
         main_.post([done] { done(ComposerStoreError::failed("Calendar access is off.")); });
         return;
     }
-    Executor* main = &main_;
     PlatformCalendar calendar = calendar_;
-    events_.service().event(key(id), [main, calendar, id, done](std::optional<EventRecord> record) {
-        main->post([calendar, id, done, record = std::move(record)] {
-            if (!record)
-                return done(std::optional<ComposerStoredEvent>());
-            done(std::optional<ComposerStoredEvent>(
-                ComposerStoredEvent{id, draft(*record, calendar), record->isRecurring()}));
-        });
+    events_.service().event(key(id), [calendar, id, done](std::optional<EventRecord> record) {
+        if (!record)
+            return done(std::optional<ComposerStoredEvent>());
+        done(std::optional<ComposerStoredEvent>(
+            ComposerStoredEvent{id, draft(*record, calendar), record->isRecurring()}));
     });
 }
 
 void EventComposerStore::requestReminderAccess(std::function<void(bool)> done)
 {
-    Executor* main = &main_;
-    events_.service().requestRemindersAccess([main, done](bool granted) {
+    events_.service().requestRemindersAccess([done](bool granted) {
         if (done)
-            main->post([done, granted] { done(granted); });
+            done(granted);
     });
 }
 
@@ -271,21 +255,17 @@ void EventComposerStore::createReminder(ReminderDraft draft, Completion<Composer
         return;
     }
     ReminderWriteRequest r = ReminderWriteRequest::fromDraft(normalised, list->id);
-    Executor* main = &main_;
     auto saved = lastSavedID_;
     const std::optional<DayDate> dueDay = normalised.dueDay;
-    events_.service().createReminder(std::move(r),
-                                     [this, main, saved, dueDay, done](ServiceResult<WriteResult> result) {
-                                         main->post([this, saved, dueDay, done, result = std::move(result)]() mutable {
-                                             if (!result.succeeded())
-                                                 return done(mapped(result.error()));
-                                             std::string id = result.value().key.string();
-                                             if (dueDay)
-                                                 id += "#" + std::to_string(dueDay->julianDay());
-                                             *saved = id;
-                                             done(ComposerSaveResult{id, handle(std::move(result.value().undo))});
-                                         });
-                                     });
+    events_.service().createReminder(std::move(r), [this, saved, dueDay, done](ServiceResult<WriteResult> result) {
+        if (!result.succeeded())
+            return done(mapped(result.error()));
+        std::string id = result.value().key.string();
+        if (dueDay)
+            id += "#" + std::to_string(dueDay->julianDay());
+        *saved = id;
+        done(ComposerSaveResult{id, handle(std::move(result.value().undo))});
+    });
 }
 
 } // namespace vantrel

@@ -11,10 +11,12 @@
 // item's first day (an undated reminder: the bare key text), the same form
 // as the panel's day-item ids.
 //
-// Main executor only. Every completion is delivered on the main executor
-// given at construction, whichever thread the service answers on. The
-// snapshot model (and its service) must outlive the store, and the store its
-// pending completions and undo handles (the application keeps it for life).
+// Main executor only. The snapshot model's service must deliver its
+// completions on the main executor given at construction (its deliverOn):
+// the store hands them on as they come, and posts there itself only the
+// failures it finds before asking the service. The snapshot model (and its
+// service) must outlive the store, and the store its pending completions and
+// undo handles (the application keeps it for life).
 
 #include "CalendarCore/Items/CalendarInfo.h"
 #include "CalendarCore/Time/PlatformCalendar.h"

@@ -129,8 +129,7 @@ struct World {
 
     std::unique_ptr<EventService> makeService()
     {
-        EventService::Configuration configuration;
-        configuration.store = store;
+        EventService::Configuration configuration{.store = store, .deliverOn = *executor};
         configuration.settings = &settings;
         configuration.clock = ServiceClock::fake(clock, origin);
         configuration.makeCalendar = [zone = zone] { return *zone; };

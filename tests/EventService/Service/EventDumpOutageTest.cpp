@@ -55,8 +55,7 @@ std::string dumpOver(std::shared_ptr<EventStoreProtocol> store)
 {
     MemorySettingsStore settings;
     auto executor = std::make_shared<ManualExecutor>();
-    EventService::Configuration configuration;
-    configuration.store = std::move(store);
+    EventService::Configuration configuration{.store = std::move(store), .deliverOn = *executor};
     configuration.settings = &settings;
     configuration.makeCalendar = [] { return utc(); };
     configuration.executor = executor;

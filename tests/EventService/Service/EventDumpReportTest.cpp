@@ -92,8 +92,7 @@ std::string dump(std::int64_t days, const char* locale, AccessState events = Acc
 
     MemorySettingsStore settings(
         nlohmann::json{{"calendars.selected", {"home", "work"}}, {"calendars.showReminders", true}});
-    EventService::Configuration configuration;
-    configuration.store = store;
+    EventService::Configuration configuration{.store = store, .deliverOn = *executor};
     configuration.settings = &settings;
     configuration.clock = serviceClock;
     configuration.makeCalendar = [] { return utc(); };

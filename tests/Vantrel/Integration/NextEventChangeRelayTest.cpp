@@ -40,8 +40,7 @@ struct Harness {
             std::vector<CalendarInfo>{CalendarInfo{"work", "Work", RGBAColor::neutral, "Local",
                                                    CalendarInfo::SourceKind::local, true, false}},
             serviceClock.now);
-        EventService::Configuration configuration;
-        configuration.store = store;
+        EventService::Configuration configuration{.store = store, .deliverOn = main};
         configuration.settings = &settings;
         configuration.clock = serviceClock;
         configuration.makeCalendar = [] { return utc(); };

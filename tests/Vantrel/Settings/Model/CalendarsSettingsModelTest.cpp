@@ -81,8 +81,7 @@ struct Live {
             serviceClock.now);
         inner->setDefaultCalendarID("work", EventEntity::event);
         store = std::make_shared<ChangingStore>(inner);
-        EventService::Configuration configuration;
-        configuration.store = store;
+        EventService::Configuration configuration{.store = store, .deliverOn = main};
         configuration.settings = &settings;
         configuration.clock = serviceClock;
         configuration.makeCalendar = [] { return utc(); };

@@ -8,9 +8,9 @@
 
 #include "EventService/Service/EventService.h"
 #include "LargeEventStore.h"
+#include "Platform/MemorySettingsStore.h"
 #include "Platform/SerialExecutor.h"
 #include "Platform/ServiceClock.h"
-#include "Platform/SettingsStore.h"
 
 #include <benchmark/benchmark.h>
 

@@ -14,8 +14,8 @@
 #include "CalendarCore/Time/PlatformCalendar.h"
 #include "EventService/Eds/EdsEventStore.h"
 #include "EventService/Service/EventService.h"
+#include "Platform/MemorySettingsStore.h"
 #include "Platform/SerialExecutor.h"
-#include "Platform/SettingsStore.h"
 #include "support/EdsDataSet.h"
 #include "support/PrivateEdsSession.h"
 

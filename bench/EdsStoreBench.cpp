@@ -7,8 +7,8 @@
 #include "CalendarCore/Time/DayDate.h"
 #include "EventService/Eds/EdsEventStore.h"
 #include "EventService/Service/EventService.h"
+#include "Platform/MemorySettingsStore.h"
 #include "Platform/SerialExecutor.h"
-#include "Platform/SettingsStore.h"
 #include "support/PrivateEdsSession.h"
 
 #include <benchmark/benchmark.h>

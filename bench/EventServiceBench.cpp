@@ -6,7 +6,7 @@
 #include "EventService/Service/EventService.h"
 #include "LargeEventStore.h"
 #include "Platform/ManualExecutor.h"
-#include "Platform/SettingsStore.h"
+#include "Platform/MemorySettingsStore.h"
 
 #include <benchmark/benchmark.h>
 

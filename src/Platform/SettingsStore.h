@@ -159,6 +159,3 @@ private:
 };
 
 } // namespace vantrel
-
-#include "Platform/JsonFileSettingsStore.h"
-#include "Platform/MemorySettingsStore.h"

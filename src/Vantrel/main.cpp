@@ -2,8 +2,8 @@
 // runs one-shot commands, or starts the event loop as an accessory
 // application (no window at start, no quit when the last window closes).
 
+#include "Platform/JsonFileSettingsStore.h"
 #include "Platform/Log.h"
-#include "Platform/SettingsStore.h"
 #include "Vantrel/App/AppDelegate.h"
 #include "Vantrel/App/CommandLine.h"
 #include "Vantrel/App/EventDumpCommand.h"

@@ -5,8 +5,8 @@
 #include "CalendarCore/Links/URLParts.h"
 #include "CalendarCore/QuickEntry/QuickEntryIntent.h"
 #include "CalendarCore/QuickEntry/QuickEntryParser.h"
-#include "CalendarCore/QuickEntry/QuickEntryText.h"
 #include "CalendarCore/Support/ModelHash.h"
+#include "CalendarCore/Support/QuickEntryText.h"
 #include "CalendarCore/Support/Saturating.h"
 
 namespace vantrel {

@@ -4,7 +4,7 @@
 #include "CalendarCore/Time/DayDate.h"
 #include "CalendarCore/Time/PlatformTimeZone.h"
 #include "CalendarCore/Time/UnicodeSpaces.h"
-#include "EventService/Service/EventServiceError.h"
+#include "EventService/Records/EventServiceError.h"
 
 #include <unicode/utf8.h>
 

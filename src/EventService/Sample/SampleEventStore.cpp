@@ -5,6 +5,7 @@
 
 #include "EventService/Sample/SampleDataSet.h"
 #include "EventService/Service/EventServiceOptions.h"
+#include "Platform/JsonFileSettingsStore.h"
 
 namespace vantrel {
 

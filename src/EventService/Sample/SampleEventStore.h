@@ -20,6 +20,7 @@
 #include "EventService/Sample/SampleMode.h"
 #include "EventService/Service/EventService.h"
 #include "EventService/Store/InMemoryEventStore.h"
+#include "Platform/JsonFileSettingsStore.h"
 #include "Platform/SettingsStore.h"
 
 namespace vantrel {

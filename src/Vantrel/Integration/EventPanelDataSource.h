@@ -18,7 +18,7 @@
 
 #include "CalendarCore/Time/PlatformCalendar.h"
 #include "EventService/Records/EventRecord.h"
-#include "EventService/Service/EventServiceError.h"
+#include "EventService/Records/EventServiceError.h"
 #include "EventService/Service/EventSnapshotModel.h"
 #include "Platform/UndoManager.h"
 #include "Vantrel/Panel/Model/PanelDataSource.h"

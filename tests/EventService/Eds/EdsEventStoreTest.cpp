@@ -6,8 +6,8 @@
 #include "CalendarCore/Time/DayDate.h"
 #include "CalendarCore/Time/PlatformCalendar.h"
 #include "EventService/Service/EventService.h"
+#include "Platform/MemorySettingsStore.h"
 #include "Platform/SerialExecutor.h"
-#include "Platform/SettingsStore.h"
 #include "support/EdsTestCalendars.h"
 #include "support/EdsTestSession.h"
 

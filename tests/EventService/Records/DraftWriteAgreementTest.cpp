@@ -5,9 +5,9 @@
 #include "CalendarCore/Drafts/EventDraft.h"
 #include "CalendarCore/Drafts/ReminderDraft.h"
 #include "CalendarCore/QuickEntry/QuickEntryParser.h"
+#include "EventService/Records/EventServiceError.h"
 #include "EventService/Records/EventWriteRequest.h"
 #include "EventService/Records/ReminderWriteRequest.h"
-#include "EventService/Service/EventServiceError.h"
 
 #include <gtest/gtest.h>
 

@@ -11,6 +11,8 @@
 
 #include "EventService/Records/ItemKey.h"
 #include "EventService/Service/EventServiceOptions.h"
+#include "Platform/JsonFileSettingsStore.h"
+#include "Platform/MemorySettingsStore.h"
 #include "Platform/SerialExecutor.h"
 
 using namespace vantrel;

@@ -3,7 +3,7 @@
 #include "EventService/Service/EventService.h"
 #include "EventService/Store/InMemoryEventStore.h"
 #include "Platform/ManualExecutor.h"
-#include "Platform/SettingsStore.h"
+#include "Platform/MemorySettingsStore.h"
 #include "support/DefaultLocale.h"
 #include "support/UtcTime.h"
 

@@ -5,7 +5,7 @@
 #include "EventService/Service/EventService.h"
 #include "EventService/Store/InMemoryEventStore.h"
 #include "Platform/ManualExecutor.h"
-#include "Platform/SettingsStore.h"
+#include "Platform/MemorySettingsStore.h"
 
 #include "support/ForwardingEventStore.h"
 

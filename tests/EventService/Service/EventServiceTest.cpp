@@ -3,6 +3,7 @@
 #include "EventService/Store/InMemoryEventStore.h"
 #include "Platform/Log.h"
 #include "Platform/ManualExecutor.h"
+#include "Platform/MemorySettingsStore.h"
 #include "Platform/SerialExecutor.h"
 #include "Platform/SettingsStore.h"
 #include "Platform/SystemEventSource.h"

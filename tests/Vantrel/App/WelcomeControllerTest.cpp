@@ -1,6 +1,7 @@
 #include "support/QtTestApplication.h"
 
 #include "Platform/ManualExecutor.h"
+#include "Platform/MemorySettingsStore.h"
 #include "Vantrel/App/DebugSnapshot.h"
 #include "Vantrel/App/DesktopSettings.h"
 #include "Vantrel/App/LaunchAtLogin.h"

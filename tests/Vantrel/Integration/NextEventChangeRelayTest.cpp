@@ -2,7 +2,7 @@
 
 #include "EventService/Store/InMemoryEventStore.h"
 #include "Platform/ManualExecutor.h"
-#include "Platform/SettingsStore.h"
+#include "Platform/MemorySettingsStore.h"
 
 #include <gtest/gtest.h>
 

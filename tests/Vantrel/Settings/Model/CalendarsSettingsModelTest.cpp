@@ -2,6 +2,7 @@
 
 #include "EventService/Store/InMemoryEventStore.h"
 #include "Platform/ManualExecutor.h"
+#include "Platform/MemorySettingsStore.h"
 #include "Platform/SettingsStore.h"
 
 #include "support/ForwardingEventStore.h"

@@ -1,8 +1,8 @@
 #include "Vantrel/Integration/EventComposerStore.h"
 
+#include "CalendarCore/Items/DayItem.h"
 #include "CalendarCore/Time/DayDate.h"
 
-#include <charconv>
 #include <utility>
 
 namespace vantrel {
@@ -83,19 +83,13 @@ ComposerResult<EventWriteRequest> EventComposerStore::request(const EventDraft& 
 
 std::string EventComposerStore::itemID(const ItemKey& key, Instant start) const
 {
-    return key.string() + "#" + std::to_string(DayDate::containing(start, calendar_).julianDay());
+    return DayItem::makeID(key.string(), DayDate::containing(start, calendar_));
 }
 
 ItemKey EventComposerStore::key(std::string_view itemID)
 {
-    const auto hash = itemID.rfind('#');
-    if (hash != std::string_view::npos) {
-        std::string_view digits = itemID.substr(hash + 1);
-        std::int64_t number = 0;
-        auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
-        if (!digits.empty() && error == std::errc() && end == digits.data() + digits.size())
-            return ItemKey::parse(itemID.substr(0, hash));
-    }
+    if (const auto parts = DayItem::parseID(itemID))
+        return ItemKey::parse(parts->sourceIdentifier);
     return ItemKey::parse(itemID);
 }
 
@@ -260,9 +254,8 @@ void EventComposerStore::createReminder(ReminderDraft draft, Completion<Composer
     events_.service().createReminder(std::move(r), [this, saved, dueDay, done](ServiceResult<WriteResult> result) {
         if (!result.succeeded())
             return done(mapped(result.error()));
-        std::string id = result.value().key.string();
-        if (dueDay)
-            id += "#" + std::to_string(dueDay->julianDay());
+        const std::string key = result.value().key.string();
+        std::string id = dueDay ? DayItem::makeID(key, *dueDay) : key;
         *saved = id;
         done(ComposerSaveResult{id, handle(std::move(result.value().undo))});
     });

@@ -7,9 +7,9 @@
 // translates writes into event-service requests, keys, spans and undo
 // actions and back.
 //
-// Composer item ids are the ItemKey text, "#" and the Julian day of the
-// item's first day (an undated reminder: the bare key text), the same form
-// as the panel's day-item ids.
+// Composer item ids are DayItem::makeID of the ItemKey text and the item's
+// first day (an undated reminder: the bare key text), the same form as the
+// panel's day-item ids.
 //
 // Main executor only. The snapshot model's service must deliver its
 // completions on the main executor given at construction (its deliverOn):

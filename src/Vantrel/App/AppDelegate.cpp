@@ -318,13 +318,8 @@ void AppDelegate::buildPanel()
             return composerDefaults();
         return ComposerDefaults::current(std::nullopt, PlatformCalendar::current().timeZoneId(), store);
     };
-    QuickEntryScale scale = QuickEntryScale::medium;
-    if (panelModel_->size() == PanelMetrics::SizeClass::small)
-        scale = QuickEntryScale::small;
-    else if (panelModel_->size() == PanelMetrics::SizeClass::large)
-        scale = QuickEntryScale::large;
-    quickEntry_ = std::make_unique<QuickEntryModel>(composerStore_, PlatformCalendar::current(), scale, defaults,
-                                                    undoManager, main_);
+    quickEntry_ = std::make_unique<QuickEntryModel>(composerStore_, PlatformCalendar::current(),
+                                                    quickEntryScale(panelModel_->size()), defaults, undoManager, main_);
     quickEntry_->beep = PanelActions::beep;
     quickEntry_->reducesMotion = [this, alive] {
         const auto live = alive.lock();
@@ -486,12 +481,8 @@ void AppDelegate::wireQuickEntry()
                     panelModel_->accessState() == PanelAccessState::granted  ? QuickEntryAvailability::enabled
                     : panelModel_->accessState() == PanelAccessState::denied ? QuickEntryAvailability::noService
                                                                              : QuickEntryAvailability::noAccess);
-            if (changes & PanelModel::settingsChanged) {
-                const auto size = panelModel_->size();
-                quickEntry_->setScale(size == PanelMetrics::SizeClass::small   ? QuickEntryScale::small
-                                      : size == PanelMetrics::SizeClass::large ? QuickEntryScale::large
-                                                                               : QuickEntryScale::medium);
-            }
+            if (changes & PanelModel::settingsChanged)
+                quickEntry_->setScale(quickEntryScale(panelModel_->size()));
         });
     };
     panelObserver_ = panelModel_->addObserver(syncFromPanel);

@@ -30,15 +30,6 @@ ComposerReminderAccess mappedAccess(EventSnapshot::AccessState state)
     return ComposerReminderAccess::denied;
 }
 
-// An end exactly on a start of day, after the start.
-bool endsOnDayStart(Instant start, Instant end, const PlatformCalendar& calendar)
-{
-    if (end <= start)
-        return false;
-    auto dayStart = calendar.startOfDay(end);
-    return dayStart && *dayStart == end;
-}
-
 } // namespace
 
 EventComposerStore::EventComposerStore(EventSnapshotModel& events, PlatformCalendar calendar, Executor& main)
@@ -110,15 +101,9 @@ EventDraft EventComposerStore::draft(const EventRecord& record, const PlatformCa
     d.url = record.url;
     d.notes = record.notes;
     if (record.isAllDay) {
-        const DayDate first = DayDate::containing(record.start, calendar);
-        Instant lastInstant = record.end;
-        if (endsOnDayStart(record.start, record.end, calendar))
-            lastInstant = addingSeconds(record.end, -1.0);
-        DayDate last = DayDate::containing(lastInstant, calendar);
-        if (last < first)
-            last = first;
-        d.start = first.startOfDay(calendar);
-        d.end = last.endOfDay(calendar);
+        const EventDraft::TimeRange span = EventDraft::allDaySpan(record.start, record.end, calendar);
+        d.start = span.start;
+        d.end = span.end;
     }
     return d;
 }

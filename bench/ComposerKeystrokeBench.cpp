@@ -6,6 +6,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "Platform/MemorySettingsStore.h"
 #include "Vantrel/Composer/ComposerWindowController.h"
 #include "Vantrel/Composer/QuickEntryField.h"
 #include "support/ComposerTestSupport.h"

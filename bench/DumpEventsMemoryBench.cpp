@@ -8,8 +8,9 @@
 
 #include "EventService/Service/EventService.h"
 #include "LargeEventStore.h"
+#include "Platform/MemorySettingsStore.h"
+#include "Platform/SerialExecutor.h"
 #include "Platform/ServiceClock.h"
-#include "Platform/SettingsStore.h"
 
 #include <benchmark/benchmark.h>
 
@@ -38,8 +39,9 @@ void BM_DumpEvents30Days(benchmark::State& state)
         // Settings as a user who shows reminders; the clock stands at the
         // data set's "now", so the 30 days hold its events.
         MemorySettingsStore settings{nlohmann::json{{"calendars.showReminders", true}}};
-        EventService::Configuration configuration;
-        configuration.store = bench::makeLargeEventStore();
+        auto executor = std::make_shared<SerialExecutor>("vantrel-events");
+        EventService::Configuration configuration{.store = bench::makeLargeEventStore(), .deliverOn = *executor};
+        configuration.executor = executor;
         configuration.settings = &settings;
         configuration.clock = ServiceClock{[] { return bench::now; }, ServiceClock::system().sleep};
         configuration.makeCalendar = [] { return bench::zoneCalendar(); };

@@ -14,8 +14,8 @@
 #include "CalendarCore/Time/PlatformCalendar.h"
 #include "EventService/Eds/EdsEventStore.h"
 #include "EventService/Service/EventService.h"
+#include "Platform/MemorySettingsStore.h"
 #include "Platform/SerialExecutor.h"
-#include "Platform/SettingsStore.h"
 #include "support/EdsDataSet.h"
 #include "support/PrivateEdsSession.h"
 
@@ -70,8 +70,7 @@ struct RunningService {
 
     RunningService()
     {
-        EventService::Configuration configuration;
-        configuration.store = store;
+        EventService::Configuration configuration{.store = store, .deliverOn = deliveries};
         configuration.settings = &settings;
         configuration.makeCalendar = [] { return berlin(); };
         service = std::make_unique<EventService>(std::move(configuration));

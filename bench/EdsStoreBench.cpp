@@ -7,7 +7,8 @@
 #include "CalendarCore/Time/DayDate.h"
 #include "EventService/Eds/EdsEventStore.h"
 #include "EventService/Service/EventService.h"
-#include "Platform/SettingsStore.h"
+#include "Platform/MemorySettingsStore.h"
+#include "Platform/SerialExecutor.h"
 #include "support/PrivateEdsSession.h"
 
 #include <benchmark/benchmark.h>
@@ -149,8 +150,9 @@ void BM_Dump30(benchmark::State& state)
 {
     MemorySettingsStore settings;
     for (auto _ : state) {
-        EventService::Configuration configuration;
-        configuration.store = store;
+        auto executor = std::make_shared<SerialExecutor>("vantrel-events");
+        EventService::Configuration configuration{.store = store, .deliverOn = *executor};
+        configuration.executor = executor;
         configuration.settings = &settings;
         configuration.makeCalendar = [] { return berlin(); };
         EventService service(std::move(configuration));

@@ -6,7 +6,7 @@
 #include "EventService/Service/EventService.h"
 #include "LargeEventStore.h"
 #include "Platform/ManualExecutor.h"
-#include "Platform/SettingsStore.h"
+#include "Platform/MemorySettingsStore.h"
 
 #include <benchmark/benchmark.h>
 
@@ -33,8 +33,7 @@ struct Fixture {
 
     Fixture()
     {
-        EventService::Configuration configuration;
-        configuration.store = sharedStore();
+        EventService::Configuration configuration{.store = sharedStore(), .deliverOn = *executor};
         configuration.settings = &settings;
         configuration.clock = ServiceClock::fake(clock, now);
         configuration.makeCalendar = [] { return zoneCalendar(); };

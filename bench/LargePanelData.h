@@ -8,6 +8,7 @@
 // before any widget with offscreenApplication().
 
 #include "Platform/ManualExecutor.h"
+#include "Platform/MemorySettingsStore.h"
 #include "Platform/ServiceClock.h"
 #include "Platform/UndoManager.h"
 #include "Vantrel/Panel/Model/PanelModel.h"

@@ -168,6 +168,3 @@ private:
 };
 
 } // namespace vantrel
-
-#include "Platform/JsonFileSettingsStore.h"
-#include "Platform/MemorySettingsStore.h"

@@ -2,6 +2,7 @@
 // runs one-shot commands, or starts the event loop as an accessory
 // application (no window at start, no quit when the last window closes).
 
+#include "Platform/JsonFileSettingsStore.h"
 #include "Platform/Log.h"
 #include "Platform/SerialExecutor.h"
 #include "Platform/SettingsStore.h"

@@ -1,4 +1,6 @@
 #include "Platform/SettingsStore.h"
+#include "Platform/JsonFileSettingsStore.h"
+#include "Platform/MemorySettingsStore.h"
 #include "Platform/ManualExecutor.h"
 #include "Platform/SettingsStoreText.h"
 

@@ -5,7 +5,7 @@
 // text. They run on the store's own thread, through its parts.
 
 #include "EventService/Eds/EdsStoreImpl.h"
-#include "EventService/Service/EventServiceError.h"
+#include "EventService/Records/EventServiceError.h"
 
 #include <optional>
 #include <string>

@@ -2,11 +2,12 @@
 
 #include <algorithm>
 
+#include "CalendarCore/Items/DayItem.h"
 #include "CalendarCore/Links/URLParts.h"
 #include "CalendarCore/QuickEntry/QuickEntryIntent.h"
 #include "CalendarCore/QuickEntry/QuickEntryParser.h"
-#include "CalendarCore/QuickEntry/QuickEntryText.h"
 #include "CalendarCore/Support/ModelHash.h"
+#include "CalendarCore/Support/QuickEntryText.h"
 #include "CalendarCore/Support/Saturating.h"
 
 namespace vantrel {
@@ -134,6 +135,19 @@ DayDate EventDraft::startDay(const PlatformCalendar& calendar) const
 DayDate EventDraft::lastDay(const PlatformCalendar& calendar) const
 {
     return std::max(DayDate::containing(addingSeconds(end, std::int64_t{-1}), calendar), startDay(calendar));
+}
+
+Instant EventDraft::endInsideLastDay(Instant start, Instant end, const PlatformCalendar& calendar)
+{
+    if (start < end && DayDate::containing(end, calendar).startOfDay(calendar) == end)
+        return addingSeconds(end, -1.0);
+    return end;
+}
+
+EventDraft::TimeRange EventDraft::allDaySpan(Instant start, Instant end, const PlatformCalendar& calendar)
+{
+    const DayRange days = DayItem::coveredDays(start, end, calendar);
+    return {days.lower.startOfDay(calendar), days.upper.endOfDay(calendar)};
 }
 
 std::optional<PlatformTimeZone> EventDraft::timeZone() const

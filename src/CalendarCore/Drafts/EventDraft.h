@@ -111,6 +111,22 @@ struct EventDraft {
         Instant end;
         friend bool operator==(const TimeRange&, const TimeRange&) = default;
     };
+    // An all-day event's end comes in two forms that name the same last day
+    // (the day of one second before an end on a start of day, as
+    // DayItem::coveredDays reads every item): a draft ends at the start of
+    // the day after its last day (exclusive); a write request and a stored
+    // record end at the last second of their last day, inside it (the
+    // calendar store keeps the next day as the exclusive DTEND). These two
+    // convert between the forms and are the only places that do.
+    //
+    // The end a write request takes for an all-day draft's span: one second
+    // earlier when the end lies exactly on a start of day after the start;
+    // unchanged otherwise.
+    static Instant endInsideLastDay(Instant start, Instant end, const PlatformCalendar& calendar);
+    // The span a draft takes for a stored all-day event: from the start of
+    // its first covered day to the start of the day after its last one.
+    static TimeRange allDaySpan(Instant start, Instant end, const PlatformCalendar& calendar);
+
     // Switching on covers whole days; switching off restores the remembered
     // times when they are on the same start day, else 09:00 plus `duration`.
     void setAllDay(bool on, const PlatformCalendar& calendar, const std::optional<TimeRange>& restoring,

@@ -2,8 +2,8 @@
 
 #include <unicode/calendar.h>
 
-#include "CalendarCore/QuickEntry/QuickEntryText.h"
 #include "CalendarCore/Support/ModelHash.h"
+#include "CalendarCore/Support/QuickEntryText.h"
 #include "CalendarCore/Support/Saturating.h"
 
 namespace vantrel {

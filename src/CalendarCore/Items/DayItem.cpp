@@ -13,12 +13,18 @@
 namespace vantrel {
 namespace {
 
-void appendJulianDay(std::string& out, std::int64_t jd)
-{
-    char buffer[24];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, jd);
-    out.append(buffer, result.ptr);
-}
+// The day part of an id: the Julian day number in decimal.
+struct JulianDayDigits {
+    char digits[24];
+    std::size_t count;
+
+    explicit JulianDayDigits(DayDate day)
+    {
+        const auto result = std::to_chars(digits, digits + sizeof digits, day.julianDay());
+        count = static_cast<std::size_t>(result.ptr - digits);
+    }
+    std::string_view text() const { return {digits, count}; }
+};
 
 // 0 all-day, 1 carried over from an earlier day, 2 starts on its day.
 int dayClass(const DayItem& item)
@@ -28,25 +34,20 @@ int dayClass(const DayItem& item)
     return item.startsToday ? 2 : 1;
 }
 
-// An id ("source#julianDay") read in place, without building the string.
+// An id (DayItem::makeID) read in place, without building the string.
 struct IdView {
     std::string_view source;
-    char digits[24];
-    std::size_t digitCount;
+    JulianDayDigits day;
 
-    explicit IdView(const DayItem& item) : source(item.sourceIdentifier)
-    {
-        const auto result = std::to_chars(digits, digits + sizeof digits, item.day.julianDay());
-        digitCount = static_cast<std::size_t>(result.ptr - digits);
-    }
-    std::size_t size() const { return source.size() + 1 + digitCount; }
+    explicit IdView(const DayItem& item) : source(item.sourceIdentifier), day(item.day) {}
+    std::size_t size() const { return source.size() + 1 + day.count; }
     unsigned char at(std::size_t i) const
     {
         if (i < source.size())
             return static_cast<unsigned char>(source[i]);
         if (i == source.size())
-            return '#';
-        return static_cast<unsigned char>(digits[i - source.size() - 1]);
+            return DayItem::idSeparator;
+        return static_cast<unsigned char>(day.digits[i - source.size() - 1]);
     }
 };
 
@@ -98,12 +99,31 @@ std::optional<DayItem::ParticipationStatus> DayItem::participationStatusFromRawV
 
 std::string DayItem::id() const
 {
+    return makeID(sourceIdentifier, day);
+}
+
+std::string DayItem::makeID(std::string_view sourceIdentifier, DayDate day)
+{
+    const JulianDayDigits digits(day);
     std::string out;
-    out.reserve(sourceIdentifier.size() + 9);
+    out.reserve(sourceIdentifier.size() + 1 + digits.count);
     out += sourceIdentifier;
-    out += '#';
-    appendJulianDay(out, day.julianDay());
+    out += idSeparator;
+    out += digits.text();
     return out;
+}
+
+std::optional<DayItem::IDParts> DayItem::parseID(std::string_view id)
+{
+    const auto separator = id.rfind(idSeparator);
+    if (separator == std::string_view::npos)
+        return std::nullopt;
+    const std::string_view digits = id.substr(separator + 1);
+    std::int64_t julianDay = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), julianDay);
+    if (digits.empty() || error != std::errc() || end != digits.data() + digits.size())
+        return std::nullopt;
+    return IDParts{id.substr(0, separator), julianDay};
 }
 
 std::vector<RGBAColor> DayItem::allCalendarColors() const

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -56,8 +57,24 @@ struct DayItem {
     std::optional<MeetingLink> meetingLink;
     std::vector<RGBAColor> mergedCalendarColors; // set only by the duplicate merger
 
-    // sourceIdentifier, "#", the day's Julian day number in decimal.
+    // makeID(sourceIdentifier, day).
     std::string id() const;
+
+    // The identifier of an item on a day, the one format every layer uses
+    // (the panel's rows and the composer store's item ids): the source
+    // identifier, "#", the day's Julian day number in decimal.
+    static constexpr char idSeparator = '#';
+    static std::string makeID(std::string_view sourceIdentifier, DayDate day);
+    struct IDParts {
+        std::string_view sourceIdentifier;
+        std::int64_t julianDay = 0;
+        friend bool operator==(const IDParts&, const IDParts&) = default;
+    };
+    // The parts of a text that makeID made: the text before the last "#" and
+    // the number after it. None when the text does not end in "#" and a
+    // decimal number (a bare source identifier, such as an undated
+    // reminder's).
+    static std::optional<IDParts> parseID(std::string_view id);
     bool isDeclined() const { return participationStatus == ParticipationStatus::declined; }
     bool isTimed() const { return !isAllDay && !spansDay; }
     // calendarColor followed by mergedCalendarColors.

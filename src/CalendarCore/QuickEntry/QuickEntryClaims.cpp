@@ -1,6 +1,6 @@
 #include "CalendarCore/QuickEntry/QuickEntryClaims.h"
 
-#include "CalendarCore/QuickEntry/QuickEntryText.h"
+#include "CalendarCore/Support/QuickEntryText.h"
 
 namespace vantrel {
 namespace {

@@ -5,7 +5,7 @@
 
 #include "CalendarCore/QuickEntry/QuickEntryClaims.h"
 #include "CalendarCore/QuickEntry/QuickEntryParser.h"
-#include "CalendarCore/QuickEntry/QuickEntryText.h"
+#include "CalendarCore/Support/QuickEntryText.h"
 
 namespace vantrel {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <array>
 
-#include "CalendarCore/QuickEntry/QuickEntryText.h"
 #include "CalendarCore/Support/ModelHash.h"
+#include "CalendarCore/Support/QuickEntryText.h"
 
 namespace vantrel {
 namespace {

@@ -13,8 +13,8 @@
 #include <unicode/locid.h>
 
 #include "CalendarCore/QuickEntry/QuickEntryClaims.h"
-#include "CalendarCore/QuickEntry/QuickEntryText.h"
 #include "CalendarCore/Support/ModelHash.h"
+#include "CalendarCore/Support/QuickEntryText.h"
 #include "CalendarCore/Time/IcuText.h"
 
 namespace vantrel {

@@ -7,7 +7,7 @@
 #include <string>
 #include <utility>
 
-#include "CalendarCore/QuickEntry/QuickEntryText.h"
+#include "CalendarCore/Support/QuickEntryText.h"
 
 namespace vantrel {
 namespace {

@@ -1,7 +1,7 @@
 #include "CalendarCore/QuickEntry/QuickEntryScan.h"
 
 #include "CalendarCore/QuickEntry/QuickEntryReaders.h"
-#include "CalendarCore/QuickEntry/QuickEntryText.h"
+#include "CalendarCore/Support/QuickEntryText.h"
 
 namespace vantrel {
 namespace {

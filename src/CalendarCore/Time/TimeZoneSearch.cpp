@@ -1,6 +1,6 @@
 #include "CalendarCore/Time/TimeZoneSearch.h"
 
-#include "CalendarCore/QuickEntry/QuickEntryText.h"
+#include "CalendarCore/Support/QuickEntryText.h"
 #include "CalendarCore/Time/PlatformTimeZone.h"
 #include "CalendarCore/Time/TimeZoneSet.h"
 

@@ -1,6 +1,6 @@
 #include "EventService/Eds/EdsClients.h"
 
-#include "EventService/Service/EventServiceError.h"
+#include "EventService/Records/EventServiceError.h"
 #include "Platform/Log.h"
 
 #include <algorithm>

@@ -6,7 +6,7 @@
 #include "CalendarCore/Recurrence/RecurrenceExpander.h"
 #include "CalendarCore/Time/DayDate.h"
 #include "CalendarCore/Time/DayRange.h"
-#include "EventService/Service/EventServiceError.h"
+#include "EventService/Records/EventServiceError.h"
 
 #include <algorithm>
 

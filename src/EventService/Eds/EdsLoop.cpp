@@ -1,6 +1,6 @@
 #include "EventService/Eds/EdsLoop.h"
 
-#include "EventService/Service/EventServiceError.h"
+#include "EventService/Records/EventServiceError.h"
 
 namespace vantrel::eds {
 

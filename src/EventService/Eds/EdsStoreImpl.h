@@ -11,7 +11,7 @@
 #include "EventService/Eds/EdsReads.h"
 #include "EventService/Eds/EdsWatchdog.h"
 #include "EventService/Eds/EdsWrites.h"
-#include "EventService/Service/ChangeBroadcaster.h"
+#include "EventService/Store/ChangeBroadcaster.h"
 
 #include <memory>
 #include <mutex>

@@ -1,6 +1,6 @@
 #include "EventService/Eds/EdsWrites.h"
 
-#include "EventService/Service/EventServiceError.h"
+#include "EventService/Records/EventServiceError.h"
 #include "EventService/Store/ReminderCompletion.h"
 
 namespace vantrel::eds {

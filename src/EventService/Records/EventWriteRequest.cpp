@@ -4,7 +4,7 @@
 #include "CalendarCore/Time/DayDate.h"
 #include "CalendarCore/Time/PlatformTimeZone.h"
 #include "CalendarCore/Time/UnicodeSpaces.h"
-#include "EventService/Service/EventServiceError.h"
+#include "EventService/Records/EventServiceError.h"
 
 #include <unicode/utf8.h>
 
@@ -48,11 +48,7 @@ std::optional<EventWriteRequest> EventWriteRequest::fromDraft(const EventDraft& 
     request.title = draft.title;
     request.calendarIdentifier = *target;
     request.start = draft.start;
-    request.end = draft.end;
-    if (draft.isAllDay && draft.start < draft.end &&
-        DayDate::containing(draft.end, calendar).startOfDay(calendar) == draft.end) {
-        request.end = addingSeconds(draft.end, -1.0);
-    }
+    request.end = draft.isAllDay ? EventDraft::endInsideLastDay(draft.start, draft.end, calendar) : draft.end;
     request.isAllDay = draft.isAllDay;
     request.timeZoneIdentifier = draft.timeZoneIdentifier;
     request.recurrence = draft.recurrence;

@@ -19,7 +19,9 @@ struct EventWriteRequest {
     // As typed; trimmed when tested and written.
     std::string title;
     std::string calendarIdentifier;
-    // Used unchanged for timed and all-day events alike.
+    // Used unchanged for timed and all-day events alike; an all-day event
+    // ends at the last second of its last day (EventDraft::endInsideLastDay
+    // says why and converts a draft's end).
     Instant start{};
     Instant end{}; // may equal start
     bool isAllDay = false;
@@ -36,9 +38,8 @@ struct EventWriteRequest {
     // draft's calendar, else into `defaultCalendarID`; none when neither
     // names one (no calendar can take the event). Every field is copied one
     // to one, untrimmed and unvalidated (validate() is the service's), except
-    // the end of an all-day draft that lies exactly on a start of day in
-    // `calendar` after the start: it moves one second back, into the last
-    // day.
+    // the end of an all-day draft, which takes the request's form
+    // (EventDraft::endInsideLastDay in `calendar`).
     static std::optional<EventWriteRequest> fromDraft(const EventDraft& draft,
                                                       const std::optional<std::string>& defaultCalendarID,
                                                       const PlatformCalendar& calendar);

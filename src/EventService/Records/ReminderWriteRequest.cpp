@@ -2,8 +2,8 @@
 
 #include "CalendarCore/Support/ModelHash.h"
 #include "CalendarCore/Time/PlatformCalendar.h"
+#include "EventService/Records/EventServiceError.h"
 #include "EventService/Records/EventWriteRequest.h"
-#include "EventService/Service/EventServiceError.h"
 
 namespace vantrel {
 

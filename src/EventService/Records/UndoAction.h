@@ -1,7 +1,7 @@
 #pragma once
 
+#include "EventService/Records/EventServiceError.h"
 #include "EventService/Records/ItemKey.h"
-#include "EventService/Service/EventServiceError.h"
 
 #include <array>
 #include <functional>

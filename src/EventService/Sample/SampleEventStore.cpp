@@ -5,6 +5,7 @@
 
 #include "EventService/Sample/SampleDataSet.h"
 #include "EventService/Service/EventServiceOptions.h"
+#include "Platform/JsonFileSettingsStore.h"
 
 namespace vantrel {
 
@@ -46,13 +47,12 @@ std::shared_ptr<InMemoryEventStore> SampleEventStore::makeStore(SampleMode mode,
 }
 
 std::unique_ptr<EventService> SampleEventStore::makeService(SampleMode mode, const PlatformCalendar& calendar,
-                                                            Instant now, SettingsStore& defaults,
+                                                            Instant now, SettingsStore& defaults, Executor& deliverOn,
                                                             SystemEventSource* systemEvents)
 {
     // A failed write leaves the values in memory, which is all a sample run needs.
     (void)resetDefaults(defaults);
-    EventService::Configuration configuration;
-    configuration.store = makeStore(mode, calendar, now);
+    EventService::Configuration configuration{.store = makeStore(mode, calendar, now), .deliverOn = deliverOn};
     configuration.settings = &defaults;
     configuration.clock = ServiceClock::system();
     configuration.makeCalendar = [calendar] { return calendar; };

@@ -20,6 +20,7 @@
 #include "EventService/Sample/SampleMode.h"
 #include "EventService/Service/EventService.h"
 #include "EventService/Store/InMemoryEventStore.h"
+#include "Platform/JsonFileSettingsStore.h"
 #include "Platform/SettingsStore.h"
 
 namespace vantrel {
@@ -65,10 +66,12 @@ public:
 
     // Empties the sample suite (resetDefaults) and returns a new, not yet
     // started event service over makeStore(mode, calendar, now) that reads its
-    // options from that suite and always works in a copy of `calendar`.
-    // `defaults` (the sample suite) and `systemEvents` must outlive the service.
+    // options from that suite, always works in a copy of `calendar` and
+    // posts its completions to `deliverOn`, as the live service does.
+    // `defaults` (the sample suite), `deliverOn` and `systemEvents` must
+    // outlive the service.
     static std::unique_ptr<EventService> makeService(SampleMode mode, const PlatformCalendar& calendar, Instant now,
-                                                     SettingsStore& defaults,
+                                                     SettingsStore& defaults, Executor& deliverOn,
                                                      SystemEventSource* systemEvents = nullptr);
 
     // Fills a store with the sample events and reminders in seeding order.

@@ -5,12 +5,12 @@
 #include "CalendarCore/Time/PlatformCalendar.h"
 #include "EventService/Records/EventEntity.h"
 #include "EventService/Records/EventRecord.h"
+#include "EventService/Records/EventServiceError.h"
 #include "EventService/Records/EventWriteRequest.h"
 #include "EventService/Records/ItemKey.h"
 #include "EventService/Records/ReminderRecord.h"
 #include "EventService/Records/ReminderWriteRequest.h"
 #include "EventService/Records/UndoAction.h"
-#include "EventService/Service/EventServiceError.h"
 #include "EventService/Service/EventServiceOptions.h"
 #include "EventService/Store/EventStoreProtocol.h"
 #include "Platform/Executor.h"
@@ -54,10 +54,10 @@ private:
 // store calls included, so fetches never overlap.
 //
 // Completions (the `done` arguments, and the completions of the reverts of
-// the undo actions the service hands out) are called exactly once, on
-// Configuration::deliverOn: the application passes its main executor, so no
-// interface code ever runs on the service's thread. Without a deliverOn they
-// are called on the service's executor (tests that drive one executor).
+// the undo actions the service hands out) are called exactly once, posted to
+// Configuration::deliverOn and so never inside the call that started the
+// operation: the application passes its main executor, so no interface code
+// ever runs on the service's thread and no caller needs to post again.
 //
 // Snapshots are immutable values shared with every subscriber: each
 // publication is posted to each subscriber's executor before the completion
@@ -88,6 +88,11 @@ public:
     struct Configuration {
         // Required (the constructor throws std::invalid_argument without it).
         std::shared_ptr<EventStoreProtocol> store;
+        // Where completions are posted: the caller's executor (the main
+        // executor in the application, sample mode included; a
+        // ManualExecutor in tests). Must outlive the service and the undo
+        // actions it hands out.
+        Executor& deliverOn;
         // Where the options are read from and written to; must outlive the
         // service.
         SettingsStore* settings = nullptr;
@@ -102,11 +107,6 @@ public:
         // Day, clock, time-zone and wake changes; none: not followed.
         // Must outlive the service.
         SystemEventSource* systemEvents = nullptr;
-        // Where completions are called: the caller's executor (the main
-        // executor in the application, a ManualExecutor in tests). Must
-        // outlive the service and the undo actions it hands out. None: the
-        // service's own executor.
-        Executor* deliverOn = nullptr;
     };
 
     // Ends delivery of snapshots to one subscriber. Once reset() (or its
@@ -209,7 +209,7 @@ public:
 
 private:
     std::shared_ptr<Executor> executor_;
-    Executor* deliverOn_;
+    Executor& deliverOn_;
     std::shared_ptr<Shared> shared_;
     std::shared_ptr<Core> core_;
     SettingsStore* settings_;

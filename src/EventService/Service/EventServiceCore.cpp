@@ -891,9 +891,9 @@ ReminderRecord EventService::Core::readBackReminder(const std::string& identifie
 
 UndoAction::Revert EventService::Core::makeRevert(std::function<UndoAction(Core&)> body) const
 {
-    return [weak = self, handle = executorHandle, deliverOn = deliverOn,
+    return [weak = self, handle = executorHandle, deliverOn = &deliverOn,
             body = std::move(body)](UndoAction::Completion done) {
-        done = Shared::onCaller(deliverOn, std::move(done));
+        done = Shared::onCaller(*deliverOn, std::move(done));
         auto serviceExecutor = handle.lock();
         if (!serviceExecutor) {
             if (done) {

@@ -24,16 +24,16 @@ namespace vantrel {
 
 // What the facade reads from other threads, and the subscribers.
 struct EventService::Shared {
-    // The completion, made to run on `deliverOn` (posted there) when one is
-    // given; unchanged otherwise, and when empty.
+    // The completion, made to run on `deliverOn` (posted there); empty
+    // stays empty.
     template <typename... T>
-    static std::function<void(T...)> onCaller(Executor* deliverOn, std::function<void(T...)> done)
+    static std::function<void(T...)> onCaller(Executor& deliverOn, std::function<void(T...)> done)
     {
-        if (!deliverOn || !done) {
+        if (!done) {
             return done;
         }
-        return [deliverOn, done = std::move(done)](T... values) {
-            deliverOn->post([done, ... values = std::move(values)]() mutable { done(std::move(values)...); });
+        return [&deliverOn, done = std::move(done)](T... values) {
+            deliverOn.post([done, ... values = std::move(values)]() mutable { done(std::move(values)...); });
         };
     }
 
@@ -63,7 +63,7 @@ struct EventService::Core {
     std::function<PlatformCalendar()> makeCalendar;
     Executor& executor;
     std::weak_ptr<Executor> executorHandle;
-    Executor* deliverOn;
+    Executor& deliverOn;
     std::shared_ptr<Shared> shared;
     MeetingLinkDetector detector;
 

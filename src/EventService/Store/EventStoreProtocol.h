@@ -5,10 +5,10 @@
 #include "CalendarCore/Time/Instant.h"
 #include "EventService/Records/EventEntity.h"
 #include "EventService/Records/EventRecord.h"
+#include "EventService/Records/EventServiceError.h"
 #include "EventService/Records/ItemKey.h"
 #include "EventService/Records/ReminderRecord.h"
-#include "EventService/Service/ChangeBroadcaster.h"
-#include "EventService/Service/EventServiceError.h"
+#include "EventService/Store/ChangeBroadcaster.h"
 
 #include <functional>
 #include <optional>

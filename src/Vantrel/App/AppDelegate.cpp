@@ -123,17 +123,16 @@ AppDelegate::AppDelegate(LaunchOptions options, Environment environment)
     sampleMode_ = sampleModeFromEnvironment();
     const PlatformCalendar calendar = PlatformCalendar::current();
     const auto systemService = [&] {
-        EventService::Configuration configuration;
+        EventService::Configuration configuration{.deliverOn = main_};
         configuration.store = environment.makeSystemStore ? environment.makeSystemStore() : makeSystemEventStore();
         configuration.settings = &settings_;
         configuration.systemEvents = &systemEvents_;
-        configuration.deliverOn = &main_;
         return std::make_unique<EventService>(std::move(configuration));
     };
     if (sampleMode_) {
         sampleDefaults_ = SampleEventStore::openDefaults(environment.settingsDirectory);
-        events_ =
-            SampleEventStore::makeService(*sampleMode_, calendar, currentInstant(), *sampleDefaults_, &systemEvents_);
+        events_ = SampleEventStore::makeService(*sampleMode_, calendar, currentInstant(), *sampleDefaults_, main_,
+                                                &systemEvents_);
         systemAccessService_ = systemService();
     } else {
         events_ = systemService();
@@ -142,7 +141,7 @@ AppDelegate::AppDelegate(LaunchOptions options, Environment environment)
     // The first reading of calendar access starts now and answers on the
     // main queue. It is the system's, also in sample mode.
     accessSource_ = std::make_unique<EventServiceAccessSource>(systemAccessService_ ? *systemAccessService_ : *events_);
-    calendarAccess_ = std::make_unique<CalendarAccess>(*accessSource_, main_);
+    calendarAccess_ = std::make_unique<CalendarAccess>(*accessSource_);
 }
 
 AppDelegate::~AppDelegate()
@@ -287,14 +286,13 @@ void AppDelegate::willTerminate()
 void AppDelegate::buildPanel()
 {
     const std::weak_ptr<bool> alive = alive_;
-    dataSource_ =
-        std::make_unique<EventPanelDataSource>(*eventModel_, main_, PlatformCalendar::current(), [this, alive] {
-            // Used only until the first snapshot arrives.
-            const auto live = alive.lock();
-            if (!live || !*live)
-                return EventSnapshot::Authorization::notDetermined;
-            return authorizationFor(calendarAccess_->state());
-        });
+    dataSource_ = std::make_unique<EventPanelDataSource>(*eventModel_, PlatformCalendar::current(), [this, alive] {
+        // Used only until the first snapshot arrives.
+        const auto live = alive.lock();
+        if (!live || !*live)
+            return EventSnapshot::Authorization::notDetermined;
+        return authorizationFor(calendarAccess_->state());
+    });
     panelModel_ = std::make_unique<PanelModel>(PanelModel::Dependencies{.dataSource = *dataSource_,
                                                                         .settings = settings_,
                                                                         .main = main_,
@@ -333,13 +331,8 @@ void AppDelegate::buildPanel()
             return composerDefaults();
         return ComposerDefaults::current(std::nullopt, PlatformCalendar::current().timeZoneId(), store);
     };
-    QuickEntryScale scale = QuickEntryScale::medium;
-    if (panelModel_->size() == PanelMetrics::SizeClass::small)
-        scale = QuickEntryScale::small;
-    else if (panelModel_->size() == PanelMetrics::SizeClass::large)
-        scale = QuickEntryScale::large;
-    quickEntry_ = std::make_unique<QuickEntryModel>(composerStore_, PlatformCalendar::current(), scale, defaults,
-                                                    undoManager, main_);
+    quickEntry_ = std::make_unique<QuickEntryModel>(composerStore_, PlatformCalendar::current(),
+                                                    quickEntryScale(panelModel_->size()), defaults, undoManager, main_);
     quickEntry_->followTimeZoneChanges(systemEvents_);
     quickEntry_->beep = PanelActions::beep;
     quickEntry_->reducesMotion = [this, alive] {
@@ -513,12 +506,8 @@ void AppDelegate::wireQuickEntry()
                     panelModel_->accessState() == PanelAccessState::granted  ? QuickEntryAvailability::enabled
                     : panelModel_->accessState() == PanelAccessState::denied ? QuickEntryAvailability::noService
                                                                              : QuickEntryAvailability::noAccess);
-            if (changes & PanelModel::settingsChanged) {
-                const auto size = panelModel_->size();
-                quickEntry_->setScale(size == PanelMetrics::SizeClass::small   ? QuickEntryScale::small
-                                      : size == PanelMetrics::SizeClass::large ? QuickEntryScale::large
-                                                                               : QuickEntryScale::medium);
-            }
+            if (changes & PanelModel::settingsChanged)
+                quickEntry_->setScale(quickEntryScale(panelModel_->size()));
         });
     };
     panelObserver_ = panelModel_->addObserver(syncFromPanel);

@@ -15,8 +15,8 @@ void EventServiceAccessSource::requestEventsAccess(std::function<void(bool grant
     service_.requestEventsAccess(std::move(done));
 }
 
-CalendarAccess::CalendarAccess(CalendarAccessSource& source, Executor& main)
-    : source_(source), main_(main), alive_(std::make_shared<CalendarAccess*>(this))
+CalendarAccess::CalendarAccess(CalendarAccessSource& source)
+    : source_(source), alive_(std::make_shared<CalendarAccess*>(this))
 {
     refresh();
 }
@@ -57,27 +57,21 @@ std::string_view CalendarAccess::name(State state)
 void CalendarAccess::refresh()
 {
     std::weak_ptr<CalendarAccess*> weak = alive_;
-    Executor& main = main_;
-    source_.authorization([weak, &main](EventSnapshot::Authorization authorization) {
-        main.post([weak, authorization] {
-            if (const auto alive = weak.lock(); alive && *alive)
-                (*alive)->assign(stateFor(authorization.events));
-        });
+    source_.authorization([weak](EventSnapshot::Authorization authorization) {
+        if (const auto alive = weak.lock(); alive && *alive)
+            (*alive)->assign(stateFor(authorization.events));
     });
 }
 
 void CalendarAccess::request()
 {
     std::weak_ptr<CalendarAccess*> weak = alive_;
-    Executor& main = main_;
-    source_.requestEventsAccess([weak, &main](bool granted) {
-        main.post([weak, granted] {
-            const auto alive = weak.lock();
-            if (!alive || !*alive)
-                return;
-            Log::debug([&] { return "calendar access request: granted=" + Log::text(granted); });
-            (*alive)->refresh();
-        });
+    source_.requestEventsAccess([weak](bool granted) {
+        const auto alive = weak.lock();
+        if (!alive || !*alive)
+            return;
+        Log::debug([&] { return "calendar access request: granted=" + Log::text(granted); });
+        (*alive)->refresh();
     });
 }
 

@@ -8,12 +8,11 @@
 // denied otherwise, and asking for it only reads it again.
 //
 // Readings are asynchronous (the store is reached on the event service's
-// executor); each answer is assigned on the main queue, and every
-// assignment tells the observers, also when the state did not change.
-// Main thread only.
+// executor); each answer is assigned as the source delivers it on the main
+// queue, and every assignment tells the observers, also when the state did
+// not change. Main thread only.
 
 #include "CalendarCore/Items/EventSnapshot.h"
-#include "Platform/Executor.h"
 
 #include <QObject>
 
@@ -26,7 +25,8 @@ namespace vantrel {
 class EventService;
 
 // Where the access state is read and requested: the event service, or a
-// test double. Completions may run on any thread.
+// test double. Completions run on the main queue, never inside the call that
+// asked (the event service posts them to its deliverOn).
 class CalendarAccessSource {
 public:
     virtual ~CalendarAccessSource() = default;
@@ -51,8 +51,8 @@ public:
     enum class State { notAsked, granted, denied };
 
     // Starts as notAsked and reads the state at once (refresh()). `source`
-    // and `main` must outlive this object.
-    CalendarAccess(CalendarAccessSource& source, Executor& main);
+    // must outlive this object.
+    explicit CalendarAccess(CalendarAccessSource& source);
     ~CalendarAccess() override;
 
     State state() const { return state_; }
@@ -78,7 +78,6 @@ private:
     void assign(State state);
 
     CalendarAccessSource& source_;
-    Executor& main_;
     State state_ = State::notAsked;
     int reads_ = 0;
     std::shared_ptr<CalendarAccess*> alive_;

@@ -3,6 +3,7 @@
 #include "EventService/Service/EventDumpReport.h"
 #include "EventService/Service/EventService.h"
 #include "EventService/Store/SystemEventStore.h"
+#include "Platform/SerialExecutor.h"
 
 #include <unicode/locid.h>
 
@@ -44,9 +45,12 @@ std::string EventDumpCommand::noAccessReport(std::string_view eventsAccess, std:
 int EventDumpCommand::run(std::int64_t days, SettingsStore& settings,
                           const std::function<void(std::string_view)>& writeOut)
 {
-    EventService::Configuration configuration;
-    configuration.store = makeSystemEventStore();
+    // The report is read and handed over on the service's own thread; this
+    // thread only waits for it.
+    auto executor = std::make_shared<SerialExecutor>("vantrel-events");
+    EventService::Configuration configuration{.store = makeSystemEventStore(), .deliverOn = *executor};
     configuration.settings = &settings;
+    configuration.executor = executor;
     EventService service(std::move(configuration));
     std::promise<std::string> promise;
     auto report = promise.get_future();

@@ -253,13 +253,8 @@ Instant ComposerFormModel::stepped(Instant date, Instant old) const
     Instant result =
         old + (difference > Instant::duration::zero() ? std::chrono::seconds(300) : std::chrono::seconds(-300));
     auto components = calendar_.components(old);
-    if (components && components->minute % 5 == 0) {
-        // Counted from 2001-01-01 00:00:00 UTC.
-        constexpr double reference = 978307200.0;
-        const double seconds = secondsSince1970(result) - reference;
-        const double rounded = std::round(seconds / 300.0) * 300.0;
-        result = instantFromSeconds(rounded + reference);
-    }
+    if (components && components->minute % 5 == 0)
+        result = instantFromSeconds(std::round(secondsSince1970(result) / 300.0) * 300.0);
     return result;
 }
 

@@ -46,6 +46,19 @@ std::optional<QuickEntryScale> quickEntryScaleFromRawValue(std::string_view raw)
     return std::nullopt;
 }
 
+QuickEntryScale quickEntryScale(PanelMetrics::SizeClass size) noexcept
+{
+    switch (size) {
+    case PanelMetrics::SizeClass::small:
+        return QuickEntryScale::small;
+    case PanelMetrics::SizeClass::medium:
+        return QuickEntryScale::medium;
+    case PanelMetrics::SizeClass::large:
+        return QuickEntryScale::large;
+    }
+    return QuickEntryScale::medium;
+}
+
 QuickEntryModel::QuickEntryModel(std::shared_ptr<ComposerStore> store, PlatformCalendar calendar, QuickEntryScale scale,
                                  DefaultsProvider defaults, UndoManagerProvider undoManager, Executor& main)
     : now([] { return std::chrono::time_point_cast<std::chrono::milliseconds>(std::chrono::system_clock::now()); }),

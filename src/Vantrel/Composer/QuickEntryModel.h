@@ -13,6 +13,7 @@
 
 #include "CalendarCore/Drafts/EventDraft.h"
 #include "CalendarCore/Drafts/ReminderDraft.h"
+#include "CalendarCore/Planning/PanelMetrics.h"
 #include "CalendarCore/QuickEntry/ParsedEvent.h"
 #include "CalendarCore/QuickEntry/QuickEntryIntent.h"
 #include "CalendarCore/Time/DayDate.h"
@@ -63,6 +64,8 @@ enum class QuickEntryAvailability { enabled, noAccess, noService };
 enum class QuickEntryScale { small, medium, large };
 std::string_view rawValue(QuickEntryScale scale) noexcept;
 std::optional<QuickEntryScale> quickEntryScaleFromRawValue(std::string_view raw) noexcept;
+// The field's scale in a panel of that size: the same name.
+QuickEntryScale quickEntryScale(PanelMetrics::SizeClass size) noexcept;
 
 // What onSaved receives.
 struct QuickEntrySave {

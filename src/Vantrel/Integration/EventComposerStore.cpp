@@ -1,8 +1,8 @@
 #include "Vantrel/Integration/EventComposerStore.h"
 
+#include "CalendarCore/Items/DayItem.h"
 #include "CalendarCore/Time/DayDate.h"
 
-#include <charconv>
 #include <utility>
 
 namespace vantrel {
@@ -28,15 +28,6 @@ ComposerReminderAccess mappedAccess(EventSnapshot::AccessState state)
         return ComposerReminderAccess::denied;
     }
     return ComposerReminderAccess::denied;
-}
-
-// An end exactly on a start of day, after the start.
-bool endsOnDayStart(Instant start, Instant end, const PlatformCalendar& calendar)
-{
-    if (end <= start)
-        return false;
-    auto dayStart = calendar.startOfDay(end);
-    return dayStart && *dayStart == end;
 }
 
 } // namespace
@@ -83,19 +74,13 @@ ComposerResult<EventWriteRequest> EventComposerStore::request(const EventDraft& 
 
 std::string EventComposerStore::itemID(const ItemKey& key, Instant start) const
 {
-    return key.string() + "#" + std::to_string(DayDate::containing(start, calendar_).julianDay());
+    return DayItem::makeID(key.string(), DayDate::containing(start, calendar_));
 }
 
 ItemKey EventComposerStore::key(std::string_view itemID)
 {
-    const auto hash = itemID.rfind('#');
-    if (hash != std::string_view::npos) {
-        std::string_view digits = itemID.substr(hash + 1);
-        std::int64_t number = 0;
-        auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
-        if (!digits.empty() && error == std::errc() && end == digits.data() + digits.size())
-            return ItemKey::parse(itemID.substr(0, hash));
-    }
+    if (const auto parts = DayItem::parseID(itemID))
+        return ItemKey::parse(parts->sourceIdentifier);
     return ItemKey::parse(itemID);
 }
 
@@ -116,15 +101,9 @@ EventDraft EventComposerStore::draft(const EventRecord& record, const PlatformCa
     d.url = record.url;
     d.notes = record.notes;
     if (record.isAllDay) {
-        const DayDate first = DayDate::containing(record.start, calendar);
-        Instant lastInstant = record.end;
-        if (endsOnDayStart(record.start, record.end, calendar))
-            lastInstant = addingSeconds(record.end, -1.0);
-        DayDate last = DayDate::containing(lastInstant, calendar);
-        if (last < first)
-            last = first;
-        d.start = first.startOfDay(calendar);
-        d.end = last.endOfDay(calendar);
+        const EventDraft::TimeRange span = EventDraft::allDaySpan(record.start, record.end, calendar);
+        d.start = span.start;
+        d.end = span.end;
     }
     return d;
 }
@@ -160,17 +139,14 @@ ComposerStoreError EventComposerStore::mapped(const EventServiceError& error)
 
 ComposerUndoHandle EventComposerStore::handle(UndoAction action) const
 {
-    Executor* main = &main_;
     auto revert = std::make_shared<UndoAction>(std::move(action));
     const EventComposerStore* self = this;
-    return ComposerUndoHandle{[revert, main, self](ComposerUndoHandle::Completion done) {
-        revert->revert([main, self, done](UndoOutcome outcome) {
-            main->post([main, self, done, outcome = std::move(outcome)]() mutable {
-                if (outcome.succeeded())
-                    done(self->handle(std::move(outcome.inverse())));
-                else
-                    done(mapped(outcome.error()));
-            });
+    return ComposerUndoHandle{[revert, self](ComposerUndoHandle::Completion done) {
+        revert->revert([self, done](UndoOutcome outcome) {
+            if (outcome.succeeded())
+                done(self->handle(std::move(outcome.inverse())));
+            else
+                done(mapped(outcome.error()));
         });
     }};
 }
@@ -184,16 +160,13 @@ void EventComposerStore::create(EventDraft draft, Completion<ComposerSaveResult>
     }
     EventWriteRequest r = built.value();
     const Instant start = r.start;
-    Executor* main = &main_;
     auto saved = lastSavedID_;
-    events_.service().create(std::move(r), [this, main, saved, start, done](ServiceResult<WriteResult> result) {
-        main->post([this, saved, start, done, result = std::move(result)]() mutable {
-            if (!result.succeeded())
-                return done(mapped(result.error()));
-            std::string id = itemID(result.value().key, start);
-            *saved = id;
-            done(ComposerSaveResult{id, handle(std::move(result.value().undo))});
-        });
+    events_.service().create(std::move(r), [this, saved, start, done](ServiceResult<WriteResult> result) {
+        if (!result.succeeded())
+            return done(mapped(result.error()));
+        std::string id = itemID(result.value().key, start);
+        *saved = id;
+        done(ComposerSaveResult{id, handle(std::move(result.value().undo))});
     });
 }
 
@@ -207,28 +180,22 @@ void EventComposerStore::update(std::string id, EventDraft draft, ComposerSpan s
     }
     EventWriteRequest r = built.value();
     const Instant start = r.start;
-    Executor* main = &main_;
     auto saved = lastSavedID_;
     events_.service().update(key(id), std::move(r), translated(span),
-                             [this, main, saved, start, done](ServiceResult<WriteResult> result) {
-                                 main->post([this, saved, start, done, result = std::move(result)]() mutable {
-                                     if (!result.succeeded())
-                                         return done(mapped(result.error()));
-                                     *saved = itemID(result.value().key, start);
-                                     done(handle(std::move(result.value().undo)));
-                                 });
+                             [this, saved, start, done](ServiceResult<WriteResult> result) {
+                                 if (!result.succeeded())
+                                     return done(mapped(result.error()));
+                                 *saved = itemID(result.value().key, start);
+                                 done(handle(std::move(result.value().undo)));
                              });
 }
 
 void EventComposerStore::deleteEvent(std::string id, ComposerSpan span, Completion<ComposerUndoHandle> done)
 {
-    Executor* main = &main_;
-    events_.service().deleteEvent(key(id), translated(span), [this, main, done](UndoOutcome outcome) {
-        main->post([this, done, outcome = std::move(outcome)]() mutable {
-            if (!outcome.succeeded())
-                return done(mapped(outcome.error()));
-            done(handle(std::move(outcome.inverse())));
-        });
+    events_.service().deleteEvent(key(id), translated(span), [this, done](UndoOutcome outcome) {
+        if (!outcome.succeeded())
+            return done(mapped(outcome.error()));
+        done(handle(std::move(outcome.inverse())));
     });
 }
 
@@ -239,24 +206,20 @@ void EventComposerStore::fetch(std::string id, Completion<std::optional<Composer
         main_.post([done] { done(ComposerStoreError::failed("Calendar access is off.")); });
         return;
     }
-    Executor* main = &main_;
     PlatformCalendar calendar = calendar_;
-    events_.service().event(key(id), [main, calendar, id, done](std::optional<EventRecord> record) {
-        main->post([calendar, id, done, record = std::move(record)] {
-            if (!record)
-                return done(std::optional<ComposerStoredEvent>());
-            done(std::optional<ComposerStoredEvent>(
-                ComposerStoredEvent{id, draft(*record, calendar), record->isRecurring()}));
-        });
+    events_.service().event(key(id), [calendar, id, done](std::optional<EventRecord> record) {
+        if (!record)
+            return done(std::optional<ComposerStoredEvent>());
+        done(std::optional<ComposerStoredEvent>(
+            ComposerStoredEvent{id, draft(*record, calendar), record->isRecurring()}));
     });
 }
 
 void EventComposerStore::requestReminderAccess(std::function<void(bool)> done)
 {
-    Executor* main = &main_;
-    events_.service().requestRemindersAccess([main, done](bool granted) {
+    events_.service().requestRemindersAccess([done](bool granted) {
         if (done)
-            main->post([done, granted] { done(granted); });
+            done(granted);
     });
 }
 
@@ -271,21 +234,16 @@ void EventComposerStore::createReminder(ReminderDraft draft, Completion<Composer
         return;
     }
     ReminderWriteRequest r = ReminderWriteRequest::fromDraft(normalised, list->id);
-    Executor* main = &main_;
     auto saved = lastSavedID_;
     const std::optional<DayDate> dueDay = normalised.dueDay;
-    events_.service().createReminder(std::move(r),
-                                     [this, main, saved, dueDay, done](ServiceResult<WriteResult> result) {
-                                         main->post([this, saved, dueDay, done, result = std::move(result)]() mutable {
-                                             if (!result.succeeded())
-                                                 return done(mapped(result.error()));
-                                             std::string id = result.value().key.string();
-                                             if (dueDay)
-                                                 id += "#" + std::to_string(dueDay->julianDay());
-                                             *saved = id;
-                                             done(ComposerSaveResult{id, handle(std::move(result.value().undo))});
-                                         });
-                                     });
+    events_.service().createReminder(std::move(r), [this, saved, dueDay, done](ServiceResult<WriteResult> result) {
+        if (!result.succeeded())
+            return done(mapped(result.error()));
+        const std::string key = result.value().key.string();
+        std::string id = dueDay ? DayItem::makeID(key, *dueDay) : key;
+        *saved = id;
+        done(ComposerSaveResult{id, handle(std::move(result.value().undo))});
+    });
 }
 
 } // namespace vantrel

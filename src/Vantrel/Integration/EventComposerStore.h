@@ -7,22 +7,24 @@
 // translates writes into event-service requests, keys, spans and undo
 // actions and back.
 //
-// Composer item ids are the ItemKey text, "#" and the Julian day of the
-// item's first day (an undated reminder: the bare key text), the same form
-// as the panel's day-item ids.
+// Composer item ids are DayItem::makeID of the ItemKey text and the item's
+// first day (an undated reminder: the bare key text), the same form as the
+// panel's day-item ids.
 //
-// Main executor only. Every completion is delivered on the main executor
-// given at construction, whichever thread the service answers on. The
-// snapshot model (and its service) must outlive the store, and the store its
-// pending completions and undo handles (the application keeps it for life).
+// Main executor only. The snapshot model's service must deliver its
+// completions on the main executor given at construction (its deliverOn):
+// the store hands them on as they come, and posts there itself only the
+// failures it finds before asking the service. The snapshot model (and its
+// service) must outlive the store, and the store its pending completions and
+// undo handles (the application keeps it for life).
 
 #include "CalendarCore/Items/CalendarInfo.h"
 #include "CalendarCore/Time/PlatformCalendar.h"
 #include "EventService/Records/EventRecord.h"
+#include "EventService/Records/EventServiceError.h"
 #include "EventService/Records/EventWriteRequest.h"
 #include "EventService/Records/ItemKey.h"
 #include "EventService/Records/UndoAction.h"
-#include "EventService/Service/EventServiceError.h"
 #include "EventService/Service/EventSnapshotModel.h"
 #include "Platform/Executor.h"
 #include "Vantrel/Composer/ComposerStore.h"

@@ -47,11 +47,10 @@ PanelEventDetail::Attendee entry(const EventRecord::Attendee& person, bool organ
 
 } // namespace
 
-EventPanelDataSource::EventPanelDataSource(EventSnapshotModel& events, Executor& main, PlatformCalendar calendar,
+EventPanelDataSource::EventPanelDataSource(EventSnapshotModel& events, PlatformCalendar calendar,
                                            AuthorizationSource fallbackAuthorization)
-    : events_(events), main_(main), calendar_(std::move(calendar)),
-      fallbackAuthorization_(std::move(fallbackAuthorization)), snapshot_(events.snapshot()),
-      guard_(std::make_shared<Guard>(Guard{this}))
+    : events_(events), calendar_(std::move(calendar)), fallbackAuthorization_(std::move(fallbackAuthorization)),
+      snapshot_(events.snapshot()), guard_(std::make_shared<Guard>(Guard{this}))
 {
     observerID_ = events_.addObserver([this](const EventService::SnapshotPtr& next) { receive(next); });
 }
@@ -258,18 +257,15 @@ void EventPanelDataSource::scheduleLookup()
         known.insert(entry.first);
     for (const auto& entry : reminderRecords_)
         known.insert(entry.first);
-    events_.service().lookup(
-        std::move(eventKeys), std::move(reminderIdentifiers), std::move(known), recordsRefetchCount_,
-        [weak = std::weak_ptr<Guard>(guard_), &main = main_, generation, eventSet = std::move(eventSet),
-         reminderSet = std::move(reminderSet)](EventService::Lookup lookup) mutable {
-            main.post([weak, generation, eventSet = std::move(eventSet), reminderSet = std::move(reminderSet),
-                       lookup = std::move(lookup)]() mutable {
-                const auto guard = weak.lock();
-                if (!guard || guard->source->lookupGeneration_ != generation)
-                    return; // gone, or a newer lookup was started meanwhile
-                guard->source->apply(std::move(lookup), eventSet, reminderSet);
-            });
-        });
+    events_.service().lookup(std::move(eventKeys), std::move(reminderIdentifiers), std::move(known),
+                             recordsRefetchCount_,
+                             [weak = std::weak_ptr<Guard>(guard_), generation, eventSet = std::move(eventSet),
+                              reminderSet = std::move(reminderSet)](EventService::Lookup lookup) mutable {
+                                 const auto guard = weak.lock();
+                                 if (!guard || guard->source->lookupGeneration_ != generation)
+                                     return; // gone, or a newer lookup was started meanwhile
+                                 guard->source->apply(std::move(lookup), eventSet, reminderSet);
+                             });
 }
 
 void EventPanelDataSource::apply(EventService::Lookup lookup, const std::set<std::string>& eventKeys,
@@ -305,30 +301,28 @@ void EventPanelDataSource::setCompleted(const DayItem& item, bool completed)
         return;
     const std::string identifier = ItemKey::parse(item.sourceIdentifier).identifier;
     events_.service().setReminderCompleted(
-        identifier, completed, [weak = std::weak_ptr<Guard>(guard_), &main = main_](UndoOutcome outcome) {
-            main.post([weak, outcome = std::move(outcome)]() mutable {
-                const auto guard = weak.lock();
-                if (!guard)
-                    return;
-                EventPanelDataSource& self = *guard->source;
-                if (!outcome.succeeded()) {
-                    const EventServiceError error = outcome.error();
-                    Log::debug([&] { return "reminder completion failed: " + error.errorDescription(); });
-                    if (self.didFail)
-                        self.didFail(error);
-                    return;
-                }
-                UndoAction action = outcome.inverse();
-                if (UndoManager* manager = self.undoManager()) {
-                    self.events_.registerUndo(action, *manager, [weak](UndoOutcome result) {
-                        const auto alive = weak.lock();
-                        if (alive && !result.succeeded() && alive->source->didFail)
-                            alive->source->didFail(result.error());
-                    });
-                }
-                if (self.didComplete)
-                    self.didComplete(action);
-            });
+        identifier, completed, [weak = std::weak_ptr<Guard>(guard_)](UndoOutcome outcome) {
+            const auto guard = weak.lock();
+            if (!guard)
+                return;
+            EventPanelDataSource& self = *guard->source;
+            if (!outcome.succeeded()) {
+                const EventServiceError error = outcome.error();
+                Log::debug([&] { return "reminder completion failed: " + error.errorDescription(); });
+                if (self.didFail)
+                    self.didFail(error);
+                return;
+            }
+            UndoAction action = outcome.inverse();
+            if (UndoManager* manager = self.undoManager()) {
+                self.events_.registerUndo(action, *manager, [weak](UndoOutcome result) {
+                    const auto alive = weak.lock();
+                    if (alive && !result.succeeded() && alive->source->didFail)
+                        alive->source->didFail(result.error());
+                });
+            }
+            if (self.didComplete)
+                self.didComplete(action);
         });
 }
 

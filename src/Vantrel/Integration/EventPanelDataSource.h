@@ -12,14 +12,14 @@
 // record it lacks it answers with what the item alone gives, marks the record
 // as awaited, and emits changes() once it has arrived.
 //
-// Main thread only; asynchronous results are taken in on `main`, and
-// callbacks do nothing once the data source is gone.
+// Main thread only; the snapshot model's service must deliver its
+// completions on the main executor (its deliverOn), where they are taken in
+// as they come. Callbacks do nothing once the data source is gone.
 
 #include "CalendarCore/Time/PlatformCalendar.h"
 #include "EventService/Records/EventRecord.h"
-#include "EventService/Service/EventServiceError.h"
+#include "EventService/Records/EventServiceError.h"
 #include "EventService/Service/EventSnapshotModel.h"
-#include "Platform/Executor.h"
 #include "Platform/UndoManager.h"
 #include "Vantrel/Panel/Model/PanelDataSource.h"
 
@@ -36,7 +36,7 @@ class EventPanelDataSource final : public PanelDataSource {
 public:
     using AuthorizationSource = std::function<EventSnapshot::Authorization()>;
 
-    EventPanelDataSource(EventSnapshotModel& events, Executor& main, PlatformCalendar calendar,
+    EventPanelDataSource(EventSnapshotModel& events, PlatformCalendar calendar,
                          AuthorizationSource fallbackAuthorization);
     ~EventPanelDataSource() override;
     EventPanelDataSource(const EventPanelDataSource&) = delete;
@@ -78,7 +78,6 @@ private:
     std::optional<std::string> describe(const RecurrenceRule& rule, DayDate start) const;
 
     EventSnapshotModel& events_;
-    Executor& main_;
     PlatformCalendar calendar_;
     AuthorizationSource fallbackAuthorization_;
     EventService::SnapshotPtr snapshot_;

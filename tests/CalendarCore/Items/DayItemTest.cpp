@@ -1,5 +1,6 @@
 #include "CalendarCore/Items/DayItem.h"
 
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -87,6 +88,32 @@ TEST_F(DayItemTest, IdIsSourceHashJulianDay)
     const std::string ida = a.id(), idb = b.id();
     EXPECT_EQ(ida.substr(0, ida.find('#') + 1), idb.substr(0, idb.find('#') + 1));
     EXPECT_NE(ida, idb);
+}
+
+TEST_F(DayItemTest, IdsAreMadeAndReadInOnePlace)
+{
+    const std::int64_t march7 = day(2024, 3, 7).julianDay();
+    EXPECT_EQ(DayItem::makeID("abc@1700000000", day(2024, 3, 7)), "abc@1700000000#" + std::to_string(march7));
+    EXPECT_EQ(item("E1").id(), DayItem::makeID("E1", day(2024, 3, 7)));
+    const struct {
+        std::string id;
+        std::optional<DayItem::IDParts> parts;
+    } cases[] = {
+        {"abc@1700000000#2460000", DayItem::IDParts{"abc@1700000000", 2460000}},
+        {"cal%23one#uid#2460000", DayItem::IDParts{"cal%23one#uid", 2460000}}, // the last "#" counts
+        {"#2460000", DayItem::IDParts{"", 2460000}},
+        {"abc#x", std::nullopt},
+        {"abc#", std::nullopt},
+        {"abc#12x", std::nullopt},
+        {"plain", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DayItem::parseID(c.id), c.parts) << c.id;
+    for (const char* source : {"E1", "a#b", ""}) {
+        const std::string made = DayItem::makeID(source, day(2024, 3, 7));
+        EXPECT_EQ(DayItem::parseID(made), (DayItem::IDParts{source, march7})) << made;
+    }
 }
 
 TEST_F(DayItemTest, DerivedProperties)

@@ -16,7 +16,7 @@
 #include "CalendarCore/QuickEntry/QuickEntryIntent.h"
 #include "CalendarCore/QuickEntry/QuickEntryParser.h"
 #include "CalendarCore/QuickEntry/QuickEntryReaders.h"
-#include "CalendarCore/QuickEntry/QuickEntryText.h"
+#include "CalendarCore/Support/QuickEntryText.h"
 
 namespace vantrel {
 namespace {

@@ -6,8 +6,8 @@
 #include "CalendarCore/Time/DayDate.h"
 #include "CalendarCore/Time/PlatformCalendar.h"
 #include "EventService/Service/EventService.h"
+#include "Platform/MemorySettingsStore.h"
 #include "Platform/SerialExecutor.h"
-#include "Platform/SettingsStore.h"
 #include "support/EdsTestCalendars.h"
 #include "support/EdsTestSession.h"
 
@@ -609,8 +609,7 @@ protected:
     void SetUp() override
     {
         EdsEventStoreTest::SetUp();
-        EventService::Configuration configuration;
-        configuration.store = store_;
+        EventService::Configuration configuration{.store = store_, .deliverOn = completions_};
         configuration.settings = &settings_;
         configuration.makeCalendar = berlin;
         service_ = std::make_unique<EventService>(std::move(configuration));
@@ -671,6 +670,7 @@ protected:
     }
 
     MemorySettingsStore settings_;
+    SerialExecutor completions_{"eds-service-completions"};
     std::unique_ptr<EventService> service_;
 };
 
@@ -826,8 +826,7 @@ TEST_F(EdsServiceTest, TaskListsAreConnectedOnlyWhileRemindersAreShown)
     }
     auto store = std::make_shared<EdsEventStore>(options());
     MemorySettingsStore settings;
-    EventService::Configuration configuration;
-    configuration.store = store;
+    EventService::Configuration configuration{.store = store, .deliverOn = completions_};
     configuration.settings = &settings;
     configuration.makeCalendar = berlin;
     auto service = std::make_unique<EventService>(std::move(configuration));

@@ -8,8 +8,8 @@
 #include "CalendarCore/Time/PlatformCalendar.h"
 #include "EventService/Service/EventDumpReport.h"
 #include "EventService/Service/EventService.h"
+#include "Platform/MemorySettingsStore.h"
 #include "Platform/SerialExecutor.h"
-#include "Platform/SettingsStore.h"
 #include "support/EdsTestCalendars.h"
 #include "support/EdsTestSession.h"
 #include "support/PrivateEdsSession.h"
@@ -229,8 +229,7 @@ class EdsFaultTest : public ::testing::Test {
 protected:
     void startService(std::shared_ptr<Executor> executor = {})
     {
-        EventService::Configuration configuration;
-        configuration.store = store_;
+        EventService::Configuration configuration{.store = store_, .deliverOn = completions_};
         configuration.settings = &settings_;
         configuration.makeCalendar = berlin;
         configuration.executor = std::move(executor);
@@ -274,6 +273,7 @@ protected:
 
     MemorySettingsStore settings_;
     std::shared_ptr<EdsEventStore> store_;
+    SerialExecutor completions_{"eds-fault-completions"};
     std::unique_ptr<EventService> service_;
     std::unique_ptr<Snapshots> snapshots_;
 };
@@ -544,8 +544,7 @@ TEST_F(EdsFaultTest, AReportMadeWhileTheCalendarServiceHangsNamesTheCalendarItCo
     {
         const Stopped hung(factories);
         store_ = std::make_shared<EdsEventStore>(quickOptions());
-        EventService::Configuration configuration;
-        configuration.store = store_;
+        EventService::Configuration configuration{.store = store_, .deliverOn = completions_};
         configuration.settings = &settings_;
         configuration.makeCalendar = berlin;
         service_ = std::make_unique<EventService>(std::move(configuration));

@@ -4,10 +4,11 @@
 
 #include "CalendarCore/Drafts/EventDraft.h"
 #include "CalendarCore/Drafts/ReminderDraft.h"
+#include "CalendarCore/Items/DayItem.h"
 #include "CalendarCore/QuickEntry/QuickEntryParser.h"
+#include "EventService/Records/EventServiceError.h"
 #include "EventService/Records/EventWriteRequest.h"
 #include "EventService/Records/ReminderWriteRequest.h"
-#include "EventService/Service/EventServiceError.h"
 
 #include <gtest/gtest.h>
 
@@ -48,6 +49,52 @@ TEST(DraftWriteAgreementTest, AnEndBeforeTheStartFailsBothChecks)
     } catch (const EventServiceError& error) {
         EXPECT_EQ(error.errorDescription(), "The event ends before it starts.");
     }
+}
+
+// An all-day event ends at the start of the day after its last day in a
+// draft and at the last second of its last day in a request and a record;
+// both name the same days, and each form converts back to the other.
+TEST(DraftWriteAgreementTest, AllDayEndsNameTheSameLastDayInBothForms)
+{
+    const PlatformCalendar calendar("en_GB", *PlatformTimeZone::named("Europe/London"), "gregorian");
+    const auto midnight = [&](int month, int day) { return *calendar.instant(2024, month, day, 0, 0, 0); };
+    const struct {
+        const char* name;
+        Instant start;
+        Instant end; // exclusive, as the draft holds it
+    } cases[] = {
+        {"one day", midnight(3, 5), midnight(3, 6)},
+        {"three days", midnight(3, 5), midnight(3, 8)},
+        {"over the spring change", midnight(3, 30), midnight(4, 1)},
+        {"over the autumn change", midnight(10, 26), midnight(10, 28)},
+    };
+    for (const auto& c : cases) {
+        EventDraft draft;
+        draft.title = "Away";
+        draft.isAllDay = true;
+        draft.start = c.start;
+        draft.end = c.end;
+        const EventWriteRequest request = requestFrom(draft, calendar);
+        EXPECT_EQ(request.end, addingSeconds(c.end, -1.0)) << c.name;
+        EXPECT_EQ(request.end, EventDraft::endInsideLastDay(c.start, c.end, calendar)) << c.name;
+        EXPECT_EQ(DayItem::coveredDays(request.start, request.end, calendar),
+                  DayItem::coveredDays(draft.start, draft.end, calendar))
+            << c.name;
+        const EventDraft::TimeRange back{c.start, c.end};
+        EXPECT_EQ(EventDraft::allDaySpan(request.start, request.end, calendar), back) << c.name << ": from a record";
+        EXPECT_EQ(EventDraft::allDaySpan(c.start, c.end, calendar), back) << c.name << ": from the store's form";
+        EXPECT_EQ(EventDraft::endInsideLastDay(c.start, request.end, calendar), request.end) << c.name;
+    }
+    EXPECT_EQ(EventDraft::endInsideLastDay(midnight(3, 5), midnight(3, 5), calendar), midnight(3, 5))
+        << "an end at the start stays";
+    EXPECT_EQ(EventDraft::allDaySpan(midnight(3, 5), midnight(3, 5), calendar),
+              (EventDraft::TimeRange{midnight(3, 5), midnight(3, 6)}))
+        << "an empty span covers its first day";
+    EventDraft timed;
+    timed.title = "Call";
+    timed.start = midnight(3, 5);
+    timed.end = midnight(3, 6);
+    EXPECT_EQ(requestFrom(timed, calendar).end, timed.end) << "a timed end is taken unchanged";
 }
 
 TEST(DraftWriteAgreementTest, TheDraftsCalendarElseTheDefaultElseNone)

@@ -1,6 +1,6 @@
+#include "EventService/Records/EventServiceError.h"
 #include "EventService/Records/EventWriteRequest.h"
 #include "EventService/Records/ReminderWriteRequest.h"
-#include "EventService/Service/EventServiceError.h"
 
 #include "CalendarCore/Time/PlatformCalendar.h"
 

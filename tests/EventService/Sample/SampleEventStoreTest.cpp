@@ -11,6 +11,9 @@
 
 #include "EventService/Records/ItemKey.h"
 #include "EventService/Service/EventServiceOptions.h"
+#include "Platform/JsonFileSettingsStore.h"
+#include "Platform/MemorySettingsStore.h"
+#include "Platform/SerialExecutor.h"
 
 using namespace vantrel;
 using Access = EventSnapshot::AccessState;
@@ -205,11 +208,14 @@ TEST(SampleEventStore, DefaultsSuiteIsNeverTheUsersFile)
 namespace {
 
 // Runs one snapshot request on the service's own thread and waits for its completion.
-EventService::SnapshotPtr snapshotOf(EventService& service, DayRange range)
+// The snapshot of the range, as the service delivers it on `completions`.
+EventService::SnapshotPtr snapshotOf(EventService& service, DayRange range, const Executor& completions)
 {
     std::promise<EventService::SnapshotPtr> done;
     auto result = done.get_future();
-    service.snapshot(range, [&done](EventService::SnapshotPtr s) { done.set_value(std::move(s)); });
+    service.snapshot(range, [&done, &completions](EventService::SnapshotPtr s) {
+        done.set_value(completions.isCurrent() ? std::move(s) : nullptr);
+    });
     if (result.wait_for(std::chrono::seconds(30)) != std::future_status::ready)
         return nullptr;
     return result.get();
@@ -235,7 +241,8 @@ TEST(SampleEventStore, ServiceOverTheSampleStore)
     const auto cal = london();
     const Instant now = std::chrono::time_point_cast<std::chrono::milliseconds>(std::chrono::system_clock::now());
     MemorySettingsStore defaults(nlohmann::json{{"calendars.showDeclined", true}, {"calendars.showReminders", false}});
-    auto service = SampleEventStore::makeService(SampleMode::full, cal, now, defaults);
+    SerialExecutor completions("sample-completions");
+    auto service = SampleEventStore::makeService(SampleMode::full, cal, now, defaults, completions);
     ASSERT_TRUE(service);
     // The suite was emptied and given the sample values before the service read its options.
     EXPECT_EQ(defaults.storedValues(),
@@ -246,7 +253,7 @@ TEST(SampleEventStore, ServiceOverTheSampleStore)
     EXPECT_TRUE(service->current()->isPlaceholder());
 
     const DayDate today = DayDate::containing(now, cal);
-    const auto snapshot = snapshotOf(*service, DayRange::spanning(today, today.addingDays(1)));
+    const auto snapshot = snapshotOf(*service, DayRange::spanning(today, today.addingDays(1)), completions);
     ASSERT_TRUE(snapshot);
     EXPECT_EQ(snapshot->authorization().events, Access::fullAccess);
     EXPECT_EQ(snapshot->authorization().reminders, Access::fullAccess);
@@ -271,9 +278,10 @@ TEST(SampleEventStore, ServiceInDeniedMode)
     const auto cal = london();
     const Instant now = std::chrono::time_point_cast<std::chrono::milliseconds>(std::chrono::system_clock::now());
     MemorySettingsStore defaults;
-    auto service = SampleEventStore::makeService(SampleMode::denied, cal, now, defaults);
+    SerialExecutor completions("sample-completions");
+    auto service = SampleEventStore::makeService(SampleMode::denied, cal, now, defaults, completions);
     const DayDate today = DayDate::containing(now, cal);
-    const auto snapshot = snapshotOf(*service, DayRange::single(today));
+    const auto snapshot = snapshotOf(*service, DayRange::single(today), completions);
     ASSERT_TRUE(snapshot);
     EXPECT_EQ(snapshot->authorization().events, Access::denied);
     EXPECT_EQ(snapshot->authorization().reminders, Access::fullAccess);

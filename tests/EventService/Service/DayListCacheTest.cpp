@@ -3,7 +3,7 @@
 #include "EventService/Service/EventService.h"
 #include "EventService/Store/InMemoryEventStore.h"
 #include "Platform/ManualExecutor.h"
-#include "Platform/SettingsStore.h"
+#include "Platform/MemorySettingsStore.h"
 #include "support/DefaultLocale.h"
 #include "support/UtcTime.h"
 
@@ -129,8 +129,7 @@ struct World {
 
     std::unique_ptr<EventService> makeService()
     {
-        EventService::Configuration configuration;
-        configuration.store = store;
+        EventService::Configuration configuration{.store = store, .deliverOn = *executor};
         configuration.settings = &settings;
         configuration.clock = ServiceClock::fake(clock, origin);
         configuration.makeCalendar = [zone = zone] { return *zone; };

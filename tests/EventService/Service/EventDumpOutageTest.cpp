@@ -5,7 +5,7 @@
 #include "EventService/Service/EventService.h"
 #include "EventService/Store/InMemoryEventStore.h"
 #include "Platform/ManualExecutor.h"
-#include "Platform/SettingsStore.h"
+#include "Platform/MemorySettingsStore.h"
 
 #include "support/ForwardingEventStore.h"
 
@@ -55,8 +55,7 @@ std::string dumpOver(std::shared_ptr<EventStoreProtocol> store)
 {
     MemorySettingsStore settings;
     auto executor = std::make_shared<ManualExecutor>();
-    EventService::Configuration configuration;
-    configuration.store = std::move(store);
+    EventService::Configuration configuration{.store = std::move(store), .deliverOn = *executor};
     configuration.settings = &settings;
     configuration.makeCalendar = [] { return utc(); };
     configuration.executor = executor;

@@ -3,7 +3,7 @@
 #include "EventService/Service/EventService.h"
 #include "EventService/Store/InMemoryEventStore.h"
 #include "Platform/ManualExecutor.h"
-#include "Platform/SettingsStore.h"
+#include "Platform/MemorySettingsStore.h"
 #include "support/EventRecords.h"
 #include "support/UtcTime.h"
 
@@ -92,8 +92,7 @@ std::string dump(std::int64_t days, const char* locale, AccessState events = Acc
 
     MemorySettingsStore settings(
         nlohmann::json{{"calendars.selected", {"home", "work"}}, {"calendars.showReminders", true}});
-    EventService::Configuration configuration;
-    configuration.store = store;
+    EventService::Configuration configuration{.store = store, .deliverOn = *executor};
     configuration.settings = &settings;
     configuration.clock = serviceClock;
     configuration.makeCalendar = [] { return utc(); };

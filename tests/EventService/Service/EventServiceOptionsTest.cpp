@@ -1,6 +1,6 @@
 #include "EventService/Service/EventServiceOptions.h"
 
-#include "Platform/SettingsStore.h"
+#include "Platform/MemorySettingsStore.h"
 
 #include <gtest/gtest.h>
 

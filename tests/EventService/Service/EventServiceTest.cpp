@@ -3,6 +3,7 @@
 #include "EventService/Store/InMemoryEventStore.h"
 #include "Platform/Log.h"
 #include "Platform/ManualExecutor.h"
+#include "Platform/MemorySettingsStore.h"
 #include "Platform/SerialExecutor.h"
 #include "Platform/SettingsStore.h"
 #include "Platform/SystemEventSource.h"
@@ -109,16 +110,13 @@ struct Harness {
         const ServiceClock serviceClock = ServiceClock::fake(clock, origin);
         store = std::make_shared<InMemoryEventStore>(utc(), events, reminders, catalogue(), serviceClock.now);
         faulty = std::make_shared<FaultyStore>(store);
-        EventService::Configuration configuration;
-        configuration.store = faulty;
+        EventService::Configuration configuration{
+            .store = faulty, .deliverOn = completionsOnMain ? static_cast<Executor&>(main) : *executor};
         configuration.settings = &settings;
         configuration.clock = serviceClock;
         configuration.makeCalendar = [] { return utc(); };
         configuration.executor = executor;
         configuration.systemEvents = &system;
-        if (completionsOnMain) {
-            configuration.deliverOn = &main;
-        }
         service = std::make_unique<EventService>(std::move(configuration));
         subscription = service->subscribe(main, [this](EventService::SnapshotPtr s) { received.push_back(s); });
     }
@@ -307,8 +305,7 @@ TEST(EventServiceTest, FullRefetchPicksUpANewTimeZone)
     Harness h;
     auto zone = std::make_shared<PlatformCalendar>(utc());
     // Rebuild the service with a calendar maker the test can switch.
-    EventService::Configuration configuration;
-    configuration.store = h.store;
+    EventService::Configuration configuration{.store = h.store, .deliverOn = *h.executor};
     configuration.settings = &h.settings;
     configuration.clock = ServiceClock::fake(h.clock, at(2026, 3, 10, 23, 30));
     configuration.makeCalendar = [zone] { return *zone; };
@@ -846,8 +843,8 @@ TEST(EventServiceTest, RunsOnItsOwnThread)
         std::make_shared<InMemoryEventStore>(utc(), AccessState::fullAccess, AccessState::fullAccess, catalogue());
     store->seedEvent(event("Threaded", at(2026, 3, 10, 10), at(2026, 3, 10, 11)));
     MemorySettingsStore settings;
-    EventService::Configuration configuration;
-    configuration.store = store;
+    SerialExecutor completions("service-completions");
+    EventService::Configuration configuration{.store = store, .deliverOn = completions};
     configuration.settings = &settings;
     configuration.clock.now = [] { return origin; };
     configuration.makeCalendar = [] { return utc(); };

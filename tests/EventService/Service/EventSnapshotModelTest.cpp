@@ -2,7 +2,7 @@
 
 #include "EventService/Store/InMemoryEventStore.h"
 #include "Platform/ManualExecutor.h"
-#include "Platform/SettingsStore.h"
+#include "Platform/MemorySettingsStore.h"
 #include "support/UtcTime.h"
 
 #include <gtest/gtest.h>
@@ -39,13 +39,11 @@ struct Harness {
             std::vector<CalendarInfo>{CalendarInfo{"work", "Work", RGBAColor::neutral, "Local",
                                                    CalendarInfo::SourceKind::local, true, false}},
             serviceClock.now);
-        EventService::Configuration configuration;
-        configuration.store = store;
+        EventService::Configuration configuration{.store = store, .deliverOn = main};
         configuration.settings = &settings;
         configuration.clock = serviceClock;
         configuration.makeCalendar = [] { return utc(); };
         configuration.executor = serviceQueue;
-        configuration.deliverOn = &main;
         service = std::make_unique<EventService>(std::move(configuration));
     }
 

@@ -2,6 +2,7 @@
 
 #include "EventService/Store/InMemoryEventStore.h"
 #include "Platform/Log.h"
+#include "Platform/MemorySettingsStore.h"
 #include "Vantrel/App/AppDelegate.h"
 #include "Vantrel/Composer/QuickEntryField.h"
 #include "Vantrel/Panel/Model/PanelModel.h"

@@ -2,6 +2,7 @@
 #include "support/StderrCapture.h"
 
 #include "Platform/Log.h"
+#include "Platform/MemorySettingsStore.h"
 #include "Vantrel/App/AppDelegate.h"
 #include "Vantrel/Settings/AppSettings.h"
 #include "Vantrel/Settings/SettingsWindowController.h"

@@ -3,6 +3,7 @@
 
 #include "EventService/Store/InMemoryEventStore.h"
 #include "Platform/Log.h"
+#include "Platform/MemorySettingsStore.h"
 #include "Vantrel/App/AppDelegate.h"
 #include "Vantrel/MenuBar/StatusItemController.h"
 #include "Vantrel/MenuBar/TrayItem.h"

@@ -15,9 +15,12 @@ namespace {
 using AccessState = EventSnapshot::AccessState;
 using State = CalendarAccess::State;
 
-// A store whose authorization the test sets; answers come when released.
+// A store whose authorization the test sets; answers come when released,
+// posted to the main queue as the event service posts them.
 class FakeAccessSource final : public CalendarAccessSource {
 public:
+    explicit FakeAccessSource(Executor& queue) : main(queue) {}
+
     void authorization(std::function<void(EventSnapshot::Authorization)> done) override
     {
         reads.push_back(std::move(done));
@@ -28,9 +31,14 @@ public:
     {
         auto waiting = std::exchange(reads, {});
         for (auto& done : waiting)
-            done({events, AccessState::denied});
+            main.post([done, answer = EventSnapshot::Authorization{events, AccessState::denied}] { done(answer); });
+    }
+    void answerRequest(std::size_t index, bool granted)
+    {
+        main.post([done = requests.at(index), granted] { done(granted); });
     }
 
+    Executor& main;
     AccessState events = AccessState::notDetermined;
     std::vector<std::function<void(EventSnapshot::Authorization)>> reads;
     std::vector<std::function<void(bool)>> requests;
@@ -48,10 +56,10 @@ TEST(CalendarAccessTest, EveryEventsStateMapsAndRemindersAreIgnored)
 
 TEST(CalendarAccessTest, ReadsAtCreationAndAssignsOnTheMainQueue)
 {
-    FakeAccessSource source;
     ManualExecutor main;
+    FakeAccessSource source(main);
     source.events = AccessState::fullAccess;
-    CalendarAccess access(source, main);
+    CalendarAccess access(source);
     int assignments = 0;
     QObject::connect(&access, &CalendarAccess::stateChanged, [&] { ++assignments; });
     EXPECT_EQ(access.state(), State::notAsked);
@@ -69,9 +77,9 @@ TEST(CalendarAccessTest, ReadsAtCreationAndAssignsOnTheMainQueue)
 
 TEST(CalendarAccessTest, RequestLogsTheAnswerAndReadsAgain)
 {
-    FakeAccessSource source;
     ManualExecutor main;
-    CalendarAccess access(source, main);
+    FakeAccessSource source(main);
+    CalendarAccess access(source);
     source.answerReads();
     main.runUntilIdle();
     Log::setEnabled(true);
@@ -79,7 +87,7 @@ TEST(CalendarAccessTest, RequestLogsTheAnswerAndReadsAgain)
     access.request();
     ASSERT_EQ(source.requests.size(), 1u);
     source.events = AccessState::denied;
-    source.requests[0](false);
+    source.answerRequest(0, false);
     main.runUntilIdle();
     EXPECT_EQ(capture.text(), "calendar access request: granted=false\n");
     source.answerReads();
@@ -90,9 +98,9 @@ TEST(CalendarAccessTest, RequestLogsTheAnswerAndReadsAgain)
 
 TEST(CalendarAccessTest, AnswersAfterDestructionAreDropped)
 {
-    FakeAccessSource source;
     ManualExecutor main;
-    auto access = std::make_unique<CalendarAccess>(source, main);
+    FakeAccessSource source(main);
+    auto access = std::make_unique<CalendarAccess>(source);
     access.reset();
     source.answerReads();
     main.runUntilIdle();

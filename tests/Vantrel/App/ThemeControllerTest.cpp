@@ -1,5 +1,6 @@
 #include "support/QtTestApplication.h"
 
+#include "Platform/MemorySettingsStore.h"
 #include "Vantrel/App/DesktopSettings.h"
 #include "Vantrel/App/SystemAccessibility.h"
 #include "Vantrel/App/ThemeController.h"

@@ -1,6 +1,7 @@
 #include "support/QtTestApplication.h"
 
 #include "Platform/ManualExecutor.h"
+#include "Platform/MemorySettingsStore.h"
 #include "Vantrel/App/DebugSnapshot.h"
 #include "Vantrel/App/DesktopSettings.h"
 #include "Vantrel/App/LaunchAtLogin.h"
@@ -34,23 +35,29 @@ namespace fs = std::filesystem;
 using AccessState = EventSnapshot::AccessState;
 using State = CalendarAccess::State;
 
+// Answers on the main queue, as the event service does.
 class FixedAccessSource final : public CalendarAccessSource {
 public:
+    explicit FixedAccessSource(Executor& main) : main_(main) {}
+
     void authorization(std::function<void(EventSnapshot::Authorization)> done) override
     {
         ++reads;
-        done({events, AccessState::fullAccess});
+        main_.post([done, answer = EventSnapshot::Authorization{events, AccessState::fullAccess}] { done(answer); });
     }
     void requestEventsAccess(std::function<void(bool)> done) override
     {
         ++requests;
         events = answer;
-        done(answer == AccessState::fullAccess);
+        main_.post([done, granted = answer == AccessState::fullAccess] { done(granted); });
     }
     AccessState events = AccessState::notDetermined;
     AccessState answer = AccessState::fullAccess;
     int reads = 0;
     int requests = 0;
+
+private:
+    Executor& main_;
 };
 
 class WelcomeControllerTest : public ::testing::Test {
@@ -68,7 +75,7 @@ protected:
     std::unique_ptr<WelcomeController> make(AccessState events)
     {
         source_.events = events;
-        access_ = std::make_unique<CalendarAccess>(source_, main_);
+        access_ = std::make_unique<CalendarAccess>(source_);
         main_.runUntilIdle();
         return std::make_unique<WelcomeController>(*access_, settings_, login_, accessibility_, nullptr,
                                                    [this] { return accountsOpen_; });
@@ -81,7 +88,7 @@ protected:
 
     fs::path root_;
     ManualExecutor main_;
-    FixedAccessSource source_;
+    FixedAccessSource source_{main_};
     std::unique_ptr<CalendarAccess> access_;
     MemorySettingsStore settings_;
     DesktopSettings desktop_{false};
@@ -287,7 +294,7 @@ TEST_F(WelcomeControllerTest, RendersForReview)
              {std::pair{AccessState::notDetermined, "notasked"}, std::pair{AccessState::denied, "denied"},
               std::pair{AccessState::fullAccess, "granted"}}) {
             source_.events = events;
-            access_ = std::make_unique<CalendarAccess>(source_, main_);
+            access_ = std::make_unique<CalendarAccess>(source_);
             main_.runUntilIdle();
             WelcomeController welcome(*access_, settings_, login_, accessibility_, &theme, [] { return false; });
             welcome.show();

@@ -1,4 +1,5 @@
 #include "Vantrel/Composer/ComposerDefaults.h"
+#include "Platform/MemorySettingsStore.h"
 
 #include <gtest/gtest.h>
 

@@ -121,6 +121,22 @@ TEST_F(ComposerFormModelTest, StepperMinutesBecomeFiveMinuteSteps)
     }
 }
 
+TEST_F(ComposerFormModelTest, AStepFromAFiveMinuteMarkLandsOnTheNearestFiveMinutes)
+{
+    const struct {
+        int toMinute;
+        const char* expected;
+    } cases[] = {{6, "2024-03-20 10:10"}, {4, "2024-03-20 10:00"}};
+    for (const auto& c : cases) {
+        auto model = make(timed("2024-03-20 10:05", "2024-03-20 11:30"));
+        EventDraft withSeconds = model->draft();
+        withSeconds.moveStart(*composertest::calendar().instant(2024, 3, 20, 10, 5, 40));
+        model->setDraft(withSeconds);
+        model->setStart(*composertest::calendar().instant(2024, 3, 20, 10, c.toMinute, 40));
+        EXPECT_EQ(model->draft().start, at(c.expected)) << c.expected << ": the seconds are rounded away";
+    }
+}
+
 TEST_F(ComposerFormModelTest, AnEndBeforeTheStartBecomesFiveMinutesLater)
 {
     auto model = make(timed());

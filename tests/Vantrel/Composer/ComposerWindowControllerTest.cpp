@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "Platform/MemorySettingsStore.h"
 #include "support/QtTestApplication.h"
 
 #include <gtest/gtest.h>

@@ -62,6 +62,16 @@ TEST_F(QuickEntryModelTest, StartsEmptyHiddenEnabledAndUnfocused)
     EXPECT_EQ(world.main.pendingCount(), 0u);
 }
 
+TEST(QuickEntryScaleTest, FollowsThePanelSize)
+{
+    using Size = PanelMetrics::SizeClass;
+    EXPECT_EQ(quickEntryScale(Size::small), QuickEntryScale::small);
+    EXPECT_EQ(quickEntryScale(Size::medium), QuickEntryScale::medium);
+    EXPECT_EQ(quickEntryScale(Size::large), QuickEntryScale::large);
+    for (const Size size : PanelMetrics::allSizeClasses)
+        EXPECT_EQ(rawValue(quickEntryScale(size)), PanelMetrics::rawValue(size));
+}
+
 TEST_F(QuickEntryModelTest, FocusShowsTheTipAndABurstOfTypingParsesOnce)
 {
     model.setFocused(true);

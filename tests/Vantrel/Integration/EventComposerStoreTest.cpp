@@ -2,7 +2,7 @@
 
 #include "EventService/Store/InMemoryEventStore.h"
 #include "Platform/ManualExecutor.h"
-#include "Platform/SettingsStore.h"
+#include "Platform/MemorySettingsStore.h"
 #include "Vantrel/Composer/QuickEntryModel.h"
 
 #include <gtest/gtest.h>
@@ -51,8 +51,7 @@ struct Harness {
             serviceClock.now);
         store->setDefaultCalendarID("home", EventEntity::event);
         store->setDefaultCalendarID("chores", EventEntity::reminder);
-        EventService::Configuration configuration;
-        configuration.store = store;
+        EventService::Configuration configuration{.store = store, .deliverOn = main};
         configuration.settings = &settings;
         configuration.clock = serviceClock;
         configuration.makeCalendar = [] { return london(); };
@@ -179,6 +178,32 @@ TEST(EventComposerStoreTest, MissingEventsAndFailuresMapToComposerErrors)
     ASSERT_FALSE(rejected.succeeded());
     EXPECT_EQ(rejected.error().kind(), ComposerStoreError::Kind::failed);
     EXPECT_FALSE(rejected.error().description().empty());
+}
+
+// The service posts each answer to the main queue once; the store hands it
+// on in that same task, and posts itself only what fails before the service
+// is asked.
+TEST(EventComposerStoreTest, AnAnswerTakesOneMainQueueTaskAndNeverComesInsideTheCall)
+{
+    Harness h;
+    std::optional<ComposerResult<std::optional<ComposerStoredEvent>>> fetched;
+    h.composer->fetch("gone#2460000", [&](auto result) { fetched.emplace(std::move(result)); });
+    EXPECT_FALSE(fetched);
+    h.serviceQueue->runUntilIdle();
+    EXPECT_FALSE(fetched) << "not on the service's queue";
+    EXPECT_EQ(h.main.runUntilIdle(), 1u);
+    ASSERT_TRUE(fetched);
+    ASSERT_TRUE(fetched->succeeded());
+    EXPECT_FALSE(fetched->value());
+
+    Harness noLists(AccessState::notDetermined);
+    const ReminderDraft errand{"Buy milk", std::nullopt, std::nullopt, std::nullopt, std::nullopt};
+    std::optional<ComposerResult<ComposerSaveResult>> refused;
+    noLists.composer->createReminder(errand, [&](auto result) { refused.emplace(std::move(result)); });
+    EXPECT_FALSE(refused) << "a failure found before asking the service still comes later";
+    EXPECT_EQ(noLists.main.runUntilIdle(), 1u);
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->error(), ComposerStoreError::failed("None of your reminder lists can be edited here."));
 }
 
 TEST(EventComposerStoreTest, RemindersNeedAccessAndAList)

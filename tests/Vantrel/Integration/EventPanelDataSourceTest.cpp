@@ -2,7 +2,7 @@
 
 #include "EventService/Store/InMemoryEventStore.h"
 #include "Platform/ManualExecutor.h"
-#include "Platform/SettingsStore.h"
+#include "Platform/MemorySettingsStore.h"
 
 #include <gtest/gtest.h>
 
@@ -64,15 +64,14 @@ struct Harness {
                                       CalendarInfo{"todo", "To do", RGBAColor::neutral, "Local",
                                                    CalendarInfo::SourceKind::local, true, true}},
             serviceClock.now);
-        EventService::Configuration configuration;
-        configuration.store = store;
+        EventService::Configuration configuration{.store = store, .deliverOn = main};
         configuration.settings = &settings;
         configuration.clock = serviceClock;
         configuration.makeCalendar = [] { return utc(); };
         configuration.executor = serviceQueue;
         service = std::make_unique<EventService>(std::move(configuration));
         events = std::make_unique<EventSnapshotModel>(*service, main, utc(), at(2026, 3, 10, 9));
-        source = std::make_unique<EventPanelDataSource>(*events, main, utc(), [this] {
+        source = std::make_unique<EventPanelDataSource>(*events, utc(), [this] {
             return EventSnapshot::Authorization{fallback, fallback};
         });
         connection = source->changes().connect([this] { ++signals; });

@@ -1,4 +1,5 @@
 #include "Vantrel/Integration/GlobalShortcut.h"
+#include "Platform/MemorySettingsStore.h"
 
 #include <QGuiApplication>
 

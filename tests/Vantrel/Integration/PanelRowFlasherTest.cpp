@@ -1,6 +1,7 @@
 #include "Vantrel/Integration/PanelRowFlasher.h"
 
 #include "Platform/ManualExecutor.h"
+#include "Platform/MemorySettingsStore.h"
 #include "Platform/ServiceClock.h"
 #include "Vantrel/Panel/Model/SampleDataSource.h"
 

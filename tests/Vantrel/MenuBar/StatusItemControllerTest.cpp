@@ -1,6 +1,7 @@
 #include "Vantrel/MenuBar/StatusItemController.h"
 
 #include "Platform/ManualExecutor.h"
+#include "Platform/MemorySettingsStore.h"
 #include "Vantrel/App/DebugSnapshot.h"
 #include "Vantrel/MenuBar/TrayItem.h"
 #include "support/PrivateEdsSession.h"

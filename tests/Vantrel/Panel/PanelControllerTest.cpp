@@ -5,6 +5,7 @@
 
 #include "Platform/Log.h"
 #include "Platform/ManualExecutor.h"
+#include "Platform/MemorySettingsStore.h"
 #include "Platform/ServiceClock.h"
 #include "Vantrel/Panel/Model/SampleDataSource.h"
 #include "Vantrel/Panel/PanelKeyInput.h"

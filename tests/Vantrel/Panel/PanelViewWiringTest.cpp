@@ -2,6 +2,7 @@
 #include "support/QtTestApplication.h"
 
 #include "Platform/ManualExecutor.h"
+#include "Platform/MemorySettingsStore.h"
 #include "Platform/ServiceClock.h"
 #include "Vantrel/Panel/Model/SampleDataSource.h"
 #include "Vantrel/Panel/Views/AgendaView.h"

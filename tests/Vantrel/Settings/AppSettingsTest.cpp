@@ -1,4 +1,5 @@
 #include "Vantrel/Settings/AppSettings.h"
+#include "Platform/MemorySettingsStore.h"
 #include "Vantrel/App/Theme.h"
 #include "Vantrel/Integration/ToggleShortcut.h"
 

@@ -1,6 +1,7 @@
 #include "Vantrel/Settings/CalendarsSettingsView.h"
 
 #include "Platform/ManualExecutor.h"
+#include "Platform/MemorySettingsStore.h"
 #include "Vantrel/Settings/Model/CalendarsSettingsModel.h"
 #include "Vantrel/Settings/Model/SettingsDefaultsModel.h"
 #include "Vantrel/Settings/SettingLabel.h"

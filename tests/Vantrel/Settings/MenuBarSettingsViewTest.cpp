@@ -1,6 +1,7 @@
 #include "Vantrel/Settings/MenuBarSettingsView.h"
 
 #include "Platform/ManualExecutor.h"
+#include "Platform/MemorySettingsStore.h"
 #include "Vantrel/MenuBar/MenuBarSettings.h"
 #include "Vantrel/Settings/InfoButton.h"
 #include "Vantrel/Settings/MenuBarPreviewStrip.h"

@@ -3,6 +3,7 @@
 // directory the pictures are written there as PNG files, to be looked at.
 
 #include "Platform/ManualExecutor.h"
+#include "Platform/MemorySettingsStore.h"
 #include "Vantrel/App/ThemeController.h"
 #include "Vantrel/MenuBar/MenuBarSettings.h"
 #include "Vantrel/Settings/CalendarsSettingsView.h"

@@ -3,6 +3,7 @@
 #include "support/QtTestApplication.h"
 #include "support/SettingsTestSupport.h"
 
+#include "Platform/MemorySettingsStore.h"
 #include "Vantrel/App/LaunchAtLogin.h"
 #include "Vantrel/App/UpdateController.h"
 #include "Vantrel/Integration/ToggleShortcut.h"

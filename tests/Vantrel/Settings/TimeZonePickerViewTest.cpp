@@ -1,6 +1,7 @@
 #include "Vantrel/Settings/TimeZonePickerView.h"
 
 #include "Platform/ManualExecutor.h"
+#include "Platform/MemorySettingsStore.h"
 #include "Vantrel/Settings/Model/TimeZoneEditorState.h"
 #include "Vantrel/Settings/Model/TimeZonePickerModel.h"
 #include "Vantrel/Settings/TimeZoneListEditor.h"

@@ -52,7 +52,7 @@ CalendarsSettingsModel::CalendarsSettingsModel(EventSnapshotModel* events, Setti
                                                std::optional<SampleMode> sampleMode, SettingsStore& sampleDefaults,
                                                Executor& main, Environment environment)
     : events_(sampleMode ? nullptr : events), sampleMode_(sampleMode), store_(sampleMode ? sampleDefaults : defaults),
-      main_(main), alive_(std::make_shared<CalendarsSettingsModel*>(this))
+      alive_(std::make_shared<CalendarsSettingsModel*>(this))
 {
     flags_ = EventServiceOptions::load(store_);
     std::weak_ptr<CalendarsSettingsModel*> weak = alive_;
@@ -105,15 +105,12 @@ CalendarsSettingsModel::~CalendarsSettingsModel()
     alive_.reset();
 }
 
-std::function<void()> CalendarsSettingsModel::onMain(std::function<void(CalendarsSettingsModel&)> body)
+std::function<void()> CalendarsSettingsModel::whileAlive(std::function<void(CalendarsSettingsModel&)> body)
 {
     std::weak_ptr<CalendarsSettingsModel*> weak = alive_;
-    Executor* main = &main_;
-    return [weak, main, body = std::move(body)] {
-        main->post([weak, body] {
-            if (auto alive = weak.lock())
-                body(**alive);
-        });
+    return [weak, body = std::move(body)] {
+        if (auto alive = weak.lock())
+            body(**alive);
     };
 }
 
@@ -260,7 +257,7 @@ void CalendarsSettingsModel::setShowsReminders(bool on)
     changed();
     if (events_)
         events_->service().setShowsReminders(
-            on, [after = onMain([](CalendarsSettingsModel& m) { m.refreshAuthorization(); })](bool) { after(); });
+            on, [after = whileAlive([](CalendarsSettingsModel& m) { m.refreshAuthorization(); })](bool) { after(); });
 }
 
 void CalendarsSettingsModel::setShowsCompletedReminders(bool on)
@@ -334,7 +331,7 @@ void CalendarsSettingsModel::requestCalendarAccess()
     }
     if (events_)
         events_->service().requestEventsAccess(
-            [after = onMain([](CalendarsSettingsModel& m) { m.refreshAuthorization(); })](bool) { after(); });
+            [after = whileAlive([](CalendarsSettingsModel& m) { m.refreshAuthorization(); })](bool) { after(); });
 }
 
 void CalendarsSettingsModel::requestRemindersAccess()
@@ -346,7 +343,7 @@ void CalendarsSettingsModel::requestRemindersAccess()
     }
     if (events_)
         events_->service().requestRemindersAccess(
-            [after = onMain([](CalendarsSettingsModel& m) { m.refreshAuthorization(); })](bool) { after(); });
+            [after = whileAlive([](CalendarsSettingsModel& m) { m.refreshAuthorization(); })](bool) { after(); });
 }
 
 void CalendarsSettingsModel::refreshAuthorization()
@@ -359,23 +356,20 @@ void CalendarsSettingsModel::readAuthorization(bool refreshOnChange)
     if (sampleMode_ || !events_)
         return;
     std::weak_ptr<CalendarsSettingsModel*> weak = alive_;
-    Executor* main = &main_;
-    events_->service().authorization([weak, main, refreshOnChange](Authorization read) {
-        main->post([weak, read, refreshOnChange] {
-            auto alive = weak.lock();
-            if (!alive)
-                return;
-            auto& self = **alive;
-            if (read == self.authorization_)
-                return;
-            self.authorization_ = read;
-            self.changed();
-            if (refreshOnChange) {
-                Log::debug([&] { return "calendars settings: access now " + accessText(read); });
-                if (self.events_)
-                    self.events_->refresh();
-            }
-        });
+    events_->service().authorization([weak, refreshOnChange](Authorization read) {
+        auto alive = weak.lock();
+        if (!alive)
+            return;
+        auto& self = **alive;
+        if (read == self.authorization_)
+            return;
+        self.authorization_ = read;
+        self.changed();
+        if (refreshOnChange) {
+            Log::debug([&] { return "calendars settings: access now " + accessText(read); });
+            if (self.events_)
+                self.events_->refresh();
+        }
     });
 }
 

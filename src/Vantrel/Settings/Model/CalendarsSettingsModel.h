@@ -17,9 +17,10 @@
 // snapshot. `flags` is re-read whenever the model's store changes, whoever
 // changed it. Nothing here fails or reports an error.
 //
-// Main thread only: snapshots, store notifications and the service's
-// completions are all delivered through `main`. Completions that arrive after
-// the model is gone do nothing.
+// Main thread only: snapshots and store notifications are delivered through
+// `main`, and the snapshot model's service must deliver its completions there
+// too (its deliverOn). Completions that arrive after the model is gone do
+// nothing.
 
 #include "CalendarCore/Items/CalendarInfo.h"
 #include "CalendarCore/Items/EventSnapshot.h"
@@ -130,14 +131,13 @@ private:
     void readAuthorization(bool refreshOnChange);
     // The identifiers of one sort, or none while they are not known.
     std::optional<std::set<std::string>> known(bool reminderLists) const;
-    // Runs `body` on the main executor while the model exists.
-    std::function<void()> onMain(std::function<void(CalendarsSettingsModel&)> body);
+    // Runs `body` when called while the model exists.
+    std::function<void()> whileAlive(std::function<void(CalendarsSettingsModel&)> body);
     void changed() { observers_.notify(); }
 
     EventSnapshotModel* events_;
     std::optional<SampleMode> sampleMode_;
     SettingsStore& store_;
-    Executor& main_;
     std::vector<CalendarInfo> calendars_;
     Authorization authorization_;
     std::set<std::string> selectedCalendarIDs_;

@@ -1,6 +1,7 @@
 #include "Vantrel/Panel/Model/PanelModel.h"
 
 #include "Platform/ManualExecutor.h"
+#include "Platform/MemorySettingsStore.h"
 #include "Platform/ServiceClock.h"
 #include "Platform/SettingsStore.h"
 #include "Platform/SystemEventSource.h"

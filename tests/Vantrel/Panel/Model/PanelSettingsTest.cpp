@@ -1,4 +1,5 @@
 #include "Vantrel/Panel/Model/PanelSettings.h"
+#include "Platform/MemorySettingsStore.h"
 
 #include <gtest/gtest.h>
 

@@ -16,6 +16,7 @@
 #include <cstdio>
 
 #include "Platform/ManualExecutor.h"
+#include "Platform/MemorySettingsStore.h"
 #include "Platform/SettingsStore.h"
 #include "Vantrel/Panel/Model/PanelModel.h"
 #include "Vantrel/Panel/Model/SampleDataSource.h"

@@ -2,6 +2,7 @@
 
 #include "EventService/Store/InMemoryEventStore.h"
 #include "Platform/ManualExecutor.h"
+#include "Platform/MemorySettingsStore.h"
 #include "Platform/SettingsStore.h"
 
 #include "support/ForwardingEventStore.h"
@@ -81,8 +82,7 @@ struct Live {
             serviceClock.now);
         inner->setDefaultCalendarID("work", EventEntity::event);
         store = std::make_shared<ChangingStore>(inner);
-        EventService::Configuration configuration;
-        configuration.store = store;
+        EventService::Configuration configuration{.store = store, .deliverOn = main};
         configuration.settings = &settings;
         configuration.clock = serviceClock;
         configuration.makeCalendar = [] { return utc(); };

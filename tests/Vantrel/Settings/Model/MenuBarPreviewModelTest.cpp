@@ -1,6 +1,7 @@
 #include "Vantrel/Settings/Model/MenuBarPreviewModel.h"
 
 #include "Platform/ManualExecutor.h"
+#include "Platform/MemorySettingsStore.h"
 #include "support/QtTestApplication.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,7 @@
 #include "Vantrel/Settings/Model/TimeZoneEditorState.h"
 
 #include "Platform/ManualExecutor.h"
+#include "Platform/MemorySettingsStore.h"
 
 #include <gtest/gtest.h>
 

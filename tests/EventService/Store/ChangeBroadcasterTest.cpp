@@ -1,4 +1,4 @@
-#include "EventService/Service/ChangeBroadcaster.h"
+#include "EventService/Store/ChangeBroadcaster.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "CalendarCore/QuickEntry/QuickEntryText.h"
+#include "CalendarCore/Support/QuickEntryText.h"
 
 #include <algorithm>
 #include <climits>

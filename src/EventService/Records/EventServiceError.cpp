@@ -1,4 +1,4 @@
-#include "EventService/Service/EventServiceError.h"
+#include "EventService/Records/EventServiceError.h"
 
 #include <utility>
 

@@ -7,7 +7,8 @@
 
 namespace vantrel {
 
-// Unicode helpers of the quick-entry language. Everything works on UTF-8 as
+// Unicode helpers of the quick-entry language, shared with the drafts and the
+// zone search (so they live below both). Everything works on UTF-8 as
 // typed; ill-formed bytes count as ordinary (non-space) characters and never
 // fail. Pure-ASCII text takes fast paths that give the same answers as the
 // ICU paths.

@@ -569,9 +569,8 @@ const std::vector<ComposerFormModel::ZoneSearchEntry>& ComposerFormModel::zoneSe
         if (!PlatformTimeZone::named(id))
             continue;
         TimeZoneOption o{id, longLabel(id, draft_.start)};
-        std::string searched =
-            TimeZoneSearch::folded(o.label + " " + id + " " + TimeZoneSearch::olderName(id) + " " +
-                                   TimeZoneSearch::genericName(id, draft_.start, localeId));
+        std::string searched = TimeZoneSearch::folded(o.label + " " + id + " " + TimeZoneSearch::olderName(id) + " " +
+                                                      TimeZoneSearch::genericName(id, draft_.start, localeId));
         index.entries.push_back(ZoneSearchEntry{std::move(o), std::move(searched)});
     }
     zoneSearchIndex_ = std::move(index);

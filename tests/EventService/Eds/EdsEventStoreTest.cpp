@@ -1017,7 +1017,10 @@ TEST_F(EdsEventStoreTest, AHangingCalendarServiceDoesNotHoldTheStore)
     const auto personal = std::find_if(calendars.begin(), calendars.end(),
                                        [](const CalendarInfo& c) { return c.id == "system-calendar"; });
     ASSERT_NE(personal, calendars.end());
-    EXPECT_FALSE(personal->allowsModifications);
+    // A calendar that could not be opened yet is as writable as its source
+    // says (a write to it fails as the store's error, not as one to a
+    // read-only calendar), so the hang does not make it look read-only.
+    EXPECT_TRUE(personal->allowsModifications);
     // Once the service answers again, the calendar opens on its next use.
     const auto again = fresh.calendarInfos(EventEntity::event);
     const auto writable =

@@ -540,10 +540,14 @@ TEST_F(EdsFaultTest, AReportMadeWhileTheCalendarServiceHangsNamesTheCalendarItCo
     // The calendar factory hangs; the registry still answers. A report made
     // now, as the command line makes it (a new store and service), cannot
     // read the calendar: it says so instead of listing an empty day.
+    // The store gives up on the hanging service after a limit of its own,
+    // short enough that the report is made in good time.
+    EdsEventStore::Options hanging = quickOptions();
+    hanging.connectTimeout = 4s;
     std::string report;
     {
         const Stopped hung(factories);
-        store_ = std::make_shared<EdsEventStore>(quickOptions());
+        store_ = std::make_shared<EdsEventStore>(hanging);
         EventService::Configuration configuration{.store = store_, .deliverOn = completions_};
         configuration.settings = &settings_;
         configuration.makeCalendar = berlin;

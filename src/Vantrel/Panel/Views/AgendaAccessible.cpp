@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+#include "CalendarCore/Support/UntrustedText.h"
 #include "Vantrel/Panel/Views/AgendaRowText.h"
 #include "Vantrel/Panel/Views/AgendaView.h"
 
@@ -174,7 +175,7 @@ public:
             return QString::fromStdString(AgendaRowText::rowAccessibilityLabel(*r, content.selectedDate, content.today,
                                                                                content.now, content.formatting));
         case Part::checkbox:
-            return item ? QStringLiteral("Complete ") + QString::fromStdString(item->title) : QString();
+            return item ? QStringLiteral("Complete ") + QString::fromStdString(isolatedText(item->title)) : QString();
         case Part::join:
             return item && item->meetingLink
                        ? QStringLiteral("Join ") + QString::fromStdString(item->meetingLink->providerName) +

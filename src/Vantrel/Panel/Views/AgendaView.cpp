@@ -14,6 +14,10 @@ namespace vantrel {
 AgendaView::AgendaView(AgendaContent content, QWidget* parent)
     : QListView(parent), model_(new AgendaListModel(std::move(content), this)), delegate_(new AgendaItemDelegate(this))
 {
+    // Before anything that tells assistive technology about the view
+    // (setAccessibleName does): Qt keeps the first interface it makes for a
+    // widget, and without the factory that is the stock list of plain items.
+    AgendaAccessible::install();
     setModel(model_);
     setItemDelegate(delegate_);
     setSelectionMode(QAbstractItemView::NoSelection);
@@ -30,7 +34,6 @@ AgendaView::AgendaView(AgendaContent content, QWidget* parent)
     setAutoFillBackground(false);
     setAttribute(Qt::WA_TranslucentBackground);
     setAccessibleName(QStringLiteral("Agenda"));
-    AgendaAccessible::install();
     verticalScrollBar()->setSingleStep(12);
     styleScrollBar();
 }

@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QScrollBar>
 
+#include "CalendarCore/Support/UntrustedText.h"
 #include "Vantrel/App/DebugSnapshot.h"
 #include "Vantrel/Panel/Views/AgendaRowText.h"
 #include "Vantrel/Panel/Views/AgendaView.h"
@@ -188,7 +189,7 @@ TEST_F(AgendaViewTest, CheckboxAndJoinAreAccessibleControlsInsideTheirRows)
     QAccessibleInterface* checkbox = reminderRow->child(0);
     EXPECT_EQ(checkbox->role(), QAccessible::CheckBox);
     EXPECT_EQ(checkbox->text(QAccessible::Name),
-              QStringLiteral("Complete ") + QString::fromStdString(reminderItem.title));
+              QStringLiteral("Complete ") + QString::fromStdString(isolatedText(reminderItem.title)));
     EXPECT_TRUE(checkbox->state().checkable);
     EXPECT_EQ(checkbox->state().checked, reminderItem.isCompleted);
     EXPECT_EQ(checkbox->parent(), reminderRow);

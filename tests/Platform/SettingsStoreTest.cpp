@@ -1,7 +1,7 @@
 #include "Platform/SettingsStore.h"
 #include "Platform/JsonFileSettingsStore.h"
-#include "Platform/MemorySettingsStore.h"
 #include "Platform/ManualExecutor.h"
+#include "Platform/MemorySettingsStore.h"
 #include "Platform/SettingsStoreText.h"
 
 #include "support/StderrCapture.h"

@@ -28,13 +28,21 @@ using namespace vantrel::testsupport;
 
 namespace {
 
+// Answers on the main queue, as the source's contract asks.
 class GrantedAccess final : public CalendarAccessSource {
 public:
+    explicit GrantedAccess(Executor& main) : main_(main) {}
     void authorization(std::function<void(EventSnapshot::Authorization)> done) override
     {
-        done({EventSnapshot::AccessState::fullAccess, EventSnapshot::AccessState::fullAccess});
+        main_.post([done] { done({EventSnapshot::AccessState::fullAccess, EventSnapshot::AccessState::fullAccess}); });
     }
-    void requestEventsAccess(std::function<void(bool)> done) override { done(true); }
+    void requestEventsAccess(std::function<void(bool)> done) override
+    {
+        main_.post([done] { done(true); });
+    }
+
+private:
+    Executor& main_;
 };
 
 DayItem tooltipItem(std::string title, int hour)
@@ -65,7 +73,7 @@ protected:
     void SetUp() override
     {
         application();
-        access_ = std::make_unique<CalendarAccess>(source_, main_);
+        access_ = std::make_unique<CalendarAccess>(source_);
         main_.runUntilIdle();
     }
 
@@ -108,7 +116,7 @@ protected:
     }
 
     ManualExecutor main_;
-    GrantedAccess source_;
+    GrantedAccess source_{main_};
     std::unique_ptr<CalendarAccess> access_;
     DesktopSettings desktop_{false};
     SystemAccessibility accessibility_{&desktop_};

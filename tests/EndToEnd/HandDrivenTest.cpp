@@ -838,6 +838,20 @@ private:
         }
         if (!session_.vantrel().running())
             return;
+        // The window asked may have gone with the action (a closed composer
+        // or dialog) and can answer nothing: ask one that is there now.
+        const auto asked = pingTarget_;
+        pingTarget_.reset();
+        targets();
+        if (!pingTarget_)
+            return;
+        if (*pingTarget_ != *asked) {
+            answer = hand_.ping(*pingTarget_, limit);
+            if (answer) {
+                slowestPing = std::max(slowestPing, *answer);
+                return;
+            }
+        }
         // Where the main thread is while it does not answer.
         const std::string stack = mainThreadStack();
         answer = hand_.ping(*pingTarget_, std::chrono::seconds(20));

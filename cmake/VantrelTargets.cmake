@@ -26,9 +26,11 @@ endfunction()
 
 # vantrel_add_test_folder(<folder> LIBS <libs...> [ENV <VAR=value...>] [DEPENDS <targets...>]
 #                         [DEFINES <NAME=value...>] [EXCLUDE <file-name prefix>]
-#                         [PRECOMPILE <headers...>])
+#                         [PRECOMPILE <headers...>] [RESOURCE_LOCK <name>])
+# RESOURCE_LOCK: the folder's tests run one at a time (each still beside
+# tests of other folders).
 function(vantrel_add_test_folder folder)
-  cmake_parse_arguments(ARG "" "" "LIBS;ENV;DEPENDS;DEFINES;EXCLUDE;PRECOMPILE" ${ARGN})
+  cmake_parse_arguments(ARG "" "RESOURCE_LOCK" "LIBS;ENV;DEPENDS;DEFINES;EXCLUDE;PRECOMPILE" ${ARGN})
   file(GLOB_RECURSE _tests CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*Test.cpp")
   if(ARG_EXCLUDE)
     list(FILTER _tests EXCLUDE REGEX "/${ARG_EXCLUDE}[^/]*$")
@@ -83,6 +85,9 @@ function(vantrel_add_test_folder folder)
     set(_properties LABELS "${folder}")
     if(ARG_ENV)
       list(APPEND _properties ENVIRONMENT "${ARG_ENV}")
+    endif()
+    if(ARG_RESOURCE_LOCK)
+      list(APPEND _properties RESOURCE_LOCK "${ARG_RESOURCE_LOCK}")
     endif()
     # Cases of a parameterised suite keep the names their suite gives them
     # (a name generator: tests/support/TestCaseName.h). Without NO_PRETTY_VALUES

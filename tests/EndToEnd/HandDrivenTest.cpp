@@ -390,7 +390,15 @@ TEST_F(HandDrivenTest, TheMouseOpensEveryRowTheMenusTheComposerAndTheMonthGrid)
     // The reminder's checkbox completes it in the store.
     {
         panel = freshPanelFrames();
-        const auto checkbox = panel.find("CheckBox", "Complete Buy milk");
+        auto checkbox = panel.find("CheckBox", "Complete Buy milk");
+        if (!checkbox) {
+            // The agenda may still start on the day clicked last: back to
+            // today, where the reminder is due.
+            key("t");
+            settle();
+            panel = freshPanelFrames();
+            checkbox = panel.find("CheckBox", "Complete Buy milk");
+        }
         ASSERT_TRUE(checkbox.has_value());
         hand().clickAt(checkbox->centerX(), checkbox->centerY());
         settle();

@@ -222,8 +222,8 @@ struct RunningApp {
             .dataSource = *source, .settings = settings, .main = main, .clock = currentInstant, .calendar = berlin()});
         observer = panelModel->addObserver([this](PanelModel::Changes) {
             const auto found = panelModel->itemsByDay().find(today());
-            auto titles = found == panelModel->itemsByDay().end() ? std::vector<std::string>{}
-                                                                    : probeTitles(found->second);
+            auto titles =
+                found == panelModel->itemsByDay().end() ? std::vector<std::string>{} : probeTitles(found->second);
             const Time now = Clock::now();
             std::lock_guard lock(moments.mutex);
             moments.modelled.emplace_back(now, std::move(titles));
@@ -387,8 +387,8 @@ void BM_ChangeBreakdown(benchmark::State& state)
             std::fprintf(stderr,
                          "  change %2d: wait %6.1f  queued %7.1f  refetch %7.1f  publish %5.1f  model %6.1f  paint "
                          "%6.1f  own %7.1f  total %7.1f\n",
-                         i, wait.back(), queued.back(), refetch.back(), publish.back(), modelTimes.back(),
-                         paint.back(), own.back(), total.back());
+                         i, wait.back(), queued.back(), refetch.back(), publish.back(), modelTimes.back(), paint.back(),
+                         own.back(), total.back());
         }
         if (own.empty()) {
             state.SkipWithError("no change was shown");

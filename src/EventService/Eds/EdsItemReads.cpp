@@ -52,8 +52,7 @@ void ItemReads::keepOccurrences(const std::string& uid, Instant from, Instant to
     item.windows.push_back(Window{from, to, std::move(records)});
 }
 
-std::optional<std::optional<EventRecord>> ItemReads::record(const std::string& uid,
-                                                            const std::optional<Instant>& date,
+std::optional<std::optional<EventRecord>> ItemReads::record(const std::string& uid, const std::optional<Instant>& date,
                                                             const PlatformCalendar& calendar) const
 {
     const Item* item = find(uid, calendar);

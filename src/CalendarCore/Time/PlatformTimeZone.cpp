@@ -51,6 +51,19 @@ std::optional<PlatformTimeZone> PlatformTimeZone::named(std::string_view identif
 {
     if (identifier.empty() || identifier.size() > 256)
         return std::nullopt;
+    // Every event read from the store names its zone, nearly always one of a
+    // few: the zones made are kept and shared (an ICU zone is only ever read),
+    // so thousands of events hold one ICU object, not one each. Unknown names
+    // are not kept, and the number kept is bounded, so calendar data cannot
+    // grow the table without end.
+    static std::mutex cacheLock;
+    static std::map<std::string, PlatformTimeZone, std::less<>> cache;
+    constexpr std::size_t cacheLimit = 256;
+    {
+        std::lock_guard guard(cacheLock);
+        if (auto it = cache.find(identifier); it != cache.end())
+            return it->second;
+    }
     std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createTimeZone(toUnicode(identifier)));
     if (!zone)
         return std::nullopt;
@@ -58,7 +71,11 @@ std::optional<PlatformTimeZone> PlatformTimeZone::named(std::string_view identif
     zone->getID(resolved);
     if (identifier != unknownZoneId && toUtf8(resolved) == unknownZoneId)
         return std::nullopt;
-    return PlatformTimeZone(std::shared_ptr<const icu::TimeZone>(std::move(zone)), std::string(identifier));
+    PlatformTimeZone made(std::shared_ptr<const icu::TimeZone>(std::move(zone)), std::string(identifier));
+    std::lock_guard guard(cacheLock);
+    if (cache.size() < cacheLimit)
+        return cache.emplace(std::string(identifier), std::move(made)).first->second;
+    return made;
 }
 
 PlatformTimeZone PlatformTimeZone::current()

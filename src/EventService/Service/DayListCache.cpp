@@ -6,27 +6,18 @@ namespace vantrel {
 
 namespace {
 
-bool sameRecords(const std::vector<EventRecord>& kept, const std::vector<const EventRecord*>& fresh)
+bool sameRecords(const std::vector<const EventRecord*>& kept, const std::vector<const EventRecord*>& fresh)
 {
     return kept.size() == fresh.size() &&
-           std::equal(kept.begin(), kept.end(), fresh.begin(),
-                      [](const EventRecord& a, const EventRecord* b) { return EventProjection::projectsAlike(a, *b); });
+           std::equal(kept.begin(), kept.end(), fresh.begin(), [](const EventRecord* a, const EventRecord* b) {
+               return EventProjection::projectsAlike(*a, *b);
+           });
 }
 
 bool sameItems(const std::vector<DayItem>& kept, const std::vector<const DayItem*>& fresh)
 {
     return kept.size() == fresh.size() && std::equal(kept.begin(), kept.end(), fresh.begin(),
                                                      [](const DayItem& a, const DayItem* b) { return a == *b; });
-}
-
-const EventRecord& deref(const EventRecord& record)
-{
-    return record;
-}
-
-const EventRecord& deref(const EventRecord* record)
-{
-    return *record;
 }
 
 } // namespace
@@ -53,23 +44,23 @@ void DayListCache::setProjection(Projection projection)
     // same records (a day keeps only the records that still touch it).
     for (auto& [day, entry] : days_) {
         if (entry.eventsStamp != 0) {
-            project(day, entry, std::vector<EventRecord>(std::move(entry.records)));
+            project(day, entry, std::vector<const EventRecord*>(entry.records));
         }
     }
 }
 
-template <typename Records>
-void DayListCache::project(DayDate day, Day& entry, const Records& records)
+void DayListCache::project(DayDate day, Day& entry, const std::vector<const EventRecord*>& records)
 {
     ++counts_.projectedDays;
     const DayRange single = DayRange::single(day);
     const EventProjection::DayBoundaries boundaries(single, projection_.calendar);
     entry.records.clear();
     entry.events.clear();
-    entry.records.reserve(records.size());
-    for (const auto& held : records) {
-        const EventRecord& record = deref(held);
-        entry.records.push_back(record);
+    entry.records = records;
+    // Nearly every record is one item on a day.
+    entry.events.reserve(records.size());
+    for (const EventRecord* held : records) {
+        const EventRecord& record = *held;
         for (DayItem& item : EventProjection::items(record, projection_.calendars, projection_.calendar, detector_,
                                                     single, boundaries)) {
             entry.events.push_back(std::move(item));
@@ -87,12 +78,16 @@ void DayListCache::setRules(Rules rules)
     ++rulesStamp_;
 }
 
-void DayListCache::fetched(const std::vector<EventRecord>& records, const DayRange& range)
+void DayListCache::fetched(std::vector<EventRecord> records, const DayRange& range)
 {
+    // Kept for as long as a day refers to it: without the spare capacity the
+    // store's answer grew with.
+    records.shrink_to_fit();
+    const auto answer = std::make_shared<const std::vector<EventRecord>>(std::move(records));
     const EventProjection::DayBoundaries boundaries(range, projection_.calendar);
     const auto dayCount = static_cast<std::size_t>(range.count());
     std::vector<std::vector<const EventRecord*>> touching(dayCount);
-    for (const EventRecord& record : records) {
+    for (const EventRecord& record : *answer) {
         if (const auto days = EventProjection::daysWithin(record, projection_.calendar, range, boundaries)) {
             const auto first = static_cast<std::size_t>(range.lower.daysTo(days->lower));
             const auto last = static_cast<std::size_t>(range.lower.daysTo(days->upper));
@@ -107,7 +102,12 @@ void DayListCache::fetched(const std::vector<EventRecord>& records, const DayRan
         Day& entry = days_[day];
         if (entry.eventsStamp == 0 || !sameRecords(entry.records, fresh)) {
             project(day, entry, fresh);
+        } else {
+            // Alike for the items: the day refers to the new answer, so an
+            // earlier one is let go once no day refers to it.
+            entry.records = fresh;
         }
+        entry.answer = answer;
     });
 }
 

@@ -11,6 +11,7 @@
 #include "EventService/Service/EventProjection.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -73,8 +74,9 @@ public:
 
     // Takes the records the store answered for `range` (as one query): every
     // day of the range gets the items of the records that touch it, projected
-    // again only where the day's records differ from those of last time.
-    void fetched(const std::vector<EventRecord>& records, const DayRange& range);
+    // again only where the day's records differ from those of last time. The
+    // answer is kept once, shared by the days it touches (not copied per day).
+    void fetched(std::vector<EventRecord> records, const DayRange& range);
     // The day's event items (in record order; empty for a day never fetched).
     const std::vector<DayItem>& events(DayDate day) const;
     // The day's finished list from its event items followed by `reminders`
@@ -89,8 +91,10 @@ public:
 
 private:
     struct Day {
-        // The records last projected for the day, and their items.
-        std::vector<EventRecord> records;
+        // The records last projected for the day (in the answer that holds
+        // them), and their items.
+        std::shared_ptr<const std::vector<EventRecord>> answer;
+        std::vector<const EventRecord*> records;
         std::vector<DayItem> events;
         std::uint64_t eventsStamp = 0;
         // The finished list and what it was made from.
@@ -100,9 +104,8 @@ private:
         EventSnapshot::DayList list;
     };
 
-    // Projects the records (values or pointers) as the day's event items.
-    template <typename Records>
-    void project(DayDate day, Day& entry, const Records& records);
+    // Projects the records as the day's event items.
+    void project(DayDate day, Day& entry, const std::vector<const EventRecord*>& records);
 
     MeetingLinkDetector detector_;
     Projection projection_;

@@ -179,11 +179,12 @@ void EventService::Core::fetchEvents(const DayRange& range)
                    range.upper.description() + "; showing what it had before";
         });
     }
-    dayLists.fetched(records, range);
+    const std::size_t occurrences = records.size();
+    dayLists.fetched(std::move(records), range);
     window.markFetched(range);
     Log::debug([&] {
         return "events: fetched " + range.lower.description() + " to " + range.upper.description() + ": " +
-               std::to_string(records.size()) + " occurrences";
+               std::to_string(occurrences) + " occurrences";
     });
 }
 

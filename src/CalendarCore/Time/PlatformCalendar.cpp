@@ -3,6 +3,8 @@
 #include <array>
 #include <functional>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <unordered_map>
 
 #include <unicode/calendar.h>
@@ -127,7 +129,23 @@ PlatformCalendar::PlatformCalendar(std::string_view localeId, const PlatformTime
 
 PlatformCalendar PlatformCalendar::current()
 {
-    return PlatformCalendar(icu::Locale::getDefault().getName(), PlatformTimeZone::current());
+    // Asked for by every read of the store and every model: while the default
+    // locale and zone stay the same, one value (values are immutable) serves
+    // every caller, so the thousands of records of a read do not each make
+    // and keep an ICU calendar of their own.
+    static std::mutex lock;
+    static std::optional<PlatformCalendar> last;
+    const std::string localeId = icu::Locale::getDefault().getName();
+    const PlatformTimeZone zone = PlatformTimeZone::current();
+    {
+        std::lock_guard guard(lock);
+        if (last && last->impl_->localeId == localeId && last->impl_->zone == zone)
+            return *last;
+    }
+    PlatformCalendar made(localeId, zone);
+    std::lock_guard guard(lock);
+    last = made;
+    return made;
 }
 
 PlatformCalendar PlatformCalendar::gregorian(const PlatformTimeZone& zone)

@@ -27,6 +27,8 @@
 #include <utility>
 #include <vector>
 
+#include <malloc.h>
+
 namespace {
 
 void writeTo(std::FILE* stream, std::string_view text)
@@ -137,6 +139,13 @@ int main(int argc, char** argv)
         };
         return CommandLine::run(parsed.actions, context);
     }
+
+    // Large blocks (a read's records, the day lists, images) come from and go
+    // back to the system on their own. Left to itself, the allocator raises
+    // this threshold to the largest block freed so far, and the next reads'
+    // blocks then stay in its arenas when freed: with the panel open over
+    // 10,000 events about 11 MB more resident (bench/memory-vs-minimal.sh).
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
 
     // Windows are placed under the tray item, which needs X11 (XWayland on
     // Wayland sessions).

@@ -147,7 +147,7 @@ void UpdateController::checkNow(bool userInitiated)
         return;
     }
     QNetworkRequest request(address);
-    request.setSslConfiguration(ssl_);
+    request.setSslConfiguration(ssl_ ? *ssl_ : QSslConfiguration::defaultConfiguration());
     request.setMaximumRedirectsAllowed(5);
     request.setTransferTimeout(30000);
     request.setHeader(QNetworkRequest::UserAgentHeader,

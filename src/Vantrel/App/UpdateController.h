@@ -102,7 +102,9 @@ private:
     SettingsStore& settings_;
     Executor& main_;
     AppVersion current_;
-    QSslConfiguration ssl_ = QSslConfiguration::defaultConfiguration();
+    // None: the default configuration, taken at the first check (taking it
+    // loads the TLS library, which a run without update checks never needs).
+    std::optional<QSslConfiguration> ssl_;
     std::unique_ptr<QNetworkAccessManager> network_;
     std::optional<std::string> availableVersion_;
     QString releaseNotes_;

@@ -1,4 +1,5 @@
 #include "CalendarCore/Recurrence/RecurrenceRule.h"
+#include "support/TestDates.h"
 
 #include <cstdint>
 #include <limits>
@@ -20,10 +21,7 @@ using List = std::vector<std::int64_t>;
 constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
 constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
 
-DayDate day(std::int64_t y, std::int64_t m, std::int64_t d)
-{
-    return *DayDate::make(y, m, d);
-}
+using testsupport::day;
 
 Rule simple(Freq f)
 {

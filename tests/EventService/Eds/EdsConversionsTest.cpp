@@ -3,6 +3,7 @@
 #include "EventService/Eds/EdsConversions.h"
 
 #include "CalendarCore/Time/DayDate.h"
+#include "support/TestDates.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,8 @@ using namespace vantrel;
 using namespace vantrel::eds;
 
 namespace {
+
+using testsupport::day;
 
 PlatformCalendar berlin()
 {
@@ -106,7 +109,7 @@ TEST(EdsConversionsTest, RulesConvertBothWays)
 
     const RecurrenceRule rich(Frequency::monthly, 2, Weekday::sunday,
                               {{Weekday::tuesday, 0}, {Weekday::friday, -1}, {Weekday::monday, 2}}, {1, -1}, {3, 6}, {},
-                              {}, {-1}, RecurrenceRule::End::until(*DayDate::make(2026, 3, 31)));
+                              {}, {-1}, RecurrenceRule::End::until(day(2026, 3, 31)));
     const icalrecurrencetype timed = makeRule(rich, calendar, false);
     char* text = icalrecurrencetype_as_string_r(const_cast<icalrecurrencetype*>(&timed));
     EXPECT_STREQ(text, "FREQ=MONTHLY;UNTIL=20260331T215959Z;INTERVAL=2;BYDAY=TU,-1FR,2MO;BYMONTHDAY=1,-1;"
@@ -208,8 +211,8 @@ TEST(EdsConversionsTest, WrittenEventsReadBackAndKeepTheRest)
 TEST(EdsConversionsTest, AllDayEndsAtTheLastSecondOrAtTheNextMidnightNameTheSameLastDay)
 {
     const auto calendar = berlin();
-    const DayDate first = *DayDate::make(2026, 5, 4);
-    const DayDate last = *DayDate::make(2026, 5, 6);
+    const DayDate first = day(2026, 5, 4);
+    const DayDate last = day(2026, 5, 6);
     const Instant ends[] = {addingSeconds(last.endOfDay(calendar), std::int64_t{-1}), last.endOfDay(calendar),
                             last.noon(calendar)};
     for (const Instant end : ends) {

@@ -10,6 +10,7 @@
 #include "Platform/SerialExecutor.h"
 #include "support/EdsTestCalendars.h"
 #include "support/EdsTestSession.h"
+#include "support/TestDates.h"
 
 #include <gtest/gtest.h>
 
@@ -53,10 +54,7 @@ Instant at(int year, int month, int day, int hour, int minute = 0)
     return *berlin().instant(year, month, day, hour, minute);
 }
 
-DayDate day(int year, int month, int d)
-{
-    return *DayDate::make(year, month, d);
-}
+using testsupport::day;
 
 bool contains(const std::string& text, const std::string& part)
 {

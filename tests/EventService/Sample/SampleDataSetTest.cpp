@@ -10,11 +10,14 @@
 #include "CalendarCore/Time/DayDate.h"
 #include "CalendarCore/Time/PlatformTimeZone.h"
 #include "EventService/Sample/SampleMode.h"
+#include "support/TestDates.h"
 
 using namespace vantrel;
 using Status = DayItem::ParticipationStatus;
 
 namespace {
+
+using testsupport::day;
 
 PlatformCalendar london()
 {
@@ -236,7 +239,7 @@ TEST(SampleDataSet, EventsAroundAFixedNow)
     EXPECT_EQ(events[2].notes, "Figma file in the thread.");
 
     // Day +1 holds nine events.
-    const DayDate tomorrow = *DayDate::make(2025, 6, 12);
+    const DayDate tomorrow = day(2025, 6, 12);
     int onTomorrow = 0;
     for (const auto& e : events) {
         if (DayDate::containing(e.start, cal) == tomorrow)
@@ -254,11 +257,10 @@ TEST(SampleDataSet, RepeatRules)
         return RecurrenceRule(RecurrenceRule::Frequency::weekly, 1, Weekday::monday, std::move(days), {}, {}, {}, {},
                               {}, RecurrenceRule::End::until(until));
     };
-    EXPECT_EQ(events[0].recurrenceRule, weekly({Occ(Weekday::wednesday, 0)}, *DayDate::make(2025, 7, 24)));
+    EXPECT_EQ(events[0].recurrenceRule, weekly({Occ(Weekday::wednesday, 0)}, day(2025, 7, 24)));
     EXPECT_EQ(events[23].recurrenceRule,
-              weekly({Occ(Weekday::monday, 0), Occ(Weekday::wednesday, 0), Occ(Weekday::friday, 0)},
-                     *DayDate::make(2025, 7, 23)));
-    EXPECT_EQ(events[24].recurrenceRule, weekly({Occ(Weekday::saturday, 0)}, *DayDate::make(2025, 7, 23)));
+              weekly({Occ(Weekday::monday, 0), Occ(Weekday::wednesday, 0), Occ(Weekday::friday, 0)}, day(2025, 7, 23)));
+    EXPECT_EQ(events[24].recurrenceRule, weekly({Occ(Weekday::saturday, 0)}, day(2025, 7, 23)));
     int repeating = 0;
     for (const auto& e : events)
         repeating += e.isRecurring() ? 1 : 0;

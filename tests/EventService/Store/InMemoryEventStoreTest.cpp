@@ -2,6 +2,7 @@
 
 #include "CalendarCore/Time/PlatformCalendar.h"
 #include "support/EventRecords.h"
+#include "support/TestDates.h"
 #include "support/UtcTime.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +20,7 @@ using Fetch = InMemoryEventStore::ReminderFetch;
 namespace {
 
 using testsupport::at;
+using testsupport::day;
 using testsupport::event;
 using testsupport::utc;
 
@@ -457,7 +459,7 @@ TEST_F(InMemoryEventStoreTest, RemovingFutureEvents)
     store.removeEvent(ItemKey(id, at(2026, 3, 16, 9)), EventSpan::futureEvents);
     const auto master = store.eventRecord(ItemKey(id));
     ASSERT_TRUE(master.has_value());
-    EXPECT_EQ(master->recurrenceRule->end, RecurrenceRule::End::until(*DayDate::make(2026, 3, 15)));
+    EXPECT_EQ(master->recurrenceRule->end, RecurrenceRule::End::until(day(2026, 3, 15)));
     std::vector<std::string> titles;
     for (const auto& r : store.events(at(2026, 3, 1), at(2026, 5, 1), std::nullopt))
         titles.push_back(r.title);
@@ -481,8 +483,7 @@ TEST_F(InMemoryEventStoreTest, SavingFutureEventsSplitsTheSeries)
     from.title = "Standup v2";
     const auto newID = store.saveEvent(from, EventSpan::futureEvents);
     EXPECT_EQ(newID, "evt-2");
-    EXPECT_EQ(store.eventRecord(ItemKey(id))->recurrenceRule->end,
-              RecurrenceRule::End::until(*DayDate::make(2026, 3, 15)));
+    EXPECT_EQ(store.eventRecord(ItemKey(id))->recurrenceRule->end, RecurrenceRule::End::until(day(2026, 3, 15)));
     const auto v2 = store.eventRecord(ItemKey(newID));
     ASSERT_TRUE(v2.has_value());
     EXPECT_EQ(v2->start, at(2026, 3, 16, 9));

@@ -3,6 +3,8 @@
 #include "EventService/Store/InMemoryEventStore.h"
 #include "Platform/ManualExecutor.h"
 #include "Platform/MemorySettingsStore.h"
+#include "support/TestDates.h"
+#include "support/UtcTime.h"
 
 #include <gtest/gtest.h>
 
@@ -13,21 +15,9 @@ namespace {
 
 using AccessState = EventSnapshot::AccessState;
 
-const PlatformCalendar& utc()
-{
-    static const PlatformCalendar calendar = PlatformCalendar::gregorian(PlatformTimeZone::utc());
-    return calendar;
-}
-
-Instant at(int y, int m, int d, int h = 0, int min = 0)
-{
-    return utc().instant(y, m, d, h, min).value();
-}
-
-DayDate day(int y, int m, int d)
-{
-    return DayDate::make(y, m, d).value();
-}
+using testsupport::at;
+using testsupport::day;
+using testsupport::utc;
 
 EventRecord::Attendee person(std::optional<std::string> name, std::optional<std::string> email,
                              DayItem::ParticipationStatus status = DayItem::ParticipationStatus::accepted,

@@ -3,6 +3,7 @@
 #include "EventService/Eds/EdsConversions.h"
 
 #include "CalendarCore/Time/DayDate.h"
+#include "support/ReminderDueDates.h"
 #include "support/TestDates.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,8 @@ using namespace vantrel::eds;
 namespace {
 
 using testsupport::day;
+using testsupport::dueOn;
+using testsupport::withCalendarAndZone;
 
 PlatformCalendar berlin()
 {
@@ -264,13 +267,7 @@ TEST(EdsConversionsTest, RemindersKeepDateOnlyAndTimedDueDates)
     ReminderRecord reminder;
     reminder.title = "Pay rent";
     reminder.priority = 1;
-    CalendarDateComponents due;
-    due.calendar = calendar;
-    due.timeZone = calendar.timeZone();
-    due.year = 2026;
-    due.month = 2;
-    due.day = 1;
-    reminder.dueDate = due;
+    reminder.dueDate = withCalendarAndZone(dueOn(2026, 2, 1), calendar);
     Parsed task("BEGIN:VTODO\r\nUID:t\r\nEND:VTODO\r\n");
     applyReminder(reminder, std::nullopt, task.component, calendar);
     EXPECT_NE(task.text().find("DUE;VALUE=DATE:20260201"), std::string::npos) << task.text();

@@ -10,6 +10,7 @@
 #include "Platform/SerialExecutor.h"
 #include "support/EdsTestCalendars.h"
 #include "support/EdsTestSession.h"
+#include "support/ReminderDueDates.h"
 #include "support/TestDates.h"
 
 #include <gtest/gtest.h>
@@ -33,6 +34,9 @@ using namespace vantrel;
 using namespace std::chrono_literals;
 
 namespace {
+
+using testsupport::dueOn;
+using testsupport::withCalendarAndZone;
 
 auto* const bus = static_cast<EdsTestBus*>(::testing::AddGlobalTestEnvironment(new EdsTestBus("vantrel-eds-test")));
 
@@ -443,13 +447,7 @@ TEST_F(EdsEventStoreTest, RefusesWhatATaskListCannotKeep)
     ReminderRecord plain;
     plain.calendarIdentifier = list;
     plain.title = "Plain";
-    CalendarDateComponents due;
-    due.calendar = berlin();
-    due.timeZone = berlin().timeZone();
-    due.year = 2026;
-    due.month = 10;
-    due.day = 5;
-    plain.dueDate = due;
+    plain.dueDate = withCalendarAndZone(dueOn(2026, 10, 5), berlin());
     const std::string id = store_->saveReminder(plain);
 
     auto repeating = plain;
@@ -481,12 +479,7 @@ TEST_F(EdsEventStoreTest, TasksAreRemindersThatCompleteReopenAndRepeat)
     ReminderRecord reminder;
     reminder.calendarIdentifier = list;
     reminder.title = "Water plants";
-    CalendarDateComponents due;
-    due.calendar = berlin();
-    due.timeZone = berlin().timeZone();
-    due.year = 2026;
-    due.month = 4;
-    due.day = 1;
+    const CalendarDateComponents due = withCalendarAndZone(dueOn(2026, 4, 1), berlin());
     reminder.dueDate = due;
     reminder.startDate = due;
     const std::string id = store_->saveReminder(reminder);

@@ -9,6 +9,7 @@
 
 #include "support/EventRecords.h"
 #include "support/ForwardingEventStore.h"
+#include "support/ReminderDueDates.h"
 
 #include <gtest/gtest.h>
 
@@ -22,6 +23,7 @@ namespace {
 
 using testsupport::at;
 using testsupport::day;
+using testsupport::dueOn;
 using testsupport::event;
 using testsupport::utc;
 
@@ -32,15 +34,6 @@ std::vector<CalendarInfo> catalogue()
         CalendarInfo{"home", "Home", RGBAColor::make(0, 0, 1), "Local", CalendarInfo::SourceKind::local, true, false},
         CalendarInfo{"list", "Errands", RGBAColor::neutral, "Local", CalendarInfo::SourceKind::local, true, true},
     };
-}
-
-CalendarDateComponents dueOn(int y, int m, int d)
-{
-    CalendarDateComponents due;
-    due.year = y;
-    due.month = m;
-    due.day = d;
-    return due;
 }
 
 // An in-memory store whose calendars' titles and colours a test can change.

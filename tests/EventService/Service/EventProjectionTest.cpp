@@ -1,4 +1,5 @@
 #include "EventService/Service/EventProjection.h"
+#include "support/ReminderDueDates.h"
 #include "support/TestDates.h"
 #include "support/UtcTime.h"
 
@@ -12,7 +13,10 @@ namespace {
 
 using testsupport::at;
 using testsupport::day;
+using testsupport::dueOn;
 using testsupport::utc;
+using testsupport::withCalendar;
+using testsupport::withTime;
 
 const MeetingLinkDetector& detector()
 {
@@ -51,16 +55,8 @@ ReminderRecord reminder(std::optional<int> hour, std::optional<int> minute = std
     r.identifier = "rem-1";
     r.calendarIdentifier = "list";
     r.title = "Water plants";
-    CalendarDateComponents due;
-    due.calendar = utc();
-    due.year = 2026;
-    due.month = 3;
-    due.day = 2; // a Monday
-    if (hour) {
-        due.hour = *hour;
-        due.minute = minute.value_or(0);
-    }
-    r.dueDate = due;
+    const CalendarDateComponents due = withCalendar(dueOn(2026, 3, 2), utc()); // a Monday
+    r.dueDate = hour ? withTime(due, *hour, minute.value_or(0)) : due;
     return r;
 }
 

@@ -11,6 +11,7 @@
 
 #include "support/EventRecords.h"
 #include "support/ForwardingEventStore.h"
+#include "support/ReminderDueDates.h"
 
 #include <gtest/gtest.h>
 
@@ -23,6 +24,7 @@ namespace {
 
 using testsupport::at;
 using testsupport::day;
+using testsupport::dueOn;
 using testsupport::event;
 using testsupport::utc;
 
@@ -329,11 +331,7 @@ TEST(EventServiceTest, CompletedReminderLingersForOneSecond)
     ReminderRecord done;
     done.calendarIdentifier = "list";
     done.title = "Just done";
-    CalendarDateComponents due;
-    due.year = 2026;
-    due.month = 3;
-    due.day = 10;
-    done.dueDate = due;
+    done.dueDate = dueOn(2026, 3, 10);
     done.isCompleted = true;
     done.completionDate = addingSeconds(origin, -0.4);
     h.store->seedReminder(done);
@@ -612,11 +610,7 @@ TEST(EventServiceTest, UndoingARepeatingCompletionRestoresTheSeries)
     ReminderRecord weekly;
     weekly.calendarIdentifier = "list";
     weekly.title = "Bins";
-    CalendarDateComponents due;
-    due.year = 2026;
-    due.month = 3;
-    due.day = 10;
-    weekly.dueDate = due;
+    weekly.dueDate = dueOn(2026, 3, 10);
     weekly.recurrenceRule = RecurrenceRule(RecurrenceRule::Frequency::weekly, 1, Weekday::sunday, {}, {}, {}, {}, {},
                                            {}, RecurrenceRule::End::never());
     const std::string id = h.store->seedReminder(weekly);
@@ -922,13 +916,7 @@ TEST(EventServiceTest, WithoutAShownRangeTheSnapshotCoversTodayOnly)
 
 TEST(EventServiceTest, EveryRevertKindIsStaleAfterAnEditElsewhere)
 {
-    const auto due = [] {
-        CalendarDateComponents c;
-        c.year = 2026;
-        c.month = 3;
-        c.day = 10;
-        return c;
-    };
+    const auto due = [] { return dueOn(2026, 3, 10); };
     struct Case {
         const char* name;
         // Makes the change and returns its undo.

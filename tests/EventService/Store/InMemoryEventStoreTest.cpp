@@ -2,6 +2,7 @@
 
 #include "CalendarCore/Time/PlatformCalendar.h"
 #include "support/EventRecords.h"
+#include "support/ReminderDueDates.h"
 #include "support/TestDates.h"
 #include "support/UtcTime.h"
 
@@ -21,8 +22,11 @@ namespace {
 
 using testsupport::at;
 using testsupport::day;
+using testsupport::dueOn;
 using testsupport::event;
 using testsupport::utc;
+using testsupport::withCalendarAndZone;
+using testsupport::withTime;
 
 std::vector<CalendarInfo> standardCalendars()
 {
@@ -43,17 +47,8 @@ RecurrenceRule rule(RecurrenceRule::Frequency frequency, RecurrenceRule::End end
 
 CalendarDateComponents dueComponents(int y, int m, int d, std::optional<int> hour = std::nullopt)
 {
-    CalendarDateComponents c;
-    c.calendar = utc();
-    c.timeZone = PlatformTimeZone::utc();
-    c.year = y;
-    c.month = m;
-    c.day = d;
-    if (hour) {
-        c.hour = *hour;
-        c.minute = 0;
-    }
-    return c;
+    const CalendarDateComponents due = withCalendarAndZone(dueOn(y, m, d), utc());
+    return hour ? withTime(due, *hour, 0) : due;
 }
 
 ReminderRecord reminder(std::string title, std::string list = "list")

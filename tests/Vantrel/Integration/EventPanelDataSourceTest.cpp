@@ -3,6 +3,7 @@
 #include "EventService/Store/InMemoryEventStore.h"
 #include "Platform/ManualExecutor.h"
 #include "Platform/MemorySettingsStore.h"
+#include "support/ReminderDueDates.h"
 #include "support/TestDates.h"
 #include "support/UtcTime.h"
 
@@ -12,6 +13,8 @@
 
 namespace vantrel {
 namespace {
+
+using testsupport::dueOn;
 
 using AccessState = EventSnapshot::AccessState;
 
@@ -260,17 +263,13 @@ TEST(EventPanelDataSourceTest, ReminderDetailDescribesItsRuleFromTheDueDay)
     ReminderRecord water;
     water.calendarIdentifier = "todo";
     water.title = "Water the plants";
-    CalendarDateComponents due;
-    due.year = 2026;
-    due.month = 3;
-    due.day = 10;
-    water.dueDate = due;
+    water.dueDate = dueOn(2026, 3, 10);
     water.recurrenceRule = RecurrenceRule{.frequency = RecurrenceRule::Frequency::weekly};
     h.store->seedReminder(water);
     ReminderRecord plain;
     plain.calendarIdentifier = "todo";
     plain.title = "Call back";
-    plain.dueDate = due;
+    plain.dueDate = dueOn(2026, 3, 10);
     h.store->seedReminder(plain);
     h.source->items(h.march);
     h.service->refetch();
@@ -304,11 +303,7 @@ TEST(EventPanelDataSourceTest, CompletingAReminderRegistersItsUndo)
     ReminderRecord buy;
     buy.calendarIdentifier = "todo";
     buy.title = "Buy milk";
-    CalendarDateComponents due;
-    due.year = 2026;
-    due.month = 3;
-    due.day = 10;
-    buy.dueDate = due;
+    buy.dueDate = dueOn(2026, 3, 10);
     const std::string id = h.store->seedReminder(buy);
     h.service->setShowsReminders(true);
     h.run();

@@ -44,7 +44,7 @@ std::vector<DayDate> days(std::initializer_list<const char*> texts)
 
 // A rule built field by field: Rule::make(Freq::monthly).days(...)...
 struct R {
-    Rule rule{Freq::daily, 1, Weekday::monday, {}, {}, {}, {}, {}, {}, End::never()};
+    Rule rule{.frequency = Freq::daily};
     explicit R(Freq f) { rule.frequency = f; }
     R& every(std::int64_t n)
     {

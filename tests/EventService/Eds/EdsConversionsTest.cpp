@@ -104,15 +104,19 @@ TEST(EdsConversionsTest, RulesConvertBothWays)
     using Frequency = RecurrenceRule::Frequency;
     const auto calendar = berlin();
     // Interval 0 and count 0 are written as 1.
-    const RecurrenceRule odd(Frequency::weekly, 0, Weekday::monday, {}, {}, {}, {}, {}, {},
-                             RecurrenceRule::End::count(0));
+    const RecurrenceRule odd{.frequency = Frequency::weekly, .interval = 0, .end = RecurrenceRule::End::count(0)};
     const icalrecurrencetype written = makeRule(odd, calendar, false);
     EXPECT_EQ(written.interval, 1);
     EXPECT_EQ(written.count, 1);
 
-    const RecurrenceRule rich(Frequency::monthly, 2, Weekday::sunday,
-                              {{Weekday::tuesday, 0}, {Weekday::friday, -1}, {Weekday::monday, 2}}, {1, -1}, {3, 6}, {},
-                              {}, {-1}, RecurrenceRule::End::until(day(2026, 3, 31)));
+    const RecurrenceRule rich{.frequency = Frequency::monthly,
+                              .interval = 2,
+                              .firstWeekday = Weekday::sunday,
+                              .daysOfTheWeek = {{Weekday::tuesday, 0}, {Weekday::friday, -1}, {Weekday::monday, 2}},
+                              .daysOfTheMonth = {1, -1},
+                              .monthsOfTheYear = {3, 6},
+                              .setPositions = {-1},
+                              .end = RecurrenceRule::End::until(day(2026, 3, 31))};
     const icalrecurrencetype timed = makeRule(rich, calendar, false);
     char* text = icalrecurrencetype_as_string_r(const_cast<icalrecurrencetype*>(&timed));
     EXPECT_STREQ(text, "FREQ=MONTHLY;UNTIL=20260331T215959Z;INTERVAL=2;BYDAY=TU,-1FR,2MO;BYMONTHDAY=1,-1;"
@@ -201,8 +205,7 @@ TEST(EdsConversionsTest, WrittenEventsReadBackAndKeepTheRest)
 
     // A rule removed: repetition goes, the rest stays.
     EventRecord repeating = read;
-    repeating.recurrenceRule = RecurrenceRule(RecurrenceRule::Frequency::yearly, 1, Weekday::monday, {}, {}, {}, {}, {},
-                                              {}, RecurrenceRule::End::never());
+    repeating.recurrenceRule = RecurrenceRule{.frequency = RecurrenceRule::Frequency::yearly};
     applyEvent(repeating, read, event.component, calendar);
     EXPECT_NE(event.text().find("RRULE:FREQ=YEARLY"), std::string::npos);
     applyEvent(read, repeating, event.component, calendar);

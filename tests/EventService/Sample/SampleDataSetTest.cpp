@@ -254,8 +254,9 @@ TEST(SampleDataSet, RepeatRules)
     const auto events = eventsOf(SampleDataSet::records(cal, fixedNow(cal)));
     using Occ = RecurrenceRule::WeekdayOccurrence;
     auto weekly = [](std::vector<Occ> days, DayDate until) {
-        return RecurrenceRule(RecurrenceRule::Frequency::weekly, 1, Weekday::monday, std::move(days), {}, {}, {}, {},
-                              {}, RecurrenceRule::End::until(until));
+        return RecurrenceRule{.frequency = RecurrenceRule::Frequency::weekly,
+                              .daysOfTheWeek = std::move(days),
+                              .end = RecurrenceRule::End::until(until)};
     };
     EXPECT_EQ(events[0].recurrenceRule, weekly({Occ(Weekday::wednesday, 0)}, day(2025, 7, 24)));
     EXPECT_EQ(events[23].recurrenceRule,
@@ -411,8 +412,7 @@ TEST(SampleDataSet, Reminders)
         EXPECT_EQ(r.recurrenceRule.has_value(), rows[i].repeats);
     }
     EXPECT_EQ(text(*reminders[1].completionDate, cal), "2025-06-11 09:05:00");
-    EXPECT_EQ(reminders[5].recurrenceRule, RecurrenceRule(RecurrenceRule::Frequency::weekly, 1, Weekday::monday, {}, {},
-                                                          {}, {}, {}, {}, RecurrenceRule::End::never()));
+    EXPECT_EQ(reminders[5].recurrenceRule, RecurrenceRule{.frequency = RecurrenceRule::Frequency::weekly});
     // The two overdue reminders are due before today; "Buy milk" is due today at 14:00.
     const Instant startOfToday = DayDate::containing(now, cal).startOfDay(cal);
     EXPECT_LT(*reminders[2].dueInstant(cal), startOfToday);

@@ -45,8 +45,7 @@ EventRecord event(std::string identifier, Instant start, Instant end, std::strin
 
 RecurrenceRule weekly()
 {
-    return RecurrenceRule(RecurrenceRule::Frequency::weekly, 1, Weekday::sunday, {}, {}, {}, {}, {}, {},
-                          RecurrenceRule::End::never());
+    return RecurrenceRule{.frequency = RecurrenceRule::Frequency::weekly, .firstWeekday = Weekday::sunday};
 }
 
 ReminderRecord reminder(std::optional<int> hour, std::optional<int> minute = std::nullopt)

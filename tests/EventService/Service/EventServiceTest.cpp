@@ -41,8 +41,7 @@ std::vector<CalendarInfo> catalogue()
 
 RecurrenceRule daily()
 {
-    return RecurrenceRule(RecurrenceRule::Frequency::daily, 1, Weekday::sunday, {}, {}, {}, {}, {}, {},
-                          RecurrenceRule::End::never());
+    return RecurrenceRule{.frequency = RecurrenceRule::Frequency::daily, .firstWeekday = Weekday::sunday};
 }
 
 EventWriteRequest request(std::string title, Instant start, Instant end, std::string calendarID = "work")
@@ -611,8 +610,8 @@ TEST(EventServiceTest, UndoingARepeatingCompletionRestoresTheSeries)
     weekly.calendarIdentifier = "list";
     weekly.title = "Bins";
     weekly.dueDate = dueOn(2026, 3, 10);
-    weekly.recurrenceRule = RecurrenceRule(RecurrenceRule::Frequency::weekly, 1, Weekday::sunday, {}, {}, {}, {}, {},
-                                           {}, RecurrenceRule::End::never());
+    weekly.recurrenceRule =
+        RecurrenceRule{.frequency = RecurrenceRule::Frequency::weekly, .firstWeekday = Weekday::sunday};
     const std::string id = h.store->seedReminder(weekly);
 
     std::optional<UndoOutcome> completed;

@@ -32,8 +32,7 @@ Instant at(int year, int month, int day, int hour, int minute = 0)
 
 RecurrenceRule daily()
 {
-    return RecurrenceRule(RecurrenceRule::Frequency::daily, 1, Weekday::monday, {}, {}, {}, {}, {}, {},
-                          RecurrenceRule::End::never());
+    return RecurrenceRule{.frequency = RecurrenceRule::Frequency::daily};
 }
 
 // A store with one writable event calendar and one writable reminder list.

@@ -42,7 +42,7 @@ std::vector<CalendarInfo> standardCalendars()
 
 RecurrenceRule rule(RecurrenceRule::Frequency frequency, RecurrenceRule::End end = RecurrenceRule::End::never())
 {
-    return RecurrenceRule(frequency, 1, Weekday::sunday, {}, {}, {}, {}, {}, {}, end);
+    return RecurrenceRule{.frequency = frequency, .firstWeekday = Weekday::sunday, .end = end};
 }
 
 CalendarDateComponents dueComponents(int y, int m, int d, std::optional<int> hour = std::nullopt)

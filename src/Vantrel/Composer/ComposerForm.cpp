@@ -177,13 +177,19 @@ std::string ComposerForm::intervalLabel(std::int64_t n, const std::optional<Recu
 
 void ComposerForm::build()
 {
-    Model& m = *model_;
     setFixedWidth(380);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 14, 0, 16);
     column->setSpacing(10);
+    column->addWidget(buildKindPicker(), 0, Qt::AlignHCenter);
+    column->addWidget(buildEventFace());
+    column->addWidget(buildReminderFace());
+    column->addWidget(buildFooter());
+    column->addStretch();
+}
 
-    // Kind picker.
+QWidget* ComposerForm::buildKindPicker()
+{
     kindPicker_ = new QWidget(this);
     auto* kindRow = new QHBoxLayout(kindPicker_);
     kindRow->setContentsMargins(0, 0, 0, 0);
@@ -200,16 +206,30 @@ void ComposerForm::build()
     kindPicker_->setAccessibleName("Event or reminder");
     connect(eventSegment_, &QPushButton::clicked, this, [this] { model_->setKind(Model::Kind::event); });
     connect(reminderSegment_, &QPushButton::clicked, this, [this] { model_->setKind(Model::Kind::reminder); });
-    column->addWidget(kindPicker_, 0, Qt::AlignHCenter);
+    return kindPicker_;
+}
 
-    // Event face.
+// MARK: the event face
+
+QWidget* ComposerForm::buildEventFace()
+{
     eventFace_ = new QWidget(this);
     auto* eventColumn = new QVBoxLayout(eventFace_);
     eventColumn->setContentsMargins(20, 0, 20, 0);
     eventColumn->setSpacing(10);
-    QFormLayout* form = nullptr;
+    eventColumn->addWidget(buildTitleSection());
+    eventColumn->addWidget(buildWhenSection());
+    eventColumn->addWidget(buildCalendarSection());
+    eventColumn->addWidget(buildLinkSection());
+    for (auto* field : {title_, location_, url_})
+        connect(field, &QLineEdit::returnPressed, this, [this] { model_->save(); });
+    return eventFace_;
+}
 
-    eventColumn->addWidget(section(eventFace_, form));
+QWidget* ComposerForm::buildTitleSection()
+{
+    QFormLayout* form = nullptr;
+    QFrame* frame = section(eventFace_, form);
     title_ = new QLineEdit;
     title_->setPlaceholderText("Title");
     title_->setAccessibleName("Title");
@@ -228,8 +248,22 @@ void ComposerForm::build()
         d.location = text.isEmpty() ? std::nullopt : std::optional<std::string>(text.toStdString());
         model_->setDraft(d);
     });
+    return frame;
+}
 
-    eventColumn->addWidget(section(eventFace_, form));
+QWidget* ComposerForm::buildWhenSection()
+{
+    QFormLayout* form = nullptr;
+    QFrame* frame = section(eventFace_, form);
+    addDateRows(form);
+    addTimeZoneRow(form);
+    addRepeatRows(form);
+    addRepeatEndRows(form);
+    return frame;
+}
+
+void ComposerForm::addDateRows(QFormLayout* form)
+{
     allDay_ = new QCheckBox("All day");
     form->addRow(allDay_);
     connect(allDay_, &QCheckBox::toggled, this, [this](bool on) { model_->setAllDay(on); });
@@ -255,6 +289,10 @@ void ComposerForm::build()
         else
             model_->setEnd(fromWallClock(value, model_->timeZoneCalendar()));
     });
+}
+
+void ComposerForm::addTimeZoneRow(QFormLayout* form)
+{
     timeZoneLabel_ = rowLabel("Time zone", this);
     timeZonePopUp_ = new PopUpButton;
     timeZonePopUp_->setAccessibleName("Time zone");
@@ -267,8 +305,13 @@ void ComposerForm::build()
         }
     };
     form->addRow(timeZoneLabel_, timeZonePopUp_);
-    timeZoneSearch_ = new TimeZoneSearchView(m, this);
+    timeZoneSearch_ = new TimeZoneSearchView(*model_, this);
     timeZoneSearch_->setWindowFlags(Qt::Popup);
+}
+
+// The repeat picker and its custom rows: frequency, interval and weekdays.
+void ComposerForm::addRepeatRows(QFormLayout* form)
+{
     repeat_ = new QComboBox;
     for (auto preset : EventDraft::allRecurrencePresets)
         repeat_->addItem(presetLabel(preset), static_cast<int>(preset));
@@ -292,7 +335,7 @@ void ComposerForm::build()
     connect(every_, &QComboBox::activated, this, [this](int index) { model_->setCustomInterval(index + 1); });
     weekdaysLabel_ = rowLabel("On", this);
     {
-        const PlatformCalendar& calendar = m.calendar();
+        const PlatformCalendar& calendar = model_->calendar();
         DateRangeFormatting formatting(calendar.localeId(), calendar.timeZone(), calendar);
         const auto first = static_cast<Weekday>(calendar.firstWeekday());
         std::vector<std::string> names = formatting.weekdaySymbols(Weekday::sunday, false);
@@ -300,6 +343,11 @@ void ComposerForm::build()
     }
     weekdays_->onToggle = [this](Weekday day) { model_->toggleWeekday(day); };
     form->addRow(weekdaysLabel_, weekdays_);
+}
+
+// End repeat: never, on a date or after a number of times.
+void ComposerForm::addRepeatEndRows(QFormLayout* form)
+{
     endRepeatLabel_ = rowLabel("End repeat", this);
     endRepeat_ = new QComboBox;
     endRepeat_->addItem("Never", static_cast<int>(Model::RepeatEndChoice::never));
@@ -320,8 +368,12 @@ void ComposerForm::build()
         after_->addItem(n == 1 ? QStringLiteral("1 time") : QStringLiteral("%1 times").arg(n), n);
     form->addRow(afterLabel_, after_);
     connect(after_, &QComboBox::activated, this, [this](int index) { model_->setRepeatCount(index + 1); });
+}
 
-    eventColumn->addWidget(section(eventFace_, form));
+QWidget* ComposerForm::buildCalendarSection()
+{
+    QFormLayout* form = nullptr;
+    QFrame* frame = section(eventFace_, form);
     calendarPopUp_ = new PopUpButton;
     calendarPopUp_->setAccessibleName("Calendar");
     calendarPopUp_->onSelect = [this](const std::string& id) { model_->setCalendarIdentifier(id); };
@@ -330,8 +382,13 @@ void ComposerForm::build()
     form->addRow(rowLabel("Alert", this), alert_);
     connect(alert_, &QComboBox::activated, this,
             [this](int index) { model_->setAlertKey(alert_->itemData(index).toString().toStdString()); });
+    return frame;
+}
 
-    eventColumn->addWidget(section(eventFace_, form));
+QWidget* ComposerForm::buildLinkSection()
+{
+    QFormLayout* form = nullptr;
+    QFrame* frame = section(eventFace_, form);
     url_ = new QLineEdit;
     url_->setPlaceholderText("https://");
     url_->setAccessibleName("URL");
@@ -346,15 +403,18 @@ void ComposerForm::build()
         d.notes = text.isEmpty() ? std::nullopt : std::optional<std::string>(text.toStdString());
         model_->setDraft(d);
     });
-    for (auto* field : {title_, location_, url_})
-        connect(field, &QLineEdit::returnPressed, this, [this] { model_->save(); });
-    column->addWidget(eventFace_);
+    return frame;
+}
 
-    // Reminder face.
+// MARK: the reminder face
+
+QWidget* ComposerForm::buildReminderFace()
+{
     reminderFace_ = new QWidget(this);
     auto* reminderColumn = new QVBoxLayout(reminderFace_);
     reminderColumn->setContentsMargins(20, 0, 20, 0);
     reminderColumn->setSpacing(10);
+    QFormLayout* form = nullptr;
     reminderColumn->addWidget(section(reminderFace_, form));
     reminderTitle_ = new QLineEdit;
     reminderTitle_->setPlaceholderText("Title");
@@ -366,12 +426,40 @@ void ComposerForm::build()
         model_->setReminder(r);
     });
     connect(reminderTitle_, &QLineEdit::returnPressed, this, [this] { model_->save(); });
+    reminderColumn->addWidget(buildReminderFields());
+    reminderColumn->addWidget(buildAccessSection());
+    return reminderFace_;
+}
 
+// Day and time, list and notes: shown while reminders can be read.
+QWidget* ComposerForm::buildReminderFields()
+{
     reminderFields_ = new QWidget(reminderFace_);
     auto* fieldsColumn = new QVBoxLayout(reminderFields_);
     fieldsColumn->setContentsMargins(0, 0, 0, 0);
     fieldsColumn->setSpacing(10);
+    QFormLayout* form = nullptr;
     fieldsColumn->addWidget(section(reminderFields_, form));
+    addReminderDueRows(form);
+    fieldsColumn->addWidget(section(reminderFields_, form));
+    listPopUp_ = new PopUpButton;
+    listPopUp_->setAccessibleName("Reminder list");
+    listPopUp_->onSelect = [this](const std::string& id) { model_->setReminderListIdentifier(id); };
+    form->addRow(rowLabel("List", this), listPopUp_);
+    fieldsColumn->addWidget(section(reminderFields_, form));
+    reminderNotes_ = new NotesEdit;
+    form->addRow(rowLabel("Notes", this), reminderNotes_);
+    connect(reminderNotes_, &QPlainTextEdit::textChanged, this, [this] {
+        ReminderDraft r = model_->reminder();
+        const QString text = reminderNotes_->toPlainText();
+        r.notes = text.isEmpty() ? std::nullopt : std::optional<std::string>(text.toStdString());
+        model_->setReminder(r);
+    });
+    return reminderFields_;
+}
+
+void ComposerForm::addReminderDueRows(QFormLayout* form)
+{
     onADay_ = new QCheckBox("On a day");
     form->addRow(onADay_);
     connect(onADay_, &QCheckBox::toggled, this, [this](bool on) { model_->setReminderHasDay(on); });
@@ -388,22 +476,11 @@ void ComposerForm::build()
     form->addRow(timeLabel_, time_);
     connect(time_, &QTimeEdit::dateTimeChanged, this,
             [this](const QDateTime& value) { model_->setReminderTimeDate(fromQt(value)); });
-    fieldsColumn->addWidget(section(reminderFields_, form));
-    listPopUp_ = new PopUpButton;
-    listPopUp_->setAccessibleName("Reminder list");
-    listPopUp_->onSelect = [this](const std::string& id) { model_->setReminderListIdentifier(id); };
-    form->addRow(rowLabel("List", this), listPopUp_);
-    fieldsColumn->addWidget(section(reminderFields_, form));
-    reminderNotes_ = new NotesEdit;
-    form->addRow(rowLabel("Notes", this), reminderNotes_);
-    connect(reminderNotes_, &QPlainTextEdit::textChanged, this, [this] {
-        ReminderDraft r = model_->reminder();
-        const QString text = reminderNotes_->toPlainText();
-        r.notes = text.isEmpty() ? std::nullopt : std::optional<std::string>(text.toStdString());
-        model_->setReminder(r);
-    });
-    reminderColumn->addWidget(reminderFields_);
+}
 
+// The explanation shown while reminders cannot be read, with its one button.
+QWidget* ComposerForm::buildAccessSection()
+{
     accessSection_ = new QWidget(reminderFace_);
     auto* accessColumn = new QVBoxLayout(accessSection_);
     accessColumn->setContentsMargins(0, 4, 0, 4);
@@ -426,10 +503,13 @@ void ComposerForm::build()
         else if (model_->openAccessSettings)
             model_->openAccessSettings();
     });
-    reminderColumn->addWidget(accessSection_);
-    column->addWidget(reminderFace_);
+    return accessSection_;
+}
 
-    // Footer.
+// MARK: the footer
+
+QWidget* ComposerForm::buildFooter()
+{
     auto* footer = new QWidget(this);
     auto* footerColumn = new QVBoxLayout(footer);
     footerColumn->setContentsMargins(20, 4, 20, 0);
@@ -438,7 +518,15 @@ void ComposerForm::build()
     message_->setWordWrap(true);
     message_->setTextFormat(Qt::PlainText);
     footerColumn->addWidget(message_);
+    footerColumn->addWidget(buildSaveSpanRow(footer));
+    footerColumn->addWidget(buildDeleteSpanBlock(footer));
+    footerColumn->addWidget(buildDiscardRow(footer));
+    footerColumn->addLayout(buildButtonRow(footer));
+    return footer;
+}
 
+QWidget* ComposerForm::buildSaveSpanRow(QWidget* footer)
+{
     saveSpanRow_ = new QWidget(footer);
     auto* saveSpan = new QHBoxLayout(saveSpanRow_);
     saveSpan->setContentsMargins(0, 0, 0, 0);
@@ -451,8 +539,11 @@ void ComposerForm::build()
     saveSpan->addWidget(saveFuture);
     connect(saveThis, &QPushButton::clicked, this, [this] { model_->performSave(ComposerSpan::thisEvent); });
     connect(saveFuture, &QPushButton::clicked, this, [this] { model_->performSave(ComposerSpan::futureEvents); });
-    footerColumn->addWidget(saveSpanRow_);
+    return saveSpanRow_;
+}
 
+QWidget* ComposerForm::buildDeleteSpanBlock(QWidget* footer)
+{
     deleteSpanBlock_ = new QWidget(footer);
     auto* deleteColumn = new QVBoxLayout(deleteSpanBlock_);
     deleteColumn->setContentsMargins(0, 0, 0, 0);
@@ -471,8 +562,11 @@ void ComposerForm::build()
     connect(deleteThis, &QPushButton::clicked, this, [this] { model_->performDelete(ComposerSpan::thisEvent); });
     connect(deleteFuture, &QPushButton::clicked, this, [this] { model_->performDelete(ComposerSpan::futureEvents); });
     connect(deleteCancel, &QPushButton::clicked, this, [this] { model_->setPending(Model::Pending::none); });
-    footerColumn->addWidget(deleteSpanBlock_);
+    return deleteSpanBlock_;
+}
 
+QWidget* ComposerForm::buildDiscardRow(QWidget* footer)
+{
     discardRow_ = new QWidget(footer);
     auto* discard = new QHBoxLayout(discardRow_);
     discard->setContentsMargins(0, 0, 0, 0);
@@ -489,8 +583,12 @@ void ComposerForm::build()
             model_->onOutcome(Model::Outcome{});
     });
     connect(keepButton, &QPushButton::clicked, this, [this] { model_->setConfirmingDiscard(false); });
-    footerColumn->addWidget(discardRow_);
+    return discardRow_;
+}
 
+// Delete on the left; Cancel and Save on the right.
+QLayout* ComposerForm::buildButtonRow(QWidget* footer)
+{
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(8);
     delete_ = new QPushButton("Delete", footer);
@@ -502,12 +600,10 @@ void ComposerForm::build()
     buttons->addStretch();
     buttons->addWidget(cancel_);
     buttons->addWidget(save_);
-    footerColumn->addLayout(buttons);
     connect(delete_, &QPushButton::clicked, this, [this] { model_->requestDelete(); });
     connect(cancel_, &QPushButton::clicked, this, [this] { model_->cancel(); });
     connect(save_, &QPushButton::clicked, this, [this] { model_->save(); });
-    column->addWidget(footer);
-    column->addStretch();
+    return buttons;
 }
 
 void ComposerForm::setRow(QWidget* label, QWidget* field, bool visible)

@@ -623,22 +623,38 @@ void ComposerForm::focusTitle()
 
 void ComposerForm::refresh()
 {
-    Model& m = *model_;
-    const PlatformCalendar& calendar = m.calendar();
-    const EventDraft& d = m.draft();
-    const bool busy = m.isBusy();
+    const Model& m = *model_;
     const bool isEvent = m.kind() == Model::Kind::event;
-
     kindPicker_->setVisible(!m.mode().isEdit());
-    kindPicker_->setEnabled(!busy);
+    kindPicker_->setEnabled(!m.isBusy());
     eventSegment_->setChecked(isEvent);
     reminderSegment_->setChecked(!isEvent);
     eventFace_->setVisible(isEvent);
     reminderFace_->setVisible(!isEvent);
 
-    // Event face.
+    refreshTitleSection();
+    refreshDates();
+    refreshTimeZone();
+    refreshRepeat();
+    refreshCalendarSection();
+    refreshLinkSection();
+    refreshReminderFields();
+    refreshAccessSection();
+    refreshFooter();
+    scheduleSizeChange();
+}
+
+void ComposerForm::refreshTitleSection()
+{
+    const EventDraft& d = model_->draft();
     setTextIfDifferent(title_, d.title);
     setTextIfDifferent(location_, d.location.value_or(""));
+}
+
+void ComposerForm::refreshDates()
+{
+    const Model& m = *model_;
+    const EventDraft& d = m.draft();
     {
         const QSignalBlocker blocker(allDay_);
         allDay_->setChecked(d.isAllDay);
@@ -647,8 +663,8 @@ void ComposerForm::refresh()
     if (d.isAllDay) {
         starts_->setDisplayFormat(dateFormat);
         ends_->setDisplayFormat(dateFormat);
-        setDateTime(starts_, wallClock(m.startDayDate(), calendar));
-        setDateTime(ends_, wallClock(d.lastDay(calendar).noon(calendar), calendar));
+        setDateTime(starts_, wallClock(m.startDayDate(), m.calendar()));
+        setDateTime(ends_, wallClock(d.lastDay(m.calendar()).noon(m.calendar()), m.calendar()));
     } else {
         starts_->setDisplayFormat(dateFormat + QStringLiteral("  HH:mm"));
         ends_->setDisplayFormat(dateFormat + QStringLiteral("  HH:mm"));
@@ -657,14 +673,21 @@ void ComposerForm::refresh()
         setDateTime(starts_, wallClock(d.start, inZone));
         setDateTime(ends_, wallClock(d.end, inZone));
     }
-    setRow(timeZoneLabel_, timeZonePopUp_, !d.isAllDay);
+}
+
+// The zone picker of a timed event, and the search popup while it is open.
+void ComposerForm::refreshTimeZone()
+{
+    const Model& m = *model_;
+    const bool timed = !m.draft().isAllDay;
+    setRow(timeZoneLabel_, timeZonePopUp_, timed);
     std::vector<PopUpEntry> zones;
     for (const auto& option : m.timeZoneOptions())
         zones.push_back(PopUpEntry::item(option.id, option.label));
     zones.push_back(PopUpEntry::separator());
     zones.push_back(PopUpEntry::item("__other__", "Other\u2026"));
     timeZonePopUp_->set(zones, m.timeZoneIdentifier());
-    if (m.showingTimeZoneSearch() && !d.isAllDay && isVisible()) {
+    if (m.showingTimeZoneSearch() && timed && isVisible()) {
         timeZoneSearch_->refresh();
         if (!timeZoneSearch_->isVisible()) {
             timeZoneSearch_->move(timeZonePopUp_->mapToGlobal(QPoint(0, timeZonePopUp_->height())));
@@ -674,6 +697,12 @@ void ComposerForm::refresh()
     } else if (timeZoneSearch_->isVisible()) {
         timeZoneSearch_->hide();
     }
+}
+
+void ComposerForm::refreshRepeat()
+{
+    const Model& m = *model_;
+    const EventDraft& d = m.draft();
     setCurrentData(repeat_, static_cast<int>(m.repeatPreset()));
     const bool custom = m.showsCustomRows();
     setRow(frequencyLabel_, frequency_, custom);
@@ -695,33 +724,39 @@ void ComposerForm::refresh()
     setRow(endRepeatLabel_, endRepeat_, repeats);
     setCurrentData(endRepeat_, static_cast<int>(m.repeatEndChoice()));
     setRow(untilLabel_, until_, repeats && m.repeatEndChoice() == Model::RepeatEndChoice::onDate);
-    setDateTime(until_, toQt(m.repeatUntilDate(), calendar));
+    setDateTime(until_, toQt(m.repeatUntilDate(), m.calendar()));
     setRow(afterLabel_, after_, repeats && m.repeatEndChoice() == Model::RepeatEndChoice::after);
-    {
-        const QSignalBlocker blocker(after_);
-        after_->setCurrentIndex(static_cast<int>(std::clamp<std::int64_t>(m.repeatCount(), 1, 99)) - 1);
-    }
-    calendarPopUp_->set(entries(m.store().calendarGroups()), m.calendarIdentifier());
-    {
-        const QSignalBlocker blocker(alert_);
-        alert_->clear();
-        for (const auto& offset : m.alertOptions())
-            alert_->addItem(QString::fromStdString(EventDraft::alertLabel(offset, d.isAllDay)),
-                            QString::fromStdString(Model::alertKey(offset)));
-        alert_->setCurrentIndex(alert_->findData(QString::fromStdString(m.alertKey())));
-    }
-    setTextIfDifferent(url_, m.urlText());
-    {
-        const QSignalBlocker blocker(notes_);
-        notes_->setTextIfDifferent(QString::fromStdString(d.notes.value_or("")));
-    }
+    const QSignalBlocker blocker(after_);
+    after_->setCurrentIndex(static_cast<int>(std::clamp<std::int64_t>(m.repeatCount(), 1, 99)) - 1);
+}
 
-    // Reminder face.
+void ComposerForm::refreshCalendarSection()
+{
+    const Model& m = *model_;
+    calendarPopUp_->set(entries(m.store().calendarGroups()), m.calendarIdentifier());
+    const QSignalBlocker blocker(alert_);
+    alert_->clear();
+    for (const auto& offset : m.alertOptions())
+        alert_->addItem(QString::fromStdString(EventDraft::alertLabel(offset, m.draft().isAllDay)),
+                        QString::fromStdString(Model::alertKey(offset)));
+    alert_->setCurrentIndex(alert_->findData(QString::fromStdString(m.alertKey())));
+}
+
+void ComposerForm::refreshLinkSection()
+{
+    setTextIfDifferent(url_, model_->urlText());
+    const QSignalBlocker blocker(notes_);
+    notes_->setTextIfDifferent(QString::fromStdString(model_->draft().notes.value_or("")));
+}
+
+void ComposerForm::refreshReminderFields()
+{
+    const Model& m = *model_;
     const ReminderDraft& r = m.reminder();
-    const ComposerReminderAccess access = m.store().reminderAccess();
+    const bool granted = m.store().reminderAccess() == ComposerReminderAccess::granted;
     setTextIfDifferent(reminderTitle_, r.title);
-    reminderFields_->setVisible(access == ComposerReminderAccess::granted);
-    accessSection_->setVisible(access != ComposerReminderAccess::granted);
+    reminderFields_->setVisible(granted);
+    accessSection_->setVisible(!granted);
     {
         const QSignalBlocker a(onADay_), b(atATime_);
         onADay_->setChecked(m.reminderHasDay());
@@ -730,14 +765,16 @@ void ComposerForm::refresh()
     setRow(dayLabel_, day_, m.reminderHasDay());
     atATime_->setVisible(m.reminderHasDay());
     setRow(timeLabel_, time_, m.reminderHasDay() && m.reminderHasTime());
-    setDateTime(day_, toQt(m.reminderDayDate(), calendar));
-    setDateTime(time_, toQt(m.reminderTimeDate(), calendar));
+    setDateTime(day_, toQt(m.reminderDayDate(), m.calendar()));
+    setDateTime(time_, toQt(m.reminderTimeDate(), m.calendar()));
     listPopUp_->set(entries(m.store().reminderListGroups()), m.reminderListIdentifier());
-    {
-        const QSignalBlocker blocker(reminderNotes_);
-        reminderNotes_->setTextIfDifferent(QString::fromStdString(r.notes.value_or("")));
-    }
-    switch (access) {
+    const QSignalBlocker blocker(reminderNotes_);
+    reminderNotes_->setTextIfDifferent(QString::fromStdString(r.notes.value_or("")));
+}
+
+void ComposerForm::refreshAccessSection()
+{
+    switch (model_->store().reminderAccess()) {
     case ComposerReminderAccess::notDetermined:
         accessHeading_->setText("Reminders access needed");
         accessMessage_->setText("Vantrel needs access to Reminders to add a reminder. The calendar service asks once.");
@@ -757,9 +794,13 @@ void ComposerForm::refresh()
         accessButton_->setText("Open Online Accounts");
         break;
     }
-    accessButton_->setEnabled(!m.isRequestingReminderAccess());
+    accessButton_->setEnabled(!model_->isRequestingReminderAccess());
+}
 
-    // Footer.
+// The validation line, the span questions and the buttons.
+void ComposerForm::refreshFooter()
+{
+    const Model& m = *model_;
     const auto message = m.validationMessage();
     message_->setVisible(message.has_value());
     if (message) {
@@ -775,18 +816,21 @@ void ComposerForm::refresh()
     deleteSpanBlock_->setVisible(m.pending() == Model::Pending::deleteSpan);
     discardRow_->setVisible(m.confirmingDiscard());
     delete_->setVisible(m.mode().isEdit());
-    delete_->setEnabled(!busy && m.pending() == Model::Pending::none);
-    cancel_->setEnabled(!busy);
+    delete_->setEnabled(!m.isBusy() && m.pending() == Model::Pending::none);
+    cancel_->setEnabled(!m.isBusy());
     save_->setEnabled(m.canSave());
+}
 
-    if (!sizeChangePending_) {
-        // Layouts settle after the visibility changes above; measure then.
-        sizeChangePending_ = true;
-        QTimer::singleShot(0, this, [this] {
-            sizeChangePending_ = false;
-            emit sizeChanged();
-        });
-    }
+void ComposerForm::scheduleSizeChange()
+{
+    if (sizeChangePending_)
+        return;
+    // Layouts settle after the visibility changes of a refresh; measure then.
+    sizeChangePending_ = true;
+    QTimer::singleShot(0, this, [this] {
+        sizeChangePending_ = false;
+        emit sizeChanged();
+    });
 }
 
 } // namespace vantrel

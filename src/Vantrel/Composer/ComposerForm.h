@@ -84,6 +84,17 @@ private:
     QWidget* buildDeleteSpanBlock(QWidget* footer);
     QWidget* buildDiscardRow(QWidget* footer);
     QLayout* buildButtonRow(QWidget* footer);
+    // Shows the model, one section at a time.
+    void refreshTitleSection();
+    void refreshDates();
+    void refreshTimeZone();
+    void refreshRepeat();
+    void refreshCalendarSection();
+    void refreshLinkSection();
+    void refreshReminderFields();
+    void refreshAccessSection();
+    void refreshFooter();
+    void scheduleSizeChange();
     void setRow(QWidget* label, QWidget* field, bool visible);
     std::shared_ptr<ComposerFormModel> model_;
     std::uint64_t observer_ = 0;

@@ -298,7 +298,7 @@ void ComposerForm::addTimeZoneRow(QFormLayout* form)
     timeZonePopUp_->setAccessibleName("Time zone");
     timeZonePopUp_->onSelect = [this](const std::string& id) {
         if (id == "__other__") {
-            model_->setShowingTimeZoneSearch(true);
+            model_->zoneSearch().setShowing(true);
             refresh();
         } else {
             model_->setTimeZoneIdentifier(id);
@@ -317,7 +317,7 @@ void ComposerForm::addRepeatRows(QFormLayout* form)
         repeat_->addItem(presetLabel(preset), static_cast<int>(preset));
     form->addRow(rowLabel("Repeat", this), repeat_);
     connect(repeat_, &QComboBox::activated, this, [this](int index) {
-        model_->setRepeatPreset(static_cast<EventDraft::RecurrencePreset>(repeat_->itemData(index).toInt()));
+        model_->repeat().setPreset(static_cast<EventDraft::RecurrencePreset>(repeat_->itemData(index).toInt()));
     });
     frequencyLabel_ = rowLabel("Frequency", this);
     frequency_ = new QComboBox;
@@ -327,12 +327,13 @@ void ComposerForm::addRepeatRows(QFormLayout* form)
     frequency_->addItem("Yearly", static_cast<int>(RecurrenceRule::Frequency::yearly));
     form->addRow(frequencyLabel_, frequency_);
     connect(frequency_, &QComboBox::activated, this, [this](int index) {
-        model_->setCustomFrequency(static_cast<RecurrenceRule::Frequency>(frequency_->itemData(index).toInt()));
+        model_->repeat().setCustomFrequency(
+            static_cast<RecurrenceRule::Frequency>(frequency_->itemData(index).toInt()));
     });
     everyLabel_ = rowLabel("Every", this);
     every_ = new QComboBox;
     form->addRow(everyLabel_, every_);
-    connect(every_, &QComboBox::activated, this, [this](int index) { model_->setCustomInterval(index + 1); });
+    connect(every_, &QComboBox::activated, this, [this](int index) { model_->repeat().setCustomInterval(index + 1); });
     weekdaysLabel_ = rowLabel("On", this);
     {
         const PlatformCalendar& calendar = model_->calendar();
@@ -341,7 +342,7 @@ void ComposerForm::addRepeatRows(QFormLayout* form)
         std::vector<std::string> names = formatting.weekdaySymbols(Weekday::sunday, false);
         weekdays_ = new WeekdayToggles(first, formatting.weekdaySymbols(first, true), names);
     }
-    weekdays_->onToggle = [this](Weekday day) { model_->toggleWeekday(day); };
+    weekdays_->onToggle = [this](Weekday day) { model_->repeat().toggleWeekday(day); };
     form->addRow(weekdaysLabel_, weekdays_);
 }
 
@@ -350,24 +351,24 @@ void ComposerForm::addRepeatEndRows(QFormLayout* form)
 {
     endRepeatLabel_ = rowLabel("End repeat", this);
     endRepeat_ = new QComboBox;
-    endRepeat_->addItem("Never", static_cast<int>(Model::RepeatEndChoice::never));
-    endRepeat_->addItem("On date", static_cast<int>(Model::RepeatEndChoice::onDate));
-    endRepeat_->addItem("After", static_cast<int>(Model::RepeatEndChoice::after));
+    endRepeat_->addItem("Never", static_cast<int>(RepeatEditModel::EndChoice::never));
+    endRepeat_->addItem("On date", static_cast<int>(RepeatEditModel::EndChoice::onDate));
+    endRepeat_->addItem("After", static_cast<int>(RepeatEditModel::EndChoice::after));
     form->addRow(endRepeatLabel_, endRepeat_);
     connect(endRepeat_, &QComboBox::activated, this, [this](int index) {
-        model_->setRepeatEndChoice(static_cast<Model::RepeatEndChoice>(endRepeat_->itemData(index).toInt()));
+        model_->repeat().setEndChoice(static_cast<RepeatEditModel::EndChoice>(endRepeat_->itemData(index).toInt()));
     });
     untilLabel_ = rowLabel("On", this);
     until_ = new QDateEdit;
     form->addRow(untilLabel_, until_);
     connect(until_, &QDateEdit::dateTimeChanged, this,
-            [this](const QDateTime& value) { model_->setRepeatUntil(fromQt(value)); });
+            [this](const QDateTime& value) { model_->repeat().setUntil(fromQt(value)); });
     afterLabel_ = rowLabel("After", this);
     after_ = new QComboBox;
     for (int n = 1; n <= 99; ++n)
         after_->addItem(n == 1 ? QStringLiteral("1 time") : QStringLiteral("%1 times").arg(n), n);
     form->addRow(afterLabel_, after_);
-    connect(after_, &QComboBox::activated, this, [this](int index) { model_->setRepeatCount(index + 1); });
+    connect(after_, &QComboBox::activated, this, [this](int index) { model_->repeat().setCount(index + 1); });
 }
 
 QWidget* ComposerForm::buildCalendarSection()
@@ -687,7 +688,7 @@ void ComposerForm::refreshTimeZone()
     zones.push_back(PopUpEntry::separator());
     zones.push_back(PopUpEntry::item("__other__", "Other\u2026"));
     timeZonePopUp_->set(zones, m.timeZoneIdentifier());
-    if (m.showingTimeZoneSearch() && timed && isVisible()) {
+    if (m.zoneSearch().isShowing() && timed && isVisible()) {
         timeZoneSearch_->refresh();
         if (!timeZoneSearch_->isVisible()) {
             timeZoneSearch_->move(timeZonePopUp_->mapToGlobal(QPoint(0, timeZonePopUp_->height())));
@@ -701,33 +702,34 @@ void ComposerForm::refreshTimeZone()
 
 void ComposerForm::refreshRepeat()
 {
-    const Model& m = *model_;
-    const EventDraft& d = m.draft();
-    setCurrentData(repeat_, static_cast<int>(m.repeatPreset()));
-    const bool custom = m.showsCustomRows();
+    const RepeatEditModel& repeat = model_->repeat();
+    const EventDraft& d = model_->draft();
+    setCurrentData(repeat_, static_cast<int>(repeat.preset()));
+    const bool custom = repeat.showsCustomRows();
     setRow(frequencyLabel_, frequency_, custom);
     setRow(everyLabel_, every_, custom);
     const bool weekly = !d.recurrence || d.recurrence->frequency == RecurrenceRule::Frequency::weekly;
     setRow(weekdaysLabel_, weekdays_, custom && weekly);
     if (custom) {
-        setCurrentData(frequency_, static_cast<int>(m.customFrequency()));
+        setCurrentData(frequency_, static_cast<int>(repeat.customFrequency()));
         const QSignalBlocker blocker(every_);
         if (every_->count() != 30 || every_->itemText(1).toStdString() != intervalLabel(2, d.recurrence)) {
             every_->clear();
             for (int n = 1; n <= 30; ++n)
                 every_->addItem(QString::fromStdString(intervalLabel(n, d.recurrence)), n);
         }
-        every_->setCurrentIndex(static_cast<int>(m.customInterval()) - 1);
-        weekdays_->setSelected(m.customWeekdays());
+        every_->setCurrentIndex(static_cast<int>(repeat.customInterval()) - 1);
+        weekdays_->setSelected(repeat.customWeekdays());
     }
     const bool repeats = d.recurrence.has_value();
+    using EndChoice = RepeatEditModel::EndChoice;
     setRow(endRepeatLabel_, endRepeat_, repeats);
-    setCurrentData(endRepeat_, static_cast<int>(m.repeatEndChoice()));
-    setRow(untilLabel_, until_, repeats && m.repeatEndChoice() == Model::RepeatEndChoice::onDate);
-    setDateTime(until_, toQt(m.repeatUntilDate(), m.calendar()));
-    setRow(afterLabel_, after_, repeats && m.repeatEndChoice() == Model::RepeatEndChoice::after);
+    setCurrentData(endRepeat_, static_cast<int>(repeat.endChoice()));
+    setRow(untilLabel_, until_, repeats && repeat.endChoice() == EndChoice::onDate);
+    setDateTime(until_, toQt(repeat.untilDate(), model_->calendar()));
+    setRow(afterLabel_, after_, repeats && repeat.endChoice() == EndChoice::after);
     const QSignalBlocker blocker(after_);
-    after_->setCurrentIndex(static_cast<int>(std::clamp<std::int64_t>(m.repeatCount(), 1, 99)) - 1);
+    after_->setCurrentIndex(static_cast<int>(std::clamp<std::int64_t>(repeat.count(), 1, 99)) - 1);
 }
 
 void ComposerForm::refreshCalendarSection()

@@ -98,6 +98,12 @@ void setTextIfDifferent(QLineEdit* field, const std::string& text)
     }
 }
 
+// A typed text, none when empty.
+std::optional<std::string> textOrNone(const QString& text)
+{
+    return text.isEmpty() ? std::nullopt : std::optional<std::string>(text.toStdString());
+}
+
 void setDateTime(QDateTimeEdit* edit, const QDateTime& value)
 {
     if (edit->dateTime() != value) {
@@ -245,7 +251,7 @@ QWidget* ComposerForm::buildTitleSection()
     });
     connect(location_, &QLineEdit::textEdited, this, [this](const QString& text) {
         EventDraft d = model_->draft();
-        d.location = text.isEmpty() ? std::nullopt : std::optional<std::string>(text.toStdString());
+        d.location = textOrNone(text);
         model_->setDraft(d);
     });
     return frame;
@@ -400,8 +406,7 @@ QWidget* ComposerForm::buildLinkSection()
     form->addRow(rowLabel("Notes", this), notes_);
     connect(notes_, &QPlainTextEdit::textChanged, this, [this] {
         EventDraft d = model_->draft();
-        const QString text = notes_->toPlainText();
-        d.notes = text.isEmpty() ? std::nullopt : std::optional<std::string>(text.toStdString());
+        d.notes = textOrNone(notes_->toPlainText());
         model_->setDraft(d);
     });
     return frame;
@@ -452,8 +457,7 @@ QWidget* ComposerForm::buildReminderFields()
     form->addRow(rowLabel("Notes", this), reminderNotes_);
     connect(reminderNotes_, &QPlainTextEdit::textChanged, this, [this] {
         ReminderDraft r = model_->reminder();
-        const QString text = reminderNotes_->toPlainText();
-        r.notes = text.isEmpty() ? std::nullopt : std::optional<std::string>(text.toStdString());
+        r.notes = textOrNone(reminderNotes_->toPlainText());
         model_->setReminder(r);
     });
     return reminderFields_;

@@ -20,8 +20,7 @@ std::string_view rawValue(RepeatEditModel::EndChoice choice) noexcept
 
 RepeatEditModel::RepeatEditModel(EventDraftHost& host, PlatformCalendar calendar)
     : host_(host), calendar_(std::move(calendar))
-{
-}
+{}
 
 EventDraft::RecurrencePreset RepeatEditModel::preset() const
 {

@@ -13,7 +13,7 @@
 #include "Vantrel/App/SingleInstance.h"
 #include "Vantrel/App/UrlCommand.h"
 #include "Vantrel/Composer/ComposerDefaults.h"
-#include "Vantrel/Settings/AppSettings.h"
+#include "Vantrel/Shell/AppSettings.h"
 
 #include <QApplication>
 

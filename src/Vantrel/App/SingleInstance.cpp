@@ -40,9 +40,9 @@ bool isUrlText(const std::string& url)
 }
 
 // Reads one message from a peer: until it closes, the limit or the timeout.
-class Connection final : public QObject {
+class PeerConnection final : public QObject {
 public:
-    Connection(QLocalSocket* socket, SingleInstance::Handler& handler, int timeoutMs, QObject* parent)
+    PeerConnection(QLocalSocket* socket, SingleInstance::Handler& handler, int timeoutMs, QObject* parent)
         : QObject(parent), socket_(socket), handler_(handler)
     {
         socket_->setParent(this);
@@ -288,7 +288,7 @@ bool SingleInstance::listen()
 void SingleInstance::accept()
 {
     while (QLocalSocket* socket = server_.nextPendingConnection())
-        new Connection(socket, handler_, peerTimeoutMs_, this); // deletes itself when the message ends
+        new PeerConnection(socket, handler_, peerTimeoutMs_, this); // deletes itself when the message ends
 }
 
 std::optional<std::string> SingleInstance::send(const std::filesystem::path& directory,

@@ -1,0 +1,34 @@
+#pragma once
+
+// What the command line does without a running application: help and
+// argument errors, and the actions (--settings-dump, --set, --dump-events).
+// None of it needs Qt: the command-line program runs them without loading
+// any library of the interface.
+
+#include "Platform/SettingsStore.h"
+#include "Vantrel/App/CommandLine.h"
+
+#include <cstdio>
+#include <optional>
+#include <string_view>
+
+namespace vantrel {
+
+class OneShotCommands {
+public:
+    OneShotCommands() = delete;
+
+    // Prints help or the argument error, or runs the actions over the
+    // user's settings, and returns the exit status; none when the arguments
+    // ask to launch the application.
+    static std::optional<int> run(const CommandLineParse& parsed);
+
+    // Registers the defaults of every setting (the application's and the
+    // composer's).
+    static void registerDefaults(SettingsStore& settings);
+
+    // Writes the text and flushes the stream.
+    static void writeTo(std::FILE* stream, std::string_view text);
+};
+
+} // namespace vantrel

@@ -75,6 +75,13 @@ function(vantrel_add_test_folder folder)
     if(CMAKE_BUILD_TYPE STREQUAL "RelWithDebInfo")
       target_compile_options(${_name} PRIVATE -O1)
     endif()
+    # Test programs are linked at a fixed address (-no-pie): a position-
+    # independent program has its hundreds of thousands of relative
+    # relocations applied at every start, and ctest starts one process per
+    # test. Under AddressSanitizer that was a third of each test's CPU time
+    # (the widget tests' program: 1.5 s of CPU per start, 1.0 s without).
+    # The application itself stays position-independent.
+    target_link_options(${_name} PRIVATE -no-pie)
     if(ARG_PRECOMPILE)
       target_precompile_headers(${_name} PRIVATE ${ARG_PRECOMPILE})
     endif()

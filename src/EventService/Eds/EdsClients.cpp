@@ -353,6 +353,7 @@ void Clients::close(Client& client)
     client.viewComplete = false;
     client.detached.clear();
     client.eventsRead.clear();
+    client.items.clear();
 }
 
 void Clients::closeAll()
@@ -386,12 +387,29 @@ void Clients::forgetReads()
     for (auto& [uid, client] : clients_) {
         client->detached.clear();
         client->eventsRead.clear();
+        client->items.clear();
     }
 }
 
 void Clients::touched(Client& client)
 {
     client.stamp = ++lastStamp_;
+    client.items.clear();
+}
+
+void Clients::itemsTouched(Client& client, const std::vector<std::string>& uids)
+{
+    client.stamp = ++lastStamp_;
+    for (const auto& uid : uids) {
+        if (uid.empty()) {
+            // An item without UID: any may have changed.
+            client.detached.clear();
+            client.items.clear();
+            return;
+        }
+        client.detached.erase(uid);
+        client.items.forget(uid);
+    }
 }
 
 const std::vector<EventRecord>* Clients::unchangedEvents(const Client& client, Instant from, Instant to,
@@ -426,6 +444,8 @@ void Clients::objectsChanged(ECalClientView* view, const GSList* objects, gpoint
     for (const GSList* item = objects; item != nullptr; item = item->next)
         if (const char* uid = i_cal_component_get_uid(static_cast<ICalComponent*>(item->data)))
             uids.emplace_back(uid);
+        else
+            uids.emplace_back();
     static_cast<Clients*>(data)->objectsTouched(view, std::move(uids));
 }
 
@@ -435,6 +455,8 @@ void Clients::objectsRemoved(ECalClientView* view, const GSList* ids, gpointer d
     for (const GSList* item = ids; item != nullptr; item = item->next)
         if (const char* uid = e_cal_component_id_get_uid(static_cast<ECalComponentId*>(item->data)))
             uids.emplace_back(uid);
+        else
+            uids.emplace_back();
     static_cast<Clients*>(data)->objectsTouched(view, std::move(uids));
 }
 
@@ -454,17 +476,15 @@ void Clients::viewCompleted(ECalClientView* view, const GError* error, gpointer 
     });
 }
 
-// Items of a view changed: their detached occurrences are read again.
+// Items of a view changed: they are read again, and their detached
+// occurrences.
 void Clients::objectsTouched(ECalClientView* view, std::vector<std::string> uids)
 {
     const auto address = reinterpret_cast<std::uintptr_t>(view);
     loop_.onLoop([this, address, uids = std::move(uids)] {
         for (auto& [uid, client] : clients_)
-            if (reinterpret_cast<std::uintptr_t>(client->view) == address) {
-                touched(*client);
-                for (const auto& changed : uids)
-                    client->detached.erase(changed);
-            }
+            if (reinterpret_cast<std::uintptr_t>(client->view) == address)
+                itemsTouched(*client, uids);
         changed_();
     });
 }

@@ -1030,3 +1030,218 @@ TEST_F(EdsEventStoreTest, AHangingCalendarServiceDoesNotHoldTheStore)
 }
 
 } // namespace
+
+namespace {
+
+// Two calendars watched by the store, each with a series our expander
+// expands and one EDS's must (it has an extra date), read for June 2026.
+class EdsChangedSeriesTest : public EdsEventStoreTest {
+protected:
+    void SetUp() override
+    {
+        EdsEventStoreTest::SetUp();
+        first_ = newCalendar("Changed");
+        second_ = newCalendar("Unchanged");
+        for (const auto& calendar : {first_, second_}) {
+            ours_.push_back(
+                EdsTestCalendars::importICalendar(*store_, calendar, series("ours", ""), EventEntity::event));
+            theirs_.push_back(EdsTestCalendars::importICalendar(
+                *store_, calendar, series("theirs", "RDATE;TZID=Europe/Berlin:20260610T130000\r\n"),
+                EventEntity::event));
+        }
+        subscription_ = store_->changeNotifications([this] { changed_.raise(); });
+        // Opens the calendars, whose views then start.
+        read();
+        // Once a change by another client has been reported in each, their
+        // views watch.
+        for (const auto& calendar : {first_, second_}) {
+            const int before = changed_.count();
+            other_.saveEvent(edsTestEvent(calendar, "Marker", at(2026, 6, 20, 9), at(2026, 6, 20, 10)),
+                             EventSpan::thisEvent);
+            ASSERT_TRUE(changed_.waitFor(before + 1));
+        }
+        read();
+    }
+
+    static std::string series(const std::string& title, const std::string& extra)
+    {
+        return "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nUID:" + title + "-" + std::to_string(++made_) +
+               "\r\nSUMMARY:" + title +
+               "\r\nDTSTART;TZID=Europe/Berlin:20260601T090000\r\n"
+               "DTEND;TZID=Europe/Berlin:20260601T100000\r\nRRULE:FREQ=WEEKLY\r\n" +
+               extra + "END:VEVENT\r\nEND:VCALENDAR\r\n";
+    }
+
+    std::vector<EventRecord> read()
+    {
+        return store_->events(at(2026, 6, 1, 0), at(2026, 7, 1, 0), std::vector<std::string>{first_, second_});
+    }
+
+    // Runs the change through another client and waits for its report.
+    void change(const std::function<void(EdsEventStore&)>& by)
+    {
+        const int before = changed_.count();
+        by(other_);
+        ASSERT_TRUE(changed_.waitFor(before + 1));
+    }
+
+    static std::vector<std::string> titlesOf(const std::vector<EventRecord>& records, const std::string& identifier)
+    {
+        std::vector<std::string> titles;
+        for (const auto& record : records)
+            if (record.identifier == identifier)
+                titles.push_back(record.title);
+        return titles;
+    }
+
+    inline static int made_ = 0;
+    std::string first_;
+    std::string second_;
+    // Per calendar, first then second.
+    std::vector<std::string> ours_;
+    std::vector<std::string> theirs_;
+    Signal changed_;
+    ChangeBroadcaster::Subscription subscription_;
+    EdsEventStore other_{options()};
+};
+
+TEST_F(EdsChangedSeriesTest, AChangeReadsOnlyItsCalendarAndExpandsOnlyTheSeriesThatChanged)
+{
+    const auto settled = EdsTestCalendars::readCounts(*store_);
+    read();
+    const auto unchanged = EdsTestCalendars::readCounts(*store_);
+    EXPECT_EQ(unchanged.calendarsRead, settled.calendarsRead);
+    EXPECT_EQ(unchanged.seriesExpanded, settled.seriesExpanded);
+
+    // A series EDS expands, changed in the first calendar.
+    change([&](EdsEventStore& other) {
+        auto record = *other.eventRecord(ItemKey(theirs_[0]));
+        record.title = "theirs, renamed";
+        other.saveEvent(record, EventSpan::futureEvents);
+    });
+    const auto records = read();
+    const auto after = EdsTestCalendars::readCounts(*store_);
+    EXPECT_EQ(after.calendarsRead, unchanged.calendarsRead + 1);
+    EXPECT_EQ(after.seriesExpanded, unchanged.seriesExpanded + 1);
+    EXPECT_EQ(after.seriesExpandedByService, unchanged.seriesExpandedByService + 1);
+    // Weekly on Mondays, and the extra date.
+    EXPECT_EQ(titlesOf(records, theirs_[0]), std::vector<std::string>(6, "theirs, renamed"));
+    EXPECT_EQ(titlesOf(records, theirs_[1]), std::vector<std::string>(6, "theirs"));
+    EXPECT_EQ(titlesOf(records, ours_[0]), std::vector<std::string>(5, "ours"));
+
+    // Records of occurrences looked up one by one: those of unchanged series
+    // come without expanding anything, also after a change elsewhere.
+    const auto before = EdsTestCalendars::readCounts(*store_);
+    for (const auto& identifier : {ours_[0], ours_[1], theirs_[1]})
+        EXPECT_TRUE(store_->eventRecord(ItemKey(identifier, at(2026, 6, 8, 9))).has_value());
+    EXPECT_EQ(EdsTestCalendars::readCounts(*store_).seriesExpanded, before.seriesExpanded);
+}
+
+struct SeriesChange {
+    const char* name;
+    std::function<void(EdsEventStore&, const std::string& identifier)> change;
+    // The title every record of the series has afterwards; none: it is gone.
+    std::optional<std::string> title;
+    // Whether it still repeats as before.
+    bool repeats;
+};
+
+class EdsChangedSeriesKindsTest : public EdsChangedSeriesTest, public ::testing::WithParamInterface<SeriesChange> {};
+
+// Whatever happens to a series, its next read shows it, for either expander,
+// and so does its record looked up one by one.
+TEST_P(EdsChangedSeriesKindsTest, AChangedSeriesIsReadAgain)
+{
+    const SeriesChange& kind = GetParam();
+    for (const auto& identifier : {ours_[0], theirs_[0]}) {
+        SCOPED_TRACE(identifier);
+        const std::size_t occurrences = titlesOf(read(), identifier).size();
+        ASSERT_TRUE(store_->eventRecord(ItemKey(identifier, at(2026, 6, 8, 9))).has_value());
+        const auto before = EdsTestCalendars::readCounts(*store_);
+        change([&](EdsEventStore& other) { kind.change(other, identifier); });
+        const auto titles = titlesOf(read(), identifier);
+        EXPECT_EQ(EdsTestCalendars::readCounts(*store_).calendarsRead, before.calendarsRead + 1);
+        const auto looked = store_->eventRecord(ItemKey(identifier, at(2026, 6, 8, 9)));
+        if (!kind.title) {
+            EXPECT_TRUE(titles.empty());
+            EXPECT_FALSE(looked.has_value());
+            continue;
+        }
+        EXPECT_EQ(titles, std::vector<std::string>(titles.size(), *kind.title));
+        if (kind.repeats)
+            EXPECT_EQ(titles.size(), occurrences);
+        else
+            EXPECT_LT(titles.size(), occurrences);
+        ASSERT_TRUE(looked.has_value());
+        EXPECT_EQ(looked->title, *kind.title);
+        EXPECT_EQ(looked->recurrenceRule.has_value(), kind.repeats);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, EdsChangedSeriesKindsTest,
+                         ::testing::Values(SeriesChange{"Edited",
+                                                        [](EdsEventStore& other, const std::string& identifier) {
+                                                            auto record = *other.eventRecord(ItemKey(identifier));
+                                                            record.title = "edited";
+                                                            other.saveEvent(record, EventSpan::futureEvents);
+                                                        },
+                                                        "edited", true},
+                                           SeriesChange{"Deleted",
+                                                        [](EdsEventStore& other, const std::string& identifier) {
+                                                            other.removeEvent(ItemKey(identifier),
+                                                                              EventSpan::futureEvents);
+                                                        },
+                                                        std::nullopt, false},
+                                           SeriesChange{"TurnedSingle",
+                                                        [](EdsEventStore& other, const std::string& identifier) {
+                                                            auto record = *other.eventRecord(ItemKey(identifier));
+                                                            record.recurrenceRule.reset();
+                                                            record.title = "one";
+                                                            other.saveEvent(record, EventSpan::futureEvents);
+                                                        },
+                                                        "one", false}),
+                         [](const ::testing::TestParamInfo<SeriesChange>& param) {
+                             return std::string(param.param.name);
+                         });
+
+TEST_F(EdsChangedSeriesTest, ARemovedCalendarIsNotReadAgain)
+{
+    const auto before = EdsTestCalendars::readCounts(*store_);
+    change([&](EdsEventStore& other) { other.removeCalendar(first_); });
+    const auto records = read();
+    EXPECT_TRUE(titlesOf(records, ours_[0]).empty());
+    EXPECT_TRUE(titlesOf(records, theirs_[0]).empty());
+    EXPECT_EQ(titlesOf(records, theirs_[1]), std::vector<std::string>(6, "theirs"));
+    EXPECT_FALSE(store_->eventRecord(ItemKey(ours_[0], at(2026, 6, 8, 9))).has_value());
+    // A change of the calendars themselves may change what every calendar
+    // answers (the user's own addresses): all are read again.
+    EXPECT_GT(EdsTestCalendars::readCounts(*store_).calendarsRead, before.calendarsRead);
+}
+
+// Reads in another calendar (a new system zone) expand every series again.
+TEST_F(EdsChangedSeriesTest, AnotherZoneExpandsEverySeriesAgain)
+{
+    auto zone = std::make_shared<PlatformCalendar>(berlin());
+    auto zoned = options();
+    zoned.makeCalendar = [zone] { return *zone; };
+    EdsEventStore store(zoned);
+    Signal changed;
+    auto subscription = store.changeNotifications([&] { changed.raise(); });
+    store.events(at(2026, 6, 1, 0), at(2026, 7, 1, 0), std::vector<std::string>{first_, second_});
+    const int before = changed.count();
+    other_.saveEvent(edsTestEvent(first_, "Marker again", at(2026, 6, 21, 9), at(2026, 6, 21, 10)),
+                     EventSpan::thisEvent);
+    ASSERT_TRUE(changed.waitFor(before + 1));
+    const auto readAll = [&] {
+        return store.events(at(2026, 6, 1, 0), at(2026, 7, 1, 0), std::vector<std::string>{first_, second_});
+    };
+    readAll();
+    const auto settled = EdsTestCalendars::readCounts(store);
+    *zone = PlatformCalendar("en_GB", *PlatformTimeZone::named("America/New_York"));
+    const auto records = readAll();
+    const auto after = EdsTestCalendars::readCounts(store);
+    EXPECT_EQ(after.seriesExpanded, settled.seriesExpanded + 4);
+    EXPECT_EQ(titlesOf(records, ours_[1]).size(), 5u);
+}
+
+} // namespace

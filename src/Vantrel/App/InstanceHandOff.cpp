@@ -73,7 +73,7 @@ InstanceHandOff::Place InstanceHandOff::defaultPlace()
 }
 
 InstanceHandOff::Place InstanceHandOff::placeFor(const char* runtimeDirectory,
-                                               const std::filesystem::path& cacheDirectory)
+                                                 const std::filesystem::path& cacheDirectory)
 {
     if (runtimeDirectory != nullptr && runtimeDirectory[0] == '/') {
         const std::filesystem::path runtime(runtimeDirectory);
@@ -111,13 +111,11 @@ InstanceHandOff::Place InstanceHandOff::placeFor(const char* runtimeDirectory,
     return {directory, {}};
 }
 
-
 InstanceHandOff::InstanceHandOff(std::filesystem::path directory) : directory_(std::move(directory)) {}
 
 InstanceHandOff::InstanceHandOff(std::filesystem::path directory, int lockFD)
     : directory_(std::move(directory)), lockFD_(lockFD)
-{
-}
+{}
 
 InstanceHandOff::~InstanceHandOff()
 {

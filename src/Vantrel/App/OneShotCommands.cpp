@@ -5,6 +5,7 @@
 #include "Vantrel/Composer/ComposerDefaults.h"
 #include "Vantrel/Settings/AppSettings.h"
 
+#include <cstdlib>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -45,19 +46,31 @@ std::optional<int> OneShotCommands::run(const CommandLineParse& parsed)
                                        problems.push_back(line);
                                    });
     registerDefaults(settings);
+    std::optional<EventDumpCommand> dump;
     CommandLineContext context{
         settings,
         [](std::string_view text) { writeTo(stdout, text); },
         [](std::string_view text) { writeTo(stderr, text); },
-        [&settings](std::int64_t days) {
-            return EventDumpCommand::run(days, settings, [](std::string_view text) { writeTo(stdout, text); });
+        [&settings, &dump](std::int64_t days) {
+            if (!dump)
+                dump.emplace(settings);
+            return dump->run(days, [](std::string_view text) { writeTo(stdout, text); });
         },
         [&problemsMutex, &problems] {
             std::lock_guard lock(problemsMutex);
             return std::exchange(problems, {});
         },
     };
-    return CommandLine::run(parsed.actions, context);
+    const int status = CommandLine::run(parsed.actions, context);
+    if (dump) {
+        // Everything is printed and saved. Closing each calendar client in
+        // turn would make the user wait for as many round trips to the
+        // calendar service, which lets go of a client whose connection
+        // closed anyway: the process ends here.
+        std::fflush(nullptr);
+        std::_Exit(status);
+    }
+    return status;
 }
 
 } // namespace vantrel

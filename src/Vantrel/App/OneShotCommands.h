@@ -20,7 +20,8 @@ public:
 
     // Prints help or the argument error, or runs the actions over the
     // user's settings, and returns the exit status; none when the arguments
-    // ask to launch the application.
+    // ask to launch the application. After a --dump-events the process
+    // ends here with that status, without closing its calendar clients.
     static std::optional<int> run(const CommandLineParse& parsed);
 
     // Registers the defaults of every setting (the application's and the

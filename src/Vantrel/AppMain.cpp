@@ -36,32 +36,15 @@ std::optional<int> claimInstance(const std::vector<std::string>& urls,
                                  std::unique_ptr<vantrel::SingleInstance>& instance)
 {
     using namespace vantrel;
-    if (std::optional<std::unique_ptr<InstanceHandOff>> decided = InstanceHandOff::takeOver()) {
-        if (*decided)
-            instance = std::make_unique<SingleInstance>(std::move(*decided));
-        return std::nullopt;
+    std::optional<std::unique_ptr<InstanceHandOff>> claimed = InstanceHandOff::takeOver();
+    if (!claimed) {
+        InstanceHandOff::Launch launch = InstanceHandOff::launch(urls);
+        if (launch.exitStatus)
+            return launch.exitStatus;
+        claimed = std::move(launch.claimed);
     }
-    if (const InstanceHandOff::Place place = InstanceHandOff::defaultPlace(); place.directory) {
-        instance = std::make_unique<SingleInstance>(*place.directory);
-        switch (instance->claim()) {
-        case SingleInstance::Role::primary:
-            break;
-        case SingleInstance::Role::secondary:
-            if (urls.empty())
-                return 0;
-            if (auto failed = InstanceHandOff::send(*place.directory, urls)) {
-                OneShotCommands::writeTo(stderr, "cannot reach the running Vantrel: " + *failed + "\n");
-                return 1;
-            }
-            return 0;
-        case SingleInstance::Role::failed: // said in one warning line
-            instance.reset();
-            break;
-        }
-    } else {
-        Log::write("single instance: no private place for its lock and socket (" + place.error +
-                   "); running without the check, so another Vantrel may run beside this one");
-    }
+    if (*claimed)
+        instance = std::make_unique<SingleInstance>(std::move(*claimed));
     return std::nullopt;
 }
 

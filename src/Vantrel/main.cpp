@@ -61,33 +61,15 @@ int main(int argc, char** argv)
     // arguments and this process ends, printing nothing (it needs no
     // display). Otherwise the lock claimed here goes to the application.
     Log::setEnabled(parsed.options.debugLogging);
-    std::optional<InstanceHandOff> instance;
-    if (const InstanceHandOff::Place place = InstanceHandOff::defaultPlace(); place.directory) {
-        instance.emplace(*place.directory);
-        switch (instance->claim()) {
-        case InstanceHandOff::Role::primary:
-            if (!instance->passOn())
-                instance.reset(); // the application claims it itself
-            break;
-        case InstanceHandOff::Role::secondary: {
-            const std::vector<std::string> urls = UrlCommand::urlArguments(arguments);
-            if (urls.empty())
-                return 0;
-            if (auto failed = InstanceHandOff::send(*place.directory, urls)) {
-                OneShotCommands::writeTo(stderr, "cannot reach the running Vantrel: " + *failed + "\n");
-                return 1;
-            }
-            return 0;
-        }
-        case InstanceHandOff::Role::failed: // said in one warning line
-            InstanceHandOff::passOnNone();
-            break;
-        }
-    } else {
-        Log::write("single instance: no private place for its lock and socket (" + place.error +
-                   "); running without the check, so another Vantrel may run beside this one");
+    InstanceHandOff::Launch launch = InstanceHandOff::launch(UrlCommand::urlArguments(arguments));
+    if (launch.exitStatus)
+        return *launch.exitStatus;
+    // A lock that cannot be passed on closes at exec: the application
+    // claims it again.
+    if (!launch.claimed)
         InstanceHandOff::passOnNone();
-    }
+    else
+        launch.claimed->passOn();
 
     const std::optional<fs::path> program = applicationProgram();
     if (!program) {

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <charconv>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -196,6 +197,34 @@ std::optional<std::unique_ptr<InstanceHandOff>> InstanceHandOff::takeOver()
     if (flags >= 0)
         ::fcntl(fd, F_SETFD, flags | FD_CLOEXEC);
     return std::unique_ptr<InstanceHandOff>(new InstanceHandOff(std::filesystem::path(std::string(rest + 1, end)), fd));
+}
+
+InstanceHandOff::Launch InstanceHandOff::launch(const std::vector<std::string>& urls)
+{
+    const Place place = defaultPlace();
+    if (!place.directory) {
+        Log::write("single instance: no private place for its lock and socket (" + place.error +
+                   "); running without the check, so another Vantrel may run beside this one");
+        return {};
+    }
+    auto instance = std::make_unique<InstanceHandOff>(*place.directory);
+    switch (instance->claim()) {
+    case Role::primary:
+        return {std::nullopt, std::move(instance)};
+    case Role::secondary:
+        if (urls.empty())
+            return {0, nullptr};
+        if (auto failed = send(*place.directory, urls)) {
+            const std::string line = "cannot reach the running Vantrel: " + *failed + "\n";
+            std::fwrite(line.data(), 1, line.size(), stderr);
+            std::fflush(stderr);
+            return {1, nullptr};
+        }
+        return {0, nullptr};
+    case Role::failed: // said in one warning line
+        break;
+    }
+    return {};
 }
 
 namespace {

@@ -92,6 +92,19 @@ public:
     // directory when the check was given up.
     static std::optional<std::unique_ptr<InstanceHandOff>> takeOver();
 
+    // What a launching process does first: claims the lock in the default
+    // place. When another process holds it, hands the URLs over (none: it
+    // only ends) and gives the exit status: 0, or 1 after the line "cannot
+    // reach the running Vantrel: <reason>" on standard error. Otherwise
+    // gives the claimed lock, or none when there is no private place or the
+    // lock failed (one warning line said so; the application then runs
+    // without the check).
+    struct Launch {
+        std::optional<int> exitStatus;
+        std::unique_ptr<InstanceHandOff> claimed;
+    };
+    static Launch launch(const std::vector<std::string>& urls);
+
     // From a secondary process: delivers the URLs to the running instance.
     // Blocks for at most a few seconds. Returns the reason on failure.
     static std::optional<std::string> send(const std::filesystem::path& directory,

@@ -5,7 +5,6 @@
 // does, with the same arguments.
 
 #include "Platform/JsonFileSettingsStore.h"
-#include "Platform/Log.h"
 #include "Platform/SerialExecutor.h"
 #include "Vantrel/App/AppDelegate.h"
 #include "Vantrel/App/CommandLine.h"
@@ -54,17 +53,12 @@ int main(int argc, char** argv)
 {
     using namespace vantrel;
 
-    std::vector<std::string> arguments;
-    for (int i = 1; i < argc; ++i) {
-        arguments.emplace_back(argv[i]);
-    }
-    const CommandLineParse parsed = CommandLine::parse(arguments, LaunchOptions::fromEnvironment());
-    if (const std::optional<int> status = OneShotCommands::run(parsed))
-        return *status;
+    const OneShotCommands::Start start = OneShotCommands::start(argc, argv);
+    if (start.exitStatus)
+        return *start.exitStatus;
 
-    Log::setEnabled(parsed.options.debugLogging);
     std::unique_ptr<SingleInstance> instance;
-    const std::vector<std::string> urls = UrlCommand::urlArguments(arguments);
+    const std::vector<std::string> urls = UrlCommand::urlArguments(start.arguments);
     if (auto handedOver = claimInstance(urls, instance))
         return *handedOver;
     // Qt would abort without a display: say so in one line instead.
@@ -94,7 +88,7 @@ int main(int argc, char** argv)
     settings.saveInBackground(settingsSaver);
     settings.startWatching();
 
-    AppDelegate delegate(parsed.options, {settings, JsonFileSettingsStore::defaultDirectory(), {}});
+    AppDelegate delegate(start.parsed.options, {settings, JsonFileSettingsStore::defaultDirectory(), {}});
     if (instance) {
         if (instance->listen()) // else said in one warning line
             instance->setHandler(

@@ -5,8 +5,6 @@
 // application itself (the program vantrel-app, which replaces this one
 // and takes over the instance lock claimed here).
 
-#include "Platform/Log.h"
-#include "Vantrel/App/CommandLine.h"
 #include "Vantrel/App/InstanceHandOff.h"
 #include "Vantrel/App/OneShotCommands.h"
 #include "Vantrel/App/UrlCommand.h"
@@ -49,19 +47,14 @@ int main(int argc, char** argv)
 {
     using namespace vantrel;
 
-    std::vector<std::string> arguments;
-    for (int i = 1; i < argc; ++i) {
-        arguments.emplace_back(argv[i]);
-    }
-    const CommandLineParse parsed = CommandLine::parse(arguments, LaunchOptions::fromEnvironment());
-    if (const std::optional<int> status = OneShotCommands::run(parsed))
-        return *status;
+    const OneShotCommands::Start start = OneShotCommands::start(argc, argv);
+    if (start.exitStatus)
+        return *start.exitStatus;
 
     // Launching: one instance per user. A running one takes the URL
     // arguments and this process ends, printing nothing (it needs no
     // display). Otherwise the lock claimed here goes to the application.
-    Log::setEnabled(parsed.options.debugLogging);
-    InstanceHandOff::Launch launch = InstanceHandOff::launch(UrlCommand::urlArguments(arguments));
+    InstanceHandOff::Launch launch = InstanceHandOff::launch(UrlCommand::urlArguments(start.arguments));
     if (launch.exitStatus)
         return *launch.exitStatus;
     // A lock that cannot be passed on closes at exec: the application

@@ -1,6 +1,7 @@
 #include "Vantrel/App/OneShotCommands.h"
 
 #include "Platform/JsonFileSettingsStore.h"
+#include "Platform/Log.h"
 #include "Vantrel/App/EventDumpCommand.h"
 #include "Vantrel/Composer/ComposerDefaults.h"
 #include "Vantrel/Settings/AppSettings.h"
@@ -17,6 +18,18 @@ void OneShotCommands::writeTo(std::FILE* stream, std::string_view text)
 {
     std::fwrite(text.data(), 1, text.size(), stream);
     std::fflush(stream);
+}
+
+OneShotCommands::Start OneShotCommands::start(int argc, char** argv)
+{
+    Start start;
+    for (int i = 1; i < argc; ++i)
+        start.arguments.emplace_back(argv[i]);
+    start.parsed = CommandLine::parse(start.arguments, LaunchOptions::fromEnvironment());
+    start.exitStatus = run(start.parsed);
+    if (!start.exitStatus)
+        Log::setEnabled(start.parsed.options.debugLogging);
+    return start;
 }
 
 void OneShotCommands::registerDefaults(SettingsStore& settings)

@@ -10,7 +10,9 @@
 
 #include <cstdio>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace vantrel {
 
@@ -23,6 +25,16 @@ public:
     // ask to launch the application. After a --dump-events the process
     // ends here with that status, without closing its calendar clients.
     static std::optional<int> run(const CommandLineParse& parsed);
+
+    // A program's start: its arguments (without the program path), parsed
+    // from the environment's options; the exit status when run() ran them
+    // through (no launch), else the debug log set as they ask.
+    struct Start {
+        std::vector<std::string> arguments;
+        CommandLineParse parsed;
+        std::optional<int> exitStatus;
+    };
+    static Start start(int argc, char** argv);
 
     // Registers the defaults of every setting (the application's and the
     // composer's).

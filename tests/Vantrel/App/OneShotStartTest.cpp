@@ -108,8 +108,8 @@ TEST(OneShotStartHandOffTest, HandsOverWithoutAnyLibraryOfTheInterface)
     ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
     ASSERT_EQ(::listen(listener, 4), 0);
 
-    const RunResult result =
-        testsupport::run(sandbox, {"vantrel://show", "--show", "vantrel://date/2025-03-14"}, watchedEnvironment(sandbox));
+    const RunResult result = testsupport::run(sandbox, {"vantrel://show", "--show", "vantrel://date/2025-03-14"},
+                                              watchedEnvironment(sandbox));
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.out + result.err, "");
 

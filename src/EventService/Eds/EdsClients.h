@@ -100,7 +100,9 @@ private:
 // changes are watched, its view reports changes to its items. A client whose
 // backend died, or whose source was removed or disabled, closes (the next use
 // opens it again).
-// Every call into EDS is bounded by the watchdog.
+// Every call into EDS is bounded by the watchdog. The queries on open
+// clients (query, ask and answer, the stored reads) are defined in
+// EdsClientQueries.cpp.
 class Clients {
 public:
     struct Limits {

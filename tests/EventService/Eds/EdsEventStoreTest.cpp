@@ -10,6 +10,8 @@
 #include "Platform/SerialExecutor.h"
 #include "support/EdsTestCalendars.h"
 #include "support/EdsTestSession.h"
+#include "support/ReminderDueDates.h"
+#include "support/TestDates.h"
 
 #include <gtest/gtest.h>
 
@@ -33,6 +35,9 @@ using namespace std::chrono_literals;
 
 namespace {
 
+using testsupport::dueOn;
+using testsupport::withCalendarAndZone;
+
 auto* const bus = static_cast<EdsTestBus*>(::testing::AddGlobalTestEnvironment(new EdsTestBus("vantrel-eds-test")));
 
 PlatformCalendar berlin()
@@ -53,10 +58,7 @@ Instant at(int year, int month, int day, int hour, int minute = 0)
     return *berlin().instant(year, month, day, hour, minute);
 }
 
-DayDate day(int year, int month, int d)
-{
-    return *DayDate::make(year, month, d);
-}
+using testsupport::day;
 
 bool contains(const std::string& text, const std::string& part)
 {
@@ -368,8 +370,8 @@ TEST_F(EdsEventStoreTest, ChangesOneOccurrenceOrThisAndLaterOnesOfASeries)
 {
     const std::string calendar = newCalendar("Series");
     EventRecord daily = edsTestEvent(calendar, "Run", at(2026, 3, 2, 7), at(2026, 3, 2, 8));
-    daily.recurrenceRule = RecurrenceRule(RecurrenceRule::Frequency::daily, 1, Weekday::monday, {}, {}, {}, {}, {}, {},
-                                          RecurrenceRule::End::count(6));
+    daily.recurrenceRule =
+        RecurrenceRule{.frequency = RecurrenceRule::Frequency::daily, .end = RecurrenceRule::End::count(6)};
     const std::string id = store_->saveEvent(daily, EventSpan::thisEvent);
     ASSERT_EQ(eventsIn(calendar, at(2026, 3, 1, 0), at(2026, 3, 10, 0)).size(), 6u);
 
@@ -445,18 +447,11 @@ TEST_F(EdsEventStoreTest, RefusesWhatATaskListCannotKeep)
     ReminderRecord plain;
     plain.calendarIdentifier = list;
     plain.title = "Plain";
-    CalendarDateComponents due;
-    due.calendar = berlin();
-    due.timeZone = berlin().timeZone();
-    due.year = 2026;
-    due.month = 10;
-    due.day = 5;
-    plain.dueDate = due;
+    plain.dueDate = withCalendarAndZone(dueOn(2026, 10, 5), berlin());
     const std::string id = store_->saveReminder(plain);
 
     auto repeating = plain;
-    repeating.recurrenceRule = RecurrenceRule(RecurrenceRule::Frequency::daily, 1, Weekday::monday, {}, {}, {}, {}, {},
-                                              {}, RecurrenceRule::End::never());
+    repeating.recurrenceRule = RecurrenceRule{.frequency = RecurrenceRule::Frequency::daily};
     auto alerting = plain;
     alerting.alarmOffsets = {-300};
     auto timed = plain;
@@ -483,12 +478,7 @@ TEST_F(EdsEventStoreTest, TasksAreRemindersThatCompleteReopenAndRepeat)
     ReminderRecord reminder;
     reminder.calendarIdentifier = list;
     reminder.title = "Water plants";
-    CalendarDateComponents due;
-    due.calendar = berlin();
-    due.timeZone = berlin().timeZone();
-    due.year = 2026;
-    due.month = 4;
-    due.day = 1;
+    const CalendarDateComponents due = withCalendarAndZone(dueOn(2026, 4, 1), berlin());
     reminder.dueDate = due;
     reminder.startDate = due;
     const std::string id = store_->saveReminder(reminder);
@@ -520,8 +510,7 @@ TEST_F(EdsEventStoreTest, TasksAreRemindersThatCompleteReopenAndRepeat)
 
     // A weekly task: completing it keeps a completed copy and moves it on.
     auto weekly = *store_->reminderRecord(id);
-    weekly.recurrenceRule = RecurrenceRule(RecurrenceRule::Frequency::weekly, 1, Weekday::monday, {}, {}, {}, {}, {},
-                                           {}, RecurrenceRule::End::never());
+    weekly.recurrenceRule = RecurrenceRule{.frequency = RecurrenceRule::Frequency::weekly};
     store_->saveReminder(weekly);
     weekly = *store_->reminderRecord(id);
     weekly.isCompleted = true;
@@ -573,8 +562,8 @@ TEST_F(EdsEventStoreTest, OccurrencesMovedElsewhereAreSeenWithAndWithoutWatching
     const std::string calendar = newCalendar("Moved elsewhere");
     EdsEventStore other(options());
     EventRecord daily = edsTestEvent(calendar, "Stand-up", at(2026, 6, 1, 9), at(2026, 6, 1, 10));
-    daily.recurrenceRule = RecurrenceRule(RecurrenceRule::Frequency::daily, 1, Weekday::monday, {}, {}, {}, {}, {}, {},
-                                          RecurrenceRule::End::count(3));
+    daily.recurrenceRule =
+        RecurrenceRule{.frequency = RecurrenceRule::Frequency::daily, .end = RecurrenceRule::End::count(3)};
     const std::string id = other.saveEvent(daily, EventSpan::thisEvent);
     const auto startsOnTheSecond = [&] {
         std::vector<Instant> starts;
@@ -710,8 +699,8 @@ TEST_F(EdsServiceTest, ChangesThisAndFutureOccurrencesWithUndoAndRedo)
 {
     const std::string calendar = newCalendar("Repeating");
     EventWriteRequest standup = request(calendar, "Standup", at(2026, 7, 6, 9), at(2026, 7, 6, 9, 15));
-    standup.recurrence = RecurrenceRule(RecurrenceRule::Frequency::daily, 1, Weekday::monday, {}, {}, {}, {}, {}, {},
-                                        RecurrenceRule::End::until(day(2026, 7, 10)));
+    standup.recurrence = RecurrenceRule{.frequency = RecurrenceRule::Frequency::daily,
+                                        .end = RecurrenceRule::End::until(day(2026, 7, 10))};
     const WriteResult created = write([&](auto done) { service_->create(standup, done); });
     EXPECT_EQ(created.key.occurrenceDate, at(2026, 7, 6, 9));
     const Instant from = at(2026, 7, 6, 0);
@@ -893,8 +882,7 @@ TEST_F(EdsServiceTest, CompletingARepeatingReminderIsUndoneAndRedone)
     bins.title = "Bins out";
     bins.calendarIdentifier = list;
     bins.dueDay = day(2026, 11, 2);
-    bins.recurrence = RecurrenceRule(RecurrenceRule::Frequency::weekly, 1, Weekday::monday, {}, {}, {}, {}, {}, {},
-                                     RecurrenceRule::End::never());
+    bins.recurrence = RecurrenceRule{.frequency = RecurrenceRule::Frequency::weekly};
     const std::string id = write([&](auto done) { service_->createReminder(bins, done); }).key.identifier;
     EXPECT_TRUE(contains(stored(id, EventEntity::reminder), "RRULE:FREQ=WEEKLY")) << stored(id, EventEntity::reminder);
 

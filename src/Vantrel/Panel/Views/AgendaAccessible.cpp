@@ -5,12 +5,13 @@
 #include <QPointer>
 
 #include <algorithm>
-#include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include "CalendarCore/Support/UntrustedText.h"
+#include "Vantrel/Panel/Views/AccessibleElementCache.h"
 #include "Vantrel/Panel/Views/AgendaRowText.h"
 #include "Vantrel/Panel/Views/AgendaView.h"
 
@@ -46,22 +47,14 @@ const AgendaRow* rowWithID(const AgendaContent& content, const std::string& id)
 
 class AgendaElementAccessible;
 
-// Element interfaces live in Qt's accessibility cache; the list keeps their
-// ids by key and drops those whose row left.
+// The list keeps the elements of its rows and their controls, and drops
+// those whose row or control left.
 class AgendaListAccessible : public QAccessibleWidget {
 public:
-    // The interface may go before the view (a debug snapshot drops the
-    // interfaces of item views to read them afresh): the connection goes with it.
     explicit AgendaListAccessible(AgendaView* view)
         : QAccessibleWidget(view, QAccessible::List),
-          pruning_(QObject::connect(view, &AgendaView::contentChanged, view, [this] { prune(); }))
+          elements_(view, &AgendaView::contentChanged, [this] { return currentKeys(); })
     {}
-    ~AgendaListAccessible() override
-    {
-        QObject::disconnect(pruning_);
-        for (const auto& [key, id] : ids_)
-            QAccessible::deleteAccessibleInterface(id);
-    }
 
     AgendaView* view() const { return static_cast<AgendaView*>(widget()); }
 
@@ -91,31 +84,20 @@ public:
     QAccessibleInterface* element(const Key& key) const;
 
 private:
-    void prune()
+    // Every row, and the controls each row shows now.
+    std::set<Key> currentKeys() const
     {
+        std::set<Key> keys;
         const AgendaContent& content = view()->content();
-        for (auto it = ids_.begin(); it != ids_.end();) {
-            const AgendaRow* row = rowWithID(content, it->first.first);
-            bool keep = row != nullptr;
-            if (keep && it->first.second != Part::row) {
-                const auto parts = controlsOf(content, *row);
-                keep = std::find(parts.begin(), parts.end(), it->first.second) != parts.end();
-            }
-            if (!keep) {
-                QAccessible::deleteAccessibleInterface(it->second);
-                it = ids_.erase(it);
-            } else {
-                ++it;
-            }
+        for (const auto& row : content.rows) {
+            keys.emplace(row.id(), Part::row);
+            for (const Part part : controlsOf(content, row))
+                keys.emplace(row.id(), part);
         }
-        if (QAccessible::isActive()) {
-            QAccessibleEvent event(view(), QAccessible::ObjectReorder);
-            QAccessible::updateAccessibility(&event);
-        }
+        return keys;
     }
 
-    mutable std::map<Key, QAccessible::Id> ids_;
-    QMetaObject::Connection pruning_;
+    mutable AccessibleElementCache<Key> elements_;
 };
 
 class AgendaElementAccessible : public QAccessibleInterface, public QAccessibleActionInterface {
@@ -292,11 +274,7 @@ int AgendaListAccessible::indexOfChild(const QAccessibleInterface* child) const
 
 QAccessibleInterface* AgendaListAccessible::element(const Key& key) const
 {
-    if (const auto found = ids_.find(key); found != ids_.end())
-        return QAccessible::accessibleInterface(found->second);
-    auto* element = new AgendaElementAccessible(view(), key);
-    ids_.emplace(key, QAccessible::registerAccessibleInterface(element));
-    return element;
+    return elements_.element(key, [&] { return new AgendaElementAccessible(view(), key); });
 }
 
 } // namespace

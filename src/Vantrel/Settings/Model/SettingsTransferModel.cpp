@@ -71,6 +71,218 @@ std::vector<std::string> sorted(const std::set<std::string>& ids)
     return {ids.begin(), ids.end()}; // a set iterates in ascending order
 }
 
+// Writes the keys of one imported document to their settings and counts
+// those it applied; a key the document lacks, or whose value is no choice,
+// is skipped.
+class DocumentWriter {
+public:
+    DocumentWriter(const SettingsExport& document, SettingsStore& store) : document_(document), store_(store) {}
+
+    const SettingsExport& document() const { return document_; }
+    SettingsStore& store() const { return store_; }
+    int count() const { return count_; }
+    void counted() { ++count_; }
+
+    void boolean(Key key, const std::function<void(bool)>& write)
+    {
+        if (const auto v = document_.boolValue(key)) {
+            write(*v);
+            ++count_;
+        }
+    }
+    // `write` answers whether the text was a choice it took.
+    void text(Key key, const std::function<bool(const std::string&)>& write)
+    {
+        if (const auto v = document_.stringValue(key); v && write(*v))
+            ++count_;
+    }
+    void integer(Key key, const std::function<void(std::int64_t)>& write)
+    {
+        if (const auto v = document_.intValue(key)) {
+            write(*v);
+            ++count_;
+        }
+    }
+    // A flag stored under the document's own key.
+    void storeBool(Key key)
+    {
+        boolean(key, [&](bool on) { store_.setBool(SettingsExport::rawValue(key), on); });
+    }
+    // A choice of raw values stored under `storeKey` as it stands.
+    void storeChoice(Key key, std::string_view storeKey, const std::function<bool(const std::string&)>& isChoice)
+    {
+        text(key, [&](const std::string& v) {
+            if (!isChoice(v))
+                return false;
+            store_.setString(storeKey, v);
+            return true;
+        });
+    }
+
+private:
+    const SettingsExport& document_;
+    SettingsStore& store_;
+    int count_ = 0;
+};
+
+// 1-4: theme, accent, shortcut, panel position.
+void applyThemeAndShortcut(DocumentWriter& w, ThemeController& theme)
+{
+    w.text(Key::appearanceTheme, [&](const std::string& v) {
+        const auto appearance = appAppearanceFromRawValue(v);
+        if (appearance)
+            theme.setAppearance(*appearance);
+        return appearance.has_value();
+    });
+    w.text(Key::accentTheme, [&](const std::string& v) {
+        const auto accent = accentThemeFromRawValue(v);
+        if (accent)
+            theme.setAccent(*accent);
+        return accent.has_value();
+    });
+    if (const auto v = w.document().value(Key::toggleShortcut); v && v->asShortcut()) {
+        std::optional<CarbonShortcut> shortcut;
+        if (const auto& s = *v->asShortcut()) {
+            const auto narrow = [](std::int64_t n) {
+                return static_cast<int>(
+                    std::clamp<std::int64_t>(n, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+            };
+            shortcut = CarbonShortcut{narrow(s->carbonKeyCode), narrow(s->carbonModifiers)};
+        }
+        ToggleShortcut::set(w.store(), shortcut);
+        w.counted();
+    }
+    w.storeChoice(Key::panelPosition, PanelSettings::Key::panelPosition,
+                  [](const std::string& v) { return panelPositionFromRawValue(v).has_value(); });
+}
+
+// 5-11: the month and the time zones.
+void applyMonthAndZones(DocumentWriter& w)
+{
+    SettingsStore& store = w.store();
+    w.storeChoice(Key::size, PanelSettings::Key::size,
+                  [](const std::string& v) { return PanelMetrics::sizeClassFromRawValue(v).has_value(); });
+    w.integer(Key::firstWeekday,
+              [&](std::int64_t v) { store.setInt(PanelSettings::Key::firstWeekday, v >= 0 && v <= 7 ? v : 0); });
+    if (const auto days = w.document().intsValue(Key::highlightedWeekdays)) {
+        std::set<Weekday> shaded;
+        for (const std::int64_t n : *days) {
+            if (const auto day = weekdayFromRaw(n))
+                shaded.insert(*day);
+        }
+        PanelSettings::setHighlightedWeekdays(store, shaded);
+        w.counted();
+    }
+    w.storeBool(Key::showWeekNumbers);
+    w.integer(Key::gridRows,
+              [&](std::int64_t v) { store.setInt(PanelSettings::Key::gridRows, std::clamp<std::int64_t>(v, 6, 10)); });
+    w.storeChoice(Key::dots, PanelSettings::Key::dots,
+                  [](const std::string& v) { return PanelSettings::dotStyleFromRawValue(v).has_value(); });
+    if (const auto zones = w.document().timeZonesValue(Key::timeZones)) {
+        const TimeZoneSet set(*zones, 0);
+        store.set(PanelSettings::Key::timeZones, SettingsDefaultsModel::storedTimeZones(set.entries()));
+        w.counted();
+    }
+}
+
+// 12-14: calendars.
+void applyCalendars(DocumentWriter& w, CalendarSettingsAccess& calendars)
+{
+    const auto calendarIDs = w.document().stringsValue(Key::selectedCalendars);
+    const auto reminderListIDs = w.document().stringsValue(Key::selectedReminderLists);
+    if (calendarIDs || reminderListIDs) {
+        calendars.replaceSelection(calendarIDs, reminderListIDs);
+        if (calendarIDs)
+            w.counted();
+        if (reminderListIDs)
+            w.counted();
+    }
+    w.boolean(Key::showReminders, [&](bool on) { calendars.setShowsReminders(on); });
+    w.boolean(Key::showCompletedReminders, [&](bool on) { calendars.setShowsCompletedReminders(on); });
+    w.boolean(Key::showOverdue, [&](bool on) { calendars.setShowsOverdue(on); });
+    w.boolean(Key::showDeclined, [&](bool on) { calendars.setShowsDeclined(on); });
+    w.boolean(Key::mergeDuplicates, [&](bool on) { calendars.setMergesDuplicates(on); });
+    w.text(Key::defaultCalendar, [&](const std::string& v) {
+        const auto writable = calendars.writableCalendars();
+        const bool known =
+            std::any_of(writable.begin(), writable.end(), [&](const CalendarInfo& c) { return c.id == v; });
+        if (known)
+            calendars.setDefaultCalendar(v);
+        return known;
+    });
+}
+
+// 15-18: agenda and composer defaults.
+void applyAgendaAndComposer(DocumentWriter& w, SettingsDefaultsModel& settings)
+{
+    SettingsStore& store = w.store();
+    w.integer(Key::agendaDays, [&](std::int64_t v) {
+        // Values beyond int are no choice either, so they store the default too.
+        settings.setAgendaDays(static_cast<int>(std::clamp<std::int64_t>(v, -1, 1000)));
+    });
+    w.storeBool(Key::showLocations);
+    w.storeBool(Key::showEmptyDays);
+    w.storeBool(Key::hideFinished);
+    w.integer(Key::defaultDurationMinutes, [&](std::int64_t v) {
+        store.setInt(ComposerDefaults::durationMinutesKey, std::max<std::int64_t>(1, v));
+    });
+    w.integer(Key::defaultAlertMinutes,
+              [&](std::int64_t v) { store.setInt(ComposerDefaults::alertMinutesKey, std::max<std::int64_t>(-1, v)); });
+    w.integer(Key::defaultAllDayAlertDays, [&](std::int64_t v) {
+        store.setInt(ComposerDefaults::allDayAlertDaysKey, std::max<std::int64_t>(-1, v));
+    });
+}
+
+// 19-27: the menu bar.
+void applyMenuBar(DocumentWriter& w, MenuBarSettings& menu)
+{
+    SettingsStore& store = w.store();
+    const auto menuBool = [&](Key key) {
+        w.boolean(key, [&](bool on) {
+            store.setBool(SettingsExport::rawValue(key), on);
+            menu.reload();
+        });
+    };
+    w.text(Key::iconStyle, [&](const std::string& v) {
+        const auto style = MenuBarTitlePlan::iconStyleFromRawValue(v);
+        if (style)
+            menu.setIconStyle(*style);
+        return style.has_value();
+    });
+    menuBool(Key::showMonth);
+    menuBool(Key::showWeekday);
+    menuBool(Key::iconHidden);
+    w.text(Key::clockPattern, [&](const std::string& v) {
+        store.setString(MenuBarSettings::clockPatternKey, v);
+        menu.reload();
+        return true;
+    });
+    w.text(Key::secondClock, [&](const std::string& v) {
+        menu.setSecondClockIdentifier(v.empty() || v == "none" ? std::nullopt : std::optional<std::string>(v));
+        return true;
+    });
+    menuBool(Key::nextEnabled);
+    w.text(Key::nextWindow, [&](const std::string& v) {
+        const auto window = MenuBarTitlePlan::nextEventWindowFromRawValue(v);
+        if (window)
+            menu.setNextWindow(*window);
+        return window.has_value();
+    });
+    w.text(Key::nextWidth, [&](const std::string& v) {
+        const auto width = MenuBarTitlePlan::nextEventWidthFromRawValue(v);
+        if (width)
+            menu.setNextWidth(*width);
+        return width.has_value();
+    });
+    menuBool(Key::meetingsOnly);
+    menuBool(Key::videoGlyph);
+    if (const auto offset = w.document().doubleValue(Key::baselineOffset); offset && std::isfinite(*offset)) {
+        store.setDouble(MenuBarSettings::baselineOffsetKey, std::clamp(*offset, -2.0, 2.0));
+        menu.reload();
+        w.counted();
+    }
+}
+
 } // namespace
 
 SettingsTransferModel::SettingsTransferModel(Dependencies dependencies) : deps_(std::move(dependencies)) {}
@@ -307,176 +519,13 @@ SettingsExport SettingsTransferModel::currentDocument() const
 
 int SettingsTransferModel::apply(const SettingsExport& d)
 {
-    SettingsStore& store = deps_.settings.defaults();
-    MenuBarSettings& menu = deps_.menuBar;
-    int count = 0;
-    const auto boolean = [&](Key key, const std::function<void(bool)>& write) {
-        if (const auto v = d.boolValue(key)) {
-            write(*v);
-            ++count;
-        }
-    };
-    const auto storeBool = [&](Key key) {
-        boolean(key, [&](bool on) { store.setBool(SettingsExport::rawValue(key), on); });
-    };
-    const auto menuBool = [&](Key key) {
-        boolean(key, [&](bool on) {
-            store.setBool(SettingsExport::rawValue(key), on);
-            menu.reload();
-        });
-    };
-    const auto text = [&](Key key, const std::function<bool(const std::string&)>& write) {
-        if (const auto v = d.stringValue(key); v && write(*v))
-            ++count;
-    };
-    const auto integer = [&](Key key, const std::function<void(std::int64_t)>& write) {
-        if (const auto v = d.intValue(key)) {
-            write(*v);
-            ++count;
-        }
-    };
-
-    // 1-4: theme, accent, shortcut, panel position.
-    text(Key::appearanceTheme, [&](const std::string& v) {
-        const auto appearance = appAppearanceFromRawValue(v);
-        if (appearance)
-            deps_.theme.setAppearance(*appearance);
-        return appearance.has_value();
-    });
-    text(Key::accentTheme, [&](const std::string& v) {
-        const auto accent = accentThemeFromRawValue(v);
-        if (accent)
-            deps_.theme.setAccent(*accent);
-        return accent.has_value();
-    });
-    if (const auto v = d.value(Key::toggleShortcut); v && v->asShortcut()) {
-        std::optional<CarbonShortcut> shortcut;
-        if (const auto& s = *v->asShortcut()) {
-            const auto narrow = [](std::int64_t n) {
-                return static_cast<int>(
-                    std::clamp<std::int64_t>(n, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
-            };
-            shortcut = CarbonShortcut{narrow(s->carbonKeyCode), narrow(s->carbonModifiers)};
-        }
-        ToggleShortcut::set(store, shortcut);
-        ++count;
-    }
-    text(Key::panelPosition, [&](const std::string& v) {
-        if (!panelPositionFromRawValue(v))
-            return false;
-        store.setString(PanelSettings::Key::panelPosition, v);
-        return true;
-    });
-
-    // 5-11: the month and the time zones.
-    text(Key::size, [&](const std::string& v) {
-        if (!PanelMetrics::sizeClassFromRawValue(v))
-            return false;
-        store.setString(PanelSettings::Key::size, v);
-        return true;
-    });
-    integer(Key::firstWeekday,
-            [&](std::int64_t v) { store.setInt(PanelSettings::Key::firstWeekday, v >= 0 && v <= 7 ? v : 0); });
-    if (const auto days = d.intsValue(Key::highlightedWeekdays)) {
-        std::set<Weekday> shaded;
-        for (const std::int64_t n : *days) {
-            if (const auto day = weekdayFromRaw(n))
-                shaded.insert(*day);
-        }
-        PanelSettings::setHighlightedWeekdays(store, shaded);
-        ++count;
-    }
-    storeBool(Key::showWeekNumbers);
-    integer(Key::gridRows,
-            [&](std::int64_t v) { store.setInt(PanelSettings::Key::gridRows, std::clamp<std::int64_t>(v, 6, 10)); });
-    text(Key::dots, [&](const std::string& v) {
-        if (!PanelSettings::dotStyleFromRawValue(v))
-            return false;
-        store.setString(PanelSettings::Key::dots, v);
-        return true;
-    });
-    if (const auto zones = d.timeZonesValue(Key::timeZones)) {
-        const TimeZoneSet set(*zones, 0);
-        store.set(PanelSettings::Key::timeZones, SettingsDefaultsModel::storedTimeZones(set.entries()));
-        ++count;
-    }
-
-    // 12-14: calendars.
-    const auto calendarIDs = d.stringsValue(Key::selectedCalendars);
-    const auto reminderListIDs = d.stringsValue(Key::selectedReminderLists);
-    if (calendarIDs || reminderListIDs) {
-        deps_.calendars.replaceSelection(calendarIDs, reminderListIDs);
-        count += (calendarIDs ? 1 : 0) + (reminderListIDs ? 1 : 0);
-    }
-    boolean(Key::showReminders, [&](bool on) { deps_.calendars.setShowsReminders(on); });
-    boolean(Key::showCompletedReminders, [&](bool on) { deps_.calendars.setShowsCompletedReminders(on); });
-    boolean(Key::showOverdue, [&](bool on) { deps_.calendars.setShowsOverdue(on); });
-    boolean(Key::showDeclined, [&](bool on) { deps_.calendars.setShowsDeclined(on); });
-    boolean(Key::mergeDuplicates, [&](bool on) { deps_.calendars.setMergesDuplicates(on); });
-    text(Key::defaultCalendar, [&](const std::string& v) {
-        const auto writable = deps_.calendars.writableCalendars();
-        const bool known =
-            std::any_of(writable.begin(), writable.end(), [&](const CalendarInfo& c) { return c.id == v; });
-        if (known)
-            deps_.calendars.setDefaultCalendar(v);
-        return known;
-    });
-
-    // 15-18: agenda and composer defaults.
-    integer(Key::agendaDays, [&](std::int64_t v) {
-        // Values beyond int are no choice either, so they store the default too.
-        deps_.settings.setAgendaDays(static_cast<int>(std::clamp<std::int64_t>(v, -1, 1000)));
-    });
-    storeBool(Key::showLocations);
-    storeBool(Key::showEmptyDays);
-    storeBool(Key::hideFinished);
-    integer(Key::defaultDurationMinutes,
-            [&](std::int64_t v) { store.setInt(ComposerDefaults::durationMinutesKey, std::max<std::int64_t>(1, v)); });
-    integer(Key::defaultAlertMinutes,
-            [&](std::int64_t v) { store.setInt(ComposerDefaults::alertMinutesKey, std::max<std::int64_t>(-1, v)); });
-    integer(Key::defaultAllDayAlertDays,
-            [&](std::int64_t v) { store.setInt(ComposerDefaults::allDayAlertDaysKey, std::max<std::int64_t>(-1, v)); });
-
-    // 19-27: the menu bar.
-    text(Key::iconStyle, [&](const std::string& v) {
-        const auto style = MenuBarTitlePlan::iconStyleFromRawValue(v);
-        if (style)
-            menu.setIconStyle(*style);
-        return style.has_value();
-    });
-    menuBool(Key::showMonth);
-    menuBool(Key::showWeekday);
-    menuBool(Key::iconHidden);
-    text(Key::clockPattern, [&](const std::string& v) {
-        store.setString(MenuBarSettings::clockPatternKey, v);
-        menu.reload();
-        return true;
-    });
-    text(Key::secondClock, [&](const std::string& v) {
-        menu.setSecondClockIdentifier(v.empty() || v == "none" ? std::nullopt : std::optional<std::string>(v));
-        return true;
-    });
-    menuBool(Key::nextEnabled);
-    text(Key::nextWindow, [&](const std::string& v) {
-        const auto window = MenuBarTitlePlan::nextEventWindowFromRawValue(v);
-        if (window)
-            menu.setNextWindow(*window);
-        return window.has_value();
-    });
-    text(Key::nextWidth, [&](const std::string& v) {
-        const auto width = MenuBarTitlePlan::nextEventWidthFromRawValue(v);
-        if (width)
-            menu.setNextWidth(*width);
-        return width.has_value();
-    });
-    menuBool(Key::meetingsOnly);
-    menuBool(Key::videoGlyph);
-    if (const auto offset = d.doubleValue(Key::baselineOffset); offset && std::isfinite(*offset)) {
-        store.setDouble(MenuBarSettings::baselineOffsetKey, std::clamp(*offset, -2.0, 2.0));
-        menu.reload();
-        ++count;
-    }
-    return count;
+    DocumentWriter writer(d, deps_.settings.defaults());
+    applyThemeAndShortcut(writer, deps_.theme);
+    applyMonthAndZones(writer);
+    applyCalendars(writer, deps_.calendars);
+    applyAgendaAndComposer(writer, deps_.settings);
+    applyMenuBar(writer, deps_.menuBar);
+    return writer.count();
 }
 
 // MARK: debug run

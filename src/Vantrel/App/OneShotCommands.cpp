@@ -4,7 +4,7 @@
 #include "Platform/Log.h"
 #include "Vantrel/App/EventDumpCommand.h"
 #include "Vantrel/Composer/ComposerDefaults.h"
-#include "Vantrel/Settings/AppSettings.h"
+#include "Vantrel/Shell/AppSettings.h"
 
 #include <cstdlib>
 #include <mutex>

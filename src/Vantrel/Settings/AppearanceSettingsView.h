@@ -7,7 +7,7 @@
 // the settings store changes.
 
 #include "CalendarCore/Time/Weekday.h"
-#include "Vantrel/App/Theme.h"
+#include "Vantrel/Shell/Theme.h"
 
 #include <QAbstractButton>
 #include <QWidget>

@@ -3,12 +3,12 @@
 #include "CalendarCore/Drafts/EventDraft.h"
 #include "CalendarCore/SettingsFile/SettingsExport.h"
 #include "Platform/Log.h"
-#include "Vantrel/App/SymbolGlyph.h"
 #include "Vantrel/Settings/CalendarColorDot.h"
 #include "Vantrel/Settings/Model/CalendarsSettingsModel.h"
 #include "Vantrel/Settings/Model/SettingsDefaultsModel.h"
 #include "Vantrel/Settings/SettingLabel.h"
 #include "Vantrel/Settings/SettingsForm.h"
+#include "Vantrel/Shell/SymbolGlyph.h"
 
 #include <QCheckBox>
 #include <QComboBox>

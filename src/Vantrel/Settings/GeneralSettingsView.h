@@ -5,7 +5,7 @@
 // control acts the moment it changes. The tab keeps no state of its own: it
 // reads everything again when a model it shows changes.
 
-#include "Vantrel/App/UpdateController.h"
+#include "Vantrel/Shell/UpdateController.h"
 
 #include <QWidget>
 

@@ -1,8 +1,8 @@
 #include "Vantrel/Composer/ComposerWindowController.h"
 
-#include "Vantrel/App/DebugSnapshot.h"
 #include "Vantrel/Composer/ComposerForm.h"
 #include "Vantrel/Composer/ComposerUndoRegistrar.h"
+#include "Vantrel/Shell/DebugSnapshot.h"
 #include "support/ComposerTestSupport.h"
 
 #include <QApplication>

@@ -1,14 +1,14 @@
 #include "Vantrel/Settings/Model/SettingsTransferModel.h"
 
 #include "Platform/Log.h"
-#include "Vantrel/App/ThemeController.h"
 #include "Vantrel/Composer/ComposerDefaults.h"
-#include "Vantrel/Integration/ToggleShortcut.h"
 #include "Vantrel/MenuBar/MenuBarSettings.h"
 #include "Vantrel/Panel/Model/PanelSettings.h"
 #include "Vantrel/Settings/Model/CalendarSettingsAccess.h"
 #include "Vantrel/Settings/Model/SettingsDefaultsModel.h"
 #include "Vantrel/Settings/Model/SettingsFilePanels.h"
+#include "Vantrel/Shell/ThemeController.h"
+#include "Vantrel/Shell/ToggleShortcut.h"
 
 #include <QSaveFile>
 #include <QString>

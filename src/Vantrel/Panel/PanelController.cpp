@@ -37,7 +37,6 @@ namespace {
 constexpr double repeatLapseSeconds = 3.0;
 constexpr double settleSeconds = 0.35;
 constexpr double todayAfterSeconds = 600.0;
-constexpr double detailRetrySeconds = 0.08;
 constexpr int fadeInMilliseconds = 120;
 constexpr int fadeOutMilliseconds = 100;
 

@@ -20,7 +20,7 @@ namespace vantrel {
 namespace {
 
 using Part = AgendaView::AccessiblePart;
-using Key = std::pair<std::string, Part>;
+using ElementKey = std::pair<std::string, Part>;
 
 // The controls of an item row, in reading order.
 std::vector<Part> controlsOf(const AgendaContent& content, const AgendaRow& row)
@@ -81,13 +81,13 @@ public:
         return child(*row);
     }
 
-    QAccessibleInterface* element(const Key& key) const;
+    QAccessibleInterface* element(const ElementKey& key) const;
 
 private:
     // Every row, and the controls each row shows now.
-    std::set<Key> currentKeys() const
+    std::set<ElementKey> currentKeys() const
     {
-        std::set<Key> keys;
+        std::set<ElementKey> keys;
         const AgendaContent& content = view()->content();
         for (const auto& row : content.rows) {
             keys.emplace(row.id(), Part::row);
@@ -97,14 +97,14 @@ private:
         return keys;
     }
 
-    mutable AccessibleElementCache<Key> elements_;
+    mutable AccessibleElementCache<ElementKey> elements_;
 };
 
 class AgendaElementAccessible : public QAccessibleInterface, public QAccessibleActionInterface {
 public:
-    AgendaElementAccessible(AgendaView* view, Key key) : view_(view), key_(std::move(key)) {}
+    AgendaElementAccessible(AgendaView* view, ElementKey key) : view_(view), key_(std::move(key)) {}
 
-    const Key& key() const { return key_; }
+    const ElementKey& key() const { return key_; }
 
     bool isValid() const override { return view_ && row() != nullptr && exists(); }
     QObject* object() const override { return nullptr; }
@@ -256,7 +256,7 @@ private:
     }
 
     QPointer<AgendaView> view_;
-    Key key_;
+    ElementKey key_;
 };
 
 int AgendaListAccessible::indexOfChild(const QAccessibleInterface* child) const
@@ -272,7 +272,7 @@ int AgendaListAccessible::indexOfChild(const QAccessibleInterface* child) const
     return -1;
 }
 
-QAccessibleInterface* AgendaListAccessible::element(const Key& key) const
+QAccessibleInterface* AgendaListAccessible::element(const ElementKey& key) const
 {
     return elements_.element(key, [&] { return new AgendaElementAccessible(view(), key); });
 }

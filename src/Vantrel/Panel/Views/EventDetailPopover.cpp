@@ -40,11 +40,6 @@ constexpr int sectionSpacing = 10;
 constexpr int symbolWidth = 16;
 constexpr int symbolGap = 8;
 
-QString qs(const std::string& s)
-{
-    return QString::fromStdString(s);
-}
-
 // A wrapping plain-text label that acts on a click.
 class ClickableLabel : public QLabel {
 public:
@@ -188,7 +183,7 @@ bool EventDetailText::showsLink(const DayItem& item)
 
 std::string EventDetailText::displayURL(const std::string& url)
 {
-    const QUrl u(qs(url));
+    const QUrl u(PlainText::from(url));
     QString host = u.host();
     if (host.startsWith(QStringLiteral("www.")))
         host = host.mid(4);
@@ -205,7 +200,7 @@ std::string EventDetailText::mapsURL(const std::string& location)
 {
     QUrl url(QStringLiteral("https://www.openstreetmap.org/search"));
     QUrlQuery query;
-    query.addQueryItem(QStringLiteral("query"), qs(location));
+    query.addQueryItem(QStringLiteral("query"), PlainText::from(location));
     url.setQuery(query);
     return url.toString(QUrl::FullyEncoded).toStdString();
 }
@@ -340,7 +335,7 @@ void EventDetailPopover::build()
 
     content_ = new QWidget();
     content_->setPalette(framePalette);
-    content_->setAccessibleName(qs(EventDetailText::title(detail_->item)));
+    content_->setAccessibleName(PlainText::from(EventDetailText::title(detail_->item)));
     auto* v = new QVBoxLayout(content_);
     v->setContentsMargins(outerPadding, outerPadding, outerPadding, outerPadding);
     v->setSpacing(sectionSpacing);
@@ -385,7 +380,7 @@ QWidget* EventDetailPopover::stack(const std::vector<QWidget*>& widgets)
 QWidget* EventDetailPopover::buildTitle()
 {
     const PanelMetrics& m = context_->metrics;
-    const QString text = qs(EventDetailText::title(detail_->item));
+    const QString text = PlainText::from(EventDetailText::title(detail_->item));
     auto* title =
         plainLabel(text, PanelPalette::font(m.popoverTitleFont(), QFont::DemiBold), context_->palette.label, content_);
     title->setAccessibleName(text);
@@ -399,11 +394,12 @@ QWidget* EventDetailPopover::buildTimeSection()
     const DayItem& item = detail_->item;
     const DetailContext& ctx = *context_;
     const QFont body = bodyFont(ctx);
-    std::vector<QWidget*> lines{
-        plainLabel(qs(EventDetailText::dateLine(item, ctx.today, ctx.formatting)), body, ctx.palette.label, nullptr),
-        plainLabel(qs(EventDetailText::rangeLine(item, ctx.today, ctx.formatting)), body, ctx.palette.label, nullptr)};
+    std::vector<QWidget*> lines{plainLabel(PlainText::from(EventDetailText::dateLine(item, ctx.today, ctx.formatting)),
+                                           body, ctx.palette.label, nullptr),
+                                plainLabel(PlainText::from(EventDetailText::rangeLine(item, ctx.today, ctx.formatting)),
+                                           body, ctx.palette.label, nullptr)};
     if (auto zone = EventDetailText::zoneLine(item, detail_->timeZoneIdentifier, ctx.formatting))
-        lines.push_back(plainLabel(qs(*zone), secondaryFont(ctx), ctx.palette.secondary, nullptr));
+        lines.push_back(plainLabel(PlainText::from(*zone), secondaryFont(ctx), ctx.palette.secondary, nullptr));
     return section(QStringLiteral("clock"), QStringLiteral("Time"), stack(lines));
 }
 
@@ -412,9 +408,9 @@ QWidget* EventDetailPopover::buildRepeatSection()
     const auto& description = detail_->recurrenceDescription;
     if (!description || description->empty())
         return nullptr;
-    return section(
-        QStringLiteral("repeat"), QStringLiteral("Repeats"),
-        stack({plainLabel(qs(*description), secondaryFont(*context_), context_->palette.secondary, nullptr)}));
+    return section(QStringLiteral("repeat"), QStringLiteral("Repeats"),
+                   stack({plainLabel(PlainText::from(*description), secondaryFont(*context_),
+                                     context_->palette.secondary, nullptr)}));
 }
 
 // The location opens an OpenStreetMap search.
@@ -425,7 +421,7 @@ QWidget* EventDetailPopover::buildLocationSection()
         return nullptr;
     const std::string url = EventDetailText::mapsURL(*location);
     auto* label = new ClickableLabel(
-        PlainText::untrusted(*location), [this, url] { actions_.openURL(QUrl(qs(url))); }, nullptr);
+        PlainText::untrusted(*location), [this, url] { actions_.openURL(QUrl(PlainText::from(url))); }, nullptr);
     label->setFont(bodyFont(*context_));
     label->setToolTip(QStringLiteral("Open in OpenStreetMap"));
     return section(QStringLiteral("mappin.and.ellipse"), QStringLiteral("Location"), stack({label}));
@@ -442,7 +438,7 @@ QWidget* EventDetailPopover::buildMeetingSection()
     h->setContentsMargins(0, 0, 0, 0);
     h->setSpacing(8);
     // The buttons keep their size; a long provider name gives way.
-    auto* provider = new WordElidedLabel(qs(link->providerName), w);
+    auto* provider = new WordElidedLabel(PlainText::from(link->providerName), w);
     provider->setFont(bodyFont(*context_));
     QPalette providerPalette = provider->palette();
     providerPalette.setColor(QPalette::WindowText, context_->palette.label);
@@ -488,7 +484,8 @@ QWidget* EventDetailPopover::buildAttendeesSection()
     auto* l = new QVBoxLayout(w);
     l->setContentsMargins(0, 0, 0, 0);
     l->setSpacing(3);
-    l->addWidget(plainLabel(qs(EventDetailText::attendeeCount(d.attendees.size())), bodyFont(*context_), pal.label, w));
+    l->addWidget(plainLabel(PlainText::from(EventDetailText::attendeeCount(d.attendees.size())), bodyFont(*context_),
+                            pal.label, w));
     const std::size_t shown = std::min<std::size_t>(d.attendees.size(), attendeeLimit);
     for (std::size_t i = 0; i < shown; ++i)
         l->addWidget(attendeeRow(d.attendees[i], w));
@@ -517,7 +514,7 @@ QWidget* EventDetailPopover::attendeeRow(const PanelEventDetail::Attendee& a, QW
     h->addWidget(plainLabel(PlainText::untrusted(a.name) + (a.isOrganiser ? QStringLiteral(" (organiser)") : QString()),
                             bodyFont(*context_), pal.label, row, false),
                  1);
-    row->setAccessibleName(qs(EventDetailText::attendeeLabel(a)));
+    row->setAccessibleName(PlainText::from(EventDetailText::attendeeLabel(a)));
     return row;
 }
 
@@ -527,7 +524,7 @@ QWidget* EventDetailPopover::replyBlock(QWidget* parent)
     const DayItem& item = detail_->item;
     const PanelPalette& pal = context_->palette;
     const QFont body = bodyFont(*context_);
-    const QString answer = qs(EventDetailText::replyWord(item.participationStatus));
+    const QString answer = PlainText::from(EventDetailText::replyWord(item.participationStatus));
     auto* reply = new QWidget(parent);
     auto* rl = new QVBoxLayout(reply);
     rl->setContentsMargins(0, 2, 0, 0);
@@ -539,7 +536,7 @@ QWidget* EventDetailPopover::replyBlock(QWidget* parent)
     ll->addWidget(plainLabel(QStringLiteral("Your reply:"), body, pal.secondary, line, false));
     ll->addWidget(plainLabel(answer, body, pal.label, line, false), 1);
     rl->addWidget(line);
-    const QString buttonTitle = QStringLiteral("Open in ") + qs(context_->calendarAppName);
+    const QString buttonTitle = QStringLiteral("Open in ") + PlainText::from(context_->calendarAppName);
     auto* open = new QPushButton(buttonTitle, reply);
     open->setToolTip(QStringLiteral("Reply to the invitation there; only the calendar application can answer it"));
     open->setFocusPolicy(Qt::NoFocus);
@@ -569,7 +566,7 @@ QWidget* EventDetailPopover::buildCalendarSection()
     std::string text = isolatedText(calendar->title);
     if (!detail_->sourceTitle.empty())
         text += " · " + isolatedText(detail_->sourceTitle);
-    h->addWidget(plainLabel(qs(text), bodyFont(*context_), pal.label, w, false), 1);
+    h->addWidget(plainLabel(PlainText::from(text), bodyFont(*context_), pal.label, w, false), 1);
     return section(QStringLiteral("calendar"), QStringLiteral("Calendar"), w);
 }
 
@@ -600,7 +597,7 @@ QWidget* EventDetailPopover::buildLinkSection()
         PlainText::untrusted(EventDetailText::displayURL(url)),
         [this, url] {
             if (NotesHTML::isAllowedLink(url))
-                actions_.openURL(QUrl(qs(url)));
+                actions_.openURL(QUrl(PlainText::from(url)));
         },
         nullptr);
     label->setFont(body);

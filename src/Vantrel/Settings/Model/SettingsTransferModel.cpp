@@ -28,8 +28,8 @@ namespace vantrel {
 
 namespace {
 
-using Key = SettingsExport::Key;
-using Value = SettingsExport::Value;
+using ExportKey = SettingsExport::Key;
+using ExportValue = SettingsExport::Value;
 using MenuKey = MenuBarSettings;
 
 // Closes a file descriptor at the end of its scope.
@@ -83,7 +83,7 @@ public:
     int count() const { return count_; }
     void counted() { ++count_; }
 
-    void boolean(Key key, const std::function<void(bool)>& write)
+    void boolean(ExportKey key, const std::function<void(bool)>& write)
     {
         if (const auto v = document_.boolValue(key)) {
             write(*v);
@@ -91,12 +91,12 @@ public:
         }
     }
     // `write` answers whether the text was a choice it took.
-    void text(Key key, const std::function<bool(const std::string&)>& write)
+    void text(ExportKey key, const std::function<bool(const std::string&)>& write)
     {
         if (const auto v = document_.stringValue(key); v && write(*v))
             ++count_;
     }
-    void integer(Key key, const std::function<void(std::int64_t)>& write)
+    void integer(ExportKey key, const std::function<void(std::int64_t)>& write)
     {
         if (const auto v = document_.intValue(key)) {
             write(*v);
@@ -104,12 +104,12 @@ public:
         }
     }
     // A flag stored under the document's own key.
-    void storeBool(Key key)
+    void storeBool(ExportKey key)
     {
         boolean(key, [&](bool on) { store_.setBool(SettingsExport::rawValue(key), on); });
     }
     // A choice of raw values stored under `storeKey` as it stands.
-    void storeChoice(Key key, std::string_view storeKey, const std::function<bool(const std::string&)>& isChoice)
+    void storeChoice(ExportKey key, std::string_view storeKey, const std::function<bool(const std::string&)>& isChoice)
     {
         text(key, [&](const std::string& v) {
             if (!isChoice(v))
@@ -128,19 +128,19 @@ private:
 // 1-4: theme, accent, shortcut, panel position.
 void applyThemeAndShortcut(DocumentWriter& w, ThemeController& theme)
 {
-    w.text(Key::appearanceTheme, [&](const std::string& v) {
+    w.text(ExportKey::appearanceTheme, [&](const std::string& v) {
         const auto appearance = appAppearanceFromRawValue(v);
         if (appearance)
             theme.setAppearance(*appearance);
         return appearance.has_value();
     });
-    w.text(Key::accentTheme, [&](const std::string& v) {
+    w.text(ExportKey::accentTheme, [&](const std::string& v) {
         const auto accent = accentThemeFromRawValue(v);
         if (accent)
             theme.setAccent(*accent);
         return accent.has_value();
     });
-    if (const auto v = w.document().value(Key::toggleShortcut); v && v->asShortcut()) {
+    if (const auto v = w.document().value(ExportKey::toggleShortcut); v && v->asShortcut()) {
         std::optional<CarbonShortcut> shortcut;
         if (const auto& s = *v->asShortcut()) {
             const auto narrow = [](std::int64_t n) {
@@ -152,7 +152,7 @@ void applyThemeAndShortcut(DocumentWriter& w, ThemeController& theme)
         ToggleShortcut::set(w.store(), shortcut);
         w.counted();
     }
-    w.storeChoice(Key::panelPosition, PanelSettings::Key::panelPosition,
+    w.storeChoice(ExportKey::panelPosition, PanelSettings::Key::panelPosition,
                   [](const std::string& v) { return panelPositionFromRawValue(v).has_value(); });
 }
 
@@ -160,11 +160,11 @@ void applyThemeAndShortcut(DocumentWriter& w, ThemeController& theme)
 void applyMonthAndZones(DocumentWriter& w)
 {
     SettingsStore& store = w.store();
-    w.storeChoice(Key::size, PanelSettings::Key::size,
+    w.storeChoice(ExportKey::size, PanelSettings::Key::size,
                   [](const std::string& v) { return PanelMetrics::sizeClassFromRawValue(v).has_value(); });
-    w.integer(Key::firstWeekday,
+    w.integer(ExportKey::firstWeekday,
               [&](std::int64_t v) { store.setInt(PanelSettings::Key::firstWeekday, v >= 0 && v <= 7 ? v : 0); });
-    if (const auto days = w.document().intsValue(Key::highlightedWeekdays)) {
+    if (const auto days = w.document().intsValue(ExportKey::highlightedWeekdays)) {
         std::set<Weekday> shaded;
         for (const std::int64_t n : *days) {
             if (const auto day = weekdayFromRaw(n))
@@ -173,12 +173,12 @@ void applyMonthAndZones(DocumentWriter& w)
         PanelSettings::setHighlightedWeekdays(store, shaded);
         w.counted();
     }
-    w.storeBool(Key::showWeekNumbers);
-    w.integer(Key::gridRows,
+    w.storeBool(ExportKey::showWeekNumbers);
+    w.integer(ExportKey::gridRows,
               [&](std::int64_t v) { store.setInt(PanelSettings::Key::gridRows, std::clamp<std::int64_t>(v, 6, 10)); });
-    w.storeChoice(Key::dots, PanelSettings::Key::dots,
+    w.storeChoice(ExportKey::dots, PanelSettings::Key::dots,
                   [](const std::string& v) { return PanelSettings::dotStyleFromRawValue(v).has_value(); });
-    if (const auto zones = w.document().timeZonesValue(Key::timeZones)) {
+    if (const auto zones = w.document().timeZonesValue(ExportKey::timeZones)) {
         const TimeZoneSet set(*zones, 0);
         store.set(PanelSettings::Key::timeZones, SettingsDefaultsModel::storedTimeZones(set.entries()));
         w.counted();
@@ -188,8 +188,8 @@ void applyMonthAndZones(DocumentWriter& w)
 // 12-14: calendars.
 void applyCalendars(DocumentWriter& w, CalendarSettingsAccess& calendars)
 {
-    const auto calendarIDs = w.document().stringsValue(Key::selectedCalendars);
-    const auto reminderListIDs = w.document().stringsValue(Key::selectedReminderLists);
+    const auto calendarIDs = w.document().stringsValue(ExportKey::selectedCalendars);
+    const auto reminderListIDs = w.document().stringsValue(ExportKey::selectedReminderLists);
     if (calendarIDs || reminderListIDs) {
         calendars.replaceSelection(calendarIDs, reminderListIDs);
         if (calendarIDs)
@@ -197,12 +197,12 @@ void applyCalendars(DocumentWriter& w, CalendarSettingsAccess& calendars)
         if (reminderListIDs)
             w.counted();
     }
-    w.boolean(Key::showReminders, [&](bool on) { calendars.setShowsReminders(on); });
-    w.boolean(Key::showCompletedReminders, [&](bool on) { calendars.setShowsCompletedReminders(on); });
-    w.boolean(Key::showOverdue, [&](bool on) { calendars.setShowsOverdue(on); });
-    w.boolean(Key::showDeclined, [&](bool on) { calendars.setShowsDeclined(on); });
-    w.boolean(Key::mergeDuplicates, [&](bool on) { calendars.setMergesDuplicates(on); });
-    w.text(Key::defaultCalendar, [&](const std::string& v) {
+    w.boolean(ExportKey::showReminders, [&](bool on) { calendars.setShowsReminders(on); });
+    w.boolean(ExportKey::showCompletedReminders, [&](bool on) { calendars.setShowsCompletedReminders(on); });
+    w.boolean(ExportKey::showOverdue, [&](bool on) { calendars.setShowsOverdue(on); });
+    w.boolean(ExportKey::showDeclined, [&](bool on) { calendars.setShowsDeclined(on); });
+    w.boolean(ExportKey::mergeDuplicates, [&](bool on) { calendars.setMergesDuplicates(on); });
+    w.text(ExportKey::defaultCalendar, [&](const std::string& v) {
         const auto writable = calendars.writableCalendars();
         const bool known =
             std::any_of(writable.begin(), writable.end(), [&](const CalendarInfo& c) { return c.id == v; });
@@ -216,19 +216,19 @@ void applyCalendars(DocumentWriter& w, CalendarSettingsAccess& calendars)
 void applyAgendaAndComposer(DocumentWriter& w, SettingsDefaultsModel& settings)
 {
     SettingsStore& store = w.store();
-    w.integer(Key::agendaDays, [&](std::int64_t v) {
+    w.integer(ExportKey::agendaDays, [&](std::int64_t v) {
         // Values beyond int are no choice either, so they store the default too.
         settings.setAgendaDays(static_cast<int>(std::clamp<std::int64_t>(v, -1, 1000)));
     });
-    w.storeBool(Key::showLocations);
-    w.storeBool(Key::showEmptyDays);
-    w.storeBool(Key::hideFinished);
-    w.integer(Key::defaultDurationMinutes, [&](std::int64_t v) {
+    w.storeBool(ExportKey::showLocations);
+    w.storeBool(ExportKey::showEmptyDays);
+    w.storeBool(ExportKey::hideFinished);
+    w.integer(ExportKey::defaultDurationMinutes, [&](std::int64_t v) {
         store.setInt(ComposerDefaults::durationMinutesKey, std::max<std::int64_t>(1, v));
     });
-    w.integer(Key::defaultAlertMinutes,
+    w.integer(ExportKey::defaultAlertMinutes,
               [&](std::int64_t v) { store.setInt(ComposerDefaults::alertMinutesKey, std::max<std::int64_t>(-1, v)); });
-    w.integer(Key::defaultAllDayAlertDays, [&](std::int64_t v) {
+    w.integer(ExportKey::defaultAllDayAlertDays, [&](std::int64_t v) {
         store.setInt(ComposerDefaults::allDayAlertDaysKey, std::max<std::int64_t>(-1, v));
     });
 }
@@ -237,46 +237,46 @@ void applyAgendaAndComposer(DocumentWriter& w, SettingsDefaultsModel& settings)
 void applyMenuBar(DocumentWriter& w, MenuBarSettings& menu)
 {
     SettingsStore& store = w.store();
-    const auto menuBool = [&](Key key) {
+    const auto menuBool = [&](ExportKey key) {
         w.boolean(key, [&](bool on) {
             store.setBool(SettingsExport::rawValue(key), on);
             menu.reload();
         });
     };
-    w.text(Key::iconStyle, [&](const std::string& v) {
+    w.text(ExportKey::iconStyle, [&](const std::string& v) {
         const auto style = MenuBarTitlePlan::iconStyleFromRawValue(v);
         if (style)
             menu.setIconStyle(*style);
         return style.has_value();
     });
-    menuBool(Key::showMonth);
-    menuBool(Key::showWeekday);
-    menuBool(Key::iconHidden);
-    w.text(Key::clockPattern, [&](const std::string& v) {
+    menuBool(ExportKey::showMonth);
+    menuBool(ExportKey::showWeekday);
+    menuBool(ExportKey::iconHidden);
+    w.text(ExportKey::clockPattern, [&](const std::string& v) {
         store.setString(MenuBarSettings::clockPatternKey, v);
         menu.reload();
         return true;
     });
-    w.text(Key::secondClock, [&](const std::string& v) {
+    w.text(ExportKey::secondClock, [&](const std::string& v) {
         menu.setSecondClockIdentifier(v.empty() || v == "none" ? std::nullopt : std::optional<std::string>(v));
         return true;
     });
-    menuBool(Key::nextEnabled);
-    w.text(Key::nextWindow, [&](const std::string& v) {
+    menuBool(ExportKey::nextEnabled);
+    w.text(ExportKey::nextWindow, [&](const std::string& v) {
         const auto window = MenuBarTitlePlan::nextEventWindowFromRawValue(v);
         if (window)
             menu.setNextWindow(*window);
         return window.has_value();
     });
-    w.text(Key::nextWidth, [&](const std::string& v) {
+    w.text(ExportKey::nextWidth, [&](const std::string& v) {
         const auto width = MenuBarTitlePlan::nextEventWidthFromRawValue(v);
         if (width)
             menu.setNextWidth(*width);
         return width.has_value();
     });
-    menuBool(Key::meetingsOnly);
-    menuBool(Key::videoGlyph);
-    if (const auto offset = w.document().doubleValue(Key::baselineOffset); offset && std::isfinite(*offset)) {
+    menuBool(ExportKey::meetingsOnly);
+    menuBool(ExportKey::videoGlyph);
+    if (const auto offset = w.document().doubleValue(ExportKey::baselineOffset); offset && std::isfinite(*offset)) {
         store.setDouble(MenuBarSettings::baselineOffsetKey, std::clamp(*offset, -2.0, 2.0));
         menu.reload();
         w.counted();
@@ -460,60 +460,61 @@ SettingsExport SettingsTransferModel::currentDocument() const
     SettingsExport d;
     d.exportedAt = deps_.now ? deps_.now() : Instant{};
     d.appVersion = deps_.appVersion;
-    const auto put = [&d](Key key, Value value) { d.values.insert_or_assign(key, std::move(value)); };
+    const auto put = [&d](ExportKey key, ExportValue value) { d.values.insert_or_assign(key, std::move(value)); };
 
-    put(Key::appearanceTheme, Value::ofString(std::string(rawValue(deps_.theme.appearance()))));
-    put(Key::accentTheme, Value::ofString(std::string(rawValue(deps_.theme.accent()))));
+    put(ExportKey::appearanceTheme, ExportValue::ofString(std::string(rawValue(deps_.theme.appearance()))));
+    put(ExportKey::accentTheme, ExportValue::ofString(std::string(rawValue(deps_.theme.accent()))));
     std::optional<SettingsExport::Shortcut> shortcut;
     if (const auto current = ToggleShortcut::current(store))
         shortcut = SettingsExport::Shortcut{current->keyCode, current->modifiers};
-    put(Key::toggleShortcut, Value::ofShortcut(shortcut));
-    put(Key::panelPosition, Value::ofString(std::string(rawValue(deps_.settings.panelPosition()))));
+    put(ExportKey::toggleShortcut, ExportValue::ofShortcut(shortcut));
+    put(ExportKey::panelPosition, ExportValue::ofString(std::string(rawValue(deps_.settings.panelPosition()))));
 
     if (flags.selectedCalendarIDs)
-        put(Key::selectedCalendars, Value::ofStrings(sorted(*flags.selectedCalendarIDs)));
+        put(ExportKey::selectedCalendars, ExportValue::ofStrings(sorted(*flags.selectedCalendarIDs)));
     if (flags.selectedReminderListIDs)
-        put(Key::selectedReminderLists, Value::ofStrings(sorted(*flags.selectedReminderListIDs)));
-    put(Key::showReminders, Value::ofBool(flags.showsReminders));
-    put(Key::showCompletedReminders, Value::ofBool(flags.showsCompletedReminders));
-    put(Key::showOverdue, Value::ofBool(flags.showsOverdue));
-    put(Key::showDeclined, Value::ofBool(flags.showsDeclined));
-    put(Key::mergeDuplicates, Value::ofBool(flags.mergesDuplicates));
+        put(ExportKey::selectedReminderLists, ExportValue::ofStrings(sorted(*flags.selectedReminderListIDs)));
+    put(ExportKey::showReminders, ExportValue::ofBool(flags.showsReminders));
+    put(ExportKey::showCompletedReminders, ExportValue::ofBool(flags.showsCompletedReminders));
+    put(ExportKey::showOverdue, ExportValue::ofBool(flags.showsOverdue));
+    put(ExportKey::showDeclined, ExportValue::ofBool(flags.showsDeclined));
+    put(ExportKey::mergeDuplicates, ExportValue::ofBool(flags.mergesDuplicates));
     if (flags.defaultCalendarID)
-        put(Key::defaultCalendar, Value::ofString(*flags.defaultCalendarID));
+        put(ExportKey::defaultCalendar, ExportValue::ofString(*flags.defaultCalendarID));
 
-    put(Key::agendaDays, Value::ofInt(PanelSettings::agendaDays(store)));
-    put(Key::showLocations, Value::ofBool(PanelSettings::flag(store, PanelSettings::Key::showLocations)));
-    put(Key::showEmptyDays, Value::ofBool(PanelSettings::flag(store, PanelSettings::Key::showEmptyDays)));
-    put(Key::hideFinished, Value::ofBool(PanelSettings::flag(store, PanelSettings::Key::hideFinished)));
-    put(Key::defaultDurationMinutes, Value::ofInt(deps_.settings.defaultDurationMinutes()));
-    put(Key::defaultAlertMinutes, Value::ofInt(deps_.settings.defaultAlertMinutes()));
-    put(Key::defaultAllDayAlertDays, Value::ofInt(deps_.settings.defaultAllDayAlertDays()));
+    put(ExportKey::agendaDays, ExportValue::ofInt(PanelSettings::agendaDays(store)));
+    put(ExportKey::showLocations, ExportValue::ofBool(PanelSettings::flag(store, PanelSettings::Key::showLocations)));
+    put(ExportKey::showEmptyDays, ExportValue::ofBool(PanelSettings::flag(store, PanelSettings::Key::showEmptyDays)));
+    put(ExportKey::hideFinished, ExportValue::ofBool(PanelSettings::flag(store, PanelSettings::Key::hideFinished)));
+    put(ExportKey::defaultDurationMinutes, ExportValue::ofInt(deps_.settings.defaultDurationMinutes()));
+    put(ExportKey::defaultAlertMinutes, ExportValue::ofInt(deps_.settings.defaultAlertMinutes()));
+    put(ExportKey::defaultAllDayAlertDays, ExportValue::ofInt(deps_.settings.defaultAllDayAlertDays()));
 
-    put(Key::size, Value::ofString(std::string(PanelMetrics::rawValue(PanelSettings::size(store)))));
-    put(Key::firstWeekday, Value::ofInt(deps_.settings.firstWeekday()));
+    put(ExportKey::size, ExportValue::ofString(std::string(PanelMetrics::rawValue(PanelSettings::size(store)))));
+    put(ExportKey::firstWeekday, ExportValue::ofInt(deps_.settings.firstWeekday()));
     std::vector<std::int64_t> shaded;
     for (const Weekday day : PanelSettings::highlightedWeekdays(store))
         shaded.push_back(rawValue(day));
     std::sort(shaded.begin(), shaded.end());
-    put(Key::highlightedWeekdays, Value::ofInts(std::move(shaded)));
-    put(Key::showWeekNumbers, Value::ofBool(PanelSettings::flag(store, PanelSettings::Key::showWeekNumbers)));
-    put(Key::gridRows, Value::ofInt(PanelSettings::gridRows(store)));
-    put(Key::dots, Value::ofString(std::string(PanelSettings::rawValue(PanelSettings::dots(store)))));
-    put(Key::timeZones, Value::ofTimeZones(deps_.settings.timeZones().entries()));
+    put(ExportKey::highlightedWeekdays, ExportValue::ofInts(std::move(shaded)));
+    put(ExportKey::showWeekNumbers,
+        ExportValue::ofBool(PanelSettings::flag(store, PanelSettings::Key::showWeekNumbers)));
+    put(ExportKey::gridRows, ExportValue::ofInt(PanelSettings::gridRows(store)));
+    put(ExportKey::dots, ExportValue::ofString(std::string(PanelSettings::rawValue(PanelSettings::dots(store)))));
+    put(ExportKey::timeZones, ExportValue::ofTimeZones(deps_.settings.timeZones().entries()));
 
-    put(Key::iconStyle, Value::ofString(std::string(MenuBarTitlePlan::rawValue(menu.iconStyle))));
-    put(Key::showMonth, Value::ofBool(menu.showMonth));
-    put(Key::showWeekday, Value::ofBool(menu.showWeekday));
-    put(Key::iconHidden, Value::ofBool(menu.iconHidden));
-    put(Key::clockPattern, Value::ofString(menu.clockPattern));
-    put(Key::secondClock, Value::ofString(menu.secondClockIdentifier.value_or("none")));
-    put(Key::nextEnabled, Value::ofBool(menu.nextEnabled));
-    put(Key::nextWindow, Value::ofString(std::string(MenuBarTitlePlan::rawValue(menu.nextWindow))));
-    put(Key::nextWidth, Value::ofString(std::string(MenuBarTitlePlan::rawValue(menu.nextWidth))));
-    put(Key::meetingsOnly, Value::ofBool(menu.meetingsOnly));
-    put(Key::videoGlyph, Value::ofBool(menu.videoGlyph));
-    put(Key::baselineOffset, Value::ofDouble(menu.baselineOffset));
+    put(ExportKey::iconStyle, ExportValue::ofString(std::string(MenuBarTitlePlan::rawValue(menu.iconStyle))));
+    put(ExportKey::showMonth, ExportValue::ofBool(menu.showMonth));
+    put(ExportKey::showWeekday, ExportValue::ofBool(menu.showWeekday));
+    put(ExportKey::iconHidden, ExportValue::ofBool(menu.iconHidden));
+    put(ExportKey::clockPattern, ExportValue::ofString(menu.clockPattern));
+    put(ExportKey::secondClock, ExportValue::ofString(menu.secondClockIdentifier.value_or("none")));
+    put(ExportKey::nextEnabled, ExportValue::ofBool(menu.nextEnabled));
+    put(ExportKey::nextWindow, ExportValue::ofString(std::string(MenuBarTitlePlan::rawValue(menu.nextWindow))));
+    put(ExportKey::nextWidth, ExportValue::ofString(std::string(MenuBarTitlePlan::rawValue(menu.nextWidth))));
+    put(ExportKey::meetingsOnly, ExportValue::ofBool(menu.meetingsOnly));
+    put(ExportKey::videoGlyph, ExportValue::ofBool(menu.videoGlyph));
+    put(ExportKey::baselineOffset, ExportValue::ofDouble(menu.baselineOffset));
     return d;
 }
 

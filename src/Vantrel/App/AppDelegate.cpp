@@ -159,10 +159,8 @@ AppDelegate::~AppDelegate()
     tray_.reset();
     alarm_.reset();
     menuBarSettings_.reset();
-    if (panelModel_ && panelObserver_)
-        panelModel_->removeObserver(panelObserver_);
-    if (quickEntry_ && quickEntryObserver_)
-        quickEntry_->removeObserver(quickEntryObserver_);
+    panelObserver_.reset();
+    quickEntryObserver_.reset();
     composer_.reset();
     flasher_.reset();
     panelViews_.reset();
@@ -510,7 +508,7 @@ void AppDelegate::wireQuickEntry()
                 quickEntry_->setScale(quickEntryScale(panelModel_->size()));
         });
     };
-    panelObserver_ = panelModel_->addObserver(syncFromPanel);
+    panelObserver_ = panelModel_->observe(syncFromPanel);
     // The current values, one turn from now.
     syncFromPanel(PanelModel::selectionChanged | PanelModel::accessChanged | PanelModel::settingsChanged);
 
@@ -529,7 +527,7 @@ void AppDelegate::wireQuickEntry()
                 panelModel_->setShowsQuickEntryHint(shown);
         });
     };
-    quickEntryObserver_ = quickEntry_->addObserver(syncHint);
+    quickEntryObserver_ = quickEntry_->observe(syncHint);
     syncHint();
 }
 

@@ -31,6 +31,7 @@
 #include "EventService/Service/EventService.h"
 #include "EventService/Service/EventSnapshotModel.h"
 #include "Platform/SettingsStore.h"
+#include "Platform/Signal.h"
 #include "Platform/SystemEventMonitor.h"
 #include "Platform/UndoManager.h"
 #include "Vantrel/App/CalendarAccess.h"
@@ -204,8 +205,8 @@ private:
     std::shared_ptr<EventComposerStore> composerStore_;
     std::unique_ptr<QuickEntryModel> quickEntry_;
     std::unique_ptr<ComposerWindowController> composer_;
-    std::uint64_t panelObserver_ = 0;
-    std::uint64_t quickEntryObserver_ = 0;
+    Connection panelObserver_;
+    Connection quickEntryObserver_;
     std::unique_ptr<MenuBarSettings> menuBarSettings_;
     std::unique_ptr<TimerFdAlarm> alarm_;
     std::unique_ptr<TrayItem> tray_;

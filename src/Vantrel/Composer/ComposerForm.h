@@ -10,6 +10,7 @@
 //
 // Main thread only; the model must outlive the form.
 
+#include "Platform/Signal.h"
 #include "Vantrel/Composer/ComposerFormControls.h"
 #include "Vantrel/Composer/ComposerFormModel.h"
 
@@ -65,7 +66,6 @@ private:
     void build();
     void setRow(QWidget* label, QWidget* field, bool visible);
     std::shared_ptr<ComposerFormModel> model_;
-    std::uint64_t observer_ = 0;
     bool sizeChangePending_ = false;
 
     QWidget* kindPicker_ = nullptr;
@@ -123,6 +123,7 @@ private:
     QPushButton* cancel_ = nullptr;
     QPushButton* save_ = nullptr;
     QWidget* discardRow_ = nullptr;
+    Connection observer_;
 };
 
 } // namespace vantrel

@@ -16,7 +16,7 @@ NextEventChangeRelay::NextEventChangeRelay(EventSnapshotModel& model, Executor& 
       alive_(std::make_shared<NextEventChangeRelay*>(this))
 {
     std::weak_ptr<NextEventChangeRelay*> weak = alive_;
-    observer_ = model_.addObserver([weak](const EventSnapshotModel::SnapshotPtr& next) {
+    observer_ = model_.observe([weak](const EventSnapshotModel::SnapshotPtr& next) {
         auto alive = weak.lock();
         if (!alive)
             return;
@@ -34,7 +34,6 @@ NextEventChangeRelay::NextEventChangeRelay(EventSnapshotModel& model, Executor& 
 
 NextEventChangeRelay::~NextEventChangeRelay()
 {
-    model_.removeObserver(observer_);
     alive_.reset();
 }
 

@@ -7,16 +7,13 @@ namespace vantrel {
 PanelRowFlasher::PanelRowFlasher(PanelModel& model, Executor& main, std::function<Instant()> clock)
     : model_(model), main_(main), clock_(std::move(clock)), alive_(std::make_shared<PanelRowFlasher*>(this))
 {
-    observerID_ = model_.addObserver([this](PanelModel::Changes changes) {
+    observerID_ = model_.observe([this](PanelModel::Changes changes) {
         if (changes & PanelModel::agendaRowsChanged)
             flashIfPresent();
     });
 }
 
-PanelRowFlasher::~PanelRowFlasher()
-{
-    model_.removeObserver(observerID_);
-}
+PanelRowFlasher::~PanelRowFlasher() = default;
 
 void PanelRowFlasher::flash(const std::string& rowID)
 {

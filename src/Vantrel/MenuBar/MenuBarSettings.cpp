@@ -61,18 +61,6 @@ MenuBarSettings::~MenuBarSettings()
     alive_.reset();
 }
 
-std::uint64_t MenuBarSettings::addObserver(Observer observer)
-{
-    const auto id = nextObserverID_++;
-    observers_.emplace(id, std::move(observer));
-    return id;
-}
-
-void MenuBarSettings::removeObserver(std::uint64_t id)
-{
-    observers_.erase(id);
-}
-
 void MenuBarSettings::registerDefaults(SettingsStore& store)
 {
     store.registerDefaults(Value{
@@ -123,19 +111,7 @@ void MenuBarSettings::reload()
     if (next == values_)
         return;
     values_ = std::move(next);
-    // Observers may remove themselves; iterate over a copy of the ids.
-    std::vector<std::uint64_t> ids;
-    for (const auto& [id, observer] : observers_)
-        ids.push_back(id);
-    std::weak_ptr<MenuBarSettings*> weak = alive_;
-    for (const auto id : ids) {
-        if (weak.expired())
-            return;
-        if (auto it = observers_.find(id); it != observers_.end()) {
-            auto observer = it->second;
-            observer(values_);
-        }
-    }
+    observers_.notify(values_);
 }
 
 TimeZoneSet MenuBarSettings::decodeTimeZones(const std::optional<SettingsStore::Value>& stored)

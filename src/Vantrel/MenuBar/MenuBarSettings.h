@@ -13,6 +13,7 @@
 #include "CalendarCore/Time/TimeZoneSet.h"
 #include "Platform/Executor.h"
 #include "Platform/SettingsStore.h"
+#include "Platform/Signal.h"
 
 #include <cstdint>
 #include <functional>
@@ -73,8 +74,7 @@ public:
     SettingsStore& store() const { return store_; }
 
     // Called after each real change of values(), with the new record.
-    std::uint64_t addObserver(Observer observer);
-    void removeObserver(std::uint64_t id);
+    [[nodiscard]] Connection observe(Observer observer) { return observers_.connect(std::move(observer)); }
 
     // Registers exactly the twelve "menubar.*" defaults.
     static void registerDefaults(SettingsStore& store);
@@ -115,8 +115,7 @@ public:
 private:
     SettingsStore& store_;
     Values values_;
-    std::map<std::uint64_t, Observer> observers_;
-    std::uint64_t nextObserverID_ = 1;
+    Signal<Values> observers_;
     std::shared_ptr<MenuBarSettings*> alive_;
     SettingsStore::Subscription subscription_;
 };

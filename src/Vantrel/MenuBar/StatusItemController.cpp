@@ -71,7 +71,7 @@ StatusItemController::StatusItemController(Dependencies d)
         if (auto alive = weak.lock())
             (*alive)->tick(tick);
     };
-    settingsObserver_ = settings_.addObserver([weak](const MenuBarSettings::Values&) {
+    settingsObserver_ = settings_.observe([weak](const MenuBarSettings::Values&) {
         if (auto alive = weak.lock())
             (*alive)->render("settings", (*alive)->clocks_.wall());
     });
@@ -105,7 +105,6 @@ StatusItemController::~StatusItemController()
         main_.cancel(nextSnapshot_);
     debugSignals_.reset();
     popUpMenu_.reset();
-    settings_.removeObserver(settingsObserver_);
     tray_.onClick = nullptr;
     tray_.onMenuEntry = nullptr;
     ticker_.onTick = nullptr;

@@ -430,22 +430,18 @@ CalendarsSettingsView::CalendarsSettingsView(CalendarsSettingsModel& model, Sett
     newEvents->addRow(plainLabel("Alert for all-day events"), allDayAlert_);
 
     QPointer<CalendarsSettingsView> self(this);
-    modelObserver_ = model_.addObserver([self] {
+    modelObserver_ = model_.observe([self] {
         if (self)
             self->refresh();
     });
-    settingsObserver_ = settings_.addObserver([self] {
+    settingsObserver_ = settings_.observe([self] {
         if (self)
             self->refresh();
     });
     refresh();
 }
 
-CalendarsSettingsView::~CalendarsSettingsView()
-{
-    model_.removeObserver(modelObserver_);
-    settings_.removeObserver(settingsObserver_);
-}
+CalendarsSettingsView::~CalendarsSettingsView() = default;
 
 void CalendarsSettingsView::refresh()
 {

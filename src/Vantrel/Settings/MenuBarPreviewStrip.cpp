@@ -24,17 +24,14 @@ MenuBarPreviewStrip::MenuBarPreviewStrip(MenuBarPreviewModel& preview, QWidget* 
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFixedHeight(stripHeight);
     QPointer<MenuBarPreviewStrip> self(this);
-    observer_ = preview_.addObserver([self] {
+    observer_ = preview_.observe([self] {
         if (self)
             self->refresh();
     });
     refresh();
 }
 
-MenuBarPreviewStrip::~MenuBarPreviewStrip()
-{
-    preview_.removeObserver(observer_);
-}
+MenuBarPreviewStrip::~MenuBarPreviewStrip() = default;
 
 QSize MenuBarPreviewStrip::sizeHint() const
 {

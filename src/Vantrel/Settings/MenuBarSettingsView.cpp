@@ -229,17 +229,14 @@ MenuBarSettingsView::MenuBarSettingsView(MenuBarSettings& menuBar, MenuBarPrevie
                  videoGlyph_);
 
     QPointer<MenuBarSettingsView> self(this);
-    settingsObserver_ = menuBar_.addObserver([self](const MenuBarSettings::Values&) {
+    settingsObserver_ = menuBar_.observe([self](const MenuBarSettings::Values&) {
         if (self)
             self->refresh();
     });
     refresh();
 }
 
-MenuBarSettingsView::~MenuBarSettingsView()
-{
-    menuBar_.removeObserver(settingsObserver_);
-}
+MenuBarSettingsView::~MenuBarSettingsView() = default;
 
 SettingLabel* MenuBarSettingsView::secondClockLabel() const
 {

@@ -92,7 +92,7 @@ TimeZoneListEditor::TimeZoneListEditor(SettingsStore& store, TimeZoneEditorState
             });
 
     QPointer<TimeZoneListEditor> self(this);
-    stateObserver_ = state_.addObserver([self] {
+    stateObserver_ = state_.observe([self] {
         if (!self)
             return;
         self->reloadList();
@@ -119,7 +119,6 @@ TimeZoneListEditor::TimeZoneListEditor(SettingsStore& store, TimeZoneEditorState
 TimeZoneListEditor::~TimeZoneListEditor()
 {
     storeChanges_.reset();
-    state_.removeObserver(stateObserver_);
 }
 
 QLineEdit* TimeZoneListEditor::labelField(const std::string& identifier) const

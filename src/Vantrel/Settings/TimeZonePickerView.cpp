@@ -72,17 +72,14 @@ TimeZonePickerView::TimeZonePickerView(std::shared_ptr<TimeZonePickerModel> mode
             onCancel_();
     });
     QPointer<TimeZonePickerView> self(this);
-    observer_ = model_->addObserver([self] {
+    observer_ = model_->observe([self] {
         if (self)
             self->refresh();
     });
     refresh();
 }
 
-TimeZonePickerView::~TimeZonePickerView()
-{
-    model_->removeObserver(observer_);
-}
+TimeZonePickerView::~TimeZonePickerView() = default;
 
 void TimeZonePickerView::showEvent(QShowEvent* event)
 {

@@ -23,7 +23,7 @@ MenuBarPreviewModel::MenuBarPreviewModel(MenuBarSettings& menuBar, Executor& mai
       alive_(std::make_shared<MenuBarPreviewModel*>(this))
 {
     std::weak_ptr<MenuBarPreviewModel*> weak = alive_;
-    settingsObserver_ = menuBar_.addObserver([weak](const MenuBarSettings::Values& values) {
+    settingsObserver_ = menuBar_.observe([weak](const MenuBarSettings::Values& values) {
         if (auto alive = weak.lock())
             (*alive)->reschedule(values);
     });
@@ -32,7 +32,6 @@ MenuBarPreviewModel::MenuBarPreviewModel(MenuBarSettings& menuBar, Executor& mai
 
 MenuBarPreviewModel::~MenuBarPreviewModel()
 {
-    menuBar_.removeObserver(settingsObserver_);
     if (timer_)
         main_.cancel(*timer_);
     alive_.reset();

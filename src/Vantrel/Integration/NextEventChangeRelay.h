@@ -10,6 +10,7 @@
 
 #include "EventService/Service/EventSnapshotModel.h"
 #include "Platform/Executor.h"
+#include "Platform/LifetimeGuard.h"
 #include "Platform/Signal.h"
 #include "Vantrel/MenuBar/NextEventSource.h"
 
@@ -44,8 +45,8 @@ private:
     Executor& main_;
     std::function<void()> didChange_;
     EventSnapshotModel::SnapshotPtr last_;
-    std::shared_ptr<NextEventChangeRelay*> alive_;
     Connection observer_;
+    LifetimeGuard guard_;
 };
 
 } // namespace vantrel

@@ -41,24 +41,17 @@ std::optional<TimeZoneSet> decodeEntryArray(const Value& value)
 
 } // namespace
 
-MenuBarSettings::MenuBarSettings(SettingsStore& store, Executor& main)
-    : store_(store), alive_(std::make_shared<MenuBarSettings*>(this))
+MenuBarSettings::MenuBarSettings(SettingsStore& store, Executor& main) : store_(store)
 {
     registerDefaults(store_);
     values_ = read(store_);
-    std::weak_ptr<MenuBarSettings*> weak = alive_;
-    subscription_ = store_.observe(
-        [weak](const SettingsChange&) {
-            if (auto alive = weak.lock())
-                (*alive)->reload();
-        },
-        [&main](std::function<void()> deliver) { main.post(std::move(deliver)); });
+    subscription_ = store_.observe(guard_.wrap([this](const SettingsChange&) { reload(); }),
+                                   [&main](std::function<void()> deliver) { main.post(std::move(deliver)); });
 }
 
 MenuBarSettings::~MenuBarSettings()
 {
     subscription_.reset();
-    alive_.reset();
 }
 
 void MenuBarSettings::registerDefaults(SettingsStore& store)

@@ -12,6 +12,7 @@
 #include "CalendarCore/Planning/MenuBarTitlePlan.h"
 #include "CalendarCore/Time/TimeZoneSet.h"
 #include "Platform/Executor.h"
+#include "Platform/LifetimeGuard.h"
 #include "Platform/SettingsStore.h"
 #include "Platform/Signal.h"
 
@@ -116,8 +117,8 @@ private:
     SettingsStore& store_;
     Values values_;
     Signal<Values> observers_;
-    std::shared_ptr<MenuBarSettings*> alive_;
     SettingsStore::Subscription subscription_;
+    LifetimeGuard guard_;
 };
 
 } // namespace vantrel

@@ -21,6 +21,7 @@
 
 #include "CalendarCore/Planning/MenuBarTitlePlan.h"
 #include "CalendarCore/Time/DateRangeFormatting.h"
+#include "Platform/LifetimeGuard.h"
 #include "Platform/Signal.h"
 #include "Vantrel/MenuBar/BoundaryTicker.h"
 #include "Vantrel/MenuBar/IconBuilder.h"
@@ -165,8 +166,8 @@ private:
     QImage badge_; // the 22 px badge last handed to the tray (null when hidden)
     Executor::TaskId firstSnapshot_ = 0;
     Executor::TaskId nextSnapshot_ = 0;
-    std::shared_ptr<StatusItemController*> alive_;
     Connection settingsObserver_;
+    LifetimeGuard guard_;
 };
 
 } // namespace vantrel

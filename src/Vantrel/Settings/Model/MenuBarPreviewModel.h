@@ -20,6 +20,7 @@
 #include "CalendarCore/Time/PlatformCalendar.h"
 #include "CalendarCore/Time/PlatformTimeZone.h"
 #include "Platform/Executor.h"
+#include "Platform/LifetimeGuard.h"
 #include "Platform/Signal.h"
 #include "Vantrel/MenuBar/IconBuilder.h"
 #include "Vantrel/MenuBar/MenuBarSettings.h"
@@ -107,8 +108,8 @@ private:
     std::optional<Instant> nextTick_;
     std::optional<Executor::TaskId> timer_;
     Signal<> observers_;
-    std::shared_ptr<MenuBarPreviewModel*> alive_;
     Connection settingsObserver_;
+    LifetimeGuard guard_;
 };
 
 } // namespace vantrel

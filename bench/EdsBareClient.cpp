@@ -8,6 +8,8 @@
 //   EdsBareClient print DAYS    the same, printing every instance
 //   EdsBareClient hold          opens every calendar and task list and
 //                               keeps them open until standard input ends
+//   EdsBareClient hold events   the same with the event calendars only (a
+//                               desktop where some clients run, not all)
 
 #include "support/EdsBareClient.h"
 #include "CalendarCore/Time/DayDate.h"
@@ -67,13 +69,15 @@ int list(long days, bool print)
     return 0;
 }
 
-int hold()
+int hold(bool tasksToo)
 {
     ESourceRegistry* registry = e_source_registry_new_sync(nullptr, nullptr);
     if (registry == nullptr)
         return 1;
     std::vector<EClient*> clients;
     for (const bool tasks : {false, true}) {
+        if (tasks && !tasksToo)
+            break;
         GList* sources = e_source_registry_list_enabled(registry, tasks ? E_SOURCE_EXTENSION_TASK_LIST
                                                                         : E_SOURCE_EXTENSION_CALENDAR);
         for (GList* item = sources; item != nullptr; item = item->next)
@@ -105,7 +109,7 @@ int main(int argc, char** argv)
     if ((command == "list" || command == "print") && argc > 2)
         return list(std::strtol(argv[2], nullptr, 10), command == "print");
     if (command == "hold")
-        return hold();
-    std::fprintf(stderr, "usage: EdsBareClient seed | list DAYS | print DAYS | hold\n");
+        return hold(argc < 3 || std::string(argv[2]) != "events");
+    std::fprintf(stderr, "usage: EdsBareClient seed | list DAYS | print DAYS | hold [events]\n");
     return 2;
 }

@@ -4,11 +4,14 @@
 # processes, run in turn on the same private EDS (own session bus, temporary
 # HOME) holding the benchmark data set (EdsBareClient seed).
 #
-# Two sittings: "held" (another client keeps every calendar and task list
-# open, as a desktop's calendar would) and "not held" (the services run, no
-# one holds the calendars). For each, RUNS paired runs; prints the median
-# wall time of each program, their ratio, and the median CPU time the EDS
-# services spent per run of each.
+# Three sittings: "not held" (the services run, no one holds the
+# calendars), "held" (another client keeps every calendar and task list the
+# dump reads open, as a desktop's calendar would) and "held-ev" (it keeps
+# only the event calendars open: a desktop runs some clients, not all). For
+# each, RUNS paired runs; prints the median wall time of each program, their
+# ratio, and the median CPU time the EDS services spent per run of each. The
+# machine's load is printed with each sitting: on a loaded machine the
+# ratios count, not the times.
 #
 # Usage: bench/dump-vs-bare.sh <build dir> [RUNS] [DAYS...]
 # VANTREL=<path> measures another vantrel build; VANTREL_BEFORE=<path> adds a
@@ -50,8 +53,21 @@ services() {
     return 0
 }
 
-cleanup() {
+# Another client holding calendars open: every calendar and task list, or
+# with "events" the event calendars only. release ends it.
+hold() {
+    exec 9> >("$bare" hold "$@" >"$root/holder.out")
+    holder=$!
+    for _ in $(seq 600); do grep -q holding "$root/holder.out" 2>/dev/null && break; sleep 0.1; done
+}
+release() {
     [ -n "$holder" ] && { exec 9>&-; wait "$holder" 2>/dev/null || true; }
+    holder=
+    rm -f "$root/holder.out"
+}
+
+cleanup() {
+    release
     for pid in $(services); do kill "$pid" 2>/dev/null || true; done
     kill "$bus" 2>/dev/null || true
     rm -rf "$root"
@@ -114,7 +130,7 @@ sitting() {
     done
     local b line
     b=$(median <"$out/bare.ms")
-    line=$(printf "%-9s %4s %8s %7s" "$label" "$n" "$b" "$(median <"$out/bare.cpu")")
+    line=$(printf "%-9s %4s %5s %8s %7s" "$label" "$n" "$(cut -d' ' -f1 /proc/loadavg)" "$b" "$(median <"$out/bare.cpu")")
     for name in "${names[@]:1}"; do
         local v
         v=$(median <"$out/$name.ms")
@@ -124,10 +140,12 @@ sitting() {
     echo "$line"
 }
 
-echo "wall and EDS CPU: medians of $runs runs, ms; ratio: wall against the bare client's"
-printf "%-9s %4s %8s %7s | %-7s %8s %6s %7s\n" sitting days "bare" "EDS-cpu" program wall ratio "EDS-cpu"
+echo "wall and EDS CPU: medians of $runs runs, ms; ratio: wall against the bare client's; load: 1-minute load average"
+echo "machine: $(nproc) cores"
+printf "%-9s %4s %5s %8s %7s | %-7s %8s %6s %7s\n" sitting days load "bare" "EDS-cpu" program wall ratio "EDS-cpu"
 for n in "${days[@]}"; do sitting "not-held" "$n"; done
-exec 9> >("$bare" hold >"$root/holder.out")
-holder=$!
-for _ in $(seq 600); do grep -q holding "$root/holder.out" 2>/dev/null && break; sleep 0.1; done
+hold
 for n in "${days[@]}"; do sitting "held" "$n"; done
+release
+hold events
+for n in "${days[@]}"; do sitting "held-ev" "$n"; done

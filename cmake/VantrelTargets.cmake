@@ -10,7 +10,8 @@
 # file that each links the whole application: a build links a few programs,
 # not a hundred and fifty. So file-local helpers of test files go into an
 # anonymous namespace. ctest still lists and runs every test on its own,
-# in a process of its own (Suite.Test, labelled with the area).
+# in a process of its own (Suite.Test, labelled with the area); the
+# sanitizer trees run each suite in a process of its own instead.
 #
 # A test file that registers a global test environment (a private bus with
 # Evolution Data Server, say), which would otherwise be set up for every test
@@ -19,6 +20,15 @@
 # tests/support/QtTestApplication.h.) Run an area's program through ctest or
 # with --gtest_filter: its files' tests were written to run apart.
 
+# In the sanitizer trees each suite of an area's program runs in one process
+# (instead of each test): see vantrel_add_test_folder.
+if(VANTREL_SANITIZE OR VANTREL_TSAN)
+  set(_per_suite_default ON)
+else()
+  set(_per_suite_default OFF)
+endif()
+option(VANTREL_TESTS_PER_SUITE "Run an area's tests one process per suite, not per test" ${_per_suite_default})
+
 function(vantrel_module_sources out dir)
   file(GLOB_RECURSE _srcs CONFIGURE_DEPENDS "${dir}/*.cpp")
   set(${out} ${_srcs} PARENT_SCOPE)
@@ -26,11 +36,13 @@ endfunction()
 
 # vantrel_add_test_folder(<folder> LIBS <libs...> [ENV <VAR=value...>] [DEPENDS <targets...>]
 #                         [DEFINES <NAME=value...>] [EXCLUDE <file-name prefix>]
-#                         [PRECOMPILE <headers...>] [RESOURCE_LOCK <name>])
+#                         [SHARED_ENV <VAR=value...>] [PRECOMPILE <headers...>]
+#                         [RESOURCE_LOCK <name>])
 # RESOURCE_LOCK: the folder's tests run one at a time (each still beside
-# tests of other folders).
+# tests of other folders). SHARED_ENV: more environment for the tests of the
+# area's shared program only (not for those with a program of their own).
 function(vantrel_add_test_folder folder)
-  cmake_parse_arguments(ARG "" "RESOURCE_LOCK" "LIBS;ENV;DEPENDS;DEFINES;EXCLUDE;PRECOMPILE" ${ARGN})
+  cmake_parse_arguments(ARG "" "RESOURCE_LOCK" "LIBS;ENV;SHARED_ENV;DEPENDS;DEFINES;EXCLUDE;PRECOMPILE" ${ARGN})
   file(GLOB_RECURSE _tests CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*Test.cpp")
   if(ARG_EXCLUDE)
     list(FILTER _tests EXCLUDE REGEX "/${ARG_EXCLUDE}[^/]*$")
@@ -75,6 +87,13 @@ function(vantrel_add_test_folder folder)
     if(CMAKE_BUILD_TYPE STREQUAL "RelWithDebInfo")
       target_compile_options(${_name} PRIVATE -O1)
     endif()
+    # Test programs are linked at a fixed address (-no-pie): a position-
+    # independent program has its hundreds of thousands of relative
+    # relocations applied at every start, and ctest starts one process per
+    # test. Under AddressSanitizer that was a third of each test's CPU time
+    # (the widget tests' program: 1.5 s of CPU per start, 1.0 s without).
+    # The application itself stays position-independent.
+    target_link_options(${_name} PRIVATE -no-pie)
     if(ARG_PRECOMPILE)
       target_precompile_headers(${_name} PRIVATE ${ARG_PRECOMPILE})
     endif()
@@ -83,8 +102,12 @@ function(vantrel_add_test_folder folder)
     endif()
     # Without variables, ENVIRONMENT would take LABELS as its value.
     set(_properties LABELS "${folder}")
-    if(ARG_ENV)
-      list(APPEND _properties ENVIRONMENT "${ARG_ENV}")
+    set(_environment ${ARG_ENV})
+    if(_name STREQUAL "${folder}Tests")
+      list(APPEND _environment ${ARG_SHARED_ENV})
+    endif()
+    if(_environment)
+      list(APPEND _properties ENVIRONMENT "${_environment}")
     endif()
     if(ARG_RESOURCE_LOCK)
       list(APPEND _properties RESOURCE_LOCK "${ARG_RESOURCE_LOCK}")
@@ -93,7 +116,18 @@ function(vantrel_add_test_folder folder)
     # (a name generator: tests/support/TestCaseName.h). Without NO_PRETTY_VALUES
     # CMake appends the printed parameter (for a struct, its raw bytes,
     # pointers included) to every name that is not a bare index.
-    gtest_discover_tests(${_name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
-                         PROPERTIES ${_properties})
+    if(VANTREL_TESTS_PER_SUITE AND _name STREQUAL "${folder}Tests" AND NOT ARG_RESOURCE_LOCK)
+      # One process per suite (cmake/VantrelSuiteTests.cmake): a sanitizer's
+      # start (mapping the program, registering its globals, the leak check
+      # at exit) costs about a second of processor time for the widget
+      # tests' program, more than most of its tests.
+      set(_suites "${CMAKE_CURRENT_BINARY_DIR}/${_name}-suites.cmake")
+      file(GENERATE OUTPUT "${_suites}" CONTENT
+           "set(_exe [==[$<TARGET_FILE:${_name}>]==])\nset(_labels [==[${folder}]==])\nset(_environment [==[${_environment}]==])\ninclude([==[${PROJECT_SOURCE_DIR}/cmake/VantrelSuiteTests.cmake]==])\n")
+      set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${_suites}")
+    else()
+      gtest_discover_tests(${_name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
+                           PROPERTIES ${_properties})
+    endif()
   endforeach()
 endfunction()

@@ -10,7 +10,7 @@ VANTREL_PACKAGES=(
   qt6-base-dev libxcb1-dev libxcb-keysyms1-dev libxcb-xtest0-dev
   libecal2.0-dev libical-dev libglib2.0-dev evolution-data-server dbus
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth desktop-file-utils
+  xvfb xauth desktop-file-utils python3
   openbox xfce4-panel xdotool imagemagick gdb
 )
 

@@ -21,6 +21,7 @@
 #include "EndToEnd/DesktopSessionFixture.h"
 #include "EndToEnd/SnapshotFrames.h"
 #include "EndToEnd/XTestInput.h"
+#include "support/ReminderDueDates.h"
 
 #include <gtest/gtest.h>
 
@@ -46,6 +47,8 @@ using namespace std::chrono_literals;
 
 namespace {
 
+using testsupport::dueOn;
+
 constexpr std::array<const char*, 12> monthNames = {"January",   "February", "March",    "April",
                                                     "May",       "June",     "July",     "August",
                                                     "September", "October",  "November", "December"};
@@ -68,15 +71,6 @@ std::optional<std::string> sanitizerReport(const std::string& log)
 std::optional<FramedElement> agendaRow(const SnapshotFrames& panel, const std::string& title)
 {
     return panel.find("Button", ", " + title + ", ");
-}
-
-CalendarDateComponents dueOn(DayDate day)
-{
-    CalendarDateComponents components;
-    components.year = day.year();
-    components.month = day.month();
-    components.day = day.day();
-    return components;
 }
 
 class HandDrivenTest : public DesktopSessionFixture {

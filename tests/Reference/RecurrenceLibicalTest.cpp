@@ -162,8 +162,9 @@ public:
     // A valid rule of the shapes both implementations read alike.
     Rule rule()
     {
-        Rule r(static_cast<Freq>(pick(0, 3)), chance(50) ? 1 : pick(2, 5), weekdayAtPosition(pick(0, 6)), {}, {}, {},
-               {}, {}, {}, End::never());
+        Rule r{.frequency = static_cast<Freq>(pick(0, 3)),
+               .interval = chance(50) ? 1 : pick(2, 5),
+               .firstWeekday = weekdayAtPosition(pick(0, 6))};
         switch (r.frequency) {
         case Freq::daily:
             if (chance(40))

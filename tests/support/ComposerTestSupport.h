@@ -7,6 +7,7 @@
 #include "CalendarCore/Time/PlatformTimeZone.h"
 #include "Platform/ManualExecutor.h"
 #include "Platform/UndoManager.h"
+#include "Vantrel/Composer/EventDraftHost.h"
 #include "Vantrel/Composer/InMemoryComposerStore.h"
 
 #include <chrono>
@@ -67,5 +68,37 @@ struct World {
     Instant now() const { return start + std::chrono::duration_cast<std::chrono::milliseconds>(main.clock()->now()); }
     EventDraft::Defaults defaults() const { return EventDraft::Defaults(60, -600.0, 32400.0, "home", "Europe/London"); }
 };
+
+// A host for the composer model's parts without the model: the draft, and
+// how often it changed and how often other state was announced.
+struct PlainDraftHost final : EventDraftHost {
+    EventDraft value;
+    int draftChanges = 0;
+    int stateChanges = 0;
+
+    explicit PlainDraftHost(EventDraft draft) : value(std::move(draft)) {}
+    const EventDraft& draft() const override { return value; }
+    void setDraft(EventDraft draft) override
+    {
+        if (draft == value)
+            return;
+        value = std::move(draft);
+        ++draftChanges;
+    }
+    void stateChanged() override { ++stateChanges; }
+};
+
+// A one-hour event at the times given (see at()) in London's zone.
+inline EventDraft timedDraft(const char* start = "2024-03-20 10:00", const char* end = "2024-03-20 11:00")
+{
+    EventDraft d;
+    d.title = "Standup";
+    d.start = at(start);
+    d.end = at(end);
+    d.timeZoneIdentifier = "Europe/London";
+    d.calendarIdentifier = "work";
+    d.alertOffset = -600;
+    return d;
+}
 
 } // namespace vantrel::composertest

@@ -8,6 +8,12 @@
 // removed occurrence, a number of changed occurrences (moved and renamed,
 // some to the next day), and task lists with tasks due around that day. All
 // times are in Europe/Berlin; no event crosses midnight.
+//
+// With `edsExpandedEvery` set, every so many series are of the kinds the
+// store leaves to the calendar service's own expander (see
+// EdsSeriesExpander.h), in turn: one with extra dates (RDATE), one with
+// BYHOUR, and one that starts at 03:00 (in the hours Europe/Berlin changes
+// its clocks).
 
 #include "CalendarCore/Time/DayDate.h"
 #include "EventService/Eds/EdsEventStore.h"
@@ -28,6 +34,8 @@ struct EdsDataSetShape {
     int changedOccurrences = 38;
     int taskLists = 5;
     int tasks = 2'000;
+    // Every so many series take the calendar service's expander; 0: none.
+    int edsExpandedEvery = 0;
     unsigned seed = 20260310;
 };
 
@@ -72,7 +80,10 @@ public:
         }
         for (int i = 0; i < shape.series; ++i) {
             const DayDate first = today.addingDays(-pick(400));
-            const int start = (8 + i % 9) * 60;
+            // Which of the service's kinds this series is (see the shape), or -1.
+            const int edsKind =
+                shape.edsExpandedEvery > 0 && i % shape.edsExpandedEvery == 0 ? (i / shape.edsExpandedEvery) % 3 : -1;
+            const int start = edsKind == 2 ? 3 * 60 : (8 + i % 9) * 60;
             const std::string uid = "series-" + std::to_string(i);
             const char* frequency = i % 4 == 0 ? "DAILY" : i % 4 == 3 ? "MONTHLY" : "WEEKLY";
             const int step = i % 4 == 0 ? 1 : i % 4 == 3 ? 0 : 7;
@@ -81,13 +92,19 @@ public:
                 rule += ";COUNT=" + std::to_string(20 + pick(200));
             else if (i % 10 == 7)
                 rule += ";UNTIL=" + basic(today.addingDays(pick(60) - 10)) + "T235959Z";
+            if (edsKind == 1)
+                rule += ";BYHOUR=" + std::to_string(start / 60);
+            // An extra date, the series' own time half an hour later.
+            const std::string extraDate =
+                edsKind == 0 ? local("RDATE", today.addingDays(pick(20) - 5), start + 30) : std::string();
             // One removed occurrence: the first one on or after today.
             DayDate removed = first;
             int k = 0;
             while (removed < today && step > 0)
                 removed = first.addingDays(step * ++k);
             std::string text = "BEGIN:VEVENT\r\nUID:" + uid + "\r\nSUMMARY:Series " + std::to_string(i) + "\r\n" +
-                               local("DTSTART", first, start) + local("DTEND", first, start + 45) + rule + "\r\n";
+                               local("DTSTART", first, start) + local("DTEND", first, start + 45) + rule + "\r\n" +
+                               extraDate;
             if (step > 0)
                 text += local("EXDATE", removed, start);
             text += "END:VEVENT\r\n";

@@ -163,6 +163,14 @@ public:
         impl.loop.runOrFail([&impl, on] { impl.reads.setOwnExpansion(on); });
     }
 
+    // How much the store's reads did so far: calendars read, series
+    // expanded, and those EDS's own expander expanded.
+    static eds::Reads::Counts readCounts(EdsEventStore& store)
+    {
+        auto& impl = connected(store, EventEntity::event);
+        return impl.loop.runOrFail([&impl] { return impl.reads.counts(); });
+    }
+
 private:
     static EdsEventStore::Impl& connected(EdsEventStore& store, EventEntity entity)
     {

@@ -3,16 +3,13 @@
 
 #include "CalendarCore/Time/DayDate.h"
 #include "EventService/Records/EventRecord.h"
+#include "support/TestDates.h"
 
 #include <string>
 
 namespace vantrel::testsupport {
 
 // A day that exists (the test's own dates).
-inline DayDate day(int y, int m, int d)
-{
-    return DayDate::make(y, m, d).value();
-}
 
 // A timed event with only what a listing needs.
 inline EventRecord event(std::string title, Instant start, Instant end, std::string calendarID = "work")

@@ -6,13 +6,13 @@
 
 #include "Platform/ManualExecutor.h"
 #include "Platform/MemorySettingsStore.h"
-#include "Vantrel/App/ThemeController.h"
 #include "Vantrel/MenuBar/MenuBarSettings.h"
-#include "Vantrel/Settings/AppSettings.h"
 #include "Vantrel/Settings/Model/CalendarSettingsAccess.h"
 #include "Vantrel/Settings/Model/SettingsDefaultsModel.h"
 #include "Vantrel/Settings/Model/SettingsFilePanels.h"
 #include "Vantrel/Settings/Model/SettingsTransferModel.h"
+#include "Vantrel/Shell/AppSettings.h"
+#include "Vantrel/Shell/ThemeController.h"
 
 #include <deque>
 #include <memory>

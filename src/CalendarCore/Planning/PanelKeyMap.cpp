@@ -9,7 +9,7 @@ namespace vantrel {
 
 namespace {
 
-using Kind = PanelKeyMap::Command::Kind;
+using CommandKind = PanelKeyMap::Command::Kind;
 using Modifiers = PanelKeyMap::Modifiers;
 using KeyCode = PanelKeyMap::KeyCode;
 using Result = PanelKeyMap::Result;
@@ -86,24 +86,24 @@ PanelKeyMap::Result PanelKeyMap::handle(const Input& input, Focus focus)
     // Keys that work everywhere, the quick-entry field included.
     if (m == Modifiers::command) {
         if (isLetterAnyCase(chars, 'n'))
-            return Result::of(Kind::newEvent);
+            return Result::of(CommandKind::newEvent);
         if (isLetterAnyCase(chars, 'j'))
-            return Result::of(Kind::joinNextMeeting);
+            return Result::of(CommandKind::joinNextMeeting);
         if (isLetterAnyCase(chars, 'o'))
-            return Result::of(Kind::openInCalendar);
+            return Result::of(CommandKind::openInCalendar);
         if (chars == ",")
-            return Result::of(Kind::settings);
+            return Result::of(CommandKind::settings);
     }
     if (m == (Modifiers::command | Modifiers::option) && isLetterAnyCase(chars, 'r'))
-        return Result::of(Kind::refresh);
+        return Result::of(CommandKind::refresh);
     if (m == (Modifiers::command | Modifiers::shift) && isLetterAnyCase(chars, 't'))
-        return Result::of(Kind::goToDate);
+        return Result::of(CommandKind::goToDate);
     if (input.keyCode == KeyCode::tab && m == Modifiers::none)
-        return Result::of(Kind::focusNext);
+        return Result::of(CommandKind::focusNext);
     if (input.keyCode == KeyCode::tab && m == Modifiers::shift)
-        return Result::of(Kind::focusPrevious);
+        return Result::of(CommandKind::focusPrevious);
     if (input.keyCode == KeyCode::escape && m == Modifiers::none)
-        return Result::of(Kind::escape);
+        return Result::of(CommandKind::escape);
 
     // The text field gets every other key.
     if (focus == Focus::field)
@@ -111,9 +111,9 @@ PanelKeyMap::Result PanelKeyMap::handle(const Input& input, Focus focus)
 
     if (isLetterAnyCase(chars, 'z')) {
         if (m == Modifiers::command)
-            return Result::of(Kind::undo);
+            return Result::of(CommandKind::undo);
         if (m == (Modifiers::command | Modifiers::shift))
-            return Result::of(Kind::redo);
+            return Result::of(CommandKind::redo);
     }
 
     if (focus == Focus::strip)
@@ -121,11 +121,11 @@ PanelKeyMap::Result PanelKeyMap::handle(const Input& input, Focus focus)
 
     if (noneOrShift(m)) {
         if (chars == "p" || chars == "P")
-            return Result::of(Kind::togglePin);
+            return Result::of(CommandKind::togglePin);
         if (chars == "w" || chars == "W")
-            return Result::of(Kind::toggleWeekNumbers);
+            return Result::of(CommandKind::toggleWeekNumbers);
         if (chars == ".")
-            return Result::of(Kind::toggleLocations);
+            return Result::of(CommandKind::toggleLocations);
     }
 
     return focus == Focus::grid ? handleGrid(input) : handleAgenda(input);
@@ -159,61 +159,61 @@ PanelKeyMap::Result PanelKeyMap::handleGrid(const Input& input)
         }
         if (key == KeyCode::returnKey || key == KeyCode::keypadEnter) {
             repeatCount_.reset();
-            return Result::of(Kind::focusQuickEntry);
+            return Result::of(CommandKind::focusQuickEntry);
         }
         if (key == KeyCode::space) {
             repeatCount_.reset();
-            return Result::of(Kind::today);
+            return Result::of(CommandKind::today);
         }
         if (key == KeyCode::left)
-            return Result::of(Kind::moveDays, -takeStep());
+            return Result::of(CommandKind::moveDays, -takeStep());
         if (key == KeyCode::right)
-            return Result::of(Kind::moveDays, takeStep());
+            return Result::of(CommandKind::moveDays, takeStep());
     }
     if (m == Modifiers::option) {
         if (key == KeyCode::left)
-            return Result::of(Kind::moveMonths, -takeStep());
+            return Result::of(CommandKind::moveMonths, -takeStep());
         if (key == KeyCode::right)
-            return Result::of(Kind::moveMonths, takeStep());
+            return Result::of(CommandKind::moveMonths, takeStep());
     }
     if (m == shiftOption) {
         if (key == KeyCode::left)
-            return Result::of(Kind::moveYears, -takeStep());
+            return Result::of(CommandKind::moveYears, -takeStep());
         if (key == KeyCode::right)
-            return Result::of(Kind::moveYears, takeStep());
+            return Result::of(CommandKind::moveYears, takeStep());
     }
     if (none) {
         if (key == KeyCode::down)
-            return Result::of(Kind::moveWeeks, takeStep());
+            return Result::of(CommandKind::moveWeeks, takeStep());
         if (key == KeyCode::up)
-            return Result::of(Kind::moveWeeks, -takeStep());
+            return Result::of(CommandKind::moveWeeks, -takeStep());
     }
     if (m == Modifiers::control) {
         if (isLetterAnyCase(chars, 'j'))
-            return Result::of(Kind::changeRows, takeStep());
+            return Result::of(CommandKind::changeRows, takeStep());
         if (isLetterAnyCase(chars, 'k'))
-            return Result::of(Kind::changeRows, -takeStep());
+            return Result::of(CommandKind::changeRows, -takeStep());
     }
     if (noneOrShift(m)) {
         if (chars == "h")
-            return Result::of(Kind::moveDays, -takeStep());
+            return Result::of(CommandKind::moveDays, -takeStep());
         if (chars == "l")
-            return Result::of(Kind::moveDays, takeStep());
+            return Result::of(CommandKind::moveDays, takeStep());
         if (chars == "j")
-            return Result::of(Kind::moveWeeks, takeStep());
+            return Result::of(CommandKind::moveWeeks, takeStep());
         if (chars == "k")
-            return Result::of(Kind::moveWeeks, -takeStep());
+            return Result::of(CommandKind::moveWeeks, -takeStep());
         if (chars == "H")
-            return Result::of(Kind::moveMonths, -takeStep());
+            return Result::of(CommandKind::moveMonths, -takeStep());
         if (chars == "L")
-            return Result::of(Kind::moveMonths, takeStep());
+            return Result::of(CommandKind::moveMonths, takeStep());
         if (chars == "J")
-            return Result::of(Kind::moveYears, takeStep());
+            return Result::of(CommandKind::moveYears, takeStep());
         if (chars == "K")
-            return Result::of(Kind::moveYears, -takeStep());
+            return Result::of(CommandKind::moveYears, -takeStep());
         if (chars == "t") {
             repeatCount_.reset();
-            return Result::of(Kind::today);
+            return Result::of(CommandKind::today);
         }
     }
     return Result::unhandled();
@@ -225,24 +225,24 @@ PanelKeyMap::Result PanelKeyMap::handleAgenda(const Input& input) const
     const std::int64_t key = input.keyCode;
     if (m == Modifiers::none) {
         if (key == KeyCode::returnKey || key == KeyCode::keypadEnter)
-            return Result::of(Kind::agendaOpen);
+            return Result::of(CommandKind::agendaOpen);
         if (key == KeyCode::space)
-            return Result::of(Kind::agendaSpace);
+            return Result::of(CommandKind::agendaSpace);
         if (key == KeyCode::deleteKey || key == KeyCode::forwardDelete)
-            return Result::of(Kind::agendaDelete);
+            return Result::of(CommandKind::agendaDelete);
         if (key == KeyCode::down)
-            return Result::of(Kind::agendaMove, 1);
+            return Result::of(CommandKind::agendaMove, 1);
         if (key == KeyCode::up)
-            return Result::of(Kind::agendaMove, -1);
+            return Result::of(CommandKind::agendaMove, -1);
     }
     if (m == Modifiers::command) {
         if (isLetterAnyCase(input.characters, 'e'))
-            return Result::of(Kind::agendaEdit);
+            return Result::of(CommandKind::agendaEdit);
         if (isLetterAnyCase(input.characters, 'c'))
-            return Result::of(Kind::agendaCopy);
+            return Result::of(CommandKind::agendaCopy);
     }
     if (m == (Modifiers::command | Modifiers::shift) && isLetterAnyCase(input.characters, 'c')) {
-        return Result::of(Kind::agendaCopyLink);
+        return Result::of(CommandKind::agendaCopyLink);
     }
     return Result::unhandled();
 }
@@ -253,17 +253,17 @@ PanelKeyMap::Result PanelKeyMap::handleStrip(const Input& input)
     const std::int64_t key = input.keyCode;
     if (m == Modifiers::none) {
         if (key == KeyCode::space)
-            return Result::of(Kind::stripNow);
+            return Result::of(CommandKind::stripNow);
         if (key == KeyCode::right)
-            return Result::of(Kind::stripOffset, 15);
+            return Result::of(CommandKind::stripOffset, 15);
         if (key == KeyCode::left)
-            return Result::of(Kind::stripOffset, -15);
+            return Result::of(CommandKind::stripOffset, -15);
     }
     if (m == Modifiers::command) {
         if (key == KeyCode::right)
-            return Result::of(Kind::stripOffset, 60);
+            return Result::of(CommandKind::stripOffset, 60);
         if (key == KeyCode::left)
-            return Result::of(Kind::stripOffset, -60);
+            return Result::of(CommandKind::stripOffset, -60);
     }
     return Result::unhandled();
 }

@@ -5,7 +5,7 @@
 namespace vantrel {
 namespace {
 
-using Kind = ParsedEvent::TokenKind;
+using TokenKind = ParsedEvent::TokenKind;
 using Readers = QuickEntryReaders;
 
 std::string_view trimEnds(std::string_view text, std::string_view characters)
@@ -70,7 +70,7 @@ void QuickEntryClaims::claimCalendar(QuickEntryScan& scan, QuickEntryFindings& f
         if (!hasLeadCharacter(text, "/"))
             continue;
         found.calendarHint = std::string(trimEnds(text.substr(1), ",;"));
-        scan.consume(i, i, Kind::calendar);
+        scan.consume(i, i, TokenKind::calendar);
         return;
     }
 }
@@ -100,7 +100,7 @@ void QuickEntryClaims::claimAlerts(QuickEntryScan& scan, QuickEntryFindings& fou
         if (scan.freeKeyIs(last + 1, "before"))
             ++last;
         found.alertOffset = *offset;
-        scan.consume(s, last, Kind::alert);
+        scan.consume(s, last, TokenKind::alert);
         return;
     }
 }
@@ -113,12 +113,12 @@ void QuickEntryClaims::claimAllDay(QuickEntryScan& scan, QuickEntryFindings& fou
             continue;
         if (*key == "allday" || *key == "all-day") {
             found.isAllDay = true;
-            scan.consume(i, i, Kind::allDay);
+            scan.consume(i, i, TokenKind::allDay);
             return;
         }
         if (*key == "all" && scan.freeKeyIs(i + 1, "day")) {
             found.isAllDay = true;
-            scan.consume(i, i + 1, Kind::allDay);
+            scan.consume(i, i + 1, TokenKind::allDay);
             return;
         }
     }
@@ -160,7 +160,7 @@ void QuickEntryClaims::claimDurations(QuickEntryScan& scan, QuickEntryFindings& 
         if (!duration)
             continue;
         found.duration = *duration;
-        scan.consume(s, last, Kind::duration);
+        scan.consume(s, last, TokenKind::duration);
         return;
     }
 }
@@ -204,7 +204,7 @@ void QuickEntryClaims::claimTimeRanges(QuickEntryScan& scan, QuickEntryFindings&
         Readers::reconcile(*start, *end);
         found.time = start;
         found.endTime = end;
-        scan.consume(s, last, Kind::time);
+        scan.consume(s, last, TokenKind::time);
         return;
     }
 }
@@ -242,7 +242,7 @@ void QuickEntryClaims::claimTimes(QuickEntryScan& scan, QuickEntryFindings& foun
             continue;
         }
         found.time = time;
-        scan.consume(s, last, Kind::time);
+        scan.consume(s, last, TokenKind::time);
         return;
     }
 }
@@ -259,7 +259,7 @@ void QuickEntryClaims::claimRelativeStarts(QuickEntryScan& scan, QuickEntryFindi
             continue;
         if (const auto duration = Readers::parseDuration(*lengthKey, false)) {
             found.relativeStart = *duration;
-            scan.consume(s, s + 1, Kind::time);
+            scan.consume(s, s + 1, TokenKind::time);
             return;
         }
         const auto unitKey = scan.freeKey(s + 2);
@@ -271,7 +271,7 @@ void QuickEntryClaims::claimRelativeStarts(QuickEntryScan& scan, QuickEntryFindi
         if (!count || !unit)
             continue;
         found.relativeStart = Readers::clampSeconds(*count * *unit);
-        scan.consume(s, s + 2, Kind::time);
+        scan.consume(s, s + 2, TokenKind::time);
         return;
     }
 }
@@ -309,7 +309,7 @@ void QuickEntryClaims::claimLocation(QuickEntryScan& scan, QuickEntryFindings& f
         if (trimmed.empty())
             continue;
         found.location = std::string(trimmed);
-        scan.consume(s, last, Kind::location);
+        scan.consume(s, last, TokenKind::location);
         return;
     }
 }

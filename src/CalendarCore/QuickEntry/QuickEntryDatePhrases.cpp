@@ -10,7 +10,7 @@
 namespace vantrel {
 namespace {
 
-using Kind = ParsedEvent::TokenKind;
+using TokenKind = ParsedEvent::TokenKind;
 using Readers = QuickEntryReaders;
 
 std::optional<int> yearAt(const QuickEntryScan& scan, std::size_t index)
@@ -170,7 +170,7 @@ void QuickEntryClaims::claimDateRanges(QuickEntryScan& scan, QuickEntryFindings&
                 if (const auto second = secondKey ? Readers::parseISODate(*secondKey) : std::nullopt) {
                     found.day = first;
                     found.endDay = std::max(*first, *second);
-                    scan.consume(s, o + 2, Kind::date);
+                    scan.consume(s, o + 2, TokenKind::date);
                     return;
                 }
             }
@@ -180,7 +180,7 @@ void QuickEntryClaims::claimDateRanges(QuickEntryScan& scan, QuickEntryFindings&
         if (const auto pair = dayPair(scan, o)) {
             if (const auto month = scan.monthAt(pair->next)) {
                 if (const auto last = dayPairRange(*month, *pair, pair->next + 1, scan, today, found)) {
-                    scan.consume(s, *last, Kind::date);
+                    scan.consume(s, *last, TokenKind::date);
                     return;
                 }
             }
@@ -190,7 +190,7 @@ void QuickEntryClaims::claimDateRanges(QuickEntryScan& scan, QuickEntryFindings&
         if (const auto month = scan.monthAt(o)) {
             if (const auto pair = dayPair(scan, o + 1)) {
                 if (const auto last = dayPairRange(*month, *pair, pair->next, scan, today, found)) {
-                    scan.consume(s, *last, Kind::date);
+                    scan.consume(s, *last, TokenKind::date);
                     return;
                 }
             }
@@ -215,7 +215,7 @@ void QuickEntryClaims::claimDateRanges(QuickEntryScan& scan, QuickEntryFindings&
                     if (first && second) {
                         found.day = first;
                         found.endDay = second;
-                        scan.consume(s, to->next - 1, Kind::date);
+                        scan.consume(s, to->next - 1, TokenKind::date);
                         return;
                     }
                 }
@@ -238,7 +238,7 @@ void QuickEntryClaims::claimDates(QuickEntryScan& scan, QuickEntryFindings& foun
         if (!key)
             continue;
 
-        auto take = [&](std::size_t last) { scan.consume(s, last, Kind::date); };
+        auto take = [&](std::size_t last) { scan.consume(s, last, TokenKind::date); };
 
         if (Readers::isTodayWord(*key)) {
             found.day = today;

@@ -1,10 +1,9 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <optional>
-
-#include "CalendarCore/Time/Instant.h"
 
 namespace vantrel::modelhash {
 
@@ -42,12 +41,13 @@ inline void addOptionalDouble(std::size_t& seed, const std::optional<double>& va
         addDouble(seed, *value);
 }
 
-// Instants by their milliseconds since 1970.
-inline void addOptionalInstant(std::size_t& seed, const std::optional<Instant>& value)
+// Instants by their count of ticks since 1970 (milliseconds for an Instant).
+template <typename Clock, typename Duration>
+inline void addOptionalInstant(std::size_t& seed, const std::optional<std::chrono::time_point<Clock, Duration>>& value)
 {
     add(seed, value.has_value());
     if (value)
-        add(seed, millisecondsSince1970(*value));
+        add(seed, value->time_since_epoch().count());
 }
 
 } // namespace vantrel::modelhash

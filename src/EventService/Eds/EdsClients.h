@@ -4,6 +4,7 @@
 #include "EventService/Eds/EdsConnection.h"
 #include "EventService/Eds/EdsConversions.h"
 #include "EventService/Eds/EdsGlib.h"
+#include "EventService/Eds/EdsItemReads.h"
 #include "EventService/Eds/EdsLoop.h"
 #include "EventService/Eds/EdsWatchdog.h"
 #include "EventService/Records/EventRecord.h"
@@ -56,6 +57,11 @@ struct Client {
         std::vector<EventRecord> records;
     };
     std::vector<EventsRead> eventsRead;
+    // What was read of each item (a series' occurrences, records read one
+    // by one), kept only while the view watches: an item the view reports
+    // changed is forgotten alone, so a change to one series expands that
+    // series again and no other.
+    ItemReads items;
 };
 
 // A stored component read for an item; `timedOut` when the calendar did not
@@ -94,7 +100,9 @@ private:
 // changes are watched, its view reports changes to its items. A client whose
 // backend died, or whose source was removed or disabled, closes (the next use
 // opens it again).
-// Every call into EDS is bounded by the watchdog.
+// Every call into EDS is bounded by the watchdog. The queries on open
+// clients (query, ask and answer, the stored reads) are defined in
+// EdsClientQueries.cpp.
 class Clients {
 public:
     struct Limits {
@@ -157,9 +165,13 @@ public:
     bool sourceChanged(const std::string& uid);
     // Forgets every detached occurrence and every events read kept.
     void forgetReads();
-    // Something of the client changed (a write of ours): what was read of it
-    // before is not reused.
+    // Something of the client changed, which items is not known: what was
+    // read of it before is not reused.
     void touched(Client& client);
+    // These items of the client changed (the view's report, a write of
+    // ours): what was read of them, and the calendar's reads as a whole, are
+    // not reused; what was read of its other items is.
+    void itemsTouched(Client& client, const std::vector<std::string>& uids);
     // The events of a calendar last read for exactly this window and
     // calendar, while nothing changed since they were asked for; none
     // otherwise.

@@ -68,6 +68,21 @@ bool isUtcZone(const PlatformTimeZone& zone)
     return id == "UTC" || id == "GMT" || id == "Etc/UTC" || id == "Etc/GMT";
 }
 
+bool isFloating(const icaltimetype& time)
+{
+    return !time.is_date && !icaltime_is_utc(time) && time.zone == nullptr;
+}
+
+bool lostItsZone(icalproperty* property, const icaltimetype& time)
+{
+    return isFloating(time) && icalproperty_get_first_parameter(property, ICAL_TZID_PARAMETER) != nullptr;
+}
+
+bool isSet(const short* values)
+{
+    return values[0] != ICAL_RECURRENCE_ARRAY_MAX;
+}
+
 icaltimetype floatingTime(Instant instant, const PlatformTimeZone& zone)
 {
     icaltimetype time = icaltime_null_time();

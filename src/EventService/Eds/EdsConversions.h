@@ -55,6 +55,12 @@ icaltimetype dateOf(DayDate day);
 // TZID form; none when unknown.
 icaltimezone* builtinZone(std::string_view tzid);
 bool isUtcZone(const PlatformTimeZone& zone);
+// A date-time with neither a zone nor UTC (dates are not floating).
+bool isFloating(const icaltimetype& time);
+// A date-time that named a zone no one knows reads as floating.
+bool lostItsZone(icalproperty* property, const icaltimetype& time);
+// A BY list of a recurrence rule holds at least one value.
+bool isSet(const short* values);
 
 struct ReadContext {
     std::string sourceUid;

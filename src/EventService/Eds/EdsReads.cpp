@@ -131,6 +131,7 @@ std::size_t Reads::occurrenceLimit(Instant from, Instant to)
 Reads::Instances Reads::instancesOf(Client& client, icalcomponent* master, const ReadContext& context, Instant from,
                                     Instant to, std::size_t limit)
 {
+    ++counts_.seriesExpanded;
     if (ownExpansion_) {
         auto expander = SeriesExpander::make(master, context);
         if (auto* own = std::get_if<SeriesExpander>(&expander)) {
@@ -161,6 +162,7 @@ Reads::Instances Reads::instancesOf(Client& client, icalcomponent* master, const
 Reads::Instances Reads::edsInstancesOf(Client& client, icalcomponent* master, Instant from, Instant to,
                                        const PlatformCalendar& calendar, std::size_t limit)
 {
+    ++counts_.seriesExpandedByService;
     InstanceCollector collector;
     // A few around the edges may lie outside the window.
     collector.limit = limit + 4;
@@ -259,7 +261,7 @@ void Reads::seriesOccurrences(Client& client, icalcomponent* master, const ReadC
 }
 
 void Reads::eventsOf(Client& client, GSList* components, const ReadContext& context, Instant from, Instant to,
-                     std::vector<EventRecord>& out)
+                     std::optional<std::uint64_t> askedAt, std::vector<EventRecord>& out)
 {
     std::set<std::string> series;
     std::vector<icalcomponent*> masters;
@@ -298,8 +300,21 @@ void Reads::eventsOf(Client& client, GSList* components, const ReadContext& cont
             outsideMasters[uid];
         }
     clients_.readDetached(client, uids, &outsideMasters);
-    for (icalcomponent* component : masters)
+    for (icalcomponent* component : masters) {
+        const char* uidText = icalcomponent_get_uid(component);
+        const std::string uid = uidText != nullptr ? uidText : "";
+        if (watched(client) && !uid.empty())
+            if (const auto* kept = client.items.occurrences(uid, from, to, context.calendar)) {
+                out.insert(out.end(), kept->begin(), kept->end());
+                continue;
+            }
+        const std::size_t first = out.size();
         seriesOccurrences(client, component, context, from, to, out);
+        if (watched(client) && !uid.empty() && askedAt == client.stamp)
+            client.items.keepOccurrences(
+                uid, from, to, context.calendar,
+                std::vector<EventRecord>(out.begin() + static_cast<std::ptrdiff_t>(first), out.end()));
+    }
     // Detached occurrences whose series lies outside the range.
     for (icalcomponent* component : loose) {
         const char* uid = icalcomponent_get_uid(component);
@@ -396,8 +411,9 @@ std::vector<EventRecord> Reads::events(Instant from, Instant to,
                               std::make_move_iterator(last->end()));
             continue;
         }
+        ++counts_.calendarsRead;
         const std::size_t firstOfCalendar = result.size();
-        eventsOf(*client, components, clients_.readContext(*client, calendar), from, to, result);
+        eventsOf(*client, components, clients_.readContext(*client, calendar), from, to, stamp, result);
         g_slist_free_full(components, g_object_unref);
         std::vector<EventRecord> read(result.begin() + static_cast<std::ptrdiff_t>(firstOfCalendar), result.end());
         if (stamp)
@@ -430,17 +446,33 @@ std::optional<EventRecord> Reads::eventRecord(const ItemKey& key)
     Client* client = clients_.clientFor(parts->first, false);
     if (client == nullptr)
         return std::nullopt;
-    auto master = clients_.storedComponent(*client, parts->second).component;
+    const PlatformCalendar calendar = makeCalendar_();
+    if (watched(*client))
+        if (auto known = client->items.record(parts->second, key.occurrenceDate, calendar))
+            return std::move(*known);
+    // Kept only when nothing of the calendar changed while it was read.
+    const std::uint64_t stamp = client->stamp;
+    auto found = readEventRecord(*client, parts->second, key, calendar);
+    if (Client* open = clients_.openClient(parts->first, false);
+        open != nullptr && open->stamp == stamp && watched(*open))
+        open->items.keepRecord(parts->second, key.occurrenceDate, calendar, found);
+    return found;
+}
+
+std::optional<EventRecord> Reads::readEventRecord(Client& client, const std::string& uid, const ItemKey& key,
+                                                  const PlatformCalendar& calendar)
+{
+    auto master = clients_.storedComponent(client, uid).component;
     if (!master || icalcomponent_isa(master->get()) != ICAL_VEVENT_COMPONENT)
         return std::nullopt;
-    const ReadContext context = clients_.readContext(*client, makeCalendar_());
+    const ReadContext context = clients_.readContext(client, calendar);
     EventRecord record = readEvent(master->get(), context);
     if (!hasRecurrences(master->get()) || !record.recurrenceRule)
         return record;
     if (key.occurrenceDate)
-        if (auto occurrence = occurrenceAt(*client, master->get(), context, *key.occurrenceDate))
+        if (auto occurrence = occurrenceAt(client, master->get(), context, *key.occurrenceDate))
             return occurrence;
-    if (auto first = occurrenceAt(*client, master->get(), context, record.start))
+    if (auto first = occurrenceAt(client, master->get(), context, record.start))
         return first;
     record.occurrenceDate = record.start;
     return record;

@@ -8,6 +8,7 @@
 #include "EventService/Records/ReminderRecord.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -36,6 +37,16 @@ public:
                                           std::optional<Instant> from, std::optional<Instant> to);
     std::optional<ReminderRecord> reminderRecord(const std::string& identifier);
 
+    // How much reading was done (for tests and figures): calendars read
+    // from the service's answers, series expanded (by any expander) and
+    // those of them EDS's own expander expanded.
+    struct Counts {
+        std::int64_t calendarsRead = 0;
+        std::int64_t seriesExpanded = 0;
+        std::int64_t seriesExpandedByService = 0;
+    };
+    const Counts& counts() const { return counts_; }
+
     // Off: every series is expanded by EDS's own expander (the reference our
     // own is compared with in tests). On by default.
     void setOwnExpansion(bool on) { ownExpansion_ = on; }
@@ -57,6 +68,9 @@ private:
         bool cut = false;
     };
 
+    // The record a key names, read from the calendar (see eventRecord()).
+    std::optional<EventRecord> readEventRecord(Client& client, const std::string& uid, const ItemKey& key,
+                                               const PlatformCalendar& calendar);
     // Whether a series is known to end before `from` without expanding it.
     static bool endsBefore(icalcomponent* master, const ReadContext& context, Instant from);
     // Every occurrence of one series in [from, to), detached ones included.
@@ -70,15 +84,21 @@ private:
                           std::size_t limit);
     Instances edsInstancesOf(Client& client, icalcomponent* master, Instant from, Instant to,
                              const PlatformCalendar& calendar, std::size_t limit);
-    // The events of one calendar that answered the query.
+    // The events of one calendar that answered the query; the occurrences
+    // of its series as kept for the window where the client has them. New
+    // ones are kept when `askedAt` is the client's stamp still (nothing
+    // changed since the query was asked).
     void eventsOf(Client& client, GSList* components, const ReadContext& context, Instant from, Instant to,
-                  std::vector<EventRecord>& out);
+                  std::optional<std::uint64_t> askedAt, std::vector<EventRecord>& out);
+    // Whether the client's view watches, so what is kept of it stays true.
+    static bool watched(const Client& client) { return client.view != nullptr && client.viewComplete; }
 
     Clients& clients_;
     Connection& connection_;
     LastReads& last_;
     std::function<PlatformCalendar()> makeCalendar_;
     bool ownExpansion_ = true;
+    Counts counts_;
 };
 
 } // namespace vantrel::eds

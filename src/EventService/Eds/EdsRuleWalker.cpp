@@ -7,21 +7,6 @@ namespace vantrel::eds {
 
 namespace {
 
-bool isSet(const short* values)
-{
-    return values[0] != ICAL_RECURRENCE_ARRAY_MAX;
-}
-
-bool isFloating(const icaltimetype& time)
-{
-    return !time.is_date && !icaltime_is_utc(time) && time.zone == nullptr;
-}
-
-bool lostItsZone(icalproperty* property, const icaltimetype& time)
-{
-    return isFloating(time) && icalproperty_get_first_parameter(property, ICAL_TZID_PARAMETER) != nullptr;
-}
-
 struct IteratorFree {
     void operator()(icalrecur_iterator* iterator) const { icalrecur_iterator_free(iterator); }
 };

@@ -14,11 +14,6 @@ constexpr std::int64_t secondsPerDay = 86'400;
 // In days.
 constexpr std::int64_t maximumLength = 3'660;
 
-bool isSet(const short* values)
-{
-    return values[0] != ICAL_RECURRENCE_ARRAY_MAX;
-}
-
 // The values of a BY list, all of them within [low, high] and none zero.
 bool allWithin(const short* values, int size, int low, int high)
 {
@@ -31,22 +26,6 @@ bool allWithin(const short* values, int size, int low, int high)
 std::optional<DayDate> dayOf(const icaltimetype& time)
 {
     return DayDate::make(time.year, time.month, time.day);
-}
-
-bool hasTzid(icalproperty* property)
-{
-    return icalproperty_get_first_parameter(property, ICAL_TZID_PARAMETER) != nullptr;
-}
-
-// A date-time that named a zone no one knows reads as floating.
-bool lostItsZone(icalproperty* property, const icaltimetype& time)
-{
-    return !time.is_date && !icaltime_is_utc(time) && time.zone == nullptr && hasTzid(property);
-}
-
-bool isFloating(const icaltimetype& time)
-{
-    return !time.is_date && !icaltime_is_utc(time) && time.zone == nullptr;
 }
 
 // Why libical would read the rule differently from RecurrenceRule, or none.

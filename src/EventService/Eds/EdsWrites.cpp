@@ -46,7 +46,8 @@ void Writes::fail(const ErrorHolder& error, const std::string& notFoundText)
 std::string Writes::create(Client& client, icalcomponent* component, const std::string& notFoundText)
 {
     // Even a write that failed may have reached the calendar.
-    clients_.touched(client);
+    const char* given = icalcomponent_get_uid(component);
+    clients_.itemsTouched(client, {given != nullptr ? given : ""});
     ObjectRef<ICalComponent> glib = glibComponent(component);
     gchar* uid = nullptr;
     ErrorHolder error;
@@ -58,14 +59,15 @@ std::string Writes::create(Client& client, icalcomponent* component, const std::
     std::string result =
         uid != nullptr ? uid : (icalcomponent_get_uid(component) ? icalcomponent_get_uid(component) : "");
     g_free(uid);
-    client.detached.erase(result);
+    clients_.itemsTouched(client, {result});
     return result;
 }
 
 void Writes::modify(Client& client, icalcomponent* component, ECalObjModType mod, const std::string& notFoundText)
 {
     // Even a write that failed may have reached the calendar.
-    clients_.touched(client);
+    const char* uid = icalcomponent_get_uid(component);
+    clients_.itemsTouched(client, {uid != nullptr ? uid : ""});
     ObjectRef<ICalComponent> glib = glibComponent(component);
     ErrorHolder error;
     if (!clients_.watchdog().guard(clients_.readLimit(), [&](GCancellable* cancellable) {
@@ -73,21 +75,20 @@ void Writes::modify(Client& client, icalcomponent* component, ECalObjModType mod
                                                    cancellable, error.out());
         }))
         fail(error, notFoundText);
-    if (const char* uid = icalcomponent_get_uid(component))
-        client.detached.erase(uid);
+    clients_.itemsTouched(client, {uid != nullptr ? uid : ""});
 }
 
 void Writes::remove(Client& client, const std::string& uid, const std::optional<std::string>& rid, ECalObjModType mod,
                     const std::string& notFoundText)
 {
-    clients_.touched(client);
+    clients_.itemsTouched(client, {uid});
     ErrorHolder error;
     if (!clients_.watchdog().guard(clients_.readLimit(), [&](GCancellable* cancellable) {
             return e_cal_client_remove_object_sync(client.client, uid.c_str(), rid ? rid->c_str() : nullptr, mod,
                                                    E_CAL_OPERATION_FLAG_NONE, cancellable, error.out());
         }))
         fail(error, notFoundText);
-    client.detached.erase(uid);
+    clients_.itemsTouched(client, {uid});
 }
 
 // MARK: Reminders

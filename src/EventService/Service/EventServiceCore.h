@@ -1,8 +1,11 @@
 #pragma once
 
 // The event service's state and operations. Private to the service: only
-// EventService.cpp and EventServiceCore.cpp include this file. Everything in
-// Core runs on the service's executor.
+// EventService.cpp and the files that define Core's members include this
+// file (EventServiceCore.cpp: construction, fetching and changes;
+// EventServicePublishing.cpp; EventServiceOperations.cpp;
+// EventServiceWrites.cpp; EventServiceUndo.cpp). Everything in Core runs on
+// the service's executor.
 
 #include "CalendarCore/Items/ChangeCoalescer.h"
 #include "CalendarCore/Items/FetchWindow.h"

@@ -27,9 +27,9 @@
 #include "Vantrel/Panel/Views/PanelPalette.h"
 #include "Vantrel/Panel/Views/PanelView.h"
 #include "Vantrel/Panel/Views/ReducedMotion.h"
-#include "Vantrel/Settings/AppSettings.h"
 #include "Vantrel/Settings/CalendarsSettingsView.h"
 #include "Vantrel/Settings/SettingsWindowController.h"
+#include "Vantrel/Shell/AppSettings.h"
 
 #include <QApplication>
 #include <QCoreApplication>

@@ -2,7 +2,7 @@
 
 #include "CalendarCore/Support/OneLineText.h"
 #include "Platform/Log.h"
-#include "Vantrel/Settings/AppSettings.h"
+#include "Vantrel/Shell/AppSettings.h"
 
 #include <charconv>
 #include <cmath>

@@ -42,20 +42,25 @@ std::string EventDumpCommand::noAccessReport(std::string_view eventsAccess, std:
     return report;
 }
 
-int EventDumpCommand::run(std::int64_t days, SettingsStore& settings,
-                          const std::function<void(std::string_view)>& writeOut)
+EventDumpCommand::EventDumpCommand(SettingsStore& settings) : settings_(settings) {}
+
+EventDumpCommand::~EventDumpCommand() = default;
+
+int EventDumpCommand::run(std::int64_t days, const std::function<void(std::string_view)>& writeOut)
 {
     // The report is read and handed over on the service's own thread; this
     // thread only waits for it.
-    auto executor = std::make_shared<SerialExecutor>("vantrel-events");
-    EventService::Configuration configuration{.store = makeSystemEventStore(), .deliverOn = *executor};
-    configuration.settings = &settings;
-    configuration.executor = executor;
-    EventService service(std::move(configuration));
+    if (!service_) {
+        executor_ = std::make_shared<SerialExecutor>("vantrel-events");
+        EventService::Configuration configuration{.store = makeSystemEventStore(), .deliverOn = *executor_};
+        configuration.settings = &settings_;
+        configuration.executor = executor_;
+        service_ = std::make_unique<EventService>(std::move(configuration));
+    }
     std::promise<std::string> promise;
     auto report = promise.get_future();
-    service.dump(days, icu::Locale::getDefault().getName(),
-                 [&promise](std::string text) { promise.set_value(std::move(text)); });
+    service_->dump(days, icu::Locale::getDefault().getName(),
+                   [&promise](std::string text) { promise.set_value(std::move(text)); });
     std::string text = report.get();
     text += '\n';
     if (writeOut) {

@@ -2,19 +2,30 @@
 
 // The --dump-events command: prints the calendar grants and, with access,
 // the coming days' events and reminders, then returns the exit status.
+//
+// One command holds an event service over the system calendar store, made
+// for its first report and used for the next ones (--dump-events given
+// twice).
 
 #include "Platform/SettingsStore.h"
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
 namespace vantrel {
 
+class EventService;
+class SerialExecutor;
+
 class EventDumpCommand {
 public:
-    EventDumpCommand() = delete;
+    explicit EventDumpCommand(SettingsStore& settings);
+    ~EventDumpCommand();
+    EventDumpCommand(const EventDumpCommand&) = delete;
+    EventDumpCommand& operator=(const EventDumpCommand&) = delete;
 
     // The exit status of a report that names a calendar it could not read
     // (the calendar service did not answer for it in time): its events may
@@ -26,10 +37,16 @@ public:
     // break through `writeOut` and returns 0; 1 when the report is the one
     // without event access (the calendar service cannot be reached);
     // incompleteStatus when a calendar could not be read.
-    static int run(std::int64_t days, SettingsStore& settings, const std::function<void(std::string_view)>& writeOut);
+    int run(std::int64_t days, const std::function<void(std::string_view)>& writeOut);
 
     // The report's lines when event access is not granted.
     static std::string noAccessReport(std::string_view eventsAccess, std::string_view remindersAccess);
+
+private:
+    SettingsStore& settings_;
+    // The report is read and handed over on the service's own thread.
+    std::shared_ptr<SerialExecutor> executor_;
+    std::unique_ptr<EventService> service_;
 };
 
 } // namespace vantrel

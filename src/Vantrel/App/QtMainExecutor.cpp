@@ -19,7 +19,7 @@ namespace vantrel {
 
 namespace {
 using Clock = std::chrono::steady_clock;
-using Key = std::pair<Clock::time_point, Executor::TaskId>;
+using TimerKey = std::pair<Clock::time_point, Executor::TaskId>;
 
 const QEvent::Type wakeEventType = static_cast<QEvent::Type>(QEvent::registerEventType());
 } // namespace
@@ -29,7 +29,7 @@ const QEvent::Type wakeEventType = static_cast<QEvent::Type>(QEvent::registerEve
 // the receiver still exists.
 struct QtMainExecutor::State {
     std::mutex mutex;
-    std::map<Key, Task> queue;
+    std::map<TimerKey, Task> queue;
     std::unordered_map<TaskId, Clock::time_point> delayed;
     TaskId lastId = 0;
     bool stopped = false;
@@ -76,10 +76,10 @@ private:
     void drain()
     {
         const std::shared_ptr<State> state = state_;
-        const Key limit{Clock::now(), [&] {
-                            std::lock_guard lock(state->mutex);
-                            return state->lastId;
-                        }()};
+        const TimerKey limit{Clock::now(), [&] {
+                                 std::lock_guard lock(state->mutex);
+                                 return state->lastId;
+                             }()};
         for (;;) {
             Task task;
             {
@@ -166,8 +166,8 @@ Executor::TaskId QtMainExecutor::postAfter(Duration delay, Task task)
     if (state_->stopped)
         return 0;
     const TaskId id = ++state_->lastId;
-    const bool first = state_->queue.empty() || Key{due, id} < state_->queue.begin()->first;
-    state_->queue.emplace(Key{due, id}, std::move(task));
+    const bool first = state_->queue.empty() || TimerKey{due, id} < state_->queue.begin()->first;
+    state_->queue.emplace(TimerKey{due, id}, std::move(task));
     state_->delayed.emplace(id, due);
     // Only a new earliest task changes when the main thread must wake.
     if (first)
@@ -181,7 +181,7 @@ bool QtMainExecutor::cancel(TaskId id)
     auto found = state_->delayed.find(id);
     if (found == state_->delayed.end())
         return false;
-    state_->queue.erase(Key{found->second, id});
+    state_->queue.erase(TimerKey{found->second, id});
     state_->delayed.erase(found);
     return true;
 }

@@ -1,6 +1,6 @@
 #include "Vantrel/App/SystemAccessibility.h"
 
-#include "Vantrel/App/DesktopSettings.h"
+#include "Vantrel/Shell/DesktopSettings.h"
 
 #include <cstdlib>
 #include <string_view>

@@ -2,9 +2,9 @@
 
 #include "Vantrel/Panel/Views/WindowCorners.h"
 
-#include "Vantrel/App/SymbolGlyph.h"
 #include "Vantrel/App/SystemAccessibility.h"
-#include "Vantrel/App/ThemeController.h"
+#include "Vantrel/Shell/SymbolGlyph.h"
+#include "Vantrel/Shell/ThemeController.h"
 
 #include <QApplication>
 #include <QFontMetricsF>

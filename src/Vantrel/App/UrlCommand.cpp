@@ -28,25 +28,6 @@ bool isValidUtf8(std::string_view text)
     return decoded.toUtf8() == QByteArray(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-// The URL's scheme by RFC 3986 (letter, then letters, digits, "+", "-",
-// "."), lower-cased; none without one.
-std::optional<std::string> schemeOf(std::string_view url)
-{
-    const auto colon = url.find(':');
-    if (colon == std::string_view::npos || colon == 0)
-        return std::nullopt;
-    std::string scheme;
-    for (std::size_t index = 0; index < colon; ++index) {
-        const char c = url[index];
-        const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-        const bool other = (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
-        if (!letter && (index == 0 || !other))
-            return std::nullopt;
-        scheme += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    }
-    return scheme;
-}
-
 // A safe rendering of text that QUrl refused: control and non-ASCII bytes
 // as %XX, at most the first 200 bytes.
 std::string escapedText(std::string_view url)
@@ -73,7 +54,7 @@ std::string escapedText(std::string_view url)
 UrlCommand UrlCommand::parse(std::string_view url)
 {
     UrlCommand command;
-    const auto scheme = schemeOf(url);
+    const auto scheme = UrlCommand::schemeOf(url);
     if (!scheme || *scheme != "vantrel")
         return command;
     command.kind = Kind::unknown;
@@ -102,16 +83,6 @@ UrlCommand UrlCommand::parse(std::string_view url)
         command.kind = command.day ? Kind::date : Kind::badDate;
     }
     return command;
-}
-
-std::vector<std::string> UrlCommand::urlArguments(const std::vector<std::string>& arguments)
-{
-    std::vector<std::string> urls;
-    for (const std::string& argument : arguments) {
-        if (schemeOf(argument))
-            urls.push_back(argument);
-    }
-    return urls;
 }
 
 void UrlCommand::run(const std::vector<std::string>& urls, UrlCommandTarget& target)

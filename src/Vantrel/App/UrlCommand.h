@@ -58,7 +58,14 @@ struct UrlCommand {
 
     // The arguments that start with a URL scheme ("letters:"), in order:
     // what a launcher passes for a URL the desktop opened with us.
+    // (Defined with schemeOf() in UrlCommandArguments.cpp, without Qt: the
+    // command-line program hands them over before any library of the
+    // interface is loaded.)
     static std::vector<std::string> urlArguments(const std::vector<std::string>& arguments);
+
+    // The URL's scheme by RFC 3986 (letter, then letters, digits, "+", "-",
+    // "."), lower-cased; none without one.
+    static std::optional<std::string> schemeOf(std::string_view url);
 
     // Carries out one list in order; one URL's failure never stops the next.
     static void run(const std::vector<std::string>& urls, UrlCommandTarget& target);

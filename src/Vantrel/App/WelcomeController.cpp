@@ -3,11 +3,11 @@
 #include "Vantrel/Panel/Views/WindowCorners.h"
 
 #include "Platform/Log.h"
-#include "Vantrel/App/LaunchAtLogin.h"
-#include "Vantrel/App/SymbolGlyph.h"
 #include "Vantrel/App/SystemAccessibility.h"
-#include "Vantrel/App/ThemeController.h"
-#include "Vantrel/Settings/AppSettings.h"
+#include "Vantrel/Shell/AppSettings.h"
+#include "Vantrel/Shell/LaunchAtLogin.h"
+#include "Vantrel/Shell/SymbolGlyph.h"
+#include "Vantrel/Shell/ThemeController.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -98,6 +98,12 @@ void setTextIfDifferent(QLineEdit* field, const std::string& text)
     }
 }
 
+// A typed text, none when empty.
+std::optional<std::string> textOrNone(const QString& text)
+{
+    return text.isEmpty() ? std::nullopt : std::optional<std::string>(text.toStdString());
+}
+
 void setDateTime(QDateTimeEdit* edit, const QDateTime& value)
 {
     if (edit->dateTime() != value) {
@@ -174,13 +180,19 @@ std::string ComposerForm::intervalLabel(std::int64_t n, const std::optional<Recu
 
 void ComposerForm::build()
 {
-    Model& m = *model_;
     setFixedWidth(380);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 14, 0, 16);
     column->setSpacing(10);
+    column->addWidget(buildKindPicker(), 0, Qt::AlignHCenter);
+    column->addWidget(buildEventFace());
+    column->addWidget(buildReminderFace());
+    column->addWidget(buildFooter());
+    column->addStretch();
+}
 
-    // Kind picker.
+QWidget* ComposerForm::buildKindPicker()
+{
     kindPicker_ = new QWidget(this);
     auto* kindRow = new QHBoxLayout(kindPicker_);
     kindRow->setContentsMargins(0, 0, 0, 0);
@@ -197,16 +209,30 @@ void ComposerForm::build()
     kindPicker_->setAccessibleName("Event or reminder");
     connect(eventSegment_, &QPushButton::clicked, this, [this] { model_->setKind(Model::Kind::event); });
     connect(reminderSegment_, &QPushButton::clicked, this, [this] { model_->setKind(Model::Kind::reminder); });
-    column->addWidget(kindPicker_, 0, Qt::AlignHCenter);
+    return kindPicker_;
+}
 
-    // Event face.
+// MARK: the event face
+
+QWidget* ComposerForm::buildEventFace()
+{
     eventFace_ = new QWidget(this);
     auto* eventColumn = new QVBoxLayout(eventFace_);
     eventColumn->setContentsMargins(20, 0, 20, 0);
     eventColumn->setSpacing(10);
-    QFormLayout* form = nullptr;
+    eventColumn->addWidget(buildTitleSection());
+    eventColumn->addWidget(buildWhenSection());
+    eventColumn->addWidget(buildCalendarSection());
+    eventColumn->addWidget(buildLinkSection());
+    for (auto* field : {title_, location_, url_})
+        connect(field, &QLineEdit::returnPressed, this, [this] { model_->save(); });
+    return eventFace_;
+}
 
-    eventColumn->addWidget(section(eventFace_, form));
+QWidget* ComposerForm::buildTitleSection()
+{
+    QFormLayout* form = nullptr;
+    QFrame* frame = section(eventFace_, form);
     title_ = new QLineEdit;
     title_->setPlaceholderText("Title");
     title_->setAccessibleName("Title");
@@ -222,11 +248,25 @@ void ComposerForm::build()
     });
     connect(location_, &QLineEdit::textEdited, this, [this](const QString& text) {
         EventDraft d = model_->draft();
-        d.location = text.isEmpty() ? std::nullopt : std::optional<std::string>(text.toStdString());
+        d.location = textOrNone(text);
         model_->setDraft(d);
     });
+    return frame;
+}
 
-    eventColumn->addWidget(section(eventFace_, form));
+QWidget* ComposerForm::buildWhenSection()
+{
+    QFormLayout* form = nullptr;
+    QFrame* frame = section(eventFace_, form);
+    addDateRows(form);
+    addTimeZoneRow(form);
+    addRepeatRows(form);
+    addRepeatEndRows(form);
+    return frame;
+}
+
+void ComposerForm::addDateRows(QFormLayout* form)
+{
     allDay_ = new QCheckBox("All day");
     form->addRow(allDay_);
     connect(allDay_, &QCheckBox::toggled, this, [this](bool on) { model_->setAllDay(on); });
@@ -252,26 +292,35 @@ void ComposerForm::build()
         else
             model_->setEnd(fromWallClock(value, model_->timeZoneCalendar()));
     });
+}
+
+void ComposerForm::addTimeZoneRow(QFormLayout* form)
+{
     timeZoneLabel_ = rowLabel("Time zone", this);
     timeZonePopUp_ = new PopUpButton;
     timeZonePopUp_->setAccessibleName("Time zone");
     timeZonePopUp_->onSelect = [this](const std::string& id) {
         if (id == "__other__") {
-            model_->setShowingTimeZoneSearch(true);
+            model_->zoneSearch().setShowing(true);
             refresh();
         } else {
             model_->setTimeZoneIdentifier(id);
         }
     };
     form->addRow(timeZoneLabel_, timeZonePopUp_);
-    timeZoneSearch_ = new TimeZoneSearchView(m, this);
+    timeZoneSearch_ = new TimeZoneSearchView(*model_, this);
     timeZoneSearch_->setWindowFlags(Qt::Popup);
+}
+
+// The repeat picker and its custom rows: frequency, interval and weekdays.
+void ComposerForm::addRepeatRows(QFormLayout* form)
+{
     repeat_ = new QComboBox;
     for (auto preset : EventDraft::allRecurrencePresets)
         repeat_->addItem(presetLabel(preset), static_cast<int>(preset));
     form->addRow(rowLabel("Repeat", this), repeat_);
     connect(repeat_, &QComboBox::activated, this, [this](int index) {
-        model_->setRepeatPreset(static_cast<EventDraft::RecurrencePreset>(repeat_->itemData(index).toInt()));
+        model_->repeat().setPreset(static_cast<EventDraft::RecurrencePreset>(repeat_->itemData(index).toInt()));
     });
     frequencyLabel_ = rowLabel("Frequency", this);
     frequency_ = new QComboBox;
@@ -281,44 +330,54 @@ void ComposerForm::build()
     frequency_->addItem("Yearly", static_cast<int>(RecurrenceRule::Frequency::yearly));
     form->addRow(frequencyLabel_, frequency_);
     connect(frequency_, &QComboBox::activated, this, [this](int index) {
-        model_->setCustomFrequency(static_cast<RecurrenceRule::Frequency>(frequency_->itemData(index).toInt()));
+        model_->repeat().setCustomFrequency(
+            static_cast<RecurrenceRule::Frequency>(frequency_->itemData(index).toInt()));
     });
     everyLabel_ = rowLabel("Every", this);
     every_ = new QComboBox;
     form->addRow(everyLabel_, every_);
-    connect(every_, &QComboBox::activated, this, [this](int index) { model_->setCustomInterval(index + 1); });
+    connect(every_, &QComboBox::activated, this, [this](int index) { model_->repeat().setCustomInterval(index + 1); });
     weekdaysLabel_ = rowLabel("On", this);
     {
-        const PlatformCalendar& calendar = m.calendar();
+        const PlatformCalendar& calendar = model_->calendar();
         DateRangeFormatting formatting(calendar.localeId(), calendar.timeZone(), calendar);
         const auto first = static_cast<Weekday>(calendar.firstWeekday());
         std::vector<std::string> names = formatting.weekdaySymbols(Weekday::sunday, false);
         weekdays_ = new WeekdayToggles(first, formatting.weekdaySymbols(first, true), names);
     }
-    weekdays_->onToggle = [this](Weekday day) { model_->toggleWeekday(day); };
+    weekdays_->onToggle = [this](Weekday day) { model_->repeat().toggleWeekday(day); };
     form->addRow(weekdaysLabel_, weekdays_);
+}
+
+// End repeat: never, on a date or after a number of times.
+void ComposerForm::addRepeatEndRows(QFormLayout* form)
+{
     endRepeatLabel_ = rowLabel("End repeat", this);
     endRepeat_ = new QComboBox;
-    endRepeat_->addItem("Never", static_cast<int>(Model::RepeatEndChoice::never));
-    endRepeat_->addItem("On date", static_cast<int>(Model::RepeatEndChoice::onDate));
-    endRepeat_->addItem("After", static_cast<int>(Model::RepeatEndChoice::after));
+    endRepeat_->addItem("Never", static_cast<int>(RepeatEditModel::EndChoice::never));
+    endRepeat_->addItem("On date", static_cast<int>(RepeatEditModel::EndChoice::onDate));
+    endRepeat_->addItem("After", static_cast<int>(RepeatEditModel::EndChoice::after));
     form->addRow(endRepeatLabel_, endRepeat_);
     connect(endRepeat_, &QComboBox::activated, this, [this](int index) {
-        model_->setRepeatEndChoice(static_cast<Model::RepeatEndChoice>(endRepeat_->itemData(index).toInt()));
+        model_->repeat().setEndChoice(static_cast<RepeatEditModel::EndChoice>(endRepeat_->itemData(index).toInt()));
     });
     untilLabel_ = rowLabel("On", this);
     until_ = new QDateEdit;
     form->addRow(untilLabel_, until_);
     connect(until_, &QDateEdit::dateTimeChanged, this,
-            [this](const QDateTime& value) { model_->setRepeatUntil(fromQt(value)); });
+            [this](const QDateTime& value) { model_->repeat().setUntil(fromQt(value)); });
     afterLabel_ = rowLabel("After", this);
     after_ = new QComboBox;
     for (int n = 1; n <= 99; ++n)
         after_->addItem(n == 1 ? QStringLiteral("1 time") : QStringLiteral("%1 times").arg(n), n);
     form->addRow(afterLabel_, after_);
-    connect(after_, &QComboBox::activated, this, [this](int index) { model_->setRepeatCount(index + 1); });
+    connect(after_, &QComboBox::activated, this, [this](int index) { model_->repeat().setCount(index + 1); });
+}
 
-    eventColumn->addWidget(section(eventFace_, form));
+QWidget* ComposerForm::buildCalendarSection()
+{
+    QFormLayout* form = nullptr;
+    QFrame* frame = section(eventFace_, form);
     calendarPopUp_ = new PopUpButton;
     calendarPopUp_->setAccessibleName("Calendar");
     calendarPopUp_->onSelect = [this](const std::string& id) { model_->setCalendarIdentifier(id); };
@@ -327,8 +386,13 @@ void ComposerForm::build()
     form->addRow(rowLabel("Alert", this), alert_);
     connect(alert_, &QComboBox::activated, this,
             [this](int index) { model_->setAlertKey(alert_->itemData(index).toString().toStdString()); });
+    return frame;
+}
 
-    eventColumn->addWidget(section(eventFace_, form));
+QWidget* ComposerForm::buildLinkSection()
+{
+    QFormLayout* form = nullptr;
+    QFrame* frame = section(eventFace_, form);
     url_ = new QLineEdit;
     url_->setPlaceholderText("https://");
     url_->setAccessibleName("URL");
@@ -339,19 +403,21 @@ void ComposerForm::build()
     form->addRow(rowLabel("Notes", this), notes_);
     connect(notes_, &QPlainTextEdit::textChanged, this, [this] {
         EventDraft d = model_->draft();
-        const QString text = notes_->toPlainText();
-        d.notes = text.isEmpty() ? std::nullopt : std::optional<std::string>(text.toStdString());
+        d.notes = textOrNone(notes_->toPlainText());
         model_->setDraft(d);
     });
-    for (auto* field : {title_, location_, url_})
-        connect(field, &QLineEdit::returnPressed, this, [this] { model_->save(); });
-    column->addWidget(eventFace_);
+    return frame;
+}
 
-    // Reminder face.
+// MARK: the reminder face
+
+QWidget* ComposerForm::buildReminderFace()
+{
     reminderFace_ = new QWidget(this);
     auto* reminderColumn = new QVBoxLayout(reminderFace_);
     reminderColumn->setContentsMargins(20, 0, 20, 0);
     reminderColumn->setSpacing(10);
+    QFormLayout* form = nullptr;
     reminderColumn->addWidget(section(reminderFace_, form));
     reminderTitle_ = new QLineEdit;
     reminderTitle_->setPlaceholderText("Title");
@@ -363,12 +429,39 @@ void ComposerForm::build()
         model_->setReminder(r);
     });
     connect(reminderTitle_, &QLineEdit::returnPressed, this, [this] { model_->save(); });
+    reminderColumn->addWidget(buildReminderFields());
+    reminderColumn->addWidget(buildAccessSection());
+    return reminderFace_;
+}
 
+// Day and time, list and notes: shown while reminders can be read.
+QWidget* ComposerForm::buildReminderFields()
+{
     reminderFields_ = new QWidget(reminderFace_);
     auto* fieldsColumn = new QVBoxLayout(reminderFields_);
     fieldsColumn->setContentsMargins(0, 0, 0, 0);
     fieldsColumn->setSpacing(10);
+    QFormLayout* form = nullptr;
     fieldsColumn->addWidget(section(reminderFields_, form));
+    addReminderDueRows(form);
+    fieldsColumn->addWidget(section(reminderFields_, form));
+    listPopUp_ = new PopUpButton;
+    listPopUp_->setAccessibleName("Reminder list");
+    listPopUp_->onSelect = [this](const std::string& id) { model_->setReminderListIdentifier(id); };
+    form->addRow(rowLabel("List", this), listPopUp_);
+    fieldsColumn->addWidget(section(reminderFields_, form));
+    reminderNotes_ = new NotesEdit;
+    form->addRow(rowLabel("Notes", this), reminderNotes_);
+    connect(reminderNotes_, &QPlainTextEdit::textChanged, this, [this] {
+        ReminderDraft r = model_->reminder();
+        r.notes = textOrNone(reminderNotes_->toPlainText());
+        model_->setReminder(r);
+    });
+    return reminderFields_;
+}
+
+void ComposerForm::addReminderDueRows(QFormLayout* form)
+{
     onADay_ = new QCheckBox("On a day");
     form->addRow(onADay_);
     connect(onADay_, &QCheckBox::toggled, this, [this](bool on) { model_->setReminderHasDay(on); });
@@ -385,22 +478,11 @@ void ComposerForm::build()
     form->addRow(timeLabel_, time_);
     connect(time_, &QTimeEdit::dateTimeChanged, this,
             [this](const QDateTime& value) { model_->setReminderTimeDate(fromQt(value)); });
-    fieldsColumn->addWidget(section(reminderFields_, form));
-    listPopUp_ = new PopUpButton;
-    listPopUp_->setAccessibleName("Reminder list");
-    listPopUp_->onSelect = [this](const std::string& id) { model_->setReminderListIdentifier(id); };
-    form->addRow(rowLabel("List", this), listPopUp_);
-    fieldsColumn->addWidget(section(reminderFields_, form));
-    reminderNotes_ = new NotesEdit;
-    form->addRow(rowLabel("Notes", this), reminderNotes_);
-    connect(reminderNotes_, &QPlainTextEdit::textChanged, this, [this] {
-        ReminderDraft r = model_->reminder();
-        const QString text = reminderNotes_->toPlainText();
-        r.notes = text.isEmpty() ? std::nullopt : std::optional<std::string>(text.toStdString());
-        model_->setReminder(r);
-    });
-    reminderColumn->addWidget(reminderFields_);
+}
 
+// The explanation shown while reminders cannot be read, with its one button.
+QWidget* ComposerForm::buildAccessSection()
+{
     accessSection_ = new QWidget(reminderFace_);
     auto* accessColumn = new QVBoxLayout(accessSection_);
     accessColumn->setContentsMargins(0, 4, 0, 4);
@@ -423,10 +505,13 @@ void ComposerForm::build()
         else if (model_->openAccessSettings)
             model_->openAccessSettings();
     });
-    reminderColumn->addWidget(accessSection_);
-    column->addWidget(reminderFace_);
+    return accessSection_;
+}
 
-    // Footer.
+// MARK: the footer
+
+QWidget* ComposerForm::buildFooter()
+{
     auto* footer = new QWidget(this);
     auto* footerColumn = new QVBoxLayout(footer);
     footerColumn->setContentsMargins(20, 4, 20, 0);
@@ -435,7 +520,15 @@ void ComposerForm::build()
     message_->setWordWrap(true);
     message_->setTextFormat(Qt::PlainText);
     footerColumn->addWidget(message_);
+    footerColumn->addWidget(buildSaveSpanRow(footer));
+    footerColumn->addWidget(buildDeleteSpanBlock(footer));
+    footerColumn->addWidget(buildDiscardRow(footer));
+    footerColumn->addLayout(buildButtonRow(footer));
+    return footer;
+}
 
+QWidget* ComposerForm::buildSaveSpanRow(QWidget* footer)
+{
     saveSpanRow_ = new QWidget(footer);
     auto* saveSpan = new QHBoxLayout(saveSpanRow_);
     saveSpan->setContentsMargins(0, 0, 0, 0);
@@ -448,8 +541,11 @@ void ComposerForm::build()
     saveSpan->addWidget(saveFuture);
     connect(saveThis, &QPushButton::clicked, this, [this] { model_->performSave(ComposerSpan::thisEvent); });
     connect(saveFuture, &QPushButton::clicked, this, [this] { model_->performSave(ComposerSpan::futureEvents); });
-    footerColumn->addWidget(saveSpanRow_);
+    return saveSpanRow_;
+}
 
+QWidget* ComposerForm::buildDeleteSpanBlock(QWidget* footer)
+{
     deleteSpanBlock_ = new QWidget(footer);
     auto* deleteColumn = new QVBoxLayout(deleteSpanBlock_);
     deleteColumn->setContentsMargins(0, 0, 0, 0);
@@ -468,8 +564,11 @@ void ComposerForm::build()
     connect(deleteThis, &QPushButton::clicked, this, [this] { model_->performDelete(ComposerSpan::thisEvent); });
     connect(deleteFuture, &QPushButton::clicked, this, [this] { model_->performDelete(ComposerSpan::futureEvents); });
     connect(deleteCancel, &QPushButton::clicked, this, [this] { model_->setPending(Model::Pending::none); });
-    footerColumn->addWidget(deleteSpanBlock_);
+    return deleteSpanBlock_;
+}
 
+QWidget* ComposerForm::buildDiscardRow(QWidget* footer)
+{
     discardRow_ = new QWidget(footer);
     auto* discard = new QHBoxLayout(discardRow_);
     discard->setContentsMargins(0, 0, 0, 0);
@@ -486,8 +585,12 @@ void ComposerForm::build()
             model_->onOutcome(Model::Outcome{});
     });
     connect(keepButton, &QPushButton::clicked, this, [this] { model_->setConfirmingDiscard(false); });
-    footerColumn->addWidget(discardRow_);
+    return discardRow_;
+}
 
+// Delete on the left; Cancel and Save on the right.
+QLayout* ComposerForm::buildButtonRow(QWidget* footer)
+{
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(8);
     delete_ = new QPushButton("Delete", footer);
@@ -499,12 +602,10 @@ void ComposerForm::build()
     buttons->addStretch();
     buttons->addWidget(cancel_);
     buttons->addWidget(save_);
-    footerColumn->addLayout(buttons);
     connect(delete_, &QPushButton::clicked, this, [this] { model_->requestDelete(); });
     connect(cancel_, &QPushButton::clicked, this, [this] { model_->cancel(); });
     connect(save_, &QPushButton::clicked, this, [this] { model_->save(); });
-    column->addWidget(footer);
-    column->addStretch();
+    return buttons;
 }
 
 void ComposerForm::setRow(QWidget* label, QWidget* field, bool visible)
@@ -524,22 +625,38 @@ void ComposerForm::focusTitle()
 
 void ComposerForm::refresh()
 {
-    Model& m = *model_;
-    const PlatformCalendar& calendar = m.calendar();
-    const EventDraft& d = m.draft();
-    const bool busy = m.isBusy();
+    const Model& m = *model_;
     const bool isEvent = m.kind() == Model::Kind::event;
-
     kindPicker_->setVisible(!m.mode().isEdit());
-    kindPicker_->setEnabled(!busy);
+    kindPicker_->setEnabled(!m.isBusy());
     eventSegment_->setChecked(isEvent);
     reminderSegment_->setChecked(!isEvent);
     eventFace_->setVisible(isEvent);
     reminderFace_->setVisible(!isEvent);
 
-    // Event face.
+    refreshTitleSection();
+    refreshDates();
+    refreshTimeZone();
+    refreshRepeat();
+    refreshCalendarSection();
+    refreshLinkSection();
+    refreshReminderFields();
+    refreshAccessSection();
+    refreshFooter();
+    scheduleSizeChange();
+}
+
+void ComposerForm::refreshTitleSection()
+{
+    const EventDraft& d = model_->draft();
     setTextIfDifferent(title_, d.title);
     setTextIfDifferent(location_, d.location.value_or(""));
+}
+
+void ComposerForm::refreshDates()
+{
+    const Model& m = *model_;
+    const EventDraft& d = m.draft();
     {
         const QSignalBlocker blocker(allDay_);
         allDay_->setChecked(d.isAllDay);
@@ -548,8 +665,8 @@ void ComposerForm::refresh()
     if (d.isAllDay) {
         starts_->setDisplayFormat(dateFormat);
         ends_->setDisplayFormat(dateFormat);
-        setDateTime(starts_, wallClock(m.startDayDate(), calendar));
-        setDateTime(ends_, wallClock(d.lastDay(calendar).noon(calendar), calendar));
+        setDateTime(starts_, wallClock(m.startDayDate(), m.calendar()));
+        setDateTime(ends_, wallClock(d.lastDay(m.calendar()).noon(m.calendar()), m.calendar()));
     } else {
         starts_->setDisplayFormat(dateFormat + QStringLiteral("  HH:mm"));
         ends_->setDisplayFormat(dateFormat + QStringLiteral("  HH:mm"));
@@ -558,14 +675,21 @@ void ComposerForm::refresh()
         setDateTime(starts_, wallClock(d.start, inZone));
         setDateTime(ends_, wallClock(d.end, inZone));
     }
-    setRow(timeZoneLabel_, timeZonePopUp_, !d.isAllDay);
+}
+
+// The zone picker of a timed event, and the search popup while it is open.
+void ComposerForm::refreshTimeZone()
+{
+    const Model& m = *model_;
+    const bool timed = !m.draft().isAllDay;
+    setRow(timeZoneLabel_, timeZonePopUp_, timed);
     std::vector<PopUpEntry> zones;
     for (const auto& option : m.timeZoneOptions())
         zones.push_back(PopUpEntry::item(option.id, option.label));
     zones.push_back(PopUpEntry::separator());
     zones.push_back(PopUpEntry::item("__other__", "Other\u2026"));
     timeZonePopUp_->set(zones, m.timeZoneIdentifier());
-    if (m.showingTimeZoneSearch() && !d.isAllDay && isVisible()) {
+    if (m.zoneSearch().isShowing() && timed && isVisible()) {
         timeZoneSearch_->refresh();
         if (!timeZoneSearch_->isVisible()) {
             timeZoneSearch_->move(timeZonePopUp_->mapToGlobal(QPoint(0, timeZonePopUp_->height())));
@@ -575,54 +699,67 @@ void ComposerForm::refresh()
     } else if (timeZoneSearch_->isVisible()) {
         timeZoneSearch_->hide();
     }
-    setCurrentData(repeat_, static_cast<int>(m.repeatPreset()));
-    const bool custom = m.showsCustomRows();
+}
+
+void ComposerForm::refreshRepeat()
+{
+    const RepeatEditModel& repeat = model_->repeat();
+    const EventDraft& d = model_->draft();
+    setCurrentData(repeat_, static_cast<int>(repeat.preset()));
+    const bool custom = repeat.showsCustomRows();
     setRow(frequencyLabel_, frequency_, custom);
     setRow(everyLabel_, every_, custom);
     const bool weekly = !d.recurrence || d.recurrence->frequency == RecurrenceRule::Frequency::weekly;
     setRow(weekdaysLabel_, weekdays_, custom && weekly);
     if (custom) {
-        setCurrentData(frequency_, static_cast<int>(m.customFrequency()));
+        setCurrentData(frequency_, static_cast<int>(repeat.customFrequency()));
         const QSignalBlocker blocker(every_);
         if (every_->count() != 30 || every_->itemText(1).toStdString() != intervalLabel(2, d.recurrence)) {
             every_->clear();
             for (int n = 1; n <= 30; ++n)
                 every_->addItem(QString::fromStdString(intervalLabel(n, d.recurrence)), n);
         }
-        every_->setCurrentIndex(static_cast<int>(m.customInterval()) - 1);
-        weekdays_->setSelected(m.customWeekdays());
+        every_->setCurrentIndex(static_cast<int>(repeat.customInterval()) - 1);
+        weekdays_->setSelected(repeat.customWeekdays());
     }
     const bool repeats = d.recurrence.has_value();
+    using EndChoice = RepeatEditModel::EndChoice;
     setRow(endRepeatLabel_, endRepeat_, repeats);
-    setCurrentData(endRepeat_, static_cast<int>(m.repeatEndChoice()));
-    setRow(untilLabel_, until_, repeats && m.repeatEndChoice() == Model::RepeatEndChoice::onDate);
-    setDateTime(until_, toQt(m.repeatUntilDate(), calendar));
-    setRow(afterLabel_, after_, repeats && m.repeatEndChoice() == Model::RepeatEndChoice::after);
-    {
-        const QSignalBlocker blocker(after_);
-        after_->setCurrentIndex(static_cast<int>(std::clamp<std::int64_t>(m.repeatCount(), 1, 99)) - 1);
-    }
-    calendarPopUp_->set(entries(m.store().calendarGroups()), m.calendarIdentifier());
-    {
-        const QSignalBlocker blocker(alert_);
-        alert_->clear();
-        for (const auto& offset : m.alertOptions())
-            alert_->addItem(QString::fromStdString(EventDraft::alertLabel(offset, d.isAllDay)),
-                            QString::fromStdString(Model::alertKey(offset)));
-        alert_->setCurrentIndex(alert_->findData(QString::fromStdString(m.alertKey())));
-    }
-    setTextIfDifferent(url_, m.urlText());
-    {
-        const QSignalBlocker blocker(notes_);
-        notes_->setTextIfDifferent(QString::fromStdString(d.notes.value_or("")));
-    }
+    setCurrentData(endRepeat_, static_cast<int>(repeat.endChoice()));
+    setRow(untilLabel_, until_, repeats && repeat.endChoice() == EndChoice::onDate);
+    setDateTime(until_, toQt(repeat.untilDate(), model_->calendar()));
+    setRow(afterLabel_, after_, repeats && repeat.endChoice() == EndChoice::after);
+    const QSignalBlocker blocker(after_);
+    after_->setCurrentIndex(static_cast<int>(std::clamp<std::int64_t>(repeat.count(), 1, 99)) - 1);
+}
 
-    // Reminder face.
+void ComposerForm::refreshCalendarSection()
+{
+    const Model& m = *model_;
+    calendarPopUp_->set(entries(m.store().calendarGroups()), m.calendarIdentifier());
+    const QSignalBlocker blocker(alert_);
+    alert_->clear();
+    for (const auto& offset : m.alertOptions())
+        alert_->addItem(QString::fromStdString(EventDraft::alertLabel(offset, m.draft().isAllDay)),
+                        QString::fromStdString(Model::alertKey(offset)));
+    alert_->setCurrentIndex(alert_->findData(QString::fromStdString(m.alertKey())));
+}
+
+void ComposerForm::refreshLinkSection()
+{
+    setTextIfDifferent(url_, model_->urlText());
+    const QSignalBlocker blocker(notes_);
+    notes_->setTextIfDifferent(QString::fromStdString(model_->draft().notes.value_or("")));
+}
+
+void ComposerForm::refreshReminderFields()
+{
+    const Model& m = *model_;
     const ReminderDraft& r = m.reminder();
-    const ComposerReminderAccess access = m.store().reminderAccess();
+    const bool granted = m.store().reminderAccess() == ComposerReminderAccess::granted;
     setTextIfDifferent(reminderTitle_, r.title);
-    reminderFields_->setVisible(access == ComposerReminderAccess::granted);
-    accessSection_->setVisible(access != ComposerReminderAccess::granted);
+    reminderFields_->setVisible(granted);
+    accessSection_->setVisible(!granted);
     {
         const QSignalBlocker a(onADay_), b(atATime_);
         onADay_->setChecked(m.reminderHasDay());
@@ -631,14 +768,16 @@ void ComposerForm::refresh()
     setRow(dayLabel_, day_, m.reminderHasDay());
     atATime_->setVisible(m.reminderHasDay());
     setRow(timeLabel_, time_, m.reminderHasDay() && m.reminderHasTime());
-    setDateTime(day_, toQt(m.reminderDayDate(), calendar));
-    setDateTime(time_, toQt(m.reminderTimeDate(), calendar));
+    setDateTime(day_, toQt(m.reminderDayDate(), m.calendar()));
+    setDateTime(time_, toQt(m.reminderTimeDate(), m.calendar()));
     listPopUp_->set(entries(m.store().reminderListGroups()), m.reminderListIdentifier());
-    {
-        const QSignalBlocker blocker(reminderNotes_);
-        reminderNotes_->setTextIfDifferent(QString::fromStdString(r.notes.value_or("")));
-    }
-    switch (access) {
+    const QSignalBlocker blocker(reminderNotes_);
+    reminderNotes_->setTextIfDifferent(QString::fromStdString(r.notes.value_or("")));
+}
+
+void ComposerForm::refreshAccessSection()
+{
+    switch (model_->store().reminderAccess()) {
     case ComposerReminderAccess::notDetermined:
         accessHeading_->setText("Reminders access needed");
         accessMessage_->setText("Vantrel needs access to Reminders to add a reminder. The calendar service asks once.");
@@ -658,9 +797,13 @@ void ComposerForm::refresh()
         accessButton_->setText("Open Online Accounts");
         break;
     }
-    accessButton_->setEnabled(!m.isRequestingReminderAccess());
+    accessButton_->setEnabled(!model_->isRequestingReminderAccess());
+}
 
-    // Footer.
+// The validation line, the span questions and the buttons.
+void ComposerForm::refreshFooter()
+{
+    const Model& m = *model_;
     const auto message = m.validationMessage();
     message_->setVisible(message.has_value());
     if (message) {
@@ -676,18 +819,21 @@ void ComposerForm::refresh()
     deleteSpanBlock_->setVisible(m.pending() == Model::Pending::deleteSpan);
     discardRow_->setVisible(m.confirmingDiscard());
     delete_->setVisible(m.mode().isEdit());
-    delete_->setEnabled(!busy && m.pending() == Model::Pending::none);
-    cancel_->setEnabled(!busy);
+    delete_->setEnabled(!m.isBusy() && m.pending() == Model::Pending::none);
+    cancel_->setEnabled(!m.isBusy());
     save_->setEnabled(m.canSave());
+}
 
-    if (!sizeChangePending_) {
-        // Layouts settle after the visibility changes above; measure then.
-        sizeChangePending_ = true;
-        QTimer::singleShot(0, this, [this] {
-            sizeChangePending_ = false;
-            emit sizeChanged();
-        });
-    }
+void ComposerForm::scheduleSizeChange()
+{
+    if (sizeChangePending_)
+        return;
+    // Layouts settle after the visibility changes of a refresh; measure then.
+    sizeChangePending_ = true;
+    QTimer::singleShot(0, this, [this] {
+        sizeChangePending_ = false;
+        emit sizeChanged();
+    });
 }
 
 } // namespace vantrel

@@ -24,6 +24,7 @@ class QDateEdit;
 class QDateTimeEdit;
 class QFormLayout;
 class QLabel;
+class QLayout;
 class QLineEdit;
 class QPushButton;
 class QTimeEdit;
@@ -63,7 +64,38 @@ signals:
     void sizeChanged();
 
 private:
+    // The form, one section at a time; each stores the controls it creates.
     void build();
+    QWidget* buildKindPicker();
+    QWidget* buildEventFace();
+    QWidget* buildTitleSection();
+    QWidget* buildWhenSection();
+    void addDateRows(QFormLayout* form);
+    void addTimeZoneRow(QFormLayout* form);
+    void addRepeatRows(QFormLayout* form);
+    void addRepeatEndRows(QFormLayout* form);
+    QWidget* buildCalendarSection();
+    QWidget* buildLinkSection();
+    QWidget* buildReminderFace();
+    QWidget* buildReminderFields();
+    void addReminderDueRows(QFormLayout* form);
+    QWidget* buildAccessSection();
+    QWidget* buildFooter();
+    QWidget* buildSaveSpanRow(QWidget* footer);
+    QWidget* buildDeleteSpanBlock(QWidget* footer);
+    QWidget* buildDiscardRow(QWidget* footer);
+    QLayout* buildButtonRow(QWidget* footer);
+    // Shows the model, one section at a time.
+    void refreshTitleSection();
+    void refreshDates();
+    void refreshTimeZone();
+    void refreshRepeat();
+    void refreshCalendarSection();
+    void refreshLinkSection();
+    void refreshReminderFields();
+    void refreshAccessSection();
+    void refreshFooter();
+    void scheduleSizeChange();
     void setRow(QWidget* label, QWidget* field, bool visible);
     std::shared_ptr<ComposerFormModel> model_;
     bool sizeChangePending_ = false;

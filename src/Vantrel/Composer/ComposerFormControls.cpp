@@ -230,16 +230,16 @@ TimeZoneSearchView::TimeZoneSearchView(ComposerFormModel& model, QWidget* parent
     column->addWidget(list_);
     setFixedWidth(320);
     connect(field_, &QLineEdit::textEdited, this,
-            [this](const QString& text) { model_.setTimeZoneSearch(text.toStdString()); });
+            [this](const QString& text) { model_.zoneSearch().setQuery(text.toStdString()); });
     connect(field_, &QLineEdit::returnPressed, this, [this] {
         if (list_->count() > 0)
-            model_.chooseTimeZone(list_->item(0)->data(Qt::UserRole).toString().toStdString());
+            model_.zoneSearch().choose(list_->item(0)->data(Qt::UserRole).toString().toStdString());
     });
     connect(list_, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) {
-        model_.chooseTimeZone(item->data(Qt::UserRole).toString().toStdString());
+        model_.zoneSearch().choose(item->data(Qt::UserRole).toString().toStdString());
     });
     connect(list_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
-        model_.chooseTimeZone(item->data(Qt::UserRole).toString().toStdString());
+        model_.zoneSearch().choose(item->data(Qt::UserRole).toString().toStdString());
     });
 }
 
@@ -249,22 +249,22 @@ void TimeZoneSearchView::closeEvent(QCloseEvent* event)
     // Qt closes a popup on Escape and on a click outside it; the form hides
     // it (without closing) when the model stops showing it.
     if (event->isAccepted())
-        model_.setShowingTimeZoneSearch(false);
+        model_.zoneSearch().setShowing(false);
 }
 
 void TimeZoneSearchView::refresh()
 {
-    const QString query = QString::fromStdString(model_.timeZoneSearch());
+    const QString query = QString::fromStdString(model_.zoneSearch().query());
     if (field_->text() != query)
         field_->setText(query);
-    if (shownQuery_ == model_.timeZoneSearch())
+    if (shownQuery_ == model_.zoneSearch().query())
         return;
-    shownQuery_ = model_.timeZoneSearch();
+    shownQuery_ = model_.zoneSearch().query();
     list_->clear();
     // An event stored under an older name (Asia/Calcutta) is in the row of
     // the current one (Asia/Kolkata).
     const std::string current = TimeZoneSearch::currentName(model_.timeZoneIdentifier());
-    for (const auto& option : model_.timeZoneSearchResults()) {
+    for (const auto& option : model_.zoneSearch().results()) {
         auto* item = new QListWidgetItem(QString::fromStdString(option.label), list_);
         item->setData(Qt::UserRole, QString::fromStdString(option.id));
         if (option.id == current)

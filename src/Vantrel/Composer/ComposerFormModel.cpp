@@ -1,14 +1,8 @@
 #include "Vantrel/Composer/ComposerFormModel.h"
 
 #include "CalendarCore/Time/PlatformTimeZone.h"
-#include "CalendarCore/Time/TimeZoneSearch.h"
-#include "CalendarCore/Time/TimeZoneSet.h"
 #include "Platform/Log.h"
 #include "Vantrel/Composer/ComposerUndoRegistrar.h"
-
-#include <unicode/locid.h>
-#include <unicode/timezone.h>
-#include <unicode/unistr.h>
 
 #include <algorithm>
 #include <charconv>
@@ -20,26 +14,6 @@
 namespace vantrel {
 
 namespace {
-
-std::string replacingUnderscores(std::string text)
-{
-    std::replace(text.begin(), text.end(), '_', ' ');
-    return text;
-}
-
-std::vector<std::string> pieces(const std::string& identifier)
-{
-    std::vector<std::string> parts;
-    std::size_t start = 0;
-    while (true) {
-        auto slash = identifier.find('/', start);
-        parts.push_back(identifier.substr(start, slash - start));
-        if (slash == std::string::npos)
-            break;
-        start = slash + 1;
-    }
-    return parts;
-}
 
 std::string trimmedBlanks(std::string_view text)
 {
@@ -70,19 +44,6 @@ std::string issueMessage(EventDraft::Issue issue)
 std::string_view rawValue(ComposerFormModel::Kind kind) noexcept
 {
     return kind == ComposerFormModel::Kind::reminder ? "reminder" : "event";
-}
-
-std::string_view rawValue(ComposerFormModel::RepeatEndChoice choice) noexcept
-{
-    switch (choice) {
-    case ComposerFormModel::RepeatEndChoice::never:
-        return "never";
-    case ComposerFormModel::RepeatEndChoice::onDate:
-        return "onDate";
-    case ComposerFormModel::RepeatEndChoice::after:
-        return "after";
-    }
-    return "never";
 }
 
 ComposerFormModel::ComposerFormModel(Mode mode, const EventDraft& draft, std::shared_ptr<ComposerStore> store,
@@ -158,22 +119,6 @@ void ComposerFormModel::setConfirmingDiscard(bool on)
     if (on == confirmingDiscard_)
         return;
     confirmingDiscard_ = on;
-    changed();
-}
-
-void ComposerFormModel::setShowingTimeZoneSearch(bool on)
-{
-    if (on == showingTimeZoneSearch_)
-        return;
-    showingTimeZoneSearch_ = on;
-    changed();
-}
-
-void ComposerFormModel::setTimeZoneSearch(std::string query)
-{
-    if (query == timeZoneSearch_)
-        return;
-    timeZoneSearch_ = std::move(query);
     changed();
 }
 
@@ -310,192 +255,6 @@ void ComposerFormModel::setAllDay(bool on)
     setDraft(d);
 }
 
-// MARK: repeat
-
-EventDraft::RecurrencePreset ComposerFormModel::repeatPreset() const
-{
-    return EventDraft::recurrencePreset(draft_.recurrence, dayOf(draft_.start));
-}
-
-void ComposerFormModel::setRepeatPreset(EventDraft::RecurrencePreset preset)
-{
-    using Preset = EventDraft::RecurrencePreset;
-    if (preset != Preset::custom && preset == repeatPreset())
-        return;
-    EventDraft d = draft_;
-    d.setRecurrencePreset(preset, calendar_);
-    if (preset == Preset::custom)
-        customExpanded_ = true;
-    if (d == draft_)
-        changed();
-    setDraft(d);
-}
-
-bool ComposerFormModel::showsCustomRows() const
-{
-    if (!draft_.recurrence)
-        return false;
-    return customExpanded_ || repeatPreset() == EventDraft::RecurrencePreset::custom;
-}
-
-void ComposerFormModel::editRule(const std::function<void(RecurrenceRule&)>& edit)
-{
-    if (!draft_.recurrence)
-        return;
-    EventDraft d = draft_;
-    edit(*d.recurrence);
-    setDraft(d);
-}
-
-RecurrenceRule::Frequency ComposerFormModel::customFrequency() const
-{
-    return draft_.recurrence ? draft_.recurrence->frequency : RecurrenceRule::Frequency::weekly;
-}
-
-void ComposerFormModel::setCustomFrequency(RecurrenceRule::Frequency frequency)
-{
-    const Weekday startWeekday = dayOf(draft_.start).weekday();
-    editRule([&](RecurrenceRule& rule) {
-        rule.frequency = frequency;
-        switch (frequency) {
-        case RecurrenceRule::Frequency::daily:
-            rule.daysOfTheWeek.clear();
-            rule.daysOfTheMonth.clear();
-            break;
-        case RecurrenceRule::Frequency::monthly:
-        case RecurrenceRule::Frequency::yearly:
-            rule.daysOfTheWeek.clear();
-            break;
-        case RecurrenceRule::Frequency::weekly:
-            rule.daysOfTheMonth.clear();
-            if (rule.daysOfTheWeek.empty())
-                rule.daysOfTheWeek.push_back(RecurrenceRule::WeekdayOccurrence(startWeekday, 0));
-            break;
-        }
-    });
-}
-
-std::int64_t ComposerFormModel::customInterval() const
-{
-    return draft_.recurrence ? std::max<std::int64_t>(1, draft_.recurrence->interval) : 1;
-}
-
-void ComposerFormModel::setCustomInterval(std::int64_t interval)
-{
-    editRule([&](RecurrenceRule& rule) { rule.interval = std::clamp<std::int64_t>(interval, 1, 30); });
-}
-
-std::set<Weekday> ComposerFormModel::customWeekdays() const
-{
-    std::set<Weekday> result;
-    if (draft_.recurrence)
-        for (const auto& occurrence : draft_.recurrence->daysOfTheWeek)
-            result.insert(occurrence.weekday);
-    return result;
-}
-
-void ComposerFormModel::toggleWeekday(Weekday weekday)
-{
-    if (!draft_.recurrence)
-        return;
-    std::set<Weekday> days = customWeekdays();
-    if (days.count(weekday)) {
-        if (days.size() < 2)
-            return;
-        days.erase(weekday);
-    } else {
-        days.insert(weekday);
-    }
-    editRule([&](RecurrenceRule& rule) {
-        rule.daysOfTheWeek.clear();
-        for (Weekday w : days) // Sunday first
-            rule.daysOfTheWeek.push_back(RecurrenceRule::WeekdayOccurrence(w, 0));
-    });
-}
-
-ComposerFormModel::RepeatEndChoice ComposerFormModel::repeatEndChoice() const
-{
-    if (!draft_.recurrence)
-        return RepeatEndChoice::never;
-    switch (draft_.recurrence->end.kind()) {
-    case RecurrenceRule::End::Kind::count:
-        return RepeatEndChoice::after;
-    case RecurrenceRule::End::Kind::until:
-        return RepeatEndChoice::onDate;
-    case RecurrenceRule::End::Kind::never:
-        return RepeatEndChoice::never;
-    }
-    return RepeatEndChoice::never;
-}
-
-void ComposerFormModel::setRepeatEndChoice(RepeatEndChoice choice)
-{
-    const DayDate until = defaultUntilDay();
-    editRule([&](RecurrenceRule& rule) {
-        switch (choice) {
-        case RepeatEndChoice::never:
-            rule.end = RecurrenceRule::End::never();
-            break;
-        case RepeatEndChoice::onDate:
-            if (rule.end.kind() != RecurrenceRule::End::Kind::until)
-                rule.end = RecurrenceRule::End::until(until);
-            break;
-        case RepeatEndChoice::after:
-            if (rule.end.kind() != RecurrenceRule::End::Kind::count)
-                rule.end = RecurrenceRule::End::count(10);
-            break;
-        }
-    });
-}
-
-DayDate ComposerFormModel::defaultUntilDay() const
-{
-    std::int64_t months = 1;
-    if (draft_.recurrence) {
-        switch (draft_.recurrence->frequency) {
-        case RecurrenceRule::Frequency::daily:
-        case RecurrenceRule::Frequency::weekly:
-            months = 1;
-            break;
-        case RecurrenceRule::Frequency::monthly:
-            months = 12;
-            break;
-        case RecurrenceRule::Frequency::yearly:
-            months = 120;
-            break;
-        }
-    }
-    return dayOf(draft_.start).addingMonths(months);
-}
-
-Instant ComposerFormModel::repeatUntilDate() const
-{
-    if (draft_.recurrence)
-        if (auto until = draft_.recurrence->end.untilDay())
-            return until->noon(calendar_);
-    return defaultUntilDay().noon(calendar_);
-}
-
-void ComposerFormModel::setRepeatUntil(Instant date)
-{
-    const DayDate day = dayOf(date);
-    editRule([&](RecurrenceRule& rule) { rule.end = RecurrenceRule::End::until(day); });
-}
-
-std::int64_t ComposerFormModel::repeatCount() const
-{
-    if (draft_.recurrence)
-        if (auto count = draft_.recurrence->end.countValue())
-            return *count;
-    return 10;
-}
-
-void ComposerFormModel::setRepeatCount(std::int64_t count)
-{
-    editRule(
-        [&](RecurrenceRule& rule) { rule.end = RecurrenceRule::End::count(std::clamp<std::int64_t>(count, 1, 99)); });
-}
-
 // MARK: time zones
 
 std::string ComposerFormModel::timeZoneIdentifier() const
@@ -515,27 +274,6 @@ PlatformCalendar ComposerFormModel::timeZoneCalendar() const
     return calendar_.withTimeZone(PlatformTimeZone::named(timeZoneIdentifier()));
 }
 
-std::optional<ComposerFormModel::TimeZoneOption> ComposerFormModel::option(const std::string& identifier, Instant at)
-{
-    auto zone = PlatformTimeZone::named(identifier);
-    if (!zone)
-        return std::nullopt;
-    const auto parts = pieces(identifier);
-    return TimeZoneOption{identifier, replacingUnderscores(parts.back()) + " (" +
-                                          TimeZoneSet::offsetString(zone->secondsFromGMT(at), "UTC") + ")"};
-}
-
-std::string ComposerFormModel::longLabel(const std::string& identifier, Instant at)
-{
-    auto zone = PlatformTimeZone::named(identifier);
-    const auto parts = pieces(identifier);
-    std::string label = replacingUnderscores(parts.back());
-    if (parts.size() >= 2)
-        label += ", " + replacingUnderscores(parts.front());
-    const int offset = zone ? zone->secondsFromGMT(at) : 0;
-    return label + " (" + TimeZoneSet::offsetString(offset, "UTC") + ")";
-}
-
 std::vector<ComposerFormModel::TimeZoneOption> ComposerFormModel::timeZoneOptions() const
 {
     std::vector<std::string> ids{currentTimeZoneIdentifier()};
@@ -549,58 +287,9 @@ std::vector<ComposerFormModel::TimeZoneOption> ComposerFormModel::timeZoneOption
         addOnce(*draft_.timeZoneIdentifier);
     std::vector<TimeZoneOption> result;
     for (const auto& id : ids)
-        if (auto o = option(id, draft_.start))
+        if (auto o = ZoneSearchModel::option(id, draft_.start))
             result.push_back(*o);
     return result;
-}
-
-const std::vector<ComposerFormModel::ZoneSearchEntry>& ComposerFormModel::zoneSearchEntries() const
-{
-    const std::string localeId = icu::Locale::getDefault().getName();
-    if (zoneSearchIndex_ && zoneSearchIndex_->at == draft_.start && zoneSearchIndex_->localeId == localeId)
-        return zoneSearchIndex_->entries;
-    ZoneSearchIndex index{draft_.start, localeId, {}};
-    for (const auto& id : TimeZoneSearch::knownIdentifiers()) {
-        if (!PlatformTimeZone::named(id))
-            continue;
-        TimeZoneOption o{id, longLabel(id, draft_.start)};
-        std::string searched = TimeZoneSearch::folded(o.label + " " + id + " " + TimeZoneSearch::olderName(id) + " " +
-                                                      TimeZoneSearch::genericName(id, draft_.start, localeId));
-        index.entries.push_back(ZoneSearchEntry{std::move(o), std::move(searched)});
-    }
-    zoneSearchIndex_ = std::move(index);
-    return zoneSearchIndex_->entries;
-}
-
-std::vector<ComposerFormModel::TimeZoneOption> ComposerFormModel::timeZoneSearchResults() const
-{
-    const std::string query = TimeZoneSearch::folded(trimmedBlanks(timeZoneSearch_));
-    std::vector<TimeZoneOption> prefix;
-    std::vector<TimeZoneOption> other;
-    for (const auto& entry : zoneSearchEntries()) {
-        if (query.empty()) {
-            prefix.push_back(entry.option);
-            continue;
-        }
-        if (entry.searched.find(query) == std::string::npos)
-            continue;
-        if (TimeZoneSearch::hasWordStartingWith(entry.searched, query))
-            prefix.push_back(entry.option);
-        else
-            other.push_back(entry.option);
-    }
-    prefix.insert(prefix.end(), other.begin(), other.end());
-    return prefix;
-}
-
-void ComposerFormModel::chooseTimeZone(std::string identifier)
-{
-    EventDraft d = draft_;
-    d.timeZoneIdentifier = std::move(identifier);
-    setDraft(d);
-    showingTimeZoneSearch_ = false;
-    timeZoneSearch_.clear();
-    changed();
 }
 
 // MARK: calendar and alert
@@ -1000,8 +689,8 @@ bool ComposerFormModel::cancel()
         setPending(Pending::none);
         return false;
     }
-    if (showingTimeZoneSearch_) {
-        setShowingTimeZoneSearch(false);
+    if (zoneSearch_.isShowing()) {
+        zoneSearch_.setShowing(false);
         return false;
     }
     if (confirmingDiscard_) {

@@ -3,11 +3,13 @@
 // The model behind the composer window: the one event draft or reminder
 // draft being edited, the state of the form around it (validation, the
 // question which occurrences a save or delete touches, a busy flag while the
-// store works, the time-zone search) and the operations the form's controls
-// call. Every derived rule lives here: the end follows the start, all-day on
-// and off remembers the times, repeat rules are edited through presets and
-// custom rows, alerts are chosen by key, and a save or delete goes through
-// the composer store and ends in one outcome for the window.
+// store works) and the operations the form's controls call. Every derived
+// rule lives here or in the two parts it owns: the end follows the start,
+// all-day on and off remembers the times, repeat rules are edited through
+// presets and custom rows (repeat(), a RepeatEditModel), a zone is found by
+// typing (zoneSearch(), a ZoneSearchModel), alerts are chosen by key, and a
+// save or delete goes through the composer store and ends in one outcome for
+// the window.
 //
 // Main executor only. Owned through a shared_ptr: a write that has started
 // keeps the model alive until it has registered its undo and reported its
@@ -23,18 +25,20 @@
 #include "Platform/UndoManager.h"
 #include "Vantrel/Composer/ComposerFeedback.h"
 #include "Vantrel/Composer/ComposerStore.h"
+#include "Vantrel/Composer/EventDraftHost.h"
+#include "Vantrel/Composer/RepeatEditModel.h"
+#include "Vantrel/Composer/ZoneSearchModel.h"
 
 #include <functional>
 #include <memory>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace vantrel {
 
-class ComposerFormModel : public std::enable_shared_from_this<ComposerFormModel> {
+class ComposerFormModel : public std::enable_shared_from_this<ComposerFormModel>, private EventDraftHost {
 public:
     struct Mode {
         // Empty for a new item; the store's id of the edited event otherwise.
@@ -54,12 +58,7 @@ public:
         std::optional<DayDate> day;
         ComposerFeedback feedback;
     };
-    enum class RepeatEndChoice { never, onDate, after };
-    struct TimeZoneOption {
-        std::string id;
-        std::string label;
-        friend bool operator==(const TimeZoneOption&, const TimeZoneOption&) = default;
-    };
+    using TimeZoneOption = ZoneSearchModel::Option;
     using UndoManagerProvider = std::function<UndoManager*()>;
 
     ComposerFormModel(Mode mode, const EventDraft& draft, std::shared_ptr<ComposerStore> store,
@@ -74,9 +73,9 @@ public:
     [[nodiscard]] Connection observe(std::function<void()> observer) { return observers_.connect(std::move(observer)); }
 
     // Published state.
-    const EventDraft& draft() const { return draft_; }
+    const EventDraft& draft() const override { return draft_; }
     // Replaces the whole draft; a different draft recomputes the issues.
-    void setDraft(EventDraft draft);
+    void setDraft(EventDraft draft) override;
     const std::string& urlText() const { return urlText_; }
     void setURLText(std::string text);
     const std::vector<EventDraft::Issue>& issues() const { return issues_; }
@@ -88,15 +87,14 @@ public:
     bool attemptedSave() const { return attemptedSave_; }
     bool confirmingDiscard() const { return confirmingDiscard_; }
     void setConfirmingDiscard(bool on);
-    bool showingTimeZoneSearch() const { return showingTimeZoneSearch_; }
-    void setShowingTimeZoneSearch(bool on);
-    const std::string& timeZoneSearch() const { return timeZoneSearch_; }
-    void setTimeZoneSearch(std::string query);
+    RepeatEditModel& repeat() { return repeat_; }
+    const RepeatEditModel& repeat() const { return repeat_; }
+    ZoneSearchModel& zoneSearch() { return zoneSearch_; }
+    const ZoneSearchModel& zoneSearch() const { return zoneSearch_; }
     Kind kind() const { return kind_; }
     const ReminderDraft& reminder() const { return reminder_; }
     void setReminder(ReminderDraft reminder);
     bool isRequestingReminderAccess() const { return isRequestingReminderAccess_; }
-    bool customExpanded() const { return customExpanded_; }
 
     const Mode& mode() const { return mode_; }
     const ComposerStore& store() const { return *store_; }
@@ -122,22 +120,6 @@ public:
     void setStart(Instant date);
     void setEnd(Instant date);
 
-    EventDraft::RecurrencePreset repeatPreset() const;
-    void setRepeatPreset(EventDraft::RecurrencePreset preset);
-    bool showsCustomRows() const;
-    RecurrenceRule::Frequency customFrequency() const;
-    void setCustomFrequency(RecurrenceRule::Frequency frequency);
-    std::int64_t customInterval() const;
-    void setCustomInterval(std::int64_t interval);
-    std::set<Weekday> customWeekdays() const;
-    void toggleWeekday(Weekday weekday);
-    RepeatEndChoice repeatEndChoice() const;
-    void setRepeatEndChoice(RepeatEndChoice choice);
-    Instant repeatUntilDate() const;
-    void setRepeatUntil(Instant date);
-    std::int64_t repeatCount() const;
-    void setRepeatCount(std::int64_t count);
-
     std::string timeZoneIdentifier() const;
     void setTimeZoneIdentifier(std::string identifier);
     // The calendar in which the timed Starts and Ends pickers show their
@@ -145,9 +127,8 @@ public:
     // times beside "New York (UTC-5)" are New York's. The model's calendar
     // itself when that zone is unknown.
     PlatformCalendar timeZoneCalendar() const;
+    // The picker's zones: the current one, the extra ones, the draft's.
     std::vector<TimeZoneOption> timeZoneOptions() const;
-    std::vector<TimeZoneOption> timeZoneSearchResults() const;
-    void chooseTimeZone(std::string identifier);
 
     std::string calendarIdentifier() const;
     void setCalendarIdentifier(std::string identifier);
@@ -174,13 +155,8 @@ public:
     void performDelete(ComposerSpan span);
 
     static std::string alertKey(std::optional<double> offset);
-    // "New York, America (UTC-5)".
-    static std::string longLabel(const std::string& identifier, Instant at);
-    // "New York (UTC-5)"; none for an unknown zone.
-    static std::optional<TimeZoneOption> option(const std::string& identifier, Instant at);
     // New - old of exactly one minute becomes a five-minute step.
     Instant stepped(Instant date, Instant old) const;
-    DayDate defaultUntilDay() const;
 
     std::function<void(Outcome)> onOutcome;
     std::function<Instant()> now;
@@ -193,7 +169,7 @@ public:
 private:
     DayDate dayOf(Instant date) const { return DayDate::containing(date, calendar_); }
     void changed() { observers_.notify(); }
-    void editRule(const std::function<void(RecurrenceRule&)>& edit);
+    void stateChanged() override { changed(); }
     void performSaveReminder();
     void registerUndo(const ComposerUndoHandle& handle, const ComposerFeedback& feedback);
 
@@ -205,29 +181,14 @@ private:
     std::optional<std::string> errorMessage_;
     bool attemptedSave_ = false;
     bool confirmingDiscard_ = false;
-    bool showingTimeZoneSearch_ = false;
-    std::string timeZoneSearch_;
-    // Every known zone with its label and the folded text a query is looked
-    // up in, for one start instant and locale: reading them from ICU takes
-    // long enough that doing it on each typed key kept the window from
-    // answering.
-    struct ZoneSearchEntry {
-        TimeZoneOption option;
-        std::string searched;
-    };
-    struct ZoneSearchIndex {
-        Instant at{};
-        std::string localeId;
-        std::vector<ZoneSearchEntry> entries;
-    };
-    mutable std::optional<ZoneSearchIndex> zoneSearchIndex_;
-    const std::vector<ZoneSearchEntry>& zoneSearchEntries() const;
     Kind kind_;
     ReminderDraft reminder_;
     bool isRequestingReminderAccess_ = false;
     Mode mode_;
     std::shared_ptr<ComposerStore> store_;
     PlatformCalendar calendar_;
+    RepeatEditModel repeat_{*this, calendar_};
+    ZoneSearchModel zoneSearch_{*this};
     EventDraft::Defaults defaults_;
     std::vector<std::string> extraTimeZoneIdentifiers_;
     EventDraft original_;
@@ -235,12 +196,10 @@ private:
     std::string originalURLText_;
     std::optional<EventDraft::TimeRange> rememberedTimes_;
     UndoManagerProvider undoManager_;
-    bool customExpanded_ = false;
     Executor& main_;
     Signal<> observers_;
 };
 
 std::string_view rawValue(ComposerFormModel::Kind kind) noexcept;
-std::string_view rawValue(ComposerFormModel::RepeatEndChoice choice) noexcept;
 
 } // namespace vantrel

@@ -1,8 +1,8 @@
 #include "Vantrel/Composer/ComposerWindowController.h"
 
 #include "Platform/Log.h"
-#include "Vantrel/App/DebugSnapshot.h"
 #include "Vantrel/Composer/ComposerForm.h"
+#include "Vantrel/Shell/DebugSnapshot.h"
 
 #include <QApplication>
 #include <QCloseEvent>

@@ -14,7 +14,7 @@
 // Main thread only.
 
 #include "Platform/SettingsStore.h"
-#include "Vantrel/Integration/ToggleShortcut.h"
+#include "Vantrel/Shell/ToggleShortcut.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QObject>

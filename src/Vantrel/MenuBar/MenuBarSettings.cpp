@@ -8,7 +8,7 @@ namespace vantrel {
 
 namespace {
 
-using Value = SettingsStore::Value;
+using StoreValue = SettingsStore::Value;
 
 bool boolOr(const SettingsStore& store, std::string_view key, bool fallback)
 {
@@ -17,7 +17,7 @@ bool boolOr(const SettingsStore& store, std::string_view key, bool fallback)
     return store.boolValue(key).value_or(false);
 }
 
-std::optional<TimeZoneSet> decodeWholeSet(const Value& value)
+std::optional<TimeZoneSet> decodeWholeSet(const StoreValue& value)
 {
     if (!value.is_object() || !value.contains("entries"))
         return std::nullopt;
@@ -28,7 +28,7 @@ std::optional<TimeZoneSet> decodeWholeSet(const Value& value)
     }
 }
 
-std::optional<TimeZoneSet> decodeEntryArray(const Value& value)
+std::optional<TimeZoneSet> decodeEntryArray(const StoreValue& value)
 {
     if (!value.is_array())
         return std::nullopt;
@@ -56,7 +56,7 @@ MenuBarSettings::~MenuBarSettings()
 
 void MenuBarSettings::registerDefaults(SettingsStore& store)
 {
-    store.registerDefaults(Value{
+    store.registerDefaults(StoreValue{
         {std::string(iconStyleKey), "filled"},
         {std::string(showMonthKey), false},
         {std::string(showWeekdayKey), false},
@@ -111,11 +111,11 @@ TimeZoneSet MenuBarSettings::decodeTimeZones(const std::optional<SettingsStore::
 {
     if (!stored)
         return {};
-    const Value& value = *stored;
+    const StoreValue& value = *stored;
     if (value.is_object())
         return decodeWholeSet(value).value_or(TimeZoneSet{});
     if (value.is_string()) {
-        const Value parsed = Value::parse(value.get<std::string>(), nullptr, false);
+        const StoreValue parsed = StoreValue::parse(value.get<std::string>(), nullptr, false);
         if (parsed.is_discarded())
             return {};
         if (auto set = decodeWholeSet(parsed))
@@ -125,7 +125,7 @@ TimeZoneSet MenuBarSettings::decodeTimeZones(const std::optional<SettingsStore::
     if (!value.is_array())
         return {};
     std::vector<TimeZoneSet::Entry> entries;
-    const bool texts = std::all_of(value.begin(), value.end(), [](const Value& v) { return v.is_string(); });
+    const bool texts = std::all_of(value.begin(), value.end(), [](const StoreValue& v) { return v.is_string(); });
     for (const auto& element : value) {
         if (texts) {
             entries.push_back({element.get<std::string>(), std::nullopt});

@@ -1,8 +1,8 @@
 #include "Vantrel/MenuBar/StatusItemController.h"
 
 #include "Platform/Log.h"
-#include "Vantrel/App/DebugSnapshot.h"
-#include "Vantrel/App/SignalRelay.h"
+#include "Vantrel/Shell/DebugSnapshot.h"
+#include "Vantrel/Shell/SignalRelay.h"
 
 #include <QCursor>
 #include <QPainter>

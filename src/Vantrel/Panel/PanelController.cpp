@@ -37,7 +37,6 @@ namespace {
 constexpr double repeatLapseSeconds = 3.0;
 constexpr double settleSeconds = 0.35;
 constexpr double todayAfterSeconds = 600.0;
-constexpr double detailRetrySeconds = 0.08;
 constexpr int fadeInMilliseconds = 120;
 constexpr int fadeOutMilliseconds = 100;
 
@@ -643,6 +642,49 @@ const DayItem* PanelController::focusedItem() const
 void PanelController::perform(const PanelKeyMap::Command& command, PanelKeyMap::Focus focus)
 {
     using Kind = PanelKeyMap::Command::Kind;
+    switch (command.kind) {
+    case Kind::moveDays:
+    case Kind::moveWeeks:
+    case Kind::moveMonths:
+    case Kind::moveYears:
+    case Kind::today:
+        return moveSelection(command);
+    case Kind::changeRows:
+    case Kind::stripOffset:
+    case Kind::stripNow:
+    case Kind::togglePin:
+    case Kind::toggleWeekNumbers:
+    case Kind::toggleLocations:
+        return changeView(command);
+    case Kind::escape:
+    case Kind::focusNext:
+    case Kind::focusPrevious:
+    case Kind::focusQuickEntry:
+        return moveKeyFocus(command.kind, focus);
+    case Kind::newEvent:
+    case Kind::joinNextMeeting:
+    case Kind::goToDate:
+    case Kind::openInCalendar:
+    case Kind::refresh:
+    case Kind::settings:
+        return runPanelCommand(command.kind);
+    case Kind::agendaMove:
+    case Kind::agendaOpen:
+    case Kind::agendaSpace:
+    case Kind::agendaEdit:
+    case Kind::agendaDelete:
+    case Kind::agendaCopy:
+    case Kind::agendaCopyLink:
+        return actOnAgenda(command);
+    case Kind::undo:
+    case Kind::redo:
+        return undoOrRedo(command.kind);
+    }
+}
+
+void PanelController::moveSelection(const PanelKeyMap::Command& command)
+{
+    using Kind = PanelKeyMap::Command::Kind;
     const DayDate selected = model_.selectedDate();
     switch (command.kind) {
     case Kind::moveDays:
@@ -657,42 +699,27 @@ void PanelController::perform(const PanelKeyMap::Command& command, PanelKeyMap::
     case Kind::moveYears:
         model_.select(selected.addingMonths(saturatingMul(command.amount, 12)));
         break;
+    case Kind::today:
+        model_.select(model_.today());
+        break;
+    default:
+        break;
+    }
+}
+
+// Rows, the time strip's offset and the panel's toggles.
+void PanelController::changeView(const PanelKeyMap::Command& command)
+{
+    using Kind = PanelKeyMap::Command::Kind;
+    switch (command.kind) {
     case Kind::changeRows:
         model_.setRowCount(saturatingAdd(model_.rowCount(), command.amount));
-        break;
-    case Kind::agendaMove:
-        model_.moveAgendaFocus(command.amount);
         break;
     case Kind::stripOffset:
         model_.setTravelOffsetMinutes(saturatingAdd(model_.travelOffsetMinutes(), command.amount));
         break;
-    case Kind::escape:
-        escape(focus);
-        break;
-    case Kind::focusNext:
-        moveFocus(true, focus);
-        break;
-    case Kind::focusPrevious:
-        moveFocus(false, focus);
-        break;
-    case Kind::newEvent:
-        actions_.newEvent(selected);
-        break;
-    case Kind::joinNextMeeting:
-        joinNextMeeting();
-        break;
-    case Kind::goToDate:
-        showGoToDate();
-        break;
-    case Kind::openInCalendar:
-        openInCalendar(selected);
-        break;
-    case Kind::refresh:
-        actions_.refresh();
-        model_.reload();
-        break;
-    case Kind::settings:
-        actions_.openSettings(std::nullopt);
+    case Kind::stripNow:
+        model_.setTravelOffsetMinutes(0);
         break;
     case Kind::togglePin:
         model_.togglePin();
@@ -703,11 +730,69 @@ void PanelController::perform(const PanelKeyMap::Command& command, PanelKeyMap::
     case Kind::toggleLocations:
         model_.toggleLocations();
         break;
-    case Kind::today:
-        model_.select(model_.today());
+    default:
+        break;
+    }
+}
+
+void PanelController::moveKeyFocus(PanelKeyMap::Command::Kind kind, PanelKeyMap::Focus focus)
+{
+    using Kind = PanelKeyMap::Command::Kind;
+    switch (kind) {
+    case Kind::escape:
+        escape(focus);
+        break;
+    case Kind::focusNext:
+        moveFocus(true, focus);
+        break;
+    case Kind::focusPrevious:
+        moveFocus(false, focus);
         break;
     case Kind::focusQuickEntry:
         setFocus(PanelKeyMap::Focus::field);
+        break;
+    default:
+        break;
+    }
+}
+
+// Commands that reach beyond the panel: the composer, meetings, the calendar
+// application, the event service and the settings window.
+void PanelController::runPanelCommand(PanelKeyMap::Command::Kind kind)
+{
+    using Kind = PanelKeyMap::Command::Kind;
+    switch (kind) {
+    case Kind::newEvent:
+        actions_.newEvent(model_.selectedDate());
+        break;
+    case Kind::joinNextMeeting:
+        joinNextMeeting();
+        break;
+    case Kind::goToDate:
+        showGoToDate();
+        break;
+    case Kind::openInCalendar:
+        openInCalendar(model_.selectedDate());
+        break;
+    case Kind::refresh:
+        actions_.refresh();
+        model_.reload();
+        break;
+    case Kind::settings:
+        actions_.openSettings(std::nullopt);
+        break;
+    default:
+        break;
+    }
+}
+
+// The agenda's keys act on its focused row; with no item there they beep or move the focus.
+void PanelController::actOnAgenda(const PanelKeyMap::Command& command)
+{
+    using Kind = PanelKeyMap::Command::Kind;
+    switch (command.kind) {
+    case Kind::agendaMove:
+        model_.moveAgendaFocus(command.amount);
         break;
     case Kind::agendaOpen:
         if (const AgendaRow* row = model_.focusedRow())
@@ -715,20 +800,8 @@ void PanelController::perform(const PanelKeyMap::Command& command, PanelKeyMap::
         else
             model_.moveAgendaFocus(1);
         break;
-    case Kind::agendaSpace: {
-        const AgendaRow* row = model_.focusedRow();
-        const DayItem* item = row ? row->item() : nullptr;
-        if (!item) {
-            model_.moveAgendaFocus(1);
-        } else if (item->isReminder) {
-            const DayItem copy = *item;
-            model_.setCompleted(copy, !copy.isCompleted);
-        } else {
-            const AgendaRow copy = *row;
-            openDetail(copy);
-        }
-        break;
-    }
+    case Kind::agendaSpace:
+        return activateFocusedRow();
     case Kind::agendaEdit:
         if (const DayItem* item = focusedItem())
             edit(DayItem(*item));
@@ -749,28 +822,44 @@ void PanelController::perform(const PanelKeyMap::Command& command, PanelKeyMap::
         else
             beep();
         break;
-    case Kind::agendaCopyLink: {
-        const DayItem* item = focusedItem();
-        if (item && item->meetingLink)
+    case Kind::agendaCopyLink:
+        if (const DayItem* item = focusedItem(); item && item->meetingLink)
             copyMeetingLink(*item);
         else
             beep();
         break;
-    }
-    case Kind::stripNow:
-        model_.setTravelOffsetMinutes(0);
+    default:
         break;
-    case Kind::undo:
-        // One application-wide stack; an asynchronous step still running disables it.
-        if (undo_.canUndo() && !undo_.isUndoing() && !undo_.isRedoing())
+    }
+}
+
+// Space: a reminder is ticked or unticked, an event opens its detail.
+void PanelController::activateFocusedRow()
+{
+    const AgendaRow* row = model_.focusedRow();
+    const DayItem* item = row ? row->item() : nullptr;
+    if (!item) {
+        model_.moveAgendaFocus(1);
+    } else if (item->isReminder) {
+        const DayItem copy = *item;
+        model_.setCompleted(copy, !copy.isCompleted);
+    } else {
+        const AgendaRow copy = *row;
+        openDetail(copy);
+    }
+}
+
+void PanelController::undoOrRedo(PanelKeyMap::Command::Kind kind)
+{
+    // One application-wide stack; an asynchronous step still running disables it.
+    const bool idle = !undo_.isUndoing() && !undo_.isRedoing();
+    if (kind == PanelKeyMap::Command::Kind::undo) {
+        if (undo_.canUndo() && idle)
             actions_.undo();
         else
             beep();
-        break;
-    case Kind::redo:
-        if (!(undo_.canRedo() && !undo_.isUndoing() && !undo_.isRedoing() && undo_.redo()))
-            beep();
-        break;
+    } else if (!(undo_.canRedo() && idle && undo_.redo())) {
+        beep();
     }
 }
 

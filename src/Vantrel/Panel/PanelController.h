@@ -186,6 +186,14 @@ private:
     void setFrame(const QRect& frame);
     void scheduleHeightUpdate();
     void scheduleRepeatClear();
+    // perform() by groups of commands.
+    void moveSelection(const PanelKeyMap::Command& command);
+    void changeView(const PanelKeyMap::Command& command);
+    void moveKeyFocus(PanelKeyMap::Command::Kind kind, PanelKeyMap::Focus focus);
+    void runPanelCommand(PanelKeyMap::Command::Kind kind);
+    void actOnAgenda(const PanelKeyMap::Command& command);
+    void activateFocusedRow();
+    void undoOrRedo(PanelKeyMap::Command::Kind kind);
     void escape(PanelKeyMap::Focus focus);
     void moveFocus(bool forward, PanelKeyMap::Focus from);
     void setFocus(PanelKeyMap::Focus focus);

@@ -15,12 +15,6 @@
 
 namespace vantrel {
 
-namespace {
-
-constexpr double detailRetrySeconds = 0.08;
-
-} // namespace
-
 PanelViewWiring::PanelViewWiring(PanelController& controller, Executor& main, std::function<double()> clockSeconds)
     : controller_(controller), main_(main), tooltip_(std::make_unique<DayTooltipController>(main, clockSeconds)),
       detail_(std::make_unique<EventDetailPopover>()), goToDate_(std::make_unique<GoToDatePopover>()),

@@ -2,11 +2,11 @@
 
 #include "CalendarCore/Time/DateRangeFormatting.h"
 #include "CalendarCore/Time/PlatformCalendar.h"
-#include "Vantrel/App/ThemeController.h"
 #include "Vantrel/Panel/Model/PanelSettings.h"
 #include "Vantrel/Settings/Model/SettingsDefaultsModel.h"
 #include "Vantrel/Settings/SettingLabel.h"
 #include "Vantrel/Settings/SettingsForm.h"
+#include "Vantrel/Shell/ThemeController.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>

@@ -8,7 +8,7 @@
 
 #include "CalendarCore/Time/Weekday.h"
 #include "Platform/Signal.h"
-#include "Vantrel/App/Theme.h"
+#include "Vantrel/Shell/Theme.h"
 
 #include <QAbstractButton>
 #include <QWidget>

@@ -1,14 +1,15 @@
 #include "Vantrel/Settings/CalendarsSettingsView.h"
+#include "Vantrel/Panel/Views/PlainText.h"
 
 #include "CalendarCore/Drafts/EventDraft.h"
 #include "CalendarCore/SettingsFile/SettingsExport.h"
 #include "Platform/Log.h"
-#include "Vantrel/App/SymbolGlyph.h"
 #include "Vantrel/Settings/CalendarColorDot.h"
 #include "Vantrel/Settings/Model/CalendarsSettingsModel.h"
 #include "Vantrel/Settings/Model/SettingsDefaultsModel.h"
 #include "Vantrel/Settings/SettingLabel.h"
 #include "Vantrel/Settings/SettingsForm.h"
+#include "Vantrel/Shell/SymbolGlyph.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -44,13 +45,6 @@ protected:
         SymbolGlyph::paint(painter, rect(), "exclamationmark.triangle.fill", QColor(0xF0, 0x8A, 0x00));
     }
 };
-
-QLabel* plainLabel(const QString& text)
-{
-    auto* label = new QLabel(text);
-    label->setTextFormat(Qt::PlainText);
-    return label;
-}
 
 QWidget* warningLabel(SettingLabel* label)
 {
@@ -421,13 +415,13 @@ CalendarsSettingsView::CalendarsSettingsView(CalendarsSettingsModel& model, Sett
         settings_.setDefaultAlertMinutes(alert_->itemData(index).toInt());
         refresh();
     });
-    newEvents->addRow(plainLabel("Alert"), alert_);
+    newEvents->addRow(PlainText::label("Alert"), alert_);
     allDayAlert_ = intPicker("Alert for all-day events");
     connect(allDayAlert_, &QComboBox::activated, this, [this](int index) {
         settings_.setDefaultAllDayAlertDays(allDayAlert_->itemData(index).toInt());
         refresh();
     });
-    newEvents->addRow(plainLabel("Alert for all-day events"), allDayAlert_);
+    newEvents->addRow(PlainText::label("Alert for all-day events"), allDayAlert_);
 
     QPointer<CalendarsSettingsView> self(this);
     modelObserver_ = model_.observe([self] {

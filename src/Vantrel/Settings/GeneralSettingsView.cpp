@@ -1,14 +1,14 @@
 #include "Vantrel/Settings/GeneralSettingsView.h"
 
 #include "Platform/Log.h"
-#include "Vantrel/App/LaunchAtLogin.h"
-#include "Vantrel/App/UpdateController.h"
 #include "Vantrel/Settings/Model/SettingsDefaultsModel.h"
 #include "Vantrel/Settings/Model/SettingsTransferModel.h"
 #include "Vantrel/Settings/SettingLabel.h"
 #include "Vantrel/Settings/SettingsForm.h"
 #include "Vantrel/Settings/SettingsMessage.h"
 #include "Vantrel/Settings/ShortcutRecorder.h"
+#include "Vantrel/Shell/LaunchAtLogin.h"
+#include "Vantrel/Shell/UpdateController.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>

@@ -6,7 +6,7 @@
 // reads everything again when a model it shows changes.
 
 #include "Platform/Signal.h"
-#include "Vantrel/App/UpdateController.h"
+#include "Vantrel/Shell/UpdateController.h"
 
 #include <QWidget>
 

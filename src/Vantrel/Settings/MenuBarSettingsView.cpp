@@ -1,4 +1,5 @@
 #include "Vantrel/Settings/MenuBarSettingsView.h"
+#include "Vantrel/Panel/Views/PlainText.h"
 
 #include "CalendarCore/Time/PlatformTimeZone.h"
 #include "Vantrel/MenuBar/IconBuilder.h"
@@ -58,13 +59,6 @@ std::vector<TimeZoneSet::Entry> offeredZones(const MenuBarSettings::Values& valu
     return result;
 }
 
-QLabel* plainLabel(const QString& text)
-{
-    auto* label = new QLabel(text);
-    label->setTextFormat(Qt::PlainText);
-    return label;
-}
-
 } // namespace
 
 const std::vector<std::string> MenuBarSettingsView::clockPresets{"E d",     "E d MMM",       "HH:mm",
@@ -106,15 +100,15 @@ MenuBarSettingsView::MenuBarSettingsView(MenuBarSettings& menuBar, MenuBarPrevie
         if (auto* tool = qobject_cast<QToolButton*>(style_->button(i)))
             tool->setToolButtonStyle(Qt::ToolButtonIconOnly);
     }
-    badge->addRow(plainLabel("Style"), style_);
+    badge->addRow(PlainText::label("Style"), style_);
     showMonth_ =
         form_->toggle({[this] { return menuBar_.values().showMonth; }, [this](bool on) { menuBar_.setShowMonth(on); }});
     showMonth_->setAccessibleName("Show month");
-    badge->addRow(plainLabel("Show month"), showMonth_);
+    badge->addRow(PlainText::label("Show month"), showMonth_);
     showWeekday_ = form_->toggle(
         {[this] { return menuBar_.values().showWeekday; }, [this](bool on) { menuBar_.setShowWeekday(on); }});
     showWeekday_->setAccessibleName("Show weekday");
-    badge->addRow(plainLabel("Show weekday"), showWeekday_);
+    badge->addRow(PlainText::label("Show weekday"), showWeekday_);
     showIcon_ = form_->toggle({[this] { return !(showsText(menuBar_) && menuBar_.values().iconHidden); },
                                [this](bool on) {
                                    menuBar_.store().setBool(MenuBarSettings::iconHiddenKey, !on);
@@ -162,7 +156,7 @@ MenuBarSettingsView::MenuBarSettingsView(MenuBarSettings& menuBar, MenuBarPrevie
     auto* previewLine = new QHBoxLayout(previewBox);
     previewLine->setContentsMargins(0, 0, 0, 0);
     previewLine->setSpacing(12);
-    previewLine->addWidget(plainLabel("Preview"));
+    previewLine->addWidget(PlainText::label("Preview"));
     strip_ = new MenuBarPreviewStrip(preview_, previewBox);
     previewLine->addWidget(strip_, 1);
     clock->addRow(previewBox);
@@ -220,7 +214,7 @@ MenuBarSettingsView::MenuBarSettingsView(MenuBarSettings& menuBar, MenuBarPrevie
     meetingsOnly_ = form_->toggle(
         {[this] { return menuBar_.values().meetingsOnly; }, [this](bool on) { menuBar_.setMeetingsOnly(on); }});
     meetingsOnly_->setAccessibleName("Only meetings with a video link");
-    next->addRow(plainLabel("Only meetings with a video link"), meetingsOnly_);
+    next->addRow(PlainText::label("Only meetings with a video link"), meetingsOnly_);
     videoGlyph_ = form_->toggle(
         {[this] { return menuBar_.values().videoGlyph; }, [this](bool on) { menuBar_.setVideoGlyph(on); }});
     videoGlyph_->setAccessibleName("Show a video glyph when a meeting can be joined");

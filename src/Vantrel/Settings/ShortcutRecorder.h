@@ -9,7 +9,7 @@
 // shortcut.
 
 #include "Platform/SettingsStore.h"
-#include "Vantrel/Integration/ToggleShortcut.h"
+#include "Vantrel/Shell/ToggleShortcut.h"
 
 #include <QKeySequenceEdit>
 #include <QWidget>

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "CalendarCore/Drafts/EventDraft.h"
+#include "support/TestDates.h"
 
 namespace vantrel {
 namespace {
@@ -15,10 +16,7 @@ using Frequency = RecurrenceRule::Frequency;
 using End = RecurrenceRule::End;
 using Occurrence = RecurrenceRule::WeekdayOccurrence;
 
-DayDate day(const char* text)
-{
-    return *DayDate::parse(text);
-}
+using testsupport::day;
 
 // 2024-03-20 is a Wednesday, the 20th.
 const DayDate wednesday20 = DayDate::unchecked(2024, 3, 20);

@@ -16,6 +16,7 @@
 #include "CalendarCore/Links/URLParts.h"
 #include "CalendarCore/QuickEntry/QuickEntryParser.h"
 #include "support/QuickEntryTestSupport.h"
+#include "support/TestDates.h"
 
 namespace vantrel {
 namespace {
@@ -29,10 +30,7 @@ PlatformCalendar newYork()
     return PlatformCalendar("en_US", *PlatformTimeZone::named("America/New_York"), "gregorian");
 }
 
-DayDate day(const char* text)
-{
-    return *DayDate::parse(text);
-}
+using testsupport::day;
 
 EventDraft::Defaults standardDefaults()
 {

@@ -10,6 +10,7 @@
 
 #include "CalendarCore/Drafts/ReminderDraft.h"
 #include "support/QuickEntryTestSupport.h"
+#include "support/TestDates.h"
 
 namespace vantrel {
 namespace {
@@ -24,10 +25,7 @@ PlatformCalendar newYork()
     return PlatformCalendar("en_US", *PlatformTimeZone::named("America/New_York"), "gregorian");
 }
 
-DayDate day(const char* text)
-{
-    return *DayDate::parse(text);
-}
+using testsupport::day;
 
 ParsedEvent parsed(const PlatformCalendar& calendar, const char* start, bool explicitDate, bool explicitTime,
                    bool allDay = false)

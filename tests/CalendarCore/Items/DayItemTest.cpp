@@ -10,6 +10,7 @@
 #include "CalendarCore/Time/PlatformCalendar.h"
 #include "CalendarCore/Time/PlatformTimeZone.h"
 #include "support/DefaultLocale.h"
+#include "support/TestDates.h"
 
 using namespace vantrel;
 using Status = DayItem::ParticipationStatus;
@@ -25,10 +26,7 @@ PlatformCalendar calendarIn(const char* zone)
 
 const PlatformCalendar newYork = calendarIn("America/New_York");
 
-DayDate day(int y, int m, int d)
-{
-    return *DayDate::make(y, m, d);
-}
+using testsupport::day;
 
 Instant at(const PlatformCalendar& cal, int y, int m, int d, int h = 0, int mi = 0, int s = 0)
 {

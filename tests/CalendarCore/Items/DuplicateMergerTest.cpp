@@ -8,6 +8,7 @@
 
 #include "CalendarCore/Time/PlatformCalendar.h"
 #include "CalendarCore/Time/PlatformTimeZone.h"
+#include "support/TestDates.h"
 
 using namespace vantrel;
 
@@ -16,10 +17,7 @@ namespace {
 const PlatformCalendar berlin("en_US", *PlatformTimeZone::named("Europe/Berlin"), "gregorian");
 const RGBAColor red{1, 0, 0, 1}, green{0, 1, 0, 1}, blue{0, 0, 1, 1}, grey{0.5, 0.5, 0.5, 1};
 
-DayDate day(int y, int m, int d)
-{
-    return *DayDate::make(y, m, d);
-}
+using testsupport::day;
 Instant at(int y, int m, int d, int h = 0, int mi = 0, int s = 0)
 {
     return *berlin.instant(y, m, d, h, mi, s);

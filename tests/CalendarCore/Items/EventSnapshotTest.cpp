@@ -9,6 +9,7 @@
 
 #include "CalendarCore/Time/PlatformTimeZone.h"
 #include "support/DefaultLocale.h"
+#include "support/TestDates.h"
 
 using namespace vantrel;
 using Access = EventSnapshot::AccessState;
@@ -19,10 +20,7 @@ namespace {
 const PlatformCalendar utc("en_US", PlatformTimeZone::utc(), "gregorian");
 const RGBAColor red{1, 0, 0, 1}, green{0, 1, 0, 1}, blue{0, 0, 1, 1};
 
-DayDate day(int y, int m, int d)
-{
-    return *DayDate::make(y, m, d);
-}
+using testsupport::day;
 const DayDate today = day(2024, 6, 12);
 const DayDate yesterday = day(2024, 6, 11);
 const DayRange week{day(2024, 6, 10), day(2024, 6, 16)};

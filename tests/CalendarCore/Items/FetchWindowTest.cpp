@@ -1,4 +1,5 @@
 #include "CalendarCore/Items/FetchWindow.h"
+#include "support/TestDates.h"
 
 #include <optional>
 #include <vector>
@@ -9,10 +10,7 @@ using namespace vantrel;
 
 namespace {
 
-DayDate day(int y, int m, int d)
-{
-    return *DayDate::make(y, m, d);
-}
+using testsupport::day;
 DayRange march(int from, int to)
 {
     return DayRange{day(2024, 3, from), day(2024, 3, to)};

@@ -1,4 +1,5 @@
 #include "CalendarCore/Planning/MonthGridLayout.h"
+#include "support/TestDates.h"
 
 #include <gtest/gtest.h>
 
@@ -7,10 +8,7 @@
 namespace vantrel {
 namespace {
 
-DayDate day(std::int64_t y, std::int64_t m, std::int64_t d)
-{
-    return *DayDate::make(y, m, d);
-}
+using testsupport::day;
 
 const PlatformCalendar kCalendar = PlatformCalendar::gregorian();
 const std::set<Weekday> kWeekend{Weekday::saturday, Weekday::sunday};

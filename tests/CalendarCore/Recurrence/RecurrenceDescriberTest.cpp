@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "CalendarCore/Time/PlatformTimeZone.h"
+#include "support/TestDates.h"
 
 using namespace vantrel;
 using Frequency = RecurrenceRule::Frequency;
@@ -35,10 +36,7 @@ RecurrenceRule rule(const RuleSpec& s)
                           .end = s.end};
 }
 
-DayDate day(int y, int m, int d)
-{
-    return *DayDate::make(y, m, d);
-}
+using testsupport::day;
 
 PlatformCalendar calendarFor(const char* locale, const char* zone = "Europe/London")
 {

@@ -13,6 +13,7 @@
 #include "CalendarCore/Time/PlatformCalendar.h"
 #include "CalendarCore/Time/PlatformTimeZone.h"
 #include "CalendarCore/Time/WeekNumbering.h"
+#include "support/TestDates.h"
 
 namespace vantrel {
 namespace {
@@ -26,30 +27,24 @@ using List = std::vector<std::int64_t>;
 constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
 constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
 
-DayDate d(const char* text)
-{
-    const auto day = DayDate::parse(text);
-    if (!day)
-        throw std::invalid_argument(text);
-    return *day;
-}
+using testsupport::day;
 
 DayRange range(const char* a, const char* b)
 {
-    return DayRange{d(a), d(b)};
+    return DayRange{day(a), day(b)};
 }
 
 std::vector<DayDate> days(std::initializer_list<const char*> texts)
 {
     std::vector<DayDate> out;
     for (const auto* t : texts)
-        out.push_back(d(t));
+        out.push_back(day(t));
     return out;
 }
 
 // A rule built field by field: Rule::make(Freq::monthly).days(...)...
 struct R {
-    Rule rule{Freq::daily, 1, Weekday::monday, {}, {}, {}, {}, {}, {}, End::never()};
+    Rule rule{.frequency = Freq::daily};
     explicit R(Freq f) { rule.frequency = f; }
     R& every(std::int64_t n)
     {
@@ -96,9 +91,9 @@ struct R {
         rule.end = End::count(n);
         return *this;
     }
-    R& until(const char* day)
+    R& until(const char* text)
     {
-        rule.end = End::until(d(day));
+        rule.end = End::until(day(text));
         return *this;
     }
     operator Rule() const { return rule; } // NOLINT
@@ -185,7 +180,7 @@ TEST(RecurrenceExpanderTest, WorkedExamples)
         {"limit 0 gives nothing", R(Freq::daily), "2025-01-01", range("2025-01-01", "2025-12-31"), {}, 0},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(text(RecurrenceExpander::occurrences(c.rule, d(c.start), c.range, c.limit)), text(c.expected))
+        EXPECT_EQ(text(RecurrenceExpander::occurrences(c.rule, day(c.start), c.range, c.limit)), text(c.expected))
             << c.name;
     }
 }
@@ -318,7 +313,7 @@ TEST(RecurrenceExpanderTest, HandCheckedShapes)
          days({"2025-01-01", "2025-01-02", "2025-01-03"})},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(text(RecurrenceExpander::occurrences(c.rule, d(c.start), c.range, c.limit)), text(c.expected))
+        EXPECT_EQ(text(RecurrenceExpander::occurrences(c.rule, day(c.start), c.range, c.limit)), text(c.expected))
             << c.name;
     }
 }
@@ -363,7 +358,7 @@ TEST(RecurrenceExpanderTest, HugeAndOddValuesEndQuickly)
     };
     for (const auto& c : cases) {
         const auto t0 = std::chrono::steady_clock::now();
-        EXPECT_EQ(text(RecurrenceExpander::occurrences(c.rule, d(c.start), c.range, c.limit)), text(c.expected))
+        EXPECT_EQ(text(RecurrenceExpander::occurrences(c.rule, day(c.start), c.range, c.limit)), text(c.expected))
             << c.name;
         // Generous: a sanitizer build of a runaway loop would take far longer.
         EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(5)) << c.name;
@@ -375,7 +370,7 @@ TEST(RecurrenceExpanderTest, PeriodCapStopsLongWalks)
     // A counted daily rule walks from its start: 50,000 periods reach a bit
     // past 136 years.
     const Rule rule = R(Freq::daily).count(kMax);
-    const auto start = d("1600-01-01");
+    const auto start = day("1600-01-01");
     const auto reached = RecurrenceExpander::occurrences(rule, start, range("1700-01-01", "1700-01-03"));
     EXPECT_EQ(reached.size(), 3u);
     EXPECT_TRUE(RecurrenceExpander::occurrences(rule, start, range("1800-01-01", "1800-01-03")).empty());
@@ -386,17 +381,17 @@ TEST(RecurrenceExpanderTest, PeriodCapStopsLongWalks)
 TEST(RecurrenceExpanderTest, NextOccurrence)
 {
     const Rule rule = R(Freq::weekly).count(2);
-    const auto start = d("2025-01-01");
-    EXPECT_EQ(RecurrenceExpander::nextOccurrence(rule, start, d("2025-01-01"), 1830), d("2025-01-08"));
-    EXPECT_EQ(RecurrenceExpander::nextOccurrence(rule, start, d("2025-01-08"), 1830), std::nullopt);
-    EXPECT_EQ(RecurrenceExpander::nextOccurrence(rule, start, d("2024-06-01"), 0), start);
-    EXPECT_EQ(RecurrenceExpander::nextOccurrence(rule, start, d("2025-01-01"), 5), std::nullopt);
-    EXPECT_EQ(RecurrenceExpander::nextOccurrence(rule, start, d("2025-01-01"), 6), d("2025-01-08"));
-    EXPECT_EQ(RecurrenceExpander::nextOccurrence(rule, start, d("2025-01-01"), -1), std::nullopt);
-    EXPECT_EQ(RecurrenceExpander::nextOccurrence(R(Freq::daily).until("2025-01-03"), start, d("2025-01-03"), 10),
+    const auto start = day("2025-01-01");
+    EXPECT_EQ(RecurrenceExpander::nextOccurrence(rule, start, day("2025-01-01"), 1830), day("2025-01-08"));
+    EXPECT_EQ(RecurrenceExpander::nextOccurrence(rule, start, day("2025-01-08"), 1830), std::nullopt);
+    EXPECT_EQ(RecurrenceExpander::nextOccurrence(rule, start, day("2024-06-01"), 0), start);
+    EXPECT_EQ(RecurrenceExpander::nextOccurrence(rule, start, day("2025-01-01"), 5), std::nullopt);
+    EXPECT_EQ(RecurrenceExpander::nextOccurrence(rule, start, day("2025-01-01"), 6), day("2025-01-08"));
+    EXPECT_EQ(RecurrenceExpander::nextOccurrence(rule, start, day("2025-01-01"), -1), std::nullopt);
+    EXPECT_EQ(RecurrenceExpander::nextOccurrence(R(Freq::daily).until("2025-01-03"), start, day("2025-01-03"), 10),
               std::nullopt);
-    EXPECT_EQ(RecurrenceExpander::nextOccurrence(R(Freq::daily), start, d("3333-12-30"), kMax), d("3333-12-31"));
-    EXPECT_EQ(RecurrenceExpander::nextOccurrence(R(Freq::daily), start, d("3333-12-31"), kMax), std::nullopt);
+    EXPECT_EQ(RecurrenceExpander::nextOccurrence(R(Freq::daily), start, day("3333-12-30"), kMax), day("3333-12-31"));
+    EXPECT_EQ(RecurrenceExpander::nextOccurrence(R(Freq::daily), start, day("3333-12-31"), kMax), std::nullopt);
 }
 
 TEST(RecurrenceExpanderTest, DateFormKeepsWallClockTimeAcrossDaylightSaving)
@@ -433,7 +428,7 @@ TEST(RecurrenceExpanderTest, WeekNumbersAgreeWithWeekNumbering)
 {
     const DayRange ranges[] = {range("1584-01-10", "1590-12-31"), range("2020-01-01", "2031-12-31"),
                                range("3326-01-01", "3333-12-31")};
-    const auto start = d("1583-01-01");
+    const auto start = day("1583-01-01");
     std::vector<Occ> all;
     for (auto w : allWeekdays)
         all.emplace_back(w, 0);

@@ -1,4 +1,5 @@
 #include "CalendarCore/Recurrence/RecurrenceRule.h"
+#include "support/TestDates.h"
 
 #include <cstdint>
 #include <limits>
@@ -20,10 +21,7 @@ using List = std::vector<std::int64_t>;
 constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
 constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
 
-DayDate day(std::int64_t y, std::int64_t m, std::int64_t d)
-{
-    return *DayDate::make(y, m, d);
-}
+using testsupport::day;
 
 Rule simple(Freq f)
 {
@@ -175,7 +173,14 @@ TEST(RecurrenceRuleTest, Validity)
 
 TEST(RecurrenceRuleTest, EqualityAndHashCoverEveryField)
 {
-    Rule a(Freq::monthly, 2, Weekday::sunday, {Occ(Weekday::friday, -1)}, {1, 15}, {3}, {}, {}, {-1}, End::count(4));
+    Rule a{.frequency = Freq::monthly,
+           .interval = 2,
+           .firstWeekday = Weekday::sunday,
+           .daysOfTheWeek = {Occ(Weekday::friday, -1)},
+           .daysOfTheMonth = {1, 15},
+           .monthsOfTheYear = {3},
+           .setPositions = {-1},
+           .end = End::count(4)};
     Rule b = a;
     EXPECT_EQ(a, b);
     EXPECT_EQ(std::hash<Rule>{}(a), std::hash<Rule>{}(b));
@@ -218,10 +223,21 @@ TEST(RecurrenceRuleTest, EqualityAndHashCoverEveryField)
 TEST(RecurrenceRuleTest, CodedFormRoundTrips)
 {
     const Rule rules[] = {
-        Rule(Freq::monthly, 2, Weekday::sunday, {Occ(Weekday::friday, -1), Occ(Weekday::monday, 0)}, {1, -1}, {3, 12},
-             {}, {}, {-1}, End::count(4)),
-        Rule(Freq::yearly, kMax, Weekday::saturday, {}, {}, {}, {kMin, 53}, {-366}, {}, End::until(day(3333, 12, 31))),
-        Rule(Freq::daily, 0, Weekday::monday, {}, {}, {}, {}, {}, {}, End::never()),
+        Rule{.frequency = Freq::monthly,
+             .interval = 2,
+             .firstWeekday = Weekday::sunday,
+             .daysOfTheWeek = {Occ(Weekday::friday, -1), Occ(Weekday::monday, 0)},
+             .daysOfTheMonth = {1, -1},
+             .monthsOfTheYear = {3, 12},
+             .setPositions = {-1},
+             .end = End::count(4)},
+        Rule{.frequency = Freq::yearly,
+             .interval = kMax,
+             .firstWeekday = Weekday::saturday,
+             .weeksOfTheYear = {kMin, 53},
+             .daysOfTheYear = {-366},
+             .end = End::until(day(3333, 12, 31))},
+        Rule{.frequency = Freq::daily, .interval = 0},
     };
     for (const auto& r : rules) {
         const nlohmann::json j = r;

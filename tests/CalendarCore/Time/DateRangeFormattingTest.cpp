@@ -1,4 +1,5 @@
 #include "CalendarCore/Time/DateRangeFormatting.h"
+#include "support/TestDates.h"
 
 #include <future>
 #include <string>
@@ -9,10 +10,7 @@
 namespace vantrel {
 namespace {
 
-DayDate day(std::int64_t y, std::int64_t m, std::int64_t d)
-{
-    return DayDate::make(y, m, d).value();
-}
+using testsupport::day;
 
 PlatformTimeZone zone(const char* id)
 {

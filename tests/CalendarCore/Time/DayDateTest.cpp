@@ -9,6 +9,7 @@
 
 #include "CalendarCore/Planning/DayCell.h"
 #include "CalendarCore/Time/PlatformCalendar.h"
+#include "support/TestDates.h"
 
 namespace vantrel {
 // Printers live in the type's namespace, where the test framework looks for
@@ -19,10 +20,7 @@ namespace vantrel {
 }
 namespace {
 
-DayDate day(std::int64_t y, std::int64_t m, std::int64_t d)
-{
-    return DayDate::make(y, m, d).value();
-}
+using testsupport::day;
 
 PlatformTimeZone zone(const char* id)
 {

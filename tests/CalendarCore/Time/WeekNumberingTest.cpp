@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "CalendarCore/Time/PlatformCalendar.h"
+#include "support/TestDates.h"
 
 namespace vantrel {
 // Printers live in the type's namespace, where the test framework looks for
@@ -20,10 +21,7 @@ namespace vantrel {
 }
 namespace {
 
-DayDate day(std::int64_t y, std::int64_t m, std::int64_t d)
-{
-    return DayDate::make(y, m, d).value();
-}
+using testsupport::day;
 
 TEST(WeekNumbering, IsoWeeksAtYearBoundaries)
 {

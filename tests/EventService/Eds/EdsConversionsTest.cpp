@@ -3,6 +3,8 @@
 #include "EventService/Eds/EdsConversions.h"
 
 #include "CalendarCore/Time/DayDate.h"
+#include "support/ReminderDueDates.h"
+#include "support/TestDates.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +15,10 @@ using namespace vantrel;
 using namespace vantrel::eds;
 
 namespace {
+
+using testsupport::day;
+using testsupport::dueOn;
+using testsupport::withCalendarAndZone;
 
 PlatformCalendar berlin()
 {
@@ -98,15 +104,19 @@ TEST(EdsConversionsTest, RulesConvertBothWays)
     using Frequency = RecurrenceRule::Frequency;
     const auto calendar = berlin();
     // Interval 0 and count 0 are written as 1.
-    const RecurrenceRule odd(Frequency::weekly, 0, Weekday::monday, {}, {}, {}, {}, {}, {},
-                             RecurrenceRule::End::count(0));
+    const RecurrenceRule odd{.frequency = Frequency::weekly, .interval = 0, .end = RecurrenceRule::End::count(0)};
     const icalrecurrencetype written = makeRule(odd, calendar, false);
     EXPECT_EQ(written.interval, 1);
     EXPECT_EQ(written.count, 1);
 
-    const RecurrenceRule rich(Frequency::monthly, 2, Weekday::sunday,
-                              {{Weekday::tuesday, 0}, {Weekday::friday, -1}, {Weekday::monday, 2}}, {1, -1}, {3, 6}, {},
-                              {}, {-1}, RecurrenceRule::End::until(*DayDate::make(2026, 3, 31)));
+    const RecurrenceRule rich{.frequency = Frequency::monthly,
+                              .interval = 2,
+                              .firstWeekday = Weekday::sunday,
+                              .daysOfTheWeek = {{Weekday::tuesday, 0}, {Weekday::friday, -1}, {Weekday::monday, 2}},
+                              .daysOfTheMonth = {1, -1},
+                              .monthsOfTheYear = {3, 6},
+                              .setPositions = {-1},
+                              .end = RecurrenceRule::End::until(day(2026, 3, 31))};
     const icalrecurrencetype timed = makeRule(rich, calendar, false);
     char* text = icalrecurrencetype_as_string_r(const_cast<icalrecurrencetype*>(&timed));
     EXPECT_STREQ(text, "FREQ=MONTHLY;UNTIL=20260331T215959Z;INTERVAL=2;BYDAY=TU,-1FR,2MO;BYMONTHDAY=1,-1;"
@@ -195,8 +205,7 @@ TEST(EdsConversionsTest, WrittenEventsReadBackAndKeepTheRest)
 
     // A rule removed: repetition goes, the rest stays.
     EventRecord repeating = read;
-    repeating.recurrenceRule = RecurrenceRule(RecurrenceRule::Frequency::yearly, 1, Weekday::monday, {}, {}, {}, {}, {},
-                                              {}, RecurrenceRule::End::never());
+    repeating.recurrenceRule = RecurrenceRule{.frequency = RecurrenceRule::Frequency::yearly};
     applyEvent(repeating, read, event.component, calendar);
     EXPECT_NE(event.text().find("RRULE:FREQ=YEARLY"), std::string::npos);
     applyEvent(read, repeating, event.component, calendar);
@@ -208,8 +217,8 @@ TEST(EdsConversionsTest, WrittenEventsReadBackAndKeepTheRest)
 TEST(EdsConversionsTest, AllDayEndsAtTheLastSecondOrAtTheNextMidnightNameTheSameLastDay)
 {
     const auto calendar = berlin();
-    const DayDate first = *DayDate::make(2026, 5, 4);
-    const DayDate last = *DayDate::make(2026, 5, 6);
+    const DayDate first = day(2026, 5, 4);
+    const DayDate last = day(2026, 5, 6);
     const Instant ends[] = {addingSeconds(last.endOfDay(calendar), std::int64_t{-1}), last.endOfDay(calendar),
                             last.noon(calendar)};
     for (const Instant end : ends) {
@@ -261,13 +270,7 @@ TEST(EdsConversionsTest, RemindersKeepDateOnlyAndTimedDueDates)
     ReminderRecord reminder;
     reminder.title = "Pay rent";
     reminder.priority = 1;
-    CalendarDateComponents due;
-    due.calendar = calendar;
-    due.timeZone = calendar.timeZone();
-    due.year = 2026;
-    due.month = 2;
-    due.day = 1;
-    reminder.dueDate = due;
+    reminder.dueDate = withCalendarAndZone(dueOn(2026, 2, 1), calendar);
     Parsed task("BEGIN:VTODO\r\nUID:t\r\nEND:VTODO\r\n");
     applyReminder(reminder, std::nullopt, task.component, calendar);
     EXPECT_NE(task.text().find("DUE;VALUE=DATE:20260201"), std::string::npos) << task.text();

@@ -10,6 +10,8 @@
 #include "Platform/SerialExecutor.h"
 #include "support/EdsTestCalendars.h"
 #include "support/EdsTestSession.h"
+#include "support/ReminderDueDates.h"
+#include "support/TestDates.h"
 
 #include <gtest/gtest.h>
 
@@ -33,6 +35,9 @@ using namespace std::chrono_literals;
 
 namespace {
 
+using testsupport::dueOn;
+using testsupport::withCalendarAndZone;
+
 auto* const bus = static_cast<EdsTestBus*>(::testing::AddGlobalTestEnvironment(new EdsTestBus("vantrel-eds-test")));
 
 PlatformCalendar berlin()
@@ -53,10 +58,7 @@ Instant at(int year, int month, int day, int hour, int minute = 0)
     return *berlin().instant(year, month, day, hour, minute);
 }
 
-DayDate day(int year, int month, int d)
-{
-    return *DayDate::make(year, month, d);
-}
+using testsupport::day;
 
 bool contains(const std::string& text, const std::string& part)
 {
@@ -368,8 +370,8 @@ TEST_F(EdsEventStoreTest, ChangesOneOccurrenceOrThisAndLaterOnesOfASeries)
 {
     const std::string calendar = newCalendar("Series");
     EventRecord daily = edsTestEvent(calendar, "Run", at(2026, 3, 2, 7), at(2026, 3, 2, 8));
-    daily.recurrenceRule = RecurrenceRule(RecurrenceRule::Frequency::daily, 1, Weekday::monday, {}, {}, {}, {}, {}, {},
-                                          RecurrenceRule::End::count(6));
+    daily.recurrenceRule =
+        RecurrenceRule{.frequency = RecurrenceRule::Frequency::daily, .end = RecurrenceRule::End::count(6)};
     const std::string id = store_->saveEvent(daily, EventSpan::thisEvent);
     ASSERT_EQ(eventsIn(calendar, at(2026, 3, 1, 0), at(2026, 3, 10, 0)).size(), 6u);
 
@@ -445,18 +447,11 @@ TEST_F(EdsEventStoreTest, RefusesWhatATaskListCannotKeep)
     ReminderRecord plain;
     plain.calendarIdentifier = list;
     plain.title = "Plain";
-    CalendarDateComponents due;
-    due.calendar = berlin();
-    due.timeZone = berlin().timeZone();
-    due.year = 2026;
-    due.month = 10;
-    due.day = 5;
-    plain.dueDate = due;
+    plain.dueDate = withCalendarAndZone(dueOn(2026, 10, 5), berlin());
     const std::string id = store_->saveReminder(plain);
 
     auto repeating = plain;
-    repeating.recurrenceRule = RecurrenceRule(RecurrenceRule::Frequency::daily, 1, Weekday::monday, {}, {}, {}, {}, {},
-                                              {}, RecurrenceRule::End::never());
+    repeating.recurrenceRule = RecurrenceRule{.frequency = RecurrenceRule::Frequency::daily};
     auto alerting = plain;
     alerting.alarmOffsets = {-300};
     auto timed = plain;
@@ -483,12 +478,7 @@ TEST_F(EdsEventStoreTest, TasksAreRemindersThatCompleteReopenAndRepeat)
     ReminderRecord reminder;
     reminder.calendarIdentifier = list;
     reminder.title = "Water plants";
-    CalendarDateComponents due;
-    due.calendar = berlin();
-    due.timeZone = berlin().timeZone();
-    due.year = 2026;
-    due.month = 4;
-    due.day = 1;
+    const CalendarDateComponents due = withCalendarAndZone(dueOn(2026, 4, 1), berlin());
     reminder.dueDate = due;
     reminder.startDate = due;
     const std::string id = store_->saveReminder(reminder);
@@ -520,8 +510,7 @@ TEST_F(EdsEventStoreTest, TasksAreRemindersThatCompleteReopenAndRepeat)
 
     // A weekly task: completing it keeps a completed copy and moves it on.
     auto weekly = *store_->reminderRecord(id);
-    weekly.recurrenceRule = RecurrenceRule(RecurrenceRule::Frequency::weekly, 1, Weekday::monday, {}, {}, {}, {}, {},
-                                           {}, RecurrenceRule::End::never());
+    weekly.recurrenceRule = RecurrenceRule{.frequency = RecurrenceRule::Frequency::weekly};
     store_->saveReminder(weekly);
     weekly = *store_->reminderRecord(id);
     weekly.isCompleted = true;
@@ -573,8 +562,8 @@ TEST_F(EdsEventStoreTest, OccurrencesMovedElsewhereAreSeenWithAndWithoutWatching
     const std::string calendar = newCalendar("Moved elsewhere");
     EdsEventStore other(options());
     EventRecord daily = edsTestEvent(calendar, "Stand-up", at(2026, 6, 1, 9), at(2026, 6, 1, 10));
-    daily.recurrenceRule = RecurrenceRule(RecurrenceRule::Frequency::daily, 1, Weekday::monday, {}, {}, {}, {}, {}, {},
-                                          RecurrenceRule::End::count(3));
+    daily.recurrenceRule =
+        RecurrenceRule{.frequency = RecurrenceRule::Frequency::daily, .end = RecurrenceRule::End::count(3)};
     const std::string id = other.saveEvent(daily, EventSpan::thisEvent);
     const auto startsOnTheSecond = [&] {
         std::vector<Instant> starts;
@@ -710,8 +699,8 @@ TEST_F(EdsServiceTest, ChangesThisAndFutureOccurrencesWithUndoAndRedo)
 {
     const std::string calendar = newCalendar("Repeating");
     EventWriteRequest standup = request(calendar, "Standup", at(2026, 7, 6, 9), at(2026, 7, 6, 9, 15));
-    standup.recurrence = RecurrenceRule(RecurrenceRule::Frequency::daily, 1, Weekday::monday, {}, {}, {}, {}, {}, {},
-                                        RecurrenceRule::End::until(day(2026, 7, 10)));
+    standup.recurrence = RecurrenceRule{.frequency = RecurrenceRule::Frequency::daily,
+                                        .end = RecurrenceRule::End::until(day(2026, 7, 10))};
     const WriteResult created = write([&](auto done) { service_->create(standup, done); });
     EXPECT_EQ(created.key.occurrenceDate, at(2026, 7, 6, 9));
     const Instant from = at(2026, 7, 6, 0);
@@ -893,8 +882,7 @@ TEST_F(EdsServiceTest, CompletingARepeatingReminderIsUndoneAndRedone)
     bins.title = "Bins out";
     bins.calendarIdentifier = list;
     bins.dueDay = day(2026, 11, 2);
-    bins.recurrence = RecurrenceRule(RecurrenceRule::Frequency::weekly, 1, Weekday::monday, {}, {}, {}, {}, {}, {},
-                                     RecurrenceRule::End::never());
+    bins.recurrence = RecurrenceRule{.frequency = RecurrenceRule::Frequency::weekly};
     const std::string id = write([&](auto done) { service_->createReminder(bins, done); }).key.identifier;
     EXPECT_TRUE(contains(stored(id, EventEntity::reminder), "RRULE:FREQ=WEEKLY")) << stored(id, EventEntity::reminder);
 
@@ -1027,6 +1015,221 @@ TEST_F(EdsEventStoreTest, AHangingCalendarServiceDoesNotHoldTheStore)
         std::find_if(again.begin(), again.end(), [](const CalendarInfo& c) { return c.id == "system-calendar"; });
     ASSERT_NE(writable, again.end());
     EXPECT_TRUE(writable->allowsModifications);
+}
+
+} // namespace
+
+namespace {
+
+// Two calendars watched by the store, each with a series our expander
+// expands and one EDS's must (it has an extra date), read for June 2026.
+class EdsChangedSeriesTest : public EdsEventStoreTest {
+protected:
+    void SetUp() override
+    {
+        EdsEventStoreTest::SetUp();
+        first_ = newCalendar("Changed");
+        second_ = newCalendar("Unchanged");
+        for (const auto& calendar : {first_, second_}) {
+            ours_.push_back(
+                EdsTestCalendars::importICalendar(*store_, calendar, series("ours", ""), EventEntity::event));
+            theirs_.push_back(EdsTestCalendars::importICalendar(
+                *store_, calendar, series("theirs", "RDATE;TZID=Europe/Berlin:20260610T130000\r\n"),
+                EventEntity::event));
+        }
+        subscription_ = store_->changeNotifications([this] { changed_.raise(); });
+        // Opens the calendars, whose views then start.
+        read();
+        // Once a change by another client has been reported in each, their
+        // views watch.
+        for (const auto& calendar : {first_, second_}) {
+            const int before = changed_.count();
+            other_.saveEvent(edsTestEvent(calendar, "Marker", at(2026, 6, 20, 9), at(2026, 6, 20, 10)),
+                             EventSpan::thisEvent);
+            ASSERT_TRUE(changed_.waitFor(before + 1));
+        }
+        read();
+    }
+
+    static std::string series(const std::string& title, const std::string& extra)
+    {
+        return "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nUID:" + title + "-" + std::to_string(++made_) +
+               "\r\nSUMMARY:" + title +
+               "\r\nDTSTART;TZID=Europe/Berlin:20260601T090000\r\n"
+               "DTEND;TZID=Europe/Berlin:20260601T100000\r\nRRULE:FREQ=WEEKLY\r\n" +
+               extra + "END:VEVENT\r\nEND:VCALENDAR\r\n";
+    }
+
+    std::vector<EventRecord> read()
+    {
+        return store_->events(at(2026, 6, 1, 0), at(2026, 7, 1, 0), std::vector<std::string>{first_, second_});
+    }
+
+    // Runs the change through another client and waits for its report.
+    void change(const std::function<void(EdsEventStore&)>& by)
+    {
+        const int before = changed_.count();
+        by(other_);
+        ASSERT_TRUE(changed_.waitFor(before + 1));
+    }
+
+    static std::vector<std::string> titlesOf(const std::vector<EventRecord>& records, const std::string& identifier)
+    {
+        std::vector<std::string> titles;
+        for (const auto& record : records)
+            if (record.identifier == identifier)
+                titles.push_back(record.title);
+        return titles;
+    }
+
+    inline static int made_ = 0;
+    std::string first_;
+    std::string second_;
+    // Per calendar, first then second.
+    std::vector<std::string> ours_;
+    std::vector<std::string> theirs_;
+    Signal changed_;
+    ChangeBroadcaster::Subscription subscription_;
+    EdsEventStore other_{options()};
+};
+
+TEST_F(EdsChangedSeriesTest, AChangeReadsOnlyItsCalendarAndExpandsOnlyTheSeriesThatChanged)
+{
+    const auto settled = EdsTestCalendars::readCounts(*store_);
+    read();
+    const auto unchanged = EdsTestCalendars::readCounts(*store_);
+    EXPECT_EQ(unchanged.calendarsRead, settled.calendarsRead);
+    EXPECT_EQ(unchanged.seriesExpanded, settled.seriesExpanded);
+
+    // A series EDS expands, changed in the first calendar.
+    change([&](EdsEventStore& other) {
+        auto record = *other.eventRecord(ItemKey(theirs_[0]));
+        record.title = "theirs, renamed";
+        other.saveEvent(record, EventSpan::futureEvents);
+    });
+    const auto records = read();
+    const auto after = EdsTestCalendars::readCounts(*store_);
+    EXPECT_EQ(after.calendarsRead, unchanged.calendarsRead + 1);
+    EXPECT_EQ(after.seriesExpanded, unchanged.seriesExpanded + 1);
+    EXPECT_EQ(after.seriesExpandedByService, unchanged.seriesExpandedByService + 1);
+    // Weekly on Mondays, and the extra date.
+    EXPECT_EQ(titlesOf(records, theirs_[0]), std::vector<std::string>(6, "theirs, renamed"));
+    EXPECT_EQ(titlesOf(records, theirs_[1]), std::vector<std::string>(6, "theirs"));
+    EXPECT_EQ(titlesOf(records, ours_[0]), std::vector<std::string>(5, "ours"));
+
+    // Records of occurrences looked up one by one: those of unchanged series
+    // come without expanding anything, also after a change elsewhere.
+    const auto before = EdsTestCalendars::readCounts(*store_);
+    for (const auto& identifier : {ours_[0], ours_[1], theirs_[1]})
+        EXPECT_TRUE(store_->eventRecord(ItemKey(identifier, at(2026, 6, 8, 9))).has_value());
+    EXPECT_EQ(EdsTestCalendars::readCounts(*store_).seriesExpanded, before.seriesExpanded);
+}
+
+struct SeriesChange {
+    const char* name;
+    std::function<void(EdsEventStore&, const std::string& identifier)> change;
+    // The title every record of the series has afterwards; none: it is gone.
+    std::optional<std::string> title;
+    // Whether it still repeats as before.
+    bool repeats;
+};
+
+class EdsChangedSeriesKindsTest : public EdsChangedSeriesTest, public ::testing::WithParamInterface<SeriesChange> {};
+
+// Whatever happens to a series, its next read shows it, for either expander,
+// and so does its record looked up one by one.
+TEST_P(EdsChangedSeriesKindsTest, AChangedSeriesIsReadAgain)
+{
+    const SeriesChange& kind = GetParam();
+    for (const auto& identifier : {ours_[0], theirs_[0]}) {
+        SCOPED_TRACE(identifier);
+        const std::size_t occurrences = titlesOf(read(), identifier).size();
+        ASSERT_TRUE(store_->eventRecord(ItemKey(identifier, at(2026, 6, 8, 9))).has_value());
+        const auto before = EdsTestCalendars::readCounts(*store_);
+        change([&](EdsEventStore& other) { kind.change(other, identifier); });
+        const auto titles = titlesOf(read(), identifier);
+        EXPECT_EQ(EdsTestCalendars::readCounts(*store_).calendarsRead, before.calendarsRead + 1);
+        const auto looked = store_->eventRecord(ItemKey(identifier, at(2026, 6, 8, 9)));
+        if (!kind.title) {
+            EXPECT_TRUE(titles.empty());
+            EXPECT_FALSE(looked.has_value());
+            continue;
+        }
+        EXPECT_EQ(titles, std::vector<std::string>(titles.size(), *kind.title));
+        if (kind.repeats)
+            EXPECT_EQ(titles.size(), occurrences);
+        else
+            EXPECT_LT(titles.size(), occurrences);
+        ASSERT_TRUE(looked.has_value());
+        EXPECT_EQ(looked->title, *kind.title);
+        EXPECT_EQ(looked->recurrenceRule.has_value(), kind.repeats);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, EdsChangedSeriesKindsTest,
+                         ::testing::Values(SeriesChange{"Edited",
+                                                        [](EdsEventStore& other, const std::string& identifier) {
+                                                            auto record = *other.eventRecord(ItemKey(identifier));
+                                                            record.title = "edited";
+                                                            other.saveEvent(record, EventSpan::futureEvents);
+                                                        },
+                                                        "edited", true},
+                                           SeriesChange{"Deleted",
+                                                        [](EdsEventStore& other, const std::string& identifier) {
+                                                            other.removeEvent(ItemKey(identifier),
+                                                                              EventSpan::futureEvents);
+                                                        },
+                                                        std::nullopt, false},
+                                           SeriesChange{"TurnedSingle",
+                                                        [](EdsEventStore& other, const std::string& identifier) {
+                                                            auto record = *other.eventRecord(ItemKey(identifier));
+                                                            record.recurrenceRule.reset();
+                                                            record.title = "one";
+                                                            other.saveEvent(record, EventSpan::futureEvents);
+                                                        },
+                                                        "one", false}),
+                         [](const ::testing::TestParamInfo<SeriesChange>& param) {
+                             return std::string(param.param.name);
+                         });
+
+TEST_F(EdsChangedSeriesTest, ARemovedCalendarIsNotReadAgain)
+{
+    const auto before = EdsTestCalendars::readCounts(*store_);
+    change([&](EdsEventStore& other) { other.removeCalendar(first_); });
+    const auto records = read();
+    EXPECT_TRUE(titlesOf(records, ours_[0]).empty());
+    EXPECT_TRUE(titlesOf(records, theirs_[0]).empty());
+    EXPECT_EQ(titlesOf(records, theirs_[1]), std::vector<std::string>(6, "theirs"));
+    EXPECT_FALSE(store_->eventRecord(ItemKey(ours_[0], at(2026, 6, 8, 9))).has_value());
+    // A change of the calendars themselves may change what every calendar
+    // answers (the user's own addresses): all are read again.
+    EXPECT_GT(EdsTestCalendars::readCounts(*store_).calendarsRead, before.calendarsRead);
+}
+
+// Reads in another calendar (a new system zone) expand every series again.
+TEST_F(EdsChangedSeriesTest, AnotherZoneExpandsEverySeriesAgain)
+{
+    auto zone = std::make_shared<PlatformCalendar>(berlin());
+    auto zoned = options();
+    zoned.makeCalendar = [zone] { return *zone; };
+    EdsEventStore store(zoned);
+    Signal changed;
+    auto subscription = store.changeNotifications([&] { changed.raise(); });
+    store.events(at(2026, 6, 1, 0), at(2026, 7, 1, 0), std::vector<std::string>{first_, second_});
+    const int before = changed.count();
+    other_.saveEvent(edsTestEvent(first_, "Marker again", at(2026, 6, 21, 9), at(2026, 6, 21, 10)),
+                     EventSpan::thisEvent);
+    ASSERT_TRUE(changed.waitFor(before + 1));
+    const auto readAll = [&] {
+        return store.events(at(2026, 6, 1, 0), at(2026, 7, 1, 0), std::vector<std::string>{first_, second_});
+    };
+    readAll();
+    const auto settled = EdsTestCalendars::readCounts(store);
+    *zone = PlatformCalendar("en_GB", *PlatformTimeZone::named("America/New_York"));
+    const auto records = readAll();
+    const auto after = EdsTestCalendars::readCounts(store);
+    EXPECT_EQ(after.seriesExpanded, settled.seriesExpanded + 4);
+    EXPECT_EQ(titlesOf(records, ours_[1]).size(), 5u);
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "support/EdsDataSet.h"
 #include "support/EdsTestCalendars.h"
 #include "support/EdsTestSession.h"
+#include "support/TestDates.h"
 
 #include <gtest/gtest.h>
 
@@ -42,10 +43,7 @@ EdsEventStore::Options options()
     return result;
 }
 
-DayDate day(int year, int month, int d)
-{
-    return *DayDate::make(year, month, d);
-}
+using testsupport::day;
 
 Instant midnight(DayDate d)
 {

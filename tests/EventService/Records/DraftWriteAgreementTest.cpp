@@ -9,12 +9,15 @@
 #include "EventService/Records/EventServiceError.h"
 #include "EventService/Records/EventWriteRequest.h"
 #include "EventService/Records/ReminderWriteRequest.h"
+#include "support/TestDates.h"
 
 #include <gtest/gtest.h>
 
 using namespace vantrel;
 
 namespace {
+
+using testsupport::day;
 
 EventWriteRequest requestFrom(const EventDraft& draft, const PlatformCalendar& calendar)
 {
@@ -170,7 +173,7 @@ TEST(DraftWriteAgreementTest, AReminderDraftSavesNormalisedIntoTheChosenList)
     ReminderDraft draft;
     draft.title = "  Call Ana \n";
     draft.listIdentifier = "ignored";
-    draft.dueDay = DayDate::make(2024, 3, 5).value();
+    draft.dueDay = day(2024, 3, 5);
     draft.dueTime = ReminderDraft::TimeOfDay{9, 30};
     draft.notes = "  ";
     const ReminderWriteRequest request = ReminderWriteRequest::fromDraft(draft, "errands");
@@ -196,7 +199,7 @@ TEST(DraftWriteAgreementTest, AReminderDraftWithAnInvalidTimeFailsBothChecks)
     ReminderDraft draft;
     draft.title = "Late";
     draft.listIdentifier = "errands";
-    draft.dueDay = DayDate::make(2024, 3, 5).value();
+    draft.dueDay = day(2024, 3, 5);
     draft.dueTime = ReminderDraft::TimeOfDay{24, 0};
     EXPECT_FALSE(draft.isValid());
     try {

@@ -133,9 +133,8 @@ TEST(EventRecordTest, RecurringMeansHavingARule)
     record.isDetached = true;
     record.occurrenceDate = record.start;
     EXPECT_FALSE(record.isRecurring());
-    record.recurrenceRule =
-        vantrel::RecurrenceRule(vantrel::RecurrenceRule::Frequency::daily, 1, vantrel::Weekday::sunday, {}, {}, {}, {},
-                                {}, {}, vantrel::RecurrenceRule::End::never());
+    record.recurrenceRule = vantrel::RecurrenceRule{.frequency = vantrel::RecurrenceRule::Frequency::daily,
+                                                    .firstWeekday = vantrel::Weekday::sunday};
     record.occurrenceDate.reset();
     EXPECT_TRUE(record.isRecurring());
 }
@@ -184,9 +183,8 @@ TEST(EventRecordTest, ItemKeyRule)
     plain.occurrenceDate = instantFromWholeSeconds(60); // ignored without a rule
     EXPECT_EQ(plain.itemKey(), vantrel::ItemKey("E1"));
     EventRecord series = sample();
-    series.recurrenceRule =
-        vantrel::RecurrenceRule(vantrel::RecurrenceRule::Frequency::weekly, 1, vantrel::Weekday::sunday, {}, {}, {}, {},
-                                {}, {}, vantrel::RecurrenceRule::End::never());
+    series.recurrenceRule = vantrel::RecurrenceRule{.frequency = vantrel::RecurrenceRule::Frequency::weekly,
+                                                    .firstWeekday = vantrel::Weekday::sunday};
     EXPECT_EQ(series.itemKey(), vantrel::ItemKey("E1", series.start));
     series.occurrenceDate = instantFromWholeSeconds(600);
     EXPECT_EQ(series.itemKey(), vantrel::ItemKey("E1", instantFromWholeSeconds(600)));

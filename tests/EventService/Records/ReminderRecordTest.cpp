@@ -1,6 +1,7 @@
 #include "EventService/Records/ReminderRecord.h"
 
 #include "CalendarCore/Time/PlatformCalendar.h"
+#include "support/ReminderDueDates.h"
 #include "support/UtcTime.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,8 @@ using vantrel::ReminderRecord;
 namespace {
 
 using vantrel::testsupport::at;
+using vantrel::testsupport::dueOn;
+using vantrel::testsupport::withTime;
 
 PlatformCalendar calendarIn(const char* zone)
 {
@@ -32,41 +35,28 @@ ReminderRecord dueAt(CalendarDateComponents components)
     return record;
 }
 
-CalendarDateComponents day(int y, int m, int d)
-{
-    CalendarDateComponents c;
-    c.year = y;
-    c.month = m;
-    c.day = d;
-    return c;
-}
-
 } // namespace
 
 TEST(ReminderRecordTest, NoDueInstantWithoutAUsableDay)
 {
     const auto calendar = calendarIn("Europe/Berlin");
     EXPECT_FALSE(ReminderRecord{}.dueInstant(calendar).has_value());
-    CalendarDateComponents noDay;
-    noDay.year = 2024;
-    noDay.month = 3;
+    const CalendarDateComponents noDay{.year = 2024, .month = 3};
     EXPECT_FALSE(dueAt(noDay).dueInstant(calendar).has_value());
-    EXPECT_FALSE(dueAt(day(2023, 2, 30)).dueInstant(calendar).has_value());
-    EXPECT_FALSE(dueAt(day(1582, 12, 31)).dueInstant(calendar).has_value());
+    EXPECT_FALSE(dueAt(dueOn(2023, 2, 30)).dueInstant(calendar).has_value());
+    EXPECT_FALSE(dueAt(dueOn(1582, 12, 31)).dueInstant(calendar).has_value());
 }
 
 TEST(ReminderRecordTest, DayWithoutHourIsMidnightInTheCallersZone)
 {
-    auto components = day(2024, 1, 15);
+    auto components = dueOn(2024, 1, 15);
     components.timeZone = PlatformTimeZone::utc();
     EXPECT_EQ(dueAt(components).dueInstant(calendarIn("America/New_York")), at(2024, 1, 15, 5));
 }
 
 TEST(ReminderRecordTest, WallClockTimeInTheComponentsZoneElseTheCallers)
 {
-    auto components = day(2024, 1, 15);
-    components.hour = 9;
-    components.minute = 30;
+    auto components = withTime(dueOn(2024, 1, 15), 9, 30);
     EXPECT_EQ(dueAt(components).dueInstant(calendarIn("Europe/Berlin")), at(2024, 1, 15, 8, 30));
 
     components.timeZone = PlatformTimeZone::utc();
@@ -82,14 +72,14 @@ TEST(ReminderRecordTest, WallClockTimeInTheComponentsZoneElseTheCallers)
 
 TEST(ReminderRecordTest, HourWithoutMinuteIsOnTheHour)
 {
-    auto components = day(2024, 6, 1);
+    auto components = dueOn(2024, 6, 1);
     components.hour = 9;
     EXPECT_EQ(dueAt(components).dueInstant(calendarIn("UTC")), at(2024, 6, 1, 9));
 }
 
 TEST(ReminderRecordTest, FingerprintAndEquality)
 {
-    auto components = day(2024, 6, 1);
+    auto components = dueOn(2024, 6, 1);
     components.timeZone = PlatformTimeZone::named("Europe/Paris");
     const ReminderRecord base = dueAt(components);
 

@@ -16,7 +16,7 @@ namespace {
 
 RecurrenceRule daily(RecurrenceRule::End end = RecurrenceRule::End::never())
 {
-    return RecurrenceRule(RecurrenceRule::Frequency::daily, 1, Weekday::sunday, {}, {}, {}, {}, {}, {}, end);
+    return RecurrenceRule{.frequency = RecurrenceRule::Frequency::daily, .firstWeekday = Weekday::sunday, .end = end};
 }
 
 RecurrenceRule invalidRule()

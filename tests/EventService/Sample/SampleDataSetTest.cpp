@@ -10,11 +10,14 @@
 #include "CalendarCore/Time/DayDate.h"
 #include "CalendarCore/Time/PlatformTimeZone.h"
 #include "EventService/Sample/SampleMode.h"
+#include "support/TestDates.h"
 
 using namespace vantrel;
 using Status = DayItem::ParticipationStatus;
 
 namespace {
+
+using testsupport::day;
 
 PlatformCalendar london()
 {
@@ -236,7 +239,7 @@ TEST(SampleDataSet, EventsAroundAFixedNow)
     EXPECT_EQ(events[2].notes, "Figma file in the thread.");
 
     // Day +1 holds nine events.
-    const DayDate tomorrow = *DayDate::make(2025, 6, 12);
+    const DayDate tomorrow = day(2025, 6, 12);
     int onTomorrow = 0;
     for (const auto& e : events) {
         if (DayDate::containing(e.start, cal) == tomorrow)
@@ -251,14 +254,14 @@ TEST(SampleDataSet, RepeatRules)
     const auto events = eventsOf(SampleDataSet::records(cal, fixedNow(cal)));
     using Occ = RecurrenceRule::WeekdayOccurrence;
     auto weekly = [](std::vector<Occ> days, DayDate until) {
-        return RecurrenceRule(RecurrenceRule::Frequency::weekly, 1, Weekday::monday, std::move(days), {}, {}, {}, {},
-                              {}, RecurrenceRule::End::until(until));
+        return RecurrenceRule{.frequency = RecurrenceRule::Frequency::weekly,
+                              .daysOfTheWeek = std::move(days),
+                              .end = RecurrenceRule::End::until(until)};
     };
-    EXPECT_EQ(events[0].recurrenceRule, weekly({Occ(Weekday::wednesday, 0)}, *DayDate::make(2025, 7, 24)));
+    EXPECT_EQ(events[0].recurrenceRule, weekly({Occ(Weekday::wednesday, 0)}, day(2025, 7, 24)));
     EXPECT_EQ(events[23].recurrenceRule,
-              weekly({Occ(Weekday::monday, 0), Occ(Weekday::wednesday, 0), Occ(Weekday::friday, 0)},
-                     *DayDate::make(2025, 7, 23)));
-    EXPECT_EQ(events[24].recurrenceRule, weekly({Occ(Weekday::saturday, 0)}, *DayDate::make(2025, 7, 23)));
+              weekly({Occ(Weekday::monday, 0), Occ(Weekday::wednesday, 0), Occ(Weekday::friday, 0)}, day(2025, 7, 23)));
+    EXPECT_EQ(events[24].recurrenceRule, weekly({Occ(Weekday::saturday, 0)}, day(2025, 7, 23)));
     int repeating = 0;
     for (const auto& e : events)
         repeating += e.isRecurring() ? 1 : 0;
@@ -409,8 +412,7 @@ TEST(SampleDataSet, Reminders)
         EXPECT_EQ(r.recurrenceRule.has_value(), rows[i].repeats);
     }
     EXPECT_EQ(text(*reminders[1].completionDate, cal), "2025-06-11 09:05:00");
-    EXPECT_EQ(reminders[5].recurrenceRule, RecurrenceRule(RecurrenceRule::Frequency::weekly, 1, Weekday::monday, {}, {},
-                                                          {}, {}, {}, {}, RecurrenceRule::End::never()));
+    EXPECT_EQ(reminders[5].recurrenceRule, RecurrenceRule{.frequency = RecurrenceRule::Frequency::weekly});
     // The two overdue reminders are due before today; "Buy milk" is due today at 14:00.
     const Instant startOfToday = DayDate::containing(now, cal).startOfDay(cal);
     EXPECT_LT(*reminders[2].dueInstant(cal), startOfToday);

@@ -9,6 +9,7 @@
 
 #include "support/EventRecords.h"
 #include "support/ForwardingEventStore.h"
+#include "support/ReminderDueDates.h"
 
 #include <gtest/gtest.h>
 
@@ -22,6 +23,7 @@ namespace {
 
 using testsupport::at;
 using testsupport::day;
+using testsupport::dueOn;
 using testsupport::event;
 using testsupport::utc;
 
@@ -32,15 +34,6 @@ std::vector<CalendarInfo> catalogue()
         CalendarInfo{"home", "Home", RGBAColor::make(0, 0, 1), "Local", CalendarInfo::SourceKind::local, true, false},
         CalendarInfo{"list", "Errands", RGBAColor::neutral, "Local", CalendarInfo::SourceKind::local, true, true},
     };
-}
-
-CalendarDateComponents dueOn(int y, int m, int d)
-{
-    CalendarDateComponents due;
-    due.year = y;
-    due.month = m;
-    due.day = d;
-    return due;
 }
 
 // An in-memory store whose calendars' titles and colours a test can change.
@@ -100,8 +93,8 @@ struct World {
         for (int d = 2; d <= 31; d += 3)
             inner->seedEvent(event("Event " + std::to_string(d), at(2026, 3, d, 8), at(2026, 3, d, 9), "home"));
         EventRecord series = event("Standup", at(2026, 3, 1, 9), at(2026, 3, 1, 9, 15));
-        series.recurrenceRule = RecurrenceRule(RecurrenceRule::Frequency::daily, 1, Weekday::sunday, {}, {}, {}, {}, {},
-                                               {}, RecurrenceRule::End::never());
+        series.recurrenceRule =
+            RecurrenceRule{.frequency = RecurrenceRule::Frequency::daily, .firstWeekday = Weekday::sunday};
         standup = inner->seedEvent(series);
         lunch = inner->seedEvent(event("Lunch", at(2026, 3, 11, 12), at(2026, 3, 11, 13)));
         inner->seedEvent(event("lunch", at(2026, 3, 11, 12), at(2026, 3, 11, 13), "home"));
@@ -445,8 +438,8 @@ TEST(DayListCacheTest, RecordsProjectAlikeOnlyWhenEveryShownFieldIsEqual)
         {"occurrence date", [](EventRecord& r) { r.occurrenceDate = at(2026, 3, 11, 12); }},
         {"repeats",
          [](EventRecord& r) {
-             r.recurrenceRule = RecurrenceRule(RecurrenceRule::Frequency::daily, 1, Weekday::sunday, {}, {}, {}, {}, {},
-                                               {}, RecurrenceRule::End::never());
+             r.recurrenceRule =
+                 RecurrenceRule{.frequency = RecurrenceRule::Frequency::daily, .firstWeekday = Weekday::sunday};
          }},
         {"my participation",
          [](EventRecord& r) {

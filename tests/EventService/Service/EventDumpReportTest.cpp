@@ -5,6 +5,7 @@
 #include "Platform/ManualExecutor.h"
 #include "Platform/MemorySettingsStore.h"
 #include "support/EventRecords.h"
+#include "support/ReminderDueDates.h"
 #include "support/UtcTime.h"
 
 #include <gtest/gtest.h>
@@ -17,8 +18,10 @@ using AccessState = EventSnapshot::AccessState;
 namespace {
 
 using testsupport::at;
+using testsupport::dueOn;
 using testsupport::event;
 using testsupport::utc;
+using testsupport::withTime;
 
 std::vector<std::string> split(const std::string& text)
 {
@@ -39,15 +42,7 @@ ReminderRecord reminder(std::string title, int d, std::optional<int> hour)
     ReminderRecord r;
     r.title = std::move(title);
     r.calendarIdentifier = "list";
-    CalendarDateComponents due;
-    due.year = 2026;
-    due.month = 3;
-    due.day = d;
-    if (hour) {
-        due.hour = *hour;
-        due.minute = 30;
-    }
-    r.dueDate = due;
+    r.dueDate = hour ? withTime(dueOn(2026, 3, d), *hour, 30) : dueOn(2026, 3, d);
     return r;
 }
 

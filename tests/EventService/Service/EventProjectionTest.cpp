@@ -1,4 +1,6 @@
 #include "EventService/Service/EventProjection.h"
+#include "support/ReminderDueDates.h"
+#include "support/TestDates.h"
 #include "support/UtcTime.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +12,11 @@ using namespace vantrel;
 namespace {
 
 using testsupport::at;
+using testsupport::day;
+using testsupport::dueOn;
 using testsupport::utc;
+using testsupport::withCalendar;
+using testsupport::withTime;
 
 const MeetingLinkDetector& detector()
 {
@@ -39,8 +45,7 @@ EventRecord event(std::string identifier, Instant start, Instant end, std::strin
 
 RecurrenceRule weekly()
 {
-    return RecurrenceRule(RecurrenceRule::Frequency::weekly, 1, Weekday::sunday, {}, {}, {}, {}, {}, {},
-                          RecurrenceRule::End::never());
+    return RecurrenceRule{.frequency = RecurrenceRule::Frequency::weekly, .firstWeekday = Weekday::sunday};
 }
 
 ReminderRecord reminder(std::optional<int> hour, std::optional<int> minute = std::nullopt)
@@ -49,16 +54,8 @@ ReminderRecord reminder(std::optional<int> hour, std::optional<int> minute = std
     r.identifier = "rem-1";
     r.calendarIdentifier = "list";
     r.title = "Water plants";
-    CalendarDateComponents due;
-    due.calendar = utc();
-    due.year = 2026;
-    due.month = 3;
-    due.day = 2; // a Monday
-    if (hour) {
-        due.hour = *hour;
-        due.minute = minute.value_or(0);
-    }
-    r.dueDate = due;
+    const CalendarDateComponents due = withCalendar(dueOn(2026, 3, 2), utc()); // a Monday
+    r.dueDate = hour ? withTime(due, *hour, minute.value_or(0)) : due;
     return r;
 }
 
@@ -76,7 +73,7 @@ TEST(EventProjectionTest, OneOffEventFillsEveryField)
     EXPECT_EQ(item.title, "Meeting");
     EXPECT_EQ(item.calendarTitle, "Work");
     EXPECT_EQ(item.calendarColor, RGBAColor::make(1, 0, 0));
-    EXPECT_EQ(item.day, *DayDate::make(2026, 3, 2));
+    EXPECT_EQ(item.day, day(2026, 3, 2));
     EXPECT_TRUE(item.startsToday);
     EXPECT_TRUE(item.endsToday);
     EXPECT_FALSE(item.spansDay);
@@ -104,14 +101,14 @@ TEST(EventProjectionTest, OvernightEventSplitsAndRangeClips)
     const auto record = event("E2", at(2026, 3, 2, 22), at(2026, 3, 3, 2));
     const auto items = EventProjection::items(record, calendars(), utc(), detector());
     ASSERT_EQ(items.size(), 2u);
-    EXPECT_EQ(items[0].day, *DayDate::make(2026, 3, 2));
+    EXPECT_EQ(items[0].day, day(2026, 3, 2));
     EXPECT_FALSE(items[0].endsToday);
-    EXPECT_EQ(items[1].day, *DayDate::make(2026, 3, 3));
+    EXPECT_EQ(items[1].day, day(2026, 3, 3));
     EXPECT_FALSE(items[1].startsToday);
 
     const auto huge = event("E3", at(2026, 3, 2, 22), at(3000, 1, 1, 0));
     const auto clipped =
-        EventProjection::items(huge, calendars(), utc(), detector(), DayRange::single(*DayDate::make(2026, 3, 5)));
+        EventProjection::items(huge, calendars(), utc(), detector(), DayRange::single(day(2026, 3, 5)));
     ASSERT_EQ(clipped.size(), 1u);
     EXPECT_TRUE(clipped[0].spansDay);
 }
@@ -143,7 +140,7 @@ TEST(EventProjectionTest, LocationLinkWinsOverNotesAndStatusComesFromCurrentUser
 TEST(EventProjectionTest, ReminderWithoutTimeIsAllDayAtStartOfDueDay)
 {
     const auto items = EventProjection::items(reminder(std::nullopt), calendars(), utc(),
-                                              DayRange::single(*DayDate::make(2026, 3, 2)), detector());
+                                              DayRange::single(day(2026, 3, 2)), detector());
     ASSERT_EQ(items.size(), 1u);
     EXPECT_TRUE(items[0].isAllDay);
     EXPECT_TRUE(items[0].isReminder);
@@ -157,7 +154,7 @@ TEST(EventProjectionTest, RepeatingReminderAddsLaterOccurrencesInRange)
 {
     auto r = reminder(9, 30);
     r.recurrenceRule = weekly();
-    const auto range = DayRange::spanning(*DayDate::make(2026, 3, 2), *DayDate::make(2026, 3, 16));
+    const auto range = DayRange::spanning(day(2026, 3, 2), day(2026, 3, 16));
     auto items = EventProjection::items(r, calendars(), utc(), range, detector());
     ASSERT_EQ(items.size(), 3u);
     EXPECT_FALSE(items[0].isFutureOccurrence);
@@ -165,7 +162,7 @@ TEST(EventProjectionTest, RepeatingReminderAddsLaterOccurrencesInRange)
     EXPECT_EQ(items[1].start, at(2026, 3, 9, 9, 30));
     EXPECT_TRUE(items[1].isFutureOccurrence);
     EXPECT_EQ(items[1].sourceIdentifier, ItemKey("rem-1", at(2026, 3, 9, 9, 30)).string());
-    EXPECT_EQ(items[2].day, *DayDate::make(2026, 3, 16));
+    EXPECT_EQ(items[2].day, day(2026, 3, 16));
 
     r.isCompleted = true;
     items = EventProjection::items(r, calendars(), utc(), range, detector());
@@ -174,20 +171,19 @@ TEST(EventProjectionTest, RepeatingReminderAddsLaterOccurrencesInRange)
 
     // Overdue: the due day is shown, plus occurrences inside the range only.
     r.isCompleted = false;
-    items = EventProjection::items(r, calendars(), utc(),
-                                   DayRange::spanning(*DayDate::make(2026, 3, 15), *DayDate::make(2026, 3, 24)),
+    items = EventProjection::items(r, calendars(), utc(), DayRange::spanning(day(2026, 3, 15), day(2026, 3, 24)),
                                    detector());
     ASSERT_EQ(items.size(), 3u);
-    EXPECT_EQ(items[0].day, *DayDate::make(2026, 3, 2));
-    EXPECT_EQ(items[1].day, *DayDate::make(2026, 3, 16));
-    EXPECT_EQ(items[2].day, *DayDate::make(2026, 3, 23));
+    EXPECT_EQ(items[0].day, day(2026, 3, 2));
+    EXPECT_EQ(items[1].day, day(2026, 3, 16));
+    EXPECT_EQ(items[2].day, day(2026, 3, 23));
 }
 
 TEST(EventProjectionTest, UnusableDueDatesGiveNoItem)
 {
     auto r = reminder(std::nullopt);
     r.dueDate.reset();
-    const auto range = DayRange::single(*DayDate::make(2026, 3, 2));
+    const auto range = DayRange::single(day(2026, 3, 2));
     EXPECT_TRUE(EventProjection::items(r, calendars(), utc(), range, detector()).empty());
     struct Case {
         std::optional<std::int64_t> year, month, day;
@@ -206,7 +202,7 @@ TEST(EventProjectionTest, DayBoundariesGiveTheSameItemsAsTheCalendar)
     // Seeded random events around both daylight-saving changes of a year,
     // some at midnights, some running past the range.
     const PlatformCalendar berlin("en_US", PlatformTimeZone::named("Europe/Berlin").value());
-    const DayRange range = DayRange::spanning(*DayDate::make(2026, 3, 20), *DayDate::make(2026, 4, 5));
+    const DayRange range = DayRange::spanning(day(2026, 3, 20), day(2026, 4, 5));
     const EventProjection::DayBoundaries boundaries(range, berlin);
     std::mt19937 random(42);
     const Instant base = berlin.instant(2026, 3, 18).value();

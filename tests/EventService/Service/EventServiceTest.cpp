@@ -11,6 +11,7 @@
 
 #include "support/EventRecords.h"
 #include "support/ForwardingEventStore.h"
+#include "support/ReminderDueDates.h"
 
 #include <gtest/gtest.h>
 
@@ -23,6 +24,7 @@ namespace {
 
 using testsupport::at;
 using testsupport::day;
+using testsupport::dueOn;
 using testsupport::event;
 using testsupport::utc;
 
@@ -39,8 +41,7 @@ std::vector<CalendarInfo> catalogue()
 
 RecurrenceRule daily()
 {
-    return RecurrenceRule(RecurrenceRule::Frequency::daily, 1, Weekday::sunday, {}, {}, {}, {}, {}, {},
-                          RecurrenceRule::End::never());
+    return RecurrenceRule{.frequency = RecurrenceRule::Frequency::daily, .firstWeekday = Weekday::sunday};
 }
 
 EventWriteRequest request(std::string title, Instant start, Instant end, std::string calendarID = "work")
@@ -329,11 +330,7 @@ TEST(EventServiceTest, CompletedReminderLingersForOneSecond)
     ReminderRecord done;
     done.calendarIdentifier = "list";
     done.title = "Just done";
-    CalendarDateComponents due;
-    due.year = 2026;
-    due.month = 3;
-    due.day = 10;
-    done.dueDate = due;
+    done.dueDate = dueOn(2026, 3, 10);
     done.isCompleted = true;
     done.completionDate = addingSeconds(origin, -0.4);
     h.store->seedReminder(done);
@@ -612,13 +609,9 @@ TEST(EventServiceTest, UndoingARepeatingCompletionRestoresTheSeries)
     ReminderRecord weekly;
     weekly.calendarIdentifier = "list";
     weekly.title = "Bins";
-    CalendarDateComponents due;
-    due.year = 2026;
-    due.month = 3;
-    due.day = 10;
-    weekly.dueDate = due;
-    weekly.recurrenceRule = RecurrenceRule(RecurrenceRule::Frequency::weekly, 1, Weekday::sunday, {}, {}, {}, {}, {},
-                                           {}, RecurrenceRule::End::never());
+    weekly.dueDate = dueOn(2026, 3, 10);
+    weekly.recurrenceRule =
+        RecurrenceRule{.frequency = RecurrenceRule::Frequency::weekly, .firstWeekday = Weekday::sunday};
     const std::string id = h.store->seedReminder(weekly);
 
     std::optional<UndoOutcome> completed;
@@ -922,13 +915,7 @@ TEST(EventServiceTest, WithoutAShownRangeTheSnapshotCoversTodayOnly)
 
 TEST(EventServiceTest, EveryRevertKindIsStaleAfterAnEditElsewhere)
 {
-    const auto due = [] {
-        CalendarDateComponents c;
-        c.year = 2026;
-        c.month = 3;
-        c.day = 10;
-        return c;
-    };
+    const auto due = [] { return dueOn(2026, 3, 10); };
     struct Case {
         const char* name;
         // Makes the change and returns its undo.

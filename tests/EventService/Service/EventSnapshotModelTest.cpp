@@ -3,6 +3,7 @@
 #include "EventService/Store/InMemoryEventStore.h"
 #include "Platform/ManualExecutor.h"
 #include "Platform/MemorySettingsStore.h"
+#include "support/TestDates.h"
 #include "support/UtcTime.h"
 
 #include <gtest/gtest.h>
@@ -13,12 +14,8 @@ using AccessState = EventSnapshot::AccessState;
 namespace {
 
 using testsupport::at;
+using testsupport::day;
 using testsupport::utc;
-
-DayDate day(int y, int m, int d)
-{
-    return DayDate::make(y, m, d).value();
-}
 
 const Instant origin = at(2026, 3, 10, 9);
 

@@ -4,6 +4,7 @@
 #include "EventService/Eds/EdsEventStore.h"
 #include "EventService/Store/InMemoryEventStore.h"
 #include "support/EdsTestSession.h"
+#include "support/ReminderDueDates.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +20,8 @@ using namespace std::chrono_literals;
 
 namespace {
 
+using testsupport::dueOn;
+
 auto* const bus =
     static_cast<EdsTestBus*>(::testing::AddGlobalTestEnvironment(new EdsTestBus("vantrel-store-contract")));
 
@@ -27,19 +30,9 @@ Instant at(int year, int month, int day, int hour, int minute = 0)
     return *edsTestCalendar().instant(year, month, day, hour, minute);
 }
 
-CalendarDateComponents dueOn(int year, int month, int day)
-{
-    CalendarDateComponents components;
-    components.year = year;
-    components.month = month;
-    components.day = day;
-    return components;
-}
-
 RecurrenceRule daily()
 {
-    return RecurrenceRule(RecurrenceRule::Frequency::daily, 1, Weekday::monday, {}, {}, {}, {}, {}, {},
-                          RecurrenceRule::End::never());
+    return RecurrenceRule{.frequency = RecurrenceRule::Frequency::daily};
 }
 
 // A store with one writable event calendar and one writable reminder list.

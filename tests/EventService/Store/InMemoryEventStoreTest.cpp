@@ -2,6 +2,8 @@
 
 #include "CalendarCore/Time/PlatformCalendar.h"
 #include "support/EventRecords.h"
+#include "support/ReminderDueDates.h"
+#include "support/TestDates.h"
 #include "support/UtcTime.h"
 
 #include <gtest/gtest.h>
@@ -19,8 +21,12 @@ using Fetch = InMemoryEventStore::ReminderFetch;
 namespace {
 
 using testsupport::at;
+using testsupport::day;
+using testsupport::dueOn;
 using testsupport::event;
 using testsupport::utc;
+using testsupport::withCalendarAndZone;
+using testsupport::withTime;
 
 std::vector<CalendarInfo> standardCalendars()
 {
@@ -36,22 +42,13 @@ std::vector<CalendarInfo> standardCalendars()
 
 RecurrenceRule rule(RecurrenceRule::Frequency frequency, RecurrenceRule::End end = RecurrenceRule::End::never())
 {
-    return RecurrenceRule(frequency, 1, Weekday::sunday, {}, {}, {}, {}, {}, {}, end);
+    return RecurrenceRule{.frequency = frequency, .firstWeekday = Weekday::sunday, .end = end};
 }
 
 CalendarDateComponents dueComponents(int y, int m, int d, std::optional<int> hour = std::nullopt)
 {
-    CalendarDateComponents c;
-    c.calendar = utc();
-    c.timeZone = PlatformTimeZone::utc();
-    c.year = y;
-    c.month = m;
-    c.day = d;
-    if (hour) {
-        c.hour = *hour;
-        c.minute = 0;
-    }
-    return c;
+    const CalendarDateComponents due = withCalendarAndZone(dueOn(y, m, d), utc());
+    return hour ? withTime(due, *hour, 0) : due;
 }
 
 ReminderRecord reminder(std::string title, std::string list = "list")
@@ -457,7 +454,7 @@ TEST_F(InMemoryEventStoreTest, RemovingFutureEvents)
     store.removeEvent(ItemKey(id, at(2026, 3, 16, 9)), EventSpan::futureEvents);
     const auto master = store.eventRecord(ItemKey(id));
     ASSERT_TRUE(master.has_value());
-    EXPECT_EQ(master->recurrenceRule->end, RecurrenceRule::End::until(*DayDate::make(2026, 3, 15)));
+    EXPECT_EQ(master->recurrenceRule->end, RecurrenceRule::End::until(day(2026, 3, 15)));
     std::vector<std::string> titles;
     for (const auto& r : store.events(at(2026, 3, 1), at(2026, 5, 1), std::nullopt))
         titles.push_back(r.title);
@@ -481,8 +478,7 @@ TEST_F(InMemoryEventStoreTest, SavingFutureEventsSplitsTheSeries)
     from.title = "Standup v2";
     const auto newID = store.saveEvent(from, EventSpan::futureEvents);
     EXPECT_EQ(newID, "evt-2");
-    EXPECT_EQ(store.eventRecord(ItemKey(id))->recurrenceRule->end,
-              RecurrenceRule::End::until(*DayDate::make(2026, 3, 15)));
+    EXPECT_EQ(store.eventRecord(ItemKey(id))->recurrenceRule->end, RecurrenceRule::End::until(day(2026, 3, 15)));
     const auto v2 = store.eventRecord(ItemKey(newID));
     ASSERT_TRUE(v2.has_value());
     EXPECT_EQ(v2->start, at(2026, 3, 16, 9));

@@ -3,10 +3,10 @@
 #include "EventService/Store/InMemoryEventStore.h"
 #include "Platform/MemorySettingsStore.h"
 #include "Vantrel/App/AppDelegate.h"
-#include "Vantrel/App/UpdateController.h"
 #include "Vantrel/Integration/DebugTyping.h"
 #include "Vantrel/Panel/PanelController.h"
-#include "Vantrel/Settings/AppSettings.h"
+#include "Vantrel/Shell/AppSettings.h"
+#include "Vantrel/Shell/UpdateController.h"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,7 @@
 #include "Vantrel/Panel/PanelController.h"
 #include "Vantrel/Panel/Views/PanelView.h"
 #include "Vantrel/Panel/Views/ReducedMotion.h"
-#include "Vantrel/Settings/AppSettings.h"
+#include "Vantrel/Shell/AppSettings.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>

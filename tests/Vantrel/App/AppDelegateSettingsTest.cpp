@@ -4,8 +4,8 @@
 #include "Platform/Log.h"
 #include "Platform/MemorySettingsStore.h"
 #include "Vantrel/App/AppDelegate.h"
-#include "Vantrel/Settings/AppSettings.h"
 #include "Vantrel/Settings/SettingsWindowController.h"
+#include "Vantrel/Shell/AppSettings.h"
 
 #include <QTemporaryDir>
 

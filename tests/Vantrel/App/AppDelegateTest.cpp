@@ -9,8 +9,8 @@
 #include "Vantrel/MenuBar/TrayItem.h"
 #include "Vantrel/Panel/Model/PanelModel.h"
 #include "Vantrel/Panel/PanelController.h"
-#include "Vantrel/Settings/AppSettings.h"
 #include "Vantrel/Settings/SettingsWindowController.h"
+#include "Vantrel/Shell/AppSettings.h"
 
 #include <QGuiApplication>
 #include <QScreen>

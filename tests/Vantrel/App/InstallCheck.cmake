@@ -1,5 +1,7 @@
-# Installs the build into a fresh prefix and checks that the program, the
-# desktop entry and the icon are in place and that the entry is valid.
+# Installs the build into a fresh prefix and checks that the programs (the
+# command and the application it starts), the desktop entry and the icon are
+# in place, that the installed command starts the installed application and
+# that the entry is valid.
 # Run with -DBUILD=<build dir> -DPREFIX=<empty dir> -DVALIDATE=<desktop-file-validate>.
 file(REMOVE_RECURSE "${PREFIX}")
 execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD}" --prefix "${PREFIX}" --component Unspecified
@@ -7,11 +9,21 @@ execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD}" --prefix "${PREF
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "cmake --install failed: ${status}")
 endif()
-foreach(file bin/vantrel share/applications/vantrel.desktop share/icons/hicolor/scalable/apps/vantrel.svg)
+foreach(file bin/vantrel libexec/vantrel/vantrel-app share/applications/vantrel.desktop share/icons/hicolor/scalable/apps/vantrel.svg)
   if(NOT EXISTS "${PREFIX}/${file}")
     message(FATAL_ERROR "not installed: ${file}")
   endif()
 endforeach()
+# Without a display the application says so in its one line; the command
+# would say that it cannot find the application.
+file(MAKE_DIRECTORY "${PREFIX}/run")
+file(CHMOD "${PREFIX}/run" DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+execute_process(COMMAND env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb "HOME=${PREFIX}" "XDG_RUNTIME_DIR=${PREFIX}/run"
+                        "XDG_CONFIG_HOME=${PREFIX}/config" "XDG_CACHE_HOME=${PREFIX}/cache" "${PREFIX}/bin/vantrel"
+                RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT err MATCHES "no graphical session found")
+  message(FATAL_ERROR "the installed vantrel did not start the installed application: ${status} ${err}")
+endif()
 execute_process(COMMAND "${VALIDATE}" "${PREFIX}/share/applications/vantrel.desktop"
                 RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE out)
 if(NOT status EQUAL 0 OR NOT out STREQUAL "")

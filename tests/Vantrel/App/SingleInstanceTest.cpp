@@ -111,7 +111,7 @@ TEST_F(SingleInstanceTest, AStaleSocketIsReplaced)
     EXPECT_NE(capture.text().find("single instance: replaced a stale socket"), std::string::npos);
     std::vector<std::string> received;
     instance.setHandler([&](std::vector<std::string> urls) { received = std::move(urls); });
-    std::thread sender([&] { EXPECT_EQ(SingleInstance::send(root_, {"vantrel://show"}), std::nullopt); });
+    std::thread sender([&] { EXPECT_EQ(InstanceHandOff::send(root_, {"vantrel://show"}), std::nullopt); });
     EXPECT_TRUE(processEventsUntil([&] { return !received.empty(); }));
     sender.join();
     EXPECT_EQ(received, std::vector<std::string>{"vantrel://show"});
@@ -161,7 +161,7 @@ TEST_F(SingleInstanceTest, BadPeersGetOneLineAndChangeNothing)
 
 // The place of the lock and the socket for an XDG_RUNTIME_DIR and an
 // XDG_CACHE_HOME, with the environment restored afterwards.
-SingleInstance::Place placeWith(const char* runtime, const fs::path& cache)
+InstanceHandOff::Place placeWith(const char* runtime, const fs::path& cache)
 {
     const auto saved = [](const char* name) -> std::optional<std::string> {
         const char* value = std::getenv(name);
@@ -180,7 +180,7 @@ SingleInstance::Place placeWith(const char* runtime, const fs::path& cache)
     else
         ::unsetenv("XDG_RUNTIME_DIR");
     ::setenv("XDG_CACHE_HOME", cache.c_str(), 1);
-    SingleInstance::Place place = SingleInstance::defaultPlace();
+    InstanceHandOff::Place place = InstanceHandOff::defaultPlace();
     restore("XDG_RUNTIME_DIR", runtimeBefore);
     restore("XDG_CACHE_HOME", cacheBefore);
     return place;
@@ -250,7 +250,7 @@ TEST_F(SingleInstanceTest, TheRuntimeDirectoryIsUsedOnlyWhenNobodyElseCanWriteTo
         const fs::path dir = root_ / std::to_string(index++);
         fs::create_directories(dir);
         const std::optional<std::string> runtime = c.make(dir);
-        const SingleInstance::Place place = placeWith(runtime ? runtime->c_str() : nullptr, dir / "cache");
+        const InstanceHandOff::Place place = placeWith(runtime ? runtime->c_str() : nullptr, dir / "cache");
         ASSERT_TRUE(place.directory) << c.name << ": " << place.error;
         if (c.usesRuntime) {
             EXPECT_EQ(*place.directory, fs::path(*runtime)) << c.name;
@@ -295,7 +295,7 @@ TEST_F(SingleInstanceTest, TheFallbackDirectoryIsMadePrivateOrRefused)
         const fs::path cache = root_ / std::to_string(index++) / "cache";
         fs::create_directories(cache);
         c.make(cache / "vantrel");
-        const SingleInstance::Place place = placeWith("/nonexistent/run", cache);
+        const InstanceHandOff::Place place = placeWith("/nonexistent/run", cache);
         if (c.refusal.empty()) {
             ASSERT_TRUE(place.directory) << c.name << ": " << place.error;
             EXPECT_EQ(modeOf(cache / "vantrel"), 0700u) << c.name;
@@ -359,9 +359,9 @@ TEST_F(SingleInstanceTest, EachUrlTravelsWholeWhateverBytesItHolds)
         {std::string("vantrel://\0show", 15), "\r\n\r\n"},
     };
     for (const auto& urls : lists) {
-        const std::string message = SingleInstance::encode(urls);
-        EXPECT_EQ(SingleInstance::decode(message), urls) << message;
-        EXPECT_EQ(SingleInstance::decode(message.substr(0, message.size() - 1)), std::nullopt)
+        const std::string message = InstanceHandOff::encode(urls);
+        EXPECT_EQ(InstanceHandOff::decode(message), urls) << message;
+        EXPECT_EQ(InstanceHandOff::decode(message.substr(0, message.size() - 1)), std::nullopt)
             << message << ": cut off";
     }
     EXPECT_EQ(UrlCommand::parse("vantrel://nosuchcommand\nvantrel://show").kind, UrlCommand::Kind::unknown);

@@ -1,9 +1,9 @@
 #include "support/QtTestApplication.h"
 
 #include "Platform/ManualExecutor.h"
-#include "Vantrel/App/DesktopSettings.h"
 #include "Vantrel/App/SystemAccessibility.h"
 #include "Vantrel/App/ToastController.h"
+#include "Vantrel/Shell/DesktopSettings.h"
 
 #include <gtest/gtest.h>
 

@@ -2,14 +2,14 @@
 
 #include "Platform/ManualExecutor.h"
 #include "Platform/MemorySettingsStore.h"
-#include "Vantrel/App/DebugSnapshot.h"
-#include "Vantrel/App/DesktopSettings.h"
-#include "Vantrel/App/LaunchAtLogin.h"
 #include "Vantrel/App/SystemAccessibility.h"
-#include "Vantrel/App/ThemeController.h"
 #include "Vantrel/App/ToastController.h"
 #include "Vantrel/App/WelcomeController.h"
-#include "Vantrel/Settings/AppSettings.h"
+#include "Vantrel/Shell/AppSettings.h"
+#include "Vantrel/Shell/DebugSnapshot.h"
+#include "Vantrel/Shell/DesktopSettings.h"
+#include "Vantrel/Shell/LaunchAtLogin.h"
+#include "Vantrel/Shell/ThemeController.h"
 
 #include <QLabel>
 

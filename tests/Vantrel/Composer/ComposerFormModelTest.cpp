@@ -17,16 +17,9 @@ protected:
     std::vector<Model::Outcome> outcomes;
     int beeps = 0;
 
-    EventDraft timed(const char* start = "2024-03-20 10:00", const char* end = "2024-03-20 11:00") const
+    static EventDraft timed(const char* start = "2024-03-20 10:00", const char* end = "2024-03-20 11:00")
     {
-        EventDraft d;
-        d.title = "Standup";
-        d.start = at(start);
-        d.end = at(end);
-        d.timeZoneIdentifier = "Europe/London";
-        d.calendarIdentifier = "work";
-        d.alertOffset = -600;
-        return d;
+        return composertest::timedDraft(start, end);
     }
 
     std::shared_ptr<Model> make(const EventDraft& draft, Model::Mode mode = Model::Mode::newItem(),
@@ -163,70 +156,6 @@ TEST_F(ComposerFormModelTest, AllDayRoundTripRestoresTimesAndAlerts)
     EXPECT_FALSE(quiet->draft().alertOffset.has_value());
 }
 
-TEST_F(ComposerFormModelTest, CustomRepeatRows)
-{
-    auto model = make(timed()); // a Wednesday
-    model->setRepeatPreset(EventDraft::RecurrencePreset::custom);
-    EXPECT_TRUE(model->showsCustomRows());
-    model->setCustomFrequency(RecurrenceRule::Frequency::daily);
-    EXPECT_TRUE(model->customWeekdays().empty());
-    model->setCustomFrequency(RecurrenceRule::Frequency::weekly);
-    EXPECT_EQ(model->customWeekdays(), (std::set<Weekday>{Weekday::wednesday}));
-    model->toggleWeekday(Weekday::wednesday); // the last one stays
-    EXPECT_EQ(model->customWeekdays(), (std::set<Weekday>{Weekday::wednesday}));
-    model->toggleWeekday(Weekday::monday);
-    EXPECT_EQ(model->draft().recurrence->daysOfTheWeek.front().weekday, Weekday::monday);
-    model->setCustomInterval(45);
-    EXPECT_EQ(model->customInterval(), 30);
-    model->setRepeatPreset(EventDraft::RecurrencePreset::never);
-    EXPECT_FALSE(model->showsCustomRows());
-}
-
-TEST_F(ComposerFormModelTest, RepeatEndChoices)
-{
-    auto model = make(timed());
-    model->setRepeatPreset(EventDraft::RecurrencePreset::monthly);
-    model->setRepeatEndChoice(Model::RepeatEndChoice::onDate);
-    EXPECT_EQ(model->draft().recurrence->end.untilDay(), DayDate::make(2025, 3, 20));
-    model->setRepeatEndChoice(Model::RepeatEndChoice::after);
-    EXPECT_EQ(model->repeatCount(), 10);
-    model->setRepeatCount(250);
-    EXPECT_EQ(model->repeatCount(), 99);
-    model->setRepeatEndChoice(Model::RepeatEndChoice::never);
-    EXPECT_EQ(model->repeatEndChoice(), Model::RepeatEndChoice::never);
-
-    EventDraft leap = timed("2024-02-29 10:00", "2024-02-29 11:00");
-    auto yearly = make(leap);
-    yearly->setRepeatPreset(EventDraft::RecurrencePreset::yearly);
-    EXPECT_EQ(yearly->defaultUntilDay(), DayDate::make(2034, 2, 28));
-}
-
-TEST_F(ComposerFormModelTest, TimeZoneSearchFollowsTheQueryAndTheStartAcrossKeys)
-{
-    // Typed key by key, as the search field hands it over; the offsets
-    // are those of the event's start, also after the start moves.
-    auto model = make(timed("2024-01-10 12:00", "2024-01-10 13:00"));
-    const auto first = [&model] {
-        const auto results = model->timeZoneSearchResults();
-        return results.empty() ? std::string() : results.front().label;
-    };
-    std::string typed;
-    for (const char c : std::string("new york")) {
-        typed += c;
-        model->setTimeZoneSearch(typed);
-    }
-    EXPECT_EQ(first(), "New York, America (UTC-5)");
-    EventDraft summer = model->draft();
-    summer.start = at("2024-07-10 12:00");
-    summer.end = at("2024-07-10 13:00");
-    model->setDraft(summer);
-    EXPECT_EQ(first(), "New York, America (UTC-4)");
-    model->setTimeZoneSearch("tokyo");
-    EXPECT_EQ(first(), "Tokyo, Asia (UTC+9)");
-    model->setTimeZoneSearch("no such zone");
-    EXPECT_TRUE(model->timeZoneSearchResults().empty());
-}
-
 TEST_F(ComposerFormModelTest, TimeZoneOptionsAndSearch)
 {
     EventDraft d = timed();
@@ -237,24 +166,34 @@ TEST_F(ComposerFormModelTest, TimeZoneOptionsAndSearch)
     EXPECT_EQ(options[0].id, "Europe/London");
     EXPECT_EQ(options[1].label, "Tokyo (UTC+9)");
     EXPECT_EQ(options[2].label, "New York (UTC-4)");
-    EXPECT_EQ(Model::longLabel("America/Argentina/Buenos_Aires", at("2024-01-10 12:00")),
-              "Buenos Aires, America (UTC-3)");
+}
 
-    model->setTimeZoneSearch("  york ");
-    const auto results = model->timeZoneSearchResults();
-    ASSERT_FALSE(results.empty());
-    EXPECT_EQ(results.front().id, "America/New_York");
-    model->setTimeZoneSearch("ZURI");
-    ASSERT_FALSE(model->timeZoneSearchResults().empty());
-    EXPECT_EQ(model->timeZoneSearchResults().front().id, "Europe/Zurich");
-    model->setTimeZoneSearch("");
-    EXPECT_GT(model->timeZoneSearchResults().size(), 300u);
+// The repeat rows and the zone search edit the form's draft and redraw the form.
+TEST_F(ComposerFormModelTest, ItsRepeatAndZoneSearchPartsEditTheFormsDraft)
+{
+    auto model = make(timed());
+    int redraws = 0;
+    const auto connection = model->observe([&redraws] { ++redraws; });
+    model->repeat().setPreset(EventDraft::RecurrencePreset::weekly);
+    EXPECT_EQ(redraws, 1);
+    EXPECT_EQ(model->repeat().preset(), EventDraft::RecurrencePreset::weekly);
+    model->repeat().setPreset(EventDraft::RecurrencePreset::custom); // the same rule, the rows open
+    EXPECT_EQ(redraws, 2);
+    EXPECT_TRUE(model->repeat().showsCustomRows());
+    EXPECT_TRUE(model->isDirty());
 
-    model->setShowingTimeZoneSearch(true);
-    model->chooseTimeZone("Asia/Tokyo");
+    model->zoneSearch().setShowing(true);
+    model->zoneSearch().setQuery("tokyo");
+    EXPECT_EQ(redraws, 4);
+    model->zoneSearch().choose(model->zoneSearch().results().front().id);
     EXPECT_EQ(model->timeZoneIdentifier(), "Asia/Tokyo");
-    EXPECT_FALSE(model->showingTimeZoneSearch());
-    EXPECT_EQ(model->timeZoneSearch(), "");
+    EXPECT_FALSE(model->zoneSearch().isShowing());
+
+    // Cancel closes an open search before it asks about the changes.
+    model->zoneSearch().setShowing(true);
+    EXPECT_FALSE(model->cancel());
+    EXPECT_FALSE(model->zoneSearch().isShowing());
+    EXPECT_FALSE(model->confirmingDiscard());
 }
 
 // An event at 11:00 in New York, opened on a computer in London: the times
@@ -300,41 +239,8 @@ TEST_F(ComposerFormModelTest, TheTimesBesideAZoneAreThatZonesTimes)
     EXPECT_EQ(make(floating)->timeZoneCalendar().timeZoneId(), "Europe/London");
 }
 
-TEST_F(ComposerFormModelTest, TimeZoneSearchFindsCurrentAndOlderNamesAndStoresTheCurrentOne)
+TEST_F(ComposerFormModelTest, AnEventStoredUnderAnOlderZoneNameKeepsIt)
 {
-    const struct {
-        const char* query;
-        const char* id;
-        const char* label;
-    } rows[] = {
-        {"Kolkata", "Asia/Kolkata", "Kolkata, Asia (UTC+5:30)"},
-        {"calcutta", "Asia/Kolkata", "Kolkata, Asia (UTC+5:30)"},
-        {"Kyiv", "Europe/Kyiv", "Kyiv, Europe (UTC+2)"},
-        {"kiev", "Europe/Kyiv", "Kyiv, Europe (UTC+2)"},
-        {"Ho Chi Minh", "Asia/Ho_Chi_Minh", "Ho Chi Minh, Asia (UTC+7)"},
-        {"Saigon", "Asia/Ho_Chi_Minh", "Ho Chi Minh, Asia (UTC+7)"},
-        {"Kathmandu", "Asia/Kathmandu", "Kathmandu, Asia (UTC+5:45)"},
-        {"Yangon", "Asia/Yangon", "Yangon, Asia (UTC+6:30)"},
-        {"Rangoon", "Asia/Yangon", "Yangon, Asia (UTC+6:30)"},
-        {"Nuuk", "America/Nuuk", nullptr}, // its offset changed in 2023; ICU's data may predate that
-        {"Buenos Aires", "America/Argentina/Buenos_Aires", "Buenos Aires, America (UTC-3)"},
-    };
-    auto model = make(timed());
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.query);
-        model->setTimeZoneSearch(row.query);
-        const auto results = model->timeZoneSearchResults();
-        ASSERT_FALSE(results.empty());
-        EXPECT_EQ(results.front().id, row.id);
-        if (row.label) {
-            EXPECT_EQ(results.front().label, row.label);
-        }
-    }
-    model->setShowingTimeZoneSearch(true);
-    model->setTimeZoneSearch("calcutta");
-    model->chooseTimeZone(model->timeZoneSearchResults().front().id);
-    EXPECT_EQ(model->draft().timeZoneIdentifier, "Asia/Kolkata");
-
     // An event stored under the older name opens with it, as before.
     EventDraft stored = timed();
     stored.timeZoneIdentifier = "Asia/Calcutta";

@@ -1,8 +1,8 @@
 #include "Vantrel/Composer/ComposerWindowController.h"
 
-#include "Vantrel/App/DebugSnapshot.h"
 #include "Vantrel/Composer/ComposerForm.h"
 #include "Vantrel/Composer/ComposerUndoRegistrar.h"
+#include "Vantrel/Shell/DebugSnapshot.h"
 #include "support/ComposerTestSupport.h"
 
 #include <QApplication>
@@ -135,7 +135,7 @@ TEST_F(ComposerWindowControllerTest, ADismissedTimeZoneSearchStaysClosed)
         QApplication::processEvents();
         TimeZoneSearchView* search = controller->form()->timeZoneSearchView();
         EXPECT_TRUE(search->isVisible());
-        EXPECT_TRUE(controller->model()->showingTimeZoneSearch());
+        EXPECT_TRUE(controller->model()->zoneSearch().isShowing());
         return search;
     };
     const std::function<void(TimeZoneSearchView*)> dismissals[] = {
@@ -153,7 +153,7 @@ TEST_F(ComposerWindowControllerTest, ADismissedTimeZoneSearchStaysClosed)
         dismiss(search);
         QApplication::processEvents();
         EXPECT_FALSE(search->isVisible());
-        EXPECT_FALSE(controller->model()->showingTimeZoneSearch());
+        EXPECT_FALSE(controller->model()->zoneSearch().isShowing());
         controller->form()->titleField()->setFocus();
         QTest::keyClicks(controller->form()->titleField(), "Call");
         QApplication::processEvents();

@@ -3,6 +3,9 @@
 #include "EventService/Store/InMemoryEventStore.h"
 #include "Platform/ManualExecutor.h"
 #include "Platform/MemorySettingsStore.h"
+#include "support/ReminderDueDates.h"
+#include "support/TestDates.h"
+#include "support/UtcTime.h"
 
 #include <gtest/gtest.h>
 
@@ -11,23 +14,13 @@
 namespace vantrel {
 namespace {
 
+using testsupport::dueOn;
+
 using AccessState = EventSnapshot::AccessState;
 
-const PlatformCalendar& utc()
-{
-    static const PlatformCalendar calendar = PlatformCalendar::gregorian(PlatformTimeZone::utc());
-    return calendar;
-}
-
-Instant at(int y, int m, int d, int h = 0, int min = 0)
-{
-    return utc().instant(y, m, d, h, min).value();
-}
-
-DayDate day(int y, int m, int d)
-{
-    return DayDate::make(y, m, d).value();
-}
+using testsupport::at;
+using testsupport::day;
+using testsupport::utc;
 
 EventRecord::Attendee person(std::optional<std::string> name, std::optional<std::string> email,
                              DayItem::ParticipationStatus status = DayItem::ParticipationStatus::accepted,
@@ -270,17 +263,13 @@ TEST(EventPanelDataSourceTest, ReminderDetailDescribesItsRuleFromTheDueDay)
     ReminderRecord water;
     water.calendarIdentifier = "todo";
     water.title = "Water the plants";
-    CalendarDateComponents due;
-    due.year = 2026;
-    due.month = 3;
-    due.day = 10;
-    water.dueDate = due;
+    water.dueDate = dueOn(2026, 3, 10);
     water.recurrenceRule = RecurrenceRule{.frequency = RecurrenceRule::Frequency::weekly};
     h.store->seedReminder(water);
     ReminderRecord plain;
     plain.calendarIdentifier = "todo";
     plain.title = "Call back";
-    plain.dueDate = due;
+    plain.dueDate = dueOn(2026, 3, 10);
     h.store->seedReminder(plain);
     h.source->items(h.march);
     h.service->refetch();
@@ -314,11 +303,7 @@ TEST(EventPanelDataSourceTest, CompletingAReminderRegistersItsUndo)
     ReminderRecord buy;
     buy.calendarIdentifier = "todo";
     buy.title = "Buy milk";
-    CalendarDateComponents due;
-    due.year = 2026;
-    due.month = 3;
-    due.day = 10;
-    buy.dueDate = due;
+    buy.dueDate = dueOn(2026, 3, 10);
     const std::string id = h.store->seedReminder(buy);
     h.service->setShowsReminders(true);
     h.run();

@@ -3,6 +3,7 @@
 #include "EventService/Store/InMemoryEventStore.h"
 #include "Platform/ManualExecutor.h"
 #include "Platform/MemorySettingsStore.h"
+#include "support/UtcTime.h"
 
 #include <gtest/gtest.h>
 
@@ -11,16 +12,8 @@ namespace {
 
 using AccessState = EventSnapshot::AccessState;
 
-const PlatformCalendar& utc()
-{
-    static const PlatformCalendar calendar = PlatformCalendar::gregorian(PlatformTimeZone::utc());
-    return calendar;
-}
-
-Instant at(int y, int m, int d, int h = 0, int min = 0)
-{
-    return utc().instant(y, m, d, h, min).value();
-}
+using testsupport::at;
+using testsupport::utc;
 
 const Instant origin = at(2026, 3, 10, 9);
 

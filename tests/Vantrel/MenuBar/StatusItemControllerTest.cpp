@@ -2,8 +2,8 @@
 
 #include "Platform/ManualExecutor.h"
 #include "Platform/MemorySettingsStore.h"
-#include "Vantrel/App/DebugSnapshot.h"
 #include "Vantrel/MenuBar/TrayItem.h"
+#include "Vantrel/Shell/DebugSnapshot.h"
 #include "support/PrivateEdsSession.h"
 #include "support/TestStatusNotifierWatcher.h"
 

@@ -4,7 +4,6 @@
 
 #include "Platform/ManualExecutor.h"
 #include "Platform/MemorySettingsStore.h"
-#include "Vantrel/App/ThemeController.h"
 #include "Vantrel/MenuBar/MenuBarSettings.h"
 #include "Vantrel/Settings/CalendarsSettingsView.h"
 #include "Vantrel/Settings/MenuBarSettingsView.h"
@@ -14,6 +13,7 @@
 #include "Vantrel/Settings/Model/TimeZoneEditorState.h"
 #include "Vantrel/Settings/Model/TimeZonePickerModel.h"
 #include "Vantrel/Settings/TimeZonePickerView.h"
+#include "Vantrel/Shell/ThemeController.h"
 #include "support/QtTestApplication.h"
 
 #include <QApplication>

@@ -4,15 +4,15 @@
 #include "support/SettingsTestSupport.h"
 
 #include "Platform/MemorySettingsStore.h"
-#include "Vantrel/App/LaunchAtLogin.h"
-#include "Vantrel/App/UpdateController.h"
-#include "Vantrel/Integration/ToggleShortcut.h"
 #include "Vantrel/Settings/AppearanceSettingsView.h"
 #include "Vantrel/Settings/GeneralSettingsView.h"
 #include "Vantrel/Settings/InfoButton.h"
 #include "Vantrel/Settings/SegmentedControl.h"
 #include "Vantrel/Settings/SettingsMessage.h"
 #include "Vantrel/Settings/ShortcutRecorder.h"
+#include "Vantrel/Shell/LaunchAtLogin.h"
+#include "Vantrel/Shell/ToggleShortcut.h"
+#include "Vantrel/Shell/UpdateController.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -7,9 +7,9 @@
 #include "support/QtTestApplication.h"
 #include "support/SettingsTestSupport.h"
 
-#include "Vantrel/App/LaunchAtLogin.h"
-#include "Vantrel/App/UpdateController.h"
 #include "Vantrel/Settings/SettingsWindowController.h"
+#include "Vantrel/Shell/LaunchAtLogin.h"
+#include "Vantrel/Shell/UpdateController.h"
 
 #include <QDir>
 #include <QScreen>

@@ -11,13 +11,13 @@
 #include "support/QtTestApplication.h"
 #include "support/SettingsTestSupport.h"
 
-#include "Vantrel/App/LaunchAtLogin.h"
-#include "Vantrel/App/UpdateController.h"
 #include "Vantrel/Composer/ComposerForm.h"
 #include "Vantrel/Composer/ComposerWindowController.h"
 #include "Vantrel/Settings/MenuBarSettingsView.h"
 #include "Vantrel/Settings/SegmentedControl.h"
 #include "Vantrel/Settings/SettingsWindowController.h"
+#include "Vantrel/Shell/LaunchAtLogin.h"
+#include "Vantrel/Shell/UpdateController.h"
 
 #include <QAbstractButton>
 #include <QApplication>

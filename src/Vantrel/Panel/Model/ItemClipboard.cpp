@@ -1,26 +1,12 @@
 #include "Vantrel/Panel/Model/ItemClipboard.h"
 
+#include "CalendarCore/Support/AsciiText.h"
+
 #include <vector>
 
 namespace vantrel {
 
 namespace {
-
-bool isBlank(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
-
-std::string trimmed(const std::string& text)
-{
-    std::size_t begin = 0;
-    std::size_t end = text.size();
-    while (begin < end && isBlank(text[begin]))
-        ++begin;
-    while (end > begin && isBlank(text[end - 1]))
-        --end;
-    return text.substr(begin, end - begin);
-}
 
 // Every line break (CR LF, CR or LF) becomes ", ".
 std::string oneLine(const std::string& text)
@@ -54,7 +40,7 @@ std::string ItemClipboard::text(const DayItem& item, const DateRangeFormatting& 
         when += " " + formatting.timeRangeString(item.start, item.end);
     parts.push_back(std::move(when));
     if (item.location) {
-        const std::string location = trimmed(*item.location);
+        const std::string location = AsciiText::trimmed(*item.location);
         if (!location.empty())
             parts.push_back(oneLine(location));
     }

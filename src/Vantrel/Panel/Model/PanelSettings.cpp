@@ -1,5 +1,7 @@
 #include "Vantrel/Panel/Model/PanelSettings.h"
 
+#include "CalendarCore/Support/AsciiText.h"
+
 #include <algorithm>
 #include <charconv>
 #include <string>
@@ -8,18 +10,6 @@
 namespace vantrel {
 
 namespace {
-
-std::string trimmed(const std::string& text)
-{
-    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; };
-    std::size_t begin = 0;
-    std::size_t end = text.size();
-    while (begin < end && blank(text[begin]))
-        ++begin;
-    while (end > begin && blank(text[end - 1]))
-        --end;
-    return text.substr(begin, end - begin);
-}
 
 // A base-10 integer with an optional sign and digits only.
 std::optional<std::int64_t> parseInteger(const std::string& text)
@@ -171,7 +161,7 @@ TimeZoneSet PanelSettings::timeZones(const SettingsStore& store)
             continue;
         TimeZoneSet::Entry entry{identifier->get<std::string>(), std::nullopt};
         if (const auto label = element.find("label"); label != element.end()) {
-            auto text = trimmed(label->get<std::string>());
+            auto text = AsciiText::trimmed(label->get<std::string>());
             if (!text.empty())
                 entry.label = std::move(text);
         }

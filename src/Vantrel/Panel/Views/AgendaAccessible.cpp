@@ -5,12 +5,13 @@
 #include <QPointer>
 
 #include <algorithm>
-#include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include "CalendarCore/Support/UntrustedText.h"
+#include "Vantrel/Panel/Views/AccessibleElementCache.h"
 #include "Vantrel/Panel/Views/AgendaRowText.h"
 #include "Vantrel/Panel/Views/AgendaView.h"
 
@@ -19,7 +20,7 @@ namespace vantrel {
 namespace {
 
 using Part = AgendaView::AccessiblePart;
-using Key = std::pair<std::string, Part>;
+using ElementKey = std::pair<std::string, Part>;
 
 // The controls of an item row, in reading order.
 std::vector<Part> controlsOf(const AgendaContent& content, const AgendaRow& row)
@@ -46,22 +47,14 @@ const AgendaRow* rowWithID(const AgendaContent& content, const std::string& id)
 
 class AgendaElementAccessible;
 
-// Element interfaces live in Qt's accessibility cache; the list keeps their
-// ids by key and drops those whose row left.
+// The list keeps the elements of its rows and their controls, and drops
+// those whose row or control left.
 class AgendaListAccessible : public QAccessibleWidget {
 public:
-    // The interface may go before the view (a debug snapshot drops the
-    // interfaces of item views to read them afresh): the connection goes with it.
     explicit AgendaListAccessible(AgendaView* view)
         : QAccessibleWidget(view, QAccessible::List),
-          pruning_(QObject::connect(view, &AgendaView::contentChanged, view, [this] { prune(); }))
+          elements_(view, &AgendaView::contentChanged, [this] { return currentKeys(); })
     {}
-    ~AgendaListAccessible() override
-    {
-        QObject::disconnect(pruning_);
-        for (const auto& [key, id] : ids_)
-            QAccessible::deleteAccessibleInterface(id);
-    }
 
     AgendaView* view() const { return static_cast<AgendaView*>(widget()); }
 
@@ -88,41 +81,30 @@ public:
         return child(*row);
     }
 
-    QAccessibleInterface* element(const Key& key) const;
+    QAccessibleInterface* element(const ElementKey& key) const;
 
 private:
-    void prune()
+    // Every row, and the controls each row shows now.
+    std::set<ElementKey> currentKeys() const
     {
+        std::set<ElementKey> keys;
         const AgendaContent& content = view()->content();
-        for (auto it = ids_.begin(); it != ids_.end();) {
-            const AgendaRow* row = rowWithID(content, it->first.first);
-            bool keep = row != nullptr;
-            if (keep && it->first.second != Part::row) {
-                const auto parts = controlsOf(content, *row);
-                keep = std::find(parts.begin(), parts.end(), it->first.second) != parts.end();
-            }
-            if (!keep) {
-                QAccessible::deleteAccessibleInterface(it->second);
-                it = ids_.erase(it);
-            } else {
-                ++it;
-            }
+        for (const auto& row : content.rows) {
+            keys.emplace(row.id(), Part::row);
+            for (const Part part : controlsOf(content, row))
+                keys.emplace(row.id(), part);
         }
-        if (QAccessible::isActive()) {
-            QAccessibleEvent event(view(), QAccessible::ObjectReorder);
-            QAccessible::updateAccessibility(&event);
-        }
+        return keys;
     }
 
-    mutable std::map<Key, QAccessible::Id> ids_;
-    QMetaObject::Connection pruning_;
+    mutable AccessibleElementCache<ElementKey> elements_;
 };
 
 class AgendaElementAccessible : public QAccessibleInterface, public QAccessibleActionInterface {
 public:
-    AgendaElementAccessible(AgendaView* view, Key key) : view_(view), key_(std::move(key)) {}
+    AgendaElementAccessible(AgendaView* view, ElementKey key) : view_(view), key_(std::move(key)) {}
 
-    const Key& key() const { return key_; }
+    const ElementKey& key() const { return key_; }
 
     bool isValid() const override { return view_ && row() != nullptr && exists(); }
     QObject* object() const override { return nullptr; }
@@ -274,7 +256,7 @@ private:
     }
 
     QPointer<AgendaView> view_;
-    Key key_;
+    ElementKey key_;
 };
 
 int AgendaListAccessible::indexOfChild(const QAccessibleInterface* child) const
@@ -290,13 +272,9 @@ int AgendaListAccessible::indexOfChild(const QAccessibleInterface* child) const
     return -1;
 }
 
-QAccessibleInterface* AgendaListAccessible::element(const Key& key) const
+QAccessibleInterface* AgendaListAccessible::element(const ElementKey& key) const
 {
-    if (const auto found = ids_.find(key); found != ids_.end())
-        return QAccessible::accessibleInterface(found->second);
-    auto* element = new AgendaElementAccessible(view(), key);
-    ids_.emplace(key, QAccessible::registerAccessibleInterface(element));
-    return element;
+    return elements_.element(key, [&] { return new AgendaElementAccessible(view(), key); });
 }
 
 } // namespace

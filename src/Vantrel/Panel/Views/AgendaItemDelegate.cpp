@@ -1,4 +1,5 @@
 #include "Vantrel/Panel/Views/AgendaItemDelegate.h"
+#include "Vantrel/Panel/Views/PlainText.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -25,11 +26,6 @@ constexpr double checkboxHitSide = 24;
 constexpr double joinWidth = 52;
 constexpr double joinHeight = 22;
 constexpr double videoSide = 14;
-
-QString qs(const std::string& s)
-{
-    return QString::fromStdString(s);
-}
 
 double primarySize(const PanelMetrics& m)
 {
@@ -65,7 +61,7 @@ double AgendaItemDelegate::timeColumnWidth(const PanelMetrics& metrics, const Da
     double widest = 0;
     for (const auto& [h, m] : {std::pair{0, 0}, std::pair{12, 30}, std::pair{23, 59}}) {
         if (const auto at = formatting.calendar().instant(2026, 1, 1, h, m))
-            widest = std::max(widest, fm.horizontalAdvance(qs(formatting.timeString(*at, false))));
+            widest = std::max(widest, fm.horizontalAdvance(PlainText::from(formatting.timeString(*at, false))));
     }
     widest = std::max(
         {widest, fm.horizontalAdvance(QStringLiteral("until")), fm.horizontalAdvance(QStringLiteral("all-day"))});
@@ -177,10 +173,10 @@ void AgendaItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
                                   kind.isExpanded ? 90 : 0);
             } else if constexpr (std::is_same_v<K, AgendaRow::DayHeading>) {
                 const auto name = AgendaRowText::relativeName(kind.day, content.today, content.formatting);
-                const QString date = qs(content.formatting.shortDateString(kind.day, content.today));
+                const QString date = PlainText::from(content.formatting.shortDateString(kind.day, content.today));
                 if (name) {
                     const QFontMetricsF fm(primaryBold);
-                    const QString n = qs(*name);
+                    const QString n = PlainText::from(*name);
                     const double w = fm.horizontalAdvance(n);
                     drawText(p, QRectF(inner.left(), rect.top(), w + 1, rect.height()), Qt::AlignVCenter, n,
                              primaryBold, pal.label);
@@ -207,8 +203,8 @@ void AgendaItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
                          pal.tertiary);
             } else {
                 drawText(p, inner, Qt::AlignCenter,
-                         qs(AgendaRowText::nothingInRange(kind.dayCount, content.selectedDate, content.today,
-                                                          content.formatting)),
+                         PlainText::from(AgendaRowText::nothingInRange(kind.dayCount, content.selectedDate,
+                                                                       content.today, content.formatting)),
                          primary, pal.tertiary);
             }
         },
@@ -298,7 +294,7 @@ void AgendaItemDelegate::paintItem(QPainter& p, const AgendaContent& content, co
     for (const auto& line : lines) {
         const QFont& f = line.usesPrimaryFont ? timePrimary : timeSecondary;
         QFont fitted = f;
-        const QString text = qs(line.text);
+        const QString text = PlainText::from(line.text);
         // "until Fri 3 PM" may shrink to 0.8 of its size to fit.
         if (QFontMetricsF(f).horizontalAdvance(text) > l.time.width())
             fitted.setPixelSize(std::max(1, static_cast<int>(std::lround(f.pixelSize() * 0.8))));
@@ -316,10 +312,10 @@ void AgendaItemDelegate::paintItem(QPainter& p, const AgendaContent& content, co
     const double sh = subtitle ? QFontMetricsF(subtitleFont).height() + 1 : 0;
     const double top = rect.center().y() - (th + sh) / 2;
     drawText(p, QRectF(l.text.left(), top, l.text.width(), th), Qt::AlignLeft | Qt::AlignVCenter,
-             qs(AgendaRowText::title(item)), titleFont, titleColour);
+             PlainText::from(AgendaRowText::title(item)), titleFont, titleColour);
     if (subtitle)
         drawText(p, QRectF(l.text.left(), top + th + 1, l.text.width(), sh - 1), Qt::AlignLeft | Qt::AlignVCenter,
-                 qs(*subtitle), subtitleFont, secondaryColour);
+                 PlainText::from(*subtitle), subtitleFont, secondaryColour);
 
     // Join.
     if (!l.join.isEmpty()) {

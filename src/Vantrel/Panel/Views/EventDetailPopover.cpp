@@ -40,11 +40,6 @@ constexpr int sectionSpacing = 10;
 constexpr int symbolWidth = 16;
 constexpr int symbolGap = 8;
 
-QString qs(const std::string& s)
-{
-    return QString::fromStdString(s);
-}
-
 // A wrapping plain-text label that acts on a click.
 class ClickableLabel : public QLabel {
 public:
@@ -79,6 +74,16 @@ QLabel* plainLabel(const QString& text, const QFont& font, const QColor& colour,
     l->setPalette(p);
     l->setTextInteractionFlags(Qt::TextSelectableByMouse);
     return l;
+}
+
+QFont bodyFont(const DetailContext& context)
+{
+    return PanelPalette::font(context.metrics.popoverBodyFont());
+}
+
+QFont secondaryFont(const DetailContext& context)
+{
+    return PanelPalette::font(context.metrics.secondaryFont());
 }
 
 } // namespace
@@ -178,7 +183,7 @@ bool EventDetailText::showsLink(const DayItem& item)
 
 std::string EventDetailText::displayURL(const std::string& url)
 {
-    const QUrl u(qs(url));
+    const QUrl u(PlainText::from(url));
     QString host = u.host();
     if (host.startsWith(QStringLiteral("www.")))
         host = host.mid(4);
@@ -195,7 +200,7 @@ std::string EventDetailText::mapsURL(const std::string& location)
 {
     QUrl url(QStringLiteral("https://www.openstreetmap.org/search"));
     QUrlQuery query;
-    query.addQueryItem(QStringLiteral("query"), qs(location));
+    query.addQueryItem(QStringLiteral("query"), PlainText::from(location));
     url.setQuery(query);
     return url.toString(QUrl::FullyEncoded).toStdString();
 }
@@ -322,14 +327,7 @@ void EventDetailPopover::build()
     notes_ = nullptr;
     copyButton_ = nullptr;
     footer_ = nullptr;
-    const PanelEventDetail& d = *detail_;
-    const DayItem& item = d.item;
-    const DetailContext& ctx = *context_;
-    const PanelMetrics& m = ctx.metrics;
-    const PanelPalette& pal = ctx.palette;
-    const QFont body = PanelPalette::font(m.popoverBodyFont());
-    const QFont secondary = PanelPalette::font(m.secondaryFont());
-
+    const PanelPalette& pal = context_->palette;
     QPalette framePalette = pal.qtPalette();
     framePalette.setColor(QPalette::Base, pal.windowBackground);
     setPalette(framePalette);
@@ -337,209 +335,25 @@ void EventDetailPopover::build()
 
     content_ = new QWidget();
     content_->setPalette(framePalette);
-    content_->setAccessibleName(qs(EventDetailText::title(item)));
+    content_->setAccessibleName(PlainText::from(EventDetailText::title(detail_->item)));
     auto* v = new QVBoxLayout(content_);
     v->setContentsMargins(outerPadding, outerPadding, outerPadding, outerPadding);
     v->setSpacing(sectionSpacing);
-    const int bodyWidth = static_cast<int>(m.popoverWidth()) - 2 * outerPadding - symbolWidth - symbolGap;
-
-    auto* title = plainLabel(qs(EventDetailText::title(item)),
-                             PanelPalette::font(m.popoverTitleFont(), QFont::DemiBold), pal.label, content_);
-    title->setAccessibleName(qs(EventDetailText::title(item)));
-    title->setMaximumHeight(QFontMetrics(title->font()).lineSpacing() * 3 + 2);
-    title->setContentsMargins(0, 0, 0, 2);
-    v->addWidget(title);
-
-    auto stack = [this](std::initializer_list<QWidget*> widgets) {
-        auto* w = new QWidget(content_);
-        auto* l = new QVBoxLayout(w);
-        l->setContentsMargins(0, 0, 0, 0);
-        l->setSpacing(3);
-        for (QWidget* child : widgets) {
-            child->setParent(w);
-            l->addWidget(child);
-        }
-        return w;
+    // Each section is there only when the item has something to show in it.
+    const auto add = [v](QWidget* row) {
+        if (row)
+            v->addWidget(row);
     };
-
-    // Time.
-    {
-        std::vector<QWidget*> lines{
-            plainLabel(qs(EventDetailText::dateLine(item, ctx.today, ctx.formatting)), body, pal.label, nullptr),
-            plainLabel(qs(EventDetailText::rangeLine(item, ctx.today, ctx.formatting)), body, pal.label, nullptr)};
-        if (auto zone = EventDetailText::zoneLine(item, d.timeZoneIdentifier, ctx.formatting))
-            lines.push_back(plainLabel(qs(*zone), secondary, pal.secondary, nullptr));
-        auto* w = new QWidget(content_);
-        auto* l = new QVBoxLayout(w);
-        l->setContentsMargins(0, 0, 0, 0);
-        l->setSpacing(3);
-        for (QWidget* line : lines) {
-            line->setParent(w);
-            l->addWidget(line);
-        }
-        v->addWidget(section(QStringLiteral("clock"), QStringLiteral("Time"), w));
-    }
-    // Repeat.
-    if (d.recurrenceDescription && !d.recurrenceDescription->empty())
-        v->addWidget(section(QStringLiteral("repeat"), QStringLiteral("Repeats"),
-                             stack({plainLabel(qs(*d.recurrenceDescription), secondary, pal.secondary, nullptr)})));
-    // Location.
-    if (auto loc = EventDetailText::location(item)) {
-        const std::string url = EventDetailText::mapsURL(*loc);
-        auto* label = new ClickableLabel(
-            PlainText::untrusted(*loc), [this, url] { actions_.openURL(QUrl(qs(url))); }, nullptr);
-        label->setFont(body);
-        label->setToolTip(QStringLiteral("Open in OpenStreetMap"));
-        v->addWidget(section(QStringLiteral("mappin.and.ellipse"), QStringLiteral("Location"), stack({label})));
-    }
-    // Meeting.
-    if (item.meetingLink) {
-        auto* w = new QWidget(content_);
-        auto* h = new QHBoxLayout(w);
-        h->setContentsMargins(0, 0, 0, 0);
-        h->setSpacing(8);
-        // The buttons keep their size; a long provider name gives way.
-        auto* provider = new WordElidedLabel(qs(item.meetingLink->providerName), w);
-        provider->setFont(body);
-        QPalette providerPalette = provider->palette();
-        providerPalette.setColor(QPalette::WindowText, pal.label);
-        provider->setPalette(providerPalette);
-        provider->setObjectName(QStringLiteral("meetingProvider"));
-        h->addWidget(provider, 1);
-        h->addSpacing(4);
-        auto* join = new QPushButton(QStringLiteral("Join"), w);
-        join->setToolTip(QStringLiteral("Join (Ctrl+J)"));
-        join->setDefault(false);
-        join->setFocusPolicy(Qt::NoFocus);
-        connect(join, &QPushButton::clicked, this, [this] { actions_.join(); });
-        copyButton_ = new QPushButton(QStringLiteral("Copy link"), w);
-        copyButton_->setToolTip(QStringLiteral("Copy the meeting link (Ctrl+Shift+C)"));
-        copyButton_->setFocusPolicy(Qt::NoFocus);
-        connect(copyButton_, &QPushButton::clicked, this, [this] {
-            actions_.copyLink();
-            flashCopied();
-        });
-        // Small controls: as wide as their longest label and a little
-        // padding (the style's own minimum would leave the name no room).
-        const auto compact = [](QPushButton* button, std::initializer_list<QString> labels) {
-            int widest = 0;
-            for (const QString& label : labels)
-                widest = std::max(widest, button->fontMetrics().horizontalAdvance(label));
-            button->setFixedWidth(widest + 2 * 10);
-        };
-        compact(join, {QStringLiteral("Join")});
-        compact(copyButton_, {QStringLiteral("Copy link"), QStringLiteral("Copied")});
-        h->addWidget(join);
-        h->addWidget(copyButton_);
-        v->addWidget(section(QStringLiteral("video"), QStringLiteral("Meeting"), w));
-    }
-    // Attendees.
-    if (!d.attendees.empty()) {
-        auto* w = new QWidget(content_);
-        auto* l = new QVBoxLayout(w);
-        l->setContentsMargins(0, 0, 0, 0);
-        l->setSpacing(3);
-        l->addWidget(plainLabel(qs(EventDetailText::attendeeCount(d.attendees.size())), body, pal.label, w));
-        const std::size_t shown = std::min<std::size_t>(d.attendees.size(), attendeeLimit);
-        for (std::size_t i = 0; i < shown; ++i) {
-            const auto& a = d.attendees[i];
-            using S = DayItem::ParticipationStatus;
-            auto* row = new QWidget(w);
-            auto* h = new QHBoxLayout(row);
-            h->setContentsMargins(0, 0, 0, 0);
-            h->setSpacing(6);
-            const QString glyph = a.status == S::accepted    ? QStringLiteral("checkmark.circle.fill")
-                                  : a.status == S::declined  ? QStringLiteral("xmark.circle")
-                                  : a.status == S::tentative ? QStringLiteral("clock")
-                                                             : QStringLiteral("questionmark.circle");
-            const QColor colour = a.status == S::accepted   ? pal.green
-                                  : a.status == S::declined ? pal.red
-                                                            : pal.secondary;
-            h->addWidget(new GlyphLabel(glyph, 12, colour, row));
-            h->addWidget(
-                plainLabel(PlainText::untrusted(a.name) + (a.isOrganiser ? QStringLiteral(" (organiser)") : QString()),
-                           body, pal.label, row, false),
-                1);
-            row->setAccessibleName(qs(EventDetailText::attendeeLabel(a)));
-            l->addWidget(row);
-        }
-        if (d.attendees.size() > static_cast<std::size_t>(attendeeLimit))
-            l->addWidget(plainLabel(QStringLiteral("and %1 more").arg(d.attendees.size() - attendeeLimit), secondary,
-                                    pal.tertiary, w));
-        if (d.canRespond && !d.isReadOnly) {
-            const QString answer = qs(EventDetailText::replyWord(item.participationStatus));
-            auto* reply = new QWidget(w);
-            auto* rl = new QVBoxLayout(reply);
-            rl->setContentsMargins(0, 2, 0, 0);
-            rl->setSpacing(6);
-            auto* line = new QWidget(reply);
-            auto* ll = new QHBoxLayout(line);
-            ll->setContentsMargins(0, 0, 0, 0);
-            ll->setSpacing(6);
-            ll->addWidget(plainLabel(QStringLiteral("Your reply:"), body, pal.secondary, line, false));
-            ll->addWidget(plainLabel(answer, body, pal.label, line, false), 1);
-            rl->addWidget(line);
-            const QString buttonTitle = QStringLiteral("Open in ") + qs(ctx.calendarAppName);
-            auto* open = new QPushButton(buttonTitle, reply);
-            open->setToolTip(
-                QStringLiteral("Reply to the invitation there; only the calendar application can answer it"));
-            open->setFocusPolicy(Qt::NoFocus);
-            const auto status = item.participationStatus;
-            connect(open, &QPushButton::clicked, this, [this, status] { actions_.respond(status); });
-            rl->addWidget(open, 0, Qt::AlignLeft);
-            reply->setAccessibleName(QStringLiteral("Your reply, ") + answer + QStringLiteral("; ") + buttonTitle +
-                                     QStringLiteral(" to answer"));
-            l->addWidget(reply);
-        }
-        v->addWidget(section(QStringLiteral("person.2"), QStringLiteral("Attendees"), w));
-    }
-    // Calendar.
-    if (auto calendar = ctx.calendar ? ctx.calendar : EventDetailText::fallbackCalendar(item)) {
-        auto* w = new QWidget(content_);
-        auto* h = new QHBoxLayout(w);
-        h->setContentsMargins(0, 0, 0, 0);
-        h->setSpacing(6);
-        auto* dot = new QLabel(w);
-        dot->setTextFormat(Qt::PlainText);
-        dot->setFixedSize(8, 8);
-        dot->setStyleSheet(
-            QStringLiteral("background: %1; border-radius: 4px;").arg(pal.readable(calendar->color).name()));
-        h->addWidget(dot);
-        std::string text = isolatedText(calendar->title);
-        if (!d.sourceTitle.empty())
-            text += " · " + isolatedText(d.sourceTitle);
-        h->addWidget(plainLabel(qs(text), body, pal.label, w, false), 1);
-        v->addWidget(section(QStringLiteral("calendar"), QStringLiteral("Calendar"), w));
-    }
-    // Notes.
-    if (item.notes && !AgendaRowText::trimmed(*item.notes).empty()) {
-        notes_ = new NotesBrowser(nullptr);
-        notes_->setNotes(AgendaRowText::trimmed(*item.notes), m.popoverBodyFont(), pal);
-        notes_->document()->setTextWidth(bodyWidth);
-        notes_->setFixedHeight(static_cast<int>(std::ceil(notes_->document()->size().height())) + 2);
-        connect(notes_, &NotesBrowser::linkActivated, this, [this](const QUrl& url) { actions_.openURL(url); });
-        v->addWidget(section(QStringLiteral("text.alignleft"), QStringLiteral("Notes"), stack({notes_})));
-    }
-    // Link.
-    if (EventDetailText::showsLink(item)) {
-        const std::string url = *item.url;
-        auto* label = new ClickableLabel(
-            PlainText::untrusted(EventDetailText::displayURL(url)),
-            [this, url] {
-                if (NotesHTML::isAllowedLink(url))
-                    actions_.openURL(QUrl(qs(url)));
-            },
-            nullptr);
-        label->setFont(body);
-        label->setToolTip(PlainText::toolTip(PlainText::untrusted(url)));
-        QPalette lp = label->palette();
-        lp.setColor(QPalette::WindowText, pal.link);
-        label->setPalette(lp);
-        label->setMaximumHeight(QFontMetrics(body).lineSpacing() * 2 + 2);
-        v->addWidget(section(QStringLiteral("link"), QStringLiteral("Link"), stack({label})));
-    }
-    // Footer.
-    if (!d.isReadOnly) {
+    add(buildTitle());
+    add(buildTimeSection());
+    add(buildRepeatSection());
+    add(buildLocationSection());
+    add(buildMeetingSection());
+    add(buildAttendeesSection());
+    add(buildCalendarSection());
+    add(buildNotesSection());
+    add(buildLinkSection());
+    if (!detail_->isReadOnly) {
         footer_ = new QWidget(content_);
         footer_->setFixedHeight(36 + 4);
         new QHBoxLayout(footer_);
@@ -548,6 +362,251 @@ void EventDetailPopover::build()
     }
     v->addStretch(0);
     scroll_->setWidget(content_);
+}
+
+QWidget* EventDetailPopover::stack(const std::vector<QWidget*>& widgets)
+{
+    auto* w = new QWidget(content_);
+    auto* l = new QVBoxLayout(w);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->setSpacing(3);
+    for (QWidget* child : widgets) {
+        child->setParent(w);
+        l->addWidget(child);
+    }
+    return w;
+}
+
+QWidget* EventDetailPopover::buildTitle()
+{
+    const PanelMetrics& m = context_->metrics;
+    const QString text = PlainText::from(EventDetailText::title(detail_->item));
+    auto* title =
+        plainLabel(text, PanelPalette::font(m.popoverTitleFont(), QFont::DemiBold), context_->palette.label, content_);
+    title->setAccessibleName(text);
+    title->setMaximumHeight(QFontMetrics(title->font()).lineSpacing() * 3 + 2);
+    title->setContentsMargins(0, 0, 0, 2);
+    return title;
+}
+
+QWidget* EventDetailPopover::buildTimeSection()
+{
+    const DayItem& item = detail_->item;
+    const DetailContext& ctx = *context_;
+    const QFont body = bodyFont(ctx);
+    std::vector<QWidget*> lines{plainLabel(PlainText::from(EventDetailText::dateLine(item, ctx.today, ctx.formatting)),
+                                           body, ctx.palette.label, nullptr),
+                                plainLabel(PlainText::from(EventDetailText::rangeLine(item, ctx.today, ctx.formatting)),
+                                           body, ctx.palette.label, nullptr)};
+    if (auto zone = EventDetailText::zoneLine(item, detail_->timeZoneIdentifier, ctx.formatting))
+        lines.push_back(plainLabel(PlainText::from(*zone), secondaryFont(ctx), ctx.palette.secondary, nullptr));
+    return section(QStringLiteral("clock"), QStringLiteral("Time"), stack(lines));
+}
+
+QWidget* EventDetailPopover::buildRepeatSection()
+{
+    const auto& description = detail_->recurrenceDescription;
+    if (!description || description->empty())
+        return nullptr;
+    return section(QStringLiteral("repeat"), QStringLiteral("Repeats"),
+                   stack({plainLabel(PlainText::from(*description), secondaryFont(*context_),
+                                     context_->palette.secondary, nullptr)}));
+}
+
+// The location opens an OpenStreetMap search.
+QWidget* EventDetailPopover::buildLocationSection()
+{
+    const auto location = EventDetailText::location(detail_->item);
+    if (!location)
+        return nullptr;
+    const std::string url = EventDetailText::mapsURL(*location);
+    auto* label = new ClickableLabel(
+        PlainText::untrusted(*location), [this, url] { actions_.openURL(QUrl(PlainText::from(url))); }, nullptr);
+    label->setFont(bodyFont(*context_));
+    label->setToolTip(QStringLiteral("Open in OpenStreetMap"));
+    return section(QStringLiteral("mappin.and.ellipse"), QStringLiteral("Location"), stack({label}));
+}
+
+// The provider's name with Join and Copy link.
+QWidget* EventDetailPopover::buildMeetingSection()
+{
+    const auto& link = detail_->item.meetingLink;
+    if (!link)
+        return nullptr;
+    auto* w = new QWidget(content_);
+    auto* h = new QHBoxLayout(w);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(8);
+    // The buttons keep their size; a long provider name gives way.
+    auto* provider = new WordElidedLabel(PlainText::from(link->providerName), w);
+    provider->setFont(bodyFont(*context_));
+    QPalette providerPalette = provider->palette();
+    providerPalette.setColor(QPalette::WindowText, context_->palette.label);
+    provider->setPalette(providerPalette);
+    provider->setObjectName(QStringLiteral("meetingProvider"));
+    h->addWidget(provider, 1);
+    h->addSpacing(4);
+    auto* join = new QPushButton(QStringLiteral("Join"), w);
+    join->setToolTip(QStringLiteral("Join (Ctrl+J)"));
+    join->setDefault(false);
+    join->setFocusPolicy(Qt::NoFocus);
+    connect(join, &QPushButton::clicked, this, [this] { actions_.join(); });
+    copyButton_ = new QPushButton(QStringLiteral("Copy link"), w);
+    copyButton_->setToolTip(QStringLiteral("Copy the meeting link (Ctrl+Shift+C)"));
+    copyButton_->setFocusPolicy(Qt::NoFocus);
+    connect(copyButton_, &QPushButton::clicked, this, [this] {
+        actions_.copyLink();
+        flashCopied();
+    });
+    // Small controls: as wide as their longest label and a little
+    // padding (the style's own minimum would leave the name no room).
+    const auto compact = [](QPushButton* button, std::initializer_list<QString> labels) {
+        int widest = 0;
+        for (const QString& label : labels)
+            widest = std::max(widest, button->fontMetrics().horizontalAdvance(label));
+        button->setFixedWidth(widest + 2 * 10);
+    };
+    compact(join, {QStringLiteral("Join")});
+    compact(copyButton_, {QStringLiteral("Copy link"), QStringLiteral("Copied")});
+    h->addWidget(join);
+    h->addWidget(copyButton_);
+    return section(QStringLiteral("video"), QStringLiteral("Meeting"), w);
+}
+
+// The count, the first attendees with their answers, and the user's own reply.
+QWidget* EventDetailPopover::buildAttendeesSection()
+{
+    const PanelEventDetail& d = *detail_;
+    if (d.attendees.empty())
+        return nullptr;
+    const PanelPalette& pal = context_->palette;
+    auto* w = new QWidget(content_);
+    auto* l = new QVBoxLayout(w);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->setSpacing(3);
+    l->addWidget(plainLabel(PlainText::from(EventDetailText::attendeeCount(d.attendees.size())), bodyFont(*context_),
+                            pal.label, w));
+    const std::size_t shown = std::min<std::size_t>(d.attendees.size(), attendeeLimit);
+    for (std::size_t i = 0; i < shown; ++i)
+        l->addWidget(attendeeRow(d.attendees[i], w));
+    if (d.attendees.size() > static_cast<std::size_t>(attendeeLimit))
+        l->addWidget(plainLabel(QStringLiteral("and %1 more").arg(d.attendees.size() - attendeeLimit),
+                                secondaryFont(*context_), pal.tertiary, w));
+    if (d.canRespond && !d.isReadOnly)
+        l->addWidget(replyBlock(w));
+    return section(QStringLiteral("person.2"), QStringLiteral("Attendees"), w);
+}
+
+QWidget* EventDetailPopover::attendeeRow(const PanelEventDetail::Attendee& a, QWidget* parent)
+{
+    using S = DayItem::ParticipationStatus;
+    const PanelPalette& pal = context_->palette;
+    auto* row = new QWidget(parent);
+    auto* h = new QHBoxLayout(row);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(6);
+    const QString glyph = a.status == S::accepted    ? QStringLiteral("checkmark.circle.fill")
+                          : a.status == S::declined  ? QStringLiteral("xmark.circle")
+                          : a.status == S::tentative ? QStringLiteral("clock")
+                                                     : QStringLiteral("questionmark.circle");
+    const QColor colour = a.status == S::accepted ? pal.green : a.status == S::declined ? pal.red : pal.secondary;
+    h->addWidget(new GlyphLabel(glyph, 12, colour, row));
+    h->addWidget(plainLabel(PlainText::untrusted(a.name) + (a.isOrganiser ? QStringLiteral(" (organiser)") : QString()),
+                            bodyFont(*context_), pal.label, row, false),
+                 1);
+    row->setAccessibleName(PlainText::from(EventDetailText::attendeeLabel(a)));
+    return row;
+}
+
+// "Your reply: <answer>" and the button that opens the calendar application to answer.
+QWidget* EventDetailPopover::replyBlock(QWidget* parent)
+{
+    const DayItem& item = detail_->item;
+    const PanelPalette& pal = context_->palette;
+    const QFont body = bodyFont(*context_);
+    const QString answer = PlainText::from(EventDetailText::replyWord(item.participationStatus));
+    auto* reply = new QWidget(parent);
+    auto* rl = new QVBoxLayout(reply);
+    rl->setContentsMargins(0, 2, 0, 0);
+    rl->setSpacing(6);
+    auto* line = new QWidget(reply);
+    auto* ll = new QHBoxLayout(line);
+    ll->setContentsMargins(0, 0, 0, 0);
+    ll->setSpacing(6);
+    ll->addWidget(plainLabel(QStringLiteral("Your reply:"), body, pal.secondary, line, false));
+    ll->addWidget(plainLabel(answer, body, pal.label, line, false), 1);
+    rl->addWidget(line);
+    const QString buttonTitle = QStringLiteral("Open in ") + PlainText::from(context_->calendarAppName);
+    auto* open = new QPushButton(buttonTitle, reply);
+    open->setToolTip(QStringLiteral("Reply to the invitation there; only the calendar application can answer it"));
+    open->setFocusPolicy(Qt::NoFocus);
+    const auto status = item.participationStatus;
+    connect(open, &QPushButton::clicked, this, [this, status] { actions_.respond(status); });
+    rl->addWidget(open, 0, Qt::AlignLeft);
+    reply->setAccessibleName(QStringLiteral("Your reply, ") + answer + QStringLiteral("; ") + buttonTitle +
+                             QStringLiteral(" to answer"));
+    return reply;
+}
+
+QWidget* EventDetailPopover::buildCalendarSection()
+{
+    const auto calendar = context_->calendar ? context_->calendar : EventDetailText::fallbackCalendar(detail_->item);
+    if (!calendar)
+        return nullptr;
+    const PanelPalette& pal = context_->palette;
+    auto* w = new QWidget(content_);
+    auto* h = new QHBoxLayout(w);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(6);
+    auto* dot = new QLabel(w);
+    dot->setTextFormat(Qt::PlainText);
+    dot->setFixedSize(8, 8);
+    dot->setStyleSheet(QStringLiteral("background: %1; border-radius: 4px;").arg(pal.readable(calendar->color).name()));
+    h->addWidget(dot);
+    std::string text = isolatedText(calendar->title);
+    if (!detail_->sourceTitle.empty())
+        text += " · " + isolatedText(detail_->sourceTitle);
+    h->addWidget(plainLabel(PlainText::from(text), bodyFont(*context_), pal.label, w, false), 1);
+    return section(QStringLiteral("calendar"), QStringLiteral("Calendar"), w);
+}
+
+QWidget* EventDetailPopover::buildNotesSection()
+{
+    const DayItem& item = detail_->item;
+    if (!item.notes || AgendaRowText::trimmed(*item.notes).empty())
+        return nullptr;
+    const PanelMetrics& m = context_->metrics;
+    const int bodyWidth = static_cast<int>(m.popoverWidth()) - 2 * outerPadding - symbolWidth - symbolGap;
+    notes_ = new NotesBrowser(nullptr);
+    notes_->setNotes(AgendaRowText::trimmed(*item.notes), m.popoverBodyFont(), context_->palette);
+    notes_->document()->setTextWidth(bodyWidth);
+    notes_->setFixedHeight(static_cast<int>(std::ceil(notes_->document()->size().height())) + 2);
+    connect(notes_, &NotesBrowser::linkActivated, this, [this](const QUrl& url) { actions_.openURL(url); });
+    return section(QStringLiteral("text.alignleft"), QStringLiteral("Notes"), stack({notes_}));
+}
+
+// The item's URL; only safe links open.
+QWidget* EventDetailPopover::buildLinkSection()
+{
+    const DayItem& item = detail_->item;
+    if (!EventDetailText::showsLink(item))
+        return nullptr;
+    const std::string url = *item.url;
+    const QFont body = bodyFont(*context_);
+    auto* label = new ClickableLabel(
+        PlainText::untrusted(EventDetailText::displayURL(url)),
+        [this, url] {
+            if (NotesHTML::isAllowedLink(url))
+                actions_.openURL(QUrl(PlainText::from(url)));
+        },
+        nullptr);
+    label->setFont(body);
+    label->setToolTip(PlainText::toolTip(PlainText::untrusted(url)));
+    QPalette lp = label->palette();
+    lp.setColor(QPalette::WindowText, context_->palette.link);
+    label->setPalette(lp);
+    label->setMaximumHeight(QFontMetrics(body).lineSpacing() * 2 + 2);
+    return section(QStringLiteral("link"), QStringLiteral("Link"), stack({label}));
 }
 
 void EventDetailPopover::rebuildFooter()

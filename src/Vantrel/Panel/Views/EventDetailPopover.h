@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "CalendarCore/Planning/PanelMetrics.h"
 #include "CalendarCore/Time/DateRangeFormatting.h"
@@ -117,9 +118,23 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
+    // The content, one section at a time; a section the item has nothing for is none.
     void build();
+    QWidget* buildTitle();
+    QWidget* buildTimeSection();
+    QWidget* buildRepeatSection();
+    QWidget* buildLocationSection();
+    QWidget* buildMeetingSection();
+    QWidget* buildAttendeesSection();
+    QWidget* attendeeRow(const PanelEventDetail::Attendee& attendee, QWidget* parent);
+    QWidget* replyBlock(QWidget* parent);
+    QWidget* buildCalendarSection();
+    QWidget* buildNotesSection();
+    QWidget* buildLinkSection();
     void rebuildFooter();
     QWidget* section(const QString& symbol, const QString& name, QWidget* body);
+    // Lines one under the other, as the body of a section.
+    QWidget* stack(const std::vector<QWidget*>& widgets);
 
     std::optional<PanelEventDetail> detail_;
     std::optional<DetailContext> context_;

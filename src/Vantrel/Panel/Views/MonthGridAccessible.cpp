@@ -5,8 +5,10 @@
 #include <QPointer>
 
 #include <mutex>
-#include <unordered_map>
+#include <set>
+#include <string>
 
+#include "Vantrel/Panel/Views/AccessibleElementCache.h"
 #include "Vantrel/Panel/Views/MonthGridView.h"
 
 namespace vantrel {
@@ -132,19 +134,13 @@ private:
     std::string key_;
 };
 
+// The grid keeps the elements of its cells and drops those whose key left.
 class MonthGridWidgetAccessible : public QAccessibleWidget {
 public:
-    // The interface may be deleted before the view: the connection goes with it.
     explicit MonthGridWidgetAccessible(MonthGridView* view)
         : QAccessibleWidget(view, QAccessible::Grouping),
-          pruning_(QObject::connect(view, &MonthGridView::accessibleElementsChanged, view, [this] { prune(); }))
+          elements_(view, &MonthGridView::accessibleElementsChanged, [this] { return currentKeys(); })
     {}
-    ~MonthGridWidgetAccessible() override
-    {
-        QObject::disconnect(pruning_);
-        for (const auto& [key, id] : ids_)
-            QAccessible::deleteAccessibleInterface(id);
-    }
 
     MonthGridView* view() const { return static_cast<MonthGridView*>(widget()); }
 
@@ -185,36 +181,17 @@ public:
 private:
     QAccessibleInterface* interfaceFor(const std::string& key) const
     {
-        if (const auto found = ids_.find(key); found != ids_.end())
-            return QAccessible::accessibleInterface(found->second);
-        // Registered interfaces belong to Qt's accessibility cache.
-        auto* element = new GridElementAccessible(view(), key);
-        const QAccessible::Id id = QAccessible::registerAccessibleInterface(element);
-        ids_.emplace(key, id);
-        return element;
+        return elements_.element(key, [&] { return new GridElementAccessible(view(), key); });
     }
-    // Drops the elements whose key left the grid.
-    void prune()
+    std::set<std::string> currentKeys() const
     {
-        std::unordered_map<std::string, bool> keep;
+        std::set<std::string> keys;
         for (const auto& e : view()->accessibleElements())
-            keep.emplace(e.key, true);
-        for (auto it = ids_.begin(); it != ids_.end();) {
-            if (!keep.contains(it->first)) {
-                QAccessible::deleteAccessibleInterface(it->second);
-                it = ids_.erase(it);
-            } else {
-                ++it;
-            }
-        }
-        if (QAccessible::isActive()) {
-            QAccessibleEvent event(view(), QAccessible::ObjectReorder);
-            QAccessible::updateAccessibility(&event);
-        }
+            keys.insert(e.key);
+        return keys;
     }
 
-    mutable std::unordered_map<std::string, QAccessible::Id> ids_;
-    QMetaObject::Connection pruning_;
+    mutable AccessibleElementCache<std::string> elements_;
 };
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "Vantrel/Panel/Views/MonthGridView.h"
+#include "Vantrel/Panel/Views/PlainText.h"
 
 #include <QAccessible>
 #include <QGuiApplication>
@@ -34,11 +35,6 @@ double headerFontSize(const PanelMetrics& m)
 void drawCentred(QPainter& p, const QRectF& rect, const QString& text)
 {
     p.drawText(rect.translated(0, -0.5), Qt::AlignCenter, text);
-}
-
-QString qs(const std::string& s)
-{
-    return QString::fromStdString(s);
 }
 
 } // namespace
@@ -276,7 +272,7 @@ void MonthGridView::paintGrid(QPainter& p)
     p.setPen(pal.secondary);
     for (std::size_t i = 0; i < content_.weekdaySymbols.size() && i < 7; ++i) {
         const double x = g.firstColumnX() + g.cellWidth * static_cast<double>(i);
-        drawCentred(p, QRectF(x, 0, g.cellWidth, g.headerHeight), qs(content_.weekdaySymbols[i]));
+        drawCentred(p, QRectF(x, 0, g.cellWidth, g.headerHeight), PlainText::from(content_.weekdaySymbols[i]));
     }
     if (g.weekColumnWidth > 0) {
         p.setPen(PanelPalette::scaled(pal.secondary, progress < 1 ? progress : 1));
@@ -531,7 +527,7 @@ void MonthGridView::wheelEvent(QWheelEvent* event)
 
 QString MonthGridView::accessibleName() const
 {
-    return QStringLiteral("Month grid, ") + qs(content_.monthTitle);
+    return QStringLiteral("Month grid, ") + PlainText::from(content_.monthTitle);
 }
 
 std::vector<MonthGridView::AccessibleElement> MonthGridView::accessibleElements() const

@@ -23,4 +23,11 @@ void PlainText::set(QLabel* label, const QString& text)
     label->setText(text);
 }
 
+QLabel* PlainText::label(const QString& text)
+{
+    auto* label = new QLabel;
+    set(label, text);
+    return label;
+}
+
 } // namespace vantrel

@@ -23,6 +23,8 @@ struct PlainText {
     static QString toolTip(const std::string& text) { return toolTip(from(text)); }
     // Sets the label's format to plain text, then the text.
     static void set(QLabel* label, const QString& text);
+    // A new label (no parent yet) showing the text literally.
+    static QLabel* label(const QString& text);
 };
 
 } // namespace vantrel

@@ -21,11 +21,6 @@ namespace {
 constexpr int sliderRowHeight = 24;
 constexpr double sidePadding = 16;
 
-QString qs(const std::string& s)
-{
-    return QString::fromStdString(s);
-}
-
 // One clock: label, time and difference, painted; a click copies.
 class ClockCell : public QWidget {
 public:
@@ -236,7 +231,7 @@ QString TimeZoneStripView::chipText() const
     if (!feedback_.isEmpty())
         return feedback_;
     if (content_.travelOffsetMinutes != 0)
-        return qs(TimeZoneStripText::hoursMinutes(content_.travelOffsetMinutes, true));
+        return PlainText::from(TimeZoneStripText::hoursMinutes(content_.travelOffsetMinutes, true));
     return {};
 }
 
@@ -245,7 +240,8 @@ void TimeZoneStripView::copyClock(std::size_t index)
     if (index >= content_.clocks.size())
         return;
     QApplication::clipboard()->clear();
-    QApplication::clipboard()->setText(qs(TimeZoneStripText::copyText(content_.clocks[index], content_.formatting)));
+    QApplication::clipboard()->setText(
+        PlainText::from(TimeZoneStripText::copyText(content_.clocks[index], content_.formatting)));
     showFeedback(QStringLiteral("Copied"), 1000);
 }
 
@@ -269,15 +265,17 @@ void TimeZoneStripView::rebuild()
     for (std::size_t i = 0; i < clocks.size(); ++i) {
         const auto& clock = clocks[i];
         const bool isSystem = clock.identifier == content_.systemZoneIdentifier;
-        const QString time = qs(TimeZoneStripText::timeString(clock, content_.formatting));
-        const QString label = isSystem ? QString::fromLatin1(TimeZoneStripText::systemLabel) : qs(clock.label);
+        const QString time = PlainText::from(TimeZoneStripText::timeString(clock, content_.formatting));
+        const QString label =
+            isSystem ? QString::fromLatin1(TimeZoneStripText::systemLabel) : PlainText::from(clock.label);
         auto* cell = new ClockCell(
-            label, time, qs(TimeZoneStripText::deltaString(clock, isSystem, content_.formatting)), content_,
-            [this, i] { copyClock(i); }, this);
-        const QString help = QStringLiteral("Copy ") + time + QStringLiteral(" ") + qs(clock.label);
+            label, time, PlainText::from(TimeZoneStripText::deltaString(clock, isSystem, content_.formatting)),
+            content_, [this, i] { copyClock(i); }, this);
+        const QString help = QStringLiteral("Copy ") + time + QStringLiteral(" ") + PlainText::from(clock.label);
         cell->setToolTip(PlainText::toolTip(help));
         cell->setAccessibleDescription(help); // the plain words, not the tooltip's markup
-        cell->setAccessibleName(qs(TimeZoneStripText::accessibilityLabel(clock, isSystem, content_.formatting)));
+        cell->setAccessibleName(
+            PlainText::from(TimeZoneStripText::accessibilityLabel(clock, isSystem, content_.formatting)));
         cell->show();
         cells_.emplace_back(cell);
     }
@@ -285,7 +283,8 @@ void TimeZoneStripView::rebuild()
         const QSignalBlocker block(slider_);
         slider_->setValue(static_cast<int>(content_.travelOffsetMinutes));
     }
-    slider_->setAccessibleDescription(qs(TimeZoneStripText::offsetText(content_.travelOffsetMinutes, true)));
+    slider_->setAccessibleDescription(
+        PlainText::from(TimeZoneStripText::offsetText(content_.travelOffsetMinutes, true)));
     nowButton_->setVisible(content_.travelOffsetMinutes != 0);
     nowButton_->setFont(PanelPalette::font(11, QFont::Medium));
     QPalette np = nowButton_->palette();

@@ -1,6 +1,7 @@
 #include "Vantrel/Settings/Model/SettingsDefaultsModel.h"
 
 #include "CalendarCore/SettingsFile/SettingsExport.h"
+#include "CalendarCore/Support/AsciiText.h"
 #include "CalendarCore/Time/PlatformCalendar.h"
 #include "Vantrel/Composer/ComposerDefaults.h"
 #include "Vantrel/MenuBar/MenuBarSettings.h"
@@ -12,26 +13,12 @@ namespace vantrel {
 
 namespace {
 
-using Key = PanelSettings::Key;
+using SettingKey = PanelSettings::Key;
 
 int saturated(std::int64_t value)
 {
     return static_cast<int>(
         std::clamp<std::int64_t>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
-}
-
-std::string trimmed(const std::string& text)
-{
-    const auto isSpace = [](unsigned char c) {
-        return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-    };
-    std::size_t begin = 0;
-    std::size_t end = text.size();
-    while (begin < end && isSpace(static_cast<unsigned char>(text[begin])))
-        ++begin;
-    while (end > begin && isSpace(static_cast<unsigned char>(text[end - 1])))
-        --end;
-    return text.substr(begin, end - begin);
 }
 
 } // namespace
@@ -73,7 +60,7 @@ PanelMetrics::SizeClass SettingsDefaultsModel::size() const
 
 void SettingsDefaultsModel::setSize(PanelMetrics::SizeClass size)
 {
-    defaults_.setString(Key::size, std::string(PanelMetrics::rawValue(size)));
+    defaults_.setString(SettingKey::size, std::string(PanelMetrics::rawValue(size)));
 }
 
 int SettingsDefaultsModel::firstWeekday() const
@@ -85,7 +72,7 @@ int SettingsDefaultsModel::firstWeekday() const
 
 void SettingsDefaultsModel::setFirstWeekday(int weekday)
 {
-    defaults_.setInt(Key::firstWeekday, weekday >= 0 && weekday <= 7 ? weekday : 0);
+    defaults_.setInt(SettingKey::firstWeekday, weekday >= 0 && weekday <= 7 ? weekday : 0);
 }
 
 Weekday SettingsDefaultsModel::effectiveFirstWeekday() const
@@ -97,12 +84,12 @@ Weekday SettingsDefaultsModel::effectiveFirstWeekday() const
 
 bool SettingsDefaultsModel::showWeekNumbers() const
 {
-    return PanelSettings::flag(defaults_, Key::showWeekNumbers);
+    return PanelSettings::flag(defaults_, SettingKey::showWeekNumbers);
 }
 
 void SettingsDefaultsModel::setShowWeekNumbers(bool on)
 {
-    defaults_.setBool(Key::showWeekNumbers, on);
+    defaults_.setBool(SettingKey::showWeekNumbers, on);
 }
 
 int SettingsDefaultsModel::gridRows() const
@@ -112,7 +99,7 @@ int SettingsDefaultsModel::gridRows() const
 
 void SettingsDefaultsModel::setGridRows(int rows)
 {
-    defaults_.setInt(Key::gridRows, std::clamp(rows, 6, 10));
+    defaults_.setInt(SettingKey::gridRows, std::clamp(rows, 6, 10));
 }
 
 PanelSettings::DotStyle SettingsDefaultsModel::dots() const
@@ -122,7 +109,7 @@ PanelSettings::DotStyle SettingsDefaultsModel::dots() const
 
 void SettingsDefaultsModel::setDots(PanelSettings::DotStyle style)
 {
-    defaults_.setString(Key::dots, std::string(PanelSettings::rawValue(style)));
+    defaults_.setString(SettingKey::dots, std::string(PanelSettings::rawValue(style)));
 }
 
 int SettingsDefaultsModel::agendaDays() const
@@ -134,37 +121,37 @@ void SettingsDefaultsModel::setAgendaDays(int days)
 {
     const auto& choices = SettingsExport::agendaDayChoices;
     const bool known = std::find(choices.begin(), choices.end(), days) != choices.end();
-    defaults_.setInt(Key::agendaDays, known ? days : 7);
+    defaults_.setInt(SettingKey::agendaDays, known ? days : 7);
 }
 
 bool SettingsDefaultsModel::showLocations() const
 {
-    return PanelSettings::flag(defaults_, Key::showLocations);
+    return PanelSettings::flag(defaults_, SettingKey::showLocations);
 }
 
 void SettingsDefaultsModel::setShowLocations(bool on)
 {
-    defaults_.setBool(Key::showLocations, on);
+    defaults_.setBool(SettingKey::showLocations, on);
 }
 
 bool SettingsDefaultsModel::showEmptyDays() const
 {
-    return PanelSettings::flag(defaults_, Key::showEmptyDays);
+    return PanelSettings::flag(defaults_, SettingKey::showEmptyDays);
 }
 
 void SettingsDefaultsModel::setShowEmptyDays(bool on)
 {
-    defaults_.setBool(Key::showEmptyDays, on);
+    defaults_.setBool(SettingKey::showEmptyDays, on);
 }
 
 bool SettingsDefaultsModel::hideFinished() const
 {
-    return PanelSettings::flag(defaults_, Key::hideFinished);
+    return PanelSettings::flag(defaults_, SettingKey::hideFinished);
 }
 
 void SettingsDefaultsModel::setHideFinished(bool on)
 {
-    defaults_.setBool(Key::hideFinished, on);
+    defaults_.setBool(SettingKey::hideFinished, on);
 }
 
 // The composer keys are read as the composer reads them.
@@ -202,17 +189,18 @@ void SettingsDefaultsModel::setDefaultAllDayAlertDays(int days)
 
 PanelPosition SettingsDefaultsModel::panelPosition() const
 {
-    return defaults_.stringValue(Key::panelPosition) == "topRight" ? PanelPosition::topRight : PanelPosition::underIcon;
+    return defaults_.stringValue(SettingKey::panelPosition) == "topRight" ? PanelPosition::topRight
+                                                                          : PanelPosition::underIcon;
 }
 
 void SettingsDefaultsModel::setPanelPosition(PanelPosition position)
 {
-    defaults_.setString(Key::panelPosition, std::string(rawValue(position)));
+    defaults_.setString(SettingKey::panelPosition, std::string(rawValue(position)));
 }
 
 TimeZoneSet SettingsDefaultsModel::timeZones() const
 {
-    return MenuBarSettings::decodeTimeZones(defaults_.object(Key::timeZones));
+    return MenuBarSettings::decodeTimeZones(defaults_.object(SettingKey::timeZones));
 }
 
 SettingsStore::Value SettingsDefaultsModel::storedTimeZones(const std::vector<TimeZoneSet::Entry>& entries)
@@ -223,7 +211,7 @@ SettingsStore::Value SettingsDefaultsModel::storedTimeZones(const std::vector<Ti
         SettingsStore::Value entry = SettingsStore::Value::object();
         entry["identifier"] = entries[i].identifier;
         if (entries[i].label) {
-            const std::string label = trimmed(*entries[i].label);
+            const std::string label = AsciiText::trimmed(*entries[i].label);
             if (!label.empty())
                 entry["label"] = label;
         }

@@ -1,14 +1,14 @@
 #include "Vantrel/Settings/Model/SettingsTransferModel.h"
 
 #include "Platform/Log.h"
-#include "Vantrel/App/ThemeController.h"
 #include "Vantrel/Composer/ComposerDefaults.h"
-#include "Vantrel/Integration/ToggleShortcut.h"
 #include "Vantrel/MenuBar/MenuBarSettings.h"
 #include "Vantrel/Panel/Model/PanelSettings.h"
 #include "Vantrel/Settings/Model/CalendarSettingsAccess.h"
 #include "Vantrel/Settings/Model/SettingsDefaultsModel.h"
 #include "Vantrel/Settings/Model/SettingsFilePanels.h"
+#include "Vantrel/Shell/ThemeController.h"
+#include "Vantrel/Shell/ToggleShortcut.h"
 
 #include <QSaveFile>
 #include <QString>
@@ -28,8 +28,8 @@ namespace vantrel {
 
 namespace {
 
-using Key = SettingsExport::Key;
-using Value = SettingsExport::Value;
+using ExportKey = SettingsExport::Key;
+using ExportValue = SettingsExport::Value;
 using MenuKey = MenuBarSettings;
 
 // Closes a file descriptor at the end of its scope.
@@ -69,6 +69,218 @@ SettingsTransferModel::ReadFailure systemFailure(const std::filesystem::path& pa
 std::vector<std::string> sorted(const std::set<std::string>& ids)
 {
     return {ids.begin(), ids.end()}; // a set iterates in ascending order
+}
+
+// Writes the keys of one imported document to their settings and counts
+// those it applied; a key the document lacks, or whose value is no choice,
+// is skipped.
+class DocumentWriter {
+public:
+    DocumentWriter(const SettingsExport& document, SettingsStore& store) : document_(document), store_(store) {}
+
+    const SettingsExport& document() const { return document_; }
+    SettingsStore& store() const { return store_; }
+    int count() const { return count_; }
+    void counted() { ++count_; }
+
+    void boolean(ExportKey key, const std::function<void(bool)>& write)
+    {
+        if (const auto v = document_.boolValue(key)) {
+            write(*v);
+            ++count_;
+        }
+    }
+    // `write` answers whether the text was a choice it took.
+    void text(ExportKey key, const std::function<bool(const std::string&)>& write)
+    {
+        if (const auto v = document_.stringValue(key); v && write(*v))
+            ++count_;
+    }
+    void integer(ExportKey key, const std::function<void(std::int64_t)>& write)
+    {
+        if (const auto v = document_.intValue(key)) {
+            write(*v);
+            ++count_;
+        }
+    }
+    // A flag stored under the document's own key.
+    void storeBool(ExportKey key)
+    {
+        boolean(key, [&](bool on) { store_.setBool(SettingsExport::rawValue(key), on); });
+    }
+    // A choice of raw values stored under `storeKey` as it stands.
+    void storeChoice(ExportKey key, std::string_view storeKey, const std::function<bool(const std::string&)>& isChoice)
+    {
+        text(key, [&](const std::string& v) {
+            if (!isChoice(v))
+                return false;
+            store_.setString(storeKey, v);
+            return true;
+        });
+    }
+
+private:
+    const SettingsExport& document_;
+    SettingsStore& store_;
+    int count_ = 0;
+};
+
+// 1-4: theme, accent, shortcut, panel position.
+void applyThemeAndShortcut(DocumentWriter& w, ThemeController& theme)
+{
+    w.text(ExportKey::appearanceTheme, [&](const std::string& v) {
+        const auto appearance = appAppearanceFromRawValue(v);
+        if (appearance)
+            theme.setAppearance(*appearance);
+        return appearance.has_value();
+    });
+    w.text(ExportKey::accentTheme, [&](const std::string& v) {
+        const auto accent = accentThemeFromRawValue(v);
+        if (accent)
+            theme.setAccent(*accent);
+        return accent.has_value();
+    });
+    if (const auto v = w.document().value(ExportKey::toggleShortcut); v && v->asShortcut()) {
+        std::optional<CarbonShortcut> shortcut;
+        if (const auto& s = *v->asShortcut()) {
+            const auto narrow = [](std::int64_t n) {
+                return static_cast<int>(
+                    std::clamp<std::int64_t>(n, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+            };
+            shortcut = CarbonShortcut{narrow(s->carbonKeyCode), narrow(s->carbonModifiers)};
+        }
+        ToggleShortcut::set(w.store(), shortcut);
+        w.counted();
+    }
+    w.storeChoice(ExportKey::panelPosition, PanelSettings::Key::panelPosition,
+                  [](const std::string& v) { return panelPositionFromRawValue(v).has_value(); });
+}
+
+// 5-11: the month and the time zones.
+void applyMonthAndZones(DocumentWriter& w)
+{
+    SettingsStore& store = w.store();
+    w.storeChoice(ExportKey::size, PanelSettings::Key::size,
+                  [](const std::string& v) { return PanelMetrics::sizeClassFromRawValue(v).has_value(); });
+    w.integer(ExportKey::firstWeekday,
+              [&](std::int64_t v) { store.setInt(PanelSettings::Key::firstWeekday, v >= 0 && v <= 7 ? v : 0); });
+    if (const auto days = w.document().intsValue(ExportKey::highlightedWeekdays)) {
+        std::set<Weekday> shaded;
+        for (const std::int64_t n : *days) {
+            if (const auto day = weekdayFromRaw(n))
+                shaded.insert(*day);
+        }
+        PanelSettings::setHighlightedWeekdays(store, shaded);
+        w.counted();
+    }
+    w.storeBool(ExportKey::showWeekNumbers);
+    w.integer(ExportKey::gridRows,
+              [&](std::int64_t v) { store.setInt(PanelSettings::Key::gridRows, std::clamp<std::int64_t>(v, 6, 10)); });
+    w.storeChoice(ExportKey::dots, PanelSettings::Key::dots,
+                  [](const std::string& v) { return PanelSettings::dotStyleFromRawValue(v).has_value(); });
+    if (const auto zones = w.document().timeZonesValue(ExportKey::timeZones)) {
+        const TimeZoneSet set(*zones, 0);
+        store.set(PanelSettings::Key::timeZones, SettingsDefaultsModel::storedTimeZones(set.entries()));
+        w.counted();
+    }
+}
+
+// 12-14: calendars.
+void applyCalendars(DocumentWriter& w, CalendarSettingsAccess& calendars)
+{
+    const auto calendarIDs = w.document().stringsValue(ExportKey::selectedCalendars);
+    const auto reminderListIDs = w.document().stringsValue(ExportKey::selectedReminderLists);
+    if (calendarIDs || reminderListIDs) {
+        calendars.replaceSelection(calendarIDs, reminderListIDs);
+        if (calendarIDs)
+            w.counted();
+        if (reminderListIDs)
+            w.counted();
+    }
+    w.boolean(ExportKey::showReminders, [&](bool on) { calendars.setShowsReminders(on); });
+    w.boolean(ExportKey::showCompletedReminders, [&](bool on) { calendars.setShowsCompletedReminders(on); });
+    w.boolean(ExportKey::showOverdue, [&](bool on) { calendars.setShowsOverdue(on); });
+    w.boolean(ExportKey::showDeclined, [&](bool on) { calendars.setShowsDeclined(on); });
+    w.boolean(ExportKey::mergeDuplicates, [&](bool on) { calendars.setMergesDuplicates(on); });
+    w.text(ExportKey::defaultCalendar, [&](const std::string& v) {
+        const auto writable = calendars.writableCalendars();
+        const bool known =
+            std::any_of(writable.begin(), writable.end(), [&](const CalendarInfo& c) { return c.id == v; });
+        if (known)
+            calendars.setDefaultCalendar(v);
+        return known;
+    });
+}
+
+// 15-18: agenda and composer defaults.
+void applyAgendaAndComposer(DocumentWriter& w, SettingsDefaultsModel& settings)
+{
+    SettingsStore& store = w.store();
+    w.integer(ExportKey::agendaDays, [&](std::int64_t v) {
+        // Values beyond int are no choice either, so they store the default too.
+        settings.setAgendaDays(static_cast<int>(std::clamp<std::int64_t>(v, -1, 1000)));
+    });
+    w.storeBool(ExportKey::showLocations);
+    w.storeBool(ExportKey::showEmptyDays);
+    w.storeBool(ExportKey::hideFinished);
+    w.integer(ExportKey::defaultDurationMinutes, [&](std::int64_t v) {
+        store.setInt(ComposerDefaults::durationMinutesKey, std::max<std::int64_t>(1, v));
+    });
+    w.integer(ExportKey::defaultAlertMinutes,
+              [&](std::int64_t v) { store.setInt(ComposerDefaults::alertMinutesKey, std::max<std::int64_t>(-1, v)); });
+    w.integer(ExportKey::defaultAllDayAlertDays, [&](std::int64_t v) {
+        store.setInt(ComposerDefaults::allDayAlertDaysKey, std::max<std::int64_t>(-1, v));
+    });
+}
+
+// 19-27: the menu bar.
+void applyMenuBar(DocumentWriter& w, MenuBarSettings& menu)
+{
+    SettingsStore& store = w.store();
+    const auto menuBool = [&](ExportKey key) {
+        w.boolean(key, [&](bool on) {
+            store.setBool(SettingsExport::rawValue(key), on);
+            menu.reload();
+        });
+    };
+    w.text(ExportKey::iconStyle, [&](const std::string& v) {
+        const auto style = MenuBarTitlePlan::iconStyleFromRawValue(v);
+        if (style)
+            menu.setIconStyle(*style);
+        return style.has_value();
+    });
+    menuBool(ExportKey::showMonth);
+    menuBool(ExportKey::showWeekday);
+    menuBool(ExportKey::iconHidden);
+    w.text(ExportKey::clockPattern, [&](const std::string& v) {
+        store.setString(MenuBarSettings::clockPatternKey, v);
+        menu.reload();
+        return true;
+    });
+    w.text(ExportKey::secondClock, [&](const std::string& v) {
+        menu.setSecondClockIdentifier(v.empty() || v == "none" ? std::nullopt : std::optional<std::string>(v));
+        return true;
+    });
+    menuBool(ExportKey::nextEnabled);
+    w.text(ExportKey::nextWindow, [&](const std::string& v) {
+        const auto window = MenuBarTitlePlan::nextEventWindowFromRawValue(v);
+        if (window)
+            menu.setNextWindow(*window);
+        return window.has_value();
+    });
+    w.text(ExportKey::nextWidth, [&](const std::string& v) {
+        const auto width = MenuBarTitlePlan::nextEventWidthFromRawValue(v);
+        if (width)
+            menu.setNextWidth(*width);
+        return width.has_value();
+    });
+    menuBool(ExportKey::meetingsOnly);
+    menuBool(ExportKey::videoGlyph);
+    if (const auto offset = w.document().doubleValue(ExportKey::baselineOffset); offset && std::isfinite(*offset)) {
+        store.setDouble(MenuBarSettings::baselineOffsetKey, std::clamp(*offset, -2.0, 2.0));
+        menu.reload();
+        w.counted();
+    }
 }
 
 } // namespace
@@ -232,235 +444,73 @@ SettingsExport SettingsTransferModel::currentDocument() const
     SettingsExport d;
     d.exportedAt = deps_.now ? deps_.now() : Instant{};
     d.appVersion = deps_.appVersion;
-    const auto put = [&d](Key key, Value value) { d.values.insert_or_assign(key, std::move(value)); };
+    const auto put = [&d](ExportKey key, ExportValue value) { d.values.insert_or_assign(key, std::move(value)); };
 
-    put(Key::appearanceTheme, Value::ofString(std::string(rawValue(deps_.theme.appearance()))));
-    put(Key::accentTheme, Value::ofString(std::string(rawValue(deps_.theme.accent()))));
+    put(ExportKey::appearanceTheme, ExportValue::ofString(std::string(rawValue(deps_.theme.appearance()))));
+    put(ExportKey::accentTheme, ExportValue::ofString(std::string(rawValue(deps_.theme.accent()))));
     std::optional<SettingsExport::Shortcut> shortcut;
     if (const auto current = ToggleShortcut::current(store))
         shortcut = SettingsExport::Shortcut{current->keyCode, current->modifiers};
-    put(Key::toggleShortcut, Value::ofShortcut(shortcut));
-    put(Key::panelPosition, Value::ofString(std::string(rawValue(deps_.settings.panelPosition()))));
+    put(ExportKey::toggleShortcut, ExportValue::ofShortcut(shortcut));
+    put(ExportKey::panelPosition, ExportValue::ofString(std::string(rawValue(deps_.settings.panelPosition()))));
 
     if (flags.selectedCalendarIDs)
-        put(Key::selectedCalendars, Value::ofStrings(sorted(*flags.selectedCalendarIDs)));
+        put(ExportKey::selectedCalendars, ExportValue::ofStrings(sorted(*flags.selectedCalendarIDs)));
     if (flags.selectedReminderListIDs)
-        put(Key::selectedReminderLists, Value::ofStrings(sorted(*flags.selectedReminderListIDs)));
-    put(Key::showReminders, Value::ofBool(flags.showsReminders));
-    put(Key::showCompletedReminders, Value::ofBool(flags.showsCompletedReminders));
-    put(Key::showOverdue, Value::ofBool(flags.showsOverdue));
-    put(Key::showDeclined, Value::ofBool(flags.showsDeclined));
-    put(Key::mergeDuplicates, Value::ofBool(flags.mergesDuplicates));
+        put(ExportKey::selectedReminderLists, ExportValue::ofStrings(sorted(*flags.selectedReminderListIDs)));
+    put(ExportKey::showReminders, ExportValue::ofBool(flags.showsReminders));
+    put(ExportKey::showCompletedReminders, ExportValue::ofBool(flags.showsCompletedReminders));
+    put(ExportKey::showOverdue, ExportValue::ofBool(flags.showsOverdue));
+    put(ExportKey::showDeclined, ExportValue::ofBool(flags.showsDeclined));
+    put(ExportKey::mergeDuplicates, ExportValue::ofBool(flags.mergesDuplicates));
     if (flags.defaultCalendarID)
-        put(Key::defaultCalendar, Value::ofString(*flags.defaultCalendarID));
+        put(ExportKey::defaultCalendar, ExportValue::ofString(*flags.defaultCalendarID));
 
-    put(Key::agendaDays, Value::ofInt(PanelSettings::agendaDays(store)));
-    put(Key::showLocations, Value::ofBool(PanelSettings::flag(store, PanelSettings::Key::showLocations)));
-    put(Key::showEmptyDays, Value::ofBool(PanelSettings::flag(store, PanelSettings::Key::showEmptyDays)));
-    put(Key::hideFinished, Value::ofBool(PanelSettings::flag(store, PanelSettings::Key::hideFinished)));
-    put(Key::defaultDurationMinutes, Value::ofInt(deps_.settings.defaultDurationMinutes()));
-    put(Key::defaultAlertMinutes, Value::ofInt(deps_.settings.defaultAlertMinutes()));
-    put(Key::defaultAllDayAlertDays, Value::ofInt(deps_.settings.defaultAllDayAlertDays()));
+    put(ExportKey::agendaDays, ExportValue::ofInt(PanelSettings::agendaDays(store)));
+    put(ExportKey::showLocations, ExportValue::ofBool(PanelSettings::flag(store, PanelSettings::Key::showLocations)));
+    put(ExportKey::showEmptyDays, ExportValue::ofBool(PanelSettings::flag(store, PanelSettings::Key::showEmptyDays)));
+    put(ExportKey::hideFinished, ExportValue::ofBool(PanelSettings::flag(store, PanelSettings::Key::hideFinished)));
+    put(ExportKey::defaultDurationMinutes, ExportValue::ofInt(deps_.settings.defaultDurationMinutes()));
+    put(ExportKey::defaultAlertMinutes, ExportValue::ofInt(deps_.settings.defaultAlertMinutes()));
+    put(ExportKey::defaultAllDayAlertDays, ExportValue::ofInt(deps_.settings.defaultAllDayAlertDays()));
 
-    put(Key::size, Value::ofString(std::string(PanelMetrics::rawValue(PanelSettings::size(store)))));
-    put(Key::firstWeekday, Value::ofInt(deps_.settings.firstWeekday()));
+    put(ExportKey::size, ExportValue::ofString(std::string(PanelMetrics::rawValue(PanelSettings::size(store)))));
+    put(ExportKey::firstWeekday, ExportValue::ofInt(deps_.settings.firstWeekday()));
     std::vector<std::int64_t> shaded;
     for (const Weekday day : PanelSettings::highlightedWeekdays(store))
         shaded.push_back(rawValue(day));
     std::sort(shaded.begin(), shaded.end());
-    put(Key::highlightedWeekdays, Value::ofInts(std::move(shaded)));
-    put(Key::showWeekNumbers, Value::ofBool(PanelSettings::flag(store, PanelSettings::Key::showWeekNumbers)));
-    put(Key::gridRows, Value::ofInt(PanelSettings::gridRows(store)));
-    put(Key::dots, Value::ofString(std::string(PanelSettings::rawValue(PanelSettings::dots(store)))));
-    put(Key::timeZones, Value::ofTimeZones(deps_.settings.timeZones().entries()));
+    put(ExportKey::highlightedWeekdays, ExportValue::ofInts(std::move(shaded)));
+    put(ExportKey::showWeekNumbers,
+        ExportValue::ofBool(PanelSettings::flag(store, PanelSettings::Key::showWeekNumbers)));
+    put(ExportKey::gridRows, ExportValue::ofInt(PanelSettings::gridRows(store)));
+    put(ExportKey::dots, ExportValue::ofString(std::string(PanelSettings::rawValue(PanelSettings::dots(store)))));
+    put(ExportKey::timeZones, ExportValue::ofTimeZones(deps_.settings.timeZones().entries()));
 
-    put(Key::iconStyle, Value::ofString(std::string(MenuBarTitlePlan::rawValue(menu.iconStyle))));
-    put(Key::showMonth, Value::ofBool(menu.showMonth));
-    put(Key::showWeekday, Value::ofBool(menu.showWeekday));
-    put(Key::iconHidden, Value::ofBool(menu.iconHidden));
-    put(Key::clockPattern, Value::ofString(menu.clockPattern));
-    put(Key::secondClock, Value::ofString(menu.secondClockIdentifier.value_or("none")));
-    put(Key::nextEnabled, Value::ofBool(menu.nextEnabled));
-    put(Key::nextWindow, Value::ofString(std::string(MenuBarTitlePlan::rawValue(menu.nextWindow))));
-    put(Key::nextWidth, Value::ofString(std::string(MenuBarTitlePlan::rawValue(menu.nextWidth))));
-    put(Key::meetingsOnly, Value::ofBool(menu.meetingsOnly));
-    put(Key::videoGlyph, Value::ofBool(menu.videoGlyph));
-    put(Key::baselineOffset, Value::ofDouble(menu.baselineOffset));
+    put(ExportKey::iconStyle, ExportValue::ofString(std::string(MenuBarTitlePlan::rawValue(menu.iconStyle))));
+    put(ExportKey::showMonth, ExportValue::ofBool(menu.showMonth));
+    put(ExportKey::showWeekday, ExportValue::ofBool(menu.showWeekday));
+    put(ExportKey::iconHidden, ExportValue::ofBool(menu.iconHidden));
+    put(ExportKey::clockPattern, ExportValue::ofString(menu.clockPattern));
+    put(ExportKey::secondClock, ExportValue::ofString(menu.secondClockIdentifier.value_or("none")));
+    put(ExportKey::nextEnabled, ExportValue::ofBool(menu.nextEnabled));
+    put(ExportKey::nextWindow, ExportValue::ofString(std::string(MenuBarTitlePlan::rawValue(menu.nextWindow))));
+    put(ExportKey::nextWidth, ExportValue::ofString(std::string(MenuBarTitlePlan::rawValue(menu.nextWidth))));
+    put(ExportKey::meetingsOnly, ExportValue::ofBool(menu.meetingsOnly));
+    put(ExportKey::videoGlyph, ExportValue::ofBool(menu.videoGlyph));
+    put(ExportKey::baselineOffset, ExportValue::ofDouble(menu.baselineOffset));
     return d;
 }
 
 int SettingsTransferModel::apply(const SettingsExport& d)
 {
-    SettingsStore& store = deps_.settings.defaults();
-    MenuBarSettings& menu = deps_.menuBar;
-    int count = 0;
-    const auto boolean = [&](Key key, const std::function<void(bool)>& write) {
-        if (const auto v = d.boolValue(key)) {
-            write(*v);
-            ++count;
-        }
-    };
-    const auto storeBool = [&](Key key) {
-        boolean(key, [&](bool on) { store.setBool(SettingsExport::rawValue(key), on); });
-    };
-    const auto menuBool = [&](Key key) {
-        boolean(key, [&](bool on) {
-            store.setBool(SettingsExport::rawValue(key), on);
-            menu.reload();
-        });
-    };
-    const auto text = [&](Key key, const std::function<bool(const std::string&)>& write) {
-        if (const auto v = d.stringValue(key); v && write(*v))
-            ++count;
-    };
-    const auto integer = [&](Key key, const std::function<void(std::int64_t)>& write) {
-        if (const auto v = d.intValue(key)) {
-            write(*v);
-            ++count;
-        }
-    };
-
-    // 1-4: theme, accent, shortcut, panel position.
-    text(Key::appearanceTheme, [&](const std::string& v) {
-        const auto appearance = appAppearanceFromRawValue(v);
-        if (appearance)
-            deps_.theme.setAppearance(*appearance);
-        return appearance.has_value();
-    });
-    text(Key::accentTheme, [&](const std::string& v) {
-        const auto accent = accentThemeFromRawValue(v);
-        if (accent)
-            deps_.theme.setAccent(*accent);
-        return accent.has_value();
-    });
-    if (const auto v = d.value(Key::toggleShortcut); v && v->asShortcut()) {
-        std::optional<CarbonShortcut> shortcut;
-        if (const auto& s = *v->asShortcut()) {
-            const auto narrow = [](std::int64_t n) {
-                return static_cast<int>(
-                    std::clamp<std::int64_t>(n, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
-            };
-            shortcut = CarbonShortcut{narrow(s->carbonKeyCode), narrow(s->carbonModifiers)};
-        }
-        ToggleShortcut::set(store, shortcut);
-        ++count;
-    }
-    text(Key::panelPosition, [&](const std::string& v) {
-        if (!panelPositionFromRawValue(v))
-            return false;
-        store.setString(PanelSettings::Key::panelPosition, v);
-        return true;
-    });
-
-    // 5-11: the month and the time zones.
-    text(Key::size, [&](const std::string& v) {
-        if (!PanelMetrics::sizeClassFromRawValue(v))
-            return false;
-        store.setString(PanelSettings::Key::size, v);
-        return true;
-    });
-    integer(Key::firstWeekday,
-            [&](std::int64_t v) { store.setInt(PanelSettings::Key::firstWeekday, v >= 0 && v <= 7 ? v : 0); });
-    if (const auto days = d.intsValue(Key::highlightedWeekdays)) {
-        std::set<Weekday> shaded;
-        for (const std::int64_t n : *days) {
-            if (const auto day = weekdayFromRaw(n))
-                shaded.insert(*day);
-        }
-        PanelSettings::setHighlightedWeekdays(store, shaded);
-        ++count;
-    }
-    storeBool(Key::showWeekNumbers);
-    integer(Key::gridRows,
-            [&](std::int64_t v) { store.setInt(PanelSettings::Key::gridRows, std::clamp<std::int64_t>(v, 6, 10)); });
-    text(Key::dots, [&](const std::string& v) {
-        if (!PanelSettings::dotStyleFromRawValue(v))
-            return false;
-        store.setString(PanelSettings::Key::dots, v);
-        return true;
-    });
-    if (const auto zones = d.timeZonesValue(Key::timeZones)) {
-        const TimeZoneSet set(*zones, 0);
-        store.set(PanelSettings::Key::timeZones, SettingsDefaultsModel::storedTimeZones(set.entries()));
-        ++count;
-    }
-
-    // 12-14: calendars.
-    const auto calendarIDs = d.stringsValue(Key::selectedCalendars);
-    const auto reminderListIDs = d.stringsValue(Key::selectedReminderLists);
-    if (calendarIDs || reminderListIDs) {
-        deps_.calendars.replaceSelection(calendarIDs, reminderListIDs);
-        count += (calendarIDs ? 1 : 0) + (reminderListIDs ? 1 : 0);
-    }
-    boolean(Key::showReminders, [&](bool on) { deps_.calendars.setShowsReminders(on); });
-    boolean(Key::showCompletedReminders, [&](bool on) { deps_.calendars.setShowsCompletedReminders(on); });
-    boolean(Key::showOverdue, [&](bool on) { deps_.calendars.setShowsOverdue(on); });
-    boolean(Key::showDeclined, [&](bool on) { deps_.calendars.setShowsDeclined(on); });
-    boolean(Key::mergeDuplicates, [&](bool on) { deps_.calendars.setMergesDuplicates(on); });
-    text(Key::defaultCalendar, [&](const std::string& v) {
-        const auto writable = deps_.calendars.writableCalendars();
-        const bool known =
-            std::any_of(writable.begin(), writable.end(), [&](const CalendarInfo& c) { return c.id == v; });
-        if (known)
-            deps_.calendars.setDefaultCalendar(v);
-        return known;
-    });
-
-    // 15-18: agenda and composer defaults.
-    integer(Key::agendaDays, [&](std::int64_t v) {
-        // Values beyond int are no choice either, so they store the default too.
-        deps_.settings.setAgendaDays(static_cast<int>(std::clamp<std::int64_t>(v, -1, 1000)));
-    });
-    storeBool(Key::showLocations);
-    storeBool(Key::showEmptyDays);
-    storeBool(Key::hideFinished);
-    integer(Key::defaultDurationMinutes,
-            [&](std::int64_t v) { store.setInt(ComposerDefaults::durationMinutesKey, std::max<std::int64_t>(1, v)); });
-    integer(Key::defaultAlertMinutes,
-            [&](std::int64_t v) { store.setInt(ComposerDefaults::alertMinutesKey, std::max<std::int64_t>(-1, v)); });
-    integer(Key::defaultAllDayAlertDays,
-            [&](std::int64_t v) { store.setInt(ComposerDefaults::allDayAlertDaysKey, std::max<std::int64_t>(-1, v)); });
-
-    // 19-27: the menu bar.
-    text(Key::iconStyle, [&](const std::string& v) {
-        const auto style = MenuBarTitlePlan::iconStyleFromRawValue(v);
-        if (style)
-            menu.setIconStyle(*style);
-        return style.has_value();
-    });
-    menuBool(Key::showMonth);
-    menuBool(Key::showWeekday);
-    menuBool(Key::iconHidden);
-    text(Key::clockPattern, [&](const std::string& v) {
-        store.setString(MenuBarSettings::clockPatternKey, v);
-        menu.reload();
-        return true;
-    });
-    text(Key::secondClock, [&](const std::string& v) {
-        menu.setSecondClockIdentifier(v.empty() || v == "none" ? std::nullopt : std::optional<std::string>(v));
-        return true;
-    });
-    menuBool(Key::nextEnabled);
-    text(Key::nextWindow, [&](const std::string& v) {
-        const auto window = MenuBarTitlePlan::nextEventWindowFromRawValue(v);
-        if (window)
-            menu.setNextWindow(*window);
-        return window.has_value();
-    });
-    text(Key::nextWidth, [&](const std::string& v) {
-        const auto width = MenuBarTitlePlan::nextEventWidthFromRawValue(v);
-        if (width)
-            menu.setNextWidth(*width);
-        return width.has_value();
-    });
-    menuBool(Key::meetingsOnly);
-    menuBool(Key::videoGlyph);
-    if (const auto offset = d.doubleValue(Key::baselineOffset); offset && std::isfinite(*offset)) {
-        store.setDouble(MenuBarSettings::baselineOffsetKey, std::clamp(*offset, -2.0, 2.0));
-        menu.reload();
-        ++count;
-    }
-    return count;
+    DocumentWriter writer(d, deps_.settings.defaults());
+    applyThemeAndShortcut(writer, deps_.theme);
+    applyMonthAndZones(writer);
+    applyCalendars(writer, deps_.calendars);
+    applyAgendaAndComposer(writer, deps_.settings);
+    applyMenuBar(writer, deps_.menuBar);
+    return writer.count();
 }
 
 // MARK: debug run

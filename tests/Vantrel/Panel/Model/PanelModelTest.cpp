@@ -5,6 +5,7 @@
 #include "Platform/ServiceClock.h"
 #include "Platform/SettingsStore.h"
 #include "Platform/SystemEventSource.h"
+#include "support/TestDates.h"
 
 #include <gtest/gtest.h>
 
@@ -13,10 +14,7 @@
 namespace vantrel {
 namespace {
 
-DayDate day(int y, int m, int d)
-{
-    return *DayDate::make(y, m, d);
-}
+using testsupport::day;
 
 // A data source whose answers the test sets; counts the calls the model makes.
 class ScriptedDataSource final : public PanelDataSource {

@@ -11,10 +11,10 @@
 #include <QScrollBar>
 
 #include "CalendarCore/Support/UntrustedText.h"
-#include "Vantrel/App/DebugSnapshot.h"
 #include "Vantrel/Panel/Views/AgendaRowText.h"
 #include "Vantrel/Panel/Views/AgendaView.h"
 #include "Vantrel/Panel/Views/PanelViewsTestSupport.h"
+#include "Vantrel/Shell/DebugSnapshot.h"
 
 using namespace vantrel;
 using namespace vantrel::testsupport;

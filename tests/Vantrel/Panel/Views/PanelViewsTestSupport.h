@@ -23,6 +23,7 @@
 #include "EventService/Service/EventProjection.h"
 #include "Vantrel/Panel/Views/MonthGridView.h"
 #include "Vantrel/Panel/Views/PanelViewText.h"
+#include "support/TestDates.h"
 
 namespace vantrel::testsupport {
 
@@ -45,11 +46,6 @@ inline PlatformCalendar usCalendar()
 inline DateRangeFormatting usFormatting()
 {
     return DateRangeFormatting("en_US", PlatformTimeZone::utc(), usCalendar());
-}
-
-inline DayDate day(int y, int m, int d)
-{
-    return *DayDate::make(y, m, d);
 }
 
 inline MonthGridContent gridContent(DayDate month, std::int64_t rows, bool weekNumbers, DayDate today, DayDate selected,

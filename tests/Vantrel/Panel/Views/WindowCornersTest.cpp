@@ -10,14 +10,14 @@
 
 #include "Platform/ManualExecutor.h"
 #include "Vantrel/App/CalendarAccess.h"
-#include "Vantrel/App/DesktopSettings.h"
-#include "Vantrel/App/LaunchAtLogin.h"
 #include "Vantrel/App/SystemAccessibility.h"
 #include "Vantrel/App/ToastController.h"
 #include "Vantrel/App/WelcomeController.h"
 #include "Vantrel/Panel/Views/DayTooltip.h"
 #include "Vantrel/Panel/Views/PanelViewsTestSupport.h"
 #include "Vantrel/Panel/Views/WindowCorners.h"
+#include "Vantrel/Shell/DesktopSettings.h"
+#include "Vantrel/Shell/LaunchAtLogin.h"
 
 #include <filesystem>
 #include <functional>

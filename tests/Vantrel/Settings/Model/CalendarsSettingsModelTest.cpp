@@ -6,6 +6,7 @@
 #include "Platform/SettingsStore.h"
 
 #include "support/ForwardingEventStore.h"
+#include "support/UtcTime.h"
 
 #include <gtest/gtest.h>
 
@@ -17,16 +18,8 @@ namespace {
 using AccessState = EventSnapshot::AccessState;
 using Keys = EventServiceOptions::Keys;
 
-const PlatformCalendar& utc()
-{
-    static const PlatformCalendar calendar = PlatformCalendar::gregorian(PlatformTimeZone::utc());
-    return calendar;
-}
-
-Instant at(int y, int m, int d, int h = 0)
-{
-    return utc().instant(y, m, d, h, 0).value();
-}
+using testsupport::at;
+using testsupport::utc;
 
 CalendarInfo calendar(std::string id, std::string account, bool writable = true, bool list = false)
 {

@@ -3,7 +3,7 @@
 #include "support/QtTestApplication.h"
 #include "support/SettingsTestSupport.h"
 
-#include "Vantrel/Integration/ToggleShortcut.h"
+#include "Vantrel/Shell/ToggleShortcut.h"
 
 #include <QTemporaryDir>
 

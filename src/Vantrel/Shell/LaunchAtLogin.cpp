@@ -1,4 +1,4 @@
-#include "Vantrel/App/LaunchAtLogin.h"
+#include "Vantrel/Shell/LaunchAtLogin.h"
 
 #include <cerrno>
 #include <cstdlib>

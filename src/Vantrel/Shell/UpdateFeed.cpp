@@ -1,4 +1,4 @@
-#include "Vantrel/App/UpdateFeed.h"
+#include "Vantrel/Shell/UpdateFeed.h"
 
 #include <QUrl>
 #include <QXmlStreamReader>

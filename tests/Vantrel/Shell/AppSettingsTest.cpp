@@ -1,7 +1,7 @@
-#include "Vantrel/Settings/AppSettings.h"
+#include "Vantrel/Shell/AppSettings.h"
 #include "Platform/MemorySettingsStore.h"
-#include "Vantrel/App/Theme.h"
-#include "Vantrel/Integration/ToggleShortcut.h"
+#include "Vantrel/Shell/Theme.h"
+#include "Vantrel/Shell/ToggleShortcut.h"
 
 #include <gtest/gtest.h>
 

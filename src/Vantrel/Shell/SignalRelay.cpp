@@ -1,4 +1,4 @@
-#include "Vantrel/App/SignalRelay.h"
+#include "Vantrel/Shell/SignalRelay.h"
 
 #include <atomic>
 #include <cerrno>

@@ -1,4 +1,4 @@
-#include "Vantrel/App/Theme.h"
+#include "Vantrel/Shell/Theme.h"
 
 namespace vantrel {
 

@@ -1,4 +1,4 @@
-#include "Vantrel/App/DesktopSettings.h"
+#include "Vantrel/Shell/DesktopSettings.h"
 
 #include "Platform/Log.h"
 

@@ -1,4 +1,4 @@
-#include "Vantrel/App/UpdateController.h"
+#include "Vantrel/Shell/UpdateController.h"
 
 #include "Platform/Log.h"
 

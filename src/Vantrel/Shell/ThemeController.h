@@ -13,7 +13,7 @@
 // Main thread only.
 
 #include "Platform/SettingsStore.h"
-#include "Vantrel/App/Theme.h"
+#include "Vantrel/Shell/Theme.h"
 
 #include <QColor>
 #include <QObject>

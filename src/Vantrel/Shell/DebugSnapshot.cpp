@@ -1,4 +1,4 @@
-#include "Vantrel/App/DebugSnapshot.h"
+#include "Vantrel/Shell/DebugSnapshot.h"
 
 #include "Platform/Log.h"
 

@@ -1,7 +1,7 @@
-#include "Vantrel/App/ThemeController.h"
+#include "Vantrel/Shell/ThemeController.h"
 
-#include "Vantrel/App/DesktopSettings.h"
-#include "Vantrel/Settings/AppSettings.h"
+#include "Vantrel/Shell/AppSettings.h"
+#include "Vantrel/Shell/DesktopSettings.h"
 
 #include <QApplication>
 #include <QStyleFactory>

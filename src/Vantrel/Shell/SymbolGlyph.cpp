@@ -1,4 +1,4 @@
-#include "Vantrel/App/SymbolGlyph.h"
+#include "Vantrel/Shell/SymbolGlyph.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -1,10 +1,10 @@
 #include "support/QtTestApplication.h"
 
 #include "Platform/MemorySettingsStore.h"
-#include "Vantrel/App/DesktopSettings.h"
 #include "Vantrel/App/SystemAccessibility.h"
-#include "Vantrel/App/ThemeController.h"
-#include "Vantrel/Settings/AppSettings.h"
+#include "Vantrel/Shell/AppSettings.h"
+#include "Vantrel/Shell/DesktopSettings.h"
+#include "Vantrel/Shell/ThemeController.h"
 
 #include <gtest/gtest.h>
 

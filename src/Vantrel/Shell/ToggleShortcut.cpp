@@ -1,4 +1,4 @@
-#include "Vantrel/Integration/ToggleShortcut.h"
+#include "Vantrel/Shell/ToggleShortcut.h"
 
 #include <limits>
 #include <utility>

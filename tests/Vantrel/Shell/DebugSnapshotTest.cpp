@@ -1,7 +1,7 @@
 #include "support/QtTestApplication.h"
 
 #include "Platform/ManualExecutor.h"
-#include "Vantrel/App/DebugSnapshot.h"
+#include "Vantrel/Shell/DebugSnapshot.h"
 
 #include <gtest/gtest.h>
 

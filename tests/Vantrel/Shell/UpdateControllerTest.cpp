@@ -4,7 +4,7 @@
 #include "Platform/Log.h"
 #include "Platform/ManualExecutor.h"
 #include "Platform/MemorySettingsStore.h"
-#include "Vantrel/App/UpdateController.h"
+#include "Vantrel/Shell/UpdateController.h"
 
 #include <gtest/gtest.h>
 

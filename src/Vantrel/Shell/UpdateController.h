@@ -26,7 +26,7 @@
 
 #include "Platform/Executor.h"
 #include "Platform/SettingsStore.h"
-#include "Vantrel/App/UpdateFeed.h"
+#include "Vantrel/Shell/UpdateFeed.h"
 
 #include <QDialog>
 #include <QNetworkAccessManager>

@@ -1,0 +1,254 @@
+// Clients: the queries run on the open clients: a query that opens the
+// client again when it failed, the same in two steps (ask, then answer)
+// with the AskedQuery that carries it, and the reads of stored components
+// and detached occurrences built on them.
+
+#include "EventService/Eds/EdsClients.h"
+
+#include "Platform/Log.h"
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <utility>
+
+namespace vantrel::eds {
+
+Client* Clients::query(ESource* source, bool taskList, const char* query, GSList** components)
+{
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        Client* client = clientFor(source, taskList);
+        if (client == nullptr)
+            break;
+        ErrorHolder error;
+        if (watchdog_.guard(limits_.read, [&](GCancellable* cancellable) {
+                return e_cal_client_get_object_list_sync(client->client, query, components, cancellable, error.out());
+            }))
+            return client;
+        if (error.cancelled()) {
+            readTooSlow(client->uid);
+            return nullptr;
+        }
+        if (auto found = clients_.find(client->uid); found != clients_.end()) {
+            close(*found->second);
+            clients_.erase(found);
+        }
+    }
+    connection_.scheduleRetry();
+    return nullptr;
+}
+
+struct AskedQuery::State {
+    ObjectRef<GCancellable> cancellable{g_cancellable_new()};
+    GSList* components = nullptr;
+    bool done = false;
+    bool listed = false;
+    bool cancelled = false;
+    // Set once nobody waits for the answer: it is let go on arrival.
+    bool abandoned = false;
+};
+
+AskedQuery& AskedQuery::operator=(AskedQuery&& other) noexcept
+{
+    if (this != &other) {
+        drop();
+        state_ = std::move(other.state_);
+        uid_ = std::move(other.uid_);
+        stamp_ = other.stamp_;
+    }
+    return *this;
+}
+
+AskedQuery::~AskedQuery()
+{
+    drop();
+}
+
+void AskedQuery::drop()
+{
+    if (!state_)
+        return;
+    if (state_->done) {
+        g_slist_free_full(std::exchange(state_->components, nullptr), g_object_unref);
+    } else {
+        state_->abandoned = true;
+        g_cancellable_cancel(state_->cancellable.get());
+    }
+    state_.reset();
+}
+
+namespace {
+
+void listed(GObject* object, GAsyncResult* result, gpointer data)
+{
+    std::unique_ptr<std::shared_ptr<AskedQuery::State>> held(static_cast<std::shared_ptr<AskedQuery::State>*>(data));
+    auto& state = **held;
+    GSList* components = nullptr;
+    ErrorHolder error;
+    const bool listed = e_cal_client_get_object_list_finish(E_CAL_CLIENT(object), result, &components, error.out());
+    if (state.abandoned) {
+        g_slist_free_full(components, g_object_unref);
+        return;
+    }
+    state.components = components;
+    state.listed = listed;
+    state.cancelled = !listed && error.cancelled();
+    state.done = true;
+}
+
+void cancelAsked(GCancellable*, gpointer asked)
+{
+    g_cancellable_cancel(static_cast<GCancellable*>(asked));
+}
+
+} // namespace
+
+AskedQuery Clients::ask(ESource* source, bool taskList, const char* query)
+{
+    AskedQuery asked;
+    const char* uid = e_source_get_uid(source);
+    Client* client = uid != nullptr ? openClient(uid, taskList) : nullptr;
+    if (client == nullptr)
+        return asked;
+    asked.uid_ = uid;
+    asked.stamp_ = client->stamp;
+    asked.state_ = std::make_shared<AskedQuery::State>();
+    e_cal_client_get_object_list(client->client, query, asked.state_->cancellable.get(), &listed,
+                                 new std::shared_ptr<AskedQuery::State>(asked.state_));
+    return asked;
+}
+
+Client* Clients::answer(AskedQuery& asked, ESource* source, bool taskList, const char* query, GSList** components,
+                        std::optional<std::uint64_t>& stamp)
+{
+    stamp.reset();
+    const char* uid = e_source_get_uid(source);
+    if (!asked.state_ || uid == nullptr || asked.uid_ != uid) {
+        asked.drop();
+        return this->query(source, taskList, query, components);
+    }
+    auto& state = *asked.state_;
+    // The time-out counts from here: the answer may have waited while the
+    // store worked on another calendar.
+    const auto deadline = std::chrono::steady_clock::now() + limits_.read + std::chrono::seconds(1);
+    watchdog_.guard(limits_.read, [&](GCancellable* cancellable) {
+        const gulong handler =
+            g_cancellable_connect(cancellable, G_CALLBACK(&cancelAsked), state.cancellable.get(), nullptr);
+        loop_.iterateUntil([&] { return state.done || std::chrono::steady_clock::now() > deadline; });
+        g_cancellable_disconnect(cancellable, handler);
+        return true;
+    });
+    // The client may have closed meanwhile (its backend died): the query
+    // then goes the long way, which opens it again.
+    Client* client = openClient(asked.uid_, taskList);
+    if (state.done && state.listed && client != nullptr) {
+        *components = std::exchange(state.components, nullptr);
+        stamp = asked.stamp_;
+        asked.drop();
+        return client;
+    }
+    const bool timedOut = !state.done || state.cancelled;
+    asked.drop();
+    if (!timedOut)
+        return this->query(source, taskList, query, components);
+    readTooSlow(uid);
+    return nullptr;
+}
+
+void Clients::readTooSlow(const std::string& uid) const
+{
+    Log::debug([&] {
+        return "events: calendar " + uid + " took longer than " + std::to_string(limits_.read.count()) +
+               " ms to read; showing what it had";
+    });
+}
+
+StoredRead Clients::storedComponent(Client& client, const std::string& uid)
+{
+    ICalComponent* component = nullptr;
+    ErrorHolder error;
+    if (!watchdog_.guard(limits_.read,
+                         [&](GCancellable* cancellable) {
+                             return e_cal_client_get_object_sync(client.client, uid.c_str(), nullptr, &component,
+                                                                 cancellable, error.out());
+                         }) ||
+        component == nullptr)
+        return StoredRead{std::nullopt, error.cancelled()};
+    ObjectRef<ICalComponent> owned(component);
+    NativeComponent native = cloneNative(component);
+    if (icalcomponent_isa(native.get()) == ICAL_VCALENDAR_COMPONENT) {
+        icalcomponent* inner = icalcomponent_get_first_real_component(native.get());
+        if (inner == nullptr)
+            return {};
+        return StoredRead{cloneNative(inner), false};
+    }
+    return StoredRead{std::move(native), false};
+}
+
+const std::vector<NativeComponent>& Clients::detachedOf(Client& client, const std::string& uid)
+{
+    if (auto found = client.detached.find(uid); found != client.detached.end())
+        return found->second;
+    std::vector<NativeComponent> list;
+    GSList* components = nullptr;
+    if (watchdog_.guard(limits_.read, [&](GCancellable* cancellable) {
+            return e_cal_client_get_objects_for_uid_sync(client.client, uid.c_str(), &components, cancellable, nullptr);
+        })) {
+        for (GSList* item = components; item != nullptr; item = item->next) {
+            ICalComponent* component = e_cal_component_get_icalcomponent(static_cast<ECalComponent*>(item->data));
+            if (component != nullptr && recurrenceIdOf(nativeOf(component)))
+                list.push_back(cloneNative(component));
+        }
+        g_slist_free_full(components, g_object_unref);
+    }
+    return client.detached.emplace(uid, std::move(list)).first->second;
+}
+
+void Clients::readDetached(Client& client, const std::vector<std::string>& uids,
+                           std::map<std::string, NativeComponent>* masters)
+{
+    // A query names a bounded number of UIDs, so no query grows without end.
+    constexpr std::size_t uidsPerQuery = 200;
+    std::vector<std::string> wanted;
+    for (const auto& uid : uids)
+        if (!client.detached.contains(uid) && std::find(wanted.begin(), wanted.end(), uid) == wanted.end())
+            wanted.push_back(uid);
+    for (std::size_t first = 0; first < wanted.size(); first += uidsPerQuery) {
+        const std::size_t last = std::min(wanted.size(), first + uidsPerQuery);
+        // Only series and their detached occurrences are matched against
+        // the UIDs: the services test every item, and most are neither.
+        GString* query = g_string_new("(and (has-recurrences?) (or");
+        for (std::size_t i = first; i < last; ++i) {
+            g_string_append(query, " (uid? ");
+            e_sexp_encode_string(query, wanted[i].c_str());
+            g_string_append_c(query, ')');
+        }
+        g_string_append(query, "))");
+        GSList* components = nullptr;
+        const bool read = watchdog_.guard(limits_.read, [&](GCancellable* cancellable) {
+            return e_cal_client_get_object_list_sync(client.client, query->str, &components, cancellable, nullptr);
+        });
+        g_string_free(query, TRUE);
+        if (!read)
+            continue;
+        std::map<std::string, std::vector<NativeComponent>> found;
+        for (std::size_t i = first; i < last; ++i)
+            found[wanted[i]];
+        for (GSList* item = components; item != nullptr; item = item->next) {
+            icalcomponent* component = nativeOf(static_cast<ICalComponent*>(item->data));
+            const char* uid = icalcomponent_get_uid(component);
+            auto entry = uid != nullptr ? found.find(uid) : found.end();
+            if (entry == found.end())
+                continue;
+            if (recurrenceIdOf(component))
+                entry->second.push_back(cloneNative(component));
+            else if (masters != nullptr && masters->contains(uid))
+                (*masters)[uid] = cloneNative(component);
+        }
+        g_slist_free_full(components, g_object_unref);
+        for (auto& [uid, list] : found)
+            client.detached.emplace(uid, std::move(list));
+    }
+}
+
+} // namespace vantrel::eds

@@ -1,0 +1,230 @@
+// The service core's operations for the facade: snapshots for a range,
+// access, the options the user sets, lookups and the dump.
+
+#include "EventService/Service/EventServiceCore.h"
+
+#include "EventService/Service/EventDumpReport.h"
+#include "Platform/Log.h"
+#include "Platform/SettingsStore.h"
+
+namespace vantrel {
+
+namespace {
+
+using AccessState = EventSnapshot::AccessState;
+
+nlohmann::json sortedArray(const std::set<std::string>& identifiers)
+{
+    auto array = nlohmann::json::array();
+    for (const auto& identifier : identifiers) {
+        array.push_back(identifier);
+    }
+    return array;
+}
+
+std::string accessText(AccessState state)
+{
+    return std::string(EventSnapshot::rawValue(state));
+}
+
+} // namespace
+
+EventService::SnapshotPtr EventService::Core::snapshotFor(const DayRange& range)
+{
+    viewRange = range;
+    ensureFetched();
+    publish();
+    return current;
+}
+
+EventSnapshot::Authorization EventService::Core::authorization()
+{
+    const AccessState events = store->authorizationStatus(EventEntity::event);
+    return EventSnapshot::Authorization{events, store->authorizationStatus(EventEntity::reminder)};
+}
+
+bool EventService::Core::requestAccess(EventEntity entity)
+{
+    const AccessState before = store->authorizationStatus(entity);
+    const auto accessLine = [&] {
+        Log::debug([&] {
+            return std::string(rawValue(entity)) + " access: " + accessText(store->authorizationStatus(entity)) +
+                   " (was " + accessText(before) + ")";
+        });
+    };
+    bool granted = false;
+    if (before == AccessState::fullAccess) {
+        accessLine();
+        granted = true;
+    } else {
+        try {
+            granted = store->requestFullAccess(entity);
+            accessLine();
+            if (granted) {
+                store->reset();
+            }
+        } catch (const std::exception& error) {
+            Log::debug(
+                [&] { return std::string(rawValue(entity)) + " access request failed: " + std::string(error.what()); });
+            accessLine();
+            granted = false;
+        }
+    }
+    runRefetch();
+    return granted;
+}
+
+void EventService::Core::setSelectedCalendarIDs(const std::set<std::string>& identifiers)
+{
+    auto next = options;
+    next.selectedCalendarIDs = identifiers;
+    setOptions(std::move(next));
+    if (settings) {
+        settings->set(EventServiceOptions::Keys::selected, sortedArray(identifiers));
+    }
+    publish();
+}
+
+void EventService::Core::setSelectedReminderListIDs(const std::set<std::string>& identifiers)
+{
+    auto next = options;
+    next.selectedReminderListIDs = identifiers;
+    setOptions(std::move(next));
+    if (settings) {
+        settings->set(EventServiceOptions::Keys::selectedReminderLists, sortedArray(identifiers));
+    }
+    reloadReminders();
+}
+
+bool EventService::Core::setShowsReminders(bool shows)
+{
+    auto next = options;
+    next.showsReminders = shows;
+    setOptions(std::move(next));
+    if (settings) {
+        settings->setBool(EventServiceOptions::Keys::showReminders, shows);
+    }
+    if (shows && store->authorizationStatus(EventEntity::reminder) == AccessState::notDetermined) {
+        return requestAccess(EventEntity::reminder);
+    }
+    reloadReminders();
+    return shows && store->authorizationStatus(EventEntity::reminder) == AccessState::fullAccess;
+}
+
+void EventService::Core::setShowsCompletedReminders(bool shows)
+{
+    auto next = options;
+    next.showsCompletedReminders = shows;
+    setOptions(std::move(next));
+    if (settings) {
+        settings->setBool(EventServiceOptions::Keys::showCompletedReminders, shows);
+    }
+    reloadReminders();
+}
+
+void EventService::Core::setShowsOverdue(bool shows)
+{
+    auto next = options;
+    next.showsOverdue = shows;
+    setOptions(std::move(next));
+    if (settings) {
+        settings->setBool(EventServiceOptions::Keys::showOverdue, shows);
+    }
+    publish();
+}
+
+void EventService::Core::setShowsDeclined(bool shows)
+{
+    auto next = options;
+    next.showsDeclined = shows;
+    setOptions(std::move(next));
+    if (settings) {
+        settings->setBool(EventServiceOptions::Keys::showDeclined, shows);
+    }
+    publish();
+}
+
+void EventService::Core::setMergesDuplicates(bool merges)
+{
+    auto next = options;
+    next.mergesDuplicates = merges;
+    setOptions(std::move(next));
+    if (settings) {
+        settings->setBool(EventServiceOptions::Keys::mergeDuplicates, merges);
+    }
+    publish();
+}
+
+void EventService::Core::setDefaultCalendarID(const std::optional<std::string>& identifier)
+{
+    auto next = options;
+    next.defaultCalendarID = identifier;
+    setOptions(std::move(next));
+    if (settings) {
+        if (identifier) {
+            settings->setString(EventServiceOptions::Keys::defaultCalendar, *identifier);
+        } else {
+            settings->remove(EventServiceOptions::Keys::defaultCalendar);
+        }
+    }
+    publish();
+}
+
+std::optional<EventRecord> EventService::Core::event(const ItemKey& key)
+{
+    if (store->authorizationStatus(EventEntity::event) != AccessState::fullAccess) {
+        return std::nullopt;
+    }
+    return store->eventRecord(key);
+}
+
+EventService::Lookup EventService::Core::lookup(const std::vector<std::string>& eventKeys,
+                                                const std::vector<std::string>& reminderIdentifiers,
+                                                const std::set<std::string>& known, std::int64_t knownRefetchCount)
+{
+    EventService::Lookup result;
+    result.refetchCount = refetchCount;
+    const bool reuse = knownRefetchCount == refetchCount;
+    const auto skipped = [&](const std::string& key) { return reuse && known.count(key) != 0; };
+    if (store->authorizationStatus(EventEntity::event) == AccessState::fullAccess) {
+        for (const auto& key : eventKeys) {
+            if (skipped(key) || result.events.count(key) != 0)
+                continue;
+            if (auto record = store->eventRecord(ItemKey::parse(key)))
+                result.events.emplace(key, std::move(*record));
+        }
+    }
+    if (store->authorizationStatus(EventEntity::reminder) == AccessState::fullAccess) {
+        for (const auto& identifier : reminderIdentifiers) {
+            if (skipped(identifier) || result.reminders.count(identifier) != 0)
+                continue;
+            if (auto record = store->reminderRecord(identifier))
+                result.reminders.emplace(identifier, std::move(*record));
+        }
+    }
+    return result;
+}
+
+std::string EventService::Core::dump(std::int64_t days, const std::string& localeId)
+{
+    const EventSnapshot::Authorization grants = authorization();
+    if (grants.events != AccessState::fullAccess) {
+        return EventDumpReport::noAccess(grants);
+    }
+    const DayDate today = todayAt(clock.now());
+    const DayDate last = days >= 2 ? DayDate::fromJulianDay(saturatingAdd(today.julianDay(), days - 1)) : today;
+    // The dump's days are fetched and assembled beside the shown range: a
+    // running panel keeps showing what it showed, and nothing is published.
+    const DayRange range = DayRange::spanning(today, last);
+    ensureFetched(range);
+    // A store that lost its calendar service while the report was read has
+    // answered with nothing: that is no access, not an empty calendar.
+    if (const EventSnapshot::Authorization after = authorization(); after.events != AccessState::fullAccess) {
+        return EventDumpReport::noAccess(after);
+    }
+    std::optional<Instant> lingerExpiry;
+    const SnapshotPtr report = assemble(generation, range, clock.now(), lingerExpiry);
+    return EventDumpReport::make(grants, *report, today, last, calendar, localeId, unreadCalendarIDs);
+}
+
+} // namespace vantrel

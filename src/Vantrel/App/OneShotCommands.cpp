@@ -1,0 +1,89 @@
+#include "Vantrel/App/OneShotCommands.h"
+
+#include "Platform/JsonFileSettingsStore.h"
+#include "Platform/Log.h"
+#include "Vantrel/App/EventDumpCommand.h"
+#include "Vantrel/Composer/ComposerDefaults.h"
+#include "Vantrel/Shell/AppSettings.h"
+
+#include <cstdlib>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace vantrel {
+
+void OneShotCommands::writeTo(std::FILE* stream, std::string_view text)
+{
+    std::fwrite(text.data(), 1, text.size(), stream);
+    std::fflush(stream);
+}
+
+OneShotCommands::Start OneShotCommands::start(int argc, char** argv)
+{
+    Start start;
+    for (int i = 1; i < argc; ++i)
+        start.arguments.emplace_back(argv[i]);
+    start.parsed = CommandLine::parse(start.arguments, LaunchOptions::fromEnvironment());
+    start.exitStatus = run(start.parsed);
+    if (!start.exitStatus)
+        Log::setEnabled(start.parsed.options.debugLogging);
+    return start;
+}
+
+void OneShotCommands::registerDefaults(SettingsStore& settings)
+{
+    AppSettings::registerDefaults(settings);
+    ComposerDefaults::registerDefaults(settings);
+}
+
+std::optional<int> OneShotCommands::run(const CommandLineParse& parsed)
+{
+    // Help and argument errors need no settings: they never touch the file.
+    if (parsed.outcome == CommandLineParse::Outcome::exit) {
+        writeTo(stdout, parsed.standardOutput);
+        writeTo(stderr, parsed.standardError);
+        return parsed.exitStatus;
+    }
+    if (parsed.outcome != CommandLineParse::Outcome::runActions)
+        return std::nullopt;
+
+    // The store's problem lines are collected and printed with the
+    // actions' own output.
+    std::mutex problemsMutex;
+    std::vector<std::string> problems;
+    JsonFileSettingsStore settings(JsonFileSettingsStore::defaultDirectory(), "vantrel",
+                                   [&problemsMutex, &problems](const std::string& line) {
+                                       std::lock_guard lock(problemsMutex);
+                                       problems.push_back(line);
+                                   });
+    registerDefaults(settings);
+    std::optional<EventDumpCommand> dump;
+    CommandLineContext context{
+        settings,
+        [](std::string_view text) { writeTo(stdout, text); },
+        [](std::string_view text) { writeTo(stderr, text); },
+        [&settings, &dump](std::int64_t days) {
+            if (!dump)
+                dump.emplace(settings);
+            return dump->run(days, [](std::string_view text) { writeTo(stdout, text); });
+        },
+        [&problemsMutex, &problems] {
+            std::lock_guard lock(problemsMutex);
+            return std::exchange(problems, {});
+        },
+    };
+    const int status = CommandLine::run(parsed.actions, context);
+    if (dump) {
+        // Everything is printed and saved. Closing each calendar client in
+        // turn would make the user wait for as many round trips to the
+        // calendar service, which lets go of a client whose connection
+        // closed anyway: the process ends here.
+        std::fflush(nullptr);
+        std::_Exit(status);
+    }
+    return status;
+}
+
+} // namespace vantrel

@@ -1,0 +1,104 @@
+// The application program, vantrel-app, which the command-line program
+// `vantrel` starts for a launch: registers the settings defaults and starts
+// the event loop as an accessory application (no window at start, no quit
+// when the last window closes). Started by hand it does what `vantrel`
+// does, with the same arguments.
+
+#include "Platform/JsonFileSettingsStore.h"
+#include "Platform/SerialExecutor.h"
+#include "Vantrel/App/AppDelegate.h"
+#include "Vantrel/App/CommandLine.h"
+#include "Vantrel/App/OneShotCommands.h"
+#include "Vantrel/App/QuitSignals.h"
+#include "Vantrel/App/SingleInstance.h"
+#include "Vantrel/App/UrlCommand.h"
+
+#include <QApplication>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// One instance per user: the lock the command line claimed and passed on,
+// or (started by hand) claimed here; a later process hands its URL
+// arguments to the running one and ends, printing nothing (it needs no
+// display). Returns the exit status when this process is not the one
+// instance; otherwise keeps the claimed instance (none when there is no
+// usable place for it).
+std::optional<int> claimInstance(const std::vector<std::string>& urls,
+                                 std::unique_ptr<vantrel::SingleInstance>& instance)
+{
+    using namespace vantrel;
+    std::optional<std::unique_ptr<InstanceHandOff>> claimed = InstanceHandOff::takeOver();
+    if (!claimed) {
+        InstanceHandOff::Launch launch = InstanceHandOff::launch(urls);
+        if (launch.exitStatus)
+            return launch.exitStatus;
+        claimed = std::move(launch.claimed);
+    }
+    if (*claimed)
+        instance = std::make_unique<SingleInstance>(std::move(*claimed));
+    return std::nullopt;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    using namespace vantrel;
+
+    const OneShotCommands::Start start = OneShotCommands::start(argc, argv);
+    if (start.exitStatus)
+        return *start.exitStatus;
+
+    std::unique_ptr<SingleInstance> instance;
+    const std::vector<std::string> urls = UrlCommand::urlArguments(start.arguments);
+    if (auto handedOver = claimInstance(urls, instance))
+        return *handedOver;
+    // Qt would abort without a display: say so in one line instead.
+    if (auto problem = CommandLine::missingGraphicalSession(std::getenv("QT_QPA_PLATFORM"), std::getenv("DISPLAY"),
+                                                            std::getenv("WAYLAND_DISPLAY"))) {
+        OneShotCommands::writeTo(stderr, *problem + "\n");
+        return 1;
+    }
+
+    // The running application saves its settings on a thread of their own,
+    // so the main thread never waits for the file lock (it outlives the store).
+    SerialExecutor settingsSaver("vantrel-settings");
+    JsonFileSettingsStore settings(JsonFileSettingsStore::defaultDirectory(), "vantrel",
+                                   [](const std::string& line) { OneShotCommands::writeTo(stderr, line + "\n"); });
+    OneShotCommands::registerDefaults(settings);
+
+    // Windows are placed under the tray item, which needs X11 (XWayland on
+    // Wayland sessions).
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "xcb");
+    }
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Vantrel"));
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    QuitSignals quitSignals(application);
+    settings.saveInBackground(settingsSaver);
+    settings.startWatching();
+
+    AppDelegate delegate(start.parsed.options, {settings, JsonFileSettingsStore::defaultDirectory(), {}});
+    if (instance) {
+        if (instance->listen()) // else said in one warning line
+            instance->setHandler(
+                [&delegate](std::vector<std::string> received) { delegate.openUrls(std::move(received)); });
+    }
+    if (!urls.empty())
+        delegate.openUrls(urls);
+    delegate.mainQueue().post([&delegate] { delegate.finishLaunching(); });
+
+    const int status = application.exec();
+    delegate.willTerminate();
+    return status;
+}

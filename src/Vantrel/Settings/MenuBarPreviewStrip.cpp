@@ -6,7 +6,6 @@
 #include <QEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPointer>
 
 #include <cmath>
 
@@ -23,11 +22,7 @@ MenuBarPreviewStrip::MenuBarPreviewStrip(MenuBarPreviewModel& preview, QWidget* 
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFixedHeight(stripHeight);
-    QPointer<MenuBarPreviewStrip> self(this);
-    observer_ = preview_.observe([self] {
-        if (self)
-            self->refresh();
-    });
+    observer_ = preview_.observe([this] { refresh(); });
     refresh();
 }
 

@@ -92,11 +92,9 @@ TimeZoneListEditor::TimeZoneListEditor(SettingsStore& store, TimeZoneEditorState
             });
 
     QPointer<TimeZoneListEditor> self(this);
-    stateObserver_ = state_.observe([self] {
-        if (!self)
-            return;
-        self->reloadList();
-        self->syncPicker();
+    stateObserver_ = state_.observe([this] {
+        reloadList();
+        syncPicker();
     });
     storeChanges_ = store_.observe(
         [self](const SettingsChange& change) {

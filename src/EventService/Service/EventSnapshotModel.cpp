@@ -85,18 +85,6 @@ Connection EventSnapshotModel::observe(Observer observer)
     return changed_.connect(std::move(observer));
 }
 
-std::uint64_t EventSnapshotModel::addObserver(Observer observer)
-{
-    const std::uint64_t id = nextObserverID_++;
-    observers_.emplace(id, changed_.connect(std::move(observer)));
-    return id;
-}
-
-void EventSnapshotModel::removeObserver(std::uint64_t id)
-{
-    observers_.erase(id);
-}
-
 void EventSnapshotModel::show(const DayRange& range)
 {
     service_.snapshot(range);

@@ -10,7 +10,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -76,9 +75,6 @@ public:
     // Observers may add and remove observers while being told; one removed
     // meanwhile is not told, one added is told from the next change on.
     [[nodiscard]] Connection observe(Observer observer);
-    // The same, kept by the model until removeObserver(id).
-    std::uint64_t addObserver(Observer observer);
-    void removeObserver(std::uint64_t id);
 
     // The snapshot for the range arrives later through snapshot().
     void show(const DayRange& range);
@@ -103,8 +99,6 @@ private:
     Executor& main_;
     SnapshotPtr snapshot_;
     Signal<const SnapshotPtr&> changed_;
-    std::map<std::uint64_t, Connection> observers_;
-    std::uint64_t nextObserverID_ = 1;
     bool tellPending_ = false;
     // Lets handlers and deliveries notice that the model is gone.
     std::shared_ptr<EventSnapshotModel*> alive_;

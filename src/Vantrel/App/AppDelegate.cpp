@@ -146,40 +146,10 @@ AppDelegate::AppDelegate(LaunchOptions options, Environment environment)
 
 AppDelegate::~AppDelegate()
 {
-    *alive_ = false;
+    // The process-wide reduced-motion hook reads this delegate's
+    // accessibility settings: it ends before they go.
     ReducedMotion::follow({});
-    // The item, the shortcut and the panel go before the models they show.
-    settingsWindow_.reset();
-    debugTyping_.reset();
-    shortcut_.reset();
-    colorScheme_.reset();
-    nextEventRelay_.reset();
-    statusItem_.reset();
-    nextEvents_.reset();
-    tray_.reset();
-    alarm_.reset();
-    menuBarSettings_.reset();
-    if (panelModel_ && panelObserver_)
-        panelModel_->removeObserver(panelObserver_);
-    if (quickEntry_ && quickEntryObserver_)
-        quickEntry_->removeObserver(quickEntryObserver_);
-    composer_.reset();
-    flasher_.reset();
-    panelViews_.reset();
-    panel_.reset();
-    quickEntry_.reset();
-    composerStore_.reset();
-    panelModel_.reset();
-    dataSource_.reset();
-    welcome_.reset();
-    updates_.reset();
-    // The model's subscription and the service go before the system-event
-    // sources they listen to.
-    calendarAccess_.reset();
-    eventModel_.reset();
-    events_.reset();
-    wakeWatcher_.reset();
-    systemEvents_.stop();
+    // The rest follows from the order of the members.
 }
 
 void AppDelegate::finishLaunching()
@@ -208,14 +178,11 @@ void AppDelegate::finishLaunching()
     buildShortcut();
 
     // 18, 20. Update checks (not in a run opened with --show).
-    updates().onUpdateFound = [this, alive = std::weak_ptr<bool>(alive_)](const std::string& version) {
-        const auto live = alive.lock();
-        if (!live || !*live)
-            return;
+    updates().onUpdateFound = guard_.wrap([this](const std::string& version) {
         if (statusItem_)
             statusItem_->setUpdateTitle(QString::fromStdString("Update to " + version + "…"));
         toast_.show("Vantrel " + version + " is available", "arrow.down.circle.fill", trayPlace());
-    };
+    });
     if (!options_.showPanelOnLaunch)
         updates().start();
 
@@ -223,11 +190,7 @@ void AppDelegate::finishLaunching()
     logStart();
     welcome();
     if (!options_.showPanelOnLaunch && !settings_.boolValue(AppSettings::hasSeenWelcome).value_or(false)) {
-        std::weak_ptr<bool> alive = alive_;
-        main_.postAfter(0.4, [this, alive] {
-            if (const auto live = alive.lock(); live && *live)
-                welcome().show();
-        });
+        main_.postAfter(0.4, guard_.wrap([this] { welcome().show(); }));
     }
 
     // 23-24.
@@ -285,14 +248,11 @@ void AppDelegate::willTerminate()
 // panel's actions.
 void AppDelegate::buildPanel()
 {
-    const std::weak_ptr<bool> alive = alive_;
-    dataSource_ = std::make_unique<EventPanelDataSource>(*eventModel_, PlatformCalendar::current(), [this, alive] {
-        // Used only until the first snapshot arrives.
-        const auto live = alive.lock();
-        if (!live || !*live)
-            return EventSnapshot::Authorization::notDetermined;
-        return authorizationFor(calendarAccess_->state());
-    });
+    // Used only until the first snapshot arrives.
+    dataSource_ = std::make_unique<EventPanelDataSource>(
+        *eventModel_, PlatformCalendar::current(),
+        guard_.wrap([this] { return authorizationFor(calendarAccess_->state()); },
+                    [] { return EventSnapshot::Authorization::notDetermined; }));
     panelModel_ = std::make_unique<PanelModel>(PanelModel::Dependencies{.dataSource = *dataSource_,
                                                                         .settings = settings_,
                                                                         .main = main_,
@@ -312,33 +272,23 @@ void AppDelegate::buildPanel()
     panel_->openMeeting = [](const MeetingLink& link) { return MeetingJoiner::join(link); };
     panel_->openDay = [](DayDate day) { return CalendarAppOpener::open(day); };
     flasher_ = std::make_unique<PanelRowFlasher>(*panelModel_, main_, currentInstant);
-    dataSource_->undoManager = [this, alive]() -> UndoManager* {
-        const auto live = alive.lock();
-        return live && *live && panel_ ? &undo_ : nullptr;
-    };
-    dataSource_->didFail = [this, alive](const EventServiceError& error) {
-        if (const auto live = alive.lock(); live && *live)
-            reportFailure(error.errorDescription());
-    };
+    const std::function<UndoManager*()> undoManager = guard_.wrap(
+        [this]() -> UndoManager* { return panel_ ? &undo_ : nullptr; }, []() -> UndoManager* { return nullptr; });
+    dataSource_->undoManager = undoManager;
+    dataSource_->didFail =
+        guard_.wrap([this](const EventServiceError& error) { reportFailure(error.errorDescription()); });
 
     composerStore_ = std::make_shared<EventComposerStore>(*eventModel_, PlatformCalendar::current(), main_);
-    const std::function<UndoManager*()> undoManager = [this, alive]() -> UndoManager* {
-        const auto live = alive.lock();
-        return live && *live && panel_ ? &undo_ : nullptr;
-    };
-    const std::function<EventDraft::Defaults()> defaults = [this, alive, &store = settings_] {
-        if (const auto live = alive.lock(); live && *live)
-            return composerDefaults();
-        return ComposerDefaults::current(std::nullopt, PlatformCalendar::current().timeZoneId(), store);
-    };
+    const std::function<EventDraft::Defaults()> defaults =
+        guard_.wrap([this] { return composerDefaults(); },
+                    [&store = settings_] {
+                        return ComposerDefaults::current(std::nullopt, PlatformCalendar::current().timeZoneId(), store);
+                    });
     quickEntry_ = std::make_unique<QuickEntryModel>(composerStore_, PlatformCalendar::current(),
                                                     quickEntryScale(panelModel_->size()), defaults, undoManager, main_);
     quickEntry_->followTimeZoneChanges(systemEvents_);
     quickEntry_->beep = PanelActions::beep;
-    quickEntry_->reducesMotion = [this, alive] {
-        const auto live = alive.lock();
-        return live && *live && accessibility_.reduceMotion();
-    };
+    quickEntry_->reducesMotion = guard_.wrap([this] { return accessibility_.reduceMotion(); }, [] { return false; });
     composer_ = std::make_unique<ComposerWindowController>(composerStore_, PlatformCalendar::current(), defaults,
                                                            makeComposerHost(), settings_, main_);
     composer_->followTimeZoneChanges(systemEvents_);
@@ -346,19 +296,18 @@ void AppDelegate::buildPanel()
     composer_->snapshots = &snapshots_;
     // "Open Online Accounts": the desktop's Online Accounts settings, as the
     // Calendars tab opens them; without them, that tab.
-    composer_->openAccessSettings = [this, alive] {
-        const auto live = alive.lock();
-        if (live && *live && !CalendarsSettingsView::openOnlineAccounts())
+    composer_->openAccessSettings = guard_.wrap([this] {
+        if (!CalendarsSettingsView::openOnlineAccounts())
             showSettings(std::string("calendars"));
-    };
+    });
 
     // A debug run with a snapshot directory leaves a picture of the panel 1.2 s after each show,
     // and of each popover, menu and tooltip shortly after it opens.
     snapshots_.captureShownPopups(0.3);
-    QObject::connect(panel_.get(), &PanelController::didShow, panel_.get(), [this, alive] {
-        if (const auto live = alive.lock(); live && *live && panel_)
+    QObject::connect(panel_.get(), &PanelController::didShow, panel_.get(), guard_.wrap([this] {
+        if (panel_)
             snapshots_.capture(panel_->panel(), "panel", 1.2);
-    });
+    }));
 
     wirePanelActions();
     wireQuickEntry();
@@ -368,13 +317,13 @@ void AppDelegate::buildPanel()
     // The panel draws with colours of its own: they follow the theme, so a
     // switch to dark or another accent restyles it, open or not.
     // The desktop's increased contrast draws the grid's high-contrast form.
-    const auto followTheme = [this, alive] {
-        if (const auto live = alive.lock(); live && *live && panelViews_ && panelViews_->view()) {
+    const auto followTheme = guard_.wrap([this] {
+        if (panelViews_ && panelViews_->view()) {
             PanelPalette palette = PanelPalette::matching(QApplication::palette(), theme_.accentColor());
             palette.increasedContrast = accessibility_.increaseContrast();
             panelViews_->view()->setPanelPalette(palette);
         }
-    };
+    });
     followTheme();
     QObject::connect(&theme_, &ThemeController::changed, panel_.get(), followTheme);
     QObject::connect(&desktop_, &DesktopSettings::changed, panel_.get(), followTheme);
@@ -388,21 +337,18 @@ EventDraft::Defaults AppDelegate::composerDefaults() const
 
 void AppDelegate::wirePanelActions()
 {
-    const std::weak_ptr<bool> alive = alive_;
     PanelActions& actions = panel_->actions();
     actions.isRecurring = EventPanelDataSource::isRecurringEvent;
-    actions.newEvent = [this, alive](DayDate day) {
-        const auto live = alive.lock();
-        if (!live || !*live || !composer_)
+    actions.newEvent = guard_.wrap([this](DayDate day) {
+        if (!composer_)
             return;
         const PlatformCalendar calendar = PlatformCalendar::current();
         composer_->open(ComposerFormModel::Mode::newItem(),
                         EventDraft::newDraft(day, currentInstant(), calendar, composerDefaults()), std::nullopt,
                         panel_->panel().screen());
-    };
-    actions.editItem = [this, alive](const DayItem& item) {
-        const auto live = alive.lock();
-        if (!live || !*live || !composer_)
+    });
+    actions.editItem = guard_.wrap([this](const DayItem& item) {
+        if (!composer_)
             return;
         if (item.isReminder) {
             PanelActions::beep();
@@ -410,17 +356,15 @@ void AppDelegate::wirePanelActions()
             return;
         }
         composer_->openEdit(item.id(), panel_->panel().screen());
-    };
-    actions.deleteItem = [this, alive](const DayItem& item, std::optional<PanelActions::DeleteSpan> span) {
-        if (const auto live = alive.lock(); live && *live)
-            deleteItem(item, span);
-    };
+    });
+    actions.deleteItem = guard_.wrap(
+        [this](const DayItem& item, std::optional<PanelActions::DeleteSpan> span) { deleteItem(item, span); });
     // Answering an invitation happens in the calendar application: the store
     // offers no way to change one's own participation.
-    actions.respond = [this, alive](const DayItem& item, DayItem::ParticipationStatus) {
-        if (const auto live = alive.lock(); live && *live && panel_)
+    actions.respond = guard_.wrap([this](const DayItem& item, DayItem::ParticipationStatus) {
+        if (panel_)
             panel_->openDay(item.day);
-    };
+    });
     QuickEntryModel* quickEntry = quickEntry_.get();
     actions.quickEntryView = [quickEntry](const PanelMetrics&, bool, QWidget* parent) -> QWidget* {
         return new QuickEntryField(*quickEntry, parent);
@@ -432,72 +376,49 @@ void AppDelegate::wirePanelActions()
     actions.quickEntryHasText = [quickEntry] { return !quickEntry->text().empty(); };
     actions.clearQuickEntry = [quickEntry] { quickEntry->escape(); };
     actions.undo = [quickEntry] { quickEntry->undoLastChange(); };
-    actions.openSettings = [this, alive](std::optional<std::string> tab) {
-        if (const auto live = alive.lock(); live && *live)
-            showSettings(std::move(tab));
-    };
-    actions.refresh = [this, alive] {
-        if (const auto live = alive.lock(); live && *live)
-            eventModel_->refresh();
-    };
-    actions.requestCalendarAccess = [this, alive] {
-        if (const auto live = alive.lock(); live && *live)
-            calendarAccess_->request();
-    };
-    actions.checkForUpdates = [this, alive] {
-        if (const auto live = alive.lock(); live && *live)
-            updates().checkNow(true);
-    };
+    actions.openSettings = guard_.wrap([this](std::optional<std::string> tab) { showSettings(std::move(tab)); });
+    actions.refresh = guard_.wrap([this] { eventModel_->refresh(); });
+    actions.requestCalendarAccess = guard_.wrap([this] { calendarAccess_->request(); });
+    actions.checkForUpdates = guard_.wrap([this] { updates().checkNow(true); });
 }
 
 // Keeps quick entry and the panel in step; every change reaches the other
 // side one main-queue turn later.
 void AppDelegate::wireQuickEntry()
 {
-    const std::weak_ptr<bool> alive = alive_;
-    quickEntry_->onSaved = [this, alive](const QuickEntrySave& save) {
-        const auto live = alive.lock();
-        if (!live || !*live || !save.day)
+    quickEntry_->onSaved = guard_.wrap([this](const QuickEntrySave& save) {
+        if (!save.day)
             return;
         panelModel_->select(*save.day);
         flasher_->flash(save.id);
-    };
-    quickEntry_->onOpenFullForm = [this, alive](const EventDraft& draft) {
-        if (const auto live = alive.lock(); live && *live)
-            composer_->open(ComposerFormModel::Mode::newItem(), draft, std::nullopt, panel_->panel().screen());
-    };
-    quickEntry_->onOpenReminderForm = [this, alive](const ReminderDraft& reminder) {
-        const auto live = alive.lock();
-        if (!live || !*live)
-            return;
+    });
+    quickEntry_->onOpenFullForm = guard_.wrap([this](const EventDraft& draft) {
+        composer_->open(ComposerFormModel::Mode::newItem(), draft, std::nullopt, panel_->panel().screen());
+    });
+    quickEntry_->onOpenReminderForm = guard_.wrap([this](const ReminderDraft& reminder) {
         const PlatformCalendar calendar = PlatformCalendar::current();
         const Instant now = currentInstant();
         const DayDate day = reminder.dueDay ? *reminder.dueDay : DayDate::containing(now, calendar);
         composer_->open(ComposerFormModel::Mode::newItem(),
                         EventDraft::newDraft(day, now, calendar, composerDefaults()), reminder,
                         panel_->panel().screen());
-    };
-    quickEntry_->onFocusGrid = [this, alive] {
-        const auto live = alive.lock();
-        if (!live || !*live)
-            return;
+    });
+    quickEntry_->onFocusGrid = guard_.wrap([this] {
         resignTextFocus(panel_->panel());
         panelModel_->setFocus(PanelKeyMap::Focus::grid);
-    };
+    });
     // After the panel showed, the keyboard is in the month grid whenever a
     // text field still held it.
-    QObject::connect(panel_.get(), &PanelController::didShow, panel_.get(), [this, alive] {
-        main_.post([this, alive] {
-            const auto live = alive.lock();
-            if (live && *live && panel_ && resignTextFocus(panel_->panel()))
+    QObject::connect(panel_.get(), &PanelController::didShow, panel_.get(), [this] {
+        main_.post(guard_.wrap([this] {
+            if (panel_ && resignTextFocus(panel_->panel()))
                 panelModel_->setFocus(PanelKeyMap::Focus::grid);
-        });
+        }));
     });
 
-    const auto syncFromPanel = [this, alive](PanelModel::Changes changes) {
-        main_.post([this, alive, changes] {
-            const auto live = alive.lock();
-            if (!live || !*live || !quickEntry_)
+    const auto syncFromPanel = [this](PanelModel::Changes changes) {
+        main_.post(guard_.wrap([this, changes] {
+            if (!quickEntry_)
                 return;
             if (changes & PanelModel::selectionChanged)
                 quickEntry_->setReferenceDay(panelModel_->selectedDate());
@@ -508,78 +429,69 @@ void AppDelegate::wireQuickEntry()
                                                                              : QuickEntryAvailability::noAccess);
             if (changes & PanelModel::settingsChanged)
                 quickEntry_->setScale(quickEntryScale(panelModel_->size()));
-        });
+        }));
     };
-    panelObserver_ = panelModel_->addObserver(syncFromPanel);
+    panelObserver_ = panelModel_->observe(syncFromPanel);
     // The current values, one turn from now.
     syncFromPanel(PanelModel::selectionChanged | PanelModel::accessChanged | PanelModel::settingsChanged);
 
-    const auto syncHint = [this, alive] {
+    const auto syncHint = [this] {
         // While quick entry saves, the panel keeps its height: the new row
         // arrives first and the selection moves to its day after, and the
         // window takes the height they end with in one step.
         if (panel_ && quickEntry_)
             panel_->holdHeight(quickEntry_->isSaving());
-        main_.post([this, alive] {
-            const auto live = alive.lock();
-            if (!live || !*live || !quickEntry_)
+        main_.post(guard_.wrap([this] {
+            if (!quickEntry_)
                 return;
             const bool shown = quickEntry_->hint().kind != QuickEntryHint::Kind::hidden;
             if (shown != panelModel_->showsQuickEntryHint())
                 panelModel_->setShowsQuickEntryHint(shown);
-        });
+        }));
     };
-    quickEntryObserver_ = quickEntry_->addObserver(syncHint);
+    quickEntryObserver_ = quickEntry_->observe(syncHint);
     syncHint();
 }
 
 // What the composer window asks of the application.
 ComposerHost AppDelegate::makeComposerHost()
 {
-    const std::weak_ptr<bool> alive = alive_;
     ComposerHost host;
-    host.undoManager = [this, alive]() -> UndoManager* {
-        const auto live = alive.lock();
-        return live && *live && panel_ ? &undo_ : nullptr;
-    };
-    host.willOpen = [this, alive] {
-        const auto live = alive.lock();
-        if (live && *live && panel_ && !panelModel_->isPinned())
+    host.undoManager = guard_.wrap([this]() -> UndoManager* { return panel_ ? &undo_ : nullptr; },
+                                   []() -> UndoManager* { return nullptr; });
+    host.willOpen = guard_.wrap([this] {
+        if (panel_ && !panelModel_->isPinned())
             panel_->hide();
-    };
-    host.didSave = [this, alive](const std::string& id, std::optional<DayDate> day, const ComposerFeedback& feedback) {
-        const auto live = alive.lock();
-        if (!live || !*live || !panel_ || !quickEntry_)
-            return;
-        if (panel_->isShown()) {
-            quickEntry_->clear();
-            quickEntry_->showFeedback(feedback);
-        } else {
-            toast_.show(feedback.toastText(), "checkmark.circle.fill", trayPlace());
-        }
-        if (day) {
-            const std::string row = composerStore_->lastSavedID().value_or(id);
-            panelModel_->select(*day);
-            flasher_->flash(row);
-        }
-    };
-    host.didDelete = [this, alive](const ComposerFeedback& feedback) {
-        if (const auto live = alive.lock(); live && *live)
-            showFeedback(feedback);
-    };
-    host.didFail = [this, alive](const std::string& message) {
-        if (const auto live = alive.lock(); live && *live)
-            toast_.show(message, "exclamationmark.circle.fill", trayPlace());
-    };
-    host.extraTimeZoneIdentifiers = [this, alive] {
-        std::vector<std::string> identifiers;
-        const auto live = alive.lock();
-        if (!live || !*live || !panelModel_)
+    });
+    host.didSave =
+        guard_.wrap([this](const std::string& id, std::optional<DayDate> day, const ComposerFeedback& feedback) {
+            if (!panel_ || !quickEntry_)
+                return;
+            if (panel_->isShown()) {
+                quickEntry_->clear();
+                quickEntry_->showFeedback(feedback);
+            } else {
+                toast_.show(feedback.toastText(), "checkmark.circle.fill", trayPlace());
+            }
+            if (day) {
+                const std::string row = composerStore_->lastSavedID().value_or(id);
+                panelModel_->select(*day);
+                flasher_->flash(row);
+            }
+        });
+    host.didDelete = guard_.wrap([this](const ComposerFeedback& feedback) { showFeedback(feedback); });
+    host.didFail = guard_.wrap(
+        [this](const std::string& message) { toast_.show(message, "exclamationmark.circle.fill", trayPlace()); });
+    host.extraTimeZoneIdentifiers = guard_.wrap(
+        [this] {
+            std::vector<std::string> identifiers;
+            if (!panelModel_)
+                return identifiers;
+            for (const auto& entry : panelModel_->timeZones().entries())
+                identifiers.push_back(entry.identifier);
             return identifiers;
-        for (const auto& entry : panelModel_->timeZones().entries())
-            identifiers.push_back(entry.identifier);
-        return identifiers;
-    };
+        },
+        [] { return std::vector<std::string>(); });
     return host;
 }
 
@@ -588,48 +500,39 @@ ComposerHost AppDelegate::makeComposerHost()
 // undo goes on the application's undo stack; failures become a toast.
 void AppDelegate::deleteItem(const DayItem& item, std::optional<PanelActions::DeleteSpan> span)
 {
-    const std::weak_ptr<bool> alive = alive_;
     ComposerFeedback feedback{ComposerFeedback::Kind::deleted, item.title, std::nullopt};
     if (!item.calendarTitle.empty())
         feedback.calendarTitle = item.calendarTitle;
     if (item.isReminder) {
         events_->deleteReminder(
-            ItemKey::parse(item.sourceIdentifier).identifier, [this, alive, feedback](UndoOutcome outcome) {
-                const auto live = alive.lock();
-                if (!live || !*live)
-                    return;
+            ItemKey::parse(item.sourceIdentifier).identifier, guard_.wrap([this, feedback](UndoOutcome outcome) {
                 if (!outcome.succeeded()) {
                     reportFailure(outcome.error().errorDescription());
                     return;
                 }
-                eventModel_->registerUndo(outcome.inverse(), undo_, [this, alive](UndoOutcome result) {
-                    const auto still = alive.lock();
-                    if (still && *still && !result.succeeded())
+                eventModel_->registerUndo(outcome.inverse(), undo_, guard_.wrap([this](UndoOutcome result) {
+                    if (!result.succeeded())
                         reportFailure(result.error().errorDescription());
-                });
+                }));
                 showFeedback(feedback);
-            });
+            }));
         return;
     }
     const ComposerSpan composerSpan =
         span == PanelActions::DeleteSpan::future ? ComposerSpan::futureEvents : ComposerSpan::thisEvent;
     composerStore_->deleteEvent(
-        item.id(), composerSpan, [this, alive, feedback](ComposerResult<ComposerUndoHandle> result) {
-            const auto live = alive.lock();
-            if (!live || !*live)
-                return;
+        item.id(), composerSpan, guard_.wrap([this, feedback](ComposerResult<ComposerUndoHandle> result) {
             if (!result.succeeded()) {
                 reportFailure(result.error().description());
                 return;
             }
             ComposerUndoRegistrar::registerChange(result.value(), feedback, undo_,
-                                                  [this, alive](const std::optional<ComposerStoreError>& error) {
-                                                      const auto still = alive.lock();
-                                                      if (still && *still && error)
+                                                  guard_.wrap([this](const std::optional<ComposerStoreError>& error) {
+                                                      if (error)
                                                           reportFailure(error->description());
-                                                  });
+                                                  }));
             showFeedback(feedback);
-        });
+        }));
 }
 
 // A finished change: inline under quick entry while the panel shows, else a toast.
@@ -652,7 +555,6 @@ void AppDelegate::reportFailure(const std::string& message)
 // VANTREL_SAMPLE_NEXT), the next-event relay and the item's callbacks.
 void AppDelegate::buildStatusItem()
 {
-    const std::weak_ptr<bool> alive = alive_;
     menuBarSettings_ = std::make_unique<MenuBarSettings>(settings_, main_);
     alarm_ = std::make_unique<TimerFdAlarm>();
     tray_ = std::make_unique<TrayItem>(QDBusConnection::sessionBus(), QSystemTrayIcon::isSystemTrayAvailable);
@@ -673,37 +575,24 @@ void AppDelegate::buildStatusItem()
                                            .ink = BadgeInk::forScheme(colorScheme_->scheme()),
                                            .snapshots = &snapshots_});
     StatusItemController* item = statusItem_.get();
-    QObject::connect(tray_.get(), &TrayItem::hostChanged, tray_.get(), [this, alive] {
-        if (const auto live = alive.lock(); live && *live && statusItem_)
+    QObject::connect(tray_.get(), &TrayItem::hostChanged, tray_.get(), guard_.wrap([this] {
+        if (statusItem_)
             statusItem_->trayHostChanged();
-    });
+    }));
     nextEventRelay_ = std::make_unique<NextEventChangeRelay>(*eventModel_, main_, [item] { item->refreshItems(); });
     QObject::connect(colorScheme_.get(), &DesktopColorScheme::changed, colorScheme_.get(),
                      [item](DesktopColorScheme::Scheme scheme) { item->setInk(BadgeInk::forScheme(scheme)); });
 
-    statusItem_->onLeftClick = [this, alive](std::optional<QRect> anchor) {
-        if (const auto live = alive.lock(); live && *live)
-            togglePanel(anchor);
-    };
-    statusItem_->onSettings = [this, alive] {
-        if (const auto live = alive.lock(); live && *live)
-            showSettings(std::nullopt);
-    };
-    statusItem_->onCheckForUpdates = [this, alive] {
-        if (const auto live = alive.lock(); live && *live)
-            updates().checkNow(true);
-    };
+    statusItem_->onLeftClick = guard_.wrap([this](std::optional<QRect> anchor) { togglePanel(anchor); });
+    statusItem_->onSettings = guard_.wrap([this] { showSettings(std::nullopt); });
+    statusItem_->onCheckForUpdates = guard_.wrap([this] { updates().checkNow(true); });
     statusItem_->onQuit = [] { QCoreApplication::quit(); };
 }
 
 // The global shortcut "togglePanel": toggles the panel at the menu-bar item.
 void AppDelegate::buildShortcut()
 {
-    const std::weak_ptr<bool> alive = alive_;
-    shortcut_ = std::make_unique<GlobalShortcut>(settings_, [this, alive] {
-        if (const auto live = alive.lock(); live && *live)
-            togglePanel();
-    });
+    shortcut_ = std::make_unique<GlobalShortcut>(settings_, guard_.wrap([this] { togglePanel(); }));
     shortcut_->start();
 }
 
@@ -741,20 +630,17 @@ void AppDelegate::scheduleLaunchPanel()
 {
     if (!options_.showPanelOnLaunch)
         return;
-    const std::weak_ptr<bool> alive = alive_;
-    main_.postAfter(0.3, [this, alive] {
-        const auto live = alive.lock();
-        if (!live || !*live || !panel_ || !statusItem_)
+    main_.postAfter(0.3, guard_.wrap([this] {
+        if (!panel_ || !statusItem_)
             return;
         panel_->show(trayPlace());
         if (!options_.hideAfterSeconds)
             return;
-        main_.postAfter(std::max(0.0, *options_.hideAfterSeconds), [this, alive] {
-            const auto again = alive.lock();
-            if (again && *again && panel_ && statusItem_)
+        main_.postAfter(std::max(0.0, *options_.hideAfterSeconds), guard_.wrap([this] {
+            if (panel_ && statusItem_)
                 panel_->hide();
-        });
-    });
+        }));
+    }));
 }
 
 // URL commands: the panel and the settings window carry them out.

@@ -24,13 +24,15 @@
 // quick entry and the composer. The settings window is built on the first
 // settings request (the item's menu, the panel, a settings URL) and kept.
 //
-// Closures handed to other objects capture a weak guard (`alive_`) and do
-// nothing once the delegate is gone.
+// Closures handed to other objects are wrapped by the delegate's guard
+// (`guard_`) and do nothing once the delegate is being destroyed.
 
 #include "EventService/Sample/SampleMode.h"
 #include "EventService/Service/EventService.h"
 #include "EventService/Service/EventSnapshotModel.h"
+#include "Platform/LifetimeGuard.h"
 #include "Platform/SettingsStore.h"
+#include "Platform/Signal.h"
 #include "Platform/SystemEventMonitor.h"
 #include "Platform/UndoManager.h"
 #include "Vantrel/App/CalendarAccess.h"
@@ -171,10 +173,15 @@ private:
     void showSettings(std::optional<std::string> urlName) override;
     void selectDay(DayDate day) override;
 
+    // Members are declared so that destruction, the reverse order, takes
+    // down each part before what it uses: the guard first (no closure handed
+    // out reaches a half-destroyed delegate), then the settings window, the
+    // menu-bar item, the panel and quick entry, the composer store, the
+    // shell, and last the event service and the system-event sources it
+    // listens to.
     LaunchOptions options_;
     SettingsStore& settings_;
     QtMainExecutor main_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     SystemEventMonitor systemEvents_;
     std::unique_ptr<SleepWakeWatcher> wakeWatcher_;
     std::optional<SampleMode> sampleMode_;
@@ -191,21 +198,24 @@ private:
     ThemeController theme_;
     ToastController toast_;
     LaunchAtLogin launchAtLogin_;
-    std::unique_ptr<WelcomeController> welcome_;
     std::unique_ptr<UpdateController> updates_;
+    std::unique_ptr<WelcomeController> welcome_;
     std::unique_ptr<QMenuBar> mainMenu_ = MainMenu::make(QStringLiteral("Vantrel"));
     DebugSnapshot snapshots_;
     UndoManager undo_;
+    // Quick entry is made after the panel but outlives it: the panel's
+    // actions reach the quick-entry model until the panel is gone.
+    std::shared_ptr<EventComposerStore> composerStore_;
+    std::unique_ptr<QuickEntryModel> quickEntry_;
     std::unique_ptr<EventPanelDataSource> dataSource_;
     std::unique_ptr<PanelModel> panelModel_;
     std::unique_ptr<PanelController> panel_;
-    std::unique_ptr<PanelViewWiring> panelViews_;
     std::unique_ptr<PanelRowFlasher> flasher_;
-    std::shared_ptr<EventComposerStore> composerStore_;
-    std::unique_ptr<QuickEntryModel> quickEntry_;
+    // The views hold the quick-entry field: they go before the model.
+    std::unique_ptr<PanelViewWiring> panelViews_;
     std::unique_ptr<ComposerWindowController> composer_;
-    std::uint64_t panelObserver_ = 0;
-    std::uint64_t quickEntryObserver_ = 0;
+    Connection panelObserver_;
+    Connection quickEntryObserver_;
     std::unique_ptr<MenuBarSettings> menuBarSettings_;
     std::unique_ptr<TimerFdAlarm> alarm_;
     std::unique_ptr<TrayItem> tray_;
@@ -218,6 +228,7 @@ private:
     std::unique_ptr<SettingsWindowController> settingsWindow_;
     UrlCommandQueue urlCommands_;
     bool launched_ = false;
+    LifetimeGuard guard_;
 };
 
 } // namespace vantrel

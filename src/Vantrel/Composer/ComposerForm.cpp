@@ -139,14 +139,11 @@ ComposerForm::ComposerForm(std::shared_ptr<ComposerFormModel> model, QWidget* pa
     : QWidget(parent), model_(std::move(model))
 {
     build();
-    observer_ = model_->addObserver([this] { refresh(); });
+    observer_ = model_->observe([this] { refresh(); });
     refresh();
 }
 
-ComposerForm::~ComposerForm()
-{
-    model_->removeObserver(observer_);
-}
+ComposerForm::~ComposerForm() = default;
 
 std::vector<PopUpEntry> ComposerForm::entries(const std::vector<ComposerCalendarGroup>& groups)
 {

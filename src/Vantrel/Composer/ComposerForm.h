@@ -10,6 +10,7 @@
 //
 // Main thread only; the model must outlive the form.
 
+#include "Platform/Signal.h"
 #include "Vantrel/Composer/ComposerFormControls.h"
 #include "Vantrel/Composer/ComposerFormModel.h"
 
@@ -97,7 +98,6 @@ private:
     void scheduleSizeChange();
     void setRow(QWidget* label, QWidget* field, bool visible);
     std::shared_ptr<ComposerFormModel> model_;
-    std::uint64_t observer_ = 0;
     bool sizeChangePending_ = false;
 
     QWidget* kindPicker_ = nullptr;
@@ -155,6 +155,7 @@ private:
     QPushButton* cancel_ = nullptr;
     QPushButton* save_ = nullptr;
     QWidget* discardRow_ = nullptr;
+    Connection observer_;
 };
 
 } // namespace vantrel

@@ -14,15 +14,15 @@
 // Main executor only. Owned through a shared_ptr: a write that has started
 // keeps the model alive until it has registered its undo and reported its
 // outcome, even when the window closed meanwhile; the reminder-access request
-// holds it weakly. Views observe it with addObserver().
+// holds it weakly. Views observe it with observe().
 
 #include "CalendarCore/Drafts/EventDraft.h"
 #include "CalendarCore/Drafts/ReminderDraft.h"
 #include "CalendarCore/Time/DayDate.h"
 #include "CalendarCore/Time/PlatformCalendar.h"
 #include "Platform/Executor.h"
+#include "Platform/Signal.h"
 #include "Platform/UndoManager.h"
-#include "Vantrel/Composer/ChangeObservers.h"
 #include "Vantrel/Composer/ComposerFeedback.h"
 #include "Vantrel/Composer/ComposerStore.h"
 #include "Vantrel/Composer/EventDraftHost.h"
@@ -69,8 +69,8 @@ public:
     ComposerFormModel(const ComposerFormModel&) = delete;
     ComposerFormModel& operator=(const ComposerFormModel&) = delete;
 
-    std::uint64_t addObserver(ChangeObservers::Observer observer) { return observers_.add(std::move(observer)); }
-    void removeObserver(std::uint64_t id) { observers_.remove(id); }
+    // Calls the observer after every change until the connection ends.
+    [[nodiscard]] Connection observe(std::function<void()> observer) { return observers_.connect(std::move(observer)); }
 
     // Published state.
     const EventDraft& draft() const override { return draft_; }
@@ -197,7 +197,7 @@ private:
     std::optional<EventDraft::TimeRange> rememberedTimes_;
     UndoManagerProvider undoManager_;
     Executor& main_;
-    ChangeObservers observers_;
+    Signal<> observers_;
 };
 
 std::string_view rawValue(ComposerFormModel::Kind kind) noexcept;

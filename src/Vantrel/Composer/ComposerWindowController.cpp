@@ -266,7 +266,7 @@ void ComposerWindowController::open(ComposerFormModel::Mode mode, const EventDra
     window->beep = beep;
     QPointer<ComposerWindow> guardedWindow = window;
     auto lastKind = std::make_shared<ComposerFormModel::Kind>(model_->kind());
-    model_->addObserver([weakModel, guardedWindow, lastKind] {
+    titleObserver_ = model_->observe([weakModel, guardedWindow, lastKind] {
         auto m = weakModel.lock();
         if (!m || !guardedWindow || m->kind() == *lastKind)
             return;
@@ -370,6 +370,7 @@ void ComposerWindowController::tearDown()
     }
     window_ = nullptr;
     form_ = nullptr;
+    titleObserver_.reset();
     model_.reset();
 }
 

@@ -17,6 +17,7 @@
 
 #include "Platform/Executor.h"
 #include "Platform/SettingsStore.h"
+#include "Platform/Signal.h"
 #include "Platform/UndoManager.h"
 #include "Vantrel/Composer/ComposerFormModel.h"
 #include "Vantrel/Composer/SystemTimeZoneFollower.h"
@@ -124,6 +125,8 @@ private:
     QPointer<ComposerWindow> window_;
     std::shared_ptr<ComposerFormModel> model_;
     ComposerForm* form_ = nullptr;
+    // Keeps the window's title in step with the kind of item being composed.
+    Connection titleObserver_;
     std::unique_ptr<SystemTimeZoneFollower> zoneFollower_;
     std::shared_ptr<ComposerWindowController*> alive_;
 };

@@ -112,14 +112,11 @@ QuickEntryField::QuickEntryField(QuickEntryModel& model, QWidget* parent)
     layout->setSpacing(0);
     layout->addWidget(edit_);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    observer_ = model_.addObserver([this] { refresh(); });
+    observer_ = model_.observe([this] { refresh(); });
     refresh();
 }
 
-QuickEntryField::~QuickEntryField()
-{
-    model_.removeObserver(observer_);
-}
+QuickEntryField::~QuickEntryField() = default;
 
 int QuickEntryField::heightFor(QuickEntryScale scale)
 {
@@ -236,14 +233,11 @@ QuickEntryHintRow::QuickEntryHintRow(QuickEntryModel& model, QWidget* parent)
     connect(undo_, &QPushButton::clicked, this, [this] { model_.undoLastChange(); });
     // Takes whatever width it is given and asks for none.
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-    observer_ = model_.addObserver([this] { refresh(); });
+    observer_ = model_.observe([this] { refresh(); });
     refresh();
 }
 
-QuickEntryHintRow::~QuickEntryHintRow()
-{
-    model_.removeObserver(observer_);
-}
+QuickEntryHintRow::~QuickEntryHintRow() = default;
 
 QSize QuickEntryHintRow::sizeHint() const
 {

@@ -11,6 +11,7 @@
 // Main thread only. Both widgets observe the model for as long as they live;
 // the model must outlive them.
 
+#include "Platform/Signal.h"
 #include "Vantrel/Composer/QuickEntryModel.h"
 
 #include <QLineEdit>
@@ -57,9 +58,9 @@ private:
     void refresh();
     QuickEntryModel& model_;
     QuickEntryLineEdit* edit_;
-    std::uint64_t observer_ = 0;
     std::int64_t handledFocusRequest_ = 0;
     double drawnShake_ = 0;
+    Connection observer_;
 };
 
 class QuickEntryHintRow final : public QWidget {
@@ -97,7 +98,7 @@ private:
     QuickEntryModel& model_;
     QPushButton* undo_;
     QuickEntryHint shown_;
-    std::uint64_t observer_ = 0;
+    Connection observer_;
 };
 
 } // namespace vantrel

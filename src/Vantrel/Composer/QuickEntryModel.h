@@ -8,7 +8,7 @@
 // clears the field, or, when it is empty, hands focus to the month grid.
 //
 // Main executor only. Timers and store completions hold the model weakly and
-// do nothing once it is gone. Views observe it with addObserver() and are
+// do nothing once it is gone. Views observe it with observe() and are
 // called after every change of the published state.
 
 #include "CalendarCore/Drafts/EventDraft.h"
@@ -19,8 +19,8 @@
 #include "CalendarCore/Time/DayDate.h"
 #include "CalendarCore/Time/PlatformCalendar.h"
 #include "Platform/Executor.h"
+#include "Platform/Signal.h"
 #include "Platform/UndoManager.h"
-#include "Vantrel/Composer/ChangeObservers.h"
 #include "Vantrel/Composer/ComposerFeedback.h"
 #include "Vantrel/Composer/ComposerStore.h"
 #include "Vantrel/Composer/QuickEntryChips.h"
@@ -97,8 +97,8 @@ public:
     QuickEntryScale scale() const { return scale_; }
     const std::optional<DayDate>& referenceDay() const { return referenceDay_; }
 
-    std::uint64_t addObserver(ChangeObservers::Observer observer) { return observers_.add(std::move(observer)); }
-    void removeObserver(std::uint64_t id) { observers_.remove(id); }
+    // Calls the observer after every change until the connection ends.
+    [[nodiscard]] Connection observe(std::function<void()> observer) { return observers_.connect(std::move(observer)); }
 
     // A different text schedules a parse 60 ms later.
     void setText(std::string text);
@@ -182,7 +182,7 @@ private:
     std::optional<Executor::TaskId> feedbackTask_;
     std::optional<ParsedEvent> lastParse_;
     QuickEntryIntent lastIntent_{""};
-    ChangeObservers observers_;
+    Signal<> observers_;
     std::unique_ptr<SystemTimeZoneFollower> zoneFollower_;
     std::shared_ptr<QuickEntryModel*> alive_;
 };

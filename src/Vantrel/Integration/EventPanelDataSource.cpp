@@ -52,20 +52,17 @@ EventPanelDataSource::EventPanelDataSource(EventSnapshotModel& events, PlatformC
     : events_(events), calendar_(std::move(calendar)), fallbackAuthorization_(std::move(fallbackAuthorization)),
       snapshot_(events.snapshot()), guard_(std::make_shared<Guard>(Guard{this}))
 {
-    observerID_ = events_.addObserver([this](const EventService::SnapshotPtr& next) { receive(next); });
+    observer_ = events_.observe([this](const EventService::SnapshotPtr& next) { receive(next); });
 }
 
-EventPanelDataSource::~EventPanelDataSource()
-{
-    events_.removeObserver(observerID_);
-}
+EventPanelDataSource::~EventPanelDataSource() = default;
 
 void EventPanelDataSource::receive(const EventService::SnapshotPtr& next)
 {
     if (!next || next == snapshot_ || (snapshot_ && *next == *snapshot_))
         return;
     snapshot_ = next;
-    changes_.send();
+    changes_.notify();
     scheduleLookup();
 }
 
@@ -292,7 +289,7 @@ void EventPanelDataSource::apply(EventService::Lookup lookup, const std::set<std
         return eventKeys.count(key) == 0 && reminderIdentifiers.count(key) == 0;
     });
     if (arrived)
-        changes_.send();
+        changes_.notify();
 }
 
 void EventPanelDataSource::setCompleted(const DayItem& item, bool completed)

@@ -20,6 +20,7 @@
 #include "EventService/Records/EventRecord.h"
 #include "EventService/Records/EventServiceError.h"
 #include "EventService/Service/EventSnapshotModel.h"
+#include "Platform/Signal.h"
 #include "Platform/UndoManager.h"
 #include "Vantrel/Panel/Model/PanelDataSource.h"
 
@@ -55,7 +56,7 @@ public:
     std::vector<DayItem> overdueReminders(DayDate day) const override;
     PanelEventDetail detail(const DayItem& item) override;
     void setCompleted(const DayItem& item, bool completed) override;
-    PanelSignal& changes() override { return changes_; }
+    Signal<>& changes() override { return changes_; }
     bool hasLoaded(const DayRange& range) const override;
 
     // An occurrence of a repeating event (its key carries an occurrence date).
@@ -90,9 +91,9 @@ private:
     // Bumped by every lookup started; only the newest one's result is taken in.
     std::uint64_t lookupGeneration_ = 0;
     std::set<std::string> awaitedRecords_;
-    PanelSignal changes_;
+    Signal<> changes_;
     std::shared_ptr<Guard> guard_;
-    std::uint64_t observerID_ = 0;
+    Connection observer_;
 };
 
 } // namespace vantrel

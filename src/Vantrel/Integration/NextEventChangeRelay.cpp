@@ -12,30 +12,20 @@ void SnapshotNextEvents::nextEventItems(Instant around, Completion done)
 }
 
 NextEventChangeRelay::NextEventChangeRelay(EventSnapshotModel& model, Executor& main, std::function<void()> didChange)
-    : model_(model), main_(main), didChange_(std::move(didChange)), last_(model.snapshot()),
-      alive_(std::make_shared<NextEventChangeRelay*>(this))
+    : model_(model), main_(main), didChange_(std::move(didChange)), last_(model.snapshot())
 {
-    std::weak_ptr<NextEventChangeRelay*> weak = alive_;
-    observer_ = model_.addObserver([weak](const EventSnapshotModel::SnapshotPtr& next) {
-        auto alive = weak.lock();
-        if (!alive)
-            return;
-        auto& self = **alive;
-        const bool same = next == self.last_ || (next && self.last_ && *next == *self.last_);
-        self.last_ = next;
+    observer_ = model_.observe([this](const EventSnapshotModel::SnapshotPtr& next) {
+        const bool same = next == last_ || (next && last_ && *next == *last_);
+        last_ = next;
         if (same)
             return;
-        self.main_.post([weak] {
-            if (auto still = weak.lock(); still && (*still)->didChange_)
-                (*still)->didChange_();
-        });
+        main_.post(guard_.wrap([this] {
+            if (didChange_)
+                didChange_();
+        }));
     });
 }
 
-NextEventChangeRelay::~NextEventChangeRelay()
-{
-    model_.removeObserver(observer_);
-    alive_.reset();
-}
+NextEventChangeRelay::~NextEventChangeRelay() = default;
 
 } // namespace vantrel

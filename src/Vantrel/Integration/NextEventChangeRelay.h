@@ -10,6 +10,8 @@
 
 #include "EventService/Service/EventSnapshotModel.h"
 #include "Platform/Executor.h"
+#include "Platform/LifetimeGuard.h"
+#include "Platform/Signal.h"
 #include "Vantrel/MenuBar/NextEventSource.h"
 
 #include <cstdint>
@@ -43,8 +45,8 @@ private:
     Executor& main_;
     std::function<void()> didChange_;
     EventSnapshotModel::SnapshotPtr last_;
-    std::uint64_t observer_ = 0;
-    std::shared_ptr<NextEventChangeRelay*> alive_;
+    Connection observer_;
+    LifetimeGuard guard_;
 };
 
 } // namespace vantrel

@@ -5,18 +5,15 @@
 namespace vantrel {
 
 PanelRowFlasher::PanelRowFlasher(PanelModel& model, Executor& main, std::function<Instant()> clock)
-    : model_(model), main_(main), clock_(std::move(clock)), alive_(std::make_shared<PanelRowFlasher*>(this))
+    : model_(model), main_(main), clock_(std::move(clock))
 {
-    observerID_ = model_.addObserver([this](PanelModel::Changes changes) {
+    observerID_ = model_.observe([this](PanelModel::Changes changes) {
         if (changes & PanelModel::agendaRowsChanged)
             flashIfPresent();
     });
 }
 
-PanelRowFlasher::~PanelRowFlasher()
-{
-    model_.removeObserver(observerID_);
-}
+PanelRowFlasher::~PanelRowFlasher() = default;
 
 void PanelRowFlasher::flash(const std::string& rowID)
 {
@@ -39,10 +36,7 @@ void PanelRowFlasher::flashIfPresent()
         return;
     pendingID_.reset();
     // After the model has finished the update that announced the rows.
-    main_.post([weak = std::weak_ptr<PanelRowFlasher*>(alive_), id] {
-        if (const auto alive = weak.lock())
-            (*alive)->model_.flash(id);
-    });
+    main_.post(guard_.wrap([this, id] { model_.flash(id); }));
 }
 
 } // namespace vantrel

@@ -7,6 +7,8 @@
 
 #include "CalendarCore/Time/Instant.h"
 #include "Platform/Executor.h"
+#include "Platform/LifetimeGuard.h"
+#include "Platform/Signal.h"
 #include "Vantrel/Panel/Model/PanelModel.h"
 
 #include <functional>
@@ -38,8 +40,8 @@ private:
     std::function<Instant()> clock_;
     std::optional<std::string> pendingID_;
     Instant until_{};
-    std::uint64_t observerID_ = 0;
-    std::shared_ptr<PanelRowFlasher*> alive_;
+    Connection observerID_;
+    LifetimeGuard guard_;
 };
 
 } // namespace vantrel

@@ -41,36 +41,17 @@ std::optional<TimeZoneSet> decodeEntryArray(const StoreValue& value)
 
 } // namespace
 
-MenuBarSettings::MenuBarSettings(SettingsStore& store, Executor& main)
-    : store_(store), alive_(std::make_shared<MenuBarSettings*>(this))
+MenuBarSettings::MenuBarSettings(SettingsStore& store, Executor& main) : store_(store)
 {
     registerDefaults(store_);
     values_ = read(store_);
-    std::weak_ptr<MenuBarSettings*> weak = alive_;
-    subscription_ = store_.observe(
-        [weak](const SettingsChange&) {
-            if (auto alive = weak.lock())
-                (*alive)->reload();
-        },
-        [&main](std::function<void()> deliver) { main.post(std::move(deliver)); });
+    subscription_ = store_.observe(guard_.wrap([this](const SettingsChange&) { reload(); }),
+                                   [&main](std::function<void()> deliver) { main.post(std::move(deliver)); });
 }
 
 MenuBarSettings::~MenuBarSettings()
 {
     subscription_.reset();
-    alive_.reset();
-}
-
-std::uint64_t MenuBarSettings::addObserver(Observer observer)
-{
-    const auto id = nextObserverID_++;
-    observers_.emplace(id, std::move(observer));
-    return id;
-}
-
-void MenuBarSettings::removeObserver(std::uint64_t id)
-{
-    observers_.erase(id);
 }
 
 void MenuBarSettings::registerDefaults(SettingsStore& store)
@@ -123,19 +104,7 @@ void MenuBarSettings::reload()
     if (next == values_)
         return;
     values_ = std::move(next);
-    // Observers may remove themselves; iterate over a copy of the ids.
-    std::vector<std::uint64_t> ids;
-    for (const auto& [id, observer] : observers_)
-        ids.push_back(id);
-    std::weak_ptr<MenuBarSettings*> weak = alive_;
-    for (const auto id : ids) {
-        if (weak.expired())
-            return;
-        if (auto it = observers_.find(id); it != observers_.end()) {
-            auto observer = it->second;
-            observer(values_);
-        }
-    }
+    observers_.notify(values_);
 }
 
 TimeZoneSet MenuBarSettings::decodeTimeZones(const std::optional<SettingsStore::Value>& stored)

@@ -12,7 +12,9 @@
 #include "CalendarCore/Planning/MenuBarTitlePlan.h"
 #include "CalendarCore/Time/TimeZoneSet.h"
 #include "Platform/Executor.h"
+#include "Platform/LifetimeGuard.h"
 #include "Platform/SettingsStore.h"
+#include "Platform/Signal.h"
 
 #include <cstdint>
 #include <functional>
@@ -73,8 +75,7 @@ public:
     SettingsStore& store() const { return store_; }
 
     // Called after each real change of values(), with the new record.
-    std::uint64_t addObserver(Observer observer);
-    void removeObserver(std::uint64_t id);
+    [[nodiscard]] Connection observe(Observer observer) { return observers_.connect(std::move(observer)); }
 
     // Registers exactly the twelve "menubar.*" defaults.
     static void registerDefaults(SettingsStore& store);
@@ -115,10 +116,9 @@ public:
 private:
     SettingsStore& store_;
     Values values_;
-    std::map<std::uint64_t, Observer> observers_;
-    std::uint64_t nextObserverID_ = 1;
-    std::shared_ptr<MenuBarSettings*> alive_;
+    Signal<Values> observers_;
     SettingsStore::Subscription subscription_;
+    LifetimeGuard guard_;
 };
 
 } // namespace vantrel

@@ -63,26 +63,16 @@ StatusItemController::StatusItemController(Dependencies d)
       widthPolicy_([this](QSize image, const QString& title) {
           return image.width() + (title.isEmpty() || image.isEmpty() ? 0.0 : 4.0) + composer_.width(title);
       }),
-      ticker_(d.alarm, d.systemEvents, d.main, d.clocks), snapshots_(d.snapshots),
-      alive_(std::make_shared<StatusItemController*>(this))
+      ticker_(d.alarm, d.systemEvents, d.main, d.clocks), snapshots_(d.snapshots)
 {
-    std::weak_ptr<StatusItemController*> weak = alive_;
-    ticker_.onTick = [weak](const BoundaryTicker::Tick& tick) {
-        if (auto alive = weak.lock())
-            (*alive)->tick(tick);
-    };
-    settingsObserver_ = settings_.addObserver([weak](const MenuBarSettings::Values&) {
-        if (auto alive = weak.lock())
-            (*alive)->render("settings", (*alive)->clocks_.wall());
+    ticker_.onTick = guard_.wrap([this](const BoundaryTicker::Tick& next) { tick(next); });
+    settingsObserver_ =
+        settings_.observe([this](const MenuBarSettings::Values&) { render("settings", clocks_.wall()); });
+    tray_.onClick = guard_.wrap([this](TrayPresenter::Click, std::optional<QRect> anchor) {
+        if (onLeftClick)
+            onLeftClick(anchor);
     });
-    tray_.onClick = [weak](TrayPresenter::Click, std::optional<QRect> anchor) {
-        if (auto alive = weak.lock(); alive && (*alive)->onLeftClick)
-            (*alive)->onLeftClick(anchor);
-    };
-    tray_.onMenuEntry = [weak](int id) {
-        if (auto alive = weak.lock())
-            (*alive)->menuEntry(id);
-    };
+    tray_.onMenuEntry = guard_.wrap([this](int id) { menuEntry(id); });
     tray_.setMenu(menu_);
 
     if (environment_.debugRun && environment_.variable) {
@@ -105,11 +95,9 @@ StatusItemController::~StatusItemController()
         main_.cancel(nextSnapshot_);
     debugSignals_.reset();
     popUpMenu_.reset();
-    settings_.removeObserver(settingsObserver_);
     tray_.onClick = nullptr;
     tray_.onMenuEntry = nullptr;
     ticker_.onTick = nullptr;
-    alive_.reset();
 }
 
 void StatusItemController::exportIconSamples(const std::string& directory)
@@ -134,11 +122,8 @@ void StatusItemController::exportIconSamples(const std::string& directory)
 
 void StatusItemController::installDebugSignals()
 {
-    std::weak_ptr<StatusItemController*> weak = alive_;
-    debugSignals_ = std::make_unique<SignalRelay>(std::vector<int>{SIGUSR1, SIGUSR2}, [weak](int signalNumber) {
-        if (auto alive = weak.lock())
-            (*alive)->debugSignal(signalNumber);
-    });
+    debugSignals_ = std::make_unique<SignalRelay>(std::vector<int>{SIGUSR1, SIGUSR2},
+                                                  guard_.wrap([this](int signalNumber) { debugSignal(signalNumber); }));
     if (!debugSignals_->installed())
         Log::debug([] { return std::string("debug signals: not installed"); });
 }
@@ -172,17 +157,10 @@ void StatusItemController::openMenu()
         action->setEnabled(entry.enabled);
         action->setVisible(entry.visible);
         const int id = entry.id;
-        std::weak_ptr<StatusItemController*> weak = alive_;
-        QObject::connect(action, &QAction::triggered, popUpMenu_.get(), [weak, id] {
-            if (auto alive = weak.lock())
-                (*alive)->menuEntry(id);
-        });
+        QObject::connect(action, &QAction::triggered, popUpMenu_.get(), guard_.wrap([this, id] { menuEntry(id); }));
     }
-    std::weak_ptr<StatusItemController*> weak = alive_;
-    QObject::connect(popUpMenu_.get(), &QMenu::aboutToHide, popUpMenu_.get(), [weak] {
-        if (auto alive = weak.lock())
-            (*alive)->menuIsOpen_ = false;
-    });
+    QObject::connect(popUpMenu_.get(), &QMenu::aboutToHide, popUpMenu_.get(),
+                     guard_.wrap([this] { menuIsOpen_ = false; }));
     menuIsOpen_ = true;
     popUpMenu_->popup(QCursor::pos());
 }
@@ -191,13 +169,10 @@ void StatusItemController::scheduleMenuBarSnapshots()
 {
     if (!snapshots_ || !snapshots_->directory())
         return;
-    std::weak_ptr<StatusItemController*> weak = alive_;
-    firstSnapshot_ = main_.postAfter(1.5, [weak] {
-        if (auto alive = weak.lock()) {
-            (*alive)->firstSnapshot_ = 0;
-            (*alive)->snapshotMenuBar("menubar");
-        }
-    });
+    firstSnapshot_ = main_.postAfter(1.5, guard_.wrap([this] {
+        firstSnapshot_ = 0;
+        snapshotMenuBar("menubar");
+    }));
     const auto every = environment_.variable ? environment_.variable("VANTREL_SNAPSHOT_MENUBAR_EVERY") : std::nullopt;
     if (!every || every->empty())
         return;
@@ -214,15 +189,10 @@ void StatusItemController::scheduleMenuBarSnapshots()
 
 void StatusItemController::repeatMenuBarSnapshot(double period)
 {
-    std::weak_ptr<StatusItemController*> weak = alive_;
-    nextSnapshot_ = main_.postAfter(period, [weak, period] {
-        auto alive = weak.lock();
-        if (!alive)
-            return;
-        auto& self = **alive;
-        self.repeatMenuBarSnapshot(period);
-        self.snapshotMenuBar(self.snapshots_->nextName("menubar"));
-    });
+    nextSnapshot_ = main_.postAfter(period, guard_.wrap([this, period] {
+        repeatMenuBarSnapshot(period);
+        snapshotMenuBar(snapshots_->nextName("menubar"));
+    }));
 }
 
 QImage StatusItemController::picture() const
@@ -445,17 +415,12 @@ void StatusItemController::apply(const MenuBarTitlePlan& plan, const MenuBarTitl
 void StatusItemController::refreshItems()
 {
     const auto generation = ++refreshGeneration_;
-    std::weak_ptr<StatusItemController*> weak = alive_;
-    source_.nextEventItems(clocks_.wall(), [weak, generation](std::vector<DayItem> items) {
-        auto alive = weak.lock();
-        if (!alive)
+    source_.nextEventItems(clocks_.wall(), guard_.wrap([this, generation](std::vector<DayItem> items) {
+        if (generation != refreshGeneration_ || items == items_)
             return;
-        auto& self = **alive;
-        if (generation != self.refreshGeneration_ || items == self.items_)
-            return;
-        self.items_ = std::move(items);
-        self.render("events", self.clocks_.wall());
-    });
+        items_ = std::move(items);
+        render("events", clocks_.wall());
+    }));
 }
 
 std::string StatusItemController::logLine(const std::string& reason, const MenuBarTitlePlan& plan) const

@@ -21,6 +21,8 @@
 
 #include "CalendarCore/Planning/MenuBarTitlePlan.h"
 #include "CalendarCore/Time/DateRangeFormatting.h"
+#include "Platform/LifetimeGuard.h"
+#include "Platform/Signal.h"
 #include "Vantrel/MenuBar/BoundaryTicker.h"
 #include "Vantrel/MenuBar/IconBuilder.h"
 #include "Vantrel/MenuBar/MenuBarSettings.h"
@@ -154,7 +156,6 @@ private:
     std::string accessibilityTitle_;
     TrayMenu menu_ = TrayMenu::standard();
     std::uint64_t refreshGeneration_ = 0;
-    std::uint64_t settingsObserver_ = 0;
     int applyCount_ = 0;
     int fullRenderCount_ = 0;
     std::vector<std::string> renderReasons_;
@@ -165,7 +166,8 @@ private:
     QImage badge_; // the 22 px badge last handed to the tray (null when hidden)
     Executor::TaskId firstSnapshot_ = 0;
     Executor::TaskId nextSnapshot_ = 0;
-    std::shared_ptr<StatusItemController*> alive_;
+    Connection settingsObserver_;
+    LifetimeGuard guard_;
 };
 
 } // namespace vantrel

@@ -133,7 +133,7 @@ PanelController::PanelController(Dependencies dependencies)
         return placeholder;
     });
 
-    modelObserver_ = model_.addObserver([this](PanelModel::Changes) { scheduleHeightUpdate(); });
+    modelObserver_ = model_.observe([this](PanelModel::Changes) { scheduleHeightUpdate(); });
     // Hidden: nobody sees the clock, so it does not tick (show() refreshes it).
     model_.setMinuteTicking(false);
     // The open panel is placed again when the screens change: one added or
@@ -155,7 +155,6 @@ PanelController::PanelController(Dependencies dependencies)
 PanelController::~PanelController()
 {
     guard_.reset();
-    model_.removeObserver(modelObserver_);
     if (repeatClear_ != 0)
         main_.cancel(repeatClear_);
     if (monitorInstalled_)

@@ -16,6 +16,7 @@
 #include "CalendarCore/Time/Instant.h"
 #include "Platform/Executor.h"
 #include "Platform/SettingsStore.h"
+#include "Platform/Signal.h"
 #include "Platform/UndoManager.h"
 #include "Vantrel/Panel/Model/PanelModel.h"
 #include "Vantrel/Panel/Model/PanelPlacement.h"
@@ -236,8 +237,8 @@ private:
     bool heightHeld_ = false;
     std::optional<QRect> frameTarget_;
     int menusOpen_ = 0;
-    std::uint64_t modelObserver_ = 0;
     std::shared_ptr<Guard> guard_;
+    Connection modelObserver_;
 };
 
 } // namespace vantrel

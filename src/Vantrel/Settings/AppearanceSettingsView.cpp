@@ -294,15 +294,12 @@ AppearanceSettingsView::AppearanceSettingsView(ThemeController& theme, SettingsD
         zoneLayout->addWidget(zoneEditor);
     zones->addRow(zoneBox);
 
-    settingsObserver_ = settings_.addObserver([this] { refresh(); });
+    settingsObserver_ = settings_.observe([this] { refresh(); });
     connect(&theme, &ThemeController::changed, this, [this] { refresh(); });
     refresh();
 }
 
-AppearanceSettingsView::~AppearanceSettingsView()
-{
-    settings_.removeObserver(settingsObserver_);
-}
+AppearanceSettingsView::~AppearanceSettingsView() = default;
 
 void AppearanceSettingsView::refresh()
 {

@@ -7,6 +7,7 @@
 // the settings store changes.
 
 #include "CalendarCore/Time/Weekday.h"
+#include "Platform/Signal.h"
 #include "Vantrel/Shell/Theme.h"
 
 #include <QAbstractButton>
@@ -98,7 +99,7 @@ private:
     QComboBox* dots_ = nullptr;
     WeekdayShadeToggles* shade_ = nullptr;
     std::vector<AccentSwatch*> swatches_;
-    std::uint64_t settingsObserver_ = 0;
+    Connection settingsObserver_;
 };
 
 } // namespace vantrel

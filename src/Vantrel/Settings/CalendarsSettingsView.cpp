@@ -17,7 +17,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
@@ -422,24 +421,12 @@ CalendarsSettingsView::CalendarsSettingsView(CalendarsSettingsModel& model, Sett
         refresh();
     });
     newEvents->addRow(PlainText::label("Alert for all-day events"), allDayAlert_);
-
-    QPointer<CalendarsSettingsView> self(this);
-    modelObserver_ = model_.addObserver([self] {
-        if (self)
-            self->refresh();
-    });
-    settingsObserver_ = settings_.addObserver([self] {
-        if (self)
-            self->refresh();
-    });
+    modelObserver_ = model_.observe([this] { refresh(); });
+    settingsObserver_ = settings_.observe([this] { refresh(); });
     refresh();
 }
 
-CalendarsSettingsView::~CalendarsSettingsView()
-{
-    model_.removeObserver(modelObserver_);
-    settings_.removeObserver(settingsObserver_);
-}
+CalendarsSettingsView::~CalendarsSettingsView() = default;
 
 void CalendarsSettingsView::refresh()
 {

@@ -8,6 +8,7 @@
 // panel's and the composer's keys) whenever either changes.
 
 #include "CalendarCore/Items/CalendarInfo.h"
+#include "Platform/Signal.h"
 #include "Vantrel/Composer/ComposerFormControls.h"
 
 #include <QWidget>
@@ -143,8 +144,8 @@ private:
     std::vector<int> shownLengths_;
     std::vector<int> shownAlerts_;
     std::vector<int> shownAllDayAlerts_;
-    std::uint64_t modelObserver_ = 0;
-    std::uint64_t settingsObserver_ = 0;
+    Connection modelObserver_;
+    Connection settingsObserver_;
 };
 
 } // namespace vantrel

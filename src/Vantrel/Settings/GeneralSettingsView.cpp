@@ -116,8 +116,8 @@ GeneralSettingsView::GeneralSettingsView(Dependencies dependencies, QWidget* par
     messageRow_ = file->addRow(message_);
     messageRow_->hide();
 
-    settingsObserver_ = deps_.settings.addObserver([this] { refresh(); });
-    transferObserver_ = deps_.transfer.addObserver([this] { refresh(); });
+    settingsObserver_ = deps_.settings.observe([this] { refresh(); });
+    transferObserver_ = deps_.transfer.observe([this] { refresh(); });
     previousCheckFinished_ = std::move(deps_.updates.onCheckFinished);
     deps_.updates.onCheckFinished = [this](UpdateController::Outcome outcome) {
         if (previousCheckFinished_)
@@ -129,8 +129,6 @@ GeneralSettingsView::GeneralSettingsView(Dependencies dependencies, QWidget* par
 
 GeneralSettingsView::~GeneralSettingsView()
 {
-    deps_.settings.removeObserver(settingsObserver_);
-    deps_.transfer.removeObserver(transferObserver_);
     deps_.updates.onCheckFinished = std::move(previousCheckFinished_);
 }
 

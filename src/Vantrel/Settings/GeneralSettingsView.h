@@ -5,6 +5,7 @@
 // control acts the moment it changes. The tab keeps no state of its own: it
 // reads everything again when a model it shows changes.
 
+#include "Platform/Signal.h"
 #include "Vantrel/Shell/UpdateController.h"
 
 #include <QWidget>
@@ -71,9 +72,9 @@ private:
     QPushButton* import_ = nullptr;
     SettingsMessage* message_ = nullptr;
     QWidget* messageRow_ = nullptr;
-    std::uint64_t settingsObserver_ = 0;
-    std::uint64_t transferObserver_ = 0;
     std::function<void(UpdateController::Outcome)> previousCheckFinished_;
+    Connection settingsObserver_;
+    Connection transferObserver_;
 };
 
 } // namespace vantrel

@@ -6,7 +6,6 @@
 #include <QEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPointer>
 
 #include <cmath>
 
@@ -23,18 +22,11 @@ MenuBarPreviewStrip::MenuBarPreviewStrip(MenuBarPreviewModel& preview, QWidget* 
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFixedHeight(stripHeight);
-    QPointer<MenuBarPreviewStrip> self(this);
-    observer_ = preview_.addObserver([self] {
-        if (self)
-            self->refresh();
-    });
+    observer_ = preview_.observe([this] { refresh(); });
     refresh();
 }
 
-MenuBarPreviewStrip::~MenuBarPreviewStrip()
-{
-    preview_.removeObserver(observer_);
-}
+MenuBarPreviewStrip::~MenuBarPreviewStrip() = default;
 
 QSize MenuBarPreviewStrip::sizeHint() const
 {

@@ -9,6 +9,8 @@
 // It re-plans when the settings or the preview's clock change and repaints
 // only when the picture or the text differ.
 
+#include "Platform/Signal.h"
+
 #include <QImage>
 #include <QString>
 #include <QWidget>
@@ -47,8 +49,8 @@ private:
     MenuBarPreviewModel& preview_;
     QImage image_;
     QString title_;
-    std::uint64_t observer_ = 0;
     int repaints_ = 0;
+    Connection observer_;
 };
 
 } // namespace vantrel

@@ -21,7 +21,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QPointer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -221,19 +220,11 @@ MenuBarSettingsView::MenuBarSettingsView(MenuBarSettings& menuBar, MenuBarPrevie
     next->addRow(new SettingLabel("Show a video glyph when a meeting can be joined",
                                   QString("From 10 minutes before a meeting with a link until it ends.")),
                  videoGlyph_);
-
-    QPointer<MenuBarSettingsView> self(this);
-    settingsObserver_ = menuBar_.addObserver([self](const MenuBarSettings::Values&) {
-        if (self)
-            self->refresh();
-    });
+    settingsObserver_ = menuBar_.observe([this](const MenuBarSettings::Values&) { refresh(); });
     refresh();
 }
 
-MenuBarSettingsView::~MenuBarSettingsView()
-{
-    menuBar_.removeObserver(settingsObserver_);
-}
+MenuBarSettingsView::~MenuBarSettingsView() = default;
 
 SettingLabel* MenuBarSettingsView::secondClockLabel() const
 {

@@ -9,6 +9,7 @@
 
 #include "CalendarCore/Planning/ClockPatternAnalyzer.h"
 #include "CalendarCore/Planning/MenuBarTitlePlan.h"
+#include "Platform/Signal.h"
 
 #include <QWidget>
 
@@ -95,7 +96,7 @@ private:
     QComboBox* nextWidth_ = nullptr;
     QCheckBox* meetingsOnly_ = nullptr;
     QCheckBox* videoGlyph_ = nullptr;
-    std::uint64_t settingsObserver_ = 0;
+    Connection settingsObserver_;
 };
 
 } // namespace vantrel

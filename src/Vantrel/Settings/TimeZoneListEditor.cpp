@@ -92,11 +92,9 @@ TimeZoneListEditor::TimeZoneListEditor(SettingsStore& store, TimeZoneEditorState
             });
 
     QPointer<TimeZoneListEditor> self(this);
-    stateObserver_ = state_.addObserver([self] {
-        if (!self)
-            return;
-        self->reloadList();
-        self->syncPicker();
+    stateObserver_ = state_.observe([this] {
+        reloadList();
+        syncPicker();
     });
     storeChanges_ = store_.observe(
         [self](const SettingsChange& change) {
@@ -119,7 +117,6 @@ TimeZoneListEditor::TimeZoneListEditor(SettingsStore& store, TimeZoneEditorState
 TimeZoneListEditor::~TimeZoneListEditor()
 {
     storeChanges_.reset();
-    state_.removeObserver(stateObserver_);
 }
 
 QLineEdit* TimeZoneListEditor::labelField(const std::string& identifier) const

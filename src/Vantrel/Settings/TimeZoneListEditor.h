@@ -14,6 +14,7 @@
 #include "CalendarCore/Time/TimeZoneSet.h"
 #include "Platform/Executor.h"
 #include "Platform/SettingsStore.h"
+#include "Platform/Signal.h"
 
 #include <QFrame>
 #include <QWidget>
@@ -76,8 +77,8 @@ private:
     TimeZonePickerView* pickerView_ = nullptr;
     const void* shownPicker_ = nullptr;
     std::optional<TimeZoneSet> shown_;
-    std::uint64_t stateObserver_ = 0;
     SettingsStore::Subscription storeChanges_;
+    Connection stateObserver_;
 };
 
 } // namespace vantrel

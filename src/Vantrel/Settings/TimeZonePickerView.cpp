@@ -7,7 +7,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -71,18 +70,11 @@ TimeZonePickerView::TimeZonePickerView(std::shared_ptr<TimeZonePickerModel> mode
         if (onCancel_)
             onCancel_();
     });
-    QPointer<TimeZonePickerView> self(this);
-    observer_ = model_->addObserver([self] {
-        if (self)
-            self->refresh();
-    });
+    observer_ = model_->observe([this] { refresh(); });
     refresh();
 }
 
-TimeZonePickerView::~TimeZonePickerView()
-{
-    model_->removeObserver(observer_);
-}
+TimeZonePickerView::~TimeZonePickerView() = default;
 
 void TimeZonePickerView::showEvent(QShowEvent* event)
 {

@@ -5,6 +5,8 @@
 // double click add, Escape cancels. It reports through its two actions and
 // never closes itself. Views the model; the model outlives it.
 
+#include "Platform/Signal.h"
+
 #include <QWidget>
 
 #include <cstdint>
@@ -51,9 +53,9 @@ private:
     QLabel* empty_;
     QPushButton* cancel_;
     QPushButton* add_;
-    std::uint64_t observer_ = 0;
     std::size_t shownCount_ = 0;
     std::string shownQuery_ = "\x01";
+    Connection observer_;
 };
 
 } // namespace vantrel

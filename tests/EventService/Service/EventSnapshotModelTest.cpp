@@ -76,7 +76,7 @@ TEST(EventSnapshotModelTest, StartsWithPlaceholderAndTakesEverySnapshot)
     EXPECT_EQ(model.snapshot()->today(), day(2026, 3, 10));
     const auto placeholder = model.snapshot();
     std::vector<std::int64_t> announced;
-    model.addObserver([&](const EventSnapshotModel::SnapshotPtr& next) {
+    const auto connection = model.observe([&](const EventSnapshotModel::SnapshotPtr& next) {
         EXPECT_EQ(next, model.snapshot()); // told after the change
         announced.push_back(next->generation());
     });
@@ -96,7 +96,8 @@ TEST(EventSnapshotModelTest, ReleasedModelReceivesNothing)
     std::vector<std::int64_t> seen;
     {
         EventSnapshotModel model(*h.service, h.main, utc(), origin);
-        model.addObserver([&](const EventSnapshotModel::SnapshotPtr& next) { seen.push_back(next->generation()); });
+        const auto connection =
+            model.observe([&](const EventSnapshotModel::SnapshotPtr& next) { seen.push_back(next->generation()); });
         h.run();
         h.service->refetch();
         h.serviceQueue->runUntilIdle();
@@ -230,7 +231,7 @@ TEST(EventSnapshotModelTest, ABurstOfSnapshotsIsToldOnceWithTheLatest)
     EventSnapshotModel model(*h.service, h.main, utc(), origin);
     h.run();
     std::vector<std::int64_t> told;
-    model.addObserver([&](const EventSnapshotModel::SnapshotPtr& current) {
+    const auto connection = model.observe([&](const EventSnapshotModel::SnapshotPtr& current) {
         EXPECT_EQ(current, model.snapshot());
         told.push_back(current->generation());
     });
@@ -255,12 +256,12 @@ TEST(EventSnapshotModelTest, ObserversRemovedWhileBeingToldAreNotTold)
     h.run();
     int first = 0;
     int second = 0;
-    std::uint64_t secondID = 0;
-    model.addObserver([&](const EventSnapshotModel::SnapshotPtr&) {
+    Connection secondConnection;
+    const auto firstConnection = model.observe([&](const EventSnapshotModel::SnapshotPtr&) {
         ++first;
-        model.removeObserver(secondID);
+        secondConnection.reset();
     });
-    secondID = model.addObserver([&](const EventSnapshotModel::SnapshotPtr&) { ++second; });
+    secondConnection = model.observe([&](const EventSnapshotModel::SnapshotPtr&) { ++second; });
     model.refresh();
     h.run();
     EXPECT_EQ(first, 1);
@@ -312,7 +313,7 @@ TEST(EventSnapshotModelTest, ThePanelsRangeAndTheMenuBarsNextEventShareOneSnapsh
 
     const auto before = model.snapshot();
     int told = 0;
-    model.addObserver([&](const EventSnapshotModel::SnapshotPtr&) { ++told; });
+    const auto connection = model.observe([&](const EventSnapshotModel::SnapshotPtr&) { ++told; });
     h.service->dump(3, "en_GB", [](std::string) {});
     h.run();
     EXPECT_EQ(model.snapshot(), before);

@@ -173,7 +173,7 @@ TEST_F(ComposerFormModelTest, ItsRepeatAndZoneSearchPartsEditTheFormsDraft)
 {
     auto model = make(timed());
     int redraws = 0;
-    model->addObserver([&redraws] { ++redraws; });
+    const auto connection = model->observe([&redraws] { ++redraws; });
     model->repeat().setPreset(EventDraft::RecurrencePreset::weekly);
     EXPECT_EQ(redraws, 1);
     EXPECT_EQ(model->repeat().preset(), EventDraft::RecurrencePreset::weekly);

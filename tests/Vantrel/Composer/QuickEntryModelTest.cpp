@@ -77,7 +77,7 @@ TEST_F(QuickEntryModelTest, FocusShowsTheTipAndABurstOfTypingParsesOnce)
     model.setFocused(true);
     EXPECT_EQ(model.hint().kind, Kind::tip);
     int changes = 0;
-    model.addObserver([&] { ++changes; });
+    const auto connection = model.observe([&] { ++changes; });
     model.setText("L");
     world.main.advance(0.03);
     model.setText("Lunch 1pm");
@@ -251,7 +251,7 @@ TEST_F(QuickEntryModelTest, ALineWithoutTitleShakesUnlessMotionIsReduced)
     model.submit(false);
     EXPECT_EQ(model.hint().kind, Kind::noTitle);
     std::vector<double> offsets;
-    model.addObserver([&] {
+    const auto connection = model.observe([&] {
         if (offsets.empty() || offsets.back() != model.shakeOffset())
             offsets.push_back(model.shakeOffset());
     });

@@ -45,7 +45,7 @@ struct Harness {
     std::unique_ptr<EventPanelDataSource> source;
     AccessState fallback = AccessState::fullAccess;
     int signals = 0;
-    PanelSignal::Connection connection;
+    Connection connection;
 
     explicit Harness(AccessState access = AccessState::fullAccess, bool workWritable = true)
     {

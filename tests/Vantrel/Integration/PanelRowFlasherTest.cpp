@@ -5,10 +5,32 @@
 #include "Platform/ServiceClock.h"
 #include "Vantrel/Panel/Model/SampleDataSource.h"
 
+#include <memory>
+
 #include <gtest/gtest.h>
 
 namespace vantrel {
 namespace {
+
+// A sample source whose items the test replaces: the model keeps talking to
+// this one object while the sample behind it is swapped.
+class ReplaceableSource final : public PanelDataSource {
+public:
+    explicit ReplaceableSource(std::unique_ptr<SampleDataSource> sample) : sample_(std::move(sample)) {}
+    void replace(std::unique_ptr<SampleDataSource> sample) { sample_ = std::move(sample); }
+
+    std::vector<PanelCalendar> calendars() const override { return sample_->calendars(); }
+    PanelAccessState accessState() const override { return sample_->accessState(); }
+    std::vector<DayItem> items(const DayRange& range) override { return sample_->items(range); }
+    std::vector<DayItem> overdueReminders(DayDate day) const override { return sample_->overdueReminders(day); }
+    PanelEventDetail detail(const DayItem& item) override { return sample_->detail(item); }
+    void setCompleted(const DayItem& item, bool completed) override { sample_->setCompleted(item, completed); }
+    Signal<>& changes() override { return changes_; }
+
+private:
+    std::unique_ptr<SampleDataSource> sample_;
+    Signal<> changes_;
+};
 
 class PanelRowFlasherTest : public ::testing::Test {
 protected:
@@ -19,12 +41,11 @@ protected:
             .dataSource = source, .settings = settings, .main = main, .clock = clockNow, .calendar = calendar});
         flasher = std::make_unique<PanelRowFlasher>(*model, main, clockNow);
         flashes = 0;
-        observer = model->addObserver([this](PanelModel::Changes c) {
+        observer = model->observe([this](PanelModel::Changes c) {
             if ((c & PanelModel::flashRowChanged) && model->flashRowID())
                 ++flashes;
         });
     }
-    ~PanelRowFlasherTest() override { model->removeObserver(observer); }
 
     // Adds an item to the source and lets the model rebuild.
     std::string add(const std::string& id)
@@ -32,7 +53,7 @@ protected:
         DayItem item = items[0];
         item.sourceIdentifier = id;
         items.push_back(item);
-        source = SampleDataSource(SampleMode::full, calendar, items);
+        source.replace(std::make_unique<SampleDataSource>(SampleMode::full, calendar, items));
         model->reload();
         return item.id();
     }
@@ -41,14 +62,14 @@ protected:
     DayDate today = *DayDate::make(2026, 3, 14);
     Instant origin = today.date(calendar, std::nullopt, 8, 0);
     std::vector<DayItem> items = SampleDataSource::sampleItems(calendar, today);
-    SampleDataSource source{SampleMode::full, calendar, items};
+    ReplaceableSource source{std::make_unique<SampleDataSource>(SampleMode::full, calendar, items)};
     MemorySettingsStore settings;
     ManualExecutor main;
     std::function<Instant()> clockNow;
     std::unique_ptr<PanelModel> model;
     std::unique_ptr<PanelRowFlasher> flasher;
-    std::uint64_t observer = 0;
     int flashes = 0;
+    Connection observer;
 };
 
 TEST_F(PanelRowFlasherTest, RowAlreadyShownFlashesAfterTheQueuedStep)

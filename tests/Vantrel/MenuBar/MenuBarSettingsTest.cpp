@@ -124,7 +124,7 @@ TEST(MenuBarSettingsTest, PublishesOnlyRealChangesAndFollowsTheStore)
     ManualExecutor main;
     MenuBarSettings settings(store, main);
     int published = 0;
-    settings.addObserver([&](const MenuBarSettings::Values& v) {
+    const auto connection = settings.observe([&](const MenuBarSettings::Values& v) {
         ++published;
         EXPECT_EQ(v, settings.values()); // observers see the stored record
     });

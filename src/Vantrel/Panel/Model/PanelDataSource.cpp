@@ -29,7 +29,7 @@ PanelEventDetail PanelEventDetail::bare(DayItem item, std::string sourceTitle, b
 void PlaceholderDataSource::setAccessState(PanelAccessState access)
 {
     access_ = access;
-    changes_.send();
+    changes_.notify();
 }
 
 } // namespace vantrel

@@ -11,7 +11,7 @@
 #include "CalendarCore/Items/RGBAColor.h"
 #include "CalendarCore/Time/DayDate.h"
 #include "CalendarCore/Time/DayRange.h"
-#include "Vantrel/Panel/Model/PanelSignal.h"
+#include "Platform/Signal.h"
 
 #include <optional>
 #include <string>
@@ -79,7 +79,7 @@ public:
     // outcome itself and emits `changes()` when its data changed.
     virtual void setCompleted(const DayItem& item, bool completed) = 0;
     // Emitted whenever any other answer may have changed.
-    virtual PanelSignal& changes() = 0;
+    virtual Signal<>& changes() = 0;
     // True when items(range) answers the complete content of the range.
     virtual bool hasLoaded(const DayRange&) const { return true; }
 };
@@ -95,14 +95,14 @@ public:
     std::vector<DayItem> overdueReminders(DayDate) const override { return {}; }
     PanelEventDetail detail(const DayItem& item) override { return PanelEventDetail::bare(item); }
     void setCompleted(const DayItem&, bool) override {}
-    PanelSignal& changes() override { return changes_; }
+    Signal<>& changes() override { return changes_; }
 
     // Changes the access state and emits `changes()`.
     void setAccessState(PanelAccessState access);
 
 private:
     PanelAccessState access_;
-    PanelSignal changes_;
+    Signal<> changes_;
 };
 
 } // namespace vantrel

@@ -99,33 +99,11 @@ PanelModel::~PanelModel()
         main_.cancel(minuteTimer_);
 }
 
-std::uint64_t PanelModel::addObserver(Observer observer)
-{
-    const auto id = nextObserverID_++;
-    observers_.emplace(id, std::move(observer));
-    return id;
-}
-
-void PanelModel::removeObserver(std::uint64_t id)
-{
-    observers_.erase(id);
-}
-
 void PanelModel::notify(Changes changes)
 {
     if (changes == 0)
         return;
-    std::vector<std::uint64_t> ids;
-    ids.reserve(observers_.size());
-    for (const auto& entry : observers_)
-        ids.push_back(entry.first);
-    for (const auto id : ids) {
-        const auto found = observers_.find(id);
-        if (found == observers_.end())
-            continue;
-        const Observer observer = found->second;
-        observer(changes);
-    }
+    observers_.notify(changes);
 }
 
 // --- Interaction state
@@ -359,13 +337,13 @@ void PanelModel::observeSystem()
 {
     if (systemEvents_ == nullptr)
         return;
-    systemSubscription_ = std::make_shared<SystemEventSource::Subscription>(
+    systemSubscription_ =
         systemEvents_->subscribe([weak = std::weak_ptr<Guard>(guard_), &main = main_](SystemEvent event) {
             main.post([weak, event] {
                 if (const auto guard = weak.lock())
                     guard->model->onSystemEvent(event);
             });
-        }));
+        });
 }
 
 void PanelModel::onSystemEvent(SystemEvent event)

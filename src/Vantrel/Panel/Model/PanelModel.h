@@ -28,6 +28,7 @@
 #include "CalendarCore/Time/Weekday.h"
 #include "Platform/Executor.h"
 #include "Platform/SettingsStore.h"
+#include "Platform/Signal.h"
 #include "Vantrel/Panel/Model/PanelDataSource.h"
 #include "Vantrel/Panel/Model/PanelSettings.h"
 
@@ -99,8 +100,7 @@ public:
     PanelModel(const PanelModel&) = delete;
     PanelModel& operator=(const PanelModel&) = delete;
 
-    [[nodiscard]] std::uint64_t addObserver(Observer observer);
-    void removeObserver(std::uint64_t id);
+    [[nodiscard]] Connection observe(Observer observer) { return observers_.connect(std::move(observer)); }
 
     // --- Published state
     PanelDataSource& dataSource() const { return dataSource_; }
@@ -271,14 +271,11 @@ private:
     bool minuteTicking_ = true;
     Instant nextTick_{};
 
-    std::map<std::uint64_t, Observer> observers_;
-    std::uint64_t nextObserverID_ = 1;
+    Signal<Changes> observers_;
     std::shared_ptr<Guard> guard_;
-    PanelSignal::Connection changesConnection_;
+    Connection changesConnection_;
     SettingsStore::Subscription settingsSubscription_;
-    // The system-event connection, kept type-erased so that this header stays
-    // free of the signal header (whose emit() clashes with Qt's keyword).
-    std::shared_ptr<void> systemSubscription_;
+    Connection systemSubscription_;
 };
 
 } // namespace vantrel

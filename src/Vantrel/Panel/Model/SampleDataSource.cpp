@@ -104,7 +104,7 @@ void SampleDataSource::setCompleted(const DayItem& item, bool completed)
         completed_.insert(item.sourceIdentifier);
     else
         completed_.erase(item.sourceIdentifier);
-    changes_.send();
+    changes_.notify();
 }
 
 std::vector<DayItem> SampleDataSource::sampleItems(const PlatformCalendar& calendar, DayDate today)

@@ -42,7 +42,7 @@ public:
     std::vector<DayItem> overdueReminders(DayDate day) const override;
     PanelEventDetail detail(const DayItem& item) override;
     void setCompleted(const DayItem& item, bool completed) override;
-    PanelSignal& changes() override { return changes_; }
+    Signal<>& changes() override { return changes_; }
 
 private:
     DayItem withCompletion(DayItem item) const;
@@ -52,7 +52,7 @@ private:
     std::vector<DayItem> store_;
     Details details_;
     std::set<std::string> completed_;
-    PanelSignal changes_;
+    Signal<> changes_;
 };
 
 } // namespace vantrel

@@ -98,14 +98,11 @@ PanelView::PanelView(PanelModel& model, PanelActions& actions, PanelViewHooks ho
                            [this](std::optional<std::string> id) { model_.setHoveredRowID(std::move(id)); }});
     setHooks(hooks_);
     setInteraction(interaction_);
-    observer_ = model_.addObserver([this](PanelModel::Changes changes) { refresh(changes); });
+    observer_ = model_.observe([this](PanelModel::Changes changes) { refresh(changes); });
     refresh(~PanelModel::Changes{0});
 }
 
-PanelView::~PanelView()
-{
-    model_.removeObserver(observer_);
-}
+PanelView::~PanelView() = default;
 
 void PanelView::setHooks(PanelViewHooks hooks)
 {

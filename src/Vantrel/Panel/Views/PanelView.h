@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 
+#include "Platform/Signal.h"
 #include "Vantrel/Panel/Model/PanelModel.h"
 #include "Vantrel/Panel/PanelActions.h"
 #include "Vantrel/Panel/Views/AgendaContent.h"
@@ -82,7 +83,6 @@ private:
     PanelViewHooks hooks_;
     AgendaInteraction interaction_;
     PanelPalette palette_;
-    std::uint64_t observer_ = 0;
     TopBarView* topBar_ = nullptr;
     QWidget* hint_ = nullptr;
     MonthHeaderView* header_ = nullptr;
@@ -95,6 +95,7 @@ private:
     TimeZoneStripView* strip_ = nullptr;
     std::optional<MonthGridContent> lastGrid_;
     bool loggedBackground_ = false;
+    Connection observer_;
 };
 
 } // namespace vantrel

@@ -29,7 +29,7 @@
 #include "EventService/Service/EventSnapshotModel.h"
 #include "Platform/Executor.h"
 #include "Platform/SettingsStore.h"
-#include "Vantrel/Composer/ChangeObservers.h"
+#include "Platform/Signal.h"
 #include "Vantrel/Settings/Model/CalendarSettingsAccess.h"
 
 #include <QMetaObject>
@@ -118,8 +118,8 @@ public:
     static std::vector<CalendarInfo> sampleCalendars(SampleMode mode);
 
     // Called after every change of the published state.
-    std::uint64_t addObserver(ChangeObservers::Observer observer) { return observers_.add(std::move(observer)); }
-    void removeObserver(std::uint64_t id) { observers_.remove(id); }
+    // Calls the observer after every change until the connection ends.
+    [[nodiscard]] Connection observe(std::function<void()> observer) { return observers_.connect(std::move(observer)); }
 
     static std::optional<std::string> processEnvironment(std::string_view name);
 
@@ -145,7 +145,7 @@ private:
     std::optional<std::string> defaultCalendarID_;
     EventServiceOptions flags_;
     bool isLoaded_ = false;
-    ChangeObservers observers_;
+    Signal<> observers_;
     std::shared_ptr<CalendarsSettingsModel*> alive_;
     Connection snapshots_;
     SettingsStore::Subscription storeChanges_;

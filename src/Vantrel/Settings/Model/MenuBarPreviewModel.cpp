@@ -19,23 +19,16 @@ MenuBarPreviewModel::Environment MenuBarPreviewModel::Environment::system()
 MenuBarPreviewModel::MenuBarPreviewModel(MenuBarSettings& menuBar, Executor& main, QFont titleFont, QColor ink,
                                          Environment environment)
     : menuBar_(menuBar), main_(main), environment_(std::move(environment)), now_(environment_.clock()),
-      iconBuilder_(ink), composer_(titleFont, menuBar.values().baselineOffset),
-      alive_(std::make_shared<MenuBarPreviewModel*>(this))
+      iconBuilder_(ink), composer_(titleFont, menuBar.values().baselineOffset)
 {
-    std::weak_ptr<MenuBarPreviewModel*> weak = alive_;
-    settingsObserver_ = menuBar_.addObserver([weak](const MenuBarSettings::Values& values) {
-        if (auto alive = weak.lock())
-            (*alive)->reschedule(values);
-    });
+    settingsObserver_ = menuBar_.observe([this](const MenuBarSettings::Values& values) { reschedule(values); });
     reschedule(menuBar_.values());
 }
 
 MenuBarPreviewModel::~MenuBarPreviewModel()
 {
-    menuBar_.removeObserver(settingsObserver_);
     if (timer_)
         main_.cancel(*timer_);
-    alive_.reset();
 }
 
 std::vector<DayItem> MenuBarPreviewModel::sampleItems(Instant now, const PlatformCalendar& calendar)
@@ -122,11 +115,7 @@ void MenuBarPreviewModel::schedule(Instant at)
 {
     nextTick_ = at;
     const auto delay = std::max(Instant::duration(0), at - environment_.clock());
-    std::weak_ptr<MenuBarPreviewModel*> weak = alive_;
-    timer_ = main_.postAfter(std::chrono::duration_cast<Executor::Duration>(delay), [weak] {
-        if (auto alive = weak.lock())
-            (*alive)->tick();
-    });
+    timer_ = main_.postAfter(std::chrono::duration_cast<Executor::Duration>(delay), guard_.wrap([this] { tick(); }));
 }
 
 void MenuBarPreviewModel::tick()

@@ -20,7 +20,8 @@
 #include "CalendarCore/Time/PlatformCalendar.h"
 #include "CalendarCore/Time/PlatformTimeZone.h"
 #include "Platform/Executor.h"
-#include "Vantrel/Composer/ChangeObservers.h"
+#include "Platform/LifetimeGuard.h"
+#include "Platform/Signal.h"
 #include "Vantrel/MenuBar/IconBuilder.h"
 #include "Vantrel/MenuBar/MenuBarSettings.h"
 #include "Vantrel/MenuBar/TitleComposer.h"
@@ -89,8 +90,8 @@ public:
     static Instant firstTick(Instant t, double interval);
 
     // Called after `now` or the settings changed.
-    std::uint64_t addObserver(ChangeObservers::Observer observer) { return observers_.add(std::move(observer)); }
-    void removeObserver(std::uint64_t id) { observers_.remove(id); }
+    // Calls the observer after every change until the connection ends.
+    [[nodiscard]] Connection observe(std::function<void()> observer) { return observers_.connect(std::move(observer)); }
 
 private:
     void reschedule(const MenuBarSettings::Values& values);
@@ -106,9 +107,9 @@ private:
     std::optional<double> interval_;
     std::optional<Instant> nextTick_;
     std::optional<Executor::TaskId> timer_;
-    std::uint64_t settingsObserver_ = 0;
-    ChangeObservers observers_;
-    std::shared_ptr<MenuBarPreviewModel*> alive_;
+    Signal<> observers_;
+    Connection settingsObserver_;
+    LifetimeGuard guard_;
 };
 
 } // namespace vantrel

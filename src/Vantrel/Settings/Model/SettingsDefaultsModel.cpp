@@ -48,26 +48,9 @@ SettingsDefaultsModel::SettingsDefaultsModel(SettingsStore& defaults, Executor& 
 
 SettingsDefaultsModel::~SettingsDefaultsModel() = default;
 
-std::uint64_t SettingsDefaultsModel::addObserver(Observer observer)
-{
-    const std::uint64_t id = nextObserverID_++;
-    observers_.emplace(id, std::move(observer));
-    return id;
-}
-
-void SettingsDefaultsModel::removeObserver(std::uint64_t id)
-{
-    observers_.erase(id);
-}
-
 void SettingsDefaultsModel::publish()
 {
-    // Copy: an observer may add or remove observers.
-    const auto observers = observers_;
-    for (const auto& [id, observer] : observers) {
-        if (observers_.count(id))
-            observer();
-    }
+    observers_.notify();
 }
 
 PanelMetrics::SizeClass SettingsDefaultsModel::size() const

@@ -19,6 +19,7 @@
 #include "CalendarCore/Time/Weekday.h"
 #include "Platform/Executor.h"
 #include "Platform/SettingsStore.h"
+#include "Platform/Signal.h"
 #include "Vantrel/Panel/Model/PanelSettings.h"
 
 #include <array>
@@ -55,8 +56,7 @@ public:
     SettingsStore& defaults() const { return defaults_; }
 
     // Called on the main queue after any change of the store.
-    std::uint64_t addObserver(Observer observer);
-    void removeObserver(std::uint64_t id);
+    [[nodiscard]] Connection observe(Observer observer) { return observers_.connect(std::move(observer)); }
 
     PanelMetrics::SizeClass size() const;
     void setSize(PanelMetrics::SizeClass size);
@@ -107,8 +107,7 @@ private:
     void publish();
 
     SettingsStore& defaults_;
-    std::map<std::uint64_t, Observer> observers_;
-    std::uint64_t nextObserverID_ = 1;
+    Signal<> observers_;
     SettingsStore::Subscription subscription_;
 };
 

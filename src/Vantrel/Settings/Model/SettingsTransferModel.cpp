@@ -289,26 +289,10 @@ SettingsTransferModel::SettingsTransferModel(Dependencies dependencies) : deps_(
 
 SettingsTransferModel::~SettingsTransferModel() = default;
 
-std::uint64_t SettingsTransferModel::addObserver(std::function<void()> observer)
-{
-    const std::uint64_t id = nextObserverID_++;
-    observers_.emplace(id, std::move(observer));
-    return id;
-}
-
-void SettingsTransferModel::removeObserver(std::uint64_t id)
-{
-    observers_.erase(id);
-}
-
 void SettingsTransferModel::setMessage(std::optional<Message> message)
 {
     message_ = std::move(message);
-    const auto observers = observers_;
-    for (const auto& [id, observer] : observers) {
-        if (observers_.count(id))
-            observer();
-    }
+    observers_.notify();
 }
 
 // MARK: export

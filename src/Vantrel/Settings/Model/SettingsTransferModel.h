@@ -18,6 +18,7 @@
 
 #include "CalendarCore/SettingsFile/SettingsExport.h"
 #include "CalendarCore/Time/Instant.h"
+#include "Platform/Signal.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -77,8 +78,7 @@ public:
     // The outcome of the last export or import; none at first and after a failure.
     const std::optional<Message>& message() const { return message_; }
     // Called after every change of message().
-    std::uint64_t addObserver(std::function<void()> observer);
-    void removeObserver(std::uint64_t id);
+    [[nodiscard]] Connection observe(std::function<void()> observer) { return observers_.connect(std::move(observer)); }
 
     // Export…: asks for a file, then writes the current settings to it.
     void exportSettings();
@@ -113,8 +113,7 @@ private:
     Dependencies deps_;
     SettingsFilePanels* panels_ = nullptr;
     std::optional<Message> message_;
-    std::map<std::uint64_t, std::function<void()>> observers_;
-    std::uint64_t nextObserverID_ = 1;
+    Signal<> observers_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

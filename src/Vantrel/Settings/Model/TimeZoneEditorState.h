@@ -17,7 +17,7 @@
 #include "CalendarCore/Time/TimeZoneSet.h"
 #include "Platform/Executor.h"
 #include "Platform/SettingsStore.h"
-#include "Vantrel/Composer/ChangeObservers.h"
+#include "Platform/Signal.h"
 #include "Vantrel/Settings/Model/TimeZonePickerModel.h"
 
 #include <cstdint>
@@ -89,15 +89,15 @@ public:
     // The identifier's city: "New York" for America/New_York.
     static std::string cityName(std::string_view identifier);
 
-    std::uint64_t addObserver(ChangeObservers::Observer observer) { return observers_.add(std::move(observer)); }
-    void removeObserver(std::uint64_t id) { observers_.remove(id); }
+    // Calls the observer after every change until the connection ends.
+    [[nodiscard]] Connection observe(std::function<void()> observer) { return observers_.connect(std::move(observer)); }
 
 private:
     PickerFactory makePicker_;
     std::optional<std::string> selection_;
     bool pickerShown_ = false;
     std::shared_ptr<TimeZonePickerModel> picker_;
-    ChangeObservers observers_;
+    Signal<> observers_;
     std::shared_ptr<TimeZoneEditorState*> alive_;
 };
 

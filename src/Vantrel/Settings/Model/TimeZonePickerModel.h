@@ -16,7 +16,7 @@
 // Main thread only.
 
 #include "CalendarCore/Time/Instant.h"
-#include "Vantrel/Composer/ChangeObservers.h"
+#include "Platform/Signal.h"
 
 #include <cstdint>
 #include <optional>
@@ -65,8 +65,8 @@ public:
     // The rank of an option for the first query word (0 ... 3).
     static int rank(const TimeZoneOption& option, const std::string& token);
 
-    std::uint64_t addObserver(ChangeObservers::Observer observer) { return observers_.add(std::move(observer)); }
-    void removeObserver(std::uint64_t id) { observers_.remove(id); }
+    // Calls the observer after every change until the connection ends.
+    [[nodiscard]] Connection observe(std::function<void()> observer) { return observers_.connect(std::move(observer)); }
 
 private:
     void refilter();
@@ -75,7 +75,7 @@ private:
     std::vector<TimeZoneOption> options_;
     std::vector<TimeZoneOption> results_;
     std::optional<std::string> highlighted_;
-    ChangeObservers observers_;
+    Signal<> observers_;
 };
 
 } // namespace vantrel

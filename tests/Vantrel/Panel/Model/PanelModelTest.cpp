@@ -51,10 +51,10 @@ public:
     {
         completions.emplace_back(item.sourceIdentifier, completed);
     }
-    PanelSignal& changes() override { return signal; }
+    Signal<>& changes() override { return signal; }
     bool hasLoaded(const DayRange&) const override { return loaded; }
 
-    PanelSignal signal;
+    Signal<> signal;
 };
 
 class PanelModelTest : public ::testing::Test {
@@ -138,7 +138,7 @@ TEST_F(PanelModelTest, SelectingMovesTheMonthOnlyWhenItChanges)
     auto& m = make();
     const auto fetches = source.requested.size();
     PanelModel::Changes heard = 0;
-    const auto id = m.addObserver([&](PanelModel::Changes c) { heard |= c; });
+    const auto connection = m.observe([&](PanelModel::Changes c) { heard |= c; });
 
     m.select(day(2026, 3, 14));
     EXPECT_EQ(heard, 0u);
@@ -160,7 +160,6 @@ TEST_F(PanelModelTest, SelectingMovesTheMonthOnlyWhenItChanges)
     EXPECT_EQ(m.displayedMonth(), day(2026, 8, 1));
     EXPECT_EQ(m.selectedDate(), day(2026, 5, 2));
     EXPECT_EQ(m.monthChangeCount(), 2);
-    m.removeObserver(id);
 }
 
 TEST_F(PanelModelTest, FetchRangeCoversTheGridAndEveryAgendaDay)
@@ -204,7 +203,7 @@ TEST_F(PanelModelTest, HoldsOldContentUntilTheNewRangeLoads)
 
     main.advance(0.5);
     source.loaded = true;
-    source.signal.send();
+    source.signal.notify();
     main.runUntilIdle();
     EXPECT_FALSE(m.pendingRange());
     EXPECT_EQ(m.items(day(2026, 5, 5)).size(), 1u);
@@ -230,7 +229,7 @@ TEST_F(PanelModelTest, ReleasesAHeldRangeAfterOneSecond)
     EXPECT_FALSE(m.pendingRange());
 
     source.loaded = true; // a later loaded fetch clears the release
-    source.signal.send();
+    source.signal.notify();
     main.runUntilIdle();
     EXPECT_FALSE(m.releasedRange());
 }
@@ -334,7 +333,7 @@ TEST_F(PanelModelTest, SettingsChangesArePublishedAndRebuildWhenTheyShapeTheGrid
     EXPECT_EQ(m.layout().rowCount(), 10);
 
     PanelModel::Changes heard = 0;
-    const auto id = m.addObserver([&](PanelModel::Changes c) { heard |= c; });
+    const auto connection = m.observe([&](PanelModel::Changes c) { heard |= c; });
     settings.simulateExternalChange({{"appearance.size", "large"}, {"appearance.gridRows", 10}});
     main.runUntilIdle();
     EXPECT_EQ(m.size(), PanelMetrics::SizeClass::large);
@@ -359,7 +358,6 @@ TEST_F(PanelModelTest, SettingsChangesArePublishedAndRebuildWhenTheyShapeTheGrid
     m.toggleLocations();
     EXPECT_FALSE(m.showsLocations());
     EXPECT_EQ(settings.boolValue("calendars.showLocations"), false);
-    m.removeObserver(id);
 }
 
 TEST_F(PanelModelTest, CompletedReminderLingersForOneSecond)
@@ -374,7 +372,7 @@ TEST_F(PanelModelTest, CompletedReminderLingersForOneSecond)
     ASSERT_EQ(source.completions.size(), 1u);
     EXPECT_EQ(source.completions[0], std::make_pair(std::string("buy"), true));
     source.store[0].isCompleted = true;
-    source.signal.send();
+    source.signal.notify();
     main.runUntilIdle();
     EXPECT_TRUE(hasRow(rowID)); // lingering
     main.advance(1.0);
@@ -419,7 +417,7 @@ TEST_F(PanelModelTest, AgendaFocusMovesAndClears)
     EXPECT_EQ(m.focusedRow()->id(), ids[2]);
 
     source.store.pop_back();
-    source.signal.send();
+    source.signal.notify();
     main.runUntilIdle();
     EXPECT_FALSE(m.focusedRowID());
 }
@@ -483,7 +481,7 @@ TEST_F(PanelModelTest, CallbacksDoNothingOnceTheModelIsGone)
     m.flash("x");
     m.setCompleted(reminder("r", day(2026, 3, 14), 9), true);
     model.reset();
-    source.signal.send();
+    source.signal.notify();
     system.notify(SystemEvent::day);
     settings.setBool("panel.pinned", true);
     main.advance(120.0);

@@ -63,6 +63,7 @@ struct Live {
     std::unique_ptr<EventSnapshotModel> events;
     std::unique_ptr<CalendarsSettingsModel> model;
     int changes = 0;
+    Connection connection;
 
     Live()
     {
@@ -85,7 +86,7 @@ struct Live {
         events = std::make_unique<EventSnapshotModel>(*service, main, utc(), at(2026, 3, 10, 9));
         model = std::make_unique<CalendarsSettingsModel>(events.get(), settings, std::nullopt, sampleSettings, main,
                                                          [](std::string_view) { return std::nullopt; });
-        model->addObserver([this] { ++changes; });
+        connection = model->observe([this] { ++changes; });
     }
 
     void settle()

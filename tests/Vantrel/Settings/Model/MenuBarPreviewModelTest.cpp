@@ -19,6 +19,7 @@ struct Preview {
     MenuBarSettings settings{store, main};
     std::unique_ptr<MenuBarPreviewModel> model;
     int changes = 0;
+    Connection connection;
 
     Preview()
     {
@@ -27,7 +28,7 @@ struct Preview {
                                                      [zone] { return PlatformCalendar::gregorian(zone); },
                                                      [zone] { return zone; }};
         model = std::make_unique<MenuBarPreviewModel>(settings, main, QApplication::font(), Qt::black, environment);
-        model->addObserver([this] { ++changes; });
+        connection = model->observe([this] { ++changes; });
     }
 
     Instant wall() const { return origin + std::chrono::duration_cast<std::chrono::milliseconds>(clock->now()); }

@@ -225,7 +225,7 @@ TEST_F(SettingsDefaultsModelTest, DurationLabels)
 TEST_F(SettingsDefaultsModelTest, ObserversHearEveryStoreChangeOnTheMainQueue)
 {
     int calls = 0;
-    model->addObserver([&] { ++calls; });
+    const auto connection = model->observe([&] { ++calls; });
     model->setGridRows(8);
     EXPECT_EQ(calls, 0); // delivered through the main queue
     main.runUntilIdle();
@@ -238,7 +238,7 @@ TEST_F(SettingsDefaultsModelTest, ObserversHearEveryStoreChangeOnTheMainQueue)
 TEST_F(SettingsDefaultsModelTest, AReleasedModelHearsNothing)
 {
     int calls = 0;
-    model->addObserver([&] { ++calls; });
+    const auto connection = model->observe([&] { ++calls; });
     store.setBool("appearance.showWeekNumbers", true);
     model.reset(); // a notification is already queued
     main.runUntilIdle();

@@ -43,6 +43,7 @@
 #include "EventService/Service/EventSnapshotModel.h"
 #include "Platform/MemorySettingsStore.h"
 #include "Platform/SerialExecutor.h"
+#include "Platform/Signal.h"
 #include "Platform/UndoManager.h"
 #include "Vantrel/App/QtMainExecutor.h"
 #include "Vantrel/Integration/EventPanelDataSource.h"
@@ -200,7 +201,7 @@ struct RunningApp {
     std::unique_ptr<PanelModel> panelModel;
     std::unique_ptr<PanelController> panel;
     std::unique_ptr<PanelViewWiring> wiring;
-    std::uint64_t observer = 0;
+    Connection observer;
     PaintTimer paints;
 
     RunningApp()
@@ -220,7 +221,7 @@ struct RunningApp {
                                                         [] { return EventSnapshot::Authorization::notDetermined; });
         panelModel = std::make_unique<PanelModel>(PanelModel::Dependencies{
             .dataSource = *source, .settings = settings, .main = main, .clock = currentInstant, .calendar = berlin()});
-        observer = panelModel->addObserver([this](PanelModel::Changes) {
+        observer = panelModel->observe([this](PanelModel::Changes) {
             const auto found = panelModel->itemsByDay().find(today());
             auto titles =
                 found == panelModel->itemsByDay().end() ? std::vector<std::string>{} : probeTitles(found->second);
@@ -246,7 +247,7 @@ struct RunningApp {
     ~RunningApp()
     {
         panel->panel().removeEventFilter(&paints);
-        panelModel->removeObserver(observer);
+        observer.reset();
         wiring.reset();
         panel.reset();
         panelModel.reset();

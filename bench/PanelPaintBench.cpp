@@ -35,7 +35,7 @@ struct World {
 
     QApplication& app = bench::offscreenApplication(); // before any widget
     bench::LargePanelData data;
-    PanelActions actions;
+    PanelActionDefaults actions;
     PanelView view{data.model, actions, PanelViewHooks{}, AgendaInteraction{}};
     QImage target{QSize(800, 2000), QImage::Format_ARGB32_Premultiplied};
 

@@ -309,7 +309,7 @@ void AppDelegate::buildPanel()
             snapshots_.capture(panel_->panel(), "panel", 1.2);
     }));
 
-    wirePanelActions();
+    panel_->setActions(*this);
     wireQuickEntry();
     // The views are made last: the top bar takes the quick-entry field from the actions.
     panelViews_ = std::make_unique<PanelViewWiring>(*panel_, main_, monotonicSeconds);
@@ -335,51 +335,104 @@ EventDraft::Defaults AppDelegate::composerDefaults() const
                                      PlatformCalendar::current().timeZoneId(), settings_);
 }
 
-void AppDelegate::wirePanelActions()
+// What the panel asks of the application.
+
+void AppDelegate::newEvent(DayDate day)
 {
-    PanelActions& actions = panel_->actions();
-    actions.isRecurring = EventPanelDataSource::isRecurringEvent;
-    actions.newEvent = guard_.wrap([this](DayDate day) {
-        if (!composer_)
-            return;
-        const PlatformCalendar calendar = PlatformCalendar::current();
-        composer_->open(ComposerFormModel::Mode::newItem(),
-                        EventDraft::newDraft(day, currentInstant(), calendar, composerDefaults()), std::nullopt,
-                        panel_->panel().screen());
-    });
-    actions.editItem = guard_.wrap([this](const DayItem& item) {
-        if (!composer_)
-            return;
-        if (item.isReminder) {
-            PanelActions::beep();
-            toast_.show("Reminders can be edited in your tasks app", "checklist", trayPlace());
-            return;
-        }
-        composer_->openEdit(item.id(), panel_->panel().screen());
-    });
-    actions.deleteItem = guard_.wrap(
-        [this](const DayItem& item, std::optional<PanelActions::DeleteSpan> span) { deleteItem(item, span); });
-    // Answering an invitation happens in the calendar application: the store
-    // offers no way to change one's own participation.
-    actions.respond = guard_.wrap([this](const DayItem& item, DayItem::ParticipationStatus) {
-        if (panel_)
-            panel_->openDay(item.day);
-    });
-    QuickEntryModel* quickEntry = quickEntry_.get();
-    actions.quickEntryView = [quickEntry](const PanelMetrics&, bool, QWidget* parent) -> QWidget* {
-        return new QuickEntryField(*quickEntry, parent);
-    };
-    actions.quickEntryHintView = [quickEntry](QWidget* parent) -> QWidget* {
-        return new QuickEntryHintRow(*quickEntry, parent);
-    };
-    actions.focusQuickEntry = [quickEntry] { quickEntry->requestFocus(); };
-    actions.quickEntryHasText = [quickEntry] { return !quickEntry->text().empty(); };
-    actions.clearQuickEntry = [quickEntry] { quickEntry->escape(); };
-    actions.undo = [quickEntry] { quickEntry->undoLastChange(); };
-    actions.openSettings = guard_.wrap([this](std::optional<std::string> tab) { showSettings(std::move(tab)); });
-    actions.refresh = guard_.wrap([this] { eventModel_->refresh(); });
-    actions.requestCalendarAccess = guard_.wrap([this] { calendarAccess_->request(); });
-    actions.checkForUpdates = guard_.wrap([this] { updates().checkNow(true); });
+    if (!composer_)
+        return;
+    const PlatformCalendar calendar = PlatformCalendar::current();
+    composer_->open(ComposerFormModel::Mode::newItem(),
+                    EventDraft::newDraft(day, currentInstant(), calendar, composerDefaults()), std::nullopt,
+                    panel_->panel().screen());
+}
+
+void AppDelegate::editItem(DayItem item)
+{
+    if (!composer_)
+        return;
+    if (item.isReminder) {
+        PanelActions::beep();
+        toast_.show("Reminders can be edited in your tasks app", "checklist", trayPlace());
+        return;
+    }
+    composer_->openEdit(item.id(), panel_->panel().screen());
+}
+
+// Answering an invitation happens in the calendar application: the store
+// offers no way to change one's own participation.
+void AppDelegate::respond(DayItem item, DayItem::ParticipationStatus)
+{
+    if (panel_)
+        panel_->openDay(item.day);
+}
+
+bool AppDelegate::isRecurring(DayItem item) const
+{
+    return EventPanelDataSource::isRecurringEvent(item);
+}
+
+bool AppDelegate::hasQuickEntry() const
+{
+    return quickEntry_ != nullptr;
+}
+
+QWidget* AppDelegate::quickEntryView(PanelMetrics, bool, QWidget* parent)
+{
+    return quickEntry_ ? new QuickEntryField(*quickEntry_, parent) : nullptr;
+}
+
+QWidget* AppDelegate::quickEntryHintView(QWidget* parent)
+{
+    return quickEntry_ ? new QuickEntryHintRow(*quickEntry_, parent) : nullptr;
+}
+
+void AppDelegate::focusQuickEntry()
+{
+    if (quickEntry_)
+        quickEntry_->requestFocus();
+}
+
+bool AppDelegate::quickEntryHasText() const
+{
+    return quickEntry_ && !quickEntry_->text().empty();
+}
+
+void AppDelegate::clearQuickEntry()
+{
+    if (quickEntry_)
+        quickEntry_->escape();
+}
+
+void AppDelegate::undo()
+{
+    if (quickEntry_)
+        quickEntry_->undoLastChange();
+}
+
+void AppDelegate::openSettings(std::optional<std::string> tab)
+{
+    showSettings(std::move(tab));
+}
+
+void AppDelegate::checkForUpdates()
+{
+    updates().checkNow(true);
+}
+
+void AppDelegate::refresh()
+{
+    eventModel_->refresh();
+}
+
+void AppDelegate::quit()
+{
+    QCoreApplication::quit();
+}
+
+void AppDelegate::requestCalendarAccess()
+{
+    calendarAccess_->request();
 }
 
 // Keeps quick entry and the panel in step; every change reaches the other
@@ -498,7 +551,7 @@ ComposerHost AppDelegate::makeComposerHost()
 // Deletes an agenda item: a reminder through the event service, an event
 // through the composer store (one occurrence, or it and the later ones). The
 // undo goes on the application's undo stack; failures become a toast.
-void AppDelegate::deleteItem(const DayItem& item, std::optional<PanelActions::DeleteSpan> span)
+void AppDelegate::deleteItem(DayItem item, std::optional<DeleteSpan> span)
 {
     ComposerFeedback feedback{ComposerFeedback::Kind::deleted, item.title, std::nullopt};
     if (!item.calendarTitle.empty())
@@ -518,8 +571,7 @@ void AppDelegate::deleteItem(const DayItem& item, std::optional<PanelActions::De
             }));
         return;
     }
-    const ComposerSpan composerSpan =
-        span == PanelActions::DeleteSpan::future ? ComposerSpan::futureEvents : ComposerSpan::thisEvent;
+    const ComposerSpan composerSpan = span == DeleteSpan::future ? ComposerSpan::futureEvents : ComposerSpan::thisEvent;
     composerStore_->deleteEvent(
         item.id(), composerSpan, guard_.wrap([this, feedback](ComposerResult<ComposerUndoHandle> result) {
             if (!result.succeeded()) {

@@ -81,7 +81,7 @@ class StatusItemController;
 class TimerFdAlarm;
 class TrayItem;
 
-class AppDelegate final : private UrlCommandTarget {
+class AppDelegate final : private UrlCommandTarget, private PanelActions {
 public:
     // Where the delegate gets its settings and its calendar store. The
     // defaults are the running application's: the system store and the
@@ -158,11 +158,9 @@ private:
     void scheduleLaunchPanel();
     void logStart();
     void reportFailure(const std::string& message);
-    void wirePanelActions();
     void wireQuickEntry();
     ComposerHost makeComposerHost();
     void showFeedback(const ComposerFeedback& feedback);
-    void deleteItem(const DayItem& item, std::optional<PanelActions::DeleteSpan> span);
     EventDraft::Defaults composerDefaults() const;
 
     // What URL commands act on.
@@ -172,6 +170,25 @@ private:
     bool hasSettingsTab(std::string_view urlName) const override;
     void showSettings(std::optional<std::string> urlName) override;
     void selectDay(DayDate day) override;
+
+    // What the panel asks of the application (the panel's actions).
+    void newEvent(DayDate day) override;
+    void editItem(DayItem item) override;
+    void deleteItem(DayItem item, std::optional<DeleteSpan> span) override;
+    void respond(DayItem item, DayItem::ParticipationStatus status) override;
+    bool isRecurring(DayItem item) const override;
+    bool hasQuickEntry() const override;
+    QWidget* quickEntryView(PanelMetrics metrics, bool focused, QWidget* parent) override;
+    QWidget* quickEntryHintView(QWidget* parent) override;
+    void focusQuickEntry() override;
+    bool quickEntryHasText() const override;
+    void clearQuickEntry() override;
+    void openSettings(std::optional<std::string> tab) override;
+    void checkForUpdates() override;
+    void refresh() override;
+    void quit() override;
+    void requestCalendarAccess() override;
+    void undo() override;
 
     // Members are declared so that destruction, the reverse order, takes
     // down each part before what it uses: the guard first (no closure handed

@@ -10,7 +10,7 @@ void PanelActions::beep()
     QApplication::beep();
 }
 
-void PanelActions::defaultQuit()
+void PanelActionDefaults::quit()
 {
     QCoreApplication::quit();
 }

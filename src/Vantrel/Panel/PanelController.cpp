@@ -285,14 +285,14 @@ void PanelController::runDebugTokens(std::vector<std::string> tokens, std::size_
     }
     const std::string& token = tokens[next];
     bool handled = false;
-    if (token.rfind("hover-", 0) == 0 && hooks_.hoverDay) {
+    if (token.rfind("hover-", 0) == 0 && views_) {
         const std::string number = token.substr(6);
         const bool digits = !number.empty() && number.size() <= 9 &&
                             std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; });
         const DayDate month = model_.displayedMonth();
         const auto day = digits ? DayDate::make(month.year(), month.month(), std::stoll(number)) : std::nullopt;
         if (day) {
-            if (const auto rect = hooks_.hoverDay(*day)) {
+            if (const auto rect = views_->hoverDay(*day)) {
                 handled = true;
                 Log::debug([&] { return "panel keys: hover " + day->description() + " at " + text(*rect); });
             }
@@ -384,12 +384,11 @@ void PanelController::hide()
         qApp->removeEventFilter(this);
         monitorInstalled_ = false;
     }
-    if (hooks_.hideTooltip)
-        hooks_.hideTooltip();
-    if (hooks_.closeDetail)
-        hooks_.closeDetail();
-    if (hooks_.closeGoToDate)
-        hooks_.closeGoToDate();
+    if (views_) {
+        views_->hideTooltip();
+        views_->closeDetail();
+        views_->closeGoToDate();
+    }
     model_.setTravelOffsetMinutes(0);
     model_.setHoveredSpan(std::nullopt);
     model_.setMinuteTicking(false);
@@ -424,7 +423,7 @@ void PanelController::toggle(std::optional<QRect> anchor)
 
 bool PanelController::popoverShown() const
 {
-    return (hooks_.isDetailShown && hooks_.isDetailShown()) || (hooks_.isGoToDateShown && hooks_.isGoToDateShown());
+    return views_ && (views_->isDetailShown() || views_->isGoToDateShown());
 }
 
 void PanelController::activationChanged()
@@ -600,10 +599,9 @@ PanelKeyMap::Focus PanelController::effectiveFocus() const
 
 bool PanelController::handleKey(QKeyEvent& event)
 {
-    if (hooks_.isDetailShown && hooks_.isDetailShown() && hooks_.detailHandleKey && hooks_.detailHandleKey(event))
+    if (views_ && views_->isDetailShown() && views_->detailHandleKey(event))
         return true;
-    if (hooks_.isGoToDateShown && hooks_.isGoToDateShown() && hooks_.goToDateHandleKey &&
-        hooks_.goToDateHandleKey(event))
+    if (views_ && views_->isGoToDateShown() && views_->goToDateHandleKey(event))
         return true;
     const PanelKeyMap::Input input = panelKeyInput(event);
     const PanelKeyMap::Focus focus = textFieldHasFocus() ? PanelKeyMap::Focus::field : effectiveFocus();
@@ -763,7 +761,7 @@ void PanelController::runPanelCommand(PanelKeyMap::Command::Kind kind)
     using Kind = PanelKeyMap::Command::Kind;
     switch (kind) {
     case Kind::newEvent:
-        actions_.newEvent(model_.selectedDate());
+        actions_->newEvent(model_.selectedDate());
         break;
     case Kind::joinNextMeeting:
         joinNextMeeting();
@@ -775,11 +773,11 @@ void PanelController::runPanelCommand(PanelKeyMap::Command::Kind kind)
         openInCalendar(model_.selectedDate());
         break;
     case Kind::refresh:
-        actions_.refresh();
+        actions_->refresh();
         model_.reload();
         break;
     case Kind::settings:
-        actions_.openSettings(std::nullopt);
+        actions_->openSettings(std::nullopt);
         break;
     default:
         break;
@@ -855,7 +853,7 @@ void PanelController::undoOrRedo(PanelKeyMap::Command::Kind kind)
     const bool idle = !undo_.isUndoing() && !undo_.isRedoing();
     if (kind == PanelKeyMap::Command::Kind::undo) {
         if (undo_.canUndo() && idle)
-            actions_.undo();
+            actions_->undo();
         else
             beep();
     } else if (!(undo_.canRedo() && idle && undo_.redo())) {
@@ -865,15 +863,13 @@ void PanelController::undoOrRedo(PanelKeyMap::Command::Kind kind)
 
 void PanelController::escape(PanelKeyMap::Focus focus)
 {
-    if (actions_.quickEntryHasText()) {
-        actions_.clearQuickEntry();
-    } else if (hooks_.isDetailShown && hooks_.isDetailShown()) {
-        if (hooks_.closeDetail)
-            hooks_.closeDetail();
+    if (actions_->quickEntryHasText()) {
+        actions_->clearQuickEntry();
+    } else if (views_ && views_->isDetailShown()) {
+        views_->closeDetail();
         activatePanel();
-    } else if (hooks_.isGoToDateShown && hooks_.isGoToDateShown()) {
-        if (hooks_.closeGoToDate)
-            hooks_.closeGoToDate();
+    } else if (views_ && views_->isGoToDateShown()) {
+        views_->closeGoToDate();
         activatePanel();
     } else if (focus == PanelKeyMap::Focus::field) {
         setFocus(PanelKeyMap::Focus::grid);
@@ -888,7 +884,7 @@ bool PanelController::isAvailable(PanelKeyMap::Focus focus) const
 {
     switch (focus) {
     case PanelKeyMap::Focus::field:
-        return static_cast<bool>(actions_.quickEntryView) && model_.accessState() == PanelAccessState::granted;
+        return actions_->hasQuickEntry() && model_.accessState() == PanelAccessState::granted;
     case PanelKeyMap::Focus::grid:
         return true;
     case PanelKeyMap::Focus::agenda:
@@ -917,7 +913,7 @@ void PanelController::setFocus(PanelKeyMap::Focus focus)
         if (!isAvailable(PanelKeyMap::Focus::field))
             return;
         model_.setFocus(focus);
-        actions_.focusQuickEntry();
+        actions_->focusQuickEntry();
         return;
     }
     resignTextField();
@@ -941,7 +937,7 @@ std::unique_ptr<QMenu> PanelController::dayMenu(DayDate day)
                    QString::fromStdString("New event on " + formatting.shortDateString(day, model_.today()) + "…"),
                    true, [weak, day] {
                        if (const auto guard = weak.lock())
-                           guard->controller->actions_.newEvent(day);
+                           guard->controller->actions_->newEvent(day);
                    });
     addClosureItem(*menu, QString::fromUtf8(openInCalendarTitle), true, [weak, day] {
         if (const auto guard = weak.lock())
@@ -995,7 +991,7 @@ std::unique_ptr<QMenu> PanelController::rowMenu(AgendaRow row)
         for (const auto& [title, status] : replies) {
             QAction* reply =
                 addClosureItem(*menu, QString::fromUtf8(title), true,
-                               run([item, status = status](PanelController& c) { c.actions_.respond(item, status); }));
+                               run([item, status = status](PanelController& c) { c.actions_->respond(item, status); }));
             reply->setCheckable(true);
             reply->setChecked(item.participationStatus == status);
         }
@@ -1028,30 +1024,20 @@ void PanelController::execMenu(QMenu& menu, const QPoint& globalPosition)
     }
 }
 
-void PanelController::openDetail(AgendaRow row, bool retrying)
+void PanelController::openDetail(AgendaRow row)
 {
     const DayItem* item = row.item();
     if (!item)
         return;
-    QWidget* anchor = hooks_.rowAnchor ? hooks_.rowAnchor(row.id()) : nullptr;
-    if (!anchor && !hooks_.showDetail) {
+    if (!views_) {
         Log::debug([&] { return "detail: no anchor for " + row.id(); });
         return;
     }
-    if (hooks_.hideTooltip)
-        hooks_.hideTooltip();
+    views_->hideTooltip();
     resignTextField();
     model_.setFocusedRowID(row.id());
     model_.setFocus(PanelKeyMap::Focus::agenda);
-    if (!retrying && anchor && anchor->visibleRegion().isEmpty()) {
-        main_.postAfter(detailRetrySeconds, [weak = std::weak_ptr<Guard>(guard_), row] {
-            if (const auto guard = weak.lock())
-                guard->controller->openDetail(row, true);
-        });
-        return;
-    }
-    if (hooks_.showDetail)
-        hooks_.showDetail(row, model_.dataSource().detail(*item), false);
+    views_->showDetail(row, model_.dataSource().detail(*item), false);
 }
 
 void PanelController::deleteItem(DayItem item, AgendaRow row)
@@ -1062,16 +1048,16 @@ void PanelController::deleteItem(DayItem item, AgendaRow row)
         beep();
         return;
     }
-    if (!actions_.isRecurring(item)) {
-        actions_.deleteItem(item, std::nullopt);
+    if (!actions_->isRecurring(item)) {
+        actions_->deleteItem(item, std::nullopt);
         return;
     }
     // The delete intent goes with the detail request, so it survives the
     // popover's deferred opening.
     model_.setFocusedRowID(row.id());
     model_.setFocus(PanelKeyMap::Focus::agenda);
-    if (hooks_.showDetail)
-        hooks_.showDetail(row, detail, true);
+    if (views_)
+        views_->showDetail(row, detail, true);
     else
         beep();
 }
@@ -1123,15 +1109,15 @@ void PanelController::edit(DayItem item)
         beep();
         return;
     }
-    if (hooks_.closeDetail)
-        hooks_.closeDetail();
-    actions_.editItem(item);
+    if (views_)
+        views_->closeDetail();
+    actions_->editItem(item);
 }
 
 void PanelController::showGoToDate()
 {
-    if (hooks_.showGoToDate)
-        hooks_.showGoToDate(model_.selectedDate());
+    if (views_)
+        views_->showGoToDate(model_.selectedDate());
 }
 
 void PanelController::selectFromGrid(DayDate day)
@@ -1140,8 +1126,8 @@ void PanelController::selectFromGrid(DayDate day)
     resignTextField();
     model_.setFocus(PanelKeyMap::Focus::grid);
     model_.setFocusedRowID(std::nullopt);
-    if (hooks_.hideTooltip)
-        hooks_.hideTooltip();
+    if (views_)
+        views_->hideTooltip();
 }
 
 void PanelController::openInCalendar(DayDate day)

@@ -76,24 +76,32 @@ public:
         std::string debugKeys;
     };
 
-    // What the views hand the controller (popovers, tooltip, row anchors); each
-    // may stay empty.
-    struct ViewHooks {
-        std::function<bool()> isDetailShown;
-        std::function<bool()> isGoToDateShown;
-        std::function<bool(QKeyEvent&)> detailHandleKey;   // true: consumed
-        std::function<bool(QKeyEvent&)> goToDateHandleKey; // true: consumed
-        std::function<void()> closeDetail;
-        std::function<void()> closeGoToDate;
-        std::function<void()> hideTooltip;
+    // What the panel's views answer for the controller: the detail and
+    // go-to-date popovers, the day tooltip and the grid's cells. The panel's
+    // view wiring (PanelViewWiring) answers in the application; while none is
+    // set, no popover is open and nothing is shown.
+    class Views {
+    public:
+        virtual ~Views() = default;
+        virtual bool isDetailShown() const = 0;
+        virtual bool isGoToDateShown() const = 0;
+        // Keys for an open popover; true: consumed.
+        virtual bool detailHandleKey(QKeyEvent& event) = 0;
+        virtual bool goToDateHandleKey(QKeyEvent& event) = 0;
+        virtual void closeDetail() = 0;
+        virtual void closeGoToDate() = 0;
+        virtual void hideTooltip() = 0;
         // Opens the detail popover at the row; `confirmDelete` opens it on its delete choice.
-        std::function<void(AgendaRow, PanelEventDetail, bool confirmDelete)> showDetail;
-        std::function<void(DayDate initial)> showGoToDate;
-        // The row's view, or none when the agenda shows no such row.
-        std::function<QWidget*(const std::string& rowID)> rowAnchor;
+        virtual void showDetail(AgendaRow row, PanelEventDetail detail, bool confirmDelete) = 0;
+        virtual void showGoToDate(DayDate initial) = 0;
         // Hovers the grid's cell of the day (the day tooltip follows); the
         // cell in screen coordinates, or none when the grid has no such cell.
-        std::function<std::optional<QRect>(DayDate)> hoverDay;
+        virtual std::optional<QRect> hoverDay(DayDate day) = 0;
+
+    protected:
+        Views() = default;
+        Views(const Views&) = default;
+        Views& operator=(const Views&) = default;
     };
 
     // Builds the root view over the model inside the panel.
@@ -103,9 +111,13 @@ public:
     ~PanelController() override;
 
     PanelModel& model() const { return model_; }
-    PanelActions& actions() { return actions_; }
+    // What the panel asks of the application; PanelActionDefaults until set.
+    PanelActions& actions() const { return *actions_; }
+    // The actions outlive the controller.
+    void setActions(PanelActions& actions) { actions_ = &actions; }
     CalendarPanel& panel() const { return *panel_; }
-    ViewHooks& hooks() { return hooks_; }
+    // The views outlive the controller or unset themselves (null: none).
+    void setViews(Views* views) { views_ = views; }
 
     // Opens a meeting link; the application hands it to the desktop
     // (MeetingJoiner::join). Until then nothing opens.
@@ -146,7 +158,7 @@ public:
     // Each takes its row or item by value: the copy is made before the call
     // changes the model (focus, selection), which rebuilds the rows a caller
     // may have read the argument from.
-    void openDetail(AgendaRow row, bool retrying = false);
+    void openDetail(AgendaRow row);
     void deleteItem(DayItem item, AgendaRow row);
     void copyText(const DayItem& item);
     void join(DayItem item);
@@ -220,8 +232,9 @@ private:
     std::string debugKeys_;
     bool debugScriptRan_ = false;
 
-    PanelActions actions_;
-    ViewHooks hooks_;
+    PanelActionDefaults defaultActions_;
+    PanelActions* actions_ = &defaultActions_;
+    Views* views_ = nullptr;
     PanelPositioner positioner_{8, 6};
     std::unique_ptr<CalendarPanel> panel_;
     QPointer<QWidget> root_;

@@ -71,39 +71,7 @@ PanelViewWiring::PanelViewWiring(PanelController& controller, Executor& main, st
         return view_;
     });
 
-    EventDetailPopover* detail = detail_.get();
-    GoToDatePopover* goToDate = goToDate_.get();
-    auto& viewHooks = controller.hooks();
-    viewHooks.isDetailShown = [detail] { return detail->isOpen(); };
-    viewHooks.isGoToDateShown = [goToDate] { return goToDate->isOpen(); };
-    viewHooks.detailHandleKey = [detail](QKeyEvent& event) { return detail->handle(event); };
-    viewHooks.goToDateHandleKey = [goToDate](QKeyEvent& event) { return goToDate->handle(event); };
-    viewHooks.closeDetail = [detail] { detail->close(); };
-    viewHooks.closeGoToDate = [goToDate] { goToDate->hide(); };
-    viewHooks.hideTooltip = [tip] { tip->hide(); };
-    viewHooks.hoverDay = [this, tip](DayDate day) -> std::optional<QRect> {
-        MonthGridView* grid = view_ ? view_->gridView() : nullptr;
-        if (!grid)
-            return std::nullopt;
-        const auto cell = grid->content().layout.cell(day);
-        if (!cell)
-            return std::nullopt;
-        const QRect local = grid->geometry().cellRect(cell->row, cell->column).toAlignedRect();
-        const QRect global(grid->mapToGlobal(local.topLeft()), local.size());
-        tip->hover(day, global);
-        return global;
-    };
-    viewHooks.showDetail = [this](AgendaRow row, PanelEventDetail value, bool confirmDelete) {
-        showDetail(std::move(row), std::move(value), confirmDelete, false);
-    };
-    viewHooks.showGoToDate = [this, m](DayDate initial) {
-        if (!view_)
-            return;
-        goToDate_->show(view_->monthTitleRect(), initial, m->formatting(), [m](DayDate day) {
-            m->select(day);
-            m->setFocus(PanelKeyMap::Focus::grid);
-        });
-    };
+    controller.setViews(this);
     detail_->onClose = [c] { c->takeKey(); };
     // The popover window has the keyboard while it is open: what it and its
     // controls decline is the panel's (Down moves through the agenda, ...).
@@ -118,8 +86,72 @@ PanelViewWiring::PanelViewWiring(PanelController& controller, Executor& main, st
 
 PanelViewWiring::~PanelViewWiring()
 {
-    auto& hooks = controller_.hooks();
-    hooks = PanelController::ViewHooks{};
+    controller_.setViews(nullptr);
+}
+
+bool PanelViewWiring::isDetailShown() const
+{
+    return detail_->isOpen();
+}
+
+bool PanelViewWiring::isGoToDateShown() const
+{
+    return goToDate_->isOpen();
+}
+
+bool PanelViewWiring::detailHandleKey(QKeyEvent& event)
+{
+    return detail_->handle(event);
+}
+
+bool PanelViewWiring::goToDateHandleKey(QKeyEvent& event)
+{
+    return goToDate_->handle(event);
+}
+
+void PanelViewWiring::closeDetail()
+{
+    detail_->close();
+}
+
+void PanelViewWiring::closeGoToDate()
+{
+    goToDate_->hide();
+}
+
+void PanelViewWiring::hideTooltip()
+{
+    tooltip_->hide();
+}
+
+std::optional<QRect> PanelViewWiring::hoverDay(DayDate day)
+{
+    MonthGridView* grid = view_ ? view_->gridView() : nullptr;
+    if (!grid)
+        return std::nullopt;
+    const auto cell = grid->content().layout.cell(day);
+    if (!cell)
+        return std::nullopt;
+    const QRect local = grid->geometry().cellRect(cell->row, cell->column).toAlignedRect();
+    const QRect global(grid->mapToGlobal(local.topLeft()), local.size());
+    tooltip_->hover(day, global);
+    return global;
+}
+
+void PanelViewWiring::showGoToDate(DayDate initial)
+{
+    if (!view_)
+        return;
+    PanelModel* m = &controller_.model();
+    goToDate_->show(view_->monthTitleRect(), initial, m->formatting(), [m](DayDate day) {
+        m->select(day);
+        m->setFocus(PanelKeyMap::Focus::grid);
+    });
+}
+
+void PanelViewWiring::showDetail(AgendaRow row, PanelEventDetail value, bool confirmDelete)
+{
+    showDetail(std::move(row), std::move(value), confirmDelete, false);
 }
 
 void PanelViewWiring::showDetail(AgendaRow row, PanelEventDetail value, bool confirmDelete, bool retrying)

@@ -1,9 +1,10 @@
 #pragma once
 
 // Puts the panel's view tree into the controller's window and connects the
-// two: the grid's and the agenda's callbacks go to the controller, and the
-// controller's view hooks reach the detail popover, the go-to-date popover
-// and the day tooltip, which this object owns. Main thread only.
+// two: the grid's and the agenda's callbacks go to the controller, and this
+// object answers the controller's questions to its views
+// (PanelController::Views) with the detail popover, the go-to-date popover
+// and the day tooltip, which it owns. Main thread only.
 
 #include "Platform/Executor.h"
 #include "Vantrel/Panel/PanelController.h"
@@ -18,10 +19,10 @@ class EventDetailPopover;
 class GoToDatePopover;
 class PanelView;
 
-class PanelViewWiring {
+class PanelViewWiring final : private PanelController::Views {
 public:
     PanelViewWiring(PanelController& controller, Executor& main, std::function<double()> clockSeconds);
-    ~PanelViewWiring();
+    ~PanelViewWiring() override;
     PanelViewWiring(const PanelViewWiring&) = delete;
     PanelViewWiring& operator=(const PanelViewWiring&) = delete;
 
@@ -31,6 +32,18 @@ public:
     DayTooltipController& tooltip() const { return *tooltip_; }
 
 private:
+    // What the controller asks of its views.
+    bool isDetailShown() const override;
+    bool isGoToDateShown() const override;
+    bool detailHandleKey(QKeyEvent& event) override;
+    bool goToDateHandleKey(QKeyEvent& event) override;
+    void closeDetail() override;
+    void closeGoToDate() override;
+    void hideTooltip() override;
+    void showDetail(AgendaRow row, PanelEventDetail detail, bool confirmDelete) override;
+    void showGoToDate(DayDate initial) override;
+    std::optional<QRect> hoverDay(DayDate day) override;
+
     void showDetail(AgendaRow row, PanelEventDetail detail, bool confirmDelete, bool retrying);
 
     PanelController& controller_;

@@ -1,5 +1,6 @@
 #include "Vantrel/Panel/PanelController.h"
 #include "support/QtTestApplication.h"
+#include "support/RecordingPanelActions.h"
 
 #include "support/StderrCapture.h"
 
@@ -36,6 +37,29 @@ std::vector<PanelPlacement::Screen> twoScreens()
     return {{{0, 0, 1920, 1080}, {0, 28, 1920, 1052}}, {{1920, 0, 1920, 1080}, {1920, 0, 1920, 1040}}};
 }
 
+// The panel's views as the controller sees them: whether the detail popover
+// is open, and the detail requests it made.
+class FakePanelViews : public PanelController::Views {
+public:
+    bool detailShown = false;
+    // The confirmDelete flag of each showDetail() call.
+    std::vector<bool> detailRequests;
+
+    bool isDetailShown() const override { return detailShown; }
+    bool isGoToDateShown() const override { return false; }
+    bool detailHandleKey(QKeyEvent&) override { return false; }
+    bool goToDateHandleKey(QKeyEvent&) override { return false; }
+    void closeDetail() override { detailShown = false; }
+    void closeGoToDate() override {}
+    void hideTooltip() override {}
+    void showDetail(AgendaRow, PanelEventDetail, bool confirmDelete) override
+    {
+        detailRequests.push_back(confirmDelete);
+    }
+    void showGoToDate(DayDate) override {}
+    std::optional<QRect> hoverDay(DayDate) override { return std::nullopt; }
+};
+
 class PanelControllerTest : public ::testing::Test {
 protected:
     PanelControllerTest()
@@ -63,6 +87,7 @@ protected:
             .screens = [this] { return screens; },
             .pointer = [this] { return pointer; },
         });
+        controller->setActions(actions);
         controller->openMeeting = [this](const MeetingLink& link) {
             joined.push_back(link.url);
             return true;
@@ -114,6 +139,9 @@ protected:
     std::vector<PanelPlacement::Screen> screens = twoScreens();
     std::optional<Point> pointer;
     std::unique_ptr<PanelModel> model;
+    testsupport::RecordingPanelActions actions;
+    // Set by the tests that need the views (the controller starts without).
+    FakePanelViews views;
     std::unique_ptr<PanelController> controller;
     std::vector<std::string> joined;
     std::vector<DayDate> openedDays;
@@ -259,13 +287,13 @@ TEST_F(PanelControllerTest, HidesWhenAnotherWindowBecomesActive)
     QApplication::setActiveWindow(&controller->panel());
     main.advance(1.0); // past the settling of the opening click
 
-    bool popover = true;
-    controller->hooks().isDetailShown = [&] { return popover; };
+    views.detailShown = true;
+    controller->setViews(&views);
     QApplication::setActiveWindow(&other);
     main.runUntilIdle();
     EXPECT_TRUE(controller->isShown()) << "a popover keeps the panel open";
 
-    popover = false;
+    views.detailShown = false;
     model->togglePin();
     QApplication::setActiveWindow(&controller->panel());
     QApplication::setActiveWindow(&other);
@@ -281,8 +309,6 @@ TEST_F(PanelControllerTest, HidesWhenAnotherWindowBecomesActive)
 
 TEST_F(PanelControllerTest, KeyTableThroughRealKeyEvents)
 {
-    int newEvents = 0;
-    controller->actions().newEvent = [&](DayDate) { ++newEvents; };
     struct Row {
         const char* name;
         std::vector<std::pair<int, Qt::KeyboardModifiers>> keys;
@@ -346,7 +372,7 @@ TEST_F(PanelControllerTest, KeyTableThroughRealKeyEvents)
         {"ctrl-n",
          {{Qt::Key_N, Qt::ControlModifier}},
          PanelKeyMap::Focus::agenda,
-         [&](PanelModel&) { EXPECT_EQ(newEvents, 1); }},
+         [&](PanelModel&) { EXPECT_EQ(actions.count("new"), 1); }},
         {"ctrl-o",
          {{Qt::Key_O, Qt::ControlModifier}},
          PanelKeyMap::Focus::grid,
@@ -361,7 +387,7 @@ TEST_F(PanelControllerTest, KeyTableThroughRealKeyEvents)
         settings.removeAll();
         main.runUntilIdle();
         model->select(today);
-        newEvents = 0;
+        actions.calls.clear();
         controller->show();
         model->setFocus(row.focus);
         for (const auto& [k, modifiers] : row.keys)
@@ -373,29 +399,21 @@ TEST_F(PanelControllerTest, KeyTableThroughRealKeyEvents)
 
 TEST_F(PanelControllerTest, EscapeCascadeAndUndo)
 {
-    bool text = true;
-    int cleared = 0;
-    controller->actions().quickEntryHasText = [&] { return text; };
-    controller->actions().clearQuickEntry = [&] {
-        ++cleared;
-        text = false;
-    };
+    actions.quickEntryText = true;
     controller->show();
     model->setTravelOffsetMinutes(90);
     key(Qt::Key_Escape);
-    EXPECT_EQ(cleared, 1);
+    EXPECT_EQ(actions.count("clear quick entry"), 1);
     EXPECT_EQ(model->travelOffsetMinutes(), 90);
     key(Qt::Key_Escape);
     EXPECT_EQ(model->travelOffsetMinutes(), 0);
     EXPECT_TRUE(controller->isShown());
 
-    int undos = 0;
-    controller->actions().undo = [&] { ++undos; };
     key(Qt::Key_Z, Qt::ControlModifier); // nothing to undo: a beep
-    EXPECT_EQ(undos, 0);
+    EXPECT_EQ(actions.count("undo"), 0);
     undo.registerUndo([] {});
     key(Qt::Key_Z, Qt::ControlModifier);
-    EXPECT_EQ(undos, 1);
+    EXPECT_EQ(actions.count("undo"), 1);
 
     key(Qt::Key_Escape);
     EXPECT_FALSE(controller->isShown());
@@ -466,31 +484,24 @@ TEST_F(PanelControllerTest, MenusPerItemKind)
 
 TEST_F(PanelControllerTest, DeletingAndEditingReadOnlyItemsBeepsInsteadOfActing)
 {
-    int deletes = 0;
-    int edits = 0;
-    controller->actions().deleteItem = [&](const DayItem&, std::optional<PanelActions::DeleteSpan>) { ++deletes; };
-    controller->actions().editItem = [&](const DayItem&) { ++edits; };
     model->select(today.addingDays(2));
     const AgendaRow holiday = rowOf("sample-holiday");
     controller->deleteItem(*holiday.item(), holiday);
     controller->edit(*holiday.item());
-    EXPECT_EQ(deletes, 0);
-    EXPECT_EQ(edits, 0);
+    EXPECT_EQ(actions.count("delete"), 0);
+    EXPECT_EQ(actions.count("edit"), 0);
 
     model->select(today);
     const AgendaRow lunch = rowOf("sample-lunch");
     controller->deleteItem(*lunch.item(), lunch);
-    EXPECT_EQ(deletes, 1);
+    EXPECT_EQ(actions.count("delete"), 1);
 
     // A repeating item opens its detail on the delete choice.
-    controller->actions().isRecurring = [](const DayItem&) { return true; };
-    bool confirming = false;
-    controller->hooks().showDetail = [&](const AgendaRow&, const PanelEventDetail&, bool confirm) {
-        confirming = confirm;
-    };
+    actions.recurring = true;
+    controller->setViews(&views);
     controller->deleteItem(*lunch.item(), lunch);
-    EXPECT_TRUE(confirming);
-    EXPECT_EQ(deletes, 1);
+    EXPECT_EQ(views.detailRequests, std::vector<bool>{true});
+    EXPECT_EQ(actions.count("delete"), 1);
     EXPECT_EQ(model->focusedRowID(), lunch.id());
 }
 

@@ -108,10 +108,8 @@ void TopBarView::rebuildQuickEntry()
         return;
     delete quickEntry_;
     quickEntry_ = nullptr;
-    if (actions_.quickEntryView) {
-        quickEntry_ = actions_.quickEntryView(content_.metrics, content_.accessGranted, this);
-        quickEntryIsField_ = quickEntry_ != nullptr;
-    }
+    quickEntry_ = actions_.quickEntryView(content_.metrics, content_.accessGranted, this);
+    quickEntryIsField_ = quickEntry_ != nullptr;
     if (!quickEntry_)
         quickEntry_ = new PlaceholderCapsule(placeholder(content_.accessGranted), content_.accessGranted,
                                              content_.metrics, content_.palette, this);

@@ -60,11 +60,9 @@ PanelView::PanelView(PanelModel& model, PanelActions& actions, PanelViewHooks ho
 
     topBar_ = new TopBarView(TopBarContent{model_.metrics(), true, model_.selectedDate()}, actions_, this);
     layout->addWidget(topBar_);
-    if (actions_.quickEntryHintView) {
-        hint_ = actions_.quickEntryHintView(this);
-        if (hint_)
-            layout->addWidget(hint_, 0, Qt::AlignLeft);
-    }
+    hint_ = actions_.quickEntryHintView(this);
+    if (hint_)
+        layout->addWidget(hint_, 0, Qt::AlignLeft);
     header_ = new MonthHeaderView(MonthHeaderContent{model_.metrics()}, this);
     layout->addWidget(header_);
     grid_ = new MonthGridView(gridContent(model_, palette_), this);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/RecordingPanelActions.h"
 #include "support/TestCaseName.h"
 
 #include <QApplication>
@@ -41,10 +42,7 @@ protected:
 TEST_P(PanelStateCard, ReadsAndActsPerState)
 {
     const CardCase& c = GetParam();
-    PanelActions actions;
-    std::vector<std::string> calls;
-    actions.requestCalendarAccess = [&] { calls.push_back("request"); };
-    actions.openSettings = [&](std::optional<std::string> tab) { calls.push_back("settings " + tab.value_or("-")); };
+    RecordingPanelActions actions;
     PanelStateView card(c.kind, PanelMetrics::medium, actions, PanelPalette::light());
     EXPECT_EQ(card.titleLabel()->text(), QString::fromUtf8(c.title));
     EXPECT_EQ(card.messageLabel()->text(), QString::fromUtf8(c.message));
@@ -52,7 +50,7 @@ TEST_P(PanelStateCard, ReadsAndActsPerState)
     EXPECT_EQ(card.size(), QSize(340, 176));
     if (std::string(c.pressed) != "accounts") {
         clickWidget(card.button());
-        EXPECT_EQ(calls, std::vector<std::string>{c.pressed});
+        EXPECT_EQ(actions.calls, std::vector<std::string>{c.pressed});
     }
 }
 
@@ -75,7 +73,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(PanelStateCardSizes, FollowTheSizeClass)
 {
     application();
-    PanelActions actions;
+    PanelActionDefaults actions;
     PanelStateView card(PanelStateView::NoCalendars{}, PanelMetrics::large, actions, PanelPalette::dark());
     EXPECT_EQ(card.size(), QSize(400, 188));
     EXPECT_EQ(card.titleLabel()->font().pixelSize(), 15);
@@ -87,11 +85,7 @@ TEST(PanelStateCardSizes, FollowTheSizeClass)
 TEST(TopBar, PlaceholderAndGearMenu)
 {
     application();
-    PanelActions actions;
-    std::vector<std::string> calls;
-    actions.newEvent = [&](DayDate d) { calls.push_back("new " + d.description()); };
-    actions.refresh = [&] { calls.push_back("refresh"); };
-    actions.quit = [&] { calls.push_back("quit"); };
+    RecordingPanelActions actions;
     TopBarView bar(
         TopBarContent{PanelMetrics::medium, false, day(2025, 3, 14), "Open in GNOME Calendar", PanelPalette::light()},
         actions);
@@ -109,7 +103,7 @@ TEST(TopBar, PlaceholderAndGearMenu)
     bar.gearMenu()->actions()[1]->trigger();
     bar.gearMenu()->actions()[3]->trigger();
     bar.gearMenu()->actions()[8]->trigger();
-    EXPECT_EQ(calls, (std::vector<std::string>{"new 2025-03-14", "refresh", "quit"}));
+    EXPECT_EQ(actions.calls, (std::vector<std::string>{"new 2025-03-14", "refresh", "quit"}));
     EXPECT_EQ(goToDate, 1);
     bar.setContent(
         TopBarContent{PanelMetrics::medium, true, day(2025, 3, 14), "Open in Calendar", PanelPalette::light()});

@@ -80,7 +80,7 @@ struct Fixture {
     ManualExecutor executor;
     std::unique_ptr<SampleDataSource> source;
     std::unique_ptr<PanelModel> model;
-    PanelActions actions;
+    PanelActionDefaults actions;
 };
 
 class PanelViewPicturesTest : public ::testing::Test {

@@ -1,0 +1,56 @@
+#pragma once
+// A stand-in for the application's answer to the panel's actions: each call
+// is written to `calls` as a short line ("new 2025-03-14", "delete <id>
+// future", "settings -", "refresh", ...), the questions are answered from its
+// fields, and everything else keeps PanelActionDefaults' answer.
+
+#include "Vantrel/Panel/PanelActions.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vantrel::testsupport {
+
+class RecordingPanelActions : public PanelActionDefaults {
+public:
+    std::vector<std::string> calls;
+    // What isRecurring() answers for every item.
+    bool recurring = false;
+    // What quickEntryHasText() answers; clearQuickEntry() empties it.
+    bool quickEntryText = false;
+
+    void newEvent(DayDate day) override { calls.push_back("new " + day.description()); }
+    void editItem(DayItem item) override { calls.push_back("edit " + item.id()); }
+    void deleteItem(DayItem item, std::optional<DeleteSpan> span) override
+    {
+        calls.push_back("delete " + item.id() +
+                        (span ? (*span == DeleteSpan::thisOnly ? " this" : " future") : std::string()));
+    }
+    void respond(DayItem item, DayItem::ParticipationStatus) override { calls.push_back("respond " + item.id()); }
+    bool isRecurring(DayItem) const override { return recurring; }
+    void focusQuickEntry() override { calls.push_back("focus quick entry"); }
+    bool quickEntryHasText() const override { return quickEntryText; }
+    void clearQuickEntry() override
+    {
+        calls.push_back("clear quick entry");
+        quickEntryText = false;
+    }
+    void openSettings(std::optional<std::string> tab) override { calls.push_back("settings " + tab.value_or("-")); }
+    void checkForUpdates() override { calls.push_back("check for updates"); }
+    void refresh() override { calls.push_back("refresh"); }
+    void quit() override { calls.push_back("quit"); }
+    void requestCalendarAccess() override { calls.push_back("request"); }
+    void undo() override { calls.push_back("undo"); }
+
+    // How many calls start with `prefix` ("new", "delete", ...).
+    int count(const std::string& prefix) const
+    {
+        int n = 0;
+        for (const std::string& call : calls)
+            n += call.rfind(prefix, 0) == 0 ? 1 : 0;
+        return n;
+    }
+};
+
+} // namespace vantrel::testsupport

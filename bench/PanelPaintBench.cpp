@@ -36,7 +36,7 @@ struct World {
     QApplication& app = bench::offscreenApplication(); // before any widget
     bench::LargePanelData data;
     PanelActionDefaults actions;
-    PanelView view{data.model, actions, PanelViewHooks{}, AgendaInteraction{}};
+    PanelView view{data.model, actions, PanelViewHooks{}, nullptr};
     QImage target{QSize(800, 2000), QImage::Format_ARGB32_Premultiplied};
 
     void paint(QWidget& widget)

@@ -1040,6 +1040,13 @@ void PanelController::openDetail(AgendaRow row)
     views_->showDetail(row, model_.dataSource().detail(*item), false);
 }
 
+std::unique_ptr<QMenu> PanelController::contextMenu(AgendaRow row)
+{
+    if (auto menu = rowMenu(std::move(row)))
+        execMenu(*menu, QCursor::pos());
+    return nullptr;
+}
+
 void PanelController::deleteItem(DayItem item, AgendaRow row)
 {
     // A read-only item cannot be deleted: say so now instead of failing later.

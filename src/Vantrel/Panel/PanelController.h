@@ -21,6 +21,7 @@
 #include "Vantrel/Panel/Model/PanelModel.h"
 #include "Vantrel/Panel/Model/PanelPlacement.h"
 #include "Vantrel/Panel/PanelActions.h"
+#include "Vantrel/Panel/Views/AgendaContent.h"
 
 #include <QMenu>
 #include <QObject>
@@ -54,7 +55,7 @@ private:
     PanelController& controller_;
 };
 
-class PanelController : public QObject {
+class PanelController : public QObject, public AgendaInteraction {
     Q_OBJECT
 public:
     struct Dependencies {
@@ -158,12 +159,14 @@ public:
     // Each takes its row or item by value: the copy is made before the call
     // changes the model (focus, selection), which rebuilds the rows a caller
     // may have read the argument from.
-    void openDetail(AgendaRow row);
+    // The first four also answer presses on agenda rows (AgendaInteraction).
+    void openDetail(AgendaRow row) override;
+    std::unique_ptr<QMenu> contextMenu(AgendaRow row) override; // shows rowMenu(); returns none
+    void join(DayItem item) override;
+    void edit(DayItem item) override;
     void deleteItem(DayItem item, AgendaRow row);
     void copyText(const DayItem& item);
-    void join(DayItem item);
     void joinNextMeeting();
-    void edit(DayItem item);
     void showGoToDate();
     void selectFromGrid(DayDate day);
     void openInCalendar(DayDate day);

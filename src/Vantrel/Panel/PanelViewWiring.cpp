@@ -54,18 +54,8 @@ PanelViewWiring::PanelViewWiring(PanelController& controller, Executor& main, st
     hooks.openInCalendar = [c, m] { c->openInCalendar(m->selectedDate()); };
     hooks.openInCalendarTitle = PanelController::openInCalendarTitle;
 
-    AgendaInteraction interaction;
-    interaction.openDetail = [c](AgendaRow row) { c->openDetail(std::move(row)); };
-    interaction.contextMenu = [c](AgendaRow row) {
-        if (auto menu = c->rowMenu(std::move(row)))
-            c->execMenu(*menu, QCursor::pos());
-        return std::unique_ptr<QMenu>();
-    };
-    interaction.join = [c](DayItem item) { c->join(std::move(item)); };
-    interaction.edit = [c](DayItem item) { c->edit(std::move(item)); };
-
-    controller.setRootView([this, hooks, interaction, &main, clockSeconds](PanelController& owner, QWidget* parent) {
-        view_ = new PanelView(owner.model(), owner.actions(), hooks, interaction, parent);
+    controller.setRootView([this, hooks, &main, clockSeconds](PanelController& owner, QWidget* parent) {
+        view_ = new PanelView(owner.model(), owner.actions(), hooks, &owner, parent);
         if (MonthGridView* grid = view_->gridView())
             grid->setAnimationDriver(main, clockSeconds);
         return view_;

@@ -35,12 +35,23 @@ struct AgendaContent {
     friend bool operator==(const AgendaContent&, const AgendaContent&) = default;
 };
 
-// The row callbacks the panel controller fills in; each default does nothing.
-struct AgendaInteraction {
-    std::function<void(AgendaRow)> openDetail = [](AgendaRow) {};
-    std::function<std::unique_ptr<QMenu>(AgendaRow)> contextMenu = [](AgendaRow) { return std::unique_ptr<QMenu>(); };
-    std::function<void(DayItem)> join = [](DayItem) {};
-    std::function<void(DayItem)> edit = [](DayItem) {};
+// What a press on a row asks for. The panel controller (PanelController)
+// answers in the application. Rows and items are copies: an answer may
+// rebuild the rows they came from.
+class AgendaInteraction {
+public:
+    virtual ~AgendaInteraction() = default;
+    virtual void openDetail(AgendaRow row) = 0;
+    // A menu for the view to pop up at the press; null when there is none or
+    // the answer showed it itself.
+    virtual std::unique_ptr<QMenu> contextMenu(AgendaRow row) = 0;
+    virtual void join(DayItem item) = 0;
+    virtual void edit(DayItem item) = 0;
+
+protected:
+    AgendaInteraction() = default;
+    AgendaInteraction(const AgendaInteraction&) = default;
+    AgendaInteraction& operator=(const AgendaInteraction&) = default;
 };
 
 // What the rows change in the panel model.

@@ -128,16 +128,17 @@ void AgendaView::pressAccessible(const std::string& rowID, AccessiblePart part)
     case AccessiblePart::row:
         if (pressed.kindCase() == AgendaRow::KindCase::overdueHeading)
             actions_.toggleOverdueExpanded();
-        else if (item)
-            interaction_.openDetail(pressed);
+        else if (item && interaction_)
+            interaction_->openDetail(pressed);
         return;
     case AccessiblePart::checkbox:
         if (item && item->isReminder && !item->isFutureOccurrence)
             actions_.setCompleted(*item, !item->isCompleted);
         return;
     case AccessiblePart::join:
-        if (item && !item->isReminder && item->meetingLink && AgendaRowText::isJoinable(*item, model_->content().now))
-            interaction_.join(*item);
+        if (interaction_ && item && !item->isReminder && item->meetingLink &&
+            AgendaRowText::isJoinable(*item, model_->content().now))
+            interaction_->join(*item);
         return;
     }
 }
@@ -175,9 +176,9 @@ void AgendaView::mousePressEvent(QMouseEvent* event)
         return;
     if (event->button() == Qt::RightButton) {
         lastPress_.reset();
-        if (!row->item())
+        if (!row->item() || !interaction_)
             return;
-        if (std::unique_ptr<QMenu> menu = interaction_.contextMenu(*row))
+        if (std::unique_ptr<QMenu> menu = interaction_->contextMenu(*row))
             menu->exec(event->globalPosition().toPoint());
         return;
     }
@@ -193,13 +194,16 @@ void AgendaView::mousePressEvent(QMouseEvent* event)
         actions_.setCompleted(*row->item(), !row->item()->isCompleted);
         return;
     case AgendaItemDelegate::Hit::join:
-        interaction_.join(*row->item());
+        if (interaction_)
+            interaction_->join(*row->item());
         return;
     case AgendaItemDelegate::Hit::row:
+        if (!interaction_)
+            return;
         if (count < 2)
-            interaction_.openDetail(*row);
+            interaction_->openDetail(*row);
         else
-            interaction_.edit(*row->item());
+            interaction_->edit(*row->item());
         return;
     case AgendaItemDelegate::Hit::none:
         return;

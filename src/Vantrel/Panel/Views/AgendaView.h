@@ -24,7 +24,8 @@ public:
 
     const AgendaContent& content() const { return model_->content(); }
     void setContent(AgendaContent content);
-    void setInteraction(AgendaInteraction interaction) { interaction_ = std::move(interaction); }
+    // Who answers presses on rows; null: they do nothing. It outlives the view.
+    void setInteraction(AgendaInteraction* interaction) { interaction_ = interaction; }
     void setModelActions(AgendaModelActions actions) { actions_ = std::move(actions); }
 
     // Scrolls to the first row (the panel was shown).
@@ -63,7 +64,7 @@ private:
 
     AgendaListModel* model_;
     AgendaItemDelegate* delegate_;
-    AgendaInteraction interaction_;
+    AgendaInteraction* interaction_ = nullptr;
     AgendaModelActions actions_;
     std::optional<std::string> hoveredID_;
     std::optional<DayRange> hoveredSpan_;

@@ -45,9 +45,9 @@ constexpr PanelModel::Changes gridInputs =
 
 } // namespace
 
-PanelView::PanelView(PanelModel& model, PanelActions& actions, PanelViewHooks hooks, AgendaInteraction interaction,
+PanelView::PanelView(PanelModel& model, PanelActions& actions, PanelViewHooks hooks, AgendaInteraction* interaction,
                      QWidget* parent)
-    : QWidget(parent), model_(model), actions_(actions), hooks_(std::move(hooks)), interaction_(std::move(interaction)),
+    : QWidget(parent), model_(model), actions_(actions), hooks_(std::move(hooks)), interaction_(interaction),
       palette_(PanelPalette::matching(QApplication::palette(), QApplication::palette().color(QPalette::Highlight)))
 {
     setAttribute(Qt::WA_TranslucentBackground);
@@ -112,9 +112,9 @@ void PanelView::setHooks(PanelViewHooks hooks)
     refresh(PanelModel::settingsChanged);
 }
 
-void PanelView::setInteraction(AgendaInteraction interaction)
+void PanelView::setInteraction(AgendaInteraction* interaction)
 {
-    interaction_ = std::move(interaction);
+    interaction_ = interaction;
     agenda_->setInteraction(interaction_);
 }
 

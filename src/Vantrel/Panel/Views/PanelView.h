@@ -41,12 +41,14 @@ struct PanelViewHooks {
 class PanelView : public QWidget {
     Q_OBJECT
 public:
-    PanelView(PanelModel& model, PanelActions& actions, PanelViewHooks hooks, AgendaInteraction interaction,
+    // `interaction` answers presses on agenda rows (null: nothing); it
+    // outlives the view.
+    PanelView(PanelModel& model, PanelActions& actions, PanelViewHooks hooks, AgendaInteraction* interaction,
               QWidget* parent = nullptr);
     ~PanelView() override;
 
     void setHooks(PanelViewHooks hooks);
-    void setInteraction(AgendaInteraction interaction);
+    void setInteraction(AgendaInteraction* interaction);
     void setPanelPalette(PanelPalette palette);
     const PanelPalette& panelPalette() const { return palette_; }
 
@@ -81,7 +83,7 @@ private:
     PanelModel& model_;
     PanelActions& actions_;
     PanelViewHooks hooks_;
-    AgendaInteraction interaction_;
+    AgendaInteraction* interaction_ = nullptr;
     PanelPalette palette_;
     TopBarView* topBar_ = nullptr;
     QWidget* hint_ = nullptr;

@@ -21,6 +21,24 @@ using namespace vantrel::testsupport;
 
 namespace {
 
+// Writes each press the view hands on to `log` ("detail <id>", "menu <id>",
+// ...); it shows no menu.
+class RecordingInteraction : public AgendaInteraction {
+public:
+    explicit RecordingInteraction(std::vector<std::string>& log) : log_(log) {}
+    void openDetail(AgendaRow row) override { log_.push_back("detail " + row.id()); }
+    std::unique_ptr<QMenu> contextMenu(AgendaRow row) override
+    {
+        log_.push_back("menu " + row.id());
+        return nullptr;
+    }
+    void join(DayItem item) override { log_.push_back("join " + item.id()); }
+    void edit(DayItem item) override { log_.push_back("edit " + item.id()); }
+
+private:
+    std::vector<std::string>& log_;
+};
+
 class AgendaViewTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -41,15 +59,7 @@ protected:
         view = std::make_unique<AgendaView>(content(rows));
         view->resize(340, 2000); // every row laid out
         view->show();
-        AgendaInteraction interaction;
-        interaction.openDetail = [this](const AgendaRow& r) { log.push_back("detail " + r.id()); };
-        interaction.edit = [this](const DayItem& i) { log.push_back("edit " + i.id()); };
-        interaction.join = [this](const DayItem& i) { log.push_back("join " + i.id()); };
-        interaction.contextMenu = [this](const AgendaRow& r) {
-            log.push_back("menu " + r.id());
-            return std::unique_ptr<QMenu>();
-        };
-        view->setInteraction(interaction);
+        view->setInteraction(&interaction);
         AgendaModelActions actions;
         actions.toggleOverdueExpanded = [this] { log.push_back("toggle overdue"); };
         actions.setCompleted = [this](const DayItem& i, bool c) {
@@ -84,8 +94,9 @@ protected:
     Instant now;
     DayDate today = DayDate::minimum;
     std::vector<AgendaRow> rows;
-    std::unique_ptr<AgendaView> view;
     std::vector<std::string> log;
+    RecordingInteraction interaction{log};
+    std::unique_ptr<AgendaView> view;
     std::vector<std::optional<DayRange>> spans;
 };
 

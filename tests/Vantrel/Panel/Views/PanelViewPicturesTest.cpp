@@ -93,7 +93,7 @@ TEST_F(PanelViewPicturesTest, SampleModeInEverySizeLightAndDark)
     for (const auto size : PanelMetrics::allSizeClasses) {
         for (const bool dark : {false, true}) {
             Fixture f(SampleMode::full, size);
-            PanelView view(*f.model, f.actions, PanelViewHooks{}, AgendaInteraction{});
+            PanelView view(*f.model, f.actions, PanelViewHooks{}, nullptr);
             view.setPanelPalette(dark ? PanelPalette::dark() : PanelPalette::light());
             view.show();
             const PanelMetrics m(size);
@@ -119,7 +119,7 @@ TEST_F(PanelViewPicturesTest, StateCardsAndEmptyAgenda)
                                                          {SampleMode::nocalendars, "nocalendars"},
                                                          {SampleMode::empty, "empty"}}) {
         Fixture f(mode, PanelMetrics::SizeClass::medium);
-        PanelView view(*f.model, f.actions, PanelViewHooks{}, AgendaInteraction{});
+        PanelView view(*f.model, f.actions, PanelViewHooks{}, nullptr);
         view.setPanelPalette(PanelPalette::light());
         view.show();
         const bool card = mode != SampleMode::empty;
@@ -195,7 +195,7 @@ TEST_F(PanelViewPicturesTest, PaintFiguresWithThreeThousandItems)
     Fixture f(SampleMode::full, PanelMetrics::SizeClass::medium, items);
     f.settings.set("calendars.agendaDays", 31);
     f.model->reload();
-    PanelView view(*f.model, f.actions, PanelViewHooks{}, AgendaInteraction{});
+    PanelView view(*f.model, f.actions, PanelViewHooks{}, nullptr);
     view.show();
     QImage target(view.size() * 2, QImage::Format_ARGB32_Premultiplied);
     target.setDevicePixelRatio(2);

@@ -29,27 +29,7 @@ PanelViewWiring::PanelViewWiring(PanelController& controller, Executor& main, st
     tooltip_->formatting = [m] { return m->formatting(); };
 
     PanelViewHooks hooks;
-    DayTooltipController* tip = tooltip_.get();
-    hooks.gridCallbacks.onSelect = [c, tip](DayDate day) {
-        c->selectFromGrid(day);
-        tip->suppressedDay = day;
-        tip->hide();
-    };
-    hooks.gridCallbacks.onDoubleClick = [c, m](DayDate day) {
-        m->select(day);
-        c->actions().newEvent(day);
-    };
-    hooks.gridCallbacks.menu = [c](DayDate day) {
-        if (auto menu = c->dayMenu(day))
-            c->execMenu(*menu, QCursor::pos());
-        return std::unique_ptr<QMenu>();
-    };
-    hooks.gridCallbacks.onRowCountChange = [m](std::int64_t rows) { m->setRowCount(rows); };
-    hooks.gridCallbacks.onMonthSwipe = [m](int months) { m->showMonth(m->displayedMonth().addingMonths(months)); };
-    hooks.gridCallbacks.onHover = [tip](std::optional<DayCell> cell, QRect rect) {
-        tip->hover(cell ? std::optional<DayDate>(cell->date) : std::nullopt, rect);
-    };
-    hooks.gridCallbacks.onClick = [tip] { tip->hide(); };
+    hooks.grid = this;
     hooks.goToDate = [c] { c->showGoToDate(); };
     hooks.openInCalendar = [c, m] { c->openInCalendar(m->selectedDate()); };
     hooks.openInCalendarTitle = PanelController::openInCalendarTitle;
@@ -126,6 +106,47 @@ std::optional<QRect> PanelViewWiring::hoverDay(DayDate day)
     const QRect global(grid->mapToGlobal(local.topLeft()), local.size());
     tooltip_->hover(day, global);
     return global;
+}
+
+void PanelViewWiring::selectDay(DayDate day)
+{
+    controller_.selectFromGrid(day);
+    tooltip_->suppressedDay = day;
+    tooltip_->hide();
+}
+
+void PanelViewWiring::doubleClickDay(DayDate day)
+{
+    controller_.model().select(day);
+    controller_.actions().newEvent(day);
+}
+
+std::unique_ptr<QMenu> PanelViewWiring::dayMenu(DayDate day)
+{
+    if (auto menu = controller_.dayMenu(day))
+        controller_.execMenu(*menu, QCursor::pos());
+    return nullptr;
+}
+
+void PanelViewWiring::changeRowCount(std::int64_t rows)
+{
+    controller_.model().setRowCount(rows);
+}
+
+void PanelViewWiring::swipeMonth(int months)
+{
+    PanelModel& model = controller_.model();
+    model.showMonth(model.displayedMonth().addingMonths(months));
+}
+
+void PanelViewWiring::hoverCell(std::optional<DayCell> cell, QRect rect)
+{
+    tooltip_->hover(cell ? std::optional<DayDate>(cell->date) : std::nullopt, rect);
+}
+
+void PanelViewWiring::pressGrid()
+{
+    tooltip_->hide();
 }
 
 void PanelViewWiring::showGoToDate(DayDate initial)

@@ -4,10 +4,12 @@
 // two: the grid's and the agenda's callbacks go to the controller, and this
 // object answers the controller's questions to its views
 // (PanelController::Views) with the detail popover, the go-to-date popover
-// and the day tooltip, which it owns. Main thread only.
+// and the day tooltip, which it owns, and the month grid's input
+// (MonthGridDelegate). Main thread only.
 
 #include "Platform/Executor.h"
 #include "Vantrel/Panel/PanelController.h"
+#include "Vantrel/Panel/Views/MonthGridView.h"
 
 #include <functional>
 #include <memory>
@@ -19,7 +21,7 @@ class EventDetailPopover;
 class GoToDatePopover;
 class PanelView;
 
-class PanelViewWiring final : private PanelController::Views {
+class PanelViewWiring final : private PanelController::Views, private MonthGridDelegate {
 public:
     PanelViewWiring(PanelController& controller, Executor& main, std::function<double()> clockSeconds);
     ~PanelViewWiring() override;
@@ -43,6 +45,15 @@ private:
     void showDetail(AgendaRow row, PanelEventDetail detail, bool confirmDelete) override;
     void showGoToDate(DayDate initial) override;
     std::optional<QRect> hoverDay(DayDate day) override;
+
+    // What the month grid asks for.
+    void selectDay(DayDate day) override;
+    void doubleClickDay(DayDate day) override;
+    std::unique_ptr<QMenu> dayMenu(DayDate day) override;
+    void changeRowCount(std::int64_t rows) override;
+    void swipeMonth(int months) override;
+    void hoverCell(std::optional<DayCell> cell, QRect rect) override;
+    void pressGrid() override;
 
     void showDetail(AgendaRow row, PanelEventDetail detail, bool confirmDelete, bool retrying);
 

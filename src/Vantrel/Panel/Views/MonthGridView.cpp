@@ -382,7 +382,7 @@ void MonthGridView::mouseMoveEvent(QMouseEvent* event)
         const auto rows = std::clamp<std::int64_t>(dragStart_->rows + static_cast<std::int64_t>(std::round(delta)),
                                                    MonthGridLayout::minimumRowCount, MonthGridLayout::maximumRowCount);
         if (rows != content_.layout.rowCount())
-            callbacks_.onRowCountChange(rows);
+            delegate().changeRowCount(rows);
         return;
     }
     updateHover(event->position());
@@ -393,7 +393,7 @@ void MonthGridView::leaveEvent(QEvent*)
     if (hoveredCell_) {
         hoveredCell_.reset();
         update();
-        callbacks_.onHover(std::nullopt, QRect());
+        delegate().hoverCell(std::nullopt, QRect());
     }
     if (handleHovered_) {
         handleHovered_ = false;
@@ -423,7 +423,7 @@ void MonthGridView::setHovered(std::optional<DayCell> cell)
             return;
         hoveredCell_.reset();
         update();
-        callbacks_.onHover(std::nullopt, QRect());
+        delegate().hoverCell(std::nullopt, QRect());
         return;
     }
     if (hoveredCell_ == cell)
@@ -433,7 +433,7 @@ void MonthGridView::setHovered(std::optional<DayCell> cell)
     const Geometry g = geometry();
     const QRectF local = g.cellRect(cell->row, cell->column);
     const QPoint topLeft = mapToGlobal(local.topLeft().toPoint());
-    callbacks_.onHover(cell, QRect(topLeft, local.size().toSize()));
+    delegate().hoverCell(cell, QRect(topLeft, local.size().toSize()));
 }
 
 int MonthGridView::clickCount(const QMouseEvent* event)
@@ -452,15 +452,15 @@ int MonthGridView::clickCount(const QMouseEvent* event)
 void MonthGridView::mousePressEvent(QMouseEvent* event)
 {
     event->accept();
-    callbacks_.onClick();
+    delegate().pressGrid();
     const QPointF point = event->position();
     if (event->button() == Qt::RightButton) {
         lastPress_.reset();
         const auto cell = cellAt(point);
         if (!cell)
             return;
-        callbacks_.onSelect(cell->date);
-        if (std::unique_ptr<QMenu> menu = callbacks_.menu(cell->date))
+        delegate().selectDay(cell->date);
+        if (std::unique_ptr<QMenu> menu = delegate().dayMenu(cell->date))
             menu->exec(event->globalPosition().toPoint());
         return;
     }
@@ -477,9 +477,9 @@ void MonthGridView::mousePressEvent(QMouseEvent* event)
     if (!cell)
         return;
     if (count == 2)
-        callbacks_.onDoubleClick(cell->date);
+        delegate().doubleClickDay(cell->date);
     else
-        callbacks_.onSelect(cell->date);
+        delegate().selectDay(cell->date);
 }
 
 void MonthGridView::mouseDoubleClickEvent(QMouseEvent* event)
@@ -521,7 +521,7 @@ void MonthGridView::wheelEvent(QWheelEvent* event)
     swipeAccumulated_ += delta.x();
     if (!swipeFired_ && std::abs(swipeAccumulated_) >= swipeThreshold) {
         swipeFired_ = true;
-        callbacks_.onMonthSwipe(swipeAccumulated_ < 0 ? +1 : -1);
+        delegate().swipeMonth(swipeAccumulated_ < 0 ? +1 : -1);
     }
 }
 
@@ -561,9 +561,25 @@ std::vector<MonthGridView::AccessibleElement> MonthGridView::accessibleElements(
     return out;
 }
 
+MonthGridDelegate& MonthGridView::delegate() const
+{
+    // Without a delegate the grid's input goes nowhere.
+    class Nobody final : public MonthGridDelegate {
+        void selectDay(DayDate) override {}
+        void doubleClickDay(DayDate) override {}
+        std::unique_ptr<QMenu> dayMenu(DayDate) override { return nullptr; }
+        void changeRowCount(std::int64_t) override {}
+        void swipeMonth(int) override {}
+        void hoverCell(std::optional<DayCell>, QRect) override {}
+        void pressGrid() override {}
+    };
+    static Nobody nobody;
+    return delegate_ ? *delegate_ : nobody;
+}
+
 void MonthGridView::pressAccessibleDay(DayDate date)
 {
-    callbacks_.onSelect(date);
+    delegate().selectDay(date);
 }
 
 } // namespace vantrel

@@ -3,7 +3,7 @@
 // with an optional week-number column, and a grab handle under the last row
 // that drags the number of rows. One widget paints everything and does its
 // own hit-testing; it reports clicks, double clicks, context-menu requests,
-// hover, horizontal swipes and row-count drags through MonthGridCallbacks and
+// hover, horizontal swipes and row-count drags to its MonthGridDelegate and
 // never changes the panel's state itself. Its days are exposed to assistive
 // technology as accessible children (see MonthGridAccessible).
 //
@@ -52,17 +52,27 @@ struct MonthGridContent {
     friend bool operator==(const MonthGridContent&, const MonthGridContent&) = default;
 };
 
-struct MonthGridCallbacks {
-    std::function<void(DayDate)> onSelect = [](DayDate) {};
-    std::function<void(DayDate)> onDoubleClick = [](DayDate) {};
+// What the grid's pointer input asks for. The panel's view wiring
+// (PanelViewWiring) answers in the application.
+class MonthGridDelegate {
+public:
+    virtual ~MonthGridDelegate() = default;
+    virtual void selectDay(DayDate day) = 0;
+    virtual void doubleClickDay(DayDate day) = 0;
     // A menu to pop up for a right-clicked day; null shows nothing.
-    std::function<std::unique_ptr<QMenu>(DayDate)> menu = [](DayDate) { return std::unique_ptr<QMenu>(); };
-    std::function<void(std::int64_t)> onRowCountChange = [](std::int64_t) {};
-    std::function<void(int)> onMonthSwipe = [](int) {}; // +1 next month, -1 previous
+    virtual std::unique_ptr<QMenu> dayMenu(DayDate day) = 0;
+    virtual void changeRowCount(std::int64_t rows) = 0;
+    virtual void swipeMonth(int months) = 0; // +1 next month, -1 previous
     // The day under the pointer changed; the rectangle is the cell in global
     // (screen) coordinates, empty with no day.
-    std::function<void(std::optional<DayCell>, QRect)> onHover = [](std::optional<DayCell>, QRect) {};
-    std::function<void()> onClick = [] {};
+    virtual void hoverCell(std::optional<DayCell> cell, QRect rect) = 0;
+    // Any press on the grid (before what it selects).
+    virtual void pressGrid() = 0;
+
+protected:
+    MonthGridDelegate() = default;
+    MonthGridDelegate(const MonthGridDelegate&) = default;
+    MonthGridDelegate& operator=(const MonthGridDelegate&) = default;
 };
 
 class MonthGridView : public QWidget {
@@ -99,7 +109,8 @@ public:
     const MonthGridContent& content() const { return content_; }
     // Stores new content and redraws, only when it differs from the shown one.
     void setContent(MonthGridContent content);
-    void setCallbacks(MonthGridCallbacks callbacks) { callbacks_ = std::move(callbacks); }
+    // Who answers the grid's input; null: nothing does. It outlives the view.
+    void setDelegate(MonthGridDelegate* delegate) { delegate_ = delegate; }
     // What drives the month fade: frame steps posted on `main` (which must
     // outlive the view) and a monotonic clock in seconds. Without one a month
     // change shows at once.
@@ -162,7 +173,9 @@ private:
     int clickCount(const QMouseEvent* event);
 
     MonthGridContent content_;
-    MonthGridCallbacks callbacks_;
+    MonthGridDelegate& delegate() const;
+
+    MonthGridDelegate* delegate_ = nullptr;
     double weekColumnProgress_ = 0;
     QPointer<QVariantAnimation> columnAnimation_;
     Executor* animationMain_ = nullptr;

@@ -105,10 +105,9 @@ PanelView::~PanelView() = default;
 void PanelView::setHooks(PanelViewHooks hooks)
 {
     hooks_ = std::move(hooks);
-    grid_->setCallbacks(hooks_.gridCallbacks);
+    grid_->setDelegate(hooks_.grid);
     topBar_->onGoToDate = [this] { hooks_.goToDate(); };
     topBar_->onOpenInCalendar = [this] { hooks_.openInCalendar(); };
-    hooks_.onGridReady(grid_);
     refresh(PanelModel::settingsChanged);
 }
 

@@ -31,8 +31,8 @@ class TimeZoneStripView;
 class TopBarView;
 
 struct PanelViewHooks {
-    MonthGridCallbacks gridCallbacks;
-    std::function<void(MonthGridView*)> onGridReady = [](MonthGridView*) {};
+    // Answers the month grid's input (null: nothing); it outlives the view.
+    MonthGridDelegate* grid = nullptr;
     std::function<void()> goToDate = [] {};
     std::function<void()> openInCalendar = [] {};
     std::string openInCalendarTitle = "Open in Calendar";

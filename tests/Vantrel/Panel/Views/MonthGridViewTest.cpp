@@ -26,26 +26,28 @@ class MonthGridViewTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { application(); }
 
-    struct Recorder {
+    // Records what the grid asks for; it shows no menu.
+    struct Recorder : MonthGridDelegate {
         std::vector<DayDate> selected;
         std::vector<DayDate> doubleClicked;
+        std::vector<DayDate> menus;
         std::vector<std::int64_t> rowCounts;
         std::vector<int> swipes;
         std::vector<std::optional<DayCell>> hovers;
         int clicks = 0;
-    };
 
-    MonthGridCallbacks record(Recorder& r)
-    {
-        MonthGridCallbacks c;
-        c.onSelect = [&r](DayDate d) { r.selected.push_back(d); };
-        c.onDoubleClick = [&r](DayDate d) { r.doubleClicked.push_back(d); };
-        c.onRowCountChange = [&r](std::int64_t n) { r.rowCounts.push_back(n); };
-        c.onMonthSwipe = [&r](int n) { r.swipes.push_back(n); };
-        c.onHover = [&r](std::optional<DayCell> cell, QRect) { r.hovers.push_back(cell); };
-        c.onClick = [&r] { ++r.clicks; };
-        return c;
-    }
+        void selectDay(DayDate day) override { selected.push_back(day); }
+        void doubleClickDay(DayDate day) override { doubleClicked.push_back(day); }
+        std::unique_ptr<QMenu> dayMenu(DayDate day) override
+        {
+            menus.push_back(day);
+            return nullptr;
+        }
+        void changeRowCount(std::int64_t rows) override { rowCounts.push_back(rows); }
+        void swipeMonth(int months) override { swipes.push_back(months); }
+        void hoverCell(std::optional<DayCell> cell, QRect) override { hovers.push_back(cell); }
+        void pressGrid() override { ++clicks; }
+    };
 };
 
 struct GridCase {
@@ -61,9 +63,9 @@ class MonthGridHitTest : public MonthGridViewTest, public ::testing::WithParamIn
 TEST_P(MonthGridHitTest, EveryCellIsHitHoveredAndSelectedAtItsCentreAndCorners)
 {
     const GridCase& c = GetParam();
-    MonthGridView view(gridContent(c.month, c.rows, c.weekNumbers, day(2025, 3, 14), day(2025, 3, 14), c.metrics));
     Recorder r;
-    view.setCallbacks(record(r));
+    MonthGridView view(gridContent(c.month, c.rows, c.weekNumbers, day(2025, 3, 14), day(2025, 3, 14), c.metrics));
+    view.setDelegate(&r);
     view.resize(view.sizeHint());
     ASSERT_EQ(view.content().layout.rowCount(), c.rows);
     EXPECT_EQ(view.sizeHint(),
@@ -133,9 +135,9 @@ TEST_F(MonthGridViewTest, GeometryMatchesTheColumnRule)
 TEST_F(MonthGridViewTest, HandleDragChangesTheRowCountWithinSixToTen)
 {
     auto content = gridContent(day(2025, 3, 1), 6, true, day(2025, 3, 14), day(2025, 3, 14));
-    MonthGridView view(content);
     Recorder r;
-    view.setCallbacks(record(r));
+    MonthGridView view(content);
+    view.setDelegate(&r);
     const QRectF zone = view.handleZone();
     // The 2-point overlap with the last row starts a drag, not a selection.
     const QPointF start(zone.center().x(), view.geometry().gridBottom() - 1);
@@ -177,9 +179,9 @@ TEST_F(MonthGridViewTest, HandleDragChangesTheRowCountWithinSixToTen)
 
 TEST_F(MonthGridViewTest, DoubleAndTripleClicksCountFromEventTimes)
 {
-    MonthGridView view(gridContent(day(2025, 3, 1), 6, false, day(2025, 3, 14), day(2025, 3, 14)));
     Recorder r;
-    view.setCallbacks(record(r));
+    MonthGridView view(gridContent(day(2025, 3, 1), 6, false, day(2025, 3, 14), day(2025, 3, 14)));
+    view.setDelegate(&r);
     const QPointF p = view.geometry().cellRect(2, 3).center();
     const DayDate d = view.cellAt(p)->date;
     click(&view, p, 100);
@@ -204,28 +206,22 @@ TEST_F(MonthGridViewTest, DoubleAndTripleClicksCountFromEventTimes)
 
 TEST_F(MonthGridViewTest, RightClickSelectsAndAsksForTheMenu)
 {
-    MonthGridView view(gridContent(day(2025, 3, 1), 6, false, day(2025, 3, 14), day(2025, 3, 14)));
     Recorder r;
-    auto callbacks = record(r);
-    std::vector<DayDate> asked;
-    callbacks.menu = [&asked](DayDate d) {
-        asked.push_back(d);
-        return std::unique_ptr<QMenu>();
-    };
-    view.setCallbacks(callbacks);
+    MonthGridView view(gridContent(day(2025, 3, 1), 6, false, day(2025, 3, 14), day(2025, 3, 14)));
+    view.setDelegate(&r);
     const QPointF p = view.geometry().cellRect(1, 1).center();
     click(&view, p, 5, Qt::RightButton);
-    ASSERT_EQ(asked.size(), 1u);
-    EXPECT_EQ(asked[0], view.cellAt(p)->date);
-    EXPECT_EQ(r.selected, asked);
+    ASSERT_EQ(r.menus.size(), 1u);
+    EXPECT_EQ(r.menus[0], view.cellAt(p)->date);
+    EXPECT_EQ(r.selected, r.menus);
     EXPECT_EQ(r.clicks, 1);
 }
 
 TEST_F(MonthGridViewTest, HorizontalSwipeChangesTheMonthOncePerGesture)
 {
-    MonthGridView view(gridContent(day(2025, 3, 1), 6, false, day(2025, 3, 14), day(2025, 3, 14)));
     Recorder r;
-    view.setCallbacks(record(r));
+    MonthGridView view(gridContent(day(2025, 3, 1), 6, false, day(2025, 3, 14), day(2025, 3, 14)));
+    view.setDelegate(&r);
     // Mostly vertical: never.
     for (int i = 0; i < 10; ++i)
         wheel(&view, QPoint(-20, -40), 100 + static_cast<std::uint64_t>(i) * 10);
@@ -247,9 +243,9 @@ TEST_F(MonthGridViewTest, HorizontalSwipeChangesTheMonthOncePerGesture)
 
 TEST_F(MonthGridViewTest, AMonthChangeDropsAHoverThatLeftTheGridWithoutReportingIt)
 {
-    MonthGridView view(gridContent(day(2025, 3, 1), 6, false, day(2025, 3, 14), day(2025, 3, 14)));
     Recorder r;
-    view.setCallbacks(record(r));
+    MonthGridView view(gridContent(day(2025, 3, 1), 6, false, day(2025, 3, 14), day(2025, 3, 14)));
+    view.setDelegate(&r);
     moveMouse(&view, view.geometry().cellRect(2, 2).center());
     ASSERT_EQ(r.hovers.size(), 1u);
     view.setContent(gridContent(day(2025, 7, 1), 6, false, day(2025, 3, 14), day(2025, 3, 14)));
@@ -308,11 +304,11 @@ TEST_F(MonthGridViewTest, DaysAreAccessibleChildrenNamedWithDateAndCounts)
     const DateRangeFormatting f = usFormatting();
     const auto cell = *content.layout.cell(day(2025, 3, 14));
     content.cellLabels[cell.date] = PanelViewText::cellLabel(cell, 3, 0, false, f);
+    Recorder r;
     MonthGridView view(content);
     view.resize(view.sizeHint());
     view.show();
-    Recorder r;
-    view.setCallbacks(record(r));
+    view.setDelegate(&r);
 
     QAccessibleInterface* grid = QAccessible::queryAccessibleInterface(&view);
     ASSERT_NE(grid, nullptr);

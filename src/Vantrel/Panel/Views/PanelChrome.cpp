@@ -131,9 +131,10 @@ void TopBarView::rebuildMenu()
     };
     const DayDate day = content_.selectedDate;
     add(QStringLiteral("New event…"), QKeySequence(Qt::CTRL | Qt::Key_N), [this, day] { actions_.newEvent(day); });
-    add(QStringLiteral("Go to date…"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_T), [this] { onGoToDate(); });
+    add(QStringLiteral("Go to date…"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_T),
+        [this] { Q_EMIT goToDateRequested(); });
     add(QString::fromStdString(content_.openInCalendarTitle), QKeySequence(Qt::CTRL | Qt::Key_O),
-        [this] { onOpenInCalendar(); });
+        [this] { Q_EMIT openInCalendarRequested(); });
     add(QStringLiteral("Refresh"), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_R), [this] { actions_.refresh(); });
     menu_->addSeparator();
     add(QStringLiteral("Settings…"), QKeySequence(Qt::CTRL | Qt::Key_Comma),
@@ -181,17 +182,17 @@ MonthHeaderView::MonthHeaderView(MonthHeaderContent content, QWidget* parent)
     connect(title_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         QMenu menu;
         QAction* go = menu.addAction(QStringLiteral("Go to date… (Ctrl+Shift+T)"));
-        connect(go, &QAction::triggered, this, [this] { callbacks_.goToDate(); });
+        connect(go, &QAction::triggered, this, [this] { Q_EMIT goToDateRequested(); });
         menu.exec(title_->mapToGlobal(at));
     });
     connect(previous_, &QAbstractButton::clicked, this,
-            [this] { callbacks_.select(content_.selectedDate.addingMonths(-1)); });
+            [this] { Q_EMIT selectRequested(content_.selectedDate.addingMonths(-1)); });
     connect(next_, &QAbstractButton::clicked, this,
-            [this] { callbacks_.select(content_.selectedDate.addingMonths(1)); });
-    connect(title_, &QPushButton::clicked, this, [this] { callbacks_.select(content_.today); });
-    connect(todayButton_, &QPushButton::clicked, this, [this] { callbacks_.select(content_.today); });
-    connect(pin_, &QAbstractButton::clicked, this, [this] { callbacks_.togglePin(); });
-    connect(newEvent_, &QAbstractButton::clicked, this, [this] { callbacks_.newEvent(content_.selectedDate); });
+            [this] { Q_EMIT selectRequested(content_.selectedDate.addingMonths(1)); });
+    connect(title_, &QPushButton::clicked, this, [this] { Q_EMIT selectRequested(content_.today); });
+    connect(todayButton_, &QPushButton::clicked, this, [this] { Q_EMIT selectRequested(content_.today); });
+    connect(pin_, &QAbstractButton::clicked, this, [this] { Q_EMIT togglePinRequested(); });
+    connect(newEvent_, &QAbstractButton::clicked, this, [this] { Q_EMIT newEventRequested(content_.selectedDate); });
     refresh();
 }
 

@@ -37,14 +37,17 @@ class TopBarView : public QWidget {
 public:
     TopBarView(TopBarContent content, PanelActions& actions, QWidget* parent = nullptr);
     void setContent(TopBarContent content);
-    std::function<void()> onGoToDate = [] {};
-    std::function<void()> onOpenInCalendar = [] {};
 
     // "Access needed" without full access, else "Add an event".
     static QString placeholder(bool accessGranted);
     QToolButton* gearButton() const { return gear_; }
     QMenu* gearMenu() const { return menu_; }
     QWidget* quickEntry() const { return quickEntry_; }
+
+Q_SIGNALS:
+    // The gear menu's commands that belong to the panel view.
+    void goToDateRequested();
+    void openInCalendarRequested();
 
 private:
     void rebuildQuickEntry();
@@ -68,19 +71,11 @@ struct MonthHeaderContent {
     friend bool operator==(const MonthHeaderContent&, const MonthHeaderContent&) = default;
 };
 
-struct MonthHeaderCallbacks {
-    std::function<void(DayDate)> select = [](DayDate) {};
-    std::function<void()> togglePin = [] {};
-    std::function<void(DayDate)> newEvent = [](DayDate) {};
-    std::function<void()> goToDate = [] {};
-};
-
 class MonthHeaderView : public QWidget {
     Q_OBJECT
 public:
     MonthHeaderView(MonthHeaderContent content, QWidget* parent = nullptr);
     void setContent(MonthHeaderContent content);
-    void setCallbacks(MonthHeaderCallbacks callbacks) { callbacks_ = std::move(callbacks); }
 
     ChromeIconButton* previousButton() const { return previous_; }
     ChromeIconButton* nextButton() const { return next_; }
@@ -91,11 +86,17 @@ public:
     // The title's rectangle in global coordinates (the go-to-date popover opens under it).
     QRect titleRect() const;
 
+Q_SIGNALS:
+    // A day to select (previous or next month, today).
+    void selectRequested(DayDate day);
+    void togglePinRequested();
+    void newEventRequested(DayDate day);
+    void goToDateRequested();
+
 private:
     void refresh();
 
     MonthHeaderContent content_;
-    MonthHeaderCallbacks callbacks_;
     ChromeIconButton* previous_;
     ChromeIconButton* next_;
     QPushButton* title_;

@@ -86,9 +86,12 @@ PanelView::PanelView(PanelModel& model, PanelActions& actions, PanelViewHooks ho
     layout->addStretch(1);
 
     strip_->setTravelOffset = [this](std::int64_t minutes) { model_.setTravelOffsetMinutes(minutes); };
-    header_->setCallbacks(MonthHeaderCallbacks{[this](DayDate d) { model_.select(d); }, [this] { model_.togglePin(); },
-                                               [this](DayDate d) { actions_.newEvent(d); },
-                                               [this] { hooks_.goToDate(); }});
+    connect(header_, &MonthHeaderView::selectRequested, this, [this](DayDate d) { model_.select(d); });
+    connect(header_, &MonthHeaderView::togglePinRequested, this, [this] { model_.togglePin(); });
+    connect(header_, &MonthHeaderView::newEventRequested, this, [this](DayDate d) { actions_.newEvent(d); });
+    connect(header_, &MonthHeaderView::goToDateRequested, this, [this] { hooks_.goToDate(); });
+    connect(topBar_, &TopBarView::goToDateRequested, this, [this] { hooks_.goToDate(); });
+    connect(topBar_, &TopBarView::openInCalendarRequested, this, [this] { hooks_.openInCalendar(); });
     agenda_->setModelActions(
         AgendaModelActions{[this] { model_.toggleOverdueExpanded(); },
                            [this](const DayItem& item, bool completed) { model_.setCompleted(item, completed); },
@@ -106,8 +109,6 @@ void PanelView::setHooks(PanelViewHooks hooks)
 {
     hooks_ = std::move(hooks);
     grid_->setDelegate(hooks_.grid);
-    topBar_->onGoToDate = [this] { hooks_.goToDate(); };
-    topBar_->onOpenInCalendar = [this] { hooks_.openInCalendar(); };
     refresh(PanelModel::settingsChanged);
 }
 

@@ -90,7 +90,7 @@ TEST(TopBar, PlaceholderAndGearMenu)
         TopBarContent{PanelMetrics::medium, false, day(2025, 3, 14), "Open in GNOME Calendar", PanelPalette::light()},
         actions);
     int goToDate = 0;
-    bar.onGoToDate = [&goToDate] { ++goToDate; };
+    QObject::connect(&bar, &TopBarView::goToDateRequested, [&goToDate] { ++goToDate; });
     EXPECT_EQ(bar.height(), 44);
     EXPECT_EQ(bar.quickEntry()->toolTip(), QStringLiteral("Access needed"));
     EXPECT_EQ(bar.quickEntry()->accessibleName(), QStringLiteral("Add an event"));
@@ -117,9 +117,12 @@ TEST(MonthHeader, NavigatesPinsAndHidesTodayOnToday)
                                               false, PanelPalette::light()});
     header.show();
     std::vector<std::string> calls;
-    header.setCallbacks(MonthHeaderCallbacks{
-        [&](DayDate d) { calls.push_back("select " + d.description()); }, [&] { calls.push_back("pin"); },
-        [&](DayDate d) { calls.push_back("new " + d.description()); }, [&] { calls.push_back("go to date"); }});
+    QObject::connect(&header, &MonthHeaderView::selectRequested,
+                     [&](DayDate d) { calls.push_back("select " + d.description()); });
+    QObject::connect(&header, &MonthHeaderView::togglePinRequested, [&] { calls.push_back("pin"); });
+    QObject::connect(&header, &MonthHeaderView::newEventRequested,
+                     [&](DayDate d) { calls.push_back("new " + d.description()); });
+    QObject::connect(&header, &MonthHeaderView::goToDateRequested, [&] { calls.push_back("go to date"); });
     EXPECT_TRUE(header.todayButton()->isVisible());
     clickWidget(header.previousButton());
     clickWidget(header.nextButton());

@@ -54,12 +54,4 @@ protected:
     AgendaInteraction& operator=(const AgendaInteraction&) = default;
 };
 
-// What the rows change in the panel model.
-struct AgendaModelActions {
-    std::function<void()> toggleOverdueExpanded = [] {};
-    std::function<void(DayItem, bool)> setCompleted = [](DayItem, bool) {};
-    std::function<void(std::optional<DayRange>)> setHoveredSpan = [](std::optional<DayRange>) {};
-    std::function<void(std::optional<std::string>)> setHoveredRowID = [](std::optional<std::string>) {};
-};
-
 } // namespace vantrel

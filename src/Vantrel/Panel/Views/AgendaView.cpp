@@ -127,13 +127,13 @@ void AgendaView::pressAccessible(const std::string& rowID, AccessiblePart part)
     switch (part) {
     case AccessiblePart::row:
         if (pressed.kindCase() == AgendaRow::KindCase::overdueHeading)
-            actions_.toggleOverdueExpanded();
+            Q_EMIT overdueToggleRequested();
         else if (item && interaction_)
             interaction_->openDetail(pressed);
         return;
     case AccessiblePart::checkbox:
         if (item && item->isReminder && !item->isFutureOccurrence)
-            actions_.setCompleted(*item, !item->isCompleted);
+            Q_EMIT completionRequested(*item, !item->isCompleted);
         return;
     case AccessiblePart::join:
         if (interaction_ && item && !item->isReminder && item->meetingLink &&
@@ -188,10 +188,10 @@ void AgendaView::mousePressEvent(QMouseEvent* event)
     const QRectF rect = QRectF(visualRect(model_->index(*index)));
     switch (delegate_->hitTest(model_->content(), *row, rect, event->position())) {
     case AgendaItemDelegate::Hit::overdueToggle:
-        actions_.toggleOverdueExpanded();
+        Q_EMIT overdueToggleRequested();
         return;
     case AgendaItemDelegate::Hit::checkbox:
-        actions_.setCompleted(*row->item(), !row->item()->isCompleted);
+        Q_EMIT completionRequested(*row->item(), !row->item()->isCompleted);
         return;
     case AgendaItemDelegate::Hit::join:
         if (interaction_)
@@ -249,15 +249,15 @@ void AgendaView::setHoveredRow(std::optional<int> index)
         return;
     hoveredID_ = id;
     model_->setHoveredRowID(id);
-    actions_.setHoveredRowID(id);
+    Q_EMIT hoveredRowChanged(id);
     // Entering a row sets its span; leaving clears only a span that is still its own.
     if (row && row->item()) {
         const DayRange span = AgendaRowText::span(*row->item(), model_->content().formatting.calendar());
         hoveredSpan_ = span;
-        actions_.setHoveredSpan(span);
+        Q_EMIT hoveredSpanChanged(span);
     } else if (hoveredSpan_) {
         hoveredSpan_.reset();
-        actions_.setHoveredSpan(std::nullopt);
+        Q_EMIT hoveredSpanChanged(std::nullopt);
     }
     if (row && row->item())
         setToolTip(model_->data(model_->index(*index), Qt::ToolTipRole).toString());

@@ -26,7 +26,6 @@ public:
     void setContent(AgendaContent content);
     // Who answers presses on rows; null: they do nothing. It outlives the view.
     void setInteraction(AgendaInteraction* interaction) { interaction_ = interaction; }
-    void setModelActions(AgendaModelActions actions) { actions_ = std::move(actions); }
 
     // Scrolls to the first row (the panel was shown).
     void scrollToTop();
@@ -48,6 +47,12 @@ public:
 Q_SIGNALS:
     // The rows or their state changed (setContent).
     void contentChanged();
+    // What the rows change in the panel model (the panel view connects them).
+    // Each argument is a copy: the change rebuilds the rows it came from.
+    void overdueToggleRequested();
+    void completionRequested(DayItem item, bool completed);
+    void hoveredSpanChanged(std::optional<DayRange> span);
+    void hoveredRowChanged(std::optional<std::string> rowID);
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -65,7 +70,6 @@ private:
     AgendaListModel* model_;
     AgendaItemDelegate* delegate_;
     AgendaInteraction* interaction_ = nullptr;
-    AgendaModelActions actions_;
     std::optional<std::string> hoveredID_;
     std::optional<DayRange> hoveredSpan_;
     struct LastPress {

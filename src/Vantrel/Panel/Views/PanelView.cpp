@@ -85,18 +85,21 @@ PanelView::PanelView(PanelModel& model, PanelActions& actions, PanelViewHooks ho
     layout->addSpacing(8);
     layout->addStretch(1);
 
-    strip_->setTravelOffset = [this](std::int64_t minutes) { model_.setTravelOffsetMinutes(minutes); };
+    connect(strip_, &TimeZoneStripView::travelOffsetRequested, this,
+            [this](std::int64_t minutes) { model_.setTravelOffsetMinutes(minutes); });
     connect(header_, &MonthHeaderView::selectRequested, this, [this](DayDate d) { model_.select(d); });
     connect(header_, &MonthHeaderView::togglePinRequested, this, [this] { model_.togglePin(); });
     connect(header_, &MonthHeaderView::newEventRequested, this, [this](DayDate d) { actions_.newEvent(d); });
     connect(header_, &MonthHeaderView::goToDateRequested, this, [this] { hooks_.goToDate(); });
     connect(topBar_, &TopBarView::goToDateRequested, this, [this] { hooks_.goToDate(); });
     connect(topBar_, &TopBarView::openInCalendarRequested, this, [this] { hooks_.openInCalendar(); });
-    agenda_->setModelActions(
-        AgendaModelActions{[this] { model_.toggleOverdueExpanded(); },
-                           [this](const DayItem& item, bool completed) { model_.setCompleted(item, completed); },
-                           [this](std::optional<DayRange> span) { model_.setHoveredSpan(span); },
-                           [this](std::optional<std::string> id) { model_.setHoveredRowID(std::move(id)); }});
+    connect(agenda_, &AgendaView::overdueToggleRequested, this, [this] { model_.toggleOverdueExpanded(); });
+    connect(agenda_, &AgendaView::completionRequested, this,
+            [this](DayItem item, bool completed) { model_.setCompleted(item, completed); });
+    connect(agenda_, &AgendaView::hoveredSpanChanged, this,
+            [this](std::optional<DayRange> span) { model_.setHoveredSpan(span); });
+    connect(agenda_, &AgendaView::hoveredRowChanged, this,
+            [this](std::optional<std::string> id) { model_.setHoveredRowID(std::move(id)); });
     setHooks(hooks_);
     setInteraction(interaction_);
     observer_ = model_.observe([this](PanelModel::Changes changes) { refresh(changes); });

@@ -185,14 +185,14 @@ TimeZoneStripView::TimeZoneStripView(TimeZoneStripContent content, QWidget* pare
     connect(slider_, &QSlider::valueChanged, this, [this](int value) {
         const std::int64_t snappedValue = TimeZoneStripText::snapped(value);
         if (snappedValue != content_.travelOffsetMinutes)
-            setTravelOffset(snappedValue);
+            Q_EMIT travelOffsetRequested(snappedValue);
     });
     nowButton_->setFlat(true);
     nowButton_->setToolTip(QStringLiteral("Back to now (Space)"));
     nowButton_->setAccessibleName(QStringLiteral("Back to now"));
     nowButton_->setFocusPolicy(Qt::NoFocus);
     nowButton_->setCursor(Qt::PointingHandCursor);
-    connect(nowButton_, &QPushButton::clicked, this, [this] { setTravelOffset(0); });
+    connect(nowButton_, &QPushButton::clicked, this, [this] { Q_EMIT travelOffsetRequested(0); });
     chip_->setTextFormat(Qt::PlainText);
     chip_->setAlignment(Qt::AlignCenter);
     feedbackTimer_.setSingleShot(true);

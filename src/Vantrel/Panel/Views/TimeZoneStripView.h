@@ -60,9 +60,6 @@ public:
 
     void setContent(TimeZoneStripContent content);
     const TimeZoneStripContent& content() const { return content_; }
-    // Writes the panel model's travel offset.
-    std::function<void(std::int64_t)> setTravelOffset = [](std::int64_t) {};
-
     QSize sizeHint() const override;
     // The cells in order; each a button-like widget.
     std::vector<QWidget*> cells() const;
@@ -72,6 +69,10 @@ public:
     QString chipText() const;
     void copyClock(std::size_t index);
     void showFeedback(const QString& text, int milliseconds);
+
+Q_SIGNALS:
+    // The slider or "Now" chose a travel offset for the panel model.
+    void travelOffsetRequested(std::int64_t minutes);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -60,13 +60,12 @@ protected:
         view->resize(340, 2000); // every row laid out
         view->show();
         view->setInteraction(&interaction);
-        AgendaModelActions actions;
-        actions.toggleOverdueExpanded = [this] { log.push_back("toggle overdue"); };
-        actions.setCompleted = [this](const DayItem& i, bool c) {
+        QObject::connect(view.get(), &AgendaView::overdueToggleRequested, [this] { log.push_back("toggle overdue"); });
+        QObject::connect(view.get(), &AgendaView::completionRequested, [this](const DayItem& i, bool c) {
             log.push_back(std::string(c ? "complete " : "reopen ") + i.id());
-        };
-        actions.setHoveredSpan = [this](std::optional<DayRange> s) { spans.push_back(s); };
-        view->setModelActions(actions);
+        });
+        QObject::connect(view.get(), &AgendaView::hoveredSpanChanged,
+                         [this](std::optional<DayRange> s) { spans.push_back(s); });
     }
 
     AgendaContent content(std::vector<AgendaRow> r, std::optional<std::string> focused = std::nullopt)

@@ -212,7 +212,8 @@ TEST(TimeZoneStrip, RowsCopyAndSlider)
     std::vector<std::int64_t> offsets;
     TimeZoneStripView strip(
         TimeZoneStripContent{clocks, 0, "UTC", usFormatting(), PanelMetrics::medium, false, PanelPalette::light()});
-    strip.setTravelOffset = [&offsets](std::int64_t m) { offsets.push_back(m); };
+    QObject::connect(&strip, &TimeZoneStripView::travelOffsetRequested,
+                     [&offsets](std::int64_t m) { offsets.push_back(m); });
     EXPECT_EQ(strip.size(), QSize(340, 60 * 2 + 24));
     ASSERT_EQ(strip.cells().size(), 6u);
     EXPECT_EQ(strip.cells()[4]->geometry().top(), 60); // second row

@@ -6,6 +6,7 @@
 // and the day tooltip, which this object owns. Main thread only.
 
 #include "Platform/Executor.h"
+#include "Platform/LifetimeGuard.h"
 #include "Vantrel/Panel/PanelController.h"
 
 #include <functional>
@@ -39,7 +40,7 @@ private:
     std::unique_ptr<EventDetailPopover> detail_;
     std::unique_ptr<GoToDatePopover> goToDate_;
     PanelView* view_ = nullptr;
-    std::shared_ptr<PanelViewWiring*> alive_;
+    LifetimeGuard guard_;
 };
 
 } // namespace vantrel

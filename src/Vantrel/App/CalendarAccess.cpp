@@ -15,16 +15,12 @@ void EventServiceAccessSource::requestEventsAccess(std::function<void(bool grant
     service_.requestEventsAccess(std::move(done));
 }
 
-CalendarAccess::CalendarAccess(CalendarAccessSource& source)
-    : source_(source), alive_(std::make_shared<CalendarAccess*>(this))
+CalendarAccess::CalendarAccess(CalendarAccessSource& source) : source_(source)
 {
     refresh();
 }
 
-CalendarAccess::~CalendarAccess()
-{
-    *alive_ = nullptr;
-}
+CalendarAccess::~CalendarAccess() = default;
 
 CalendarAccess::State CalendarAccess::stateFor(EventSnapshot::AccessState events)
 {
@@ -56,23 +52,16 @@ std::string_view CalendarAccess::name(State state)
 
 void CalendarAccess::refresh()
 {
-    std::weak_ptr<CalendarAccess*> weak = alive_;
-    source_.authorization([weak](EventSnapshot::Authorization authorization) {
-        if (const auto alive = weak.lock(); alive && *alive)
-            (*alive)->assign(stateFor(authorization.events));
-    });
+    source_.authorization(
+        guard_.wrap([this](EventSnapshot::Authorization authorization) { assign(stateFor(authorization.events)); }));
 }
 
 void CalendarAccess::request()
 {
-    std::weak_ptr<CalendarAccess*> weak = alive_;
-    source_.requestEventsAccess([weak](bool granted) {
-        const auto alive = weak.lock();
-        if (!alive || !*alive)
-            return;
+    source_.requestEventsAccess(guard_.wrap([this](bool granted) {
         Log::debug([&] { return "calendar access request: granted=" + Log::text(granted); });
-        (*alive)->refresh();
-    });
+        refresh();
+    }));
 }
 
 void CalendarAccess::assign(State state)

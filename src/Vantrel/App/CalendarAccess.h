@@ -13,6 +13,7 @@
 // not change. Main thread only.
 
 #include "CalendarCore/Items/EventSnapshot.h"
+#include "Platform/LifetimeGuard.h"
 
 #include <QObject>
 
@@ -80,7 +81,7 @@ private:
     CalendarAccessSource& source_;
     State state_ = State::notAsked;
     int reads_ = 0;
-    std::shared_ptr<CalendarAccess*> alive_;
+    LifetimeGuard guard_;
 };
 
 } // namespace vantrel

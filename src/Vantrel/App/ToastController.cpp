@@ -133,12 +133,12 @@ void ToastView::paintEvent(QPaintEvent*)
 }
 
 ToastController::ToastController(Executor& main, const SystemAccessibility& accessibility, const ThemeController* theme)
-    : main_(main), accessibility_(accessibility), theme_(theme), alive_(std::make_shared<ToastController*>(this))
+    : main_(main), accessibility_(accessibility), theme_(theme)
 {}
 
 ToastController::~ToastController()
 {
-    *alive_ = nullptr;
+    guard_.end();
     if (hideWork_ != 0)
         main_.cancel(hideWork_);
     fade_.reset();
@@ -210,11 +210,7 @@ void ToastController::show(std::string text, std::string symbol, std::optional<Q
     }
     view_->raise();
 
-    std::weak_ptr<ToastController*> weak = alive_;
-    hideWork_ = main_.postAfter(visibleSeconds, [weak] {
-        if (const auto alive = weak.lock(); alive && *alive)
-            (*alive)->hide();
-    });
+    hideWork_ = main_.postAfter(visibleSeconds, guard_.wrap([this] { hide(); }));
 }
 
 void ToastController::hide()

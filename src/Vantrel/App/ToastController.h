@@ -15,6 +15,7 @@
 // Main thread only.
 
 #include "Platform/Executor.h"
+#include "Platform/LifetimeGuard.h"
 
 #include <QColor>
 #include <QPoint>
@@ -94,7 +95,7 @@ private:
     std::unique_ptr<QPropertyAnimation> fade_;
     QMetaObject::Connection fadeOutDone_;
     Executor::TaskId hideWork_ = 0;
-    std::shared_ptr<ToastController*> alive_;
+    LifetimeGuard guard_;
 };
 
 } // namespace vantrel

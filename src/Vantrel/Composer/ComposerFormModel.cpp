@@ -441,22 +441,17 @@ void ComposerFormModel::requestReminderAccess()
         return;
     isRequestingReminderAccess_ = true;
     changed();
-    std::weak_ptr<ComposerFormModel> weakSelf = weak_from_this();
-    store_->requestReminderAccess([weakSelf](bool granted) {
-        auto self = weakSelf.lock();
-        if (!self)
-            return;
-        ComposerFormModel& model = *self;
+    store_->requestReminderAccess(guard_.wrap([this](bool granted) {
         // The snapshot that lists the reminder lists follows the answer; the
         // lists are read again whenever the form redraws.
-        if (granted && !model.store_->reminderList(model.reminder_.listIdentifier)) {
-            auto list = model.store_->defaultReminderList();
-            model.reminder_.listIdentifier = list ? std::optional<std::string>(list->id) : std::nullopt;
+        if (granted && !store_->reminderList(reminder_.listIdentifier)) {
+            auto list = store_->defaultReminderList();
+            reminder_.listIdentifier = list ? std::optional<std::string>(list->id) : std::nullopt;
         }
         Log::debug([&] { return std::string("composer: reminders access ") + (granted ? "granted" : "not granted"); });
-        model.isRequestingReminderAccess_ = false;
-        model.changed();
-    });
+        isRequestingReminderAccess_ = false;
+        changed();
+    }));
 }
 
 // MARK: validation

@@ -21,6 +21,7 @@
 #include "CalendarCore/Time/DayDate.h"
 #include "CalendarCore/Time/PlatformCalendar.h"
 #include "Platform/Executor.h"
+#include "Platform/LifetimeGuard.h"
 #include "Platform/Signal.h"
 #include "Platform/UndoManager.h"
 #include "Vantrel/Composer/ComposerFeedback.h"
@@ -198,6 +199,7 @@ private:
     UndoManagerProvider undoManager_;
     Executor& main_;
     Signal<> observers_;
+    LifetimeGuard guard_;
 };
 
 std::string_view rawValue(ComposerFormModel::Kind kind) noexcept;

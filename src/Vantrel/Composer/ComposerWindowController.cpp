@@ -139,13 +139,13 @@ ComposerWindowController::ComposerWindowController(std::shared_ptr<ComposerStore
                                                    std::function<EventDraft::Defaults()> defaults, ComposerHost host,
                                                    SettingsStore& settings, Executor& main)
     : store_(std::move(store)), calendar_(std::move(calendar)), defaults_(std::move(defaults)), host_(std::move(host)),
-      settings_(settings), main_(main), alive_(std::make_shared<ComposerWindowController*>(this))
+      settings_(settings), main_(main)
 {}
 
 ComposerWindowController::~ComposerWindowController()
 {
     zoneFollower_.reset();
-    alive_.reset();
+    guard_.end();
     tearDown();
 }
 
@@ -228,11 +228,7 @@ void ComposerWindowController::open(ComposerFormModel::Mode mode, const EventDra
                                                  host_.extraTimeZoneIdentifiers ? host_.extraTimeZoneIdentifiers()
                                                                                 : std::vector<std::string>{},
                                                  host_.undoManager, std::move(reminder), kind, main_);
-    std::weak_ptr<ComposerWindowController*> weak = alive_;
-    model_->onOutcome = [weak](const ComposerFormModel::Outcome& outcome) {
-        if (auto self = weak.lock())
-            (*self)->finish(outcome);
-    };
+    model_->onOutcome = guard_.wrap([this](ComposerFormModel::Outcome outcome) { finish(outcome); });
     model_->beep = beep;
     model_->openAccessSettings = openAccessSettings;
 
@@ -274,10 +270,7 @@ void ComposerWindowController::open(ComposerFormModel::Mode mode, const EventDra
         guardedWindow->setWindowTitle(QString::fromStdString(m->windowTitle()));
         guardedWindow->setAccessibleName(guardedWindow->windowTitle());
     });
-    QObject::connect(form_, &ComposerForm::sizeChanged, window, [weak] {
-        if (auto self = weak.lock())
-            (*self)->fitToContent();
-    });
+    QObject::connect(form_, &ComposerForm::sizeChanged, window, guard_.wrap([this] { fitToContent(); }));
 
     layout->activate();
     const QSize size = layout->sizeHint();
@@ -312,27 +305,22 @@ void ComposerWindowController::open(ComposerFormModel::Mode mode, const EventDra
 
 void ComposerWindowController::openEdit(const std::string& id, QScreen* screen)
 {
-    std::weak_ptr<ComposerWindowController*> weak = alive_;
     QPointer<QScreen> guardedScreen = screen;
-    store_->fetch(id, [weak, guardedScreen](ComposerResult<std::optional<ComposerStoredEvent>> result) {
-        auto self = weak.lock();
-        if (!self)
-            return;
-        ComposerWindowController& controller = **self;
+    store_->fetch(id, guard_.wrap([this, guardedScreen](ComposerResult<std::optional<ComposerStoredEvent>> result) {
         if (!result.succeeded()) {
-            if (controller.host_.didFail)
-                controller.host_.didFail(result.error().description());
+            if (host_.didFail)
+                host_.didFail(result.error().description());
             return;
         }
         if (!result.value()) {
-            if (controller.host_.didFail)
-                controller.host_.didFail("That event is no longer in the calendar.");
+            if (host_.didFail)
+                host_.didFail("That event is no longer in the calendar.");
             return;
         }
         const ComposerStoredEvent& stored = *result.value();
-        controller.open(ComposerFormModel::Mode::edit(stored.id, stored.isRecurring), stored.draft, std::nullopt,
-                        guardedScreen.data());
-    });
+        open(ComposerFormModel::Mode::edit(stored.id, stored.isRecurring), stored.draft, std::nullopt,
+             guardedScreen.data());
+    }));
 }
 
 void ComposerWindowController::finish(const ComposerFormModel::Outcome& outcome)

@@ -16,6 +16,7 @@
 // Main thread only.
 
 #include "Platform/Executor.h"
+#include "Platform/LifetimeGuard.h"
 #include "Platform/SettingsStore.h"
 #include "Platform/Signal.h"
 #include "Platform/UndoManager.h"
@@ -128,7 +129,7 @@ private:
     // Keeps the window's title in step with the kind of item being composed.
     Connection titleObserver_;
     std::unique_ptr<SystemTimeZoneFollower> zoneFollower_;
-    std::shared_ptr<ComposerWindowController*> alive_;
+    LifetimeGuard guard_;
 };
 
 } // namespace vantrel

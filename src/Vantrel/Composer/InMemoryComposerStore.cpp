@@ -111,24 +111,21 @@ namespace {
 // Runs `body` with the store when it still exists; completes with notFound
 // otherwise. The completion is posted to the main executor by `body`.
 template <typename Body>
-ComposerUndoHandle makeHandle(std::weak_ptr<InMemoryComposerStore> weak, Executor& main, Body body)
+ComposerUndoHandle makeHandle(const LifetimeGuard& guard, InMemoryComposerStore& store, Executor& main, Body body)
 {
-    return ComposerUndoHandle{[weak, &main, body](ComposerUndoHandle::Completion done) {
-        auto store = weak.lock();
-        if (!store) {
-            main.post([done] { done(ComposerStoreError::notFound()); });
-            return;
-        }
-        ComposerResult<ComposerUndoHandle> result = body(*store);
-        main.post([done, result]() mutable { done(std::move(result)); });
-    }};
+    return ComposerUndoHandle{guard.wrap(
+        [&store, &main, body](ComposerUndoHandle::Completion done) {
+            ComposerResult<ComposerUndoHandle> result = body(store);
+            main.post([done, result]() mutable { done(std::move(result)); });
+        },
+        [&main](ComposerUndoHandle::Completion done) { main.post([done] { done(ComposerStoreError::notFound()); }); })};
 }
 
 } // namespace
 
 ComposerUndoHandle InMemoryComposerStore::removal(std::string id)
 {
-    return makeHandle(weak_from_this(), main_, [id](InMemoryComposerStore& s) -> ComposerResult<ComposerUndoHandle> {
+    return makeHandle(guard_, *this, main_, [id](InMemoryComposerStore& s) -> ComposerResult<ComposerUndoHandle> {
         auto it = s.events.find(id);
         if (it == s.events.end())
             return ComposerStoreError::notFound();
@@ -141,7 +138,7 @@ ComposerUndoHandle InMemoryComposerStore::removal(std::string id)
 
 ComposerUndoHandle InMemoryComposerStore::restoration(std::string id, EventDraft draft)
 {
-    return makeHandle(weak_from_this(), main_,
+    return makeHandle(guard_, *this, main_,
                       [id, draft](InMemoryComposerStore& s) -> ComposerResult<ComposerUndoHandle> {
                           s.events[id] = draft;
                           s.log.push_back("restore " + id);
@@ -151,7 +148,7 @@ ComposerUndoHandle InMemoryComposerStore::restoration(std::string id, EventDraft
 
 ComposerUndoHandle InMemoryComposerStore::replacement(std::string id, EventDraft draft)
 {
-    return makeHandle(weak_from_this(), main_,
+    return makeHandle(guard_, *this, main_,
                       [id, draft](InMemoryComposerStore& s) -> ComposerResult<ComposerUndoHandle> {
                           auto it = s.events.find(id);
                           if (it == s.events.end())
@@ -164,7 +161,7 @@ ComposerUndoHandle InMemoryComposerStore::replacement(std::string id, EventDraft
 
 ComposerUndoHandle InMemoryComposerStore::reminderRemoval(std::string id)
 {
-    return makeHandle(weak_from_this(), main_, [id](InMemoryComposerStore& s) -> ComposerResult<ComposerUndoHandle> {
+    return makeHandle(guard_, *this, main_, [id](InMemoryComposerStore& s) -> ComposerResult<ComposerUndoHandle> {
         auto it = s.reminders.find(id);
         if (it == s.reminders.end())
             return ComposerStoreError::notFound();
@@ -177,7 +174,7 @@ ComposerUndoHandle InMemoryComposerStore::reminderRemoval(std::string id)
 
 ComposerUndoHandle InMemoryComposerStore::reminderRestoration(std::string id, ReminderDraft draft)
 {
-    return makeHandle(weak_from_this(), main_,
+    return makeHandle(guard_, *this, main_,
                       [id, draft](InMemoryComposerStore& s) -> ComposerResult<ComposerUndoHandle> {
                           s.reminders[id] = draft;
                           s.log.push_back("restore " + id);

@@ -11,6 +11,7 @@
 // gone). Owned through a shared_ptr (use make()).
 
 #include "Platform/Executor.h"
+#include "Platform/LifetimeGuard.h"
 #include "Vantrel/Composer/ComposerStore.h"
 
 #include <map>
@@ -21,7 +22,7 @@
 
 namespace vantrel {
 
-class InMemoryComposerStore final : public ComposerStore, public std::enable_shared_from_this<InMemoryComposerStore> {
+class InMemoryComposerStore final : public ComposerStore {
 public:
     static std::shared_ptr<InMemoryComposerStore> make(Executor& main);
 
@@ -64,6 +65,7 @@ private:
     ComposerUndoHandle reminderRestoration(std::string id, ReminderDraft draft);
 
     Executor& main_;
+    LifetimeGuard guard_;
 };
 
 } // namespace vantrel

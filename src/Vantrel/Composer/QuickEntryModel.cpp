@@ -63,13 +63,13 @@ QuickEntryModel::QuickEntryModel(std::shared_ptr<ComposerStore> store, PlatformC
                                  DefaultsProvider defaults, UndoManagerProvider undoManager, Executor& main)
     : now([] { return std::chrono::time_point_cast<std::chrono::milliseconds>(std::chrono::system_clock::now()); }),
       scale_(scale), store_(std::move(store)), calendar_(std::move(calendar)), defaults_(std::move(defaults)),
-      undoManager_(std::move(undoManager)), main_(main), alive_(std::make_shared<QuickEntryModel*>(this))
+      undoManager_(std::move(undoManager)), main_(main)
 {}
 
 QuickEntryModel::~QuickEntryModel()
 {
     zoneFollower_.reset();
-    alive_.reset();
+    guard_.end();
     if (parseTask_ != 0)
         main_.cancel(parseTask_);
     if (feedbackTask_)
@@ -163,13 +163,10 @@ void QuickEntryModel::scheduleParse(std::int64_t milliseconds)
 {
     if (parseTask_ != 0)
         main_.cancel(parseTask_);
-    auto weakSelf = weak();
-    parseTask_ = main_.postAfter(std::chrono::milliseconds(milliseconds), [weakSelf] {
-        if (auto self = weakSelf.lock()) {
-            (*self)->parseTask_ = 0;
-            (*self)->parseNow();
-        }
-    });
+    parseTask_ = main_.postAfter(std::chrono::milliseconds(milliseconds), guard_.wrap([this] {
+        parseTask_ = 0;
+        parseNow();
+    }));
 }
 
 void QuickEntryModel::parseNow()
@@ -306,25 +303,19 @@ void QuickEntryModel::save(const EventDraft& event)
 {
     isSaving_ = true;
     changed();
-    auto weakSelf = weak();
-    store_->create(event, [weakSelf, event](ComposerResult<ComposerSaveResult> result) {
-        auto self = weakSelf.lock();
-        if (!self)
-            return;
-        QuickEntryModel& model = **self;
+    store_->create(event, guard_.wrap([this, event](ComposerResult<ComposerSaveResult> result) {
         if (!result.succeeded()) {
-            model.showError(result.error());
-            model.isSaving_ = false;
-            model.changed();
+            showError(result.error());
+            isSaving_ = false;
+            changed();
             return;
         }
         std::optional<std::string> calendarTitle;
-        if (auto c = model.store_->calendar(event.calendarIdentifier))
+        if (auto c = store_->calendar(event.calendarIdentifier))
             calendarTitle = c->title;
         ComposerFeedback feedback{ComposerFeedback::Kind::added, event.title, calendarTitle};
-        model.finishSave(result.value(), feedback, DayDate::containing(event.start, model.calendar_),
-                         "quick entry added ");
-    });
+        finishSave(result.value(), feedback, DayDate::containing(event.start, calendar_), "quick entry added ");
+    }));
 }
 
 void QuickEntryModel::saveReminder(const ReminderDraft& reminder)
@@ -335,35 +326,28 @@ void QuickEntryModel::saveReminder(const ReminderDraft& reminder)
     if (!list)
         list = store_->defaultReminderList();
     std::optional<std::string> listTitle = list ? std::optional<std::string>(list->title) : std::nullopt;
-    auto weakSelf = weak();
-    store_->createReminder(reminder, [weakSelf, reminder, listTitle](ComposerResult<ComposerSaveResult> result) {
-        auto self = weakSelf.lock();
-        if (!self)
-            return;
-        QuickEntryModel& model = **self;
-        if (!result.succeeded()) {
-            model.showError(result.error());
-            model.isSaving_ = false;
-            model.changed();
-            return;
-        }
-        ComposerFeedback feedback{ComposerFeedback::Kind::added, reminder.title, listTitle};
-        model.finishSave(result.value(), feedback, reminder.dueDay, "quick entry added reminder ");
-    });
+    store_->createReminder(reminder,
+                           guard_.wrap([this, reminder, listTitle](ComposerResult<ComposerSaveResult> result) {
+                               if (!result.succeeded()) {
+                                   showError(result.error());
+                                   isSaving_ = false;
+                                   changed();
+                                   return;
+                               }
+                               ComposerFeedback feedback{ComposerFeedback::Kind::added, reminder.title, listTitle};
+                               finishSave(result.value(), feedback, reminder.dueDay, "quick entry added reminder ");
+                           }));
 }
 
 void QuickEntryModel::finishSave(const ComposerSaveResult& result, const ComposerFeedback& feedback,
                                  std::optional<DayDate> day, std::string_view logPrefix)
 {
     if (UndoManager* manager = undoManager_ ? undoManager_() : nullptr) {
-        auto weakSelf = weak();
         ComposerUndoRegistrar::registerChange(result.undo, feedback, *manager,
-                                              [weakSelf](const std::optional<ComposerStoreError>& error) {
-                                                  if (!error)
-                                                      return;
-                                                  if (auto self = weakSelf.lock())
-                                                      (*self)->showError(*error);
-                                              });
+                                              guard_.wrap([this](std::optional<ComposerStoreError> error) {
+                                                  if (error)
+                                                      showError(*error);
+                                              }));
     }
     setText("");
     lastParse_.reset();
@@ -389,16 +373,11 @@ void QuickEntryModel::showFeedback(ComposerFeedback feedback)
     if (feedbackTask_)
         main_.cancel(*feedbackTask_);
     setHint(QuickEntryHint::confirmation(std::move(feedback)));
-    auto weakSelf = weak();
-    feedbackTask_ = main_.postAfter(feedbackSeconds, [weakSelf] {
-        auto self = weakSelf.lock();
-        if (!self)
-            return;
-        QuickEntryModel& model = **self;
-        model.feedbackTask_.reset();
-        if (model.hint_.kind == QuickEntryHint::Kind::feedback)
-            model.refreshHint();
-    });
+    feedbackTask_ = main_.postAfter(feedbackSeconds, guard_.wrap([this] {
+        feedbackTask_.reset();
+        if (hint_.kind == QuickEntryHint::Kind::feedback)
+            refreshHint();
+    }));
 }
 
 void QuickEntryModel::undoLastChange()
@@ -436,14 +415,11 @@ void QuickEntryModel::shake()
     if (reducesMotion && reducesMotion())
         return;
     static constexpr double offsets[] = {-2, 2, -2, 2, 0};
-    auto weakSelf = weak();
     for (int k = 0; k < 5; ++k) {
-        main_.postAfter(0.05 * k, [weakSelf, offset = offsets[k]] {
-            if (auto self = weakSelf.lock()) {
-                (*self)->shakeOffset_ = offset;
-                (*self)->changed();
-            }
-        });
+        main_.postAfter(0.05 * k, guard_.wrap([this, offset = offsets[k]] {
+            shakeOffset_ = offset;
+            changed();
+        }));
     }
 }
 

@@ -19,6 +19,7 @@
 #include "CalendarCore/Time/DayDate.h"
 #include "CalendarCore/Time/PlatformCalendar.h"
 #include "Platform/Executor.h"
+#include "Platform/LifetimeGuard.h"
 #include "Platform/Signal.h"
 #include "Platform/UndoManager.h"
 #include "Vantrel/Composer/ComposerFeedback.h"
@@ -161,7 +162,6 @@ private:
     void shake();
     void setHint(QuickEntryHint hint);
     void changed() { observers_.notify(); }
-    std::weak_ptr<QuickEntryModel*> weak() const { return alive_; }
 
     std::string text_;
     QuickEntryHint hint_;
@@ -184,7 +184,7 @@ private:
     QuickEntryIntent lastIntent_{""};
     Signal<> observers_;
     std::unique_ptr<SystemTimeZoneFollower> zoneFollower_;
-    std::shared_ptr<QuickEntryModel*> alive_;
+    LifetimeGuard guard_;
 };
 
 } // namespace vantrel

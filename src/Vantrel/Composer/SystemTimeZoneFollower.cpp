@@ -4,23 +4,21 @@ namespace vantrel {
 
 SystemTimeZoneFollower::SystemTimeZoneFollower(SystemEventSource& events, Executor& main, Handler changed,
                                                ZoneProvider currentZone)
-    : state_(std::make_shared<State>(State{std::move(changed), std::move(currentZone)}))
+    : changed_(std::move(changed)), currentZone_(std::move(currentZone))
 {
-    // The source calls on its own thread: only a weak reference crosses it.
-    subscription_ = events.subscribe([weak = std::weak_ptr<State>(state_), &main](SystemEvent event) {
-        if (event != SystemEvent::timeZone)
-            return;
-        main.post([weak] {
-            if (const auto state = weak.lock())
-                state->changed(state->currentZone());
+    // The source calls on its own thread: it only posts the guarded report,
+    // which decides on the main executor whether the follower is still there.
+    subscription_ =
+        events.subscribe([&main, report = guard_.wrap([this] { changed_(currentZone_()); })](SystemEvent event) {
+            if (event != SystemEvent::timeZone)
+                return;
+            main.post(report);
         });
-    });
 }
 
 SystemTimeZoneFollower::~SystemTimeZoneFollower()
 {
     subscription_.reset();
-    state_.reset();
 }
 
 } // namespace vantrel

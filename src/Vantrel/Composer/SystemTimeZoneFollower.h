@@ -10,6 +10,7 @@
 
 #include "CalendarCore/Time/PlatformTimeZone.h"
 #include "Platform/Executor.h"
+#include "Platform/LifetimeGuard.h"
 #include "Platform/SystemEventSource.h"
 
 #include <functional>
@@ -32,12 +33,10 @@ public:
     SystemTimeZoneFollower& operator=(const SystemTimeZoneFollower&) = delete;
 
 private:
-    struct State {
-        Handler changed;
-        ZoneProvider currentZone;
-    };
-    std::shared_ptr<State> state_;
+    Handler changed_;
+    ZoneProvider currentZone_;
     SystemEventSource::Subscription subscription_;
+    LifetimeGuard guard_;
 };
 
 } // namespace vantrel

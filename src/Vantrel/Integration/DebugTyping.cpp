@@ -68,9 +68,7 @@ std::unique_ptr<DebugTyping> DebugTyping::fromEnvironment(const std::map<std::st
     return std::make_unique<DebugTyping>(parse(it->second), main);
 }
 
-DebugTyping::DebugTyping(std::vector<Unit> units, Executor& main)
-    : units_(std::move(units)), main_(main), alive_(std::make_shared<DebugTyping*>(this))
-{}
+DebugTyping::DebugTyping(std::vector<Unit> units, Executor& main) : units_(std::move(units)), main_(main) {}
 
 DebugTyping::~DebugTyping() = default;
 
@@ -171,11 +169,7 @@ void DebugTyping::panelDidShow()
         return;
     started_ = true;
     Log::debug([&] { return "debug typing: " + std::to_string(units_.size()) + " keys in 1.0 s"; });
-    std::weak_ptr<DebugTyping*> weak = alive_;
-    main_.postAfter(1.0, [weak] {
-        if (auto self = weak.lock())
-            (*self)->post(0);
-    });
+    main_.postAfter(1.0, guard_.wrap([this] { post(0); }));
 }
 
 void DebugTyping::post(std::size_t next)
@@ -185,11 +179,7 @@ void DebugTyping::post(std::size_t next)
         return;
     }
     const Unit& unit = units_[next];
-    std::weak_ptr<DebugTyping*> weak = alive_;
-    auto then = [weak, next] {
-        if (auto self = weak.lock())
-            (*self)->post(next + 1);
-    };
+    auto then = guard_.wrap([this, next] { post(next + 1); });
     if (unit.type == Unit::Type::pause) {
         main_.postAfter(0.5, then);
         return;

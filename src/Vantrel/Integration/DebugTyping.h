@@ -16,6 +16,7 @@
 // Main thread only.
 
 #include "Platform/Executor.h"
+#include "Platform/LifetimeGuard.h"
 
 #include <QString>
 #include <Qt>
@@ -69,7 +70,7 @@ private:
     std::vector<Unit> units_;
     Executor& main_;
     bool started_ = false;
-    std::shared_ptr<DebugTyping*> alive_;
+    LifetimeGuard guard_;
 };
 
 } // namespace vantrel

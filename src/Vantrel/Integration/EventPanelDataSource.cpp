@@ -9,10 +9,6 @@
 
 namespace vantrel {
 
-struct EventPanelDataSource::Guard {
-    EventPanelDataSource* source;
-};
-
 namespace {
 
 bool equalIgnoringCase(const std::string& a, const std::string& b)
@@ -50,7 +46,7 @@ PanelEventDetail::Attendee entry(const EventRecord::Attendee& person, bool organ
 EventPanelDataSource::EventPanelDataSource(EventSnapshotModel& events, PlatformCalendar calendar,
                                            AuthorizationSource fallbackAuthorization)
     : events_(events), calendar_(std::move(calendar)), fallbackAuthorization_(std::move(fallbackAuthorization)),
-      snapshot_(events.snapshot()), guard_(std::make_shared<Guard>(Guard{this}))
+      snapshot_(events.snapshot())
 {
     observer_ = events_.observe([this](const EventService::SnapshotPtr& next) { receive(next); });
 }
@@ -256,13 +252,12 @@ void EventPanelDataSource::scheduleLookup()
         known.insert(entry.first);
     events_.service().lookup(std::move(eventKeys), std::move(reminderIdentifiers), std::move(known),
                              recordsRefetchCount_,
-                             [weak = std::weak_ptr<Guard>(guard_), generation, eventSet = std::move(eventSet),
-                              reminderSet = std::move(reminderSet)](EventService::Lookup lookup) mutable {
-                                 const auto guard = weak.lock();
-                                 if (!guard || guard->source->lookupGeneration_ != generation)
-                                     return; // gone, or a newer lookup was started meanwhile
-                                 guard->source->apply(std::move(lookup), eventSet, reminderSet);
-                             });
+                             guard_.wrap([this, generation, eventSet = std::move(eventSet),
+                                          reminderSet = std::move(reminderSet)](EventService::Lookup lookup) {
+                                 if (lookupGeneration_ != generation)
+                                     return; // a newer lookup was started meanwhile
+                                 apply(std::move(lookup), eventSet, reminderSet);
+                             }));
 }
 
 void EventPanelDataSource::apply(EventService::Lookup lookup, const std::set<std::string>& eventKeys,
@@ -297,30 +292,24 @@ void EventPanelDataSource::setCompleted(const DayItem& item, bool completed)
     if (!item.isReminder || item.isFutureOccurrence)
         return;
     const std::string identifier = ItemKey::parse(item.sourceIdentifier).identifier;
-    events_.service().setReminderCompleted(
-        identifier, completed, [weak = std::weak_ptr<Guard>(guard_)](UndoOutcome outcome) {
-            const auto guard = weak.lock();
-            if (!guard)
-                return;
-            EventPanelDataSource& self = *guard->source;
-            if (!outcome.succeeded()) {
-                const EventServiceError error = outcome.error();
-                Log::debug([&] { return "reminder completion failed: " + error.errorDescription(); });
-                if (self.didFail)
-                    self.didFail(error);
-                return;
-            }
-            UndoAction action = outcome.inverse();
-            if (UndoManager* manager = self.undoManager()) {
-                self.events_.registerUndo(action, *manager, [weak](UndoOutcome result) {
-                    const auto alive = weak.lock();
-                    if (alive && !result.succeeded() && alive->source->didFail)
-                        alive->source->didFail(result.error());
-                });
-            }
-            if (self.didComplete)
-                self.didComplete(action);
-        });
+    events_.service().setReminderCompleted(identifier, completed, guard_.wrap([this](UndoOutcome outcome) {
+        if (!outcome.succeeded()) {
+            const EventServiceError error = outcome.error();
+            Log::debug([&] { return "reminder completion failed: " + error.errorDescription(); });
+            if (didFail)
+                didFail(error);
+            return;
+        }
+        UndoAction action = outcome.inverse();
+        if (UndoManager* manager = undoManager()) {
+            events_.registerUndo(action, *manager, guard_.wrap([this](UndoOutcome result) {
+                if (!result.succeeded() && didFail)
+                    didFail(result.error());
+            }));
+        }
+        if (didComplete)
+            didComplete(action);
+    }));
 }
 
 } // namespace vantrel

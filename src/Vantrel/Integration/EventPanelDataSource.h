@@ -20,6 +20,7 @@
 #include "EventService/Records/EventRecord.h"
 #include "EventService/Records/EventServiceError.h"
 #include "EventService/Service/EventSnapshotModel.h"
+#include "Platform/LifetimeGuard.h"
 #include "Platform/Signal.h"
 #include "Platform/UndoManager.h"
 #include "Vantrel/Panel/Model/PanelDataSource.h"
@@ -70,7 +71,6 @@ public:
     const EventService::SnapshotPtr& snapshot() const { return snapshot_; }
 
 private:
-    struct Guard;
     void receive(const EventService::SnapshotPtr& next);
     // Starts a lookup over the snapshot's items; a newer one supersedes it.
     void scheduleLookup();
@@ -92,8 +92,8 @@ private:
     std::uint64_t lookupGeneration_ = 0;
     std::set<std::string> awaitedRecords_;
     Signal<> changes_;
-    std::shared_ptr<Guard> guard_;
     Connection observer_;
+    LifetimeGuard guard_;
 };
 
 } // namespace vantrel

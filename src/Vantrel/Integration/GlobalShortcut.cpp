@@ -4,7 +4,6 @@
 
 #include <QGuiApplication>
 #include <QMetaObject>
-#include <QPointer>
 
 #include <xcb/xcb.h>
 #include <xcb/xcb_keysyms.h>
@@ -133,17 +132,10 @@ bool GlobalShortcut::start()
     started_ = true;
     qApp->installNativeEventFilter(this);
     grab();
-    QPointer<GlobalShortcut> self(this);
-    subscription_ = settings_.observe([self](const SettingsChange& change) {
+    subscription_ = settings_.observe([regrab = guard_.wrap([this] { grab(); })](SettingsChange change) {
         for (const auto& key : change.keys) {
             if (key == ToggleShortcut::settingsKey) {
-                QMetaObject::invokeMethod(
-                    qApp,
-                    [self] {
-                        if (self)
-                            self->grab();
-                    },
-                    Qt::QueuedConnection);
+                QMetaObject::invokeMethod(qApp, regrab, Qt::QueuedConnection);
                 return;
             }
         }

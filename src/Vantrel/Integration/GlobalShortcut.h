@@ -13,6 +13,7 @@
 //
 // Main thread only.
 
+#include "Platform/LifetimeGuard.h"
 #include "Platform/SettingsStore.h"
 #include "Vantrel/Shell/ToggleShortcut.h"
 
@@ -67,6 +68,7 @@ private:
     std::vector<std::uint8_t> grabbedKeycodes_;
     std::set<std::string> reportedConflicts_;
     bool started_ = false;
+    LifetimeGuard guard_;
 };
 
 } // namespace vantrel

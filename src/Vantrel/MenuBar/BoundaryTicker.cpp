@@ -48,19 +48,15 @@ BoundaryTicker::Clocks BoundaryTicker::Clocks::system()
 }
 
 BoundaryTicker::BoundaryTicker(WallClockAlarm& alarm, SystemEventSource& events, Executor& main, Clocks clocks)
-    : alarm_(alarm), main_(main), clocks_(std::move(clocks)), alive_(std::make_shared<BoundaryTicker*>(this))
+    : alarm_(alarm), main_(main), clocks_(std::move(clocks))
 {
-    std::weak_ptr<BoundaryTicker*> weak = alive_;
-    alarm_.setHandler([weak](WallClockAlarm::Event event) {
-        if (auto alive = weak.lock())
-            (*alive)->fire(event == WallClockAlarm::Event::reached ? Reason::timer : Reason::clockChanged);
-    });
-    subscription_ = events.subscribe([weak, &main](SystemEvent event) {
-        main.post([weak, event] {
-            if (auto alive = weak.lock())
-                (*alive)->systemEvent(event);
-        });
-    });
+    alarm_.setHandler(guard_.wrap([this](WallClockAlarm::Event event) {
+        fire(event == WallClockAlarm::Event::reached ? Reason::timer : Reason::clockChanged);
+    }));
+    // Events come on the source's thread, which only posts the guarded call.
+    const auto receive = guard_.wrap([this](SystemEvent event) { systemEvent(event); });
+    subscription_ =
+        events.subscribe([&main, receive](SystemEvent event) { main.post([receive, event] { receive(event); }); });
 }
 
 BoundaryTicker::~BoundaryTicker()
@@ -68,7 +64,6 @@ BoundaryTicker::~BoundaryTicker()
     subscription_.reset();
     alarm_.setHandler({});
     alarm_.disarm();
-    alive_.reset();
 }
 
 std::optional<Instant> BoundaryTicker::boundary(Cadence cadence, Instant now)

@@ -18,6 +18,7 @@
 
 #include "CalendarCore/Planning/MenuBarTitlePlan.h"
 #include "Platform/Executor.h"
+#include "Platform/LifetimeGuard.h"
 #include "Platform/SystemEventSource.h"
 #include "Platform/WallClockAlarm.h"
 
@@ -88,8 +89,8 @@ private:
     std::optional<Instant> deadline_;
     std::optional<std::chrono::nanoseconds> lastMinuteWork_;
     std::optional<std::int64_t> lastWallMinute_;
-    std::shared_ptr<BoundaryTicker*> alive_;
     SystemEventSource::Subscription subscription_;
+    LifetimeGuard guard_;
 };
 
 } // namespace vantrel

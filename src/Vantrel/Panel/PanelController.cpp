@@ -28,10 +28,6 @@
 
 namespace vantrel {
 
-struct PanelController::Guard {
-    PanelController* controller;
-};
-
 namespace {
 
 constexpr double repeatLapseSeconds = 3.0;
@@ -104,7 +100,7 @@ PanelController::PanelController(Dependencies dependencies)
     : model_(dependencies.model), settings_(dependencies.settings), main_(dependencies.main), undo_(dependencies.undo),
       clock_(std::move(dependencies.clock)), reduceMotion_(std::move(dependencies.reduceMotion)),
       screens_(std::move(dependencies.screens)), pointer_(std::move(dependencies.pointer)),
-      debugKeys_(std::move(dependencies.debugKeys)), guard_(std::make_shared<Guard>(Guard{this}))
+      debugKeys_(std::move(dependencies.debugKeys))
 {
     if (!reduceMotion_)
         reduceMotion_ = [] { return ReducedMotion::isOn(); };
@@ -154,7 +150,7 @@ PanelController::PanelController(Dependencies dependencies)
 
 PanelController::~PanelController()
 {
-    guard_.reset();
+    guard_.end();
     if (repeatClear_ != 0)
         main_.cancel(repeatClear_);
     if (monitorInstalled_)
@@ -263,10 +259,8 @@ void PanelController::runDebugScriptIfNeeded()
         if (!token.empty())
             tokens.push_back(token);
     }
-    main_.postAfter(debugScriptDelaySeconds, [weak = std::weak_ptr<Guard>(guard_), tokens = std::move(tokens)] {
-        if (const auto guard = weak.lock())
-            guard->controller->runDebugTokens(tokens, 0);
-    });
+    main_.postAfter(debugScriptDelaySeconds,
+                    guard_.wrap([this, tokens = std::move(tokens)] { runDebugTokens(tokens, 0); }));
 }
 
 void PanelController::runDebugTokens(std::vector<std::string> tokens, std::size_t next)
@@ -313,10 +307,7 @@ void PanelController::runDebugTokens(std::vector<std::string> tokens, std::size_
         }
     }
     main_.postAfter(debugTokenGapSeconds,
-                    [weak = std::weak_ptr<Guard>(guard_), tokens = std::move(tokens), next]() mutable {
-                        if (const auto guard = weak.lock())
-                            guard->controller->runDebugTokens(std::move(tokens), next + 1);
-                    });
+                    guard_.wrap([this, tokens = std::move(tokens), next] { runDebugTokens(tokens, next + 1); }));
 }
 
 namespace {
@@ -431,10 +422,7 @@ void PanelController::activationChanged()
     if (!isShown_ || panel_->isActiveWindow())
         return;
     // After the change has been delivered, when the new active window is known.
-    main_.post([weak = std::weak_ptr<Guard>(guard_)] {
-        if (const auto guard = weak.lock())
-            guard->controller->resignedKey();
-    });
+    main_.post(guard_.wrap([this] { resignedKey(); }));
 }
 
 void PanelController::resignedKey()
@@ -512,13 +500,11 @@ void PanelController::scheduleHeightUpdate()
     if (!isShown_ || heightHeld_ || heightUpdateScheduled_)
         return;
     heightUpdateScheduled_ = true;
-    main_.post([weak = std::weak_ptr<Guard>(guard_)] {
-        if (const auto guard = weak.lock()) {
-            guard->controller->heightUpdateScheduled_ = false;
-            if (!guard->controller->heightHeld_)
-                guard->controller->applyHeight();
-        }
-    });
+    main_.post(guard_.wrap([this] {
+        heightUpdateScheduled_ = false;
+        if (!heightHeld_)
+            applyHeight();
+    }));
 }
 
 void PanelController::applyHeight()
@@ -623,12 +609,10 @@ void PanelController::scheduleRepeatClear()
 {
     if (repeatClear_ != 0)
         main_.cancel(repeatClear_);
-    repeatClear_ = main_.postAfter(repeatLapseSeconds, [weak = std::weak_ptr<Guard>(guard_)] {
-        if (const auto guard = weak.lock()) {
-            guard->controller->repeatClear_ = 0;
-            guard->controller->keyMap_.clearRepeatCount();
-        }
-    });
+    repeatClear_ = main_.postAfter(repeatLapseSeconds, guard_.wrap([this] {
+        repeatClear_ = 0;
+        keyMap_.clearRepeatCount();
+    }));
 }
 
 const DayItem* PanelController::focusedItem() const
@@ -932,21 +916,13 @@ std::unique_ptr<QMenu> PanelController::dayMenu(DayDate day)
 {
     auto menu = std::make_unique<QMenu>();
     const auto formatting = model_.formatting();
-    const auto weak = std::weak_ptr<Guard>(guard_);
     addClosureItem(*menu,
                    QString::fromStdString("New event on " + formatting.shortDateString(day, model_.today()) + "…"),
-                   true, [weak, day] {
-                       if (const auto guard = weak.lock())
-                           guard->controller->actions_->newEvent(day);
-                   });
-    addClosureItem(*menu, QString::fromUtf8(openInCalendarTitle), true, [weak, day] {
-        if (const auto guard = weak.lock())
-            guard->controller->openInCalendar(day);
-    });
-    addClosureItem(*menu, QStringLiteral("Copy date"), true, [weak, text = formatting.longDateString(day)] {
-        if (weak.lock())
-            copyToClipboard(text);
-    });
+                   true, guard_.wrap([this, day] { actions_->newEvent(day); }));
+    addClosureItem(*menu, QString::fromUtf8(openInCalendarTitle), true,
+                   guard_.wrap([this, day] { openInCalendar(day); }));
+    addClosureItem(*menu, QStringLiteral("Copy date"), true,
+                   guard_.wrap([text = formatting.longDateString(day)] { copyToClipboard(text); }));
     return menu;
 }
 
@@ -958,13 +934,7 @@ std::unique_ptr<QMenu> PanelController::rowMenu(AgendaRow row)
     const DayItem item = *found;
     const PanelEventDetail detail = model_.dataSource().detail(item);
     const bool editable = !detail.isReadOnly;
-    const auto weak = std::weak_ptr<Guard>(guard_);
-    const auto run = [weak](auto f) {
-        return [weak, f] {
-            if (const auto guard = weak.lock())
-                f(*guard->controller);
-        };
-    };
+    const auto run = [this](auto f) { return guard_.wrap([this, f] { f(*this); }); };
     auto menu = std::make_unique<QMenu>();
     addClosureItem(*menu, QStringLiteral("Open"), true, run([row](PanelController& c) { c.openDetail(row); }));
     QAction* editAction =
@@ -1015,13 +985,14 @@ std::unique_ptr<QMenu> PanelController::rowMenu(AgendaRow row)
 void PanelController::execMenu(QMenu& menu, const QPoint& globalPosition)
 {
     ++menusOpen_;
-    const auto weak = std::weak_ptr<Guard>(guard_);
-    menu.exec(globalPosition);
-    if (const auto guard = weak.lock()) {
+    // The menu runs its own event loop, in which the controller may go.
+    const auto afterMenu = guard_.wrap([this] {
         --menusOpen_;
         if (isShown_ && !panel_->isActiveWindow())
             activatePanel();
-    }
+    });
+    menu.exec(globalPosition);
+    afterMenu();
 }
 
 void PanelController::openDetail(AgendaRow row)

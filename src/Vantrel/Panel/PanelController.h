@@ -15,6 +15,7 @@
 #include "CalendarCore/Planning/PanelPositioner.h"
 #include "CalendarCore/Time/Instant.h"
 #include "Platform/Executor.h"
+#include "Platform/LifetimeGuard.h"
 #include "Platform/SettingsStore.h"
 #include "Platform/Signal.h"
 #include "Platform/UndoManager.h"
@@ -196,7 +197,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    struct Guard;
     bool reduceMotion() const;
     void setFrame(const QRect& frame);
     void scheduleHeightUpdate();
@@ -253,8 +253,8 @@ private:
     bool heightHeld_ = false;
     std::optional<QRect> frameTarget_;
     int menusOpen_ = 0;
-    std::shared_ptr<Guard> guard_;
     Connection modelObserver_;
+    LifetimeGuard guard_;
 };
 
 } // namespace vantrel

@@ -17,8 +17,7 @@ namespace vantrel {
 
 PanelViewWiring::PanelViewWiring(PanelController& controller, Executor& main, std::function<double()> clockSeconds)
     : controller_(controller), main_(main), tooltip_(std::make_unique<DayTooltipController>(main, clockSeconds)),
-      detail_(std::make_unique<EventDetailPopover>()), goToDate_(std::make_unique<GoToDatePopover>()),
-      alive_(std::make_shared<PanelViewWiring*>(this))
+      detail_(std::make_unique<EventDetailPopover>()), goToDate_(std::make_unique<GoToDatePopover>())
 {
     PanelModel& model = controller.model();
     PanelController* c = &controller;
@@ -177,11 +176,9 @@ void PanelViewWiring::showDetail(AgendaRow row, PanelEventDetail value, bool con
             return;
         }
         // The agenda scrolls the newly focused row into view first.
-        main_.postAfter(detailRetrySeconds,
-                        [weak = std::weak_ptr<PanelViewWiring*>(alive_), row, value, confirmDelete] {
-                            if (const auto alive = weak.lock())
-                                (*alive)->showDetail(row, value, confirmDelete, true);
-                        });
+        main_.postAfter(detailRetrySeconds, guard_.wrap([this, row, value, confirmDelete] {
+            showDetail(row, value, confirmDelete, true);
+        }));
         return;
     }
     const DayItem item = *found;

@@ -8,6 +8,7 @@
 // (MonthGridDelegate). Main thread only.
 
 #include "Platform/Executor.h"
+#include "Platform/LifetimeGuard.h"
 #include "Vantrel/Panel/PanelController.h"
 #include "Vantrel/Panel/Views/MonthGridView.h"
 
@@ -63,7 +64,7 @@ private:
     std::unique_ptr<EventDetailPopover> detail_;
     std::unique_ptr<GoToDatePopover> goToDate_;
     PanelView* view_ = nullptr;
-    std::shared_ptr<PanelViewWiring*> alive_;
+    LifetimeGuard guard_;
 };
 
 } // namespace vantrel

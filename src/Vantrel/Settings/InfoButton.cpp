@@ -130,11 +130,7 @@ void InfoButton::buildPopover()
         layout->addWidget(linkLabel);
     }
     frame->setFixedWidth(popoverWidth + 2 * popoverPadding);
-    QPointer<InfoButton> self(this);
-    frame->onShownChanged = [self](bool shown) {
-        if (self)
-            Q_EMIT self->popoverShownChanged(shown);
-    };
+    frame->onShownChanged = guard_.wrap([this](bool shown) { Q_EMIT popoverShownChanged(shown); });
     popover_ = frame;
 }
 

@@ -5,6 +5,8 @@
 // it); a second click, or a click anywhere else, closes it again. Every
 // button has its own popover. The explanation is also the button's tooltip.
 
+#include "Platform/LifetimeGuard.h"
+
 #include <QPointer>
 #include <QString>
 #include <QToolButton>
@@ -54,6 +56,7 @@ private:
     QString text_;
     std::optional<SettingsLink> link_;
     QPointer<QFrame> popover_;
+    LifetimeGuard guard_;
 };
 
 } // namespace vantrel

@@ -78,39 +78,32 @@ TimeZoneListEditor::TimeZoneListEditor(SettingsStore& store, TimeZoneEditorState
                 for (int i = start; i <= end; ++i)
                     offsets.push_back(static_cast<std::size_t>(i));
                 // The rows are drawn again from the store after it changes.
-                QPointer<TimeZoneListEditor> self(this);
-                QMetaObject::invokeMethod(
-                    this,
-                    [self, offsets, row] {
-                        if (!self)
-                            return;
-                        self->state_.move(self->store_, offsets, static_cast<std::size_t>(row));
-                        self->shown_.reset();
-                        self->reloadList();
-                    },
-                    Qt::QueuedConnection);
+                const auto moveRows = guard_.wrap([this, offsets, row] {
+                    state_.move(store_, offsets, static_cast<std::size_t>(row));
+                    shown_.reset();
+                    reloadList();
+                });
+                QMetaObject::invokeMethod(this, moveRows, Qt::QueuedConnection);
             });
 
-    QPointer<TimeZoneListEditor> self(this);
     stateObserver_ = state_.observe([this] {
         reloadList();
         syncPicker();
     });
-    storeChanges_ = store_.observe(
-        [self](const SettingsChange& change) {
-            if (!self)
+    const auto reloadOnZoneChange = guard_.wrap([this](SettingsChange change) {
+        for (const auto& key : change.keys) {
+            if (key == TimeZoneEditorState::timeZonesKey) {
+                reloadList();
                 return;
-            for (const auto& key : change.keys) {
-                if (key == TimeZoneEditorState::timeZonesKey) {
-                    self->reloadList();
-                    return;
-                }
             }
-        },
-        [self](std::function<void()> deliver) {
-            if (self)
-                QMetaObject::invokeMethod(self.data(), std::move(deliver), Qt::QueuedConnection);
-        });
+        }
+    });
+    // Delivery may run on the store's watch thread: it only queues the
+    // guarded observer to this editor (the destructor drops the subscription
+    // first, which waits for a running delivery).
+    storeChanges_ = store_.observe(reloadOnZoneChange, [this](std::function<void()> deliver) {
+        QMetaObject::invokeMethod(this, std::move(deliver), Qt::QueuedConnection);
+    });
     reloadList();
 }
 
@@ -228,18 +221,9 @@ void TimeZoneListEditor::syncPicker()
     if (shownPicker_ != picker.get()) {
         shownPicker_ = picker.get();
         delete pickerView_;
-        QPointer<TimeZoneListEditor> self(this);
-        pickerView_ = new TimeZonePickerView(
-            picker,
-            [self](const TimeZoneOption& option) {
-                if (self)
-                    self->state_.add(self->store_, option);
-            },
-            [self] {
-                if (self)
-                    self->state_.setPickerShown(false);
-            },
-            popup_);
+        pickerView_ =
+            new TimeZonePickerView(picker, guard_.wrap([this](TimeZoneOption option) { state_.add(store_, option); }),
+                                   guard_.wrap([this] { state_.setPickerShown(false); }), popup_);
         popup_->layout()->addWidget(pickerView_);
     }
     if (!popup_->isVisible()) {

@@ -13,6 +13,7 @@
 
 #include "CalendarCore/Time/TimeZoneSet.h"
 #include "Platform/Executor.h"
+#include "Platform/LifetimeGuard.h"
 #include "Platform/SettingsStore.h"
 #include "Platform/Signal.h"
 
@@ -79,6 +80,7 @@ private:
     std::optional<TimeZoneSet> shown_;
     SettingsStore::Subscription storeChanges_;
     Connection stateObserver_;
+    LifetimeGuard guard_;
 };
 
 } // namespace vantrel

@@ -73,7 +73,7 @@ std::unique_ptr<QDialog> makeUpdateDialog(const UpdatePrompt& prompt)
 }
 
 UpdateController::UpdateController(SettingsStore& settings, Executor& main, AppVersion current)
-    : settings_(settings), main_(main), current_(std::move(current)), alive_(std::make_shared<UpdateController*>(this))
+    : settings_(settings), main_(main), current_(std::move(current))
 {
     setNetworkAccessManager(std::make_unique<QNetworkAccessManager>());
 }
@@ -86,7 +86,7 @@ void UpdateController::setNetworkAccessManager(std::unique_ptr<QNetworkAccessMan
 
 UpdateController::~UpdateController()
 {
-    *alive_ = nullptr;
+    guard_.end();
     if (nextCheck_ != 0)
         main_.cancel(nextCheck_);
 }
@@ -120,13 +120,10 @@ void UpdateController::scheduleNext()
 {
     if (nextCheck_ != 0 || !settings_.boolValue(automaticChecksKey).value_or(true))
         return;
-    std::weak_ptr<UpdateController*> weak = alive_;
-    nextCheck_ = main_.postAfter(checkIntervalSeconds, [weak] {
-        if (const auto alive = weak.lock(); alive && *alive) {
-            (*alive)->nextCheck_ = 0;
-            (*alive)->checkNow(false);
-        }
-    });
+    nextCheck_ = main_.postAfter(checkIntervalSeconds, guard_.wrap([this] {
+        nextCheck_ = 0;
+        checkNow(false);
+    }));
 }
 
 void UpdateController::checkNow(bool userInitiated)

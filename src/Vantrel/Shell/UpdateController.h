@@ -25,6 +25,7 @@
 // Main thread only.
 
 #include "Platform/Executor.h"
+#include "Platform/LifetimeGuard.h"
 #include "Platform/SettingsStore.h"
 #include "Vantrel/Shell/UpdateFeed.h"
 
@@ -110,7 +111,7 @@ private:
     QString releaseNotes_;
     std::unique_ptr<QDialog> dialog_;
     Executor::TaskId nextCheck_ = 0;
-    std::shared_ptr<UpdateController*> alive_;
+    LifetimeGuard guard_;
 };
 
 } // namespace vantrel

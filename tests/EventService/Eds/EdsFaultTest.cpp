@@ -755,9 +755,22 @@ TEST_F(EdsFaultTest, AfterTheSessionBusClosesTheStoreConnectsToTheNewOne)
         << "session bus restarted -> snapshot published again: "
         << std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - closed).count()
         << " ms" << std::endl;
+    const auto create = [&] {
+        return await<ServiceResult<WriteResult>>(
+            [&](auto done) { service_->create(request(calendar, "Follow-up", todayAt(11)), done); });
+    };
+    const int seen = snapshots_->count();
+    auto added = create();
+    if (!added.succeeded()) {
+        // That snapshot came from a refetch made before the bus's loss was
+        // noticed (the last items stay meanwhile); the store then connects
+        // to the new bus and publishes again.
+        ASSERT_TRUE(snapshots_->waitFor(
+            [&](const EventSnapshot& s) { return store_->isConnected() && writable(s, calendar); }, seen))
+            << added.error().errorDescription();
+        added = create();
+    }
     EXPECT_TRUE(store_->isConnected());
-    const auto added = await<ServiceResult<WriteResult>>(
-        [&](auto done) { service_->create(request(calendar, "Follow-up", todayAt(11)), done); });
     EXPECT_TRUE(added.succeeded()) << added.error().errorDescription();
 }
 

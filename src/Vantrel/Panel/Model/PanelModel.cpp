@@ -8,10 +8,6 @@
 
 namespace vantrel {
 
-struct PanelModel::Guard {
-    PanelModel* model;
-};
-
 namespace {
 
 constexpr double lingerSeconds = 1.0;
@@ -38,20 +34,10 @@ bool assign(T& target, T value)
 
 } // namespace
 
-template <typename F>
-std::function<void()> PanelModel::guarded(F f)
-{
-    return [weak = std::weak_ptr<Guard>(guard_), f = std::move(f)]() mutable {
-        if (const auto guard = weak.lock())
-            f(*guard->model);
-    };
-}
-
 PanelModel::PanelModel(Dependencies dependencies)
     : dataSource_(dependencies.dataSource), settings_(dependencies.settings), main_(dependencies.main),
       clock_(std::move(dependencies.clock)), systemEvents_(dependencies.systemEvents),
-      currentZone_(std::move(dependencies.currentZone)), calendar_(gregorianLike(dependencies.calendar)),
-      guard_(std::make_shared<Guard>(Guard{this}))
+      currentZone_(std::move(dependencies.currentZone)), calendar_(gregorianLike(dependencies.calendar))
 {
     if (!currentZone_)
         currentZone_ = [] { return PlatformTimeZone::current(); };
@@ -78,21 +64,17 @@ PanelModel::PanelModel(Dependencies dependencies)
     layout_ = makeLayout();
     rebuild(true);
 
-    changesConnection_ =
-        dataSource_.changes().connect([this] { main_.post(guarded([](PanelModel& model) { model.reload(); })); });
-    settingsSubscription_ = settings_.observe(
-        [weak = std::weak_ptr<Guard>(guard_)](const SettingsChange&) {
-            if (const auto guard = weak.lock())
-                guard->model->reloadSettings();
-        },
-        [&main = main_](std::function<void()> deliver) { main.post(std::move(deliver)); });
+    changesConnection_ = dataSource_.changes().connect([this] { main_.post(guard_.wrap([this] { reload(); })); });
+    settingsSubscription_ =
+        settings_.observe(guard_.wrap([this](SettingsChange) { reloadSettings(); }),
+                          [&main = main_](std::function<void()> deliver) { main.post(std::move(deliver)); });
     observeSystem();
     scheduleMinuteTick();
 }
 
 PanelModel::~PanelModel()
 {
-    guard_.reset();
+    guard_.end();
     if (holdTimer_ != 0)
         main_.cancel(holdTimer_);
     if (minuteTimer_ != 0)
@@ -280,17 +262,17 @@ void PanelModel::hold(const DayRange& range)
     pendingRange_ = range;
     if (holdTimer_ != 0)
         main_.cancel(holdTimer_);
-    holdTimer_ = main_.postAfter(holdLimit, guarded([range](PanelModel& model) {
-                                     model.holdTimer_ = 0;
-                                     if (model.pendingRange_ != range)
-                                         return;
-                                     Log::debug([&] {
-                                         return "panel: fetch for " + range.lower.description() + " to " +
-                                                range.upper.description() + " still pending, drawing what there is";
-                                     });
-                                     model.releasedRange_ = range;
-                                     model.rebuild(true);
-                                 }));
+    holdTimer_ = main_.postAfter(holdLimit, guard_.wrap([this, range] {
+        holdTimer_ = 0;
+        if (pendingRange_ != range)
+            return;
+        Log::debug([&] {
+            return "panel: fetch for " + range.lower.description() + " to " + range.upper.description() +
+                   " still pending, drawing what there is";
+        });
+        releasedRange_ = range;
+        rebuild(true);
+    }));
 }
 
 void PanelModel::endHold()
@@ -325,25 +307,21 @@ void PanelModel::scheduleMinuteTick()
         boundary += minuteMilliseconds;
     nextTick_ = instantFromMilliseconds(boundary + tickSlackMilliseconds);
     const auto delay = std::chrono::milliseconds(millisecondsSince1970(nextTick_) - ms);
-    minuteTimer_ =
-        main_.postAfter(std::chrono::duration_cast<Executor::Duration>(delay), guarded([](PanelModel& model) {
-                            model.minuteTimer_ = 0;
-                            model.refreshClock();
-                            model.scheduleMinuteTick();
-                        }));
+    minuteTimer_ = main_.postAfter(std::chrono::duration_cast<Executor::Duration>(delay), guard_.wrap([this] {
+        minuteTimer_ = 0;
+        refreshClock();
+        scheduleMinuteTick();
+    }));
 }
 
 void PanelModel::observeSystem()
 {
     if (systemEvents_ == nullptr)
         return;
-    systemSubscription_ =
-        systemEvents_->subscribe([weak = std::weak_ptr<Guard>(guard_), &main = main_](SystemEvent event) {
-            main.post([weak, event] {
-                if (const auto guard = weak.lock())
-                    guard->model->onSystemEvent(event);
-            });
-        });
+    // Events come on the source's thread, which only posts the guarded call.
+    const auto receive = guard_.wrap([this](SystemEvent event) { onSystemEvent(event); });
+    systemSubscription_ = systemEvents_->subscribe(
+        [&main = main_, receive](SystemEvent event) { main.post([receive, event] { receive(event); }); });
 }
 
 void PanelModel::onSystemEvent(SystemEvent event)
@@ -465,10 +443,10 @@ void PanelModel::setCompleted(const DayItem& item, bool completed)
     const std::string id = item.id();
     if (completed) {
         lingering_.insert(id);
-        main_.postAfter(lingerSeconds, guarded([id](PanelModel& model) {
-                            model.lingering_.erase(id);
-                            model.rebuild(false);
-                        }));
+        main_.postAfter(lingerSeconds, guard_.wrap([this, id] {
+            lingering_.erase(id);
+            rebuild(false);
+        }));
     } else {
         lingering_.erase(id);
     }
@@ -479,12 +457,12 @@ void PanelModel::flash(const std::string& rowID)
 {
     flashRowID_ = rowID;
     notify(flashRowChanged);
-    main_.postAfter(flashSeconds, guarded([rowID](PanelModel& model) {
-                        if (model.flashRowID_ == rowID) {
-                            model.flashRowID_.reset();
-                            model.notify(flashRowChanged);
-                        }
-                    }));
+    main_.postAfter(flashSeconds, guard_.wrap([this, rowID] {
+        if (flashRowID_ == rowID) {
+            flashRowID_.reset();
+            notify(flashRowChanged);
+        }
+    }));
 }
 
 std::optional<PanelCalendar> PanelModel::calendar(std::string_view id) const

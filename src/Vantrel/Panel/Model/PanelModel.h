@@ -27,6 +27,7 @@
 #include "CalendarCore/Time/TimeZoneSet.h"
 #include "CalendarCore/Time/Weekday.h"
 #include "Platform/Executor.h"
+#include "Platform/LifetimeGuard.h"
 #include "Platform/SettingsStore.h"
 #include "Platform/Signal.h"
 #include "Vantrel/Panel/Model/PanelDataSource.h"
@@ -210,8 +211,6 @@ public:
     Instant nextMinuteTick() const { return nextTick_; }
 
 private:
-    struct Guard;
-
     void notify(Changes changes);
     void reloadSettings();
     AgendaBuilder::Options readAgendaOptions() const;
@@ -222,8 +221,6 @@ private:
     void observeSystem();
     void scheduleMinuteTick();
     void onSystemEvent(SystemEvent event);
-    template <typename F>
-    std::function<void()> guarded(F f);
 
     PanelDataSource& dataSource_;
     SettingsStore& settings_;
@@ -272,10 +269,10 @@ private:
     Instant nextTick_{};
 
     Signal<Changes> observers_;
-    std::shared_ptr<Guard> guard_;
     Connection changesConnection_;
     SettingsStore::Subscription settingsSubscription_;
     Connection systemSubscription_;
+    LifetimeGuard guard_;
 };
 
 } // namespace vantrel

@@ -141,7 +141,7 @@ DayTooltipController::DayTooltipController(Executor& mainQueue, std::function<do
 
 DayTooltipController::~DayTooltipController()
 {
-    *alive_ = false;
+    guard_.end();
     cancelPending();
     if (fadeOut_)
         mainQueue_.cancel(fadeOut_);
@@ -175,15 +175,12 @@ void DayTooltipController::hover(std::optional<DayDate> day, QRect cellRect)
         present(*day, *shown, cellRect);
         return;
     }
-    std::weak_ptr<bool> alive = alive_;
     const DayDate d = *day;
     const AgendaBuilder::TooltipContent c = *shown;
-    pending_ = mainQueue_.postAfter(delaySeconds, [this, alive, d, c, cellRect] {
-        if (alive.expired() || !*alive.lock())
-            return;
+    pending_ = mainQueue_.postAfter(delaySeconds, guard_.wrap([this, d, c, cellRect] {
         pending_ = 0;
         present(d, c, cellRect);
-    });
+    }));
 }
 
 void DayTooltipController::hide()
@@ -200,15 +197,12 @@ void DayTooltipController::hide()
     window_->setWindowOpacity(0.0);
     if (fadeOut_)
         mainQueue_.cancel(fadeOut_);
-    std::weak_ptr<bool> alive = alive_;
-    fadeOut_ = mainQueue_.postAfter(fadeSeconds, [this, alive] {
-        if (alive.expired() || !*alive.lock())
-            return;
+    fadeOut_ = mainQueue_.postAfter(fadeSeconds, guard_.wrap([this] {
         fadeOut_ = 0;
         // A card shown meanwhile stays.
         if (!shownDay_ && window_)
             window_->hide();
-    });
+    }));
 }
 
 void DayTooltipController::present(DayDate day, const AgendaBuilder::TooltipContent& shown, QRect cellRect)

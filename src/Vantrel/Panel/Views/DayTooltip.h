@@ -21,6 +21,7 @@
 #include "CalendarCore/Planning/PanelMetrics.h"
 #include "CalendarCore/Time/DateRangeFormatting.h"
 #include "Platform/Executor.h"
+#include "Platform/LifetimeGuard.h"
 #include "Vantrel/Panel/Views/PanelPalette.h"
 
 namespace vantrel {
@@ -101,7 +102,7 @@ private:
     Executor::TaskId fadeOut_ = 0;
     std::optional<DayDate> shownDay_;
     double warmUntil_ = 0;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    LifetimeGuard guard_;
 };
 
 } // namespace vantrel

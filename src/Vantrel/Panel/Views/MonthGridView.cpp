@@ -181,15 +181,11 @@ void MonthGridView::stepMonthFade()
         return;
     }
     // The last step lands on the end of the fade.
-    monthFade_->step = animationMain_->postAfter(std::min(monthFadeFrameSeconds, remaining),
-                                                 [weak = std::weak_ptr<MonthGridView*>(alive_)] {
-                                                     if (const auto alive = weak.lock()) {
-                                                         MonthGridView& view = **alive;
-                                                         if (view.monthFade_)
-                                                             view.monthFade_->step = 0;
-                                                         view.stepMonthFade();
-                                                     }
-                                                 });
+    monthFade_->step = animationMain_->postAfter(std::min(monthFadeFrameSeconds, remaining), guard_.wrap([this] {
+        if (monthFade_)
+            monthFade_->step = 0;
+        stepMonthFade();
+    }));
 }
 
 std::optional<double> MonthGridView::monthFadeProgress() const

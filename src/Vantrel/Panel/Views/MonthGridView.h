@@ -28,6 +28,7 @@
 #include "CalendarCore/Planning/PanelMetrics.h"
 #include "CalendarCore/Time/DayRange.h"
 #include "Platform/Executor.h"
+#include "Platform/LifetimeGuard.h"
 #include "Vantrel/Panel/Views/PanelPalette.h"
 
 class QVariantAnimation;
@@ -186,7 +187,6 @@ private:
         Executor::TaskId step = 0;
     };
     std::optional<MonthFade> monthFade_;
-    std::shared_ptr<MonthGridView*> alive_ = std::make_shared<MonthGridView*>(this);
     std::optional<DayCell> hoveredCell_;
     bool handleHovered_ = false;
     struct DragStart {
@@ -203,6 +203,7 @@ private:
         int count = 0;
     };
     std::optional<LastPress> lastPress_;
+    LifetimeGuard guard_;
 };
 
 } // namespace vantrel

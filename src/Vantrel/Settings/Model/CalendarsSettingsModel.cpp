@@ -51,21 +51,16 @@ std::optional<std::string> CalendarsSettingsModel::processEnvironment(std::strin
 CalendarsSettingsModel::CalendarsSettingsModel(EventSnapshotModel* events, SettingsStore& defaults,
                                                std::optional<SampleMode> sampleMode, SettingsStore& sampleDefaults,
                                                Executor& main, Environment environment)
-    : events_(sampleMode ? nullptr : events), sampleMode_(sampleMode), store_(sampleMode ? sampleDefaults : defaults),
-      alive_(std::make_shared<CalendarsSettingsModel*>(this))
+    : events_(sampleMode ? nullptr : events), sampleMode_(sampleMode), store_(sampleMode ? sampleDefaults : defaults)
 {
     flags_ = EventServiceOptions::load(store_);
-    std::weak_ptr<CalendarsSettingsModel*> weak = alive_;
     if (!sampleMode_) {
         if (events_) {
             const auto& current = events_->snapshot();
             // The placeholder's access is not read yet: ask the service.
             if (current && !current->isPlaceholder())
                 authorization_ = current->authorization();
-            snapshots_ = events_->observe([weak](const EventService::SnapshotPtr& snapshot) {
-                if (auto alive = weak.lock())
-                    (*alive)->take(snapshot);
-            });
+            snapshots_ = events_->observe(guard_.wrap([this](EventService::SnapshotPtr snapshot) { take(snapshot); }));
             readAuthorization(false);
             if (!current || current->isPlaceholder())
                 events_->refresh();
@@ -83,17 +78,14 @@ CalendarsSettingsModel::CalendarsSettingsModel(EventSnapshotModel* events, Setti
                    accessText(authorization_);
         });
     }
-    storeChanges_ = store_.observe(
-        [weak](const SettingsChange&) {
-            if (auto alive = weak.lock())
-                (*alive)->reloadFlags();
-        },
-        [&main](std::function<void()> deliver) { main.post(std::move(deliver)); });
+    storeChanges_ = store_.observe(guard_.wrap([this](SettingsChange) { reloadFlags(); }),
+                                   [&main](std::function<void()> deliver) { main.post(std::move(deliver)); });
     if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
-        activation_ = QObject::connect(app, &QGuiApplication::applicationStateChanged, [weak](Qt::ApplicationState s) {
-            if (auto alive = weak.lock(); alive && s == Qt::ApplicationActive)
-                (*alive)->refreshAuthorization();
-        });
+        activation_ = QObject::connect(app, &QGuiApplication::applicationStateChanged,
+                                       guard_.wrap([this](Qt::ApplicationState s) {
+                                           if (s == Qt::ApplicationActive)
+                                               refreshAuthorization();
+                                       }));
     }
 }
 
@@ -102,16 +94,6 @@ CalendarsSettingsModel::~CalendarsSettingsModel()
     QObject::disconnect(activation_);
     storeChanges_.reset();
     snapshots_.reset();
-    alive_.reset();
-}
-
-std::function<void()> CalendarsSettingsModel::whileAlive(std::function<void(CalendarsSettingsModel&)> body)
-{
-    std::weak_ptr<CalendarsSettingsModel*> weak = alive_;
-    return [weak, body = std::move(body)] {
-        if (auto alive = weak.lock())
-            body(**alive);
-    };
 }
 
 std::vector<CalendarInfo> CalendarsSettingsModel::writableCalendars() const
@@ -256,8 +238,7 @@ void CalendarsSettingsModel::setShowsReminders(bool on)
     }
     changed();
     if (events_)
-        events_->service().setShowsReminders(
-            on, [after = whileAlive([](CalendarsSettingsModel& m) { m.refreshAuthorization(); })](bool) { after(); });
+        events_->service().setShowsReminders(on, guard_.wrap([this](bool) { refreshAuthorization(); }));
 }
 
 void CalendarsSettingsModel::setShowsCompletedReminders(bool on)
@@ -330,8 +311,7 @@ void CalendarsSettingsModel::requestCalendarAccess()
         return;
     }
     if (events_)
-        events_->service().requestEventsAccess(
-            [after = whileAlive([](CalendarsSettingsModel& m) { m.refreshAuthorization(); })](bool) { after(); });
+        events_->service().requestEventsAccess(guard_.wrap([this](bool) { refreshAuthorization(); }));
 }
 
 void CalendarsSettingsModel::requestRemindersAccess()
@@ -342,8 +322,7 @@ void CalendarsSettingsModel::requestRemindersAccess()
         return;
     }
     if (events_)
-        events_->service().requestRemindersAccess(
-            [after = whileAlive([](CalendarsSettingsModel& m) { m.refreshAuthorization(); })](bool) { after(); });
+        events_->service().requestRemindersAccess(guard_.wrap([this](bool) { refreshAuthorization(); }));
 }
 
 void CalendarsSettingsModel::refreshAuthorization()
@@ -355,22 +334,17 @@ void CalendarsSettingsModel::readAuthorization(bool refreshOnChange)
 {
     if (sampleMode_ || !events_)
         return;
-    std::weak_ptr<CalendarsSettingsModel*> weak = alive_;
-    events_->service().authorization([weak, refreshOnChange](Authorization read) {
-        auto alive = weak.lock();
-        if (!alive)
+    events_->service().authorization(guard_.wrap([this, refreshOnChange](Authorization read) {
+        if (read == authorization_)
             return;
-        auto& self = **alive;
-        if (read == self.authorization_)
-            return;
-        self.authorization_ = read;
-        self.changed();
+        authorization_ = read;
+        changed();
         if (refreshOnChange) {
             Log::debug([&] { return "calendars settings: access now " + accessText(read); });
-            if (self.events_)
-                self.events_->refresh();
+            if (events_)
+                events_->refresh();
         }
-    });
+    }));
 }
 
 CalendarsSettingsModel::Authorization

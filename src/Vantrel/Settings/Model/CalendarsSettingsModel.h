@@ -28,6 +28,7 @@
 #include "EventService/Service/EventServiceOptions.h"
 #include "EventService/Service/EventSnapshotModel.h"
 #include "Platform/Executor.h"
+#include "Platform/LifetimeGuard.h"
 #include "Platform/SettingsStore.h"
 #include "Platform/Signal.h"
 #include "Vantrel/Settings/Model/CalendarSettingsAccess.h"
@@ -132,7 +133,6 @@ private:
     // The identifiers of one sort, or none while they are not known.
     std::optional<std::set<std::string>> known(bool reminderLists) const;
     // Runs `body` when called while the model exists.
-    std::function<void()> whileAlive(std::function<void(CalendarsSettingsModel&)> body);
     void changed() { observers_.notify(); }
 
     EventSnapshotModel* events_;
@@ -146,10 +146,10 @@ private:
     EventServiceOptions flags_;
     bool isLoaded_ = false;
     Signal<> observers_;
-    std::shared_ptr<CalendarsSettingsModel*> alive_;
     Connection snapshots_;
     SettingsStore::Subscription storeChanges_;
     QMetaObject::Connection activation_;
+    LifetimeGuard guard_;
 };
 
 } // namespace vantrel

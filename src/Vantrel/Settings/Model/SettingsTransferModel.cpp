@@ -301,11 +301,11 @@ void SettingsTransferModel::exportSettings()
 {
     if (!panels_)
         return;
-    std::weak_ptr<bool> alive = alive_;
-    panels_->chooseExportFile(std::string(suggestedFileName), [this, alive](std::optional<std::filesystem::path> path) {
-        if (!alive.expired() && path && !path->empty())
-            exportTo(*path);
-    });
+    panels_->chooseExportFile(std::string(suggestedFileName),
+                              guard_.wrap([this](std::optional<std::filesystem::path> path) {
+                                  if (path && !path->empty())
+                                      exportTo(*path);
+                              }));
 }
 
 std::optional<std::string> SettingsTransferModel::writeDocument(const std::filesystem::path& path) const
@@ -351,11 +351,10 @@ void SettingsTransferModel::importSettings()
 {
     if (!panels_)
         return;
-    std::weak_ptr<bool> alive = alive_;
-    panels_->chooseImportFile([this, alive](std::optional<std::filesystem::path> path) {
-        if (!alive.expired() && path && !path->empty())
+    panels_->chooseImportFile(guard_.wrap([this](std::optional<std::filesystem::path> path) {
+        if (path && !path->empty())
             importFrom(*path);
-    });
+    }));
 }
 
 SettingsTransferModel::ReadResult SettingsTransferModel::readFile(const std::filesystem::path& path, bool limited)

@@ -18,6 +18,7 @@
 
 #include "CalendarCore/SettingsFile/SettingsExport.h"
 #include "CalendarCore/Time/Instant.h"
+#include "Platform/LifetimeGuard.h"
 #include "Platform/Signal.h"
 
 #include <cstdint>
@@ -114,7 +115,7 @@ private:
     SettingsFilePanels* panels_ = nullptr;
     std::optional<Message> message_;
     Signal<> observers_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    LifetimeGuard guard_;
 };
 
 } // namespace vantrel

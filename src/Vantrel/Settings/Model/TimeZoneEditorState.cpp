@@ -8,8 +8,7 @@
 
 namespace vantrel {
 
-TimeZoneEditorState::TimeZoneEditorState(PickerFactory makePicker)
-    : makePicker_(std::move(makePicker)), alive_(std::make_shared<TimeZoneEditorState*>(this))
+TimeZoneEditorState::TimeZoneEditorState(PickerFactory makePicker) : makePicker_(std::move(makePicker))
 {
     if (!makePicker_) {
         makePicker_ = [](const std::set<std::string>& excluding) {
@@ -18,10 +17,7 @@ TimeZoneEditorState::TimeZoneEditorState(PickerFactory makePicker)
     }
 }
 
-TimeZoneEditorState::~TimeZoneEditorState()
-{
-    alive_.reset();
-}
+TimeZoneEditorState::~TimeZoneEditorState() = default;
 
 void TimeZoneEditorState::setSelection(std::optional<std::string> id)
 {
@@ -85,12 +81,9 @@ void TimeZoneEditorState::openPickerForCapture(
     const auto query = environment(pickerVariable);
     if (!query)
         return;
-    std::weak_ptr<TimeZoneEditorState*> weak = alive_;
     const SettingsStore* s = &store;
-    main.postAfter(std::chrono::milliseconds(static_cast<int>(captureDelaySeconds * 1000)), [weak, s, q = *query] {
-        if (auto alive = weak.lock())
-            (*alive)->openPicker(*s, q);
-    });
+    main.postAfter(std::chrono::milliseconds(static_cast<int>(captureDelaySeconds * 1000)),
+                   guard_.wrap([this, s, q = *query] { openPicker(*s, q); }));
 }
 
 bool TimeZoneEditorState::add(SettingsStore& store, const TimeZoneOption& option)

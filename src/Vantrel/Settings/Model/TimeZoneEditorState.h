@@ -16,6 +16,7 @@
 #include "CalendarCore/Time/Instant.h"
 #include "CalendarCore/Time/TimeZoneSet.h"
 #include "Platform/Executor.h"
+#include "Platform/LifetimeGuard.h"
 #include "Platform/SettingsStore.h"
 #include "Platform/Signal.h"
 #include "Vantrel/Settings/Model/TimeZonePickerModel.h"
@@ -98,7 +99,7 @@ private:
     bool pickerShown_ = false;
     std::shared_ptr<TimeZonePickerModel> picker_;
     Signal<> observers_;
-    std::shared_ptr<TimeZoneEditorState*> alive_;
+    LifetimeGuard guard_;
 };
 
 } // namespace vantrel

@@ -204,51 +204,28 @@ const std::vector<NativeComponent>& Clients::detachedOf(Client& client, const st
     return client.detached.emplace(uid, std::move(list)).first->second;
 }
 
-void Clients::readDetached(Client& client, const std::vector<std::string>& uids,
+void Clients::keepDetached(Client& client, const std::vector<std::string>& uids, const GSList* components,
                            std::map<std::string, NativeComponent>* masters)
 {
-    // A query names a bounded number of UIDs, so no query grows without end.
-    constexpr std::size_t uidsPerQuery = 200;
-    std::vector<std::string> wanted;
+    std::map<std::string, std::vector<NativeComponent>> found;
     for (const auto& uid : uids)
-        if (!client.detached.contains(uid) && std::find(wanted.begin(), wanted.end(), uid) == wanted.end())
-            wanted.push_back(uid);
-    for (std::size_t first = 0; first < wanted.size(); first += uidsPerQuery) {
-        const std::size_t last = std::min(wanted.size(), first + uidsPerQuery);
-        // Only series and their detached occurrences are matched against
-        // the UIDs: the services test every item, and most are neither.
-        GString* query = g_string_new("(and (has-recurrences?) (or");
-        for (std::size_t i = first; i < last; ++i) {
-            g_string_append(query, " (uid? ");
-            e_sexp_encode_string(query, wanted[i].c_str());
-            g_string_append_c(query, ')');
-        }
-        g_string_append(query, "))");
-        GSList* components = nullptr;
-        const bool read = watchdog_.guard(limits_.read, [&](GCancellable* cancellable) {
-            return e_cal_client_get_object_list_sync(client.client, query->str, &components, cancellable, nullptr);
-        });
-        g_string_free(query, TRUE);
-        if (!read)
+        if (!client.detached.contains(uid))
+            found[uid];
+    if (found.empty())
+        return;
+    for (const GSList* item = components; item != nullptr; item = item->next) {
+        icalcomponent* component = nativeOf(static_cast<ICalComponent*>(item->data));
+        const char* uid = icalcomponent_get_uid(component);
+        auto entry = uid != nullptr ? found.find(uid) : found.end();
+        if (entry == found.end())
             continue;
-        std::map<std::string, std::vector<NativeComponent>> found;
-        for (std::size_t i = first; i < last; ++i)
-            found[wanted[i]];
-        for (GSList* item = components; item != nullptr; item = item->next) {
-            icalcomponent* component = nativeOf(static_cast<ICalComponent*>(item->data));
-            const char* uid = icalcomponent_get_uid(component);
-            auto entry = uid != nullptr ? found.find(uid) : found.end();
-            if (entry == found.end())
-                continue;
-            if (recurrenceIdOf(component))
-                entry->second.push_back(cloneNative(component));
-            else if (masters != nullptr && masters->contains(uid))
-                (*masters)[uid] = cloneNative(component);
-        }
-        g_slist_free_full(components, g_object_unref);
-        for (auto& [uid, list] : found)
-            client.detached.emplace(uid, std::move(list));
+        if (recurrenceIdOf(component))
+            entry->second.push_back(cloneNative(component));
+        else if (masters != nullptr && masters->contains(uid) && hasRecurrences(component))
+            (*masters)[uid] = cloneNative(component);
     }
+    for (auto& [uid, list] : found)
+        client.detached.emplace(uid, std::move(list));
 }
 
 } // namespace vantrel::eds

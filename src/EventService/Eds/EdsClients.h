@@ -217,12 +217,13 @@ public:
     StoredRead storedComponent(Client& client, const std::string& uid);
     // The detached occurrences of a UID (read once until it changes).
     const std::vector<NativeComponent>& detachedOf(Client& client, const std::string& uid);
-    // Reads the detached occurrences of the UIDs not read yet in a few
-    // queries (rather than one round trip per UID). The masters with
-    // repeat rules those queries return for the UIDs in `masters` are kept
-    // there. UIDs whose
-    // read failed are left to detachedOf.
-    void readDetached(Client& client, const std::vector<std::string>& uids,
+    // Keeps the detached occurrences of the UIDs not read yet, taken from
+    // the calendar's answer to a query that matched every series: the
+    // services match a detached occurrence wherever they match series
+    // ("has-recurrences?"), so that answer holds them all and no second
+    // query is needed. The masters with repeat rules among `components`
+    // for the UIDs in `masters` are kept there.
+    void keepDetached(Client& client, const std::vector<std::string>& uids, const GSList* components,
                       std::map<std::string, NativeComponent>* masters = nullptr);
 
 private:

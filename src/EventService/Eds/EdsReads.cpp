@@ -291,7 +291,7 @@ void Reads::eventsOf(Client& client, GSList* components, const ReadContext& cont
         masters.push_back(component);
     }
     // The detached occurrences of every series, and the masters of detached
-    // occurrences whose series lies outside the range, read together.
+    // occurrences whose series lies outside the range: all in this answer.
     std::vector<std::string> uids(series.begin(), series.end());
     std::map<std::string, NativeComponent> outsideMasters;
     for (icalcomponent* component : loose)
@@ -299,7 +299,7 @@ void Reads::eventsOf(Client& client, GSList* components, const ReadContext& cont
             uids.emplace_back(uid);
             outsideMasters[uid];
         }
-    clients_.readDetached(client, uids, &outsideMasters);
+    clients_.keepDetached(client, uids, components, &outsideMasters);
     for (icalcomponent* component : masters) {
         const char* uidText = icalcomponent_get_uid(component);
         const std::string uid = uidText != nullptr ? uidText : "";
@@ -360,8 +360,8 @@ std::vector<EventRecord> Reads::events(Instant from, Instant to,
     const std::string query = "(or (has-recurrences?) (occur-in-time-range? (make-time \"" + isoTime(from) +
                               "\") (make-time \"" + isoTime(to) + "\")))";
     // A calendar that did not change since it was read for this window is
-    // answered from that read. The others are each asked for as the one
-    // before has answered, and read while the services work on them.
+    // answered from that read. The others are all asked for at once (the
+    // services work on them side by side), then read in turn.
     std::vector<std::optional<std::vector<EventRecord>>> unchanged(sources.size());
     std::vector<std::size_t> toRead;
     for (std::size_t i = 0; i < sources.size(); ++i) {
@@ -374,51 +374,52 @@ std::vector<EventRecord> Reads::events(Instant from, Instant to,
         if (!unchanged[i])
             toRead.push_back(i);
     }
-    AskedQuery asked;
-    std::size_t asking = 0;
-    const auto askNext = [&] {
-        if (asking < toRead.size())
-            asked = clients_.ask(sources[toRead[asking++]].get(), false, query.c_str());
-    };
-    askNext();
-    std::size_t reading = 0;
+    std::vector<AskedQuery> asked;
+    asked.reserve(toRead.size());
+    for (const std::size_t i : toRead)
+        asked.push_back(clients_.ask(sources[i].get(), false, query.c_str()));
+    // Each calendar's events, read in turn as it answers. None: not read.
+    std::vector<std::optional<std::vector<EventRecord>>> read(sources.size());
+    for (std::size_t next = 0; next < toRead.size(); ++next) {
+        const std::size_t i = toRead[next];
+        GSList* components = nullptr;
+        std::optional<std::uint64_t> stamp;
+        Client* client = clients_.answer(asked[next], sources[i].get(), false, query.c_str(), &components, stamp);
+        if (client == nullptr)
+            continue;
+        ++counts_.calendarsRead;
+        std::vector<EventRecord> records;
+        eventsOf(*client, components, clients_.readContext(*client, calendar), from, to, stamp, records);
+        g_slist_free_full(components, g_object_unref);
+        if (stamp)
+            clients_.keepEvents(*client, *stamp, from, to, calendar, records);
+        read[i] = std::move(records);
+    }
+    std::size_t total = 0;
+    for (std::size_t i = 0; i < sources.size(); ++i)
+        total += unchanged[i] ? unchanged[i]->size() : read[i] ? read[i]->size() : 0;
+    result.reserve(total);
     bool allRead = true;
     for (std::size_t i = 0; i < sources.size(); ++i) {
-        ESource* source = sources[i].get();
+        const char* uid = e_source_get_uid(sources[i].get());
         if (unchanged[i]) {
             // Its last reads still hold this window (they keep more windows
             // than the client does).
             result.insert(result.end(), std::make_move_iterator(unchanged[i]->begin()),
                           std::make_move_iterator(unchanged[i]->end()));
-            continue;
-        }
-        GSList* components = nullptr;
-        Client* client = nullptr;
-        std::optional<std::uint64_t> stamp;
-        if (reading < toRead.size() && toRead[reading] == i) {
-            ++reading;
-            client = clients_.answer(asked, source, false, query.c_str(), &components, stamp);
-            askNext();
+        } else if (read[i]) {
+            result.insert(result.end(), read[i]->begin(), read[i]->end());
+            last_.remember(uid, from, to, std::move(*read[i]));
         } else {
-            connection_.scheduleRetry();
-        }
-        if (client == nullptr) {
+            if (unopened.contains(uid))
+                connection_.scheduleRetry();
             allRead = false;
-            unread.emplace_back(e_source_get_uid(source));
+            unread.emplace_back(uid);
             // Unreadable for now: its last items stay shown.
-            if (auto last = last_.events(e_source_get_uid(source), from, to))
+            if (auto last = last_.events(uid, from, to))
                 result.insert(result.end(), std::make_move_iterator(last->begin()),
                               std::make_move_iterator(last->end()));
-            continue;
         }
-        ++counts_.calendarsRead;
-        const std::size_t firstOfCalendar = result.size();
-        eventsOf(*client, components, clients_.readContext(*client, calendar), from, to, stamp, result);
-        g_slist_free_full(components, g_object_unref);
-        std::vector<EventRecord> read(result.begin() + static_cast<std::ptrdiff_t>(firstOfCalendar), result.end());
-        if (stamp)
-            clients_.keepEvents(*client, *stamp, from, to, calendar, read);
-        last_.remember(client->uid, from, to, std::move(read));
     }
     if (allRead)
         connection_.readSucceeded();

@@ -360,8 +360,8 @@ std::vector<EventRecord> Reads::events(Instant from, Instant to,
     const std::string query = "(or (has-recurrences?) (occur-in-time-range? (make-time \"" + isoTime(from) +
                               "\") (make-time \"" + isoTime(to) + "\")))";
     // A calendar that did not change since it was read for this window is
-    // answered from that read. The others are all asked for at once (the
-    // services work on them side by side), then read in turn.
+    // answered from that read. The others are read in turn, each asked for
+    // a few calendars ahead so the services work on it meanwhile.
     std::vector<std::optional<std::vector<EventRecord>>> unchanged(sources.size());
     std::vector<std::size_t> toRead;
     for (std::size_t i = 0; i < sources.size(); ++i) {
@@ -375,9 +375,16 @@ std::vector<EventRecord> Reads::events(Instant from, Instant to,
             toRead.push_back(i);
     }
     std::vector<AskedQuery> asked;
-    asked.reserve(toRead.size());
-    for (const std::size_t i : toRead)
-        asked.push_back(clients_.ask(sources[i].get(), false, query.c_str()));
+    // A few queries are in flight at a time: the services answer them side
+    // by side, and more at once only cost the services time in contention.
+    constexpr std::size_t queriesInFlight = 4;
+    asked.resize(toRead.size());
+    std::size_t askedCount = 0;
+    const auto askUpTo = [&](std::size_t count) {
+        for (; askedCount < std::min(count, toRead.size()); ++askedCount)
+            asked[askedCount] = clients_.ask(sources[toRead[askedCount]].get(), false, query.c_str());
+    };
+    askUpTo(queriesInFlight);
     // Each calendar's events, read in turn as it answers. None: not read.
     std::vector<std::optional<std::vector<EventRecord>>> read(sources.size());
     for (std::size_t next = 0; next < toRead.size(); ++next) {
@@ -385,6 +392,7 @@ std::vector<EventRecord> Reads::events(Instant from, Instant to,
         GSList* components = nullptr;
         std::optional<std::uint64_t> stamp;
         Client* client = clients_.answer(asked[next], sources[i].get(), false, query.c_str(), &components, stamp);
+        askUpTo(next + 1 + queriesInFlight);
         if (client == nullptr)
             continue;
         ++counts_.calendarsRead;

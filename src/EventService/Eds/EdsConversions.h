@@ -84,6 +84,11 @@ std::optional<icaltimetype> timeProperty(icalcomponent* component, icalproperty_
 EventRecord readEvent(icalcomponent* component, const ReadContext& context,
                       const std::optional<icaltimetype>& start = std::nullopt,
                       const std::optional<icaltimetype>& end = std::nullopt);
+// Only what of an event depends on its times, read as readEvent does: the
+// start, end, zone and all-day flag, and the alarms (they count from the
+// times). An occurrence is its series' record with these read at it.
+void readEventTimes(EventRecord& record, icalcomponent* component, const ReadContext& context,
+                    const std::optional<icaltimetype>& start, const std::optional<icaltimetype>& end);
 ReminderRecord readReminder(icalcomponent* component, const ReadContext& context);
 EventRecord::Attendee readAttendee(icalproperty* property, const std::vector<std::string>& userAddresses);
 

@@ -371,16 +371,11 @@ EventRecord::Attendee readAttendee(icalproperty* property, const std::vector<std
     return attendee;
 }
 
-EventRecord readEvent(icalcomponent* component, const ReadContext& context, const std::optional<icaltimetype>& start,
-                      const std::optional<icaltimetype>& end)
+void readEventTimes(EventRecord& record, icalcomponent* component, const ReadContext& context,
+                    const std::optional<icaltimetype>& start, const std::optional<icaltimetype>& end)
 {
-    EventRecord record;
-    const char* uid = icalcomponent_get_uid(component);
-    record.identifier = itemIdentifier(context.sourceUid, uid != nullptr ? uid : "");
-    record.calendarIdentifier = context.sourceUid;
-    record.title = optionalText(component, ICAL_SUMMARY_PROPERTY).value_or("");
-
-    const std::optional<icaltimetype> ownStart = timeProperty(component, ICAL_DTSTART_PROPERTY, &context);
+    const std::optional<icaltimetype> ownStart =
+        start ? std::nullopt : timeProperty(component, ICAL_DTSTART_PROPERTY, &context);
     const std::optional<icaltimetype> startTime = start ? start : ownStart;
     std::optional<icaltimetype> endTime = end;
     if (!endTime && !start) {
@@ -414,11 +409,23 @@ EventRecord readEvent(icalcomponent* component, const ReadContext& context, cons
             record.end = record.start;
     }
 
+    record.alarmOffsets = readAlarms(component, secondsBetween(record.start, record.end), false);
+}
+
+EventRecord readEvent(icalcomponent* component, const ReadContext& context, const std::optional<icaltimetype>& start,
+                      const std::optional<icaltimetype>& end)
+{
+    EventRecord record;
+    const char* uid = icalcomponent_get_uid(component);
+    record.identifier = itemIdentifier(context.sourceUid, uid != nullptr ? uid : "");
+    record.calendarIdentifier = context.sourceUid;
+    record.title = optionalText(component, ICAL_SUMMARY_PROPERTY).value_or("");
+
+    readEventTimes(record, component, context, start, end);
     record.location = optionalText(component, ICAL_LOCATION_PROPERTY);
     record.url = optionalText(component, ICAL_URL_PROPERTY);
     record.notes = optionalText(component, ICAL_DESCRIPTION_PROPERTY);
     record.recurrenceRule = firstRule(component, context.calendar);
-    record.alarmOffsets = readAlarms(component, secondsBetween(record.start, record.end), false);
     for (icalproperty* property = icalcomponent_get_first_property(component, ICAL_ATTENDEE_PROPERTY);
          property != nullptr; property = icalcomponent_get_next_property(component, ICAL_ATTENDEE_PROPERTY))
         record.attendees.push_back(readAttendee(property, context.userAddresses));

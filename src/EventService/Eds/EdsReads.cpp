@@ -14,10 +14,13 @@ namespace vantrel::eds {
 
 namespace {
 
-EventRecord occurrenceRecord(icalcomponent* master, const ReadContext& context, const icaltimetype& start,
-                             const icaltimetype& end)
+// `series` is the master read as a record (readEvent): only the times
+// differ from one occurrence to the next.
+EventRecord occurrenceRecord(const EventRecord& series, icalcomponent* master, const ReadContext& context,
+                             const icaltimetype& start, const icaltimetype& end)
 {
-    EventRecord record = readEvent(master, context, start, end);
+    EventRecord record = series;
+    readEventTimes(record, master, context, start, end);
     record.occurrenceDate = record.start;
     record.isDetached = false;
     return record;
@@ -229,10 +232,10 @@ void Reads::seriesOccurrences(Client& client, icalcomponent* master, const ReadC
 {
     const char* uidText = icalcomponent_get_uid(master);
     const std::string uid = uidText != nullptr ? uidText : "";
-    const auto rule = readEvent(master, context).recurrenceRule;
+    const EventRecord series = readEvent(master, context);
     std::set<Instant> detachedDates;
     for (const auto& detached : clients_.detachedOf(client, uid)) {
-        EventRecord record = detachedRecord(detached.get(), rule, context);
+        EventRecord record = detachedRecord(detached.get(), series.recurrenceRule, context);
         if (record.occurrenceDate)
             detachedDates.insert(*record.occurrenceDate);
         if (overlaps(record, from, to))
@@ -242,7 +245,7 @@ void Reads::seriesOccurrences(Client& client, icalcomponent* master, const ReadC
     auto generated = instancesOf(client, master, context, from, to, limit);
     std::size_t listed = 0;
     for (const auto& [start, end] : generated.instances) {
-        EventRecord record = occurrenceRecord(master, context, start, end);
+        EventRecord record = occurrenceRecord(series, master, context, start, end);
         if (detachedDates.contains(record.start) || !overlaps(record, from, to))
             continue;
         if (listed == limit) {

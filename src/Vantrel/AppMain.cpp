@@ -8,6 +8,7 @@
 #include "Platform/SerialExecutor.h"
 #include "Vantrel/App/AppDelegate.h"
 #include "Vantrel/App/CommandLine.h"
+#include "Vantrel/App/EventDumpCommand.h"
 #include "Vantrel/App/OneShotCommands.h"
 #include "Vantrel/App/QuitSignals.h"
 #include "Vantrel/App/SingleInstance.h"
@@ -55,7 +56,7 @@ int main(int argc, char** argv)
 {
     using namespace vantrel;
 
-    const OneShotCommands::Start start = OneShotCommands::start(argc, argv);
+    const OneShotCommands::Start start = OneShotCommands::start(argc, argv, EventDumpCommand::toStandardOutput());
     if (start.exitStatus)
         return *start.exitStatus;
 

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <future>
+#include <memory>
 
 namespace vantrel {
 
@@ -43,6 +44,16 @@ std::string EventDumpCommand::noAccessReport(std::string_view eventsAccess, std:
 }
 
 EventDumpCommand::EventDumpCommand(SettingsStore& settings) : settings_(settings) {}
+
+OneShotCommands::MakeEventDump EventDumpCommand::toStandardOutput()
+{
+    return [](SettingsStore& settings) -> OneShotCommands::EventDump {
+        auto command = std::make_shared<EventDumpCommand>(settings);
+        return [command](std::int64_t days) {
+            return command->run(days, [](std::string_view text) { OneShotCommands::writeTo(stdout, text); });
+        };
+    };
+}
 
 EventDumpCommand::~EventDumpCommand() = default;
 

@@ -8,6 +8,7 @@
 // twice).
 
 #include "Platform/SettingsStore.h"
+#include "Vantrel/App/OneShotCommands.h"
 
 #include <cstdint>
 #include <functional>
@@ -38,6 +39,10 @@ public:
     // without event access (the calendar service cannot be reached);
     // incompleteStatus when a calendar could not be read.
     int run(std::int64_t days, const std::function<void(std::string_view)>& writeOut);
+
+    // The one-shot actions' --dump-events: a command over the settings,
+    // writing to standard output.
+    static OneShotCommands::MakeEventDump toStandardOutput();
 
     // The report's lines when event access is not granted.
     static std::string noAccessReport(std::string_view eventsAccess, std::string_view remindersAccess);

@@ -2,10 +2,10 @@
 
 #include "Platform/JsonFileSettingsStore.h"
 #include "Platform/Log.h"
-#include "Vantrel/App/EventDumpCommand.h"
 #include "Vantrel/Composer/ComposerDefaults.h"
 #include "Vantrel/Shell/AppSettings.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <mutex>
 #include <string>
@@ -20,13 +20,24 @@ void OneShotCommands::writeTo(std::FILE* stream, std::string_view text)
     std::fflush(stream);
 }
 
-OneShotCommands::Start OneShotCommands::start(int argc, char** argv)
+namespace {
+
+std::vector<std::string> argumentsOf(int argc, char** argv)
+{
+    std::vector<std::string> arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.emplace_back(argv[i]);
+    return arguments;
+}
+
+} // namespace
+
+OneShotCommands::Start OneShotCommands::start(int argc, char** argv, const MakeEventDump& makeEventDump)
 {
     Start start;
-    for (int i = 1; i < argc; ++i)
-        start.arguments.emplace_back(argv[i]);
+    start.arguments = argumentsOf(argc, argv);
     start.parsed = CommandLine::parse(start.arguments, LaunchOptions::fromEnvironment());
-    start.exitStatus = run(start.parsed);
+    start.exitStatus = run(start.parsed, makeEventDump);
     if (!start.exitStatus)
         Log::setEnabled(start.parsed.options.debugLogging);
     return start;
@@ -38,7 +49,16 @@ void OneShotCommands::registerDefaults(SettingsStore& settings)
     ComposerDefaults::registerDefaults(settings);
 }
 
-std::optional<int> OneShotCommands::run(const CommandLineParse& parsed)
+bool OneShotCommands::wantsEventDump(int argc, char** argv)
+{
+    const CommandLineParse parsed = CommandLine::parse(argumentsOf(argc, argv), LaunchOptions::fromEnvironment());
+    return parsed.outcome == CommandLineParse::Outcome::runActions &&
+           std::any_of(parsed.actions.begin(), parsed.actions.end(), [](const CommandLineAction& action) {
+               return action.kind == CommandLineAction::Kind::dumpEvents;
+           });
+}
+
+std::optional<int> OneShotCommands::run(const CommandLineParse& parsed, const MakeEventDump& makeEventDump)
 {
     // Help and argument errors need no settings: they never touch the file.
     if (parsed.outcome == CommandLineParse::Outcome::exit) {
@@ -59,15 +79,15 @@ std::optional<int> OneShotCommands::run(const CommandLineParse& parsed)
                                        problems.push_back(line);
                                    });
     registerDefaults(settings);
-    std::optional<EventDumpCommand> dump;
+    EventDump dump;
     CommandLineContext context{
         settings,
         [](std::string_view text) { writeTo(stdout, text); },
         [](std::string_view text) { writeTo(stderr, text); },
-        [&settings, &dump](std::int64_t days) {
+        [&settings, &dump, &makeEventDump](std::int64_t days) {
             if (!dump)
-                dump.emplace(settings);
-            return dump->run(days, [](std::string_view text) { writeTo(stdout, text); });
+                dump = makeEventDump(settings);
+            return dump(days);
         },
         [&problemsMutex, &problems] {
             std::lock_guard lock(problemsMutex);

@@ -1,7 +1,7 @@
 # Installs the build into a fresh prefix and checks that the programs (the
-# command and the application it starts), the desktop entry and the icon are
-# in place, that the installed command starts the installed application and
-# that the entry is valid.
+# command and the application and event dump programs it starts), the desktop
+# entry and the icon are in place, that the installed command starts the
+# installed application and event dump program and that the entry is valid.
 # Run with -DBUILD=<build dir> -DPREFIX=<empty dir> -DVALIDATE=<desktop-file-validate>.
 file(REMOVE_RECURSE "${PREFIX}")
 execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD}" --prefix "${PREFIX}" --component Unspecified
@@ -9,7 +9,8 @@ execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD}" --prefix "${PREF
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "cmake --install failed: ${status}")
 endif()
-foreach(file bin/vantrel libexec/vantrel/vantrel-app share/applications/vantrel.desktop share/icons/hicolor/scalable/apps/vantrel.svg)
+foreach(file bin/vantrel libexec/vantrel/vantrel-app libexec/vantrel/vantrel-dump share/applications/vantrel.desktop
+             share/icons/hicolor/scalable/apps/vantrel.svg)
   if(NOT EXISTS "${PREFIX}/${file}")
     message(FATAL_ERROR "not installed: ${file}")
   endif()
@@ -23,6 +24,15 @@ execute_process(COMMAND env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb "H
                 RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
 if(NOT err MATCHES "no graphical session found")
   message(FATAL_ERROR "the installed vantrel did not start the installed application: ${status} ${err}")
+endif()
+# The dump, with no calendar service to reach, reports that it has no access;
+# the command would say that it cannot find the dump program.
+execute_process(COMMAND env "DBUS_SESSION_BUS_ADDRESS=unix:path=${PREFIX}/no-bus" "HOME=${PREFIX}"
+                        "XDG_RUNTIME_DIR=${PREFIX}/run" "XDG_CONFIG_HOME=${PREFIX}/config"
+                        "XDG_CACHE_HOME=${PREFIX}/cache" "${PREFIX}/bin/vantrel" --dump-events 1
+                RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT status EQUAL 1 OR NOT out MATCHES "^events: denied\n")
+  message(FATAL_ERROR "the installed vantrel did not start the installed event dump program: ${status} ${out} ${err}")
 endif()
 execute_process(COMMAND "${VALIDATE}" "${PREFIX}/share/applications/vantrel.desktop"
                 RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE out)

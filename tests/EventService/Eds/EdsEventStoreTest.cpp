@@ -34,6 +34,7 @@ using namespace vantrel;
 using namespace std::chrono_literals;
 
 namespace {
+namespace VANTREL_TEST_FILE {
 
 using testsupport::dueOn;
 using testsupport::withCalendarAndZone;
@@ -1017,10 +1018,6 @@ TEST_F(EdsEventStoreTest, AHangingCalendarServiceDoesNotHoldTheStore)
     EXPECT_TRUE(writable->allowsModifications);
 }
 
-} // namespace
-
-namespace {
-
 // Two calendars watched by the store, each with a series our expander
 // expands and one EDS's must (it has an extra date), read for June 2026.
 class EdsChangedSeriesTest : public EdsEventStoreTest {
@@ -1232,4 +1229,5 @@ TEST_F(EdsChangedSeriesTest, AnotherZoneExpandsEverySeriesAgain)
     EXPECT_EQ(titlesOf(records, ours_[1]).size(), 5u);
 }
 
+} // namespace VANTREL_TEST_FILE
 } // namespace

@@ -110,9 +110,11 @@ function(vantrel_add_test_folder folder)
     target_include_directories(${_name} PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}")
     target_link_libraries(${_name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
     target_compile_definitions(${_name} PRIVATE ${ARG_DEFINES})
-    # Test code needs no -O2: -O1 compiles it about a fifth faster (a later
-    # -O wins), and it still runs the code under test as optimised as built.
-    if(CMAKE_BUILD_TYPE STREQUAL "RelWithDebInfo")
+    # Test code itself is not optimised (a later -O wins): the code under
+    # test still runs as optimised as it was built. In batches, the test
+    # files' compile took 657 s of processor time at -O0 against 729 s at
+    # -O1 (and 1,385 s for the files apart at -O1).
+    if(CMAKE_BUILD_TYPE STREQUAL "RelWithDebInfo" OR VANTREL_SANITIZE)
       target_compile_options(${_name} PRIVATE -O0)
     endif()
     # Test programs are linked at a fixed address (-no-pie): a position-

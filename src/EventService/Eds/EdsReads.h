@@ -40,8 +40,12 @@ public:
     // How much reading was done (for tests and figures): calendars read
     // from the service's answers, series expanded (by any expander) and
     // those of them EDS's own expander expanded.
+    // Of the calendars read, those read whole (not only their changed
+    // items), and how many changed items were read alone.
     struct Counts {
         std::int64_t calendarsRead = 0;
+        std::int64_t calendarsReadWhole = 0;
+        std::int64_t itemsReadAgain = 0;
         std::int64_t seriesExpanded = 0;
         std::int64_t seriesExpandedByService = 0;
     };
@@ -90,6 +94,14 @@ private:
     // changed since the query was asked).
     void eventsOf(Client& client, GSList* components, const ReadContext& context, Instant from, Instant to,
                   std::optional<std::uint64_t> askedAt, std::vector<EventRecord>& out);
+    // The events of a calendar in [from, to) as kept for the window, with
+    // the changed items (`uids`) read again alone, in a query of the window
+    // (`windowQuery`) restricted to them; kept again. None when there is no
+    // such read kept, too many items changed or the query failed: the
+    // calendar is read whole.
+    std::optional<std::vector<EventRecord>> withChangedItems(Client& client, std::vector<std::string> uids,
+                                                             Instant from, Instant to, const PlatformCalendar& calendar,
+                                                             const std::string& windowQuery);
     // Whether the client's view watches, so what is kept of it stays true.
     static bool watched(const Client& client) { return client.view != nullptr && client.viewComplete; }
 

@@ -353,6 +353,7 @@ void Clients::close(Client& client)
     client.viewComplete = false;
     client.detached.clear();
     client.eventsRead.clear();
+    client.readBeforeWatching.clear();
     client.items.clear();
 }
 
@@ -468,6 +469,14 @@ void Clients::keepEvents(Client& client, std::uint64_t stamp, Instant from, Inst
                   [&](const Client::EventsRead& read) { return read.from == from && read.to == to; });
     // Asked for before a change of items not known one by one: the read
     // may miss it.
+    if (client.view != nullptr && !client.viewComplete && stamp >= client.forgottenAt) {
+        constexpr std::size_t windowsRemembered = 3;
+        auto& windows = client.readBeforeWatching;
+        std::erase_if(windows, [&](const Client::Window& window) { return window.from == from && window.to == to; });
+        if (windows.size() >= windowsRemembered)
+            windows.erase(windows.begin());
+        windows.push_back(Client::Window{from, to, calendar});
+    }
     if (client.view == nullptr || !client.viewComplete || stamp < client.forgottenAt)
         return;
     if (client.eventsRead.size() >= windowsKept)
@@ -516,6 +525,10 @@ void Clients::viewCompleted(ECalClientView* view, const GError* error, gpointer 
             if (reinterpret_cast<std::uintptr_t>(client->view) == address && started) {
                 client->viewComplete = true;
                 self->touched(*client);
+                if (!client->readBeforeWatching.empty() && self->readAgain_)
+                    self->loop_.post([self, uid, windows = std::exchange(client->readBeforeWatching, {})]() mutable {
+                        self->readAgain_(uid, std::move(windows));
+                    });
             }
     });
 }

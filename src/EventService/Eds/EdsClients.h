@@ -65,6 +65,15 @@ struct Client {
     // The stamp of the latest change of items not known one by one (or of
     // the calendar itself): events asked for before it are not kept.
     std::uint64_t forgottenAt = 0;
+    // The windows whose events were read before the view watched (they
+    // could not be kept): read again once it does, so a change soon after
+    // the calendar opened reads only the changed items too.
+    struct Window {
+        Instant from;
+        Instant to;
+        PlatformCalendar calendar;
+    };
+    std::vector<Window> readBeforeWatching;
     // What was read of each item (a series' occurrences, records read one
     // by one), kept only while the view watches: an item the view reports
     // changed is forgotten alone, so a change to one series expands that
@@ -199,6 +208,12 @@ public:
     // while what changed since is known item by item).
     void keepEvents(Client& client, std::uint64_t stamp, Instant from, Instant to, const PlatformCalendar& calendar,
                     std::vector<EventRecord> records);
+    // Called on the loop thread, after the view of a calendar started,
+    // with the windows read before it did (see Client::readBeforeWatching).
+    void onWatching(std::function<void(const std::string& uid, std::vector<Client::Window> windows)> readAgain)
+    {
+        readAgain_ = std::move(readAgain);
+    }
     // From now on every open client has a view reporting changes to its
     // items, and clients opened later start theirs at once. Until then
     // (a one-shot report) nothing is watched, which spares the services a
@@ -268,6 +283,7 @@ private:
     Watchdog& watchdog_;
     Limits limits_;
     std::function<void()> changed_;
+    std::function<void(const std::string&, std::vector<Client::Window>)> readAgain_;
     std::map<std::string, std::unique_ptr<Client>> clients_;
     std::vector<std::string> identities_;
     bool identitiesRead_ = false;

@@ -496,6 +496,20 @@ std::optional<std::vector<EventRecord>> Reads::withChangedItems(Client& client, 
     return records;
 }
 
+void Reads::readAgain(const std::string& uid, const std::vector<Client::Window>& windows)
+{
+    const PlatformCalendar calendar = makeCalendar_();
+    for (const auto& window : windows) {
+        const Client* client = clients_.openClient(uid, false);
+        if (client == nullptr || !watched(*client))
+            return;
+        if (!(window.calendar == calendar) || clients_.keptEvents(*client, window.from, window.to, calendar))
+            continue;
+        std::vector<std::string> unread;
+        events(window.from, window.to, std::vector<std::string>{uid}, unread);
+    }
+}
+
 std::optional<EventRecord> Reads::occurrenceAt(Client& client, icalcomponent* master, const ReadContext& context,
                                                Instant date)
 {

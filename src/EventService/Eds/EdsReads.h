@@ -32,16 +32,20 @@ public:
     std::vector<EventRecord> events(Instant from, Instant to,
                                     const std::optional<std::vector<std::string>>& calendarIdentifiers,
                                     std::vector<std::string>& unread);
+    // Reads a calendar's events again for windows read before its view
+    // watched, and keeps them (see Client::readBeforeWatching); windows of
+    // another calendar (zone, locale) than the current one, or read again
+    // meanwhile, are skipped.
+    void readAgain(const std::string& uid, const std::vector<Client::Window>& windows);
     std::optional<EventRecord> eventRecord(const ItemKey& key);
     std::vector<ReminderRecord> reminders(const std::vector<std::string>& identifiers, bool completed,
                                           std::optional<Instant> from, std::optional<Instant> to);
     std::optional<ReminderRecord> reminderRecord(const std::string& identifier);
 
     // How much reading was done (for tests and figures): calendars read
-    // from the service's answers, series expanded (by any expander) and
-    // those of them EDS's own expander expanded.
-    // Of the calendars read, those read whole (not only their changed
-    // items), and how many changed items were read alone.
+    // from the service's answers (whole, or only their changed items), of
+    // them those read whole, changed items read alone, series expanded (by
+    // any expander) and those of them EDS's own expander expanded.
     struct Counts {
         std::int64_t calendarsRead = 0;
         std::int64_t calendarsReadWhole = 0;

@@ -1354,6 +1354,29 @@ INSTANTIATE_TEST_SUITE_P(
                                   1}),
     [](const ::testing::TestParamInfo<ItemsChange>& param) { return std::string(param.param.name); });
 
+// Events read before the calendars' views watched are read again once they
+// do, so the first change after the calendars opened reads only itself.
+TEST_F(EdsChangedSeriesTest, AChangeSoonAfterTheCalendarsOpenedReadsOnlyTheChangedItem)
+{
+    EdsEventStore store(options());
+    Signal changed;
+    auto subscription = store.changeNotifications([&] { changed.raise(); });
+    const auto readAll = [&] {
+        return store.events(at(2026, 6, 1, 0), at(2026, 7, 1, 0), std::vector<std::string>{first_, second_});
+    };
+    readAll();
+    const int before = changed.count();
+    changes::rename(other_, markers_[0], "renamed soon", EventSpan::thisEvent);
+    ASSERT_TRUE(changed.waitFor(before + 1));
+    const auto counts = EdsTestCalendars::readCounts(store);
+    const auto records = readAll();
+    const auto after = EdsTestCalendars::readCounts(store);
+    EXPECT_EQ(after.calendarsReadWhole, counts.calendarsReadWhole);
+    EXPECT_EQ(after.itemsReadAgain, counts.itemsReadAgain + 1);
+    EXPECT_EQ(titlesOf(records, markers_[0]), std::vector<std::string>{"renamed soon"});
+    EXPECT_EQ(titlesOf(records, ours_[1]).size(), 5u);
+}
+
 TEST_F(EdsChangedSeriesTest, ARemovedCalendarIsNotReadAgain)
 {
     const auto before = EdsTestCalendars::readCounts(*store_);

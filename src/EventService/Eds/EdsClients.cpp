@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <tuple>
 #include <utility>
 
 namespace vantrel::eds {
@@ -429,6 +430,36 @@ const Client::EventsRead* Clients::keptEvents(const Client& client, Instant from
         if (read.from == from && read.to == to && read.calendar == calendar)
             return &read;
     return nullptr;
+}
+
+std::optional<Client::EventsRead> Clients::coveringEvents(const Client& client, Instant from, Instant to,
+                                                          const PlatformCalendar& calendar) const
+{
+    if (client.view == nullptr || !client.viewComplete)
+        return std::nullopt;
+    std::vector<const Client::EventsRead*> pieces;
+    for (const auto& read : client.eventsRead)
+        if (read.calendar == calendar && read.from < to && from < read.to)
+            pieces.push_back(&read);
+    std::sort(pieces.begin(), pieces.end(),
+              [](const Client::EventsRead* a, const Client::EventsRead* b) { return a->from < b->from; });
+    Instant covered = from;
+    for (const auto* piece : pieces)
+        if (piece->from <= covered && covered < piece->to)
+            covered = piece->to;
+    if (covered < to)
+        return std::nullopt;
+    Client::EventsRead result{from, to, calendar, client.stamp, {}};
+    // An event or occurrence in two windows is listed in both.
+    std::set<std::tuple<std::string, std::optional<Instant>, Instant>> listed;
+    for (const auto* piece : pieces) {
+        result.stamp = std::min(result.stamp, piece->stamp);
+        for (const auto& record : piece->records)
+            if (overlaps(record, from, to) &&
+                listed.emplace(record.identifier, record.occurrenceDate, record.start).second)
+                result.records.push_back(record);
+    }
+    return result;
 }
 
 std::optional<Client::EventsRead> Clients::takeEvents(Client& client, Instant from, Instant to,

@@ -194,6 +194,11 @@ public:
     // otherwise. See changedSince for what they miss.
     const Client::EventsRead* keptEvents(const Client& client, Instant from, Instant to,
                                          const PlatformCalendar& calendar) const;
+    // The events of a calendar in [from, to) made of the kept reads of
+    // windows that together cover it (each record once), as of the oldest
+    // of them; none when they do not cover it.
+    std::optional<Client::EventsRead> coveringEvents(const Client& client, Instant from, Instant to,
+                                                     const PlatformCalendar& calendar) const;
     // The same, taken out of the client (to be read again and kept anew).
     std::optional<Client::EventsRead> takeEvents(Client& client, Instant from, Instant to,
                                                  const PlatformCalendar& calendar);

@@ -370,12 +370,7 @@ std::vector<EventRecord> Reads::events(Instant from, Instant to,
         if (unopened.contains(uid))
             continue;
         if (Client* open = clients_.openClient(uid, false))
-            if (const auto* kept = clients_.keptEvents(*open, from, to, calendar)) {
-                if (auto changed = Clients::changedSince(*open, kept->stamp); changed.empty())
-                    unchanged[i] = kept->records;
-                else
-                    unchanged[i] = withChangedItems(*open, std::move(changed), from, to, calendar, query);
-            }
+            unchanged[i] = fromKept(*open, from, to, calendar, query);
         if (!unchanged[i])
             toRead.push_back(i);
     }
@@ -431,16 +426,38 @@ std::vector<EventRecord> Reads::events(Instant from, Instant to,
     return result;
 }
 
-std::optional<std::vector<EventRecord>> Reads::withChangedItems(Client& client, std::vector<std::string> uids,
-                                                                Instant from, Instant to,
+std::optional<std::vector<EventRecord>> Reads::fromKept(Client& client, Instant from, Instant to,
+                                                        const PlatformCalendar& calendar,
+                                                        const std::string& windowQuery)
+{
+    if (const auto* kept = clients_.keptEvents(client, from, to, calendar)) {
+        auto changed = Clients::changedSince(client, kept->stamp);
+        if (changed.empty())
+            return kept->records;
+        auto taken = clients_.takeEvents(client, from, to, calendar);
+        return withChangedItems(client, std::move(taken->records), std::move(changed), from, to, calendar, windowQuery);
+    }
+    auto covering = clients_.coveringEvents(client, from, to, calendar);
+    if (!covering)
+        return std::nullopt;
+    return withChangedItems(client, std::move(covering->records), Clients::changedSince(client, covering->stamp), from,
+                            to, calendar, windowQuery);
+}
+
+std::optional<std::vector<EventRecord>> Reads::withChangedItems(Client& client, std::vector<EventRecord> base,
+                                                                std::vector<std::string> uids, Instant from, Instant to,
                                                                 const PlatformCalendar& calendar,
                                                                 const std::string& windowQuery)
 {
     // Past this many changed items, one query of the whole calendar.
     constexpr std::size_t itemsReadAlone = 200;
-    auto kept = clients_.takeEvents(client, from, to, calendar);
-    if (!kept || uids.size() > itemsReadAlone)
+    if (uids.size() > itemsReadAlone)
         return std::nullopt;
+    if (uids.empty()) {
+        clients_.keepEvents(client, client.stamp, from, to, calendar, base);
+        last_.remember(client.uid, from, to, base);
+        return base;
+    }
     // What the whole read asks for, of the changed items only: the same
     // components for them, so the same records.
     GString* query = g_string_new("(and (or");
@@ -475,7 +492,7 @@ std::optional<std::vector<EventRecord>> Reads::withChangedItems(Client& client, 
     for (std::size_t index = 0; index < fresh.size(); ++index)
         freshOf[fresh[index].identifier].push_back(index);
     std::vector<EventRecord> records;
-    records.reserve(kept->records.size() + fresh.size());
+    records.reserve(base.size() + fresh.size());
     const auto place = [&](const std::string& identifier) {
         const auto found = freshOf.find(identifier);
         if (found == freshOf.end())
@@ -485,7 +502,7 @@ std::optional<std::vector<EventRecord>> Reads::withChangedItems(Client& client, 
         found->second.clear();
         return true;
     };
-    for (auto& record : kept->records)
+    for (auto& record : base)
         if (!place(record.identifier))
             records.push_back(std::move(record));
     for (std::size_t index = 0; index < fresh.size(); ++index)

@@ -98,13 +98,19 @@ private:
     // changed since the query was asked).
     void eventsOf(Client& client, GSList* components, const ReadContext& context, Instant from, Instant to,
                   std::optional<std::uint64_t> askedAt, std::vector<EventRecord>& out);
-    // The events of a calendar in [from, to) as kept for the window, with
-    // the changed items (`uids`) read again alone, in a query of the window
-    // (`windowQuery`) restricted to them; kept again. None when there is no
-    // such read kept, too many items changed or the query failed: the
-    // calendar is read whole.
-    std::optional<std::vector<EventRecord>> withChangedItems(Client& client, std::vector<std::string> uids,
-                                                             Instant from, Instant to, const PlatformCalendar& calendar,
+    // The events of a calendar in [from, to) from what is kept of it (the
+    // window's read, or reads of windows that cover it), with the items
+    // changed since read again alone, in a query of the window
+    // (`windowQuery`) restricted to them; kept for the window. None when
+    // nothing kept covers the window, too many items changed or the query
+    // failed: the calendar is read whole.
+    std::optional<std::vector<EventRecord>> fromKept(Client& client, Instant from, Instant to,
+                                                     const PlatformCalendar& calendar, const std::string& windowQuery);
+    // `base` (the window's records as kept) with the records of the items
+    // `uids` read again; kept. None when they could not be read.
+    std::optional<std::vector<EventRecord>> withChangedItems(Client& client, std::vector<EventRecord> base,
+                                                             std::vector<std::string> uids, Instant from, Instant to,
+                                                             const PlatformCalendar& calendar,
                                                              const std::string& windowQuery);
     // Whether the client's view watches, so what is kept of it stays true.
     static bool watched(const Client& client) { return client.view != nullptr && client.viewComplete; }

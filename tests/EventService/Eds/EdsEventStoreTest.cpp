@@ -1214,17 +1214,16 @@ struct ItemsChange {
     int seriesExpandedByService;
 };
 
-class EdsChangedItemsTest : public EdsChangedSeriesTest, public ::testing::WithParamInterface<ItemsChange> {
-protected:
-    static std::vector<EventRecord> sorted(std::vector<EventRecord> records)
-    {
-        std::sort(records.begin(), records.end(), [](const EventRecord& a, const EventRecord& b) {
-            return std::tie(a.identifier, a.occurrenceDate, a.start) <
-                   std::tie(b.identifier, b.occurrenceDate, b.start);
-        });
-        return records;
-    }
-};
+class EdsChangedItemsTest : public EdsChangedSeriesTest, public ::testing::WithParamInterface<ItemsChange> {};
+
+// Records in one order, whichever order the store read them in.
+std::vector<EventRecord> sorted(std::vector<EventRecord> records)
+{
+    std::sort(records.begin(), records.end(), [](const EventRecord& a, const EventRecord& b) {
+        return std::tie(a.identifier, a.occurrenceDate, a.start) < std::tie(b.identifier, b.occurrenceDate, b.start);
+    });
+    return records;
+}
 
 // A change by another client reads only the changed items of the calendar
 // again, and the answer is what a read of the whole calendar gives.
@@ -1375,6 +1374,32 @@ TEST_F(EdsChangedSeriesTest, AChangeSoonAfterTheCalendarsOpenedReadsOnlyTheChang
     EXPECT_EQ(after.itemsReadAgain, counts.itemsReadAgain + 1);
     EXPECT_EQ(titlesOf(records, markers_[0]), std::vector<std::string>{"renamed soon"});
     EXPECT_EQ(titlesOf(records, ours_[1]).size(), 5u);
+}
+
+// A window that windows read before cover (the service reads the days it
+// fetched piece by piece as one when it refetches) is made of their records,
+// with the items changed since read again alone.
+TEST_F(EdsChangedSeriesTest, AWindowThatReadWindowsCoverIsMadeOfThem)
+{
+    const std::vector<std::string> calendars{first_, second_};
+    store_->events(at(2026, 6, 20, 0), at(2026, 7, 15, 0), calendars);
+    const auto before = EdsTestCalendars::readCounts(*store_);
+    const auto covered = store_->events(at(2026, 6, 3, 0), at(2026, 7, 10, 0), calendars);
+    const auto unchanged = EdsTestCalendars::readCounts(*store_);
+    EXPECT_EQ(unchanged.calendarsRead, before.calendarsRead);
+    EXPECT_EQ(unchanged.seriesExpanded, before.seriesExpanded);
+
+    change([&](EdsEventStore& other) { changes::rename(other, markers_[0], "renamed", EventSpan::thisEvent); });
+    const auto records = store_->events(at(2026, 6, 3, 0), at(2026, 7, 10, 0), calendars);
+    const auto after = EdsTestCalendars::readCounts(*store_);
+    EXPECT_EQ(after.calendarsReadWhole, unchanged.calendarsReadWhole);
+    EXPECT_EQ(after.itemsReadAgain, unchanged.itemsReadAgain + 1);
+    EXPECT_EQ(titlesOf(records, markers_[0]), std::vector<std::string>{"renamed"});
+
+    EdsEventStore whole(options());
+    const auto wholeRead = whole.events(at(2026, 6, 3, 0), at(2026, 7, 10, 0), calendars);
+    EXPECT_EQ(sorted(records), sorted(wholeRead));
+    EXPECT_EQ(covered.size(), wholeRead.size());
 }
 
 TEST_F(EdsChangedSeriesTest, ARemovedCalendarIsNotReadAgain)

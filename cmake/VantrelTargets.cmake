@@ -9,7 +9,15 @@
 # ...) are linked into one executable, <Area>Tests, instead of one program per
 # file that each links the whole application: a build links a few programs,
 # not a hundred and fifty. So file-local helpers of test files go into an
-# anonymous namespace. ctest still lists and runs every test on its own,
+# anonymous namespace, and, since the files of a program also compile in
+# batches, into a namespace of the file's own within it:
+#     namespace vantrel {
+#     namespace {
+#     namespace VANTREL_TEST_FILE {
+#     ... helpers and tests ...
+#     } // namespace VANTREL_TEST_FILE
+#     } // namespace
+#     } // namespace vantrel ctest still lists and runs every test on its own,
 # in a process of its own (Suite.Test, labelled with the area); the
 # sanitizer trees run each suite in a process of its own instead.
 #
@@ -79,13 +87,35 @@ function(vantrel_add_test_folder folder)
 
   foreach(_name IN LISTS _programs)
     add_executable(${_name} ${_sources_${_name}} ${_support})
+    # Test files compile in batches too (VANTREL_UNITY). Each file keeps its
+    # local names in a namespace of its own inside its anonymous namespace,
+    # `namespace VANTREL_TEST_FILE`, so that a batch's files do not collide:
+    # CMake gives the name a value unique to the file in a batch, and a file
+    # compiled alone gets a plain one.
+    if(VANTREL_UNITY)
+      set_target_properties(${_name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_UNIQUE_ID VANTREL_TEST_FILE)
+      # As in the libraries, files that include GLib's or X's C headers
+      # compile on their own (Qt's keywords and X's macros would meet them),
+      # and so do those that include the EDS store's or its test support's
+      # headers, some of which include GLib.
+      foreach(_source IN LISTS _sources_${_name})
+        file(STRINGS "${_source}" _c_headers REGEX "#include (<(gio|glib|xcb|X11)/|\"[^\"]*/Eds)")
+        if(_c_headers)
+          set_source_files_properties("${_source}" TARGET_DIRECTORY ${_name} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+        endif()
+      endforeach()
+    else()
+      target_compile_definitions(${_name} PRIVATE VANTREL_TEST_FILE=this_file)
+    endif()
     target_include_directories(${_name} PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}")
     target_link_libraries(${_name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
     target_compile_definitions(${_name} PRIVATE ${ARG_DEFINES})
-    # Test code needs no -O2: -O1 compiles it about a fifth faster (a later
-    # -O wins), and it still runs the code under test as optimised as built.
-    if(CMAKE_BUILD_TYPE STREQUAL "RelWithDebInfo")
-      target_compile_options(${_name} PRIVATE -O1)
+    # Test code itself is not optimised (a later -O wins): the code under
+    # test still runs as optimised as it was built. In batches, the test
+    # files' compile took 657 s of processor time at -O0 against 729 s at
+    # -O1 (and 1,385 s for the files apart at -O1).
+    if(CMAKE_BUILD_TYPE STREQUAL "RelWithDebInfo" OR VANTREL_SANITIZE)
+      target_compile_options(${_name} PRIVATE -O0)
     endif()
     # Test programs are linked at a fixed address (-no-pie): a position-
     # independent program has its hundreds of thousands of relative

@@ -35,6 +35,7 @@ using namespace vantrel::e2e;
 using namespace std::chrono_literals;
 
 namespace {
+namespace VANTREL_TEST_FILE {
 
 class DesktopSessionTest : public DesktopSessionFixture {};
 
@@ -437,4 +438,5 @@ TEST_F(DesktopSessionTest, SettingsOpenOnTheirTab)
               << lightOnScreen << " light, " << darkOnScreen << " dark" << std::endl;
 }
 
+} // namespace VANTREL_TEST_FILE
 } // namespace

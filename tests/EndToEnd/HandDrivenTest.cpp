@@ -46,6 +46,7 @@ using namespace vantrel::e2e;
 using namespace std::chrono_literals;
 
 namespace {
+namespace VANTREL_TEST_FILE {
 
 using testsupport::dueOn;
 
@@ -952,4 +953,5 @@ TEST_F(HandDrivenTest, ASeededExerciserFindsNoCrashHangOrSanitizerReport)
     expectNoSanitizerReport();
 }
 
+} // namespace VANTREL_TEST_FILE
 } // namespace

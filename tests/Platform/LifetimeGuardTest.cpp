@@ -13,6 +13,7 @@
 using namespace vantrel;
 
 namespace {
+namespace VANTREL_TEST_FILE {
 
 // An owner in the usual shape: it posts work that may run after it is gone.
 class Owner {
@@ -91,4 +92,5 @@ TEST(LifetimeGuardTest, AnAnsweringCallFallsBackOnceTheGuardIsGone)
     EXPECT_EQ(twice(3), -3);
 }
 
+} // namespace VANTREL_TEST_FILE
 } // namespace

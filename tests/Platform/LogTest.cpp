@@ -12,6 +12,7 @@
 
 namespace vantrel {
 namespace {
+namespace VANTREL_TEST_FILE {
 
 using namespace std::chrono;
 
@@ -164,5 +165,6 @@ TEST_F(LogTest, TextFormsOfValues)
     EXPECT_EQ(Log::instantText(at(9, 5, 3, 42)), "2026-12-14 09:05:03 +0000");
 }
 
+} // namespace VANTREL_TEST_FILE
 } // namespace
 } // namespace vantrel

@@ -27,6 +27,7 @@
 
 namespace vantrel {
 namespace {
+namespace VANTREL_TEST_FILE {
 
 namespace fs = std::filesystem;
 using json = nlohmann::json;
@@ -721,5 +722,6 @@ TEST(SettingsStoreTest, DefaultDirectoryFollowsXdgConfigHomeOnlyWhenAbsolute)
     oldHome ? ::setenv("HOME", savedHome.c_str(), 1) : ::unsetenv("HOME");
 }
 
+} // namespace VANTREL_TEST_FILE
 } // namespace
 } // namespace vantrel

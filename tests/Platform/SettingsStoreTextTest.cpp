@@ -9,6 +9,7 @@
 
 namespace vantrel {
 namespace {
+namespace VANTREL_TEST_FILE {
 
 using json = nlohmann::json;
 using Status = SettingsStoreText::Status;
@@ -123,5 +124,6 @@ TEST(SettingsStoreTextTest, RandomBytesNeverCrashAndAgreeWithTheJsonReader)
     }
 }
 
+} // namespace VANTREL_TEST_FILE
 } // namespace
 } // namespace vantrel

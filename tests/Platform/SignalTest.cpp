@@ -13,6 +13,7 @@
 using namespace vantrel;
 
 namespace {
+namespace VANTREL_TEST_FILE {
 
 TEST(SignalTest, CallsEveryConnectedSlotOnTheEmittingThreadInConnectionOrder)
 {
@@ -252,4 +253,5 @@ TEST(SignalTest, ADeliveryFunctionReceivesEachCallOfItsSlot)
     EXPECT_EQ(received, std::vector<int>{7});
 }
 
+} // namespace VANTREL_TEST_FILE
 } // namespace

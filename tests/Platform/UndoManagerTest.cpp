@@ -8,6 +8,7 @@
 using namespace vantrel;
 
 namespace {
+namespace VANTREL_TEST_FILE {
 
 // Registers a step that, when performed, logs its label and registers the
 // opposite step under the same name.
@@ -19,8 +20,6 @@ void registerToggle(UndoManager& manager, std::vector<std::string>& log, std::st
     });
     manager.setActionName(name);
 }
-
-} // namespace
 
 TEST(UndoManagerTest, UndoRedoUndoChainsThroughRegistrationsMadeWhilePerforming)
 {
@@ -69,3 +68,6 @@ TEST(UndoManagerTest, EmptyStacksAndRemoveAll)
     manager.removeAllActions();
     EXPECT_FALSE(manager.canUndo());
 }
+
+} // namespace VANTREL_TEST_FILE
+} // namespace

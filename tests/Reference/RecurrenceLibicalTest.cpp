@@ -16,6 +16,7 @@
 
 namespace vantrel {
 namespace {
+namespace VANTREL_TEST_FILE {
 
 using Rule = RecurrenceRule;
 using Freq = RecurrenceRule::Frequency;
@@ -303,5 +304,6 @@ TEST(RecurrenceLibicalTest, RandomRulesAgreeWithLibical)
     EXPECT_GT(compared, 3000);
 }
 
+} // namespace VANTREL_TEST_FILE
 } // namespace
 } // namespace vantrel

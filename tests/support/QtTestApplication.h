@@ -1,8 +1,9 @@
 #pragma once
 
-// Gives a Qt test file its application object: include this header in the
-// test file (once) and a QApplication exists while its tests run, on the main
-// thread. Header-only, so test folders without Qt do not link it.
+// Gives a Qt test file its application object: include this header and call
+// wantApplication(__FILE__) once in the file (see below), and a QApplication
+// exists while its tests run, on the main thread. Header-only, so test folders
+// without Qt do not link it.
 
 #include <gtest/gtest.h>
 
@@ -39,9 +40,8 @@ inline bool processEventsUntil(const std::function<bool()>& condition, int maxTu
 // test files of one area share a program, so the object is made for the tests
 // of those files only, before the first of their suites and destroyed after
 // the program's last test or before a suite of another file (which may make
-// an application of its own). A file that defines
-// VANTREL_TEST_CORE_APPLICATION before including this header gets a
-// QCoreApplication instead of a QApplication.
+// an application of its own). A file that asks for
+// TestApplicationKind::core gets a QCoreApplication instead of a QApplication.
 namespace vantrel::test {
 
 enum class TestApplicationKind { core, widgets };
@@ -105,12 +105,16 @@ private:
 
 } // namespace vantrel::test
 
-namespace {
-#ifdef VANTREL_TEST_CORE_APPLICATION
-[[maybe_unused]] const bool vantrelTestApplicationWanted =
-    vantrel::test::TestApplicationListener::want(__BASE_FILE__, vantrel::test::TestApplicationKind::core);
-#else
-[[maybe_unused]] const bool vantrelTestApplicationWanted =
-    vantrel::test::TestApplicationListener::want(__BASE_FILE__, vantrel::test::TestApplicationKind::widgets);
-#endif
-} // namespace
+namespace vantrel::test {
+
+// Gives the tests of the calling file an application object; called once from
+// each such file, at namespace scope:
+//     const bool withApplication = test::wantApplication(__FILE__);
+// (A header cannot name its includer: files compile in batches, so the
+// header's own code runs once per batch, not once per file.)
+inline bool wantApplication(const char* file, TestApplicationKind kind = TestApplicationKind::widgets)
+{
+    return TestApplicationListener::want(file, kind);
+}
+
+} // namespace vantrel::test

@@ -2,10 +2,12 @@
 // Days as tests write them: from their fields, day(2024, 3, 7), or from their
 // ISO text, day("2024-03-07"). A day that does not exist throws, so a slip
 // in a test's own dates fails that test instead of building some other day.
+// A failed expectation prints a day as its ISO text.
 
 #include "CalendarCore/Time/DayDate.h"
 
 #include <cstdint>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -26,3 +28,13 @@ inline DayDate day(std::string_view text)
 }
 
 } // namespace vantrel::testsupport
+
+namespace vantrel {
+
+// In the type's namespace, where the test framework looks for printers.
+inline void PrintTo(const DayDate& d, std::ostream* os)
+{
+    *os << d.description();
+}
+
+} // namespace vantrel

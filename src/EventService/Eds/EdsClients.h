@@ -45,7 +45,8 @@ struct Client {
     // value taken from a client that closed never matches its successor.
     std::uint64_t stamp = 0;
     // The latest events read, reused while the view watches (it has
-    // started) and the stamp is what it was when they were asked for. Kept
+    // started): as they are while no item changed since they were asked
+    // for (at `stamp`), else with the changed items read again alone. Kept
     // here, not only in the store's last reads: those drop a window once a
     // larger one covers it, and the service reads both the shown days and
     // the days around today within them.
@@ -57,6 +58,25 @@ struct Client {
         std::vector<EventRecord> records;
     };
     std::vector<EventsRead> eventsRead;
+    // The stamp of each item's latest reported change (the view's report, a
+    // write of ours), for the events read before it; emptied with them
+    // when the client cannot tell which items changed.
+    std::map<std::string, std::uint64_t> changedAt;
+    // The stamp of the latest change of items not known one by one (or of
+    // the calendar itself): events asked for before it are not kept.
+    std::uint64_t forgottenAt = 0;
+    // The windows whose events were read before the view watched (they
+    // could not be kept): read again once it does, so a change soon after
+    // the calendar opened reads only the changed items too.
+    struct Window {
+        Instant from;
+        Instant to;
+        PlatformCalendar calendar;
+    };
+    std::vector<Window> readBeforeWatching;
+    // The stamp as the view started watching: a read asked for before it
+    // and answered after is read again too (several reads are in flight).
+    std::uint64_t watchingFrom = 0;
     // What was read of each item (a series' occurrences, records read one
     // by one), kept only while the view watches: an item the view reports
     // changed is forgotten alone, so a change to one series expands that
@@ -173,15 +193,35 @@ public:
     // not reused; what was read of its other items is.
     void itemsTouched(Client& client, const std::vector<std::string>& uids);
     // The events of a calendar last read for exactly this window and
-    // calendar, while nothing changed since they were asked for; none
-    // otherwise.
-    const std::vector<EventRecord>* unchangedEvents(const Client& client, Instant from, Instant to,
-                                                    const PlatformCalendar& calendar) const;
-    // Keeps a calendar's events read for a window, asked for when the
-    // client's stamp was `stamp` (the latest few windows; only while the
-    // view watches).
+    // calendar while the view watches, whatever changed since; none
+    // otherwise. See changedSince for what they miss.
+    const Client::EventsRead* keptEvents(const Client& client, Instant from, Instant to,
+                                         const PlatformCalendar& calendar) const;
+    // The events of a calendar in [from, to) made of the kept reads of
+    // windows that together cover it (each record once), as of the oldest
+    // of them; none when they do not cover it.
+    std::optional<Client::EventsRead> coveringEvents(const Client& client, Instant from, Instant to,
+                                                     const PlatformCalendar& calendar) const;
+    // The same, taken out of the client (to be read again and kept anew).
+    std::optional<Client::EventsRead> takeEvents(Client& client, Instant from, Instant to,
+                                                 const PlatformCalendar& calendar);
+    // The UIDs of the client's items reported changed after `stamp` (a kept
+    // read's), in no particular order.
+    static std::vector<std::string> changedSince(const Client& client, std::uint64_t stamp);
+    // Whether what was asked of the item at `stamp` still holds: neither it
+    // nor the calendar as a whole was reported changed since.
+    static bool unchangedSince(const Client& client, const std::string& uid, std::uint64_t stamp);
+    // Keeps a calendar's events read for a window, as of the client's stamp
+    // `stamp` (the latest few windows; only while the view watches, and
+    // while what changed since is known item by item).
     void keepEvents(Client& client, std::uint64_t stamp, Instant from, Instant to, const PlatformCalendar& calendar,
                     std::vector<EventRecord> records);
+    // Called on the loop thread, after the view of a calendar started,
+    // with the windows read before it did (see Client::readBeforeWatching).
+    void onWatching(std::function<void(const std::string& uid, std::vector<Client::Window> windows)> readAgain)
+    {
+        readAgain_ = std::move(readAgain);
+    }
     // From now on every open client has a view reporting changes to its
     // items, and clients opened later start theirs at once. Until then
     // (a one-shot report) nothing is watched, which spares the services a
@@ -252,6 +292,7 @@ private:
     Watchdog& watchdog_;
     Limits limits_;
     std::function<void()> changed_;
+    std::function<void(const std::string&, std::vector<Client::Window>)> readAgain_;
     std::map<std::string, std::unique_ptr<Client>> clients_;
     std::vector<std::string> identities_;
     bool identitiesRead_ = false;

@@ -61,7 +61,10 @@ EdsEventStore::Impl::Impl(Options givenOptions)
               eds::Clients::Limits{options.connectTimeout, options.readTimeout, options.capabilityOverrides},
               [this] { changes.notify(); }),
       reads(clients, connection, last, options.makeCalendar), writes(clients, reads, options.makeCalendar)
-{}
+{
+    clients.onWatching(
+        [this](const std::string& uid, std::vector<eds::Client::Window> windows) { reads.readAgain(uid, windows); });
+}
 
 EdsEventStore::Impl::~Impl()
 {

@@ -313,7 +313,7 @@ void Reads::eventsOf(Client& client, GSList* components, const ReadContext& cont
             }
         const std::size_t first = out.size();
         seriesOccurrences(client, component, context, from, to, out);
-        if (watched(client) && !uid.empty() && askedAt == client.stamp)
+        if (watched(client) && !uid.empty() && askedAt && Clients::unchangedSince(client, uid, *askedAt))
             client.items.keepOccurrences(
                 uid, from, to, context.calendar,
                 std::vector<EventRecord>(out.begin() + static_cast<std::ptrdiff_t>(first), out.end()));
@@ -362,18 +362,18 @@ std::vector<EventRecord> Reads::events(Instant from, Instant to,
     // The series are expanded here instead, with a bound on the work.
     const std::string query = "(or (has-recurrences?) (occur-in-time-range? (make-time \"" + isoTime(from) +
                               "\") (make-time \"" + isoTime(to) + "\")))";
-    // A calendar that did not change since it was read for this window is
-    // answered from that read. The others are read in turn, each asked for
-    // a few calendars ahead so the services work on it meanwhile.
+    // A calendar read for this window before is answered from that read:
+    // as it was when none of its items changed since, else with the changed
+    // items read again alone. The others are read in turn, each asked for a
+    // few calendars ahead so the services work on it meanwhile.
     std::vector<std::optional<std::vector<EventRecord>>> unchanged(sources.size());
     std::vector<std::size_t> toRead;
     for (std::size_t i = 0; i < sources.size(); ++i) {
         const char* uid = e_source_get_uid(sources[i].get());
         if (unopened.contains(uid))
             continue;
-        if (const Client* open = clients_.openClient(uid, false))
-            if (const auto* records = clients_.unchangedEvents(*open, from, to, calendar))
-                unchanged[i] = *records;
+        if (Client* open = clients_.openClient(uid, false))
+            unchanged[i] = fromKept(*open, from, to, calendar, query);
         if (!unchanged[i])
             toRead.push_back(i);
     }
@@ -399,6 +399,7 @@ std::vector<EventRecord> Reads::events(Instant from, Instant to,
         if (client == nullptr)
             continue;
         ++counts_.calendarsRead;
+        ++counts_.calendarsReadWhole;
         std::vector<EventRecord> records;
         eventsOf(*client, components, clients_.readContext(*client, calendar), from, to, stamp, records);
         g_slist_free_full(components, g_object_unref);
@@ -435,6 +436,107 @@ std::vector<EventRecord> Reads::events(Instant from, Instant to,
     if (allRead)
         connection_.readSucceeded();
     return result;
+}
+
+std::optional<std::vector<EventRecord>> Reads::fromKept(Client& client, Instant from, Instant to,
+                                                        const PlatformCalendar& calendar,
+                                                        const std::string& windowQuery)
+{
+    if (const auto* kept = clients_.keptEvents(client, from, to, calendar)) {
+        auto changed = Clients::changedSince(client, kept->stamp);
+        if (changed.empty())
+            return kept->records;
+        auto taken = clients_.takeEvents(client, from, to, calendar);
+        return withChangedItems(client, std::move(taken->records), std::move(changed), from, to, calendar, windowQuery);
+    }
+    auto covering = clients_.coveringEvents(client, from, to, calendar);
+    if (!covering)
+        return std::nullopt;
+    return withChangedItems(client, std::move(covering->records), Clients::changedSince(client, covering->stamp), from,
+                            to, calendar, windowQuery);
+}
+
+std::optional<std::vector<EventRecord>> Reads::withChangedItems(Client& client, std::vector<EventRecord> base,
+                                                                std::vector<std::string> uids, Instant from, Instant to,
+                                                                const PlatformCalendar& calendar,
+                                                                const std::string& windowQuery)
+{
+    // Past this many changed items, one query of the whole calendar.
+    constexpr std::size_t itemsReadAlone = 200;
+    if (uids.size() > itemsReadAlone)
+        return std::nullopt;
+    if (uids.empty()) {
+        clients_.keepEvents(client, client.stamp, from, to, calendar, base);
+        last_.remember(client.uid, from, to, base);
+        return base;
+    }
+    // What the whole read asks for, of the changed items only: the same
+    // components for them, so the same records.
+    GString* query = g_string_new("(and (or");
+    for (const auto& uid : uids) {
+        g_string_append(query, " (uid? ");
+        e_sexp_encode_string(query, uid.c_str());
+        g_string_append_c(query, ')');
+    }
+    g_string_append(query, ") ");
+    g_string_append(query, windowQuery.c_str());
+    g_string_append_c(query, ')');
+    const std::uint64_t askedAt = client.stamp;
+    GSList* components = nullptr;
+    const bool answered = clients_.watchdog().guard(clients_.readLimit(), [&](GCancellable* cancellable) {
+        return e_cal_client_get_object_list_sync(client.client, query->str, &components, cancellable, nullptr);
+    });
+    g_string_free(query, TRUE);
+    // The whole calendar is read instead (which tells what went wrong).
+    if (!answered)
+        return std::nullopt;
+    ++counts_.calendarsRead;
+    counts_.itemsReadAgain += static_cast<std::int64_t>(uids.size());
+    std::vector<EventRecord> fresh;
+    eventsOf(client, components, clients_.readContext(client, calendar), from, to, askedAt, fresh);
+    g_slist_free_full(components, g_object_unref);
+
+    // The changed items' records take the place of their old ones, so the
+    // others keep their order; new items come last.
+    std::map<std::string, std::vector<std::size_t>> freshOf;
+    for (const auto& uid : uids)
+        freshOf[itemIdentifier(client.uid, uid)];
+    for (std::size_t index = 0; index < fresh.size(); ++index)
+        freshOf[fresh[index].identifier].push_back(index);
+    std::vector<EventRecord> records;
+    records.reserve(base.size() + fresh.size());
+    const auto place = [&](const std::string& identifier) {
+        const auto found = freshOf.find(identifier);
+        if (found == freshOf.end())
+            return false;
+        for (const std::size_t index : found->second)
+            records.push_back(std::move(fresh[index]));
+        found->second.clear();
+        return true;
+    };
+    for (auto& record : base)
+        if (!place(record.identifier))
+            records.push_back(std::move(record));
+    for (std::size_t index = 0; index < fresh.size(); ++index)
+        if (freshOf.contains(fresh[index].identifier))
+            place(fresh[index].identifier);
+    clients_.keepEvents(client, askedAt, from, to, calendar, records);
+    last_.remember(client.uid, from, to, records);
+    return records;
+}
+
+void Reads::readAgain(const std::string& uid, const std::vector<Client::Window>& windows)
+{
+    const PlatformCalendar calendar = makeCalendar_();
+    for (const auto& window : windows) {
+        const Client* client = clients_.openClient(uid, false);
+        if (client == nullptr || !watched(*client))
+            return;
+        if (!(window.calendar == calendar) || clients_.keptEvents(*client, window.from, window.to, calendar))
+            continue;
+        std::vector<std::string> unread;
+        events(window.from, window.to, std::vector<std::string>{uid}, unread);
+    }
 }
 
 std::optional<EventRecord> Reads::occurrenceAt(Client& client, icalcomponent* master, const ReadContext& context,

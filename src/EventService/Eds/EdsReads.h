@@ -32,16 +32,24 @@ public:
     std::vector<EventRecord> events(Instant from, Instant to,
                                     const std::optional<std::vector<std::string>>& calendarIdentifiers,
                                     std::vector<std::string>& unread);
+    // Reads a calendar's events again for windows read before its view
+    // watched, and keeps them (see Client::readBeforeWatching); windows of
+    // another calendar (zone, locale) than the current one, or read again
+    // meanwhile, are skipped.
+    void readAgain(const std::string& uid, const std::vector<Client::Window>& windows);
     std::optional<EventRecord> eventRecord(const ItemKey& key);
     std::vector<ReminderRecord> reminders(const std::vector<std::string>& identifiers, bool completed,
                                           std::optional<Instant> from, std::optional<Instant> to);
     std::optional<ReminderRecord> reminderRecord(const std::string& identifier);
 
     // How much reading was done (for tests and figures): calendars read
-    // from the service's answers, series expanded (by any expander) and
-    // those of them EDS's own expander expanded.
+    // from the service's answers (whole, or only their changed items), of
+    // them those read whole, changed items read alone, series expanded (by
+    // any expander) and those of them EDS's own expander expanded.
     struct Counts {
         std::int64_t calendarsRead = 0;
+        std::int64_t calendarsReadWhole = 0;
+        std::int64_t itemsReadAgain = 0;
         std::int64_t seriesExpanded = 0;
         std::int64_t seriesExpandedByService = 0;
     };
@@ -90,6 +98,20 @@ private:
     // changed since the query was asked).
     void eventsOf(Client& client, GSList* components, const ReadContext& context, Instant from, Instant to,
                   std::optional<std::uint64_t> askedAt, std::vector<EventRecord>& out);
+    // The events of a calendar in [from, to) from what is kept of it (the
+    // window's read, or reads of windows that cover it), with the items
+    // changed since read again alone, in a query of the window
+    // (`windowQuery`) restricted to them; kept for the window. None when
+    // nothing kept covers the window, too many items changed or the query
+    // failed: the calendar is read whole.
+    std::optional<std::vector<EventRecord>> fromKept(Client& client, Instant from, Instant to,
+                                                     const PlatformCalendar& calendar, const std::string& windowQuery);
+    // `base` (the window's records as kept) with the records of the items
+    // `uids` read again; kept. None when they could not be read.
+    std::optional<std::vector<EventRecord>> withChangedItems(Client& client, std::vector<EventRecord> base,
+                                                             std::vector<std::string> uids, Instant from, Instant to,
+                                                             const PlatformCalendar& calendar,
+                                                             const std::string& windowQuery);
     // Whether the client's view watches, so what is kept of it stays true.
     static bool watched(const Client& client) { return client.view != nullptr && client.viewComplete; }
 

@@ -11,6 +11,7 @@
 
 namespace vantrel {
 namespace {
+namespace VANTREL_TEST_FILE {
 
 struct LabelCase {
     std::optional<double> offset;
@@ -105,5 +106,6 @@ TEST(EventDraftAlertTest, AllDayLabelsOfOtherOffsets)
     EXPECT_NE(late.find(" days after ("), std::string::npos) << late;
 }
 
+} // namespace VANTREL_TEST_FILE
 } // namespace
 } // namespace vantrel

@@ -10,6 +10,7 @@
 
 namespace vantrel {
 namespace {
+namespace VANTREL_TEST_FILE {
 
 using Preset = EventDraft::RecurrencePreset;
 using Frequency = RecurrenceRule::Frequency;
@@ -189,5 +190,6 @@ TEST(EventDraftRecurrencePresetTest, ThePresetOfADraftUsesTheStartDayInTheCalend
     EXPECT_EQ(draft.recurrencePreset(berlin), Preset::custom);
 }
 
+} // namespace VANTREL_TEST_FILE
 } // namespace
 } // namespace vantrel

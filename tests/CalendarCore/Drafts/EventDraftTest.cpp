@@ -20,6 +20,7 @@
 
 namespace vantrel {
 namespace {
+namespace VANTREL_TEST_FILE {
 
 using quickentrytest::at;
 using quickentrytest::local;
@@ -554,12 +555,6 @@ TEST(EventDraftTest, RandomLinkTextNeverGivesARunnableOrHostlessLink)
     }
 }
 
-} // namespace
-} // namespace vantrel
-
-namespace vantrel {
-namespace {
-
 // Editing, normalising and labelling never misbehave on far-off or odd
 // values: every result stays ordered where the operation promises it.
 TEST(EventDraftTest, RandomEditsKeepTheirPromises)
@@ -628,5 +623,6 @@ TEST(EventDraftTest, RandomEditsKeepTheirPromises)
     }
 }
 
+} // namespace VANTREL_TEST_FILE
 } // namespace
 } // namespace vantrel

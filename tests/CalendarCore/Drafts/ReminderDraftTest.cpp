@@ -14,6 +14,7 @@
 
 namespace vantrel {
 namespace {
+namespace VANTREL_TEST_FILE {
 
 using quickentrytest::at;
 using quickentrytest::local;
@@ -210,5 +211,6 @@ TEST(ReminderDraftTest, EqualityAndHashCoverEveryField)
     EXPECT_EQ(hashes.size(), 7u);
 }
 
+} // namespace VANTREL_TEST_FILE
 } // namespace
 } // namespace vantrel

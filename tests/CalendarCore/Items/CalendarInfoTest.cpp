@@ -13,6 +13,7 @@ using vantrel::RGBAColor;
 using Kind = CalendarInfo::SourceKind;
 
 namespace {
+namespace VANTREL_TEST_FILE {
 
 class CalendarInfoTest : public vantrel::testsupport::UsEnglishDefaultLocaleTest {};
 
@@ -152,4 +153,5 @@ TEST_F(CalendarInfoTest, JsonCoding)
     EXPECT_FALSE(CalendarInfo::fromJson(broken));
 }
 
+} // namespace VANTREL_TEST_FILE
 } // namespace

@@ -12,6 +12,7 @@ using vantrel::Instant;
 using Action = ChangeCoalescer::Action;
 
 namespace {
+namespace VANTREL_TEST_FILE {
 
 // Times in the tables are seconds after an arbitrary origin.
 const Instant origin = vantrel::instantFromSeconds(1'800'000'000.0);
@@ -220,4 +221,5 @@ TEST(ChangeCoalescer, ActionEquality)
     EXPECT_EQ(wait(1).hash(), wait(1).hash());
 }
 
+} // namespace VANTREL_TEST_FILE
 } // namespace

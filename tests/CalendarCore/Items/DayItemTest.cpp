@@ -16,6 +16,7 @@ using namespace vantrel;
 using Status = DayItem::ParticipationStatus;
 
 namespace {
+namespace VANTREL_TEST_FILE {
 
 class DayItemTest : public vantrel::testsupport::UsEnglishDefaultLocaleTest {};
 
@@ -584,4 +585,5 @@ TEST_F(DayItemTest, SplitOfACenturiesLongItemWithinARangeIsSmall)
     EXPECT_EQ(DayItem::splitAcrossDays(source, utc, DayRange{day(2024, 3, 1), day(2024, 3, 7)}).size(), 7u);
 }
 
+} // namespace VANTREL_TEST_FILE
 } // namespace

@@ -13,6 +13,7 @@
 using namespace vantrel;
 
 namespace {
+namespace VANTREL_TEST_FILE {
 
 const PlatformCalendar berlin("en_US", *PlatformTimeZone::named("Europe/Berlin"), "gregorian");
 const RGBAColor red{1, 0, 0, 1}, green{0, 1, 0, 1}, blue{0, 0, 1, 1}, grey{0.5, 0.5, 0.5, 1};
@@ -231,4 +232,5 @@ TEST(DuplicateMerger, RandomTitlesNeverBreakTheMerge)
     }
 }
 
+} // namespace VANTREL_TEST_FILE
 } // namespace

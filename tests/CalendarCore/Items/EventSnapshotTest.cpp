@@ -16,6 +16,7 @@ using Access = EventSnapshot::AccessState;
 using Flags = EventSnapshot::ReminderFlags;
 
 namespace {
+namespace VANTREL_TEST_FILE {
 
 const PlatformCalendar utc("en_US", PlatformTimeZone::utc(), "gregorian");
 const RGBAColor red{1, 0, 0, 1}, green{0, 1, 0, 1}, blue{0, 0, 1, 1};
@@ -330,4 +331,5 @@ TEST_F(EventSnapshotTest, ThousandsOfItems)
         EXPECT_FALSE(EventSnapshot::precedesInOverdue(s.overdue()[k], s.overdue()[k - 1]));
 }
 
+} // namespace VANTREL_TEST_FILE
 } // namespace

@@ -9,6 +9,7 @@
 using namespace vantrel;
 
 namespace {
+namespace VANTREL_TEST_FILE {
 
 using testsupport::day;
 DayRange march(int from, int to)
@@ -120,4 +121,5 @@ TEST(FetchWindow, EndsOfTheSupportedRange)
     EXPECT_EQ(w.ranges().size(), 2u);
 }
 
+} // namespace VANTREL_TEST_FILE
 } // namespace

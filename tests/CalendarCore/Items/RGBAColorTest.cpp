@@ -11,6 +11,7 @@
 using vantrel::RGBAColor;
 
 namespace {
+namespace VANTREL_TEST_FILE {
 
 TEST(RGBAColor, ClampsComponents)
 {
@@ -142,4 +143,5 @@ TEST(RGBAColor, JsonCoding)
     EXPECT_FALSE(RGBAColor::fromJson(nlohmann::json::array()));
 }
 
+} // namespace VANTREL_TEST_FILE
 } // namespace

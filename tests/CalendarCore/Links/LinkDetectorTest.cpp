@@ -4,6 +4,7 @@
 
 namespace vantrel {
 namespace {
+namespace VANTREL_TEST_FILE {
 
 struct Found {
     std::string text; // the part of the input that forms the link
@@ -102,5 +103,6 @@ TEST(LinkDetectorTest, LongRunsAreHandled)
     EXPECT_TRUE(LinkDetector::find(dots).empty());
 }
 
+} // namespace VANTREL_TEST_FILE
 } // namespace
 } // namespace vantrel

@@ -16,6 +16,7 @@
 
 namespace vantrel {
 namespace {
+namespace VANTREL_TEST_FILE {
 
 constexpr int iterations = 4000;
 
@@ -281,5 +282,6 @@ TEST(MeetingFuzzTest, LongAdversarialInputsComplete)
     }
 }
 
+} // namespace VANTREL_TEST_FILE
 } // namespace
 } // namespace vantrel

@@ -7,6 +7,7 @@
 
 namespace vantrel {
 namespace {
+namespace VANTREL_TEST_FILE {
 
 using Source = MeetingLink::Source;
 using Rewrite = MeetingProvider::AppLinkRewrite;
@@ -368,5 +369,6 @@ TEST(MeetingLinkDetectorTest, OnlySafeLinksComeBack)
     }
 }
 
+} // namespace VANTREL_TEST_FILE
 } // namespace
 } // namespace vantrel

@@ -9,6 +9,7 @@
 
 namespace vantrel {
 namespace {
+namespace VANTREL_TEST_FILE {
 
 using Rewrite = MeetingProvider::AppLinkRewrite;
 
@@ -235,5 +236,6 @@ TEST(URLPartsTest, PercentEncodingKeepsOnlyUnreserved)
     EXPECT_EQ(URLParts::percentDecode("%41%2x%"), "A%2x%");
 }
 
+} // namespace VANTREL_TEST_FILE
 } // namespace
 } // namespace vantrel

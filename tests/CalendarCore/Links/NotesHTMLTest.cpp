@@ -4,6 +4,7 @@
 
 namespace vantrel {
 namespace {
+namespace VANTREL_TEST_FILE {
 
 TEST(NotesHTMLTest, Sets)
 {
@@ -210,5 +211,6 @@ const SanitizeCase sanitizeCases[] = {
 INSTANTIATE_TEST_SUITE_P(Hostile, NotesHTMLSanitizeTest, ::testing::ValuesIn(sanitizeCases),
                          [](const auto& test) { return std::string(test.param.name); });
 
+} // namespace VANTREL_TEST_FILE
 } // namespace
 } // namespace vantrel

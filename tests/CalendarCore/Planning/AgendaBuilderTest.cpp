@@ -9,6 +9,7 @@
 
 namespace vantrel {
 namespace {
+namespace VANTREL_TEST_FILE {
 
 using Options = AgendaBuilder::Options;
 
@@ -523,5 +524,6 @@ TEST(AgendaBuilderTest, RandomDaysKeepTheInvariants)
     }
 }
 
+} // namespace VANTREL_TEST_FILE
 } // namespace
 } // namespace vantrel

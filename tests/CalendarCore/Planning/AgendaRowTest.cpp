@@ -6,6 +6,7 @@
 
 namespace vantrel {
 namespace {
+namespace VANTREL_TEST_FILE {
 
 const DayDate kDay = *DayDate::make(2024, 3, 7);
 
@@ -89,5 +90,6 @@ TEST(AgendaRowTest, EqualityAndHashing)
     }
 }
 
+} // namespace VANTREL_TEST_FILE
 } // namespace
 } // namespace vantrel

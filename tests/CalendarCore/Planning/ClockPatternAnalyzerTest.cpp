@@ -6,6 +6,7 @@
 
 namespace vantrel {
 namespace {
+namespace VANTREL_TEST_FILE {
 
 using Problem = ClockPatternAnalyzer::Problem;
 
@@ -89,5 +90,6 @@ TEST(ClockPatternAnalyzer, ExpandsGeneratorOnlyHourLetters)
     EXPECT_EQ(ClockPatternAnalyzer::expandHourSkeletonLetters("HH 'j'", "en_US"), "HH 'j'");
 }
 
+} // namespace VANTREL_TEST_FILE
 } // namespace
 } // namespace vantrel

@@ -9,6 +9,7 @@
 
 namespace vantrel {
 namespace {
+namespace VANTREL_TEST_FILE {
 
 using Dot = AgendaBuilder::Dot;
 using Options = AgendaBuilder::Options;
@@ -148,5 +149,6 @@ TEST(DayDotsTest, ValuesCompareAndHash)
     EXPECT_EQ(std::hash<TooltipContent>{}(a), std::hash<TooltipContent>{}(TooltipContent{{item("A", 9, kRed)}, 1}));
 }
 
+} // namespace VANTREL_TEST_FILE
 } // namespace
 } // namespace vantrel

@@ -4,6 +4,7 @@
 
 namespace vantrel {
 namespace {
+namespace VANTREL_TEST_FILE {
 
 using Plan = MenuBarTitlePlan;
 
@@ -333,5 +334,6 @@ TEST(MenuBarTitlePlanner, RedrawsOverADayPerConfiguration)
     RecordProperty("redrawsWithEvents", withEvents);
 }
 
+} // namespace VANTREL_TEST_FILE
 } // namespace
 } // namespace vantrel

@@ -7,6 +7,7 @@
 
 namespace vantrel {
 namespace {
+namespace VANTREL_TEST_FILE {
 
 using testsupport::day;
 
@@ -189,5 +190,6 @@ TEST(MonthGridLayoutTest, EqualityIgnoresTheCalendarAlone)
     EXPECT_EQ(set.size(), 3u);
 }
 
+} // namespace VANTREL_TEST_FILE
 } // namespace
 } // namespace vantrel

@@ -4,6 +4,7 @@
 
 namespace vantrel {
 namespace {
+namespace VANTREL_TEST_FILE {
 
 // 2024-03-07 10:00:00 UTC
 const Instant kTen = instantFromWholeSeconds(1709805600);
@@ -191,5 +192,6 @@ TEST_F(NextEventTextTest, TitleLimits)
     }
 }
 
+} // namespace VANTREL_TEST_FILE
 } // namespace
 } // namespace vantrel

@@ -9,6 +9,7 @@
 
 namespace vantrel {
 namespace {
+namespace VANTREL_TEST_FILE {
 
 using Focus = PanelKeyMap::Focus;
 using Input = PanelKeyMap::Input;
@@ -254,12 +255,6 @@ TEST(PanelKeyMapTest, CommandsWithoutPayloadCarryNoAmount)
     EXPECT_FALSE(PanelKeyMap::Command::hasAmount(Kind::escape));
 }
 
-} // namespace
-} // namespace vantrel
-
-namespace vantrel {
-namespace {
-
 // Seeded random key presses: the count stays within 1 ... 999, moves never
 // exceed it, and the field only ever sees the global keys.
 TEST(PanelKeyMapTest, RandomKeysKeepTheInvariants)
@@ -314,5 +309,6 @@ TEST(PanelKeyMapTest, RandomKeysKeepTheInvariants)
     }
 }
 
+} // namespace VANTREL_TEST_FILE
 } // namespace
 } // namespace vantrel

@@ -8,6 +8,7 @@
 
 namespace vantrel {
 namespace {
+namespace VANTREL_TEST_FILE {
 
 TEST(PanelMetricsTest, SizeClassRawValues)
 {
@@ -155,5 +156,6 @@ TEST(PanelMetricsTest, NonFiniteInputsStayDefined)
     EXPECT_TRUE(std::isfinite(infinite.totalHeight));
 }
 
+} // namespace VANTREL_TEST_FILE
 } // namespace
 } // namespace vantrel

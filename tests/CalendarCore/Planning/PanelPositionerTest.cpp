@@ -7,6 +7,7 @@
 
 namespace vantrel {
 namespace {
+namespace VANTREL_TEST_FILE {
 
 using Placement = PanelPositioner::Placement;
 using Policy = PanelPositioner::Policy;
@@ -193,5 +194,6 @@ TEST(PanelPositionerTest, NonFiniteSizesGiveNoUndefinedFrames)
     EXPECT_LE(placement->frame.height, 867);
 }
 
+} // namespace VANTREL_TEST_FILE
 } // namespace
 } // namespace vantrel

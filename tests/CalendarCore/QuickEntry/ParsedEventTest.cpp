@@ -12,6 +12,7 @@
 
 namespace vantrel {
 namespace {
+namespace VANTREL_TEST_FILE {
 
 using quickentrytest::at;
 using quickentrytest::londonCalendar;
@@ -100,5 +101,6 @@ TEST(ParsedEvent, EqualityAndHashingCoverEveryField)
     EXPECT_EQ(set.size(), 4u);
 }
 
+} // namespace VANTREL_TEST_FILE
 } // namespace
 } // namespace vantrel

@@ -12,6 +12,7 @@
 
 namespace vantrel {
 namespace {
+namespace VANTREL_TEST_FILE {
 
 using quickentrytest::at;
 using quickentrytest::londonCalendar;
@@ -132,5 +133,6 @@ TEST(QuickEntryDates, LocaleDecidesTheOrderOfNumericDates)
     (void)QuickEntryParser::localeWritesMonthFirst("xx_YY@calendar=nonsense");
 }
 
+} // namespace VANTREL_TEST_FILE
 } // namespace
 } // namespace vantrel

@@ -20,6 +20,7 @@
 
 namespace vantrel {
 namespace {
+namespace VANTREL_TEST_FILE {
 
 const std::vector<std::string> vocabulary{"tomorrow",
                                           "today",
@@ -299,5 +300,6 @@ TEST(QuickEntryFuzz, RandomWordsThroughEveryReader)
     }
 }
 
+} // namespace VANTREL_TEST_FILE
 } // namespace
 } // namespace vantrel

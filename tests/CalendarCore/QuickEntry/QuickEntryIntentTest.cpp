@@ -12,6 +12,7 @@
 
 namespace vantrel {
 namespace {
+namespace VANTREL_TEST_FILE {
 
 struct Row {
     const char* line;
@@ -86,5 +87,6 @@ TEST(QuickEntryIntent, ValueSemantics)
               std::hash<QuickEntryIntent>{}(QuickEntryIntent("reminder x")));
 }
 
+} // namespace VANTREL_TEST_FILE
 } // namespace
 } // namespace vantrel

@@ -15,6 +15,7 @@
 
 namespace vantrel {
 namespace {
+namespace VANTREL_TEST_FILE {
 
 using quickentrytest::at;
 using quickentrytest::londonCalendar;
@@ -428,5 +429,6 @@ TEST(QuickEntryParser, ParsesFromSeveralThreadsAtOnce)
     EXPECT_EQ(mismatches, std::vector<int>(4, 0));
 }
 
+} // namespace VANTREL_TEST_FILE
 } // namespace
 } // namespace vantrel

@@ -12,6 +12,7 @@
 
 namespace vantrel {
 namespace {
+namespace VANTREL_TEST_FILE {
 
 using R = QuickEntryReaders;
 using T = R::TimeOfDay;
@@ -193,5 +194,6 @@ TEST(QuickEntryReaders, MeridiemWords)
     EXPECT_FALSE(R::meridiemWord("...").has_value());
 }
 
+} // namespace VANTREL_TEST_FILE
 } // namespace
 } // namespace vantrel

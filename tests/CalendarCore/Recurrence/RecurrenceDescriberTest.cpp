@@ -14,6 +14,7 @@ using End = RecurrenceRule::End;
 using Occ = RecurrenceRule::WeekdayOccurrence;
 
 namespace {
+namespace VANTREL_TEST_FILE {
 
 struct RuleSpec {
     Frequency frequency = Frequency::daily;
@@ -47,8 +48,6 @@ Occ every(Weekday w)
 {
     return Occ(w, 0);
 }
-
-} // namespace
 
 // The examples for British English, where weeks start on Monday.
 TEST(RecurrenceDescriber, BritishEnglishExamples)
@@ -191,3 +190,6 @@ TEST(RecurrenceDescriber, List)
     EXPECT_EQ(RecurrenceDescriber::list({"a", "b", "c"}), "a, b and c");
     EXPECT_EQ(RecurrenceDescriber::list({"a", "b", "c", "d"}), "a, b, c and d");
 }
+
+} // namespace VANTREL_TEST_FILE
+} // namespace

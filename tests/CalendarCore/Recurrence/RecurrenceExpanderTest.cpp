@@ -17,6 +17,7 @@
 
 namespace vantrel {
 namespace {
+namespace VANTREL_TEST_FILE {
 
 using Rule = RecurrenceRule;
 using Freq = RecurrenceRule::Frequency;
@@ -528,5 +529,6 @@ TEST(RecurrenceExpanderTest, SeededRandomRulesKeepTheirPromises)
     }
 }
 
+} // namespace VANTREL_TEST_FILE
 } // namespace
 } // namespace vantrel

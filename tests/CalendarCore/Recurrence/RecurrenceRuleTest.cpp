@@ -11,6 +11,7 @@
 
 namespace vantrel {
 namespace {
+namespace VANTREL_TEST_FILE {
 
 using Rule = RecurrenceRule;
 using Freq = RecurrenceRule::Frequency;
@@ -328,5 +329,6 @@ TEST(RecurrenceRuleTest, DecodingRejectsMissingAndMistypedValues)
     EXPECT_EQ(j.get<Rule>().interval, 2);
 }
 
+} // namespace VANTREL_TEST_FILE
 } // namespace
 } // namespace vantrel

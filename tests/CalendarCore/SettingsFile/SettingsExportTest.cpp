@@ -16,6 +16,7 @@ using Error = SettingsExport::Error;
 using json = nlohmann::json;
 
 namespace {
+namespace VANTREL_TEST_FILE {
 
 // A file with the right envelope and the given "settings" member text.
 std::string fileWith(const std::string& settings)
@@ -117,8 +118,6 @@ SettingsExport fullDocument()
     doc.appVersion = "1.4.2";
     return doc;
 }
-
-} // namespace
 
 TEST(SettingsExportKeys, RawValuesRoundTripInDeclarationOrder)
 {
@@ -602,3 +601,6 @@ TEST(SettingsExportFuzz, RandomInputIsHandled)
     }
     EXPECT_GT(decoded, 0);
 }
+
+} // namespace VANTREL_TEST_FILE
+} // namespace

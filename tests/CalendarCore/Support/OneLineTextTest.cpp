@@ -7,6 +7,7 @@
 
 namespace vantrel {
 namespace {
+namespace VANTREL_TEST_FILE {
 
 TEST(OneLineTextTest, EscapesControlsAndReplacesInvalidBytes)
 {
@@ -62,5 +63,6 @@ TEST(OneLineTextTest, RandomBytesGiveOneLineOfValidUtf8)
     }
 }
 
+} // namespace VANTREL_TEST_FILE
 } // namespace
 } // namespace vantrel

@@ -7,6 +7,7 @@
 
 namespace vantrel {
 namespace {
+namespace VANTREL_TEST_FILE {
 
 struct Case {
     std::string name;
@@ -50,5 +51,6 @@ TEST(UntrustedTextTest, DirectionalControlsAreMarkedAndRightToLeftTextIsIsolated
     }
 }
 
+} // namespace VANTREL_TEST_FILE
 } // namespace
 } // namespace vantrel

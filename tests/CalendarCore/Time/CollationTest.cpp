@@ -13,6 +13,7 @@ using vantrel::Collation;
 using vantrel::testsupport::ScopedDefaultLocale;
 
 namespace {
+namespace VANTREL_TEST_FILE {
 
 int sign(int v)
 {
@@ -88,4 +89,5 @@ TEST(Collation, ComparesOnManyThreads)
         EXPECT_EQ(f, 0);
 }
 
+} // namespace VANTREL_TEST_FILE
 } // namespace

@@ -9,6 +9,7 @@
 
 namespace vantrel {
 namespace {
+namespace VANTREL_TEST_FILE {
 
 using testsupport::day;
 
@@ -251,5 +252,6 @@ TEST(DateRangeFormatting, ConcurrentUseGivesTheSameTexts)
         EXPECT_EQ(run.get(), expected);
 }
 
+} // namespace VANTREL_TEST_FILE
 } // namespace
 } // namespace vantrel

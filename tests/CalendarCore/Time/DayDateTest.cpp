@@ -12,13 +12,8 @@
 #include "support/TestDates.h"
 
 namespace vantrel {
-// Printers live in the type's namespace, where the test framework looks for
-// them; static keeps them to this file.
-[[maybe_unused]] static void PrintTo(const DayDate& d, std::ostream* os)
-{
-    *os << d.description();
-}
 namespace {
+namespace VANTREL_TEST_FILE {
 
 using testsupport::day;
 
@@ -392,5 +387,6 @@ TEST(DayCell, FieldsWeekdayAndEquality)
     EXPECT_NE(std::hash<DayCell>{}(a), std::hash<DayCell>{}(b));
 }
 
+} // namespace VANTREL_TEST_FILE
 } // namespace
 } // namespace vantrel

@@ -9,6 +9,7 @@
 
 namespace vantrel {
 namespace {
+namespace VANTREL_TEST_FILE {
 
 PlatformTimeZone zone(const char* id)
 {
@@ -195,5 +196,6 @@ TEST(PlatformCalendar, ManyCalendarsInTurnKeepTheirSettings)
     }
 }
 
+} // namespace VANTREL_TEST_FILE
 } // namespace
 } // namespace vantrel

@@ -10,6 +10,7 @@
 
 namespace vantrel {
 namespace {
+namespace VANTREL_TEST_FILE {
 
 // Locations the time-zone database renamed after CLDR took them in: the
 // catalogue offers the current name, and both names lead to it.
@@ -107,5 +108,6 @@ TEST(TimeZoneSearchTest, EveryLocationOfTheSystemDatabaseThatIcuKnowsIsOffered)
     EXPECT_GT(checked, 300);
 }
 
+} // namespace VANTREL_TEST_FILE
 } // namespace
 } // namespace vantrel

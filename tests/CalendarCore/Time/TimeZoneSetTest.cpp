@@ -7,6 +7,7 @@
 
 namespace vantrel {
 namespace {
+namespace VANTREL_TEST_FILE {
 
 using Entry = TimeZoneSet::Entry;
 
@@ -252,5 +253,6 @@ TEST(TimeZoneSet, EqualityAndHashing)
     EXPECT_NE(a, b);
 }
 
+} // namespace VANTREL_TEST_FILE
 } // namespace
 } // namespace vantrel

@@ -11,15 +11,12 @@
 namespace vantrel {
 // Printers live in the type's namespace, where the test framework looks for
 // them; static keeps them to this file.
-[[maybe_unused]] static void PrintTo(const DayDate& d, std::ostream* os)
-{
-    *os << d.description();
-}
 [[maybe_unused]] static void PrintTo(const WeekNumbering::Week& w, std::ostream* os)
 {
     *os << w.year << "-W" << w.week;
 }
 namespace {
+namespace VANTREL_TEST_FILE {
 
 using testsupport::day;
 
@@ -132,5 +129,6 @@ TEST(WeekNumbering, Coding)
     EXPECT_THROW((void)nlohmann::json::parse(R"({"year":2025})").get<WeekNumbering::Week>(), nlohmann::json::exception);
 }
 
+} // namespace VANTREL_TEST_FILE
 } // namespace
 } // namespace vantrel

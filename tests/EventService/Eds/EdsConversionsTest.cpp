@@ -15,6 +15,7 @@ using namespace vantrel;
 using namespace vantrel::eds;
 
 namespace {
+namespace VANTREL_TEST_FILE {
 
 using testsupport::day;
 using testsupport::dueOn;
@@ -300,4 +301,5 @@ TEST(EdsConversionsTest, RemindersKeepDateOnlyAndTimedDueDates)
     }());
 }
 
+} // namespace VANTREL_TEST_FILE
 } // namespace

@@ -29,11 +29,13 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <tuple>
 
 using namespace vantrel;
 using namespace std::chrono_literals;
 
 namespace {
+namespace VANTREL_TEST_FILE {
 
 using testsupport::dueOn;
 using testsupport::withCalendarAndZone;
@@ -1017,10 +1019,6 @@ TEST_F(EdsEventStoreTest, AHangingCalendarServiceDoesNotHoldTheStore)
     EXPECT_TRUE(writable->allowsModifications);
 }
 
-} // namespace
-
-namespace {
-
 // Two calendars watched by the store, each with a series our expander
 // expands and one EDS's must (it has an extra date), read for June 2026.
 class EdsChangedSeriesTest : public EdsEventStoreTest {
@@ -1044,8 +1042,8 @@ protected:
         // views watch.
         for (const auto& calendar : {first_, second_}) {
             const int before = changed_.count();
-            other_.saveEvent(edsTestEvent(calendar, "Marker", at(2026, 6, 20, 9), at(2026, 6, 20, 10)),
-                             EventSpan::thisEvent);
+            markers_.push_back(other_.saveEvent(
+                edsTestEvent(calendar, "Marker", at(2026, 6, 20, 9), at(2026, 6, 20, 10)), EventSpan::thisEvent));
             ASSERT_TRUE(changed_.waitFor(before + 1));
         }
         read();
@@ -1088,6 +1086,8 @@ protected:
     // Per calendar, first then second.
     std::vector<std::string> ours_;
     std::vector<std::string> theirs_;
+    // A single event of June 20 per calendar.
+    std::vector<std::string> markers_;
     Signal changed_;
     ChangeBroadcaster::Subscription subscription_;
     EdsEventStore other_{options()};
@@ -1192,6 +1192,213 @@ INSTANTIATE_TEST_SUITE_P(Changes, EdsChangedSeriesKindsTest,
                              return std::string(param.param.name);
                          });
 
+// The items of the first calendar a change is made to.
+struct ChangedItems {
+    std::string calendar;
+    std::string marker;
+    std::string ours;
+    std::string theirs;
+};
+
+struct ItemsChange {
+    const char* name;
+    // Each change is reported before the next one is made.
+    std::vector<std::function<void(EdsEventStore&, const ChangedItems&)>> changes;
+    // What the read after them does: items read again, and series expanded
+    // again, in all and by the calendar service.
+    int itemsRead;
+    int seriesExpanded;
+    int seriesExpandedByService;
+};
+
+class EdsChangedItemsTest : public EdsChangedSeriesTest, public ::testing::WithParamInterface<ItemsChange> {};
+
+// Records in one order, whichever order the store read them in.
+std::vector<EventRecord> sorted(std::vector<EventRecord> records)
+{
+    std::sort(records.begin(), records.end(), [](const EventRecord& a, const EventRecord& b) {
+        return std::tie(a.identifier, a.occurrenceDate, a.start) < std::tie(b.identifier, b.occurrenceDate, b.start);
+    });
+    return records;
+}
+
+// A change by another client reads only the changed items of the calendar
+// again, and the answer is what a read of the whole calendar gives.
+TEST_P(EdsChangedItemsTest, ReadsOnlyTheChangedItemsAndAnswersAsAWholeRead)
+{
+    const ItemsChange& kind = GetParam();
+    const ChangedItems items{first_, markers_[0], ours_[0], theirs_[0]};
+    const auto before = EdsTestCalendars::readCounts(*store_);
+    for (const auto& each : kind.changes)
+        change([&](EdsEventStore& other) { each(other, items); });
+    const auto records = read();
+    const auto after = EdsTestCalendars::readCounts(*store_);
+    EXPECT_EQ(after.calendarsReadWhole, before.calendarsReadWhole);
+    EXPECT_EQ(after.itemsReadAgain, before.itemsReadAgain + kind.itemsRead);
+    EXPECT_EQ(after.seriesExpanded, before.seriesExpanded + kind.seriesExpanded);
+    EXPECT_EQ(after.seriesExpandedByService, before.seriesExpandedByService + kind.seriesExpandedByService);
+
+    EdsEventStore whole(options());
+    const auto wholeRead =
+        whole.events(at(2026, 6, 1, 0), at(2026, 7, 1, 0), std::vector<std::string>{first_, second_});
+    EXPECT_EQ(EdsTestCalendars::readCounts(whole).calendarsReadWhole, 2);
+    EXPECT_EQ(sorted(records), sorted(wholeRead));
+    // Read again with nothing changed: nothing is read.
+    EXPECT_EQ(sorted(read()), sorted(wholeRead));
+    EXPECT_EQ(EdsTestCalendars::readCounts(*store_).calendarsRead, after.calendarsRead);
+}
+
+namespace changes {
+
+void rename(EdsEventStore& other, const std::string& identifier, const std::string& title, EventSpan span)
+{
+    auto record = *other.eventRecord(ItemKey(identifier));
+    record.title = title;
+    other.saveEvent(record, span);
+}
+
+} // namespace changes
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, EdsChangedItemsTest,
+    ::testing::Values(ItemsChange{"EventRenamed",
+                                  {[](EdsEventStore& other, const ChangedItems& items) {
+                                      changes::rename(other, items.marker, "renamed", EventSpan::thisEvent);
+                                  }},
+                                  1,
+                                  0,
+                                  0},
+                      ItemsChange{"EventAdded",
+                                  {[](EdsEventStore& other, const ChangedItems& items) {
+                                      other.saveEvent(edsTestEvent(items.calendar, "Added", at(2026, 6, 22, 9),
+                                                                   at(2026, 6, 22, 10)),
+                                                      EventSpan::thisEvent);
+                                  }},
+                                  1,
+                                  0,
+                                  0},
+                      ItemsChange{"EventAddedOutside",
+                                  {[](EdsEventStore& other, const ChangedItems& items) {
+                                      other.saveEvent(
+                                          edsTestEvent(items.calendar, "August", at(2026, 8, 3, 9), at(2026, 8, 3, 10)),
+                                          EventSpan::thisEvent);
+                                  }},
+                                  1,
+                                  0,
+                                  0},
+                      ItemsChange{"EventRemoved",
+                                  {[](EdsEventStore& other, const ChangedItems& items) {
+                                      other.removeEvent(ItemKey(items.marker), EventSpan::thisEvent);
+                                  }},
+                                  1,
+                                  0,
+                                  0},
+                      ItemsChange{"EventMovedOut",
+                                  {[](EdsEventStore& other, const ChangedItems& items) {
+                                      auto record = *other.eventRecord(ItemKey(items.marker));
+                                      record.start = at(2026, 8, 20, 9);
+                                      record.end = at(2026, 8, 20, 10);
+                                      other.saveEvent(record, EventSpan::thisEvent);
+                                  }},
+                                  1,
+                                  0,
+                                  0},
+                      ItemsChange{"OurSeriesEdited",
+                                  {[](EdsEventStore& other, const ChangedItems& items) {
+                                      changes::rename(other, items.ours, "ours, renamed", EventSpan::futureEvents);
+                                  }},
+                                  1,
+                                  1,
+                                  0},
+                      ItemsChange{"ServiceExpandedSeriesEdited",
+                                  {[](EdsEventStore& other, const ChangedItems& items) {
+                                      changes::rename(other, items.theirs, "theirs, renamed", EventSpan::futureEvents);
+                                  }},
+                                  1,
+                                  1,
+                                  1},
+                      ItemsChange{"OccurrenceDetached",
+                                  {[](EdsEventStore& other, const ChangedItems& items) {
+                                      auto record = *other.eventRecord(ItemKey(items.ours, at(2026, 6, 15, 9)));
+                                      record.title = "one Monday";
+                                      record.start = at(2026, 6, 15, 11);
+                                      record.end = at(2026, 6, 15, 12);
+                                      other.saveEvent(record, EventSpan::thisEvent);
+                                  }},
+                                  1,
+                                  1,
+                                  0},
+                      ItemsChange{"SeriesRemoved",
+                                  {[](EdsEventStore& other, const ChangedItems& items) {
+                                      other.removeEvent(ItemKey(items.theirs), EventSpan::futureEvents);
+                                  }},
+                                  1,
+                                  0,
+                                  0},
+                      ItemsChange{"SeveralChanges",
+                                  {[](EdsEventStore& other, const ChangedItems& items) {
+                                       changes::rename(other, items.marker, "renamed", EventSpan::thisEvent);
+                                   },
+                                   [](EdsEventStore& other, const ChangedItems& items) {
+                                       changes::rename(other, items.theirs, "theirs, renamed", EventSpan::futureEvents);
+                                   },
+                                   [](EdsEventStore& other, const ChangedItems& items) {
+                                       changes::rename(other, items.marker, "renamed twice", EventSpan::thisEvent);
+                                   }},
+                                  2,
+                                  1,
+                                  1}),
+    [](const ::testing::TestParamInfo<ItemsChange>& param) { return std::string(param.param.name); });
+
+// Events read before the calendars' views watched are read again once they
+// do, so the first change after the calendars opened reads only itself.
+TEST_F(EdsChangedSeriesTest, AChangeSoonAfterTheCalendarsOpenedReadsOnlyTheChangedItem)
+{
+    EdsEventStore store(options());
+    Signal changed;
+    auto subscription = store.changeNotifications([&] { changed.raise(); });
+    const auto readAll = [&] {
+        return store.events(at(2026, 6, 1, 0), at(2026, 7, 1, 0), std::vector<std::string>{first_, second_});
+    };
+    readAll();
+    const int before = changed.count();
+    changes::rename(other_, markers_[0], "renamed soon", EventSpan::thisEvent);
+    ASSERT_TRUE(changed.waitFor(before + 1));
+    const auto counts = EdsTestCalendars::readCounts(store);
+    const auto records = readAll();
+    const auto after = EdsTestCalendars::readCounts(store);
+    EXPECT_EQ(after.calendarsReadWhole, counts.calendarsReadWhole);
+    EXPECT_EQ(after.itemsReadAgain, counts.itemsReadAgain + 1);
+    EXPECT_EQ(titlesOf(records, markers_[0]), std::vector<std::string>{"renamed soon"});
+    EXPECT_EQ(titlesOf(records, ours_[1]).size(), 5u);
+}
+
+// A window that windows read before cover (the service reads the days it
+// fetched piece by piece as one when it refetches) is made of their records,
+// with the items changed since read again alone.
+TEST_F(EdsChangedSeriesTest, AWindowThatReadWindowsCoverIsMadeOfThem)
+{
+    const std::vector<std::string> calendars{first_, second_};
+    store_->events(at(2026, 6, 20, 0), at(2026, 7, 15, 0), calendars);
+    const auto before = EdsTestCalendars::readCounts(*store_);
+    const auto covered = store_->events(at(2026, 6, 3, 0), at(2026, 7, 10, 0), calendars);
+    const auto unchanged = EdsTestCalendars::readCounts(*store_);
+    EXPECT_EQ(unchanged.calendarsRead, before.calendarsRead);
+    EXPECT_EQ(unchanged.seriesExpanded, before.seriesExpanded);
+
+    change([&](EdsEventStore& other) { changes::rename(other, markers_[0], "renamed", EventSpan::thisEvent); });
+    const auto records = store_->events(at(2026, 6, 3, 0), at(2026, 7, 10, 0), calendars);
+    const auto after = EdsTestCalendars::readCounts(*store_);
+    EXPECT_EQ(after.calendarsReadWhole, unchanged.calendarsReadWhole);
+    EXPECT_EQ(after.itemsReadAgain, unchanged.itemsReadAgain + 1);
+    EXPECT_EQ(titlesOf(records, markers_[0]), std::vector<std::string>{"renamed"});
+
+    EdsEventStore whole(options());
+    const auto wholeRead = whole.events(at(2026, 6, 3, 0), at(2026, 7, 10, 0), calendars);
+    EXPECT_EQ(sorted(records), sorted(wholeRead));
+    EXPECT_EQ(covered.size(), wholeRead.size());
+}
+
 TEST_F(EdsChangedSeriesTest, ARemovedCalendarIsNotReadAgain)
 {
     const auto before = EdsTestCalendars::readCounts(*store_);
@@ -1232,4 +1439,5 @@ TEST_F(EdsChangedSeriesTest, AnotherZoneExpandsEverySeriesAgain)
     EXPECT_EQ(titlesOf(records, ours_[1]).size(), 5u);
 }
 
+} // namespace VANTREL_TEST_FILE
 } // namespace

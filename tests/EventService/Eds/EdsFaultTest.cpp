@@ -38,6 +38,7 @@ using namespace vantrel;
 using namespace std::chrono_literals;
 
 namespace {
+namespace VANTREL_TEST_FILE {
 
 // A session bus of our own whose service directory starts empty: the EDS
 // services become reachable (by D-Bus activation) once installServices()
@@ -949,4 +950,5 @@ TEST_F(EdsFaultTest, AStuckStoreThreadNeverHoldsACallerLongerThanItsLimit)
     EXPECT_EQ(storeEnded.wait_for(20s), std::future_status::ready);
 }
 
+} // namespace VANTREL_TEST_FILE
 } // namespace

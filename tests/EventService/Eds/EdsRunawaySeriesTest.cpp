@@ -27,6 +27,7 @@ using namespace vantrel;
 using namespace std::chrono_literals;
 
 namespace {
+namespace VANTREL_TEST_FILE {
 
 [[maybe_unused]] auto* const bus =
     static_cast<EdsTestBus*>(::testing::AddGlobalTestEnvironment(new EdsTestBus("vantrel-eds-runaway")));
@@ -134,4 +135,5 @@ INSTANTIATE_TEST_SUITE_P(
                                    {"FREQ=HOURLY;BYSECOND=0,1,2,3,4,5", 900}}}),
     [](const ::testing::TestParamInfo<RunawayCase>& test) { return std::string(test.param.name); });
 
+} // namespace VANTREL_TEST_FILE
 } // namespace

@@ -31,6 +31,7 @@ using namespace vantrel;
 using namespace std::chrono_literals;
 
 namespace {
+namespace VANTREL_TEST_FILE {
 
 auto* const bus =
     static_cast<EdsTestBus*>(::testing::AddGlobalTestEnvironment(new EdsTestBus("vantrel-eds-expander-test")));
@@ -429,4 +430,5 @@ TEST(SeriesExpanderTest, LeavesStartsInTheHoursClocksChangeToEds)
     }
 }
 
+} // namespace VANTREL_TEST_FILE
 } // namespace

@@ -9,6 +9,7 @@
 
 namespace vantrel {
 namespace {
+namespace VANTREL_TEST_FILE {
 
 using namespace std::chrono_literals;
 
@@ -43,5 +44,6 @@ TEST(EdsSystemEventStoreTest, OnlyADebugRunMayChangeTheConnectLimit)
             << (c.debug ? c.debug : "(unset)") << " " << (c.seconds ? c.seconds : "(unset)");
 }
 
+} // namespace VANTREL_TEST_FILE
 } // namespace
 } // namespace vantrel

@@ -18,6 +18,7 @@ using namespace vantrel;
 using namespace std::chrono_literals;
 
 namespace {
+namespace VANTREL_TEST_FILE {
 
 using AccessState = EventStoreProtocol::AccessState;
 
@@ -105,4 +106,5 @@ TEST(EdsUnavailableTest, CallersOnManyThreadsStartOneConnectionAtATime)
     EXPECT_FALSE(store.connectionProblem().empty());
 }
 
+} // namespace VANTREL_TEST_FILE
 } // namespace

@@ -16,6 +16,7 @@
 using namespace vantrel;
 
 namespace {
+namespace VANTREL_TEST_FILE {
 
 using testsupport::day;
 
@@ -210,4 +211,5 @@ TEST(DraftWriteAgreementTest, AReminderDraftWithAnInvalidTimeFailsBothChecks)
     }
 }
 
+} // namespace VANTREL_TEST_FILE
 } // namespace

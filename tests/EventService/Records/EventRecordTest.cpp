@@ -12,6 +12,7 @@ using vantrel::instantFromWholeSeconds;
 using Status = DayItem::ParticipationStatus;
 
 namespace {
+namespace VANTREL_TEST_FILE {
 
 EventRecord sample()
 {
@@ -32,8 +33,6 @@ EventRecord::Attendee attendee(std::string name, bool isCurrentUser, Status stat
     a.status = status;
     return a;
 }
-
-} // namespace
 
 TEST(EventRecordTest, FingerprintIgnoresWhatIsNotShown)
 {
@@ -189,3 +188,6 @@ TEST(EventRecordTest, ItemKeyRule)
     series.occurrenceDate = instantFromWholeSeconds(600);
     EXPECT_EQ(series.itemKey(), vantrel::ItemKey("E1", instantFromWholeSeconds(600)));
 }
+
+} // namespace VANTREL_TEST_FILE
+} // namespace

@@ -14,11 +14,12 @@ using vantrel::instantFromWholeSeconds;
 using vantrel::ItemKey;
 
 namespace {
+namespace VANTREL_TEST_FILE {
+
 std::optional<Instant> seconds(std::int64_t s)
 {
     return instantFromWholeSeconds(s);
 }
-} // namespace
 
 TEST(ItemKeyTest, ParsesTextForms)
 {
@@ -146,3 +147,6 @@ TEST(ItemKeyTest, AnyTextParsesToAKeyThatRoundTrips)
         ASSERT_EQ(ItemKey::parse(key.string()), key) << text;
     }
 }
+
+} // namespace VANTREL_TEST_FILE
+} // namespace

@@ -13,6 +13,7 @@ using vantrel::PlatformTimeZone;
 using vantrel::ReminderRecord;
 
 namespace {
+namespace VANTREL_TEST_FILE {
 
 using vantrel::testsupport::at;
 using vantrel::testsupport::dueOn;
@@ -34,8 +35,6 @@ ReminderRecord dueAt(CalendarDateComponents components)
     record.dueDate = std::move(components);
     return record;
 }
-
-} // namespace
 
 TEST(ReminderRecordTest, NoDueInstantWithoutAUsableDay)
 {
@@ -110,3 +109,6 @@ TEST(ReminderRecordTest, FingerprintAndEquality)
     EXPECT_EQ(copy.hash(), base.hash());
     EXPECT_EQ(copy.fingerprint().hash(), base.fingerprint().hash());
 }
+
+} // namespace VANTREL_TEST_FILE
+} // namespace

@@ -13,6 +13,7 @@
 using namespace vantrel;
 
 namespace {
+namespace VANTREL_TEST_FILE {
 
 RecurrenceRule daily(RecurrenceRule::End end = RecurrenceRule::End::never())
 {
@@ -58,8 +59,6 @@ PlatformCalendar newYork()
 {
     return PlatformCalendar::gregorian(PlatformTimeZone::named("America/New_York").value());
 }
-
-} // namespace
 
 TEST(WriteRequestTest, TrimsUnicodeWhiteSpaceAndLineBreaks)
 {
@@ -320,3 +319,6 @@ TEST(WriteRequestTest, TrimmingRandomBytesIsASubstringAndIdempotent)
         ASSERT_EQ(trimmedTitle(trimmed), trimmed) << text;
     }
 }
+
+} // namespace VANTREL_TEST_FILE
+} // namespace

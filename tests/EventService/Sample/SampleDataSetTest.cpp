@@ -16,6 +16,7 @@ using namespace vantrel;
 using Status = DayItem::ParticipationStatus;
 
 namespace {
+namespace VANTREL_TEST_FILE {
 
 using testsupport::day;
 
@@ -58,8 +59,6 @@ std::vector<ReminderRecord> remindersOf(const std::vector<SampleDataSet::Record>
     }
     return out;
 }
-
-} // namespace
 
 TEST(SampleDataSet, Calendars)
 {
@@ -496,3 +495,6 @@ TEST(SampleMode, FromEnvironmentValue)
         EXPECT_EQ(sampleModeFromRawValue(rawValue(mode)), mode);
     EXPECT_EQ(sampleModeFromRawValue("Full"), std::nullopt);
 }
+
+} // namespace VANTREL_TEST_FILE
+} // namespace

@@ -19,6 +19,7 @@ using namespace vantrel;
 using Access = EventSnapshot::AccessState;
 
 namespace {
+namespace VANTREL_TEST_FILE {
 
 PlatformCalendar london()
 {
@@ -52,8 +53,6 @@ std::vector<std::string> ids(const std::vector<CalendarInfo>& cals)
         out.push_back(c.id);
     return out;
 }
-
-} // namespace
 
 TEST(SampleEventStore, ModeTable)
 {
@@ -205,8 +204,6 @@ TEST(SampleEventStore, DefaultsSuiteIsNeverTheUsersFile)
     EXPECT_EQ(user.intValue("appearance.gridRows"), 8);
 }
 
-namespace {
-
 // Runs one snapshot request on the service's own thread and waits for its completion.
 // The snapshot of the range, as the service delivers it on `completions`.
 EventService::SnapshotPtr snapshotOf(EventService& service, DayRange range, const Executor& completions)
@@ -233,8 +230,6 @@ bool has(const std::vector<std::string>& list, const std::string& s)
 {
     return std::find(list.begin(), list.end(), s) != list.end();
 }
-
-} // namespace
 
 TEST(SampleEventStore, ServiceOverTheSampleStore)
 {
@@ -287,3 +282,6 @@ TEST(SampleEventStore, ServiceInDeniedMode)
     EXPECT_EQ(snapshot->authorization().reminders, Access::fullAccess);
     EXPECT_FALSE(has(titles(snapshot->items(today)), "Standup"));
 }
+
+} // namespace VANTREL_TEST_FILE
+} // namespace

@@ -20,6 +20,7 @@ using namespace vantrel;
 using AccessState = EventSnapshot::AccessState;
 
 namespace {
+namespace VANTREL_TEST_FILE {
 
 using testsupport::at;
 using testsupport::day;
@@ -174,8 +175,6 @@ struct ChangeCase {
 };
 
 class DayReuseTest : public testsupport::UsEnglishDefaultLocaleTest {};
-
-} // namespace
 
 // After each change, the snapshot of a service that kept its days across
 // refetches equals the one a new service makes from nothing: no day keeps a
@@ -463,3 +462,6 @@ TEST(DayListCacheTest, RecordsProjectAlikeOnlyWhenEveryShownFieldIsEqual)
     alarms.lastModified = at(2026, 3, 1);
     EXPECT_TRUE(EventProjection::projectsAlike(base, alarms));
 }
+
+} // namespace VANTREL_TEST_FILE
+} // namespace

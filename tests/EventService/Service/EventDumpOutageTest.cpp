@@ -16,6 +16,7 @@
 using namespace vantrel;
 
 namespace {
+namespace VANTREL_TEST_FILE {
 
 const PlatformCalendar& utc()
 {
@@ -89,4 +90,5 @@ TEST(EventDumpOutageTest, AStoreThatKeepsItsServiceGivesTheFullReport)
         << report;
 }
 
+} // namespace VANTREL_TEST_FILE
 } // namespace

@@ -16,6 +16,7 @@ using namespace vantrel;
 using AccessState = EventSnapshot::AccessState;
 
 namespace {
+namespace VANTREL_TEST_FILE {
 
 using testsupport::at;
 using testsupport::dueOn;
@@ -99,8 +100,6 @@ std::string dump(std::int64_t days, const char* locale, AccessState events = Acc
     EXPECT_TRUE(store->accessRequests().empty()); // never asks
     return report;
 }
-
-} // namespace
 
 TEST(EventDumpReportTest, TwentyFourHourLocale)
 {
@@ -202,3 +201,6 @@ TEST(EventDumpReportTest, TerminalSafeReplacesControlsAndBrokenBytes)
         }
     }
 }
+
+} // namespace VANTREL_TEST_FILE
+} // namespace

@@ -10,6 +10,7 @@
 using namespace vantrel;
 
 namespace {
+namespace VANTREL_TEST_FILE {
 
 using testsupport::at;
 using testsupport::day;
@@ -58,8 +59,6 @@ ReminderRecord reminder(std::optional<int> hour, std::optional<int> minute = std
     r.dueDate = hour ? withTime(due, *hour, minute.value_or(0)) : due;
     return r;
 }
-
-} // namespace
 
 TEST(EventProjectionTest, OneOffEventFillsEveryField)
 {
@@ -223,3 +222,6 @@ TEST(EventProjectionTest, DayBoundariesGiveTheSameItemsAsTheCalendar)
             << i;
     }
 }
+
+} // namespace VANTREL_TEST_FILE
+} // namespace

@@ -10,12 +10,13 @@ using Json = nlohmann::json;
 using Keys = vantrel::EventServiceOptions::Keys;
 
 namespace {
+namespace VANTREL_TEST_FILE {
+
 EventServiceOptions load(Json values)
 {
     MemorySettingsStore store(std::move(values));
     return EventServiceOptions::load(store);
 }
-} // namespace
 
 TEST(EventServiceOptionsTest, EmptySettingsGiveTheDefaults)
 {
@@ -83,3 +84,6 @@ TEST(EventServiceOptionsTest, HashAgreesWithEquality)
     EXPECT_EQ(a, b);
     EXPECT_EQ(a.hash(), b.hash());
 }
+
+} // namespace VANTREL_TEST_FILE
+} // namespace

@@ -21,6 +21,7 @@ using namespace vantrel;
 using AccessState = EventSnapshot::AccessState;
 
 namespace {
+namespace VANTREL_TEST_FILE {
 
 using testsupport::at;
 using testsupport::day;
@@ -175,8 +176,6 @@ struct Harness {
         return titles;
     }
 };
-
-} // namespace
 
 TEST(EventServiceTest, SubscriberGetsPlaceholderThenGenerationOneFromFirstFetch)
 {
@@ -1178,3 +1177,6 @@ TEST(EventServiceTest, TheDumpLeavesTheShownRangeAndPublishesNothing)
     h.run();
     EXPECT_EQ(h.service->current()->range(), shown); // later publications keep the panel's range
 }
+
+} // namespace VANTREL_TEST_FILE
+} // namespace

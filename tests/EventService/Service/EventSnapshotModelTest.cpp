@@ -12,6 +12,7 @@ using namespace vantrel;
 using AccessState = EventSnapshot::AccessState;
 
 namespace {
+namespace VANTREL_TEST_FILE {
 
 using testsupport::at;
 using testsupport::day;
@@ -65,8 +66,6 @@ struct Harness {
 
     std::size_t lunches() const { return store->events(at(2026, 3, 10), at(2026, 3, 11), std::nullopt).size(); }
 };
-
-} // namespace
 
 TEST(EventSnapshotModelTest, StartsWithPlaceholderAndTakesEverySnapshot)
 {
@@ -342,3 +341,6 @@ TEST(EventSnapshotModelTest, AnObserverConnectionToldUntilItEnds)
     h.run();
     EXPECT_EQ(told, std::vector<std::int64_t>{1});
 }
+
+} // namespace VANTREL_TEST_FILE
+} // namespace

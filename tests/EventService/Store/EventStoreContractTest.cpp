@@ -19,6 +19,7 @@ using namespace vantrel;
 using namespace std::chrono_literals;
 
 namespace {
+namespace VANTREL_TEST_FILE {
 
 using testsupport::dueOn;
 
@@ -265,4 +266,5 @@ INSTANTIATE_TEST_SUITE_P(Stores, EventStoreContractTest,
                              return std::string(std::get<0>(test.param).name) + "_" + std::get<1>(test.param).name;
                          });
 
+} // namespace VANTREL_TEST_FILE
 } // namespace

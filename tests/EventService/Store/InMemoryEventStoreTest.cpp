@@ -19,6 +19,7 @@ using AccessState = EventSnapshot::AccessState;
 using Fetch = InMemoryEventStore::ReminderFetch;
 
 namespace {
+namespace VANTREL_TEST_FILE {
 
 using testsupport::at;
 using testsupport::day;
@@ -110,8 +111,6 @@ protected:
         return store.events(at(y, m, d), at(y, m, d + 1), std::nullopt);
     }
 };
-
-} // namespace
 
 // MARK: State, access and calendars
 
@@ -734,3 +733,6 @@ TEST(InMemoryEventStoreThreads, ConcurrentReadersWritersAndSubscribers)
     EXPECT_EQ(store.events(at(2026, 3, 5), at(2026, 3, 6), std::nullopt).size(), 1u); // only the series
     EXPECT_EQ(store.subscriberCount(), 1u);
 }
+
+} // namespace VANTREL_TEST_FILE
+} // namespace

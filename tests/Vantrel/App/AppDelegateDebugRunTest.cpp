@@ -14,6 +14,9 @@
 
 namespace vantrel {
 namespace {
+namespace VANTREL_TEST_FILE {
+
+const bool withApplication = test::wantApplication(__FILE__);
 
 // A debug run is decided once per process: this program is one from its start.
 const bool debugRun = [] {
@@ -50,5 +53,6 @@ TEST(AppDelegateDebugRunTest, ScriptedTypingKnowsThePanelWindow)
     delegate.willTerminate();
 }
 
+} // namespace VANTREL_TEST_FILE
 } // namespace
 } // namespace vantrel

@@ -25,6 +25,9 @@
 
 namespace vantrel {
 namespace {
+namespace VANTREL_TEST_FILE {
+
+const bool withApplication = test::wantApplication(__FILE__);
 
 using test::processEventsUntil;
 
@@ -221,5 +224,6 @@ TEST_F(AppDelegatePanelTest, ASaveResizesThePanelOnceToItsContent)
     EXPECT_NE(window.height(), before);
 }
 
+} // namespace VANTREL_TEST_FILE
 } // namespace
 } // namespace vantrel

@@ -15,6 +15,9 @@
 
 namespace vantrel {
 namespace {
+namespace VANTREL_TEST_FILE {
+
+const bool withApplication = test::wantApplication(__FILE__);
 
 class AppDelegateSettingsTest : public ::testing::Test {
 protected:
@@ -78,5 +81,6 @@ TEST_F(AppDelegateSettingsTest, SettingsUrlsOpenTheirTabInOneWindow)
     EXPECT_EQ(controller->window().selected(), SettingsTab::appearance);
 }
 
+} // namespace VANTREL_TEST_FILE
 } // namespace
 } // namespace vantrel

@@ -25,6 +25,9 @@
 
 namespace vantrel {
 namespace {
+namespace VANTREL_TEST_FILE {
+
+const bool withApplication = test::wantApplication(__FILE__);
 
 using test::processEventsUntil;
 
@@ -348,5 +351,6 @@ TEST_F(AppDelegateTest, ATrayClickOpensThePanelUnderTheClickNotAtTheFallback)
     EXPECT_TRUE(processEventsUntil([&] { return !panel.isShown(); }));
 }
 
+} // namespace VANTREL_TEST_FILE
 } // namespace
 } // namespace vantrel

@@ -11,6 +11,9 @@
 
 namespace vantrel {
 namespace {
+namespace VANTREL_TEST_FILE {
+
+const bool withApplication = test::wantApplication(__FILE__);
 
 using AccessState = EventSnapshot::AccessState;
 using State = CalendarAccess::State;
@@ -106,5 +109,6 @@ TEST(CalendarAccessTest, AnswersAfterDestructionAreDropped)
     main.runUntilIdle();
 }
 
+} // namespace VANTREL_TEST_FILE
 } // namespace
 } // namespace vantrel

@@ -25,6 +25,7 @@
 
 namespace vantrel {
 namespace {
+namespace VANTREL_TEST_FILE {
 
 namespace fs = std::filesystem;
 using testsupport::Process;
@@ -542,5 +543,6 @@ TEST(CommandLineProcessTest, WithoutActionsTheEventLoopRunsUntilSigtermOrSigint)
     }
 }
 
+} // namespace VANTREL_TEST_FILE
 } // namespace
 } // namespace vantrel

@@ -30,6 +30,7 @@ using namespace vantrel;
 using namespace std::chrono_literals;
 
 namespace {
+namespace VANTREL_TEST_FILE {
 
 std::string readAll(int fd, int timeoutMs)
 {
@@ -146,4 +147,5 @@ TEST_F(EdsDumpEventsTest, ReportsASeededCalendar)
     EXPECT_EQ(out, expected);
 }
 
+} // namespace VANTREL_TEST_FILE
 } // namespace

@@ -33,6 +33,7 @@ using namespace vantrel;
 using namespace std::chrono_literals;
 
 namespace {
+namespace VANTREL_TEST_FILE {
 
 std::string runDump(const std::vector<std::string>& environment, int days)
 {
@@ -182,4 +183,5 @@ TEST(EdsDumpListingTest, ListsTheInstancesEdsGenerates)
     EXPECT_EQ(listed, expected);
 }
 
+} // namespace VANTREL_TEST_FILE
 } // namespace

@@ -15,6 +15,9 @@
 
 namespace vantrel {
 namespace {
+namespace VANTREL_TEST_FILE {
+
+const bool withApplication = test::wantApplication(__FILE__);
 
 std::vector<std::string> describe(const QMenuBar& bar)
 {
@@ -69,5 +72,6 @@ TEST(MainMenuTest, EditCommandsActOnTheFocusedWidgetOfTheWindow)
     EXPECT_EQ(field->text(), "abc");
 }
 
+} // namespace VANTREL_TEST_FILE
 } // namespace
 } // namespace vantrel

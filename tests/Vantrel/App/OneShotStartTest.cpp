@@ -22,6 +22,7 @@
 
 namespace vantrel {
 namespace {
+namespace VANTREL_TEST_FILE {
 
 namespace fs = std::filesystem;
 using testsupport::Process;
@@ -165,5 +166,6 @@ TEST(InstanceHandOffTest, TheLockIsPassedOnThroughTheEnvironment)
     fs::remove_all(directory);
 }
 
+} // namespace VANTREL_TEST_FILE
 } // namespace
 } // namespace vantrel

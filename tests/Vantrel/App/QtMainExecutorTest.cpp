@@ -1,4 +1,3 @@
-#define VANTREL_TEST_CORE_APPLICATION
 #include "support/QtTestApplication.h"
 
 #include "Vantrel/App/QtMainExecutor.h"
@@ -18,6 +17,9 @@
 
 namespace vantrel {
 namespace {
+namespace VANTREL_TEST_FILE {
+
+const bool withApplication = test::wantApplication(__FILE__, test::TestApplicationKind::core);
 
 using namespace std::chrono_literals;
 using test::processEventsUntil;
@@ -189,5 +191,6 @@ TEST(QtMainExecutorTest, EmptyTasksAreIgnored)
     EXPECT_EQ(executor.postAfter(1ms, {}), 0u);
 }
 
+} // namespace VANTREL_TEST_FILE
 } // namespace
 } // namespace vantrel

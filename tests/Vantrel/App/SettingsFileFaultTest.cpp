@@ -19,6 +19,7 @@
 
 namespace vantrel {
 namespace {
+namespace VANTREL_TEST_FILE {
 
 namespace fs = std::filesystem;
 using json = nlohmann::json;
@@ -265,5 +266,6 @@ INSTANTIATE_TEST_SUITE_P(
                  }}),
     [](const auto& test) { return std::string(test.param.name); });
 
+} // namespace VANTREL_TEST_FILE
 } // namespace
 } // namespace vantrel

@@ -30,6 +30,9 @@
 
 namespace vantrel {
 namespace {
+namespace VANTREL_TEST_FILE {
+
+const bool withApplication = test::wantApplication(__FILE__);
 
 namespace fs = std::filesystem;
 using test::processEventsUntil;
@@ -440,5 +443,6 @@ TEST_F(SingleInstanceTest, ASecondProcessHandsItsUrlsOverAndExits)
                               "url date 2025-03-14 selected 2025-03-14\n");
 }
 
+} // namespace VANTREL_TEST_FILE
 } // namespace
 } // namespace vantrel

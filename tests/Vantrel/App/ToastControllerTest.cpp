@@ -14,6 +14,9 @@
 
 namespace vantrel {
 namespace {
+namespace VANTREL_TEST_FILE {
+
+const bool withApplication = test::wantApplication(__FILE__);
 
 using test::processEventsUntil;
 
@@ -135,5 +138,6 @@ TEST_F(ToastControllerTest, AnchoredToastsHangCentredUnderTheAnchor)
     EXPECT_LE(std::abs(frame.center().x() - anchor.center().x()), 1);
 }
 
+} // namespace VANTREL_TEST_FILE
 } // namespace
 } // namespace vantrel

@@ -15,6 +15,9 @@
 
 namespace vantrel {
 namespace {
+namespace VANTREL_TEST_FILE {
+
+const bool withApplication = test::wantApplication(__FILE__);
 
 // Records what the commands did, in order.
 class RecordingTarget final : public UrlCommandTarget {
@@ -151,5 +154,6 @@ TEST(UrlCommandTest, RandomTextNeverCrashesAndNeverActsOutsideTheScheme)
     }
 }
 
+} // namespace VANTREL_TEST_FILE
 } // namespace
 } // namespace vantrel

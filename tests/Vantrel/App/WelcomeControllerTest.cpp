@@ -30,6 +30,9 @@
 
 namespace vantrel {
 namespace {
+namespace VANTREL_TEST_FILE {
+
+const bool withApplication = test::wantApplication(__FILE__);
 
 namespace fs = std::filesystem;
 using AccessState = EventSnapshot::AccessState;
@@ -272,12 +275,6 @@ TEST(LaunchAtLoginTest, HiddenTrueOrAMissingFileReadsAsOff)
     fs::remove_all(root);
 }
 
-} // namespace
-} // namespace vantrel
-
-namespace vantrel {
-namespace {
-
 // Pictures for review: with VANTREL_RENDER_DIR set, writes the welcome panel
 // in each access state and a toast, light and dark, as PNGs there.
 TEST_F(WelcomeControllerTest, RendersForReview)
@@ -321,5 +318,6 @@ TEST_F(WelcomeControllerTest, RendersForReview)
     }
 }
 
+} // namespace VANTREL_TEST_FILE
 } // namespace
 } // namespace vantrel

@@ -7,6 +7,7 @@
 
 namespace vantrel {
 namespace {
+namespace VANTREL_TEST_FILE {
 
 using json = nlohmann::json;
 
@@ -75,5 +76,6 @@ TEST(ComposerDefaultsTest, StoredValuesBecomeOffsets)
     }
 }
 
+} // namespace VANTREL_TEST_FILE
 } // namespace
 } // namespace vantrel

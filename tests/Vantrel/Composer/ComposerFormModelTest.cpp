@@ -6,6 +6,7 @@
 
 namespace vantrel {
 namespace {
+namespace VANTREL_TEST_FILE {
 
 using composertest::at;
 using composertest::local;
@@ -444,5 +445,6 @@ TEST_F(ComposerFormModelTest, AWriteFinishesItsBookkeepingAfterTheWindowLetGo)
     EXPECT_EQ(world.undo.undoActionName(), "Add Event");
 }
 
+} // namespace VANTREL_TEST_FILE
 } // namespace
 } // namespace vantrel

@@ -25,6 +25,9 @@
 
 namespace vantrel {
 namespace {
+namespace VANTREL_TEST_FILE {
+
+const bool withApplication = test::wantApplication(__FILE__);
 
 using composertest::at;
 using Model = ComposerFormModel;
@@ -337,5 +340,6 @@ TEST_F(ComposerWindowControllerTest, PopUpRebuildsOnlyForNewEntries)
     EXPECT_EQ(popUp.rebuildCount(), 2);
 }
 
+} // namespace VANTREL_TEST_FILE
 } // namespace
 } // namespace vantrel

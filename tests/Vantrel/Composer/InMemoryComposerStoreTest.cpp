@@ -10,6 +10,7 @@
 
 namespace vantrel {
 namespace {
+namespace VANTREL_TEST_FILE {
 
 // Creates the event and gives back the handle that undoes the creation.
 ComposerUndoHandle createdUndo(InMemoryComposerStore& store, ManualExecutor& main)
@@ -50,5 +51,6 @@ TEST(InMemoryComposerStoreTest, AnUndoHandleWorksWhileTheStoreLivesAndAnswersNot
     EXPECT_EQ(late->error(), ComposerStoreError::notFound());
 }
 
+} // namespace VANTREL_TEST_FILE
 } // namespace
 } // namespace vantrel

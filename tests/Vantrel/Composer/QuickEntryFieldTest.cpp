@@ -17,6 +17,9 @@
 
 namespace vantrel {
 namespace {
+namespace VANTREL_TEST_FILE {
+
+const bool withApplication = test::wantApplication(__FILE__);
 
 using Kind = QuickEntryHint::Kind;
 
@@ -259,5 +262,6 @@ TEST_F(QuickEntryFieldTest, WritesChipRowPictures)
     }
 }
 
+} // namespace VANTREL_TEST_FILE
 } // namespace
 } // namespace vantrel

@@ -6,6 +6,7 @@
 
 namespace vantrel {
 namespace {
+namespace VANTREL_TEST_FILE {
 
 using composertest::at;
 using composertest::local;
@@ -405,5 +406,6 @@ TEST_F(QuickEntryModelTest, TasksEndQuietlyWhenTheModelIsGone)
     EXPECT_EQ(world.store->events.size(), 1u);
 }
 
+} // namespace VANTREL_TEST_FILE
 } // namespace
 } // namespace vantrel

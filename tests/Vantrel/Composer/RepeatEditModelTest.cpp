@@ -6,6 +6,7 @@
 
 namespace vantrel {
 namespace {
+namespace VANTREL_TEST_FILE {
 
 using composertest::PlainDraftHost;
 using composertest::timedDraft;
@@ -76,5 +77,6 @@ TEST_F(RepeatEditModelTest, RepeatEndChoices)
     EXPECT_EQ(yearly.defaultUntilDay(), DayDate::make(2034, 2, 28));
 }
 
+} // namespace VANTREL_TEST_FILE
 } // namespace
 } // namespace vantrel

@@ -6,6 +6,7 @@
 
 namespace vantrel {
 namespace {
+namespace VANTREL_TEST_FILE {
 
 using composertest::at;
 using composertest::PlainDraftHost;
@@ -106,5 +107,6 @@ TEST_F(ZoneSearchModelTest, FindsCurrentAndOlderNamesAndStoresTheCurrentOne)
     EXPECT_EQ(host.draft().timeZoneIdentifier, "Asia/Kolkata");
 }
 
+} // namespace VANTREL_TEST_FILE
 } // namespace
 } // namespace vantrel

@@ -11,6 +11,9 @@
 
 namespace vantrel {
 namespace {
+namespace VANTREL_TEST_FILE {
+
+const bool withApplication = test::wantApplication(__FILE__);
 
 using Unit = DebugTyping::Unit;
 
@@ -75,5 +78,6 @@ TEST(DebugTypingTest, ReplaysIntoTheFocusedWidgetOnce)
     EXPECT_TRUE(typing.started());
 }
 
+} // namespace VANTREL_TEST_FILE
 } // namespace
 } // namespace vantrel

@@ -17,6 +17,7 @@
 
 namespace vantrel {
 namespace {
+namespace VANTREL_TEST_FILE {
 
 namespace fs = std::filesystem;
 
@@ -206,5 +207,6 @@ TEST(DesktopAppTest, GnomeCalendarIsStartedOnTheDay)
         EXPECT_EQ(CalendarAppOpener::dayCommand(c.id, c.exec, day), c.expected) << c.exec;
 }
 
+} // namespace VANTREL_TEST_FILE
 } // namespace
 } // namespace vantrel

@@ -9,6 +9,7 @@
 
 namespace vantrel {
 namespace {
+namespace VANTREL_TEST_FILE {
 
 using AccessState = EventSnapshot::AccessState;
 
@@ -258,5 +259,6 @@ TEST(EventComposerStoreTest, QuickEntryWritesThroughTheServiceAndUndoes)
     EXPECT_EQ(h.eventsOn(21), 1u);
 }
 
+} // namespace VANTREL_TEST_FILE
 } // namespace
 } // namespace vantrel

@@ -13,6 +13,7 @@
 
 namespace vantrel {
 namespace {
+namespace VANTREL_TEST_FILE {
 
 using testsupport::dueOn;
 
@@ -44,7 +45,7 @@ struct Harness {
     std::unique_ptr<EventSnapshotModel> events;
     std::unique_ptr<EventPanelDataSource> source;
     AccessState fallback = AccessState::fullAccess;
-    int signals = 0;
+    int changeCount = 0;
     Connection connection;
 
     explicit Harness(AccessState access = AccessState::fullAccess, bool workWritable = true)
@@ -67,7 +68,7 @@ struct Harness {
         source = std::make_unique<EventPanelDataSource>(*events, utc(), [this] {
             return EventSnapshot::Authorization{fallback, fallback};
         });
-        connection = source->changes().connect([this] { ++signals; });
+        connection = source->changes().connect([this] { ++changeCount; });
     }
 
     // Lets every delayed step of the service and the main queue run.
@@ -123,7 +124,7 @@ TEST(EventPanelDataSourceTest, AskingForARangeFetchesItOnceAndSignals)
     h.source->items(h.march);
     h.source->items(h.march);
     h.run();
-    EXPECT_GE(h.signals, 1);
+    EXPECT_GE(h.changeCount, 1);
     EXPECT_TRUE(h.source->hasLoaded(h.march));
     EXPECT_FALSE(h.source->hasLoaded(DayRange{day(2026, 3, 1), day(2026, 4, 1)}) &&
                  !h.source->snapshot()->range().contains(day(2026, 4, 1)));
@@ -159,14 +160,14 @@ TEST(EventPanelDataSourceTest, DetailArrivesWithAttendeesAndRule)
     ASSERT_EQ(items.size(), 1u);
     EXPECT_TRUE(EventPanelDataSource::isRecurringEvent(items[0]));
 
-    const int before = h.signals;
+    const int before = h.changeCount;
     const auto first = h.source->detail(items[0]);
     EXPECT_TRUE(first.attendees.empty());
     EXPECT_FALSE(first.canRespond);
     EXPECT_EQ(first.sourceTitle, "Local");
     h.source->detail(items[0]); // asked twice: still answered from the item alone
     h.settle();
-    EXPECT_GT(h.signals, before) << "the record's arrival is signalled";
+    EXPECT_GT(h.changeCount, before) << "the record's arrival is signalled";
 
     const auto detail = h.source->detail(items[0]);
     ASSERT_EQ(detail.attendees.size(), 4u);
@@ -181,10 +182,10 @@ TEST(EventPanelDataSourceTest, DetailArrivesWithAttendeesAndRule)
     EXPECT_TRUE(detail.canRespond);
 
     // Once cached, asking again starts nothing and signals nothing.
-    const int settled = h.signals;
+    const int settled = h.changeCount;
     h.source->detail(items[0]);
     h.settle();
-    EXPECT_EQ(h.signals, settled);
+    EXPECT_EQ(h.changeCount, settled);
 }
 
 TEST(EventPanelDataSourceTest, ReadOnlyCalendarNeverResponds)
@@ -231,7 +232,7 @@ TEST(EventPanelDataSourceTest, EveryNewSnapshotLooksTheRecordsUpInOneBatch)
     h.settle();
 
     // No detail was asked: the records are there already, and no change was signalled for them.
-    const int before = h.signals;
+    const int before = h.changeCount;
     const auto all = h.source->items(h.march); // the range already shown: no new request
     const auto titled = [&](const std::string& title) {
         return *std::find_if(all.begin(), all.end(), [&](const DayItem& item) { return item.title == title; });
@@ -243,7 +244,7 @@ TEST(EventPanelDataSourceTest, EveryNewSnapshotLooksTheRecordsUpInOneBatch)
     const auto allDay = h.source->detail(titled("Holiday"));
     EXPECT_FALSE(allDay.timeZoneIdentifier.has_value());
     h.settle();
-    EXPECT_EQ(h.signals, before);
+    EXPECT_EQ(h.changeCount, before);
 
     // After a full refetch the records are read again; one whose item left is forgotten.
     h.store->removeEvent(ItemKey(id), EventSpan::thisEvent);
@@ -332,5 +333,6 @@ TEST(EventPanelDataSourceTest, CompletingAReminderRegistersItsUndo)
     EXPECT_EQ(completed, 1);
 }
 
+} // namespace VANTREL_TEST_FILE
 } // namespace
 } // namespace vantrel

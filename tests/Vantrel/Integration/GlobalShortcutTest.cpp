@@ -7,6 +7,7 @@
 
 namespace vantrel {
 namespace {
+namespace VANTREL_TEST_FILE {
 
 TEST(GlobalShortcutTest, KeyCodesMapToX11Keysyms)
 {
@@ -61,5 +62,6 @@ TEST(GlobalShortcutTest, WithoutX11NothingIsGrabbed)
     EXPECT_FALSE(shortcut.isGrabbed());
 }
 
+} // namespace VANTREL_TEST_FILE
 } // namespace
 } // namespace vantrel

@@ -10,6 +10,7 @@
 
 namespace vantrel {
 namespace {
+namespace VANTREL_TEST_FILE {
 
 TEST(LogindWakeWatcherTest, ResumeFromSleepIsAWakeEvent)
 {
@@ -42,5 +43,6 @@ TEST(LogindWakeWatcherTest, ResumeFromSleepIsAWakeEvent)
     QDBusConnection::disconnectFromBus(QStringLiteral("app"));
 }
 
+} // namespace VANTREL_TEST_FILE
 } // namespace
 } // namespace vantrel

@@ -9,6 +9,7 @@
 
 namespace vantrel {
 namespace {
+namespace VANTREL_TEST_FILE {
 
 using AccessState = EventSnapshot::AccessState;
 
@@ -123,5 +124,6 @@ TEST(NextEventChangeRelayTest, SampleMeetingsAreFixed)
     nothing.nextEventItems(origin, [](std::vector<DayItem> got) { EXPECT_TRUE(got.empty()); });
 }
 
+} // namespace VANTREL_TEST_FILE
 } // namespace
 } // namespace vantrel

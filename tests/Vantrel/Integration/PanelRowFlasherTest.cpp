@@ -11,6 +11,7 @@
 
 namespace vantrel {
 namespace {
+namespace VANTREL_TEST_FILE {
 
 // A sample source whose items the test replaces: the model keeps talking to
 // this one object while the sample behind it is swapped.
@@ -117,5 +118,6 @@ TEST_F(PanelRowFlasherTest, OnlyTheLatestRowAndOnlyOnceAndOnlyExactIDs)
     EXPECT_EQ(flashes, 1);
 }
 
+} // namespace VANTREL_TEST_FILE
 } // namespace
 } // namespace vantrel

@@ -13,6 +13,7 @@
 
 namespace vantrel {
 namespace {
+namespace VANTREL_TEST_FILE {
 
 using Scheme = DesktopColorScheme::Scheme;
 using Style = MenuBarTitlePlan::IconStyle;
@@ -160,5 +161,6 @@ TEST_F(BadgeInkPictureTest, WritesASheetForReview)
     EXPECT_TRUE(sheet.save(QString::fromUtf8(directory) + "/badge-inks.png"));
 }
 
+} // namespace VANTREL_TEST_FILE
 } // namespace
 } // namespace vantrel

@@ -8,6 +8,7 @@
 
 namespace vantrel {
 namespace {
+namespace VANTREL_TEST_FILE {
 
 using Cadence = MenuBarTitlePlan::Cadence;
 using Reason = BoundaryTicker::Reason;
@@ -239,5 +240,6 @@ TEST(BoundaryTickerTest, NextEventWakesOnlyWhileOneIsNear)
     EXPECT_EQ(run.wakes.back(), utc(24, 0, 0.005));
 }
 
+} // namespace VANTREL_TEST_FILE
 } // namespace
 } // namespace vantrel

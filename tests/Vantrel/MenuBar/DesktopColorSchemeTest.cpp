@@ -10,6 +10,7 @@
 
 namespace vantrel {
 namespace {
+namespace VANTREL_TEST_FILE {
 
 // A settings portal that knows one value.
 class FakePortal final : public QDBusVirtualObject {
@@ -55,5 +56,6 @@ TEST(DesktopColorSchemeTest, ReadsThePortal)
     EXPECT_EQ(DesktopColorScheme::fromPortalValue(0), DesktopColorScheme::Scheme::unknown);
 }
 
+} // namespace VANTREL_TEST_FILE
 } // namespace
 } // namespace vantrel

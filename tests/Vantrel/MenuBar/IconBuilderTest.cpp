@@ -13,6 +13,7 @@
 
 namespace vantrel {
 namespace {
+namespace VANTREL_TEST_FILE {
 
 using Style = MenuBarTitlePlan::IconStyle;
 
@@ -249,5 +250,6 @@ TEST_F(IconBuilderTest, WritesATraySheetForReview)
     EXPECT_TRUE(sheet.scaled(sheet.size() * 4, Qt::IgnoreAspectRatio, Qt::FastTransformation).save(base + "-4x.png"));
 }
 
+} // namespace VANTREL_TEST_FILE
 } // namespace
 } // namespace vantrel

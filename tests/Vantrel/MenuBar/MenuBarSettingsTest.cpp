@@ -9,6 +9,7 @@
 
 namespace vantrel {
 namespace {
+namespace VANTREL_TEST_FILE {
 
 using Plan = MenuBarTitlePlan;
 using Json = SettingsStore::Value;
@@ -147,5 +148,6 @@ TEST(MenuBarSettingsTest, PublishesOnlyRealChangesAndFollowsTheStore)
     EXPECT_EQ(published, 2);
 }
 
+} // namespace VANTREL_TEST_FILE
 } // namespace
 } // namespace vantrel

@@ -21,6 +21,7 @@
 
 namespace vantrel {
 namespace {
+namespace VANTREL_TEST_FILE {
 
 Instant utc(int hour, int minute, double second = 0)
 {
@@ -460,5 +461,6 @@ TEST_F(StatusItemControllerTest, RepeatedMenuBarSnapshotsNeedAFiniteNumberOfAtLe
     }
 }
 
+} // namespace VANTREL_TEST_FILE
 } // namespace
 } // namespace vantrel

@@ -7,6 +7,7 @@
 
 namespace vantrel {
 namespace {
+namespace VANTREL_TEST_FILE {
 
 using Plan = MenuBarTitlePlan;
 
@@ -149,5 +150,6 @@ TEST_F(TitleComposerTest, WidthPolicyFixesOnlyClockTitles)
     EXPECT_EQ(policy.measuredCount(), 1u);
 }
 
+} // namespace VANTREL_TEST_FILE
 } // namespace
 } // namespace vantrel

@@ -11,6 +11,7 @@
 
 namespace vantrel {
 namespace {
+namespace VANTREL_TEST_FILE {
 
 class TrayItemTest : public ::testing::Test {
 protected:
@@ -257,5 +258,6 @@ TEST_F(TrayItemTest, WithoutWatcherOrTrayTheItemWaitsQuietly)
     EXPECT_EQ(item.fallback(), nullptr);
 }
 
+} // namespace VANTREL_TEST_FILE
 } // namespace
 } // namespace vantrel

@@ -22,6 +22,9 @@
 
 namespace vantrel {
 namespace {
+namespace VANTREL_TEST_FILE {
+
+const bool withApplication = test::wantApplication(__FILE__);
 
 // The test program's QApplication (support/QtTestApplication.h) is made
 // before the first test and destroyed after the last, never at exit.
@@ -584,5 +587,6 @@ TEST_F(PanelControllerTest, HeightFollowsTheContentKeepingTheTopEdge)
     EXPECT_EQ(after.center().x(), before.center().x());
 }
 
+} // namespace VANTREL_TEST_FILE
 } // namespace
 } // namespace vantrel

@@ -21,6 +21,9 @@
 
 namespace vantrel {
 namespace {
+namespace VANTREL_TEST_FILE {
+
+const bool withApplication = test::wantApplication(__FILE__);
 
 // The test program's QApplication (support/QtTestApplication.h) is made
 // before the first test and destroyed after the last, never at exit.
@@ -243,5 +246,6 @@ TEST_F(PanelViewWiringTest, TheWindowTakesItsContentsHeightInOneStep)
     controller.hide();
 }
 
+} // namespace VANTREL_TEST_FILE
 } // namespace
 } // namespace vantrel

@@ -18,6 +18,9 @@
 
 namespace vantrel {
 namespace {
+namespace VANTREL_TEST_FILE {
+
+const bool withApplication = test::wantApplication(__FILE__);
 
 using Value = SettingsStore::Value;
 
@@ -258,5 +261,6 @@ TEST(CalendarsSettingsViewTest, ListHeights)
     EXPECT_EQ(CalendarsSettingsView::choices({15, 30, 60}, 30), (std::vector<int>{15, 30, 60}));
 }
 
+} // namespace VANTREL_TEST_FILE
 } // namespace
 } // namespace vantrel

@@ -26,6 +26,9 @@
 
 namespace vantrel {
 namespace {
+namespace VANTREL_TEST_FILE {
+
+const bool withApplication = test::wantApplication(__FILE__);
 
 using Value = SettingsStore::Value;
 
@@ -228,5 +231,6 @@ TEST(MenuBarSettingsViewTest, LabelTables)
     EXPECT_FALSE(MenuBarSettingsView::problemText(ClockPatternAnalyzer::Problem::empty()));
 }
 
+} // namespace VANTREL_TEST_FILE
 } // namespace
 } // namespace vantrel

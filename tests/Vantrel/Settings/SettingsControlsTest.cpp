@@ -15,6 +15,9 @@
 
 namespace vantrel {
 namespace {
+namespace VANTREL_TEST_FILE {
+
+const bool withApplication = test::wantApplication(__FILE__);
 
 TEST(SettingLabelTest, WithoutInfoShowsOnlyTheTitleEvenWithALink)
 {
@@ -131,5 +134,6 @@ TEST(SettingsFormTest, BoundControlsWriteThroughTheSetterAndRefreshReadsAgain)
     EXPECT_EQ(b.get(), 10);
 }
 
+} // namespace VANTREL_TEST_FILE
 } // namespace
 } // namespace vantrel

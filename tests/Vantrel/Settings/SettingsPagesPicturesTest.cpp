@@ -27,6 +27,9 @@
 
 namespace vantrel {
 namespace {
+namespace VANTREL_TEST_FILE {
+
+const bool withApplication = test::wantApplication(__FILE__);
 
 const Instant origin{std::chrono::milliseconds(1768467630000)};
 
@@ -114,5 +117,6 @@ INSTANTIATE_TEST_SUITE_P(Palettes, SettingsPagesPicturesTest, ::testing::Values(
                              return palette.param ? "dark" : "light";
                          });
 
+} // namespace VANTREL_TEST_FILE
 } // namespace
 } // namespace vantrel

@@ -7,6 +7,7 @@
 
 namespace vantrel {
 namespace {
+namespace VANTREL_TEST_FILE {
 
 TEST(SettingsTabTest, UrlNames)
 {
@@ -66,5 +67,6 @@ TEST(SettingsTabTest, RandomNamesNameATabOnlyWhenTheyFoldToItsUrlName)
     }
 }
 
+} // namespace VANTREL_TEST_FILE
 } // namespace
 } // namespace vantrel

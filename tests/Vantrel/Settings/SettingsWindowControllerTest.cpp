@@ -34,6 +34,9 @@
 
 namespace vantrel {
 namespace {
+namespace VANTREL_TEST_FILE {
+
+const bool withApplication = test::wantApplication(__FILE__);
 
 class SettingsWindowTest : public ::testing::Test {
 protected:
@@ -322,5 +325,6 @@ TEST_F(SettingsWindowTest, AppearanceTabReadsSanitisedValuesAndWritesAtOnce)
     picture("appearance-light");
 }
 
+} // namespace VANTREL_TEST_FILE
 } // namespace
 } // namespace vantrel

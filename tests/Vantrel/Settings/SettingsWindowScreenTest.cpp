@@ -27,6 +27,9 @@
 
 namespace vantrel {
 namespace {
+namespace VANTREL_TEST_FILE {
+
+const bool withApplication = test::wantApplication(__FILE__);
 
 // Runs before main(), so before the application object exists.
 const bool laptopScreen = [] {
@@ -131,5 +134,6 @@ TEST_F(SettingsWindowScreenTest, AWindowMovedLowIsMovedUpOnlyAsFarAsItMust)
     EXPECT_EQ(window().frameGeometry().topLeft(), frame.topLeft());
 }
 
+} // namespace VANTREL_TEST_FILE
 } // namespace
 } // namespace vantrel

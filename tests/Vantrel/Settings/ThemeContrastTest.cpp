@@ -36,6 +36,9 @@
 
 namespace vantrel {
 namespace {
+namespace VANTREL_TEST_FILE {
+
+const bool withApplication = test::wantApplication(__FILE__);
 
 double channel(int value)
 {
@@ -315,5 +318,6 @@ INSTANTIATE_TEST_SUITE_P(Themes, ThemeContrastTest, ::testing::Values(AppAppeara
                              return theme.param == AppAppearance::dark ? "startingDark" : "startingLight";
                          });
 
+} // namespace VANTREL_TEST_FILE
 } // namespace
 } // namespace vantrel

@@ -20,6 +20,9 @@
 
 namespace vantrel {
 namespace {
+namespace VANTREL_TEST_FILE {
+
+const bool withApplication = test::wantApplication(__FILE__);
 
 const Instant january{std::chrono::milliseconds(1768478400000)};
 
@@ -209,5 +212,6 @@ TEST(TimeZoneListEditorTest, TheDebugRunOpensThePickerWithTheQuery)
     EXPECT_EQ(h.editor->pickerView()->field()->text(), "tokyo");
 }
 
+} // namespace VANTREL_TEST_FILE
 } // namespace
 } // namespace vantrel

@@ -7,6 +7,7 @@
 
 namespace vantrel {
 namespace {
+namespace VANTREL_TEST_FILE {
 
 using json = nlohmann::json;
 
@@ -123,5 +124,6 @@ TEST(ToggleShortcutTest, StoredShortcutReadsBackAndDamagedEntriesGiveTheDefault)
     }
 }
 
+} // namespace VANTREL_TEST_FILE
 } // namespace
 } // namespace vantrel

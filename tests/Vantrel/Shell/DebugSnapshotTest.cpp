@@ -23,6 +23,9 @@
 
 namespace vantrel {
 namespace {
+namespace VANTREL_TEST_FILE {
+
+const bool withApplication = test::wantApplication(__FILE__);
 
 namespace fs = std::filesystem;
 
@@ -216,5 +219,6 @@ TEST_F(DebugSnapshotTest, SavePictureReportsAnUnwritableDirectory)
     EXPECT_NE(failed->find("file"), std::string::npos);
 }
 
+} // namespace VANTREL_TEST_FILE
 } // namespace
 } // namespace vantrel

@@ -19,6 +19,9 @@
 
 namespace vantrel {
 namespace {
+namespace VANTREL_TEST_FILE {
+
+const bool withApplication = test::wantApplication(__FILE__);
 
 using ColorScheme = DesktopSettings::ColorScheme;
 
@@ -167,5 +170,6 @@ TEST(SystemAccessibilityTest, OverridesNeedADebugRunAndOnlyForceOn)
     EXPECT_TRUE(accessibility.reduceMotion()) << "the desktop's own setting holds without the overrides";
 }
 
+} // namespace VANTREL_TEST_FILE
 } // namespace
 } // namespace vantrel

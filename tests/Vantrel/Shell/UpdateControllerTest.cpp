@@ -28,6 +28,9 @@
 
 namespace vantrel {
 namespace {
+namespace VANTREL_TEST_FILE {
+
+const bool withApplication = test::wantApplication(__FILE__);
 
 namespace fs = std::filesystem;
 using test::processEventsUntil;
@@ -419,5 +422,6 @@ TEST(UpdateFeedTest, RandomDocumentsNeverCrash)
     }
 }
 
+} // namespace VANTREL_TEST_FILE
 } // namespace
 } // namespace vantrel

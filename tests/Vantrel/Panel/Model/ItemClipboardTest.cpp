@@ -6,6 +6,7 @@
 
 namespace vantrel {
 namespace {
+namespace VANTREL_TEST_FILE {
 
 TEST(ItemClipboardTest, TitleWhenAndLocationOnOneLine)
 {
@@ -37,5 +38,6 @@ TEST(ItemClipboardTest, TitleWhenAndLocationOnOneLine)
               "Lunch, " + when + " " + formatting.timeString(item.start, false));
 }
 
+} // namespace VANTREL_TEST_FILE
 } // namespace
 } // namespace vantrel

@@ -13,6 +13,7 @@
 
 namespace vantrel {
 namespace {
+namespace VANTREL_TEST_FILE {
 
 using testsupport::day;
 
@@ -488,5 +489,6 @@ TEST_F(PanelModelTest, CallbacksDoNothingOnceTheModelIsGone)
     SUCCEED();
 }
 
+} // namespace VANTREL_TEST_FILE
 } // namespace
 } // namespace vantrel

@@ -4,6 +4,7 @@
 
 namespace vantrel {
 namespace {
+namespace VANTREL_TEST_FILE {
 
 // Two 1920x1080 screens side by side; the first has a 28-high top bar, the
 // second a 40-high bottom panel.
@@ -54,5 +55,6 @@ TEST(PanelPlacementTest, NoScreensNoPlacement)
                                        PanelPositioner::Policy::belowStatusItem));
 }
 
+} // namespace VANTREL_TEST_FILE
 } // namespace
 } // namespace vantrel

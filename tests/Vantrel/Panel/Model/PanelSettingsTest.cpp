@@ -5,6 +5,7 @@
 
 namespace vantrel {
 namespace {
+namespace VANTREL_TEST_FILE {
 
 using Json = nlohmann::json;
 
@@ -126,5 +127,6 @@ TEST(PanelSettingsTest, FirstWeekdayOnlyFromOneToSeven)
     }
 }
 
+} // namespace VANTREL_TEST_FILE
 } // namespace
 } // namespace vantrel

@@ -4,6 +4,7 @@
 
 namespace vantrel {
 namespace {
+namespace VANTREL_TEST_FILE {
 
 struct Fixture {
     PlatformCalendar calendar = PlatformCalendar::gregorian(PlatformTimeZone::utc());
@@ -93,5 +94,6 @@ TEST(SampleDataSourceTest, CalendarsCompareByEveryField)
     EXPECT_TRUE(placeholder.hasLoaded(DayRange::single(DayDate::minimum)));
 }
 
+} // namespace VANTREL_TEST_FILE
 } // namespace
 } // namespace vantrel

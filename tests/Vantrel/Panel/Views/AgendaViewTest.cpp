@@ -20,6 +20,7 @@ using namespace vantrel;
 using namespace vantrel::testsupport;
 
 namespace {
+namespace VANTREL_TEST_FILE {
 
 // Writes each press the view hands on to `log` ("detail <id>", "menu <id>",
 // ...); it shows no menu.
@@ -343,4 +344,5 @@ TEST(AgendaRowText, TitlesSubtitlesAndPlaceholders)
     EXPECT_EQ(AgendaRowText::span(e, usCalendar()).count(), 2);
 }
 
+} // namespace VANTREL_TEST_FILE
 } // namespace

@@ -16,6 +16,7 @@ using namespace vantrel;
 using namespace vantrel::testsupport;
 
 namespace {
+namespace VANTREL_TEST_FILE {
 
 DayItem item(std::string title, bool allDay, int hour)
 {
@@ -183,4 +184,5 @@ TEST(DayTooltipView, TimesShareOneColumnAndUntitledAndMoreRead)
     EXPECT_FALSE(image.isNull());
 }
 
+} // namespace VANTREL_TEST_FILE
 } // namespace

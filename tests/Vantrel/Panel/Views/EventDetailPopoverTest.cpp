@@ -26,6 +26,7 @@ using namespace vantrel;
 using namespace vantrel::testsupport;
 
 namespace {
+namespace VANTREL_TEST_FILE {
 
 Instant at(int y, int m, int d, int h, int min = 0)
 {
@@ -433,4 +434,5 @@ TEST_F(EventDetailPopoverTest, WritesJoinRowPictures)
     }
 }
 
+} // namespace VANTREL_TEST_FILE
 } // namespace

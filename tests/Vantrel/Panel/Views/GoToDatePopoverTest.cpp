@@ -19,6 +19,7 @@ using namespace vantrel;
 using namespace vantrel::testsupport;
 
 namespace {
+namespace VANTREL_TEST_FILE {
 
 DateRangeFormatting formattingFor(const char* locale)
 {
@@ -168,4 +169,5 @@ TEST_F(GoToDatePopoverTest, OpeningAgainReplacesTheOpenPopoverWithoutAClose)
     EXPECT_EQ(closes, 1);
 }
 
+} // namespace VANTREL_TEST_FILE
 } // namespace

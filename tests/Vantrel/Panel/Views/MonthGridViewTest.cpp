@@ -21,6 +21,7 @@ using namespace vantrel;
 using namespace vantrel::testsupport;
 
 namespace {
+namespace VANTREL_TEST_FILE {
 
 class MonthGridViewTest : public ::testing::Test {
 protected:
@@ -349,4 +350,5 @@ TEST_F(MonthGridViewTest, DaysAreAccessibleChildrenNamedWithDateAndCounts)
     EXPECT_EQ(handle->valueInterface()->maximumValue().toInt(), 10);
 }
 
+} // namespace VANTREL_TEST_FILE
 } // namespace

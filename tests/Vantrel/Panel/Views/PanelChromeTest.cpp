@@ -25,6 +25,7 @@ using namespace vantrel;
 using namespace vantrel::testsupport;
 
 namespace {
+namespace VANTREL_TEST_FILE {
 
 struct CardCase {
     PanelStateView::Kind kind;
@@ -231,4 +232,5 @@ TEST(TimeZoneStrip, RowsCopyAndSlider)
     EXPECT_EQ(offsets.back(), 0);
 }
 
+} // namespace VANTREL_TEST_FILE
 } // namespace

@@ -32,6 +32,7 @@ using namespace vantrel;
 using namespace vantrel::testsupport;
 
 namespace {
+namespace VANTREL_TEST_FILE {
 
 QString picturesDir()
 {
@@ -227,4 +228,5 @@ TEST_F(PanelViewPicturesTest, PaintFiguresWithThreeThousandItems)
     EXPECT_GT(f.model->agendaRows().size(), 100u);
 }
 
+} // namespace VANTREL_TEST_FILE
 } // namespace

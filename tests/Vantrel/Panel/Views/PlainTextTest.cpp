@@ -23,6 +23,7 @@ using namespace vantrel;
 using namespace vantrel::testsupport;
 
 namespace {
+namespace VANTREL_TEST_FILE {
 
 struct Hostile {
     std::string name;
@@ -164,4 +165,5 @@ TEST_F(PlainTextTest, TheDetailPopoverShowsHostileTextsInTheirPlace)
     }
 }
 
+} // namespace VANTREL_TEST_FILE
 } // namespace

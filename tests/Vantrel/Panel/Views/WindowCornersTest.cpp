@@ -27,6 +27,7 @@ using namespace vantrel;
 using namespace vantrel::testsupport;
 
 namespace {
+namespace VANTREL_TEST_FILE {
 
 // Answers on the main queue, as the source's contract asks.
 class GrantedAccess final : public CalendarAccessSource {
@@ -178,4 +179,5 @@ TEST_F(WindowCornersTest, WritesPictures)
     }
 }
 
+} // namespace VANTREL_TEST_FILE
 } // namespace

@@ -14,6 +14,7 @@
 
 namespace vantrel {
 namespace {
+namespace VANTREL_TEST_FILE {
 
 using AccessState = EventSnapshot::AccessState;
 using Keys = EventServiceOptions::Keys;
@@ -373,5 +374,6 @@ TEST(CalendarsSettingsModelTest, SampleModeClearingTheDefaultFallsBackToTheFirst
     EXPECT_FALSE(none.model.defaultCalendarID());
 }
 
+} // namespace VANTREL_TEST_FILE
 } // namespace
 } // namespace vantrel

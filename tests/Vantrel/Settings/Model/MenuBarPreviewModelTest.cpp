@@ -8,6 +8,9 @@
 
 namespace vantrel {
 namespace {
+namespace VANTREL_TEST_FILE {
+
+const bool withApplication = test::wantApplication(__FILE__);
 
 // Thursday 15 January 2026, 09:00:30 UTC.
 const Instant origin{std::chrono::milliseconds(1768467630000)};
@@ -161,5 +164,6 @@ TEST(MenuBarPreviewModelTest, TheTimerEndsWithTheModel)
     SUCCEED();
 }
 
+} // namespace VANTREL_TEST_FILE
 } // namespace
 } // namespace vantrel

@@ -13,6 +13,7 @@
 
 namespace vantrel {
 namespace {
+namespace VANTREL_TEST_FILE {
 
 using Json = SettingsStore::Value;
 
@@ -254,5 +255,6 @@ TEST_F(SettingsDefaultsModelTest, ABindingAddsNothingToTheSetter)
     EXPECT_EQ(rows.get(), 10);
 }
 
+} // namespace VANTREL_TEST_FILE
 } // namespace
 } // namespace vantrel

@@ -19,6 +19,9 @@
 
 namespace vantrel {
 namespace {
+namespace VANTREL_TEST_FILE {
+
+const bool withApplication = test::wantApplication(__FILE__);
 
 using settingstest::World;
 using Json = SettingsStore::Value;
@@ -407,5 +410,6 @@ TEST(CalendarSettingsAccessTest, SelectionToApply)
         EXPECT_EQ(CalendarSettingsAccess::selectionToApply(c.requested, c.known), c.expected);
 }
 
+} // namespace VANTREL_TEST_FILE
 } // namespace
 } // namespace vantrel

@@ -7,6 +7,7 @@
 
 namespace vantrel {
 namespace {
+namespace VANTREL_TEST_FILE {
 
 using Value = SettingsStore::Value;
 
@@ -177,5 +178,6 @@ TEST(TimeZoneEditorStateTest, TheDebugRunOpensThePickerWithTheVariablesQueryLate
     EXPECT_TRUE(other.state.pickerShown());
 }
 
+} // namespace VANTREL_TEST_FILE
 } // namespace
 } // namespace vantrel

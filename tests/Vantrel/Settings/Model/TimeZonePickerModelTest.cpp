@@ -8,6 +8,7 @@
 
 namespace vantrel {
 namespace {
+namespace VANTREL_TEST_FILE {
 
 // 15 January 2026, 12:00 UTC: winter in the north.
 const Instant january{std::chrono::milliseconds(1768478400000)};
@@ -236,5 +237,6 @@ TEST(TimeZonePickerModelTest, SharedWordRule)
     EXPECT_EQ(TimeZoneSearch::place("GMT").region, "");
 }
 
+} // namespace VANTREL_TEST_FILE
 } // namespace
 } // namespace vantrel

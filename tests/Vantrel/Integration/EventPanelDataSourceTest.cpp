@@ -85,6 +85,17 @@ struct Harness {
         }
     }
 
+    // Lunch on 12 March, 12:00 to 13:00, in the work calendar.
+    void seedLunch()
+    {
+        EventRecord lunch;
+        lunch.calendarIdentifier = "work";
+        lunch.title = "Lunch";
+        lunch.start = at(2026, 3, 12, 12);
+        lunch.end = at(2026, 3, 12, 13);
+        store->seedEvent(lunch);
+    }
+
     const DayRange march{day(2026, 3, 1), day(2026, 3, 31)};
 };
 
@@ -113,12 +124,7 @@ TEST(EventPanelDataSourceTest, BeforeTheFirstSnapshotUsesTheFallbackAndHasNothin
 TEST(EventPanelDataSourceTest, AskingForARangeFetchesItOnceAndSignals)
 {
     Harness h;
-    EventRecord lunch;
-    lunch.calendarIdentifier = "work";
-    lunch.title = "Lunch";
-    lunch.start = at(2026, 3, 12, 12);
-    lunch.end = at(2026, 3, 12, 13);
-    h.store->seedEvent(lunch);
+    h.seedLunch();
 
     h.source->items(h.march);
     h.source->items(h.march);
@@ -220,12 +226,7 @@ std::vector<const DayItem*> addresses(const std::vector<DayItem>& items)
 TEST(EventPanelDataSourceTest, DayListsAreTheSnapshotsOwn)
 {
     Harness h;
-    EventRecord lunch;
-    lunch.calendarIdentifier = "work";
-    lunch.title = "Lunch";
-    lunch.start = at(2026, 3, 12, 12);
-    lunch.end = at(2026, 3, 12, 13);
-    h.store->seedEvent(lunch);
+    h.seedLunch();
     h.source->items(h.march);
     h.settle();
 

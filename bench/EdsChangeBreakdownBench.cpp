@@ -224,7 +224,7 @@ struct RunningApp {
         observer = panelModel->observe([this](PanelModel::Changes) {
             const auto found = panelModel->itemsByDay().find(today());
             auto titles =
-                found == panelModel->itemsByDay().end() ? std::vector<std::string>{} : probeTitles(found->second);
+                found == panelModel->itemsByDay().end() ? std::vector<std::string>{} : probeTitles(*found->second);
             const Time now = Clock::now();
             std::lock_guard lock(moments.mutex);
             moments.modelled.emplace_back(now, std::move(titles));

@@ -26,6 +26,8 @@
 # second one beside it (a before/after comparison in the same sitting; both
 # read the same data set). SETTLE (seconds, default 8) is the wait after each
 # step. REMINDERS=1 shows reminders (the task lists are read too).
+# SMAPS=<dir> keeps each program's /proc/<pid>/smaps of every moment there
+# (<moment>-<program>.smaps), to see which mappings hold the pages.
 # The build dir needs the targets vantrel, EdsBareClient and
 # MinimalTrayProgram (cmake -DVANTREL_BUILD_BENCH=ON).
 set -euo pipefail
@@ -141,6 +143,7 @@ report() {
     for name in "${names[@]}"; do
         [ -d "/proc/${pids[$name]}" ] || { echo "$name ended early:" >&2; tail "$root/$name.log" >&2; exit 1; }
         row[$name]=$(figures "${pids[$name]}")
+        [ -n "${SMAPS:-}" ] && cat "/proc/${pids[$name]}/smaps" >"$SMAPS/$moment-$name.smaps"
     done
     for name in "${names[@]}"; do
         printf "%-8s %-8s" "$moment" "$name"

@@ -84,6 +84,11 @@ int main(int argc, char** argv)
     // blocks then stay in its arenas when freed: with the panel open over
     // 10,000 events about 11 MB more resident (bench/memory-vs-minimal.sh).
     mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+    // Every thread that allocates (the interface, the event service, the
+    // calendar service's loop, D-Bus) would otherwise get an arena of its
+    // own, each keeping its freed pages: two arenas hold about 2.5 MB less
+    // with the panel open over 10,000 events.
+    mallopt(M_ARENA_MAX, 2);
 
     // Windows are placed under the tray item, which needs X11 (XWayland on
     // Wayland sessions).

@@ -171,6 +171,19 @@ public:
         return impl.loop.runOrFail([&impl] { return impl.reads.counts(); });
     }
 
+    // Whether the store keeps what it read of a calendar's events for the
+    // window [from, to), so that a change is read item by item (its view
+    // watches, and the window was read while or since it did).
+    static bool keepsEvents(EdsEventStore& store, const std::string& calendarIdentifier, Instant from, Instant to)
+    {
+        auto& impl = connected(store, EventEntity::event);
+        return impl.loop.runOrFail([&] {
+            const eds::Client* client = impl.clients.openClient(calendarIdentifier, false);
+            return client != nullptr &&
+                   impl.clients.keptEvents(*client, from, to, impl.options.makeCalendar()) != nullptr;
+        });
+    }
+
 private:
     static EdsEventStore::Impl& connected(EdsEventStore& store, EventEntity entity)
     {

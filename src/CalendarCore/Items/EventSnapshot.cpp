@@ -265,6 +265,12 @@ const std::vector<DayItem>& EventSnapshot::items(DayDate day) const
     return it == itemsByDay_.end() ? none : *it->second;
 }
 
+EventSnapshot::DayList EventSnapshot::sharedItems(DayDate day) const
+{
+    const auto it = itemsByDay_.find(day);
+    return it == itemsByDay_.end() ? nullptr : it->second;
+}
+
 std::vector<DayItem> EventSnapshot::items(const DayRange& range) const
 {
     std::vector<DayItem> out;

@@ -144,6 +144,8 @@ public:
     bool isPlaceholder() const { return generation_ == 0; }
     // The day's list (empty when the day has no key): one lookup.
     const std::vector<DayItem>& items(DayDate day) const;
+    // The same list as held (shared, never changed): null when the day has no key.
+    DayList sharedItems(DayDate day) const;
     // The lists of every day of the range in day order, concatenated.
     std::vector<DayItem> items(const DayRange& range) const;
     // The days that have a key, ascending.

@@ -58,8 +58,13 @@ void EventPanelDataSource::receive(const EventService::SnapshotPtr& next)
     if (!next || next == snapshot_ || (snapshot_ && *next == *snapshot_))
         return;
     snapshot_ = next;
+    forgetAskedGone();
+    const std::uint64_t started = lookupGeneration_;
     changes_.notify();
-    scheduleLookup();
+    // Every record may have changed; unless the panel's new items already
+    // started a lookup against this snapshot.
+    if (lookupGeneration_ == started)
+        scheduleLookup();
 }
 
 PanelAccessState EventPanelDataSource::accessState(EventSnapshot::AccessState state)
@@ -105,15 +110,35 @@ PanelAccessState EventPanelDataSource::accessState() const
     return accessState(snapshot_->authorization().events);
 }
 
-std::vector<DayItem> EventPanelDataSource::items(const DayRange& range)
+void EventPanelDataSource::request(const DayRange& range)
 {
     if (requestedRange_ != range) {
         requestedRange_ = range;
         events_.show(range);
     }
+}
+
+std::vector<DayItem> EventPanelDataSource::items(const DayRange& range)
+{
+    request(range);
     if (snapshot_->authorization().events != EventSnapshot::AccessState::fullAccess)
         return {};
     return snapshot_->items(range);
+}
+
+PanelDataSource::DayLists EventPanelDataSource::dayLists(const DayRange& range)
+{
+    request(range);
+    DayLists lists;
+    if (snapshot_->authorization().events != EventSnapshot::AccessState::fullAccess || range.upper < range.lower)
+        return lists;
+    const auto& days = snapshot_->days();
+    for (auto it = std::lower_bound(days.begin(), days.end(), range.lower); it != days.end() && !(range.upper < *it);
+         ++it) {
+        if (EventSnapshot::DayList list = snapshot_->sharedItems(*it); list && !list->empty())
+            lists.emplace(*it, std::move(list));
+    }
+    return lists;
 }
 
 std::vector<DayItem> EventPanelDataSource::overdueReminders(DayDate day) const
@@ -180,6 +205,41 @@ std::string reminderKey(const DayItem& item)
 
 } // namespace
 
+std::string EventPanelDataSource::RecordKeys::key(const DayItem& item)
+{
+    return item.isReminder ? reminderKey(item) : item.sourceIdentifier;
+}
+
+void EventPanelDataSource::RecordKeys::add(const DayItem& item)
+{
+    (item.isReminder ? reminders : events).insert(key(item));
+}
+
+bool EventPanelDataSource::RecordKeys::contains(const DayItem& item) const
+{
+    return (item.isReminder ? reminders : events).count(key(item)) != 0;
+}
+
+void EventPanelDataSource::forgetAskedGone()
+{
+    if (asked_.events.empty() && asked_.reminders.empty())
+        return;
+    RecordKeys held;
+    const auto take = [&](const DayItem& item) {
+        if (asked_.contains(item))
+            held.add(item);
+    };
+    for (DayDate day : snapshot_->days()) {
+        for (const DayItem& item : snapshot_->items(day))
+            take(item);
+    }
+    for (const DayItem& item : snapshot_->overdue())
+        take(item);
+    asked_ = std::move(held);
+    std::erase_if(awaited_.events, [&](const std::string& key) { return asked_.events.count(key) == 0; });
+    std::erase_if(awaited_.reminders, [&](const std::string& key) { return asked_.reminders.count(key) == 0; });
+}
+
 std::optional<std::string> EventPanelDataSource::describe(const RecurrenceRule& rule, DayDate start) const
 {
     return RecurrenceDescriber::describe(rule, start, calendar_, calendar_.localeId());
@@ -193,7 +253,7 @@ PanelEventDetail EventPanelDataSource::detail(const DayItem& item)
         detail.sourceTitle = info->sourceTitle;
         detail.isReadOnly = !info->allowsModifications;
     }
-    const std::string key = item.isReminder ? reminderKey(item) : item.sourceIdentifier;
+    const std::string key = RecordKeys::key(item);
     if (item.isReminder) {
         if (const auto found = reminderRecords_.find(key); found != reminderRecords_.end()) {
             const ReminderRecord& record = found->second;
@@ -220,69 +280,76 @@ PanelEventDetail EventPanelDataSource::detail(const DayItem& item)
         return detail;
     }
     // Not read yet: answer from the item alone and ask for the record once.
-    if (awaitedRecords_.insert(key).second)
+    asked_.add(item);
+    std::set<std::string>& awaited = item.isReminder ? awaited_.reminders : awaited_.events;
+    if (awaited.insert(key).second)
         scheduleLookup();
     return detail;
+}
+
+void EventPanelDataSource::prepareDetails(const std::vector<const DayItem*>& items)
+{
+    RecordKeys prepared;
+    for (const DayItem* item : items)
+        prepared.add(*item);
+    if (prepared == prepared_)
+        return;
+    prepared_ = std::move(prepared);
+    scheduleLookup();
 }
 
 void EventPanelDataSource::scheduleLookup()
 {
     const std::uint64_t generation = ++lookupGeneration_;
-    std::vector<std::string> eventKeys;
-    std::vector<std::string> reminderIdentifiers;
-    std::set<std::string> eventSet;
-    std::set<std::string> reminderSet;
-    const auto take = [&](const DayItem& item) {
-        if (item.isReminder) {
-            std::string key = reminderKey(item);
-            if (reminderSet.insert(key).second)
-                reminderIdentifiers.push_back(std::move(key));
-        } else if (eventSet.insert(item.sourceIdentifier).second) {
-            eventKeys.push_back(item.sourceIdentifier);
-        }
-    };
-    for (const auto& item : snapshot_->allItems())
-        take(item);
-    for (const auto& item : snapshot_->overdue())
-        take(item);
+    RecordKeys wanted = prepared_;
+    wanted.events.insert(asked_.events.begin(), asked_.events.end());
+    wanted.reminders.insert(asked_.reminders.begin(), asked_.reminders.end());
+    if (wanted.events.empty() && wanted.reminders.empty() && eventRecords_.empty() && reminderRecords_.empty())
+        return; // nothing to read and nothing to let go of
     std::set<std::string> known;
     for (const auto& entry : eventRecords_)
         known.insert(entry.first);
     for (const auto& entry : reminderRecords_)
         known.insert(entry.first);
+    std::vector<std::string> eventKeys(wanted.events.begin(), wanted.events.end());
+    std::vector<std::string> reminderIdentifiers(wanted.reminders.begin(), wanted.reminders.end());
     events_.service().lookup(std::move(eventKeys), std::move(reminderIdentifiers), std::move(known),
                              recordsRefetchCount_,
-                             guard_.wrap([this, generation, eventSet = std::move(eventSet),
-                                          reminderSet = std::move(reminderSet)](EventService::Lookup lookup) {
+                             guard_.wrap([this, generation, wanted = std::move(wanted)](EventService::Lookup lookup) {
                                  if (lookupGeneration_ != generation)
                                      return; // a newer lookup was started meanwhile
-                                 apply(std::move(lookup), eventSet, reminderSet);
+                                 apply(std::move(lookup), wanted);
                              }));
 }
 
-void EventPanelDataSource::apply(EventService::Lookup lookup, const std::set<std::string>& eventKeys,
-                                 const std::set<std::string>& reminderIdentifiers)
+void EventPanelDataSource::apply(EventService::Lookup lookup, const RecordKeys& wanted)
 {
     if (lookup.refetchCount == recordsRefetchCount_) {
         for (auto& entry : lookup.events)
             eventRecords_.insert_or_assign(entry.first, std::move(entry.second));
         for (auto& entry : lookup.reminders)
             reminderRecords_.insert_or_assign(entry.first, std::move(entry.second));
-        std::erase_if(eventRecords_, [&](const auto& entry) { return eventKeys.count(entry.first) == 0; });
-        std::erase_if(reminderRecords_, [&](const auto& entry) { return reminderIdentifiers.count(entry.first) == 0; });
+        std::erase_if(eventRecords_, [&](const auto& entry) { return wanted.events.count(entry.first) == 0; });
+        std::erase_if(reminderRecords_, [&](const auto& entry) { return wanted.reminders.count(entry.first) == 0; });
     } else {
         eventRecords_ = std::move(lookup.events);
         reminderRecords_ = std::move(lookup.reminders);
         recordsRefetchCount_ = lookup.refetchCount;
     }
     bool arrived = false;
-    std::erase_if(awaitedRecords_, [&](const std::string& key) {
-        if (eventRecords_.count(key) != 0 || reminderRecords_.count(key) != 0) {
-            arrived = true;
-            return true;
-        }
-        return eventKeys.count(key) == 0 && reminderIdentifiers.count(key) == 0;
-    });
+    const auto settle = [&](std::set<std::string>& awaited, const auto& records,
+                            const std::set<std::string>& lookedUp) {
+        std::erase_if(awaited, [&](const std::string& key) {
+            if (records.count(key) != 0) {
+                arrived = true;
+                return true;
+            }
+            // Looked up and not found: the store has no such record (a later detail asks again).
+            return lookedUp.count(key) != 0;
+        });
+    };
+    settle(awaited_.events, eventRecords_, wanted.events);
+    settle(awaited_.reminders, reminderRecords_, wanted.reminders);
     if (arrived)
         changes_.notify();
 }

@@ -5,12 +5,17 @@
 // days also asks the snapshot model to have it fetched, and the fresh
 // snapshot arrives later through changes().
 //
+// Day lists are the snapshot's own, shared: no item is copied for them.
+//
 // Details (attendees, repeat text, the event's own zone) need the stored
-// records: after every new snapshot one batched lookup of the event service
-// reads the records of the snapshot's items that the cache lacks (all of them
-// once the service has refetched). detail() answers from that cache; for a
-// record it lacks it answers with what the item alone gives, marks the record
-// as awaited, and emits changes() once it has arrived.
+// records, kept only for the items the panel prepares details of (the
+// agenda's) and those detail() was asked for (while the snapshot holds
+// them): after every new snapshot, and whenever those items change, one
+// batched lookup of the event service reads the records the cache lacks (all
+// of them once the service has refetched), and the cache lets go of the
+// others. detail() answers from that cache; for a record it lacks it answers
+// with what the item alone gives, marks the record as awaited, and emits
+// changes() once it has arrived.
 //
 // Main thread only; the snapshot model's service must deliver its
 // completions on the main executor (its deliverOn), where they are taken in
@@ -54,8 +59,10 @@ public:
     std::vector<PanelCalendar> calendars() const override;
     PanelAccessState accessState() const override;
     std::vector<DayItem> items(const DayRange& range) override;
+    DayLists dayLists(const DayRange& range) override;
     std::vector<DayItem> overdueReminders(DayDate day) const override;
     PanelEventDetail detail(const DayItem& item) override;
+    void prepareDetails(const std::vector<const DayItem*>& items) override;
     void setCompleted(const DayItem& item, bool completed) override;
     Signal<>& changes() override { return changes_; }
     bool hasLoaded(const DayRange& range) const override;
@@ -71,11 +78,26 @@ public:
     const EventService::SnapshotPtr& snapshot() const { return snapshot_; }
 
 private:
+    // Record keys: events by their item's source identifier (occurrence date
+    // included), reminders by their identifier (none).
+    struct RecordKeys {
+        std::set<std::string> events;
+        std::set<std::string> reminders;
+
+        static std::string key(const DayItem& item);
+        void add(const DayItem& item);
+        bool contains(const DayItem& item) const;
+        friend bool operator==(const RecordKeys&, const RecordKeys&) = default;
+    };
+
     void receive(const EventService::SnapshotPtr& next);
-    // Starts a lookup over the snapshot's items; a newer one supersedes it.
+    // Asks the snapshot model for the range once.
+    void request(const DayRange& range);
+    // Keeps the asked records whose items the snapshot still holds.
+    void forgetAskedGone();
+    // Starts a lookup of the prepared and awaited records; a newer one supersedes it.
     void scheduleLookup();
-    void apply(EventService::Lookup lookup, const std::set<std::string>& eventKeys,
-               const std::set<std::string>& reminderIdentifiers);
+    void apply(EventService::Lookup lookup, const RecordKeys& wanted);
     std::optional<std::string> describe(const RecurrenceRule& rule, DayDate start) const;
 
     EventSnapshotModel& events_;
@@ -90,7 +112,10 @@ private:
     std::int64_t recordsRefetchCount_ = -1;
     // Bumped by every lookup started; only the newest one's result is taken in.
     std::uint64_t lookupGeneration_ = 0;
-    std::set<std::string> awaitedRecords_;
+    RecordKeys prepared_;
+    RecordKeys asked_;
+    // The asked records not read yet.
+    RecordKeys awaited_;
     Signal<> changes_;
     Connection observer_;
     LifetimeGuard guard_;

@@ -1361,6 +1361,17 @@ TEST_F(EdsChangedSeriesTest, AChangeSoonAfterTheCalendarsOpenedReadsOnlyTheChang
         return store.events(at(2026, 6, 1, 0), at(2026, 7, 1, 0), std::vector<std::string>{first_, second_});
     };
     readAll();
+    // Until both views watch (and the reads made before are read again) a
+    // change reads its calendar whole; on a loaded machine that takes a
+    // while. Each check is a turn of the store's own loop.
+    const auto watching = [&] {
+        return EdsTestCalendars::keepsEvents(store, first_, at(2026, 6, 1, 0), at(2026, 7, 1, 0)) &&
+               EdsTestCalendars::keepsEvents(store, second_, at(2026, 6, 1, 0), at(2026, 7, 1, 0));
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!watching() && std::chrono::steady_clock::now() < deadline) {
+    }
+    ASSERT_TRUE(watching());
     const int before = changed.count();
     changes::rename(other_, markers_[0], "renamed soon", EventSpan::thisEvent);
     ASSERT_TRUE(changed.waitFor(before + 1));

@@ -248,9 +248,9 @@ TEST_F(AppDelegateTest, PanelDeletesWithUndoAndRespondOpensTheDay)
     const auto standupToday = [&]() -> std::optional<DayItem> {
         const auto& byDay = panel.model().itemsByDay();
         const auto found = byDay.find(today);
-        if (found == byDay.end() || found->second.empty())
+        if (found == byDay.end() || found->second->empty())
             return std::nullopt;
-        return found->second.front();
+        return found->second->front();
     };
     ASSERT_TRUE(processEventsUntil([&] { return standupToday().has_value(); }));
     const DayItem occurrence = *standupToday();

@@ -86,6 +86,17 @@ struct Harness {
         }
     }
 
+    // Lunch on 12 March, 12:00 to 13:00, in the work calendar.
+    void seedLunch()
+    {
+        EventRecord lunch;
+        lunch.calendarIdentifier = "work";
+        lunch.title = "Lunch";
+        lunch.start = at(2026, 3, 12, 12);
+        lunch.end = at(2026, 3, 12, 13);
+        store->seedEvent(lunch);
+    }
+
     const DayRange march{day(2026, 3, 1), day(2026, 3, 31)};
 };
 
@@ -114,12 +125,7 @@ TEST(EventPanelDataSourceTest, BeforeTheFirstSnapshotUsesTheFallbackAndHasNothin
 TEST(EventPanelDataSourceTest, AskingForARangeFetchesItOnceAndSignals)
 {
     Harness h;
-    EventRecord lunch;
-    lunch.calendarIdentifier = "work";
-    lunch.title = "Lunch";
-    lunch.start = at(2026, 3, 12, 12);
-    lunch.end = at(2026, 3, 12, 13);
-    h.store->seedEvent(lunch);
+    h.seedLunch();
 
     h.source->items(h.march);
     h.source->items(h.march);
@@ -209,7 +215,72 @@ TEST(EventPanelDataSourceTest, ReadOnlyCalendarNeverResponds)
     EXPECT_FALSE(detail.canRespond);
 }
 
-TEST(EventPanelDataSourceTest, EveryNewSnapshotLooksTheRecordsUpInOneBatch)
+// The items' addresses, as the panel prepares them.
+std::vector<const DayItem*> addresses(const std::vector<DayItem>& items)
+{
+    std::vector<const DayItem*> result;
+    for (const DayItem& item : items)
+        result.push_back(&item);
+    return result;
+}
+
+TEST(EventPanelDataSourceTest, DayListsAreTheSnapshotsOwn)
+{
+    Harness h;
+    h.seedLunch();
+    h.source->items(h.march);
+    h.settle();
+
+    const auto lists = h.source->dayLists(h.march);
+    ASSERT_EQ(lists.size(), 1u) << "only days with items";
+    EXPECT_EQ(lists.at(day(2026, 3, 12)), h.source->snapshot()->sharedItems(day(2026, 3, 12)));
+    ASSERT_EQ(lists.at(day(2026, 3, 12))->size(), 1u);
+    EXPECT_EQ(lists.at(day(2026, 3, 12))->front().title, "Lunch");
+    EXPECT_TRUE(h.source->dayLists(DayRange::single(day(2026, 3, 13))).empty());
+}
+
+TEST(EventPanelDataSourceTest, KeepsOnlyThePreparedAndTheAskedRecords)
+{
+    Harness h;
+    const auto seed = [&](const std::string& title, int hour) {
+        EventRecord event;
+        event.calendarIdentifier = "work";
+        event.title = title;
+        event.start = at(2026, 3, 11, hour);
+        event.end = at(2026, 3, 11, hour + 1);
+        event.attendees = {person("Me", "me@example.com", DayItem::ParticipationStatus::pending, true)};
+        h.store->seedEvent(event);
+    };
+    seed("Talk", 9);
+    seed("Review", 14);
+    h.source->items(h.march);
+    h.settle();
+    const auto all = h.source->items(h.march);
+    ASSERT_EQ(all.size(), 2u);
+    const DayItem talk = all[0].title == "Talk" ? all[0] : all[1];
+    const DayItem review = all[0].title == "Talk" ? all[1] : all[0];
+    EXPECT_FALSE(h.source->detail(review).canRespond) << "nothing prepared: not read before it is asked for";
+
+    std::vector<DayItem> shown{talk};
+    h.source->prepareDetails(addresses(shown));
+    h.settle();
+    const int before = h.changeCount;
+    EXPECT_TRUE(h.source->detail(talk).canRespond) << "prepared: read at once";
+    EXPECT_TRUE(h.source->detail(review).canRespond) << "asked for: read, and kept while its item is shown";
+    h.settle();
+    EXPECT_EQ(h.changeCount, before);
+
+    // The agenda lists other items: the record that is neither prepared nor asked for is let go.
+    shown = {review};
+    h.source->prepareDetails(addresses(shown));
+    h.settle();
+    EXPECT_FALSE(h.source->detail(talk).canRespond);
+    EXPECT_TRUE(h.source->detail(review).canRespond);
+    h.settle();
+    EXPECT_TRUE(h.source->detail(talk).canRespond) << "asked for again: read again";
+}
+
+TEST(EventPanelDataSourceTest, EveryNewSnapshotLooksThePreparedRecordsUpInOneBatch)
 {
     Harness h;
     EventRecord talk;
@@ -230,10 +301,12 @@ TEST(EventPanelDataSourceTest, EveryNewSnapshotLooksTheRecordsUpInOneBatch)
     h.store->seedEvent(holiday);
     h.source->items(h.march);
     h.settle();
+    const auto all = h.source->items(h.march); // the range already shown: no new request
+    h.source->prepareDetails(addresses(all));
+    h.settle();
 
     // No detail was asked: the records are there already, and no change was signalled for them.
     const int before = h.changeCount;
-    const auto all = h.source->items(h.march); // the range already shown: no new request
     const auto titled = [&](const std::string& title) {
         return *std::find_if(all.begin(), all.end(), [&](const DayItem& item) { return item.title == title; });
     };
@@ -278,6 +351,8 @@ TEST(EventPanelDataSourceTest, ReminderDetailDescribesItsRuleFromTheDueDay)
 
     const auto items = h.source->items(DayRange::single(day(2026, 3, 10)));
     ASSERT_EQ(items.size(), 2u);
+    h.source->prepareDetails(addresses(items));
+    h.settle();
     for (const auto& item : items) {
         ASSERT_TRUE(item.isReminder);
         const auto detail = h.source->detail(item);

@@ -26,6 +26,18 @@ PanelEventDetail PanelEventDetail::bare(DayItem item, std::string sourceTitle, b
     return detail;
 }
 
+PanelDataSource::DayLists PanelDataSource::dayLists(const DayRange& range)
+{
+    std::unordered_map<DayDate, std::vector<DayItem>> grouped;
+    for (DayItem& item : items(range))
+        grouped[item.day].push_back(std::move(item));
+    DayLists lists;
+    lists.reserve(grouped.size());
+    for (auto& [day, list] : grouped)
+        lists.emplace(day, std::make_shared<const std::vector<DayItem>>(std::move(list)));
+    return lists;
+}
+
 void PlaceholderDataSource::setAccessState(PanelAccessState access)
 {
     access_ = access;

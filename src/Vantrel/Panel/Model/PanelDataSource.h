@@ -13,9 +13,11 @@
 #include "CalendarCore/Time/DayRange.h"
 #include "Platform/Signal.h"
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace vantrel {
@@ -62,6 +64,11 @@ struct PanelEventDetail {
 
 class PanelDataSource {
 public:
+    // One day's items, shared by whoever holds them: never changed once made.
+    using DayList = std::shared_ptr<const std::vector<DayItem>>;
+    // The lists of the days that have items, keyed by the items' day.
+    using DayLists = std::unordered_map<DayDate, DayList>;
+
     virtual ~PanelDataSource() = default;
 
     // The calendars and reminder lists shown; empty when none is selected or
@@ -71,10 +78,19 @@ public:
     // The items of the days of the range; also asks the source to load the
     // range when it does not hold it yet, and may answer with what it has.
     virtual std::vector<DayItem> items(const DayRange& range) = 0;
+    // The same items (and the same request) as one list per day that has
+    // any, each in the order items(range) gives. By default grouped from
+    // items(range); a source that holds its days' lists hands them out
+    // without copying a single item.
+    virtual DayLists dayLists(const DayRange& range);
     // Overdue reminders whose day lies before `day`.
     virtual std::vector<DayItem> overdueReminders(DayDate day) const = 0;
     // Never fails: a source without details answers the item with empty ones.
     virtual PanelEventDetail detail(const DayItem& item) = 0;
+    // The items whose details are likely asked for next (those the agenda
+    // lists), each time they change: a source that reads details elsewhere
+    // has these ready and need keep no others. By default nothing.
+    virtual void prepareDetails(const std::vector<const DayItem*>& items) { (void)items; }
     // Completes (true) or reopens (false) a reminder; the source reports the
     // outcome itself and emits `changes()` when its data changed.
     virtual void setCompleted(const DayItem& item, bool completed) = 0;

@@ -191,11 +191,15 @@ MonthGridLayout PanelModel::makeLayout() const
                            numbering, calendar_);
 }
 
+DayDate PanelModel::agendaEnd() const
+{
+    return selectedDate_.addingDays(std::max<std::int64_t>(agendaDays_ - 1, 0));
+}
+
 DayRange PanelModel::fetchRange() const
 {
-    const DayDate agendaEnd = selectedDate_.addingDays(std::max<std::int64_t>(agendaDays_ - 1, 0));
     const DayDate lower = std::min(layout_->firstDate(), selectedDate_);
-    const DayDate upper = std::max(layout_->lastDate(), agendaEnd);
+    const DayDate upper = std::max(layout_->lastDate(), agendaEnd());
     return DayRange{lower, upper};
 }
 
@@ -210,7 +214,7 @@ void PanelModel::rebuild(bool refetch)
 
     const DayRange range = fetchRange();
     if (refetch || !fetchedRange_ || *fetchedRange_ != range) {
-        std::vector<DayItem> items = dataSource_.items(range);
+        PanelDataSource::DayLists lists = dataSource_.dayLists(range);
         const bool loaded = dataSource_.hasLoaded(range);
         if (loaded)
             releasedRange_.reset();
@@ -221,31 +225,35 @@ void PanelModel::rebuild(bool refetch)
         }
         endHold();
         fetchedRange_ = range;
-        std::unordered_map<DayDate, std::vector<DayItem>> grouped;
-        for (auto& item : items)
-            grouped[item.day].push_back(std::move(item));
-        itemsByDay_ = std::move(grouped);
+        itemsByDay_ = std::move(lists);
         changes |= itemsChanged;
     }
 
     std::vector<AgendaRow> rows;
     if (agendaState().kind == AgendaState::Kind::rows) {
-        std::vector<DayItem> all;
-        std::size_t count = 0;
-        for (const auto& entry : itemsByDay_)
-            count += entry.second.size();
-        all.reserve(count);
-        for (const auto& entry : itemsByDay_)
-            all.insert(all.end(), entry.second.begin(), entry.second.end());
+        // The agenda lists only its own days: the other days' items stay
+        // shared, uncopied.
+        const DayDate last = agendaEnd();
+        std::vector<DayItem> shown;
+        for (const auto& [day, list] : itemsByDay_) {
+            if (!(day < selectedDate_) && !(last < day))
+                shown.insert(shown.end(), list->begin(), list->end());
+        }
         std::vector<DayItem> overdue;
         if (agendaOptions_.showOverdue && selectedDate_ == today_)
             overdue = dataSource_.overdueReminders(today_);
         rows = AgendaBuilder(calendar_, agendaOptions_)
-                   .rows(all, overdue, selectedDate_, agendaDays_, today_, now_, lingering_);
+                   .rows(shown, overdue, selectedDate_, agendaDays_, today_, now_, lingering_);
     }
     if (rows != agendaRows_) {
         agendaRows_ = std::move(rows);
         changes |= agendaRowsChanged;
+        std::vector<const DayItem*> listed;
+        for (const AgendaRow& row : agendaRows_) {
+            if (const DayItem* item = row.item())
+                listed.push_back(item);
+        }
+        dataSource_.prepareDetails(listed);
     }
     if (focusedRowID_ && std::none_of(agendaRows_.begin(), agendaRows_.end(),
                                       [&](const AgendaRow& row) { return row.id() == *focusedRowID_; })) {
@@ -579,7 +587,7 @@ const std::vector<DayItem>& PanelModel::items(DayDate day) const
 {
     static const std::vector<DayItem> empty;
     const auto found = itemsByDay_.find(day);
-    return found == itemsByDay_.end() ? empty : found->second;
+    return found == itemsByDay_.end() ? empty : *found->second;
 }
 
 std::vector<AgendaBuilder::Dot> PanelModel::dots(DayDate day) const

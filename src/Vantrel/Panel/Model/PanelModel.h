@@ -126,7 +126,8 @@ public:
     PanelAccessState accessState() const { return accessState_; }
     const std::vector<PanelCalendar>& calendars() const { return calendars_; }
     const MonthGridLayout& layout() const { return *layout_; }
-    const std::unordered_map<DayDate, std::vector<DayItem>>& itemsByDay() const { return itemsByDay_; }
+    // The fetched days' lists, shared with the data source (never changed).
+    const PanelDataSource::DayLists& itemsByDay() const { return itemsByDay_; }
     const std::vector<AgendaRow>& agendaRows() const { return agendaRows_; }
     PanelKeyMap::Focus focus() const { return focus_; }
     const std::optional<std::string>& focusedRowID() const { return focusedRowID_; }
@@ -216,6 +217,8 @@ private:
     AgendaBuilder::Options readAgendaOptions() const;
     Weekday readFirstWeekday() const;
     MonthGridLayout makeLayout() const;
+    // The last day the agenda lists.
+    DayDate agendaEnd() const;
     void hold(const DayRange& range);
     void endHold();
     void observeSystem();
@@ -249,7 +252,7 @@ private:
     PanelAccessState accessState_ = PanelAccessState::notDetermined;
     std::vector<PanelCalendar> calendars_;
     std::optional<MonthGridLayout> layout_;
-    std::unordered_map<DayDate, std::vector<DayItem>> itemsByDay_;
+    PanelDataSource::DayLists itemsByDay_;
     std::vector<AgendaRow> agendaRows_;
     PanelKeyMap::Focus focus_ = PanelKeyMap::Focus::grid;
     std::optional<std::string> focusedRowID_;

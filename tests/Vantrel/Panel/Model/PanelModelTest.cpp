@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
+#include <optional>
 
 namespace vantrel {
 namespace {
@@ -29,6 +31,10 @@ public:
     std::vector<DayRange> requested;
     std::vector<std::pair<std::string, bool>> completions;
     int overdueCalls = 0;
+    // When set, answered as the day lists instead of grouping items().
+    std::optional<DayLists> lists;
+    // The source identifiers of each prepareDetails call.
+    std::vector<std::vector<std::string>> prepared;
 
     std::vector<PanelCalendar> calendars() const override { return calendarList; }
     PanelAccessState accessState() const override { return access; }
@@ -47,7 +53,21 @@ public:
         ++const_cast<ScriptedDataSource*>(this)->overdueCalls;
         return overdue;
     }
+    DayLists dayLists(const DayRange& range) override
+    {
+        if (!lists)
+            return PanelDataSource::dayLists(range);
+        requested.push_back(range);
+        return *lists;
+    }
     PanelEventDetail detail(const DayItem& item) override { return PanelEventDetail::bare(item); }
+    void prepareDetails(const std::vector<const DayItem*>& items) override
+    {
+        std::vector<std::string> ids;
+        for (const DayItem* item : items)
+            ids.push_back(item->sourceIdentifier);
+        prepared.push_back(std::move(ids));
+    }
     void setCompleted(const DayItem& item, bool completed) override
     {
         completions.emplace_back(item.sourceIdentifier, completed);
@@ -116,6 +136,37 @@ protected:
     ScriptedDataSource source;
     std::unique_ptr<PanelModel> model;
 };
+
+TEST_F(PanelModelTest, HoldsTheSourcesDayListsWithoutCopyingThem)
+{
+    const auto list = std::make_shared<const std::vector<DayItem>>(
+        std::vector<DayItem>{event("a", day(2026, 3, 14), 12), event("b", day(2026, 3, 14), 15)});
+    source.lists = PanelDataSource::DayLists{{day(2026, 3, 14), list}};
+    auto& m = make();
+    ASSERT_EQ(m.itemsByDay().size(), 1u);
+    EXPECT_EQ(m.itemsByDay().at(day(2026, 3, 14)), list) << "the very list, shared";
+    EXPECT_EQ(&m.items(day(2026, 3, 14)), list.get());
+    EXPECT_TRUE(m.items(day(2026, 3, 15)).empty());
+    EXPECT_TRUE(hasRow("a#" + std::to_string(day(2026, 3, 14).julianDay())));
+    EXPECT_TRUE(hasRow("b#" + std::to_string(day(2026, 3, 14).julianDay())));
+}
+
+TEST_F(PanelModelTest, PreparesTheDetailsOfWhatTheAgendaListsEachTimeItChanges)
+{
+    // The agenda lists seven days from the selection; the grid shows the month.
+    source.store = {event("a", day(2026, 3, 14), 12), event("b", day(2026, 3, 20), 9), event("c", day(2026, 3, 26), 9)};
+    auto& m = make();
+    ASSERT_FALSE(source.prepared.empty());
+    EXPECT_EQ(source.prepared.back(), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(m.items(day(2026, 3, 26)).size(), 1u) << "the grid still has the day's items";
+
+    const std::size_t calls = source.prepared.size();
+    m.rebuild(true); // the same rows: nothing new to prepare
+    EXPECT_EQ(source.prepared.size(), calls);
+
+    m.select(day(2026, 3, 21));
+    EXPECT_EQ(source.prepared.back(), (std::vector<std::string>{"c"}));
+}
 
 TEST_F(PanelModelTest, StartsOnTodayWithTheMonthAndTheAgendaFetched)
 {

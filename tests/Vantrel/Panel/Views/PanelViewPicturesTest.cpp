@@ -139,7 +139,7 @@ TEST_F(PanelViewPicturesTest, DetailPopoverAndTooltip)
         const DayItem* richest = nullptr;
         std::size_t most = 0;
         for (const auto& [day, items] : f.model->itemsByDay())
-            for (const auto& item : items) {
+            for (const auto& item : *items) {
                 const auto detail = f.source->detail(item);
                 const std::size_t score = detail.attendees.size() + (item.notes ? 5 : 0) + (item.meetingLink ? 5 : 0);
                 if (score > most) {

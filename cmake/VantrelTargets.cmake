@@ -140,7 +140,10 @@ function(vantrel_add_test_folder folder)
       list(APPEND _properties ENVIRONMENT "${_environment}")
     endif()
     if(ARG_RESOURCE_LOCK)
-      list(APPEND _properties RESOURCE_LOCK "${ARG_RESOURCE_LOCK}")
+      # They run one after another, so they start first: left to the end
+      # (ctest's order without timing history), the chain of them ran with
+      # the other cores idle, about 4 minutes per tree on two cores.
+      list(APPEND _properties RESOURCE_LOCK "${ARG_RESOURCE_LOCK}" COST 1000)
     endif()
     # Cases of a parameterised suite keep the names their suite gives them
     # (a name generator: tests/support/TestCaseName.h). Without NO_PRETTY_VALUES

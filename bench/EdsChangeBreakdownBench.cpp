@@ -148,10 +148,11 @@ public:
             moments.add(moments.refetchStarts);
         return ForwardingEventStore::calendarInfos(entity);
     }
-    std::vector<EventRecord> events(Instant from, Instant to,
-                                    const std::optional<std::vector<std::string>>& ids) override
+    // The service's reads, shared with the store's kept reads as in the
+    // application.
+    EventRecordList sharedEvents(Instant from, Instant to, const std::optional<std::vector<std::string>>& ids) override
     {
-        auto result = ForwardingEventStore::events(from, to, ids);
+        auto result = inner().sharedEvents(from, to, ids);
         moments.add(moments.readsDone);
         return result;
     }

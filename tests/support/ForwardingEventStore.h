@@ -23,6 +23,8 @@ public:
     {
         return inner_->events(from, to, ids);
     }
+    // sharedEvents() is left to its default, which answers events(): a
+    // test's events() holds for both.
     std::optional<EventRecord> eventRecord(const ItemKey& key) override { return inner_->eventRecord(key); }
     std::string saveEvent(const EventRecord& r, EventSpan span) override { return inner_->saveEvent(r, span); }
     void removeEvent(const ItemKey& key, EventSpan span) override { inner_->removeEvent(key, span); }

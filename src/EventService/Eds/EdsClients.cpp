@@ -452,13 +452,15 @@ std::optional<Client::EventsRead> Clients::coveringEvents(const Client& client, 
     Client::EventsRead result{from, to, calendar, client.stamp, {}};
     // An event or occurrence in two windows is listed in both.
     std::set<std::tuple<std::string, std::optional<Instant>, Instant>> listed;
+    std::vector<EventRecord> records;
     for (const auto* piece : pieces) {
         result.stamp = std::min(result.stamp, piece->stamp);
-        for (const auto& record : piece->records)
+        for (const auto& record : *piece->records)
             if (overlaps(record, from, to) &&
                 listed.emplace(record.identifier, record.occurrenceDate, record.start).second)
-                result.records.push_back(record);
+                records.push_back(record);
     }
+    result.records = EventRecordList::block(std::move(records));
     return result;
 }
 
@@ -492,7 +494,7 @@ std::vector<std::string> Clients::changedSince(const Client& client, std::uint64
 }
 
 void Clients::keepEvents(Client& client, std::uint64_t stamp, Instant from, Instant to,
-                         const PlatformCalendar& calendar, std::vector<EventRecord> records)
+                         const PlatformCalendar& calendar, EventRecordList::Block records)
 {
     // The service reads the shown days and the days around today apart.
     constexpr std::size_t windowsKept = 3;

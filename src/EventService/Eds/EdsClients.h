@@ -8,6 +8,7 @@
 #include "EventService/Eds/EdsLoop.h"
 #include "EventService/Eds/EdsWatchdog.h"
 #include "EventService/Records/EventRecord.h"
+#include "EventService/Records/EventRecordList.h"
 
 #include <chrono>
 #include <cstdint>
@@ -55,7 +56,8 @@ struct Client {
         Instant to;
         PlatformCalendar calendar;
         std::uint64_t stamp;
-        std::vector<EventRecord> records;
+        // Shared with the store's last reads and its answers.
+        EventRecordList::Block records;
     };
     std::vector<EventsRead> eventsRead;
     // The stamp of each item's latest reported change (the view's report, a
@@ -215,7 +217,7 @@ public:
     // `stamp` (the latest few windows; only while the view watches, and
     // while what changed since is known item by item).
     void keepEvents(Client& client, std::uint64_t stamp, Instant from, Instant to, const PlatformCalendar& calendar,
-                    std::vector<EventRecord> records);
+                    EventRecordList::Block records);
     // Called on the loop thread, after the view of a calendar started,
     // with the windows read before it did (see Client::readBeforeWatching).
     void onWatching(std::function<void(const std::string& uid, std::vector<Client::Window> windows)> readAgain)

@@ -194,6 +194,12 @@ std::optional<std::string> EdsEventStore::defaultCalendarID(EventEntity entity)
 std::vector<EventRecord> EdsEventStore::events(Instant from, Instant to,
                                                const std::optional<std::vector<std::string>>& calendarIdentifiers)
 {
+    return sharedEvents(from, to, calendarIdentifiers).flattened();
+}
+
+EventRecordList EdsEventStore::sharedEvents(Instant from, Instant to,
+                                            const std::optional<std::vector<std::string>>& calendarIdentifiers)
+{
     impl_->setUnread({});
     if (!(from < to))
         return {};
@@ -206,7 +212,7 @@ std::vector<EventRecord> EdsEventStore::events(Instant from, Instant to,
     case Impl::Reach::connected:
         break;
     }
-    using Answer = std::pair<std::vector<EventRecord>, std::vector<std::string>>;
+    using Answer = std::pair<EventRecordList, std::vector<std::string>>;
     auto answer = impl_->loop.runOr(
         [impl = impl_.get(), from, to, calendarIdentifiers] {
             Answer read;

@@ -111,6 +111,9 @@ public:
     std::optional<std::string> defaultCalendarID(EventEntity entity) override;
     std::vector<EventRecord> events(Instant from, Instant to,
                                     const std::optional<std::vector<std::string>>& calendarIdentifiers) override;
+    // A block per calendar, shared with the reads the store keeps.
+    EventRecordList sharedEvents(Instant from, Instant to,
+                                 const std::optional<std::vector<std::string>>& calendarIdentifiers) override;
     std::vector<std::string> unreadCalendars() override;
     std::optional<EventRecord> eventRecord(const ItemKey& key) override;
     std::string saveEvent(const EventRecord& record, EventSpan span) override;

@@ -15,7 +15,7 @@ constexpr std::size_t reminderQueries = 8;
 
 } // namespace
 
-void LastReads::remember(const std::string& uid, Instant from, Instant to, std::vector<EventRecord> records)
+void LastReads::remember(const std::string& uid, Instant from, Instant to, EventRecordList::Block records)
 {
     std::lock_guard lock(mutex_);
     auto& reads = windows_[uid];
@@ -53,7 +53,7 @@ std::optional<std::vector<EventRecord>> LastReads::eventsLocked(const std::strin
     std::vector<EventRecord> result;
     std::set<std::pair<std::string, Instant>> seen;
     for (auto read = reads.rbegin(); read != reads.rend(); ++read)
-        for (const auto& record : read->records)
+        for (const auto& record : *read->records)
             if (overlaps(record, from, to) &&
                 seen.emplace(record.identifier, record.occurrenceDate.value_or(record.start)).second)
                 result.push_back(record);

@@ -3,6 +3,7 @@
 #include "CalendarCore/Items/CalendarInfo.h"
 #include "CalendarCore/Time/Instant.h"
 #include "EventService/Records/EventRecord.h"
+#include "EventService/Records/EventRecordList.h"
 #include "EventService/Records/ReminderRecord.h"
 
 #include <map>
@@ -19,7 +20,8 @@ class LastReads {
 public:
     // Keeps what a calendar returned for a window: the latest windows, as the
     // service reads the shown days and the days around today apart.
-    void remember(const std::string& uid, Instant from, Instant to, std::vector<EventRecord> records);
+    // The block is shared, not copied.
+    void remember(const std::string& uid, Instant from, Instant to, EventRecordList::Block records);
     // What a calendar last returned for [from, to), when the windows it was
     // read in cover it; the latest read of an item wins.
     std::optional<std::vector<EventRecord>> events(const std::string& uid, Instant from, Instant to) const;
@@ -53,7 +55,7 @@ private:
     struct Window {
         Instant from;
         Instant to;
-        std::vector<EventRecord> records;
+        EventRecordList::Block records;
     };
 
     std::optional<std::vector<EventRecord>> eventsLocked(const std::string& uid, Instant from, Instant to) const;

@@ -339,12 +339,12 @@ void Reads::eventsOf(Client& client, GSList* components, const ReadContext& cont
     }
 }
 
-std::vector<EventRecord> Reads::events(Instant from, Instant to,
-                                       const std::optional<std::vector<std::string>>& calendarIdentifiers,
-                                       std::vector<std::string>& unread)
+EventRecordList Reads::events(Instant from, Instant to,
+                              const std::optional<std::vector<std::string>>& calendarIdentifiers,
+                              std::vector<std::string>& unread)
 {
     clients_.forgetUnwatched();
-    std::vector<EventRecord> result;
+    EventRecordList result;
     const PlatformCalendar calendar = makeCalendar_();
     std::vector<ObjectRef<ESource>> sources;
     if (calendarIdentifiers) {
@@ -366,7 +366,7 @@ std::vector<EventRecord> Reads::events(Instant from, Instant to,
     // as it was when none of its items changed since, else with the changed
     // items read again alone. The others are read in turn, each asked for a
     // few calendars ahead so the services work on it meanwhile.
-    std::vector<std::optional<std::vector<EventRecord>>> unchanged(sources.size());
+    std::vector<EventRecordList::Block> unchanged(sources.size());
     std::vector<std::size_t> toRead;
     for (std::size_t i = 0; i < sources.size(); ++i) {
         const char* uid = e_source_get_uid(sources[i].get());
@@ -389,7 +389,7 @@ std::vector<EventRecord> Reads::events(Instant from, Instant to,
     };
     askUpTo(queriesInFlight);
     // Each calendar's events, read in turn as it answers. None: not read.
-    std::vector<std::optional<std::vector<EventRecord>>> read(sources.size());
+    std::vector<EventRecordList::Block> read(sources.size());
     for (std::size_t next = 0; next < toRead.size(); ++next) {
         const std::size_t i = toRead[next];
         GSList* components = nullptr;
@@ -403,25 +403,20 @@ std::vector<EventRecord> Reads::events(Instant from, Instant to,
         std::vector<EventRecord> records;
         eventsOf(*client, components, clients_.readContext(*client, calendar), from, to, stamp, records);
         g_slist_free_full(components, g_object_unref);
+        read[i] = EventRecordList::block(std::move(records));
         if (stamp)
-            clients_.keepEvents(*client, *stamp, from, to, calendar, records);
-        read[i] = std::move(records);
+            clients_.keepEvents(*client, *stamp, from, to, calendar, read[i]);
     }
-    std::size_t total = 0;
-    for (std::size_t i = 0; i < sources.size(); ++i)
-        total += unchanged[i] ? unchanged[i]->size() : read[i] ? read[i]->size() : 0;
-    result.reserve(total);
     bool allRead = true;
     for (std::size_t i = 0; i < sources.size(); ++i) {
         const char* uid = e_source_get_uid(sources[i].get());
         if (unchanged[i]) {
             // Its last reads still hold this window (they keep more windows
             // than the client does).
-            result.insert(result.end(), std::make_move_iterator(unchanged[i]->begin()),
-                          std::make_move_iterator(unchanged[i]->end()));
+            result.append(std::move(unchanged[i]));
         } else if (read[i]) {
-            result.insert(result.end(), read[i]->begin(), read[i]->end());
-            last_.remember(uid, from, to, std::move(*read[i]));
+            last_.remember(uid, from, to, read[i]);
+            result.append(std::move(read[i]));
         } else {
             if (unopened.contains(uid))
                 connection_.scheduleRetry();
@@ -429,8 +424,7 @@ std::vector<EventRecord> Reads::events(Instant from, Instant to,
             unread.emplace_back(uid);
             // Unreadable for now: its last items stay shown.
             if (auto last = last_.events(uid, from, to))
-                result.insert(result.end(), std::make_move_iterator(last->begin()),
-                              std::make_move_iterator(last->end()));
+                result.append(std::move(*last));
         }
     }
     if (allRead)
@@ -438,9 +432,8 @@ std::vector<EventRecord> Reads::events(Instant from, Instant to,
     return result;
 }
 
-std::optional<std::vector<EventRecord>> Reads::fromKept(Client& client, Instant from, Instant to,
-                                                        const PlatformCalendar& calendar,
-                                                        const std::string& windowQuery)
+EventRecordList::Block Reads::fromKept(Client& client, Instant from, Instant to, const PlatformCalendar& calendar,
+                                       const std::string& windowQuery)
 {
     if (const auto* kept = clients_.keptEvents(client, from, to, calendar)) {
         auto changed = Clients::changedSince(client, kept->stamp);
@@ -451,20 +444,19 @@ std::optional<std::vector<EventRecord>> Reads::fromKept(Client& client, Instant 
     }
     auto covering = clients_.coveringEvents(client, from, to, calendar);
     if (!covering)
-        return std::nullopt;
+        return nullptr;
     return withChangedItems(client, std::move(covering->records), Clients::changedSince(client, covering->stamp), from,
                             to, calendar, windowQuery);
 }
 
-std::optional<std::vector<EventRecord>> Reads::withChangedItems(Client& client, std::vector<EventRecord> base,
-                                                                std::vector<std::string> uids, Instant from, Instant to,
-                                                                const PlatformCalendar& calendar,
-                                                                const std::string& windowQuery)
+EventRecordList::Block Reads::withChangedItems(Client& client, EventRecordList::Block base,
+                                               std::vector<std::string> uids, Instant from, Instant to,
+                                               const PlatformCalendar& calendar, const std::string& windowQuery)
 {
     // Past this many changed items, one query of the whole calendar.
     constexpr std::size_t itemsReadAlone = 200;
     if (uids.size() > itemsReadAlone)
-        return std::nullopt;
+        return nullptr;
     if (uids.empty()) {
         clients_.keepEvents(client, client.stamp, from, to, calendar, base);
         last_.remember(client.uid, from, to, base);
@@ -489,7 +481,7 @@ std::optional<std::vector<EventRecord>> Reads::withChangedItems(Client& client, 
     g_string_free(query, TRUE);
     // The whole calendar is read instead (which tells what went wrong).
     if (!answered)
-        return std::nullopt;
+        return nullptr;
     ++counts_.calendarsRead;
     counts_.itemsReadAgain += static_cast<std::int64_t>(uids.size());
     std::vector<EventRecord> fresh;
@@ -504,7 +496,7 @@ std::optional<std::vector<EventRecord>> Reads::withChangedItems(Client& client, 
     for (std::size_t index = 0; index < fresh.size(); ++index)
         freshOf[fresh[index].identifier].push_back(index);
     std::vector<EventRecord> records;
-    records.reserve(base.size() + fresh.size());
+    records.reserve(base->size() + fresh.size());
     const auto place = [&](const std::string& identifier) {
         const auto found = freshOf.find(identifier);
         if (found == freshOf.end())
@@ -514,15 +506,17 @@ std::optional<std::vector<EventRecord>> Reads::withChangedItems(Client& client, 
         found->second.clear();
         return true;
     };
-    for (auto& record : base)
+    // The base may be held elsewhere still (an earlier answer): copied.
+    for (const auto& record : *base)
         if (!place(record.identifier))
-            records.push_back(std::move(record));
+            records.push_back(record);
     for (std::size_t index = 0; index < fresh.size(); ++index)
         if (freshOf.contains(fresh[index].identifier))
             place(fresh[index].identifier);
-    clients_.keepEvents(client, askedAt, from, to, calendar, records);
-    last_.remember(client.uid, from, to, records);
-    return records;
+    auto block = EventRecordList::block(std::move(records));
+    clients_.keepEvents(client, askedAt, from, to, calendar, block);
+    last_.remember(client.uid, from, to, block);
+    return block;
 }
 
 void Reads::readAgain(const std::string& uid, const std::vector<Client::Window>& windows)

@@ -28,10 +28,10 @@ public:
     std::optional<std::string> defaultCalendarID(bool taskList);
     // The occurrences in [from, to). The calendars that could not be read
     // (they did not open or answer in time) go to `unread`: what they last
-    // returned stands in for them.
-    std::vector<EventRecord> events(Instant from, Instant to,
-                                    const std::optional<std::vector<std::string>>& calendarIdentifiers,
-                                    std::vector<std::string>& unread);
+    // returned stands in for them. A block per calendar, shared with what
+    // is kept of it.
+    EventRecordList events(Instant from, Instant to, const std::optional<std::vector<std::string>>& calendarIdentifiers,
+                           std::vector<std::string>& unread);
     // Reads a calendar's events again for windows read before its view
     // watched, and keeps them (see Client::readBeforeWatching); windows of
     // another calendar (zone, locale) than the current one, or read again
@@ -104,14 +104,13 @@ private:
     // (`windowQuery`) restricted to them; kept for the window. None when
     // nothing kept covers the window, too many items changed or the query
     // failed: the calendar is read whole.
-    std::optional<std::vector<EventRecord>> fromKept(Client& client, Instant from, Instant to,
-                                                     const PlatformCalendar& calendar, const std::string& windowQuery);
+    EventRecordList::Block fromKept(Client& client, Instant from, Instant to, const PlatformCalendar& calendar,
+                                    const std::string& windowQuery);
     // `base` (the window's records as kept) with the records of the items
     // `uids` read again; kept. None when they could not be read.
-    std::optional<std::vector<EventRecord>> withChangedItems(Client& client, std::vector<EventRecord> base,
-                                                             std::vector<std::string> uids, Instant from, Instant to,
-                                                             const PlatformCalendar& calendar,
-                                                             const std::string& windowQuery);
+    EventRecordList::Block withChangedItems(Client& client, EventRecordList::Block base, std::vector<std::string> uids,
+                                            Instant from, Instant to, const PlatformCalendar& calendar,
+                                            const std::string& windowQuery);
     // Whether the client's view watches, so what is kept of it stays true.
     static bool watched(const Client& client) { return client.view != nullptr && client.viewComplete; }
 

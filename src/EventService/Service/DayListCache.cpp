@@ -10,7 +10,7 @@ bool sameRecords(const std::vector<const EventRecord*>& kept, const std::vector<
 {
     return kept.size() == fresh.size() &&
            std::equal(kept.begin(), kept.end(), fresh.begin(), [](const EventRecord* a, const EventRecord* b) {
-               return EventProjection::projectsAlike(*a, *b);
+               return a == b || EventProjection::projectsAlike(*a, *b);
            });
 }
 
@@ -78,16 +78,13 @@ void DayListCache::setRules(Rules rules)
     ++rulesStamp_;
 }
 
-void DayListCache::fetched(std::vector<EventRecord> records, const DayRange& range)
+void DayListCache::fetched(EventRecordList records, const DayRange& range)
 {
-    // Kept for as long as a day refers to it: without the spare capacity the
-    // store's answer grew with.
-    records.shrink_to_fit();
-    const auto answer = std::make_shared<const std::vector<EventRecord>>(std::move(records));
+    const auto answer = std::make_shared<const EventRecordList>(std::move(records));
     const EventProjection::DayBoundaries boundaries(range, projection_.calendar);
     const auto dayCount = static_cast<std::size_t>(range.count());
     std::vector<std::vector<const EventRecord*>> touching(dayCount);
-    for (const EventRecord& record : *answer) {
+    answer->forEach([&](const EventRecord& record) {
         if (const auto days = EventProjection::daysWithin(record, projection_.calendar, range, boundaries)) {
             const auto first = static_cast<std::size_t>(range.lower.daysTo(days->lower));
             const auto last = static_cast<std::size_t>(range.lower.daysTo(days->upper));
@@ -95,7 +92,7 @@ void DayListCache::fetched(std::vector<EventRecord> records, const DayRange& ran
                 touching[index].push_back(&record);
             }
         }
-    }
+    });
     std::size_t index = 0;
     range.forEachDay([&](DayDate day) {
         const auto& fresh = touching[index++];

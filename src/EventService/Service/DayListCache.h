@@ -8,6 +8,7 @@
 #include "CalendarCore/Time/DayRange.h"
 #include "CalendarCore/Time/PlatformCalendar.h"
 #include "EventService/Records/EventRecord.h"
+#include "EventService/Records/EventRecordList.h"
 #include "EventService/Service/EventProjection.h"
 
 #include <cstdint>
@@ -75,8 +76,10 @@ public:
     // Takes the records the store answered for `range` (as one query): every
     // day of the range gets the items of the records that touch it, projected
     // again only where the day's records differ from those of last time. The
-    // answer is kept once, shared by the days it touches (not copied per day).
-    void fetched(std::vector<EventRecord> records, const DayRange& range);
+    // answer's blocks are kept, shared by the days they touch and with the
+    // store (not copied); a record of a block kept from before is the same
+    // record, so it compares alike without being looked at.
+    void fetched(EventRecordList records, const DayRange& range);
     // The day's event items (in record order; empty for a day never fetched).
     const std::vector<DayItem>& events(DayDate day) const;
     // The day's finished list from its event items followed by `reminders`
@@ -93,7 +96,7 @@ private:
     struct Day {
         // The records last projected for the day (in the answer that holds
         // them), and their items.
-        std::shared_ptr<const std::vector<EventRecord>> answer;
+        std::shared_ptr<const EventRecordList> answer;
         std::vector<const EventRecord*> records;
         std::vector<DayItem> events;
         std::uint64_t eventsStamp = 0;

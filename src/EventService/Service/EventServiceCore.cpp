@@ -146,22 +146,22 @@ void EventService::Core::fetchEvents(const DayRange& range)
 {
     const Instant start = range.lower.startOfDay(calendar);
     const Instant end = range.upper.endOfDay(calendar);
-    std::vector<EventRecord> records;
+    EventRecordList records;
     std::vector<std::string> unread;
     try {
-        records = store->events(start, end, std::nullopt);
+        records = store->sharedEvents(start, end, std::nullopt);
         unread = store->unreadCalendars();
     } catch (const std::exception& error) {
         // One unreadable calendar must not blank the others: read them one
         // by one and skip the ones that fail.
         Log::debug(
             [&] { return "events: fetch failed (" + std::string(error.what()) + "), reading calendars one by one"; });
-        records.clear();
+        records = {};
         for (const auto& [identifier, info] : eventCalendarsByID) {
             try {
-                auto part = store->events(start, end, std::vector<std::string>{identifier});
-                records.insert(records.end(), std::make_move_iterator(part.begin()),
-                               std::make_move_iterator(part.end()));
+                const auto part = store->sharedEvents(start, end, std::vector<std::string>{identifier});
+                for (const auto& block : part.blocks())
+                    records.append(block);
                 const auto missed = store->unreadCalendars();
                 unread.insert(unread.end(), missed.begin(), missed.end());
             } catch (const std::exception& inner) {

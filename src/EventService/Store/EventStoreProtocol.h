@@ -5,6 +5,7 @@
 #include "CalendarCore/Time/Instant.h"
 #include "EventService/Records/EventEntity.h"
 #include "EventService/Records/EventRecord.h"
+#include "EventService/Records/EventRecordList.h"
 #include "EventService/Records/EventServiceError.h"
 #include "EventService/Records/ItemKey.h"
 #include "EventService/Records/ReminderRecord.h"
@@ -48,6 +49,15 @@ public:
     // (unknown identifiers are skipped). The order is unspecified.
     virtual std::vector<EventRecord> events(Instant from, Instant to,
                                             const std::optional<std::vector<std::string>>& calendarIdentifiers) = 0;
+    // The same records as events(), in blocks the store may share with what
+    // it keeps (see EventRecordList): a store that keeps its reads answers a
+    // calendar read before without copying it. By default events() as one
+    // block.
+    virtual EventRecordList sharedEvents(Instant from, Instant to,
+                                         const std::optional<std::vector<std::string>>& calendarIdentifiers)
+    {
+        return EventRecordList(events(from, to, calendarIdentifiers));
+    }
     // The calendars the latest events() call could not read (they did not
     // open or answer in time, or the calendar service was away): what it
     // answered of them is what they returned before, or nothing. Stores

@@ -1410,6 +1410,39 @@ TEST_F(EdsChangedSeriesTest, AWindowThatReadWindowsCoverIsMadeOfThem)
     EXPECT_EQ(covered.size(), wholeRead.size());
 }
 
+// The store answers a calendar read before with the records it keeps, not a
+// copy: a calendar nothing changed in comes back as the same block, and
+// one with a change as a new block (the old one, held by whoever took it,
+// stays as it was).
+TEST_F(EdsChangedSeriesTest, AnUnchangedCalendarIsAnsweredWithTheBlockItKeeps)
+{
+    const auto readShared = [&] {
+        return store_->sharedEvents(at(2026, 6, 1, 0), at(2026, 7, 1, 0), std::vector<std::string>{first_, second_});
+    };
+    const auto blockOf = [](const EventRecordList& list, const std::string& calendar) {
+        for (const auto& block : list.blocks())
+            if (block->front().calendarIdentifier == calendar)
+                return block;
+        return EventRecordList::Block();
+    };
+    const auto before = readShared();
+    ASSERT_EQ(before.blocks().size(), 2u);
+    const auto again = readShared();
+    EXPECT_EQ(blockOf(again, first_), blockOf(before, first_));
+    EXPECT_EQ(blockOf(again, second_), blockOf(before, second_));
+
+    ASSERT_NE(blockOf(before, first_), nullptr);
+    const auto oldTitles = titlesOf(*blockOf(before, first_), markers_[0]);
+    change([&](EdsEventStore& other) { changes::rename(other, markers_[0], "renamed", EventSpan::thisEvent); });
+    const auto after = readShared();
+    EXPECT_EQ(blockOf(after, second_), blockOf(before, second_));
+    ASSERT_NE(blockOf(after, first_), nullptr);
+    EXPECT_NE(blockOf(after, first_), blockOf(before, first_));
+    EXPECT_EQ(titlesOf(*blockOf(after, first_), markers_[0]), std::vector<std::string>{"renamed"});
+    EXPECT_EQ(titlesOf(*blockOf(before, first_), markers_[0]), oldTitles);
+    EXPECT_EQ(sorted(after.flattened()), sorted(read()));
+}
+
 TEST_F(EdsChangedSeriesTest, ARemovedCalendarIsNotReadAgain)
 {
     const auto before = EdsTestCalendars::readCounts(*store_);

@@ -419,6 +419,43 @@ TEST(DayListCacheTest, ProjectsAndListsADayAgainOnlyWhenItsInputsDiffer)
 
 // Each field the projection reads tells two records apart; fields it does
 // not read do not.
+// The cache holds the store's blocks themselves, and lets go of a block
+// once no day refers to it: a calendar answered anew does not keep its old
+// records alive.
+TEST(DayListCacheTest, HoldsTheStoresBlocksAndLetsGoOfReplacedOnes)
+{
+    DayListCache cache;
+    const DayRange week = DayRange::spanning(day(2026, 3, 9), day(2026, 3, 15));
+    cache.setProjection(DayListCache::Projection{utc(), {{"work", catalogue()[0]}, {"home", catalogue()[1]}}});
+    auto work = EventRecordList::block({event("Standup", at(2026, 3, 10, 9), at(2026, 3, 10, 10), "work")});
+    const auto home = EventRecordList::block({event("Dinner", at(2026, 3, 12, 19), at(2026, 3, 12, 21), "home")});
+    const auto answer = [&] {
+        EventRecordList list;
+        list.append(work);
+        list.append(home);
+        return list;
+    };
+
+    cache.fetched(answer(), week);
+    EXPECT_GT(work.use_count(), 1);
+    EXPECT_GT(home.use_count(), 1);
+    EXPECT_EQ(cache.counts().projectedDays, 7);
+
+    // Work answered anew (its record changed); home is the same block.
+    const std::weak_ptr<const std::vector<EventRecord>> oldWork = work;
+    work = EventRecordList::block({event("Standup moved", at(2026, 3, 10, 11), at(2026, 3, 10, 12), "work")});
+    cache.fetched(answer(), week);
+    EXPECT_TRUE(oldWork.expired());
+    EXPECT_EQ(cache.counts().projectedDays, 8);
+    ASSERT_EQ(cache.events(day(2026, 3, 10)).size(), 1u);
+    EXPECT_EQ(cache.events(day(2026, 3, 10))[0].title, "Standup moved");
+    EXPECT_EQ(cache.events(day(2026, 3, 12))[0].title, "Dinner");
+
+    // Once the window moves past every day of a block, the block goes too.
+    cache.retain(FetchWindow());
+    EXPECT_EQ(home.use_count(), 1);
+}
+
 TEST(DayListCacheTest, RecordsProjectAlikeOnlyWhenEveryShownFieldIsEqual)
 {
     EventRecord base = event("Lunch", at(2026, 3, 11, 12), at(2026, 3, 11, 13));

@@ -1372,11 +1372,19 @@ TEST_F(EdsChangedSeriesTest, AChangeSoonAfterTheCalendarsOpenedReadsOnlyTheChang
     while (!watching() && std::chrono::steady_clock::now() < deadline) {
     }
     ASSERT_TRUE(watching());
-    const int before = changed.count();
+    int seen = changed.count();
     changes::rename(other_, markers_[0], "renamed soon", EventSpan::thisEvent);
-    ASSERT_TRUE(changed.waitFor(before + 1));
-    const auto counts = EdsTestCalendars::readCounts(store);
-    const auto records = readAll();
+    // A notice from before the change (a new calendar's source settling in
+    // the registry) may come first: read after each notice until the
+    // change shows; the read that shows it is the one looked at.
+    std::vector<EventRecord> records;
+    eds::Reads::Counts counts;
+    do {
+        ASSERT_TRUE(changed.waitFor(seen + 1));
+        seen = changed.count();
+        counts = EdsTestCalendars::readCounts(store);
+        records = readAll();
+    } while (titlesOf(records, markers_[0]) != std::vector<std::string>{"renamed soon"});
     const auto after = EdsTestCalendars::readCounts(store);
     EXPECT_EQ(after.calendarsReadWhole, counts.calendarsReadWhole);
     EXPECT_EQ(after.itemsReadAgain, counts.itemsReadAgain + 1);

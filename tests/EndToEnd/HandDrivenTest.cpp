@@ -194,6 +194,41 @@ protected:
         settle();
     }
 
+    // The application's open popup (a popover or a menu) as the server
+    // sees it: the topmost window that bypasses the window manager and is
+    // no tooltip.
+    std::optional<xcb_window_t> openPopup()
+    {
+        std::optional<xcb_window_t> top;
+        for (const auto& window : hand().windows(session_->vantrel().pid()))
+            if (window.overrideRedirect && window.type != "TOOLTIP")
+                top = window.id;
+        return top;
+    }
+
+    // Presses the chord that closes the open popup and waits until the
+    // server has unmapped it. The popup's pointer grab ends only then: a
+    // click sent earlier goes to the closed popup and is lost. settle()
+    // does not show it, since Qt answers the ping as it reads it, before it
+    // delivers the key read with it, and the unmap goes out after that.
+    void closePopupWith(const std::string& chord)
+    {
+        std::optional<xcb_window_t> popup;
+        EXPECT_TRUE(waitFor([&] { return (popup = openPopup()).has_value(); }, 10s)) << "no popup is open";
+        key(chord);
+        if (!popup)
+            return;
+        EXPECT_TRUE(waitFor(
+            [&] {
+                for (const auto& window : hand().windows(session_->vantrel().pid()))
+                    if (window.id == *popup)
+                        return false;
+                return true;
+            },
+            10s))
+            << "a popup is still open after " << chord;
+    }
+
     // Shows the panel and waits for its snapshot's frames.
     SnapshotFrames showPanelFrames()
     {
@@ -247,7 +282,7 @@ TEST_F(HandDrivenTest, TheMouseOpensEveryRowTheMenusTheComposerAndTheMonthGrid)
         std::string ax;
         nextFrames("EventDetailPopover", from, &ax);
         EXPECT_NE(ax.find(title), std::string::npos) << ax;
-        key("Escape");
+        closePopupWith("Escape");
     }
     session_->screenshot("7-details-done");
 
@@ -259,13 +294,13 @@ TEST_F(HandDrivenTest, TheMouseOpensEveryRowTheMenusTheComposerAndTheMonthGrid)
         clickOn(row, 3);
         const SnapshotFrames menu = nextFrames("QMenu", from);
         EXPECT_TRUE(menu.find("MenuItem", "Delete").has_value());
-        key("Escape");
+        closePopupWith("Escape");
         from = session_->logSize();
         clickOn(row);
         std::string ax;
         nextFrames("EventDetailPopover", from, &ax);
         EXPECT_NE(ax.find("Design review"), std::string::npos) << ax;
-        key("Escape");
+        closePopupWith("Escape");
     }
 
     // The composer from a detail: a new title, saved to the store.
@@ -376,10 +411,8 @@ TEST_F(HandDrivenTest, TheMouseOpensEveryRowTheMenusTheComposerAndTheMonthGrid)
         const SnapshotFrames popover = nextFrames("GoToDatePopover", from);
         EXPECT_TRUE(popover.find("EditableText", "Go to date").has_value());
         session_->screenshot("7-go-to-date");
-        key("Escape");
-        for (const auto& window : hand().windows(session_->vantrel().pid()))
-            EXPECT_FALSE(window.overrideRedirect && window.type != "TOOLTIP")
-                << "a popup is still open: " << window.type << " " << window.title;
+        closePopupWith("Escape");
+        EXPECT_FALSE(openPopup().has_value()) << "another popup is open";
     }
 
     // The reminder's checkbox completes it in the store.

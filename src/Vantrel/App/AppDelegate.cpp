@@ -165,7 +165,7 @@ void AppDelegate::finishLaunching()
     // launch does not wait for it.
     if (!systemEvents_.start())
         Log::debug([] { return "system events: cannot watch the day, clock and time zone"; });
-    wakeWatcher_ = std::make_unique<SleepWakeWatcher>(systemEvents_);
+    wakeWatcher_ = std::make_unique<LogindWakeWatcher>(QDBusConnection::systemBus(), systemEvents_);
     events_->start();
 
     // 4. Sample access.

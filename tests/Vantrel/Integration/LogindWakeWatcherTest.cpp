@@ -43,6 +43,19 @@ TEST(LogindWakeWatcherTest, ResumeFromSleepIsAWakeEvent)
     QDBusConnection::disconnectFromBus(QStringLiteral("app"));
 }
 
+// A session without a system bus (a container, say) has no wake events, and
+// says so instead of failing.
+TEST(LogindWakeWatcherTest, WithoutABusThereAreNoWakeEvents)
+{
+    int argc = 1;
+    char name[] = "LogindWakeWatcherTest";
+    char* argv[] = {name, nullptr};
+    QCoreApplication app(argc, argv);
+    SystemEventSource events;
+    LogindWakeWatcher watcher(QDBusConnection(QStringLiteral("vantrel-no-bus")), events);
+    EXPECT_FALSE(watcher.isListening());
+}
+
 } // namespace VANTREL_TEST_FILE
 } // namespace
 } // namespace vantrel

@@ -64,7 +64,6 @@ namespace vantrel {
 
 class ComposerWindowController;
 class DebugTyping;
-class DesktopColorScheme;
 class EventComposerStore;
 class EventPanelDataSource;
 class GlobalShortcut;
@@ -239,7 +238,6 @@ private:
     std::unique_ptr<NextEventSource> nextEvents_;
     std::unique_ptr<StatusItemController> statusItem_;
     std::unique_ptr<NextEventChangeRelay> nextEventRelay_;
-    std::unique_ptr<DesktopColorScheme> colorScheme_;
     std::unique_ptr<GlobalShortcut> shortcut_;
     std::unique_ptr<DebugTyping> debugTyping_;
     std::unique_ptr<SettingsWindowController> settingsWindow_;

@@ -3,7 +3,6 @@
 #include "Platform/Log.h"
 
 #include <QDBusArgument>
-#include <QDBusConnection>
 #include <QDBusMetaType>
 #include <QDBusVariant>
 
@@ -49,9 +48,17 @@ std::optional<unsigned> numberOf(const QVariant& value)
 
 DesktopSettings::DesktopSettings(bool listen)
 {
-    if (!listen)
-        return;
-    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (listen)
+        follow(QDBusConnection::sessionBus());
+}
+
+DesktopSettings::DesktopSettings(QDBusConnection bus)
+{
+    follow(std::move(bus));
+}
+
+void DesktopSettings::follow(QDBusConnection bus)
+{
     if (!bus.isConnected()) {
         Log::debug([] { return "desktop settings: no session bus"; });
         return;

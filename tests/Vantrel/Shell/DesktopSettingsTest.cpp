@@ -1,9 +1,10 @@
-#include "Vantrel/MenuBar/DesktopColorScheme.h"
+#include "Vantrel/Shell/DesktopSettings.h"
 
 #include "support/PrivateEdsSession.h"
 #include "support/TestStatusNotifierWatcher.h"
 
 #include <QApplication>
+#include <QDBusMetaType>
 #include <QDBusVirtualObject>
 
 #include <gtest/gtest.h>
@@ -12,48 +13,54 @@ namespace vantrel {
 namespace {
 namespace VANTREL_TEST_FILE {
 
-// A settings portal that knows one value.
+using ColorScheme = DesktopSettings::ColorScheme;
+using Settings = QMap<QString, QVariantMap>;
+
+// A settings portal that answers ReadAll with what it is given.
 class FakePortal final : public QDBusVirtualObject {
 public:
-    explicit FakePortal(uint scheme) : scheme_(scheme) {}
+    explicit FakePortal(Settings settings) : settings_(std::move(settings)) {}
     QString introspect(const QString&) const override { return {}; }
     bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override
     {
-        if (message.member() != QStringLiteral("Read"))
+        if (message.member() != QStringLiteral("ReadAll"))
             return false;
-        const QVariant inner = QVariant::fromValue(QDBusVariant(QVariant::fromValue(scheme_)));
-        connection.send(message.createReply(QVariant::fromValue(QDBusVariant(inner))));
+        connection.send(message.createReply(QVariant::fromValue(settings_)));
         return true;
     }
 
 private:
-    uint scheme_;
+    Settings settings_;
 };
 
-TEST(DesktopColorSchemeTest, ReadsThePortal)
+// The values arrive with the portal's answer.
+TEST(DesktopSettingsTest, ReadsThePortal)
 {
     PrivateEdsSession session("vantrel-scheme");
     ASSERT_TRUE(session.startBus());
     int argc = 1;
-    char name[] = "DesktopColorSchemeTest";
+    char name[] = "DesktopSettingsTest";
     char* argv[] = {name, nullptr};
     QApplication app(argc, argv);
+    qDBusRegisterMetaType<Settings>();
     const QString address = QString::fromLocal8Bit(qgetenv("DBUS_SESSION_BUS_ADDRESS"));
     {
         auto portalBus = QDBusConnection::connectToBus(address, QStringLiteral("portal"));
-        FakePortal portal(2);
+        FakePortal portal(
+            {{QStringLiteral("org.freedesktop.appearance"), {{QStringLiteral("color-scheme"), 2u}}},
+             {QStringLiteral("org.gnome.desktop.interface"), {{QStringLiteral("enable-animations"), false}}}});
         ASSERT_TRUE(portalBus.registerVirtualObject(QStringLiteral("/org/freedesktop/portal/desktop"), &portal));
         ASSERT_TRUE(portalBus.registerService(QStringLiteral("org.freedesktop.portal.Desktop")));
-        DesktopColorScheme scheme(QDBusConnection::connectToBus(address, QStringLiteral("app")));
-        ASSERT_TRUE(waitUntil([&] { return scheme.scheme() != DesktopColorScheme::Scheme::unknown; }));
-        EXPECT_EQ(scheme.scheme(), DesktopColorScheme::Scheme::light);
+        DesktopSettings desktop(QDBusConnection::connectToBus(address, QStringLiteral("app")));
+        ASSERT_TRUE(waitUntil([&] { return desktop.values().colorScheme.has_value(); }));
+        EXPECT_EQ(desktop.values().colorScheme, ColorScheme::light);
+        EXPECT_EQ(desktop.values().animations, false);
+        EXPECT_EQ(desktop.values().highContrast, std::nullopt);
         portalBus.unregisterService(QStringLiteral("org.freedesktop.portal.Desktop"));
         portalBus.unregisterObject(QStringLiteral("/org/freedesktop/portal/desktop"));
     }
     QDBusConnection::disconnectFromBus(QStringLiteral("portal"));
     QDBusConnection::disconnectFromBus(QStringLiteral("app"));
-    EXPECT_EQ(DesktopColorScheme::fromPortalValue(1), DesktopColorScheme::Scheme::dark);
-    EXPECT_EQ(DesktopColorScheme::fromPortalValue(0), DesktopColorScheme::Scheme::unknown);
 }
 
 } // namespace VANTREL_TEST_FILE

@@ -63,6 +63,10 @@ void DesktopSettings::follow(QDBusConnection bus)
         Log::debug([] { return "desktop settings: no session bus"; });
         return;
     }
+    // Qt D-Bus hands a signal to a slot only when the slot's parameter types
+    // are registered meta types, and nothing registers QDBusVariant before
+    // its first use: without this, SettingChanged never reaches the slot.
+    qRegisterMetaType<QDBusVariant>();
     bus.connect(portalService, portalPath, settingsInterface, QStringLiteral("SettingChanged"), this,
                 SLOT(settingChanged(QString, QString, QDBusVariant)));
     QDBusMessage call =

@@ -33,8 +33,9 @@ private:
     Settings settings_;
 };
 
-// The values arrive with the portal's answer.
-TEST(DesktopSettingsTest, ReadsThePortal)
+// The values arrive with the portal's answer and follow its SettingChanged
+// signal afterwards.
+TEST(DesktopSettingsTest, ReadsThePortalAndFollowsIt)
 {
     PrivateEdsSession session("vantrel-scheme");
     ASSERT_TRUE(session.startBus());
@@ -56,6 +57,14 @@ TEST(DesktopSettingsTest, ReadsThePortal)
         EXPECT_EQ(desktop.values().colorScheme, ColorScheme::light);
         EXPECT_EQ(desktop.values().animations, false);
         EXPECT_EQ(desktop.values().highContrast, std::nullopt);
+
+        auto changed = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/portal/desktop"),
+                                                  QStringLiteral("org.freedesktop.portal.Settings"),
+                                                  QStringLiteral("SettingChanged"));
+        changed << QStringLiteral("org.freedesktop.appearance") << QStringLiteral("color-scheme")
+                << QVariant::fromValue(QDBusVariant(1u));
+        portalBus.send(changed);
+        ASSERT_TRUE(waitUntil([&] { return desktop.values().colorScheme == ColorScheme::dark; }));
         portalBus.unregisterService(QStringLiteral("org.freedesktop.portal.Desktop"));
         portalBus.unregisterObject(QStringLiteral("/org/freedesktop/portal/desktop"));
     }

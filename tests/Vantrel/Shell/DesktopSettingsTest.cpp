@@ -1,9 +1,9 @@
 #include "Vantrel/Shell/DesktopSettings.h"
 
 #include "support/PrivateEdsSession.h"
+#include "support/QtTestApplication.h"
 #include "support/TestStatusNotifierWatcher.h"
 
-#include <QApplication>
 #include <QDBusMetaType>
 #include <QDBusVirtualObject>
 
@@ -12,6 +12,8 @@
 namespace vantrel {
 namespace {
 namespace VANTREL_TEST_FILE {
+
+const bool withApplication = test::wantApplication(__FILE__, test::TestApplicationKind::core);
 
 using ColorScheme = DesktopSettings::ColorScheme;
 using Settings = QMap<QString, QVariantMap>;
@@ -39,10 +41,6 @@ TEST(DesktopSettingsTest, ReadsThePortalAndFollowsIt)
 {
     PrivateEdsSession session("vantrel-scheme");
     ASSERT_TRUE(session.startBus());
-    int argc = 1;
-    char name[] = "DesktopSettingsTest";
-    char* argv[] = {name, nullptr};
-    QApplication app(argc, argv);
     qDBusRegisterMetaType<Settings>();
     const QString address = QString::fromLocal8Bit(qgetenv("DBUS_SESSION_BUS_ADDRESS"));
     {

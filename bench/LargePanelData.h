@@ -12,7 +12,7 @@
 #include "Platform/ServiceClock.h"
 #include "Platform/UndoManager.h"
 #include "Vantrel/Panel/Model/PanelModel.h"
-#include "Vantrel/Panel/Model/SampleDataSource.h"
+#include "support/SampleDataSource.h"
 
 #include <QApplication>
 

@@ -3,7 +3,8 @@
 # Libraries pick up every .cpp file of their folder, so a new type only needs
 # its .h/.cpp pair. Test folders mirror the source folders
 # (tests/CalendarCore/Time/... for src/CalendarCore/Time/...); shared
-# fixtures live in tests/support/.
+# fixtures live in tests/support/: headers, and the in-memory doubles of the
+# application's seams in a library of their own (VantrelTestDoubles).
 #
 # The test files <Name>Test.cpp of one area (tests/CalendarCore, tests/Vantrel,
 # ...) are linked into one executable, <Area>Tests, instead of one program per
@@ -58,7 +59,6 @@ function(vantrel_add_test_folder folder)
   if(VANTREL_ONLY_TESTS)
     list(FILTER _tests INCLUDE REGEX "/(${VANTREL_ONLY_TESTS})\\.cpp$")
   endif()
-  file(GLOB _support CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/support/*.cpp")
 
   # Which files need a process of their own (see above).
   set(_shared "")
@@ -86,7 +86,7 @@ function(vantrel_add_test_folder folder)
   endforeach()
 
   foreach(_name IN LISTS _programs)
-    add_executable(${_name} ${_sources_${_name}} ${_support})
+    add_executable(${_name} ${_sources_${_name}})
     # Test files compile in batches too (VANTREL_UNITY). Each file keeps its
     # local names in a namespace of its own inside its anonymous namespace,
     # `namespace VANTREL_TEST_FILE`, so that a batch's files do not collide:

@@ -21,7 +21,7 @@ namespace vantrel {
 //    when the link is replaced, ICU's default zone is reset first, so the
 //    handlers already see the new zone.
 // Wake from sleep arrives over D-Bus (logind's PrepareForSleep), which the
-// application listens to; it calls notifyWake().
+// application listens to; it calls notify(SystemEvent::wake).
 class SystemEventMonitor final : public SystemEventSource {
 public:
     struct Options {
@@ -43,7 +43,6 @@ public:
     // be set up. A second call does nothing and answers true.
     bool start();
     void stop();
-    void notifyWake() { notify(SystemEvent::wake); }
 
     // The start of the local day after the one holding `now`.
     static Instant nextDayBoundary(Instant now, const PlatformCalendar& calendar);

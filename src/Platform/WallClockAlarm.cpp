@@ -3,13 +3,12 @@
 namespace vantrel {
 
 ExecutorWallClockAlarm::ExecutorWallClockAlarm(Executor& executor, std::function<Instant()> now)
-    : executor_(executor), now_(std::move(now)), alive_(std::make_shared<ExecutorWallClockAlarm*>(this))
+    : executor_(executor), now_(std::move(now))
 {}
 
 ExecutorWallClockAlarm::~ExecutorWallClockAlarm()
 {
     disarm();
-    alive_.reset();
 }
 
 void ExecutorWallClockAlarm::arm(Instant at)
@@ -18,17 +17,12 @@ void ExecutorWallClockAlarm::arm(Instant at)
     ++armCount_;
     armedAt_ = at;
     const auto delay = std::chrono::duration_cast<Executor::Duration>(at - now_());
-    std::weak_ptr<ExecutorWallClockAlarm*> weak = alive_;
-    task_ = executor_.postAfter(delay, [weak] {
-        auto alive = weak.lock();
-        if (!alive)
-            return;
-        auto& self = **alive;
-        self.task_ = 0;
-        self.armedAt_.reset();
-        if (self.handler_)
-            self.handler_(Event::reached);
-    });
+    task_ = executor_.postAfter(delay, guard_.wrap([this] {
+        task_ = 0;
+        armedAt_.reset();
+        if (handler_)
+            handler_(Event::reached);
+    }));
 }
 
 void ExecutorWallClockAlarm::disarm()

@@ -2,9 +2,9 @@
 
 #include "CalendarCore/Time/Instant.h"
 #include "Platform/Executor.h"
+#include "Platform/LifetimeGuard.h"
 
 #include <functional>
-#include <memory>
 #include <optional>
 
 namespace vantrel {
@@ -61,7 +61,7 @@ private:
     std::optional<Instant> armedAt_;
     Executor::TaskId task_ = 0;
     int armCount_ = 0;
-    std::shared_ptr<ExecutorWallClockAlarm*> alive_;
+    LifetimeGuard guard_;
 };
 
 } // namespace vantrel

@@ -102,7 +102,7 @@ TEST(SystemEventMonitorTest, ReplacingTheZoneLinkSendsOneTimeZoneEventAfterTheRe
         EXPECT_EQ(log[0], "reset");
         EXPECT_EQ(log[1], "time zone");
     }
-    monitor.notifyWake();
+    monitor.notify(SystemEvent::wake);
     EXPECT_EQ(log.back(), "wake");
     std::filesystem::remove_all(directory);
 }

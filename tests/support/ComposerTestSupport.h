@@ -8,7 +8,7 @@
 #include "Platform/ManualExecutor.h"
 #include "Platform/UndoManager.h"
 #include "Vantrel/Composer/EventDraftHost.h"
-#include "Vantrel/Composer/InMemoryComposerStore.h"
+#include "support/InMemoryComposerStore.h"
 
 #include <chrono>
 #include <cstdio>

@@ -41,21 +41,14 @@ bool PendingUndo::isResolved() const
 EventSnapshotModel::EventSnapshotModel(EventService& service, Executor& main, const PlatformCalendar& calendar,
                                        Instant now)
     : service_(service), main_(main),
-      snapshot_(std::make_shared<const EventSnapshot>(EventSnapshot::placeholder(DayDate::containing(now, calendar)))),
-      alive_(std::make_shared<EventSnapshotModel*>(this))
+      snapshot_(std::make_shared<const EventSnapshot>(EventSnapshot::placeholder(DayDate::containing(now, calendar))))
 {
-    std::weak_ptr<EventSnapshotModel*> weak = alive_;
-    subscription_ = service_.subscribe(main_, [weak](SnapshotPtr next) {
-        if (auto alive = weak.lock()) {
-            (*alive)->receive(next);
-        }
-    });
+    subscription_ = service_.subscribe(main_, guard_.wrap([this](SnapshotPtr next) { receive(next); }));
 }
 
 EventSnapshotModel::~EventSnapshotModel()
 {
     subscription_.reset();
-    alive_.reset();
 }
 
 void EventSnapshotModel::receive(const SnapshotPtr& next)
@@ -65,12 +58,7 @@ void EventSnapshotModel::receive(const SnapshotPtr& next)
         return;
     }
     tellPending_ = true;
-    std::weak_ptr<EventSnapshotModel*> weak = alive_;
-    main_.post([weak] {
-        if (auto alive = weak.lock()) {
-            (*alive)->tellObservers();
-        }
-    });
+    main_.post(guard_.wrap([this] { tellObservers(); }));
 }
 
 void EventSnapshotModel::tellObservers()
@@ -98,14 +86,9 @@ void EventSnapshotModel::refresh()
 void EventSnapshotModel::registerUndo(UndoAction action, UndoManager& manager,
                                       std::function<void(UndoOutcome)> onResult)
 {
-    std::weak_ptr<EventSnapshotModel*> weak = alive_;
     Executor* main = &main_;
     const UndoAction::Kind kind = action.kind;
-    manager.registerUndo([weak, main, action, &manager, onResult] {
-        auto alive = weak.lock();
-        if (!alive) {
-            return;
-        }
+    manager.registerUndo(guard_.wrap([this, main, action, &manager, onResult] {
         auto pending = std::make_shared<PendingUndo>();
         action.revert([main, pending, onResult](UndoOutcome outcome) {
             main->post([pending, onResult, outcome] {
@@ -125,8 +108,8 @@ void EventSnapshotModel::registerUndo(UndoAction action, UndoManager& manager,
                                     next.revert(done);
                                 });
                             }};
-        (*alive)->registerUndo(std::move(opposite), manager, onResult);
-    });
+        registerUndo(std::move(opposite), manager, onResult);
+    }));
     manager.setActionName(std::string(UndoAction::actionName(kind)));
 }
 

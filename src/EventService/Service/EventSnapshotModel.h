@@ -5,6 +5,7 @@
 #include "EventService/Records/UndoAction.h"
 #include "EventService/Service/EventService.h"
 #include "Platform/Executor.h"
+#include "Platform/LifetimeGuard.h"
 #include "Platform/Signal.h"
 #include "Platform/UndoManager.h"
 
@@ -100,9 +101,9 @@ private:
     SnapshotPtr snapshot_;
     Signal<const SnapshotPtr&> changed_;
     bool tellPending_ = false;
-    // Lets handlers and deliveries notice that the model is gone.
-    std::shared_ptr<EventSnapshotModel*> alive_;
     EventService::Subscription subscription_;
+    // Lets handlers and deliveries notice that the model is gone.
+    LifetimeGuard guard_;
 };
 
 } // namespace vantrel

@@ -16,7 +16,6 @@
 #include "Vantrel/Integration/NextEventChangeRelay.h"
 #include "Vantrel/Integration/PanelRowFlasher.h"
 #include "Vantrel/MenuBar/BadgeInk.h"
-#include "Vantrel/MenuBar/DesktopColorScheme.h"
 #include "Vantrel/MenuBar/MenuBarSettings.h"
 #include "Vantrel/MenuBar/StatusItemController.h"
 #include "Vantrel/MenuBar/TimerFdAlarm.h"
@@ -165,7 +164,7 @@ void AppDelegate::finishLaunching()
     // launch does not wait for it.
     if (!systemEvents_.start())
         Log::debug([] { return "system events: cannot watch the day, clock and time zone"; });
-    wakeWatcher_ = std::make_unique<SleepWakeWatcher>(systemEvents_);
+    wakeWatcher_ = std::make_unique<LogindWakeWatcher>(QDBusConnection::systemBus(), systemEvents_);
     events_->start();
 
     // 4. Sample access.
@@ -613,7 +612,6 @@ void AppDelegate::buildStatusItem()
     const bool sampleNext = isDebugRun() && std::getenv("VANTREL_SAMPLE_NEXT") != nullptr;
     if (!sampleNext)
         nextEvents_ = std::make_unique<SnapshotNextEvents>(*eventModel_, PlatformCalendar::current);
-    colorScheme_ = std::make_unique<DesktopColorScheme>(QDBusConnection::sessionBus());
     statusItem_ = std::make_unique<StatusItemController>(
         StatusItemController::Dependencies{.settings = *menuBarSettings_,
                                            .source = nextEvents_.get(),
@@ -624,7 +622,7 @@ void AppDelegate::buildStatusItem()
                                            .clocks = BoundaryTicker::Clocks::system(),
                                            .environment = StatusItemController::Environment::system(isDebugRun()),
                                            .titleFont = QApplication::font(),
-                                           .ink = BadgeInk::forScheme(colorScheme_->scheme()),
+                                           .ink = BadgeInk::forScheme(desktop_.values().colorScheme),
                                            .snapshots = &snapshots_});
     StatusItemController* item = statusItem_.get();
     QObject::connect(tray_.get(), &TrayItem::hostChanged, tray_.get(), guard_.wrap([this] {
@@ -632,8 +630,10 @@ void AppDelegate::buildStatusItem()
             statusItem_->trayHostChanged();
     }));
     nextEventRelay_ = std::make_unique<NextEventChangeRelay>(*eventModel_, main_, [item] { item->refreshItems(); });
-    QObject::connect(colorScheme_.get(), &DesktopColorScheme::changed, colorScheme_.get(),
-                     [item](DesktopColorScheme::Scheme scheme) { item->setInk(BadgeInk::forScheme(scheme)); });
+    QObject::connect(&desktop_, &DesktopSettings::changed, tray_.get(), guard_.wrap([this] {
+        if (statusItem_)
+            statusItem_->setInk(BadgeInk::forScheme(desktop_.values().colorScheme));
+    }));
 
     statusItem_->onLeftClick = guard_.wrap([this](std::optional<QRect> anchor) { togglePanel(anchor); });
     statusItem_->onSettings = guard_.wrap([this] { showSettings(std::nullopt); });

@@ -39,12 +39,12 @@
 #include "Vantrel/App/CommandLine.h"
 #include "Vantrel/App/MainMenu.h"
 #include "Vantrel/App/QtMainExecutor.h"
-#include "Vantrel/App/SleepWakeWatcher.h"
 #include "Vantrel/App/SystemAccessibility.h"
 #include "Vantrel/App/ToastController.h"
 #include "Vantrel/App/UrlCommandQueue.h"
 #include "Vantrel/App/WelcomeController.h"
 #include "Vantrel/Composer/ComposerWindowController.h"
+#include "Vantrel/Integration/LogindWakeWatcher.h"
 #include "Vantrel/Panel/PanelActions.h"
 #include "Vantrel/Shell/DebugSnapshot.h"
 #include "Vantrel/Shell/DesktopSettings.h"
@@ -64,7 +64,6 @@ namespace vantrel {
 
 class ComposerWindowController;
 class DebugTyping;
-class DesktopColorScheme;
 class EventComposerStore;
 class EventPanelDataSource;
 class GlobalShortcut;
@@ -200,7 +199,7 @@ private:
     SettingsStore& settings_;
     QtMainExecutor main_;
     SystemEventMonitor systemEvents_;
-    std::unique_ptr<SleepWakeWatcher> wakeWatcher_;
+    std::unique_ptr<LogindWakeWatcher> wakeWatcher_;
     std::optional<SampleMode> sampleMode_;
     std::unique_ptr<SettingsStore> sampleDefaults_;
     std::unique_ptr<EventService> events_;
@@ -239,7 +238,6 @@ private:
     std::unique_ptr<NextEventSource> nextEvents_;
     std::unique_ptr<StatusItemController> statusItem_;
     std::unique_ptr<NextEventChangeRelay> nextEventRelay_;
-    std::unique_ptr<DesktopColorScheme> colorScheme_;
     std::unique_ptr<GlobalShortcut> shortcut_;
     std::unique_ptr<DebugTyping> debugTyping_;
     std::unique_ptr<SettingsWindowController> settingsWindow_;

@@ -1,14 +1,32 @@
 #include "Vantrel/Integration/LogindWakeWatcher.h"
 
+#include "Platform/Log.h"
+
 namespace vantrel {
+
+namespace {
+const QString service = QStringLiteral("org.freedesktop.login1");
+const QString path = QStringLiteral("/org/freedesktop/login1");
+const QString interface = QStringLiteral("org.freedesktop.login1.Manager");
+const QString signal = QStringLiteral("PrepareForSleep");
+} // namespace
 
 LogindWakeWatcher::LogindWakeWatcher(QDBusConnection connection, SystemEventSource& events, QObject* parent)
     : QObject(parent), connection_(std::move(connection)), events_(events)
 {
-    listening_ =
-        connection_.connect(QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
-                            QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("PrepareForSleep"), this,
-                            SLOT(prepareForSleep(bool)));
+    if (!connection_.isConnected()) {
+        Log::debug([] { return "wake events: no system bus"; });
+        return;
+    }
+    listening_ = connection_.connect(service, path, interface, signal, this, SLOT(prepareForSleep(bool)));
+    if (!listening_)
+        Log::debug([] { return "wake events: cannot listen to logind"; });
+}
+
+LogindWakeWatcher::~LogindWakeWatcher()
+{
+    if (listening_)
+        connection_.disconnect(service, path, interface, signal, this, SLOT(prepareForSleep(bool)));
 }
 
 void LogindWakeWatcher::prepareForSleep(bool starting)

@@ -2,15 +2,15 @@
 
 namespace vantrel {
 
-BadgeInk BadgeInk::forScheme(DesktopColorScheme::Scheme scheme)
+BadgeInk BadgeInk::forScheme(std::optional<DesktopSettings::ColorScheme> scheme)
 {
     const QColor dark(0x1f, 0x1f, 0x1f);
-    switch (scheme) {
-    case DesktopColorScheme::Scheme::dark:
+    switch (scheme.value_or(DesktopSettings::ColorScheme::noPreference)) {
+    case DesktopSettings::ColorScheme::dark:
         return BadgeInk(Qt::white);
-    case DesktopColorScheme::Scheme::light:
+    case DesktopSettings::ColorScheme::light:
         return BadgeInk(dark);
-    case DesktopColorScheme::Scheme::unknown:
+    case DesktopSettings::ColorScheme::noPreference:
         break;
     }
     return BadgeInk(dark, Qt::white);

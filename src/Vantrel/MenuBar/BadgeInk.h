@@ -13,9 +13,11 @@
 //
 // A plain value; the rule lives in forScheme().
 
-#include "Vantrel/MenuBar/DesktopColorScheme.h"
+#include "Vantrel/Shell/DesktopSettings.h"
 
 #include <QColor>
+
+#include <optional>
 
 namespace vantrel {
 
@@ -33,8 +35,8 @@ struct BadgeInk {
     // Whether the ink is the light one (a dark surround shows it best).
     bool isLight() const { return ink.lightness() > 127; }
 
-    // The ink for the desktop's colour scheme.
-    static BadgeInk forScheme(DesktopColorScheme::Scheme scheme);
+    // The ink for the desktop's colour scheme (none: the desktop does not say).
+    static BadgeInk forScheme(std::optional<DesktopSettings::ColorScheme> scheme);
 
     friend bool operator==(const BadgeInk& a, const BadgeInk& b) { return a.ink == b.ink && a.ground == b.ground; }
 };

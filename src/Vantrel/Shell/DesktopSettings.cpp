@@ -3,7 +3,6 @@
 #include "Platform/Log.h"
 
 #include <QDBusArgument>
-#include <QDBusConnection>
 #include <QDBusMetaType>
 #include <QDBusVariant>
 
@@ -49,13 +48,25 @@ std::optional<unsigned> numberOf(const QVariant& value)
 
 DesktopSettings::DesktopSettings(bool listen)
 {
-    if (!listen)
-        return;
-    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (listen)
+        follow(QDBusConnection::sessionBus());
+}
+
+DesktopSettings::DesktopSettings(QDBusConnection bus)
+{
+    follow(std::move(bus));
+}
+
+void DesktopSettings::follow(QDBusConnection bus)
+{
     if (!bus.isConnected()) {
         Log::debug([] { return "desktop settings: no session bus"; });
         return;
     }
+    // Qt D-Bus hands a signal to a slot only when the slot's parameter types
+    // are registered meta types, and nothing registers QDBusVariant before
+    // its first use: without this, SettingChanged never reaches the slot.
+    qRegisterMetaType<QDBusVariant>();
     bus.connect(portalService, portalPath, settingsInterface, QStringLiteral("SettingChanged"), this,
                 SLOT(settingChanged(QString, QString, QDBusVariant)));
     QDBusMessage call =

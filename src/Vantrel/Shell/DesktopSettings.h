@@ -14,6 +14,7 @@
 //
 // Main thread only.
 
+#include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVariant>
 #include <QObject>
@@ -35,9 +36,11 @@ public:
         friend bool operator==(const Values&, const Values&) = default;
     };
 
-    // `listen`: ask the portal and follow it; false keeps every value
-    // unknown until set() (tests).
+    // `listen`: ask the portal on the session bus and follow it; false keeps
+    // every value unknown until set() (tests).
     explicit DesktopSettings(bool listen = true);
+    // Asks the portal on `bus` and follows it.
+    explicit DesktopSettings(QDBusConnection bus);
     ~DesktopSettings() override;
 
     const Values& values() const { return values_; }
@@ -55,6 +58,8 @@ private Q_SLOTS:
     void readAllAnswered(const QDBusMessage& reply);
 
 private:
+    void follow(QDBusConnection bus);
+
     Values values_;
 };
 

@@ -105,6 +105,21 @@ TEST(EventSnapshotModelTest, ReleasedModelReceivesNothing)
     EXPECT_EQ(seen, std::vector<std::int64_t>{0});
 }
 
+// The undo manager outlives the model: an undo step the model registered does
+// nothing once the model is gone.
+TEST(EventSnapshotModelTest, UndoOfAReleasedModelDoesNothing)
+{
+    Harness h;
+    {
+        EventSnapshotModel model(*h.service, h.main, utc(), origin);
+        model.registerUndo(h.createLunch(), h.undo, [](UndoOutcome) { FAIL() << "no outcome without the model"; });
+    }
+    ASSERT_TRUE(h.undo.undo());
+    h.run();
+    EXPECT_EQ(h.lunches(), 1u);
+    EXPECT_FALSE(h.undo.canRedo());
+}
+
 TEST(EventSnapshotModelTest, UndoRedoUndoThroughTheUndoManager)
 {
     Harness h;

@@ -1,9 +1,9 @@
 #include "Vantrel/Integration/LogindWakeWatcher.h"
 
 #include "support/PrivateEdsSession.h"
+#include "support/QtTestApplication.h"
 #include "support/TestStatusNotifierWatcher.h"
 
-#include <QCoreApplication>
 #include <QDBusMessage>
 
 #include <gtest/gtest.h>
@@ -12,14 +12,12 @@ namespace vantrel {
 namespace {
 namespace VANTREL_TEST_FILE {
 
+const bool withApplication = test::wantApplication(__FILE__, test::TestApplicationKind::core);
+
 TEST(LogindWakeWatcherTest, ResumeFromSleepIsAWakeEvent)
 {
     PrivateEdsSession session("vantrel-logind");
     ASSERT_TRUE(session.startBus());
-    int argc = 1;
-    char name[] = "LogindWakeWatcherTest";
-    char* argv[] = {name, nullptr};
-    QCoreApplication app(argc, argv);
     const QString address = QString::fromLocal8Bit(qgetenv("DBUS_SESSION_BUS_ADDRESS"));
     {
         auto logind = QDBusConnection::connectToBus(address, QStringLiteral("logind"));
@@ -41,6 +39,15 @@ TEST(LogindWakeWatcherTest, ResumeFromSleepIsAWakeEvent)
     }
     QDBusConnection::disconnectFromBus(QStringLiteral("logind"));
     QDBusConnection::disconnectFromBus(QStringLiteral("app"));
+}
+
+// A session without a system bus (a container, say) has no wake events, and
+// says so instead of failing.
+TEST(LogindWakeWatcherTest, WithoutABusThereAreNoWakeEvents)
+{
+    SystemEventSource events;
+    LogindWakeWatcher watcher(QDBusConnection(QStringLiteral("vantrel-no-bus")), events);
+    EXPECT_FALSE(watcher.isListening());
 }
 
 } // namespace VANTREL_TEST_FILE

@@ -3,7 +3,7 @@
 #include "Platform/ManualExecutor.h"
 #include "Platform/MemorySettingsStore.h"
 #include "Platform/ServiceClock.h"
-#include "Vantrel/Panel/Model/SampleDataSource.h"
+#include "support/SampleDataSource.h"
 
 #include <memory>
 

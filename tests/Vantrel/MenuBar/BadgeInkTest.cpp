@@ -9,13 +9,14 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 #include <vector>
 
 namespace vantrel {
 namespace {
 namespace VANTREL_TEST_FILE {
 
-using Scheme = DesktopColorScheme::Scheme;
+using Scheme = DesktopSettings::ColorScheme;
 using Style = MenuBarTitlePlan::IconStyle;
 
 const QColor lightTray(0xf2, 0xf2, 0xf2);
@@ -24,7 +25,7 @@ const QColor darkTray(0x2b, 0x2b, 0x2b);
 TEST(BadgeInkTest, TheSchemeChoosesTheInk)
 {
     struct Row {
-        Scheme scheme;
+        std::optional<Scheme> scheme;
         QColor ink;
         QColor ground;
     };
@@ -32,18 +33,20 @@ TEST(BadgeInkTest, TheSchemeChoosesTheInk)
         {Scheme::dark, Qt::white, Qt::transparent},
         {Scheme::light, QColor(0x1f, 0x1f, 0x1f), Qt::transparent},
         // Nothing tells the tray's shade: dark ink that brings its own white ground.
-        {Scheme::unknown, QColor(0x1f, 0x1f, 0x1f), Qt::white},
+        {Scheme::noPreference, QColor(0x1f, 0x1f, 0x1f), Qt::white},
+        {std::nullopt, QColor(0x1f, 0x1f, 0x1f), Qt::white},
     };
     for (const Row& row : rows) {
         const BadgeInk ink = BadgeInk::forScheme(row.scheme);
-        EXPECT_EQ(ink.ink, row.ink) << static_cast<int>(row.scheme);
-        EXPECT_EQ(ink.ground, row.ground) << static_cast<int>(row.scheme);
-        EXPECT_EQ(ink.hasGround(), row.scheme == Scheme::unknown);
+        const int scheme = row.scheme ? static_cast<int>(*row.scheme) : -1;
+        EXPECT_EQ(ink.ink, row.ink) << scheme;
+        EXPECT_EQ(ink.ground, row.ground) << scheme;
+        EXPECT_EQ(ink.hasGround(), row.ground == Qt::white) << scheme;
     }
     EXPECT_EQ(BadgeInk(Qt::white), BadgeInk::forScheme(Scheme::dark));
-    EXPECT_FALSE(BadgeInk::forScheme(Scheme::light) == BadgeInk::forScheme(Scheme::unknown));
+    EXPECT_FALSE(BadgeInk::forScheme(Scheme::light) == BadgeInk::forScheme(std::nullopt));
     EXPECT_TRUE(BadgeInk::forScheme(Scheme::dark).isLight());
-    EXPECT_FALSE(BadgeInk::forScheme(Scheme::unknown).isLight());
+    EXPECT_FALSE(BadgeInk::forScheme(std::nullopt).isLight());
 }
 
 class BadgeInkPictureTest : public ::testing::Test {
@@ -86,13 +89,13 @@ int spreadOn(const QImage& picture, const QColor& tray)
 TEST_F(BadgeInkPictureTest, EveryStyleReadsOnTheTraysItsInkSuits)
 {
     struct Row {
-        Scheme scheme;
+        std::optional<Scheme> scheme;
         std::vector<QColor> trays;
     };
     const Row rows[] = {
         {Scheme::dark, {darkTray}},
         {Scheme::light, {lightTray}},
-        {Scheme::unknown, {lightTray, darkTray, QColor(0x80, 0x80, 0x80)}},
+        {std::nullopt, {lightTray, darkTray, QColor(0x80, 0x80, 0x80)}},
     };
     for (const Row& row : rows) {
         IconBuilder builder(BadgeInk::forScheme(row.scheme));
@@ -100,8 +103,8 @@ TEST_F(BadgeInkPictureTest, EveryStyleReadsOnTheTraysItsInkSuits)
             for (const int pixels : {22, 44})
                 for (const QColor& tray : row.trays)
                     EXPECT_GT(spreadOn(builder.trayImage(std::string("14"), style, pixels), tray), 150)
-                        << "scheme " << static_cast<int>(row.scheme) << " style " << static_cast<int>(style) << " at "
-                        << pixels << " px on " << tray.name().toStdString();
+                        << "scheme " << (row.scheme ? static_cast<int>(*row.scheme) : -1) << " style "
+                        << static_cast<int>(style) << " at " << pixels << " px on " << tray.name().toStdString();
     }
     IconBuilder white(BadgeInk(Qt::white));
     EXPECT_LT(spreadOn(white.trayImage(std::string("14"), Style::filled, 22), lightTray), 30);
@@ -111,7 +114,7 @@ TEST_F(BadgeInkPictureTest, EveryStyleReadsOnTheTraysItsInkSuits)
 // body and draws its letters in the ground; nothing of it is see-through.
 TEST_F(BadgeInkPictureTest, AGroundFillsWhatTheTrayWouldShowThrough)
 {
-    const BadgeInk ink = BadgeInk::forScheme(Scheme::unknown);
+    const BadgeInk ink = BadgeInk::forScheme(std::nullopt);
     const QImage filled = IconBuilder::makeImage("8", Style::filled, ink, 2);
     const QImage outlined = IconBuilder::makeImage("8", Style::outlined, ink, 2);
     ASSERT_EQ(filled.size(), QSize(40, 32));
@@ -136,7 +139,7 @@ TEST_F(BadgeInkPictureTest, WritesASheetForReview)
     const char* directory = std::getenv("VANTREL_PANEL_PICTURES");
     if (!directory)
         GTEST_SKIP() << "VANTREL_PANEL_PICTURES is not set";
-    const BadgeInk inks[] = {BadgeInk(Qt::white), BadgeInk::forScheme(Scheme::unknown),
+    const BadgeInk inks[] = {BadgeInk(Qt::white), BadgeInk::forScheme(std::nullopt),
                              BadgeInk::forScheme(Scheme::light)};
     const Style styles[] = {Style::filled, Style::outlined, Style::glyph};
     QImage sheet(2 * 3 * 90 + 20, 3 * 60, QImage::Format_ARGB32);

@@ -8,8 +8,8 @@
 #include "Platform/ManualExecutor.h"
 #include "Platform/MemorySettingsStore.h"
 #include "Platform/ServiceClock.h"
-#include "Vantrel/Panel/Model/SampleDataSource.h"
 #include "Vantrel/Panel/PanelKeyInput.h"
+#include "support/SampleDataSource.h"
 
 #include <QAction>
 #include <QApplication>

@@ -4,10 +4,10 @@
 #include "Platform/ManualExecutor.h"
 #include "Platform/MemorySettingsStore.h"
 #include "Platform/ServiceClock.h"
-#include "Vantrel/Panel/Model/SampleDataSource.h"
 #include "Vantrel/Panel/Views/AgendaView.h"
 #include "Vantrel/Panel/Views/EventDetailPopover.h"
 #include "Vantrel/Panel/Views/PanelView.h"
+#include "support/SampleDataSource.h"
 
 #include <QApplication>
 #include <QMenu>

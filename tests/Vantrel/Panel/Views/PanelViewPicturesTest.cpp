@@ -19,7 +19,6 @@
 #include "Platform/MemorySettingsStore.h"
 #include "Platform/SettingsStore.h"
 #include "Vantrel/Panel/Model/PanelModel.h"
-#include "Vantrel/Panel/Model/SampleDataSource.h"
 #include "Vantrel/Panel/Views/AgendaView.h"
 #include "Vantrel/Panel/Views/DayTooltip.h"
 #include "Vantrel/Panel/Views/EventDetailPopover.h"
@@ -27,6 +26,7 @@
 #include "Vantrel/Panel/Views/PanelView.h"
 #include "Vantrel/Panel/Views/PanelViewsTestSupport.h"
 #include "Vantrel/Panel/Views/TimeZoneStripView.h"
+#include "support/SampleDataSource.h"
 
 using namespace vantrel;
 using namespace vantrel::testsupport;

@@ -1,4 +1,4 @@
-#include "Vantrel/Composer/InMemoryComposerStore.h"
+#include "support/InMemoryComposerStore.h"
 
 #include <utility>
 

@@ -1,4 +1,4 @@
-#include "Vantrel/Panel/Model/SampleDataSource.h"
+#include "support/SampleDataSource.h"
 
 #include <optional>
 

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextFragment>
@@ -430,6 +431,129 @@ TEST_F(EventDetailPopoverTest, WritesJoinRowPictures)
             QApplication::processEvents();
             EXPECT_TRUE(popover.grab().toImage().save(QString::fromLocal8Bit(directory) + "/detail-join-" + sizeName +
                                                       "-" + shade + ".png"));
+        }
+    }
+}
+
+// Titles longer than the popover's three title lines: a 300-character
+// English one and a Hebrew one.
+const std::pair<const char*, std::string> longTitles[] = {
+    {"ltr",
+     [] {
+         std::string t;
+         while (t.size() < 300)
+             t += "Quarterly planning review with finance ";
+         return t.substr(0, 300);
+     }()},
+    {"rtl",
+     [] {
+         std::string t;
+         for (int i = 0; i < 12; ++i)
+             t +=
+                 "\u05E4\u05D2\u05D9\u05E9\u05EA \u05EA\u05DB\u05E0\u05D5\u05DF \u05E8\u05D1\u05E2\u05D5\u05E0\u05D9\u05EA ";
+         return t;
+     }()},
+};
+
+// The popover's title label for an item.
+QLabel* titleLabel(EventDetailPopover& popover, const DayItem& item)
+{
+    const QString title = QString::fromStdString(EventDetailText::title(item));
+    for (QLabel* label : popover.content()->findChildren<QLabel*>())
+        if (label->accessibleName() == title)
+            return label;
+    return nullptr;
+}
+
+// The columns of a label's first line where something is drawn.
+std::pair<int, int> firstLineInk(QLabel* label)
+{
+    const QImage image = label->grab().toImage();
+    const QRgb ground = image.pixel(0, image.height() - 1);
+    int left = image.width();
+    int right = -1;
+    for (int y = 0; y < label->fontMetrics().height() && y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixel(x, y) != ground) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+    return {left, right};
+}
+
+// A title longer than three lines ends the third with "…", the whole title
+// staying its spoken name; a title that reads from the right starts at the
+// right edge, one from the left at the left edge.
+TEST_F(EventDetailPopoverTest, TheTitleTakesThreeLinesAtMostAndReadsInItsOwnDirection)
+{
+    for (const auto& [sizeName, metrics] : popoverSizes) {
+        for (const auto& [direction, title] : longTitles) {
+            SCOPED_TRACE(std::string(direction) + " at " + sizeName);
+            EventDetailPopover popover;
+            DetailContext ctx = context();
+            ctx.metrics = metrics;
+            PanelEventDetail detail = richDetail();
+            detail.item.title = title;
+            popover.show(detail, QRect(200, 200, 300, 40), ctx, DetailActions{});
+            QLabel* label = titleLabel(popover, detail.item);
+            ASSERT_NE(label, nullptr);
+            // Compared without the marks that isolate the title's direction.
+            const auto letters = [](QString text) {
+                text.remove(QRegularExpression(QStringLiteral("[\u200E\u200F\u2066-\u2069]")));
+                return text;
+            };
+            const QStringList lines = label->text().split(QChar::LineSeparator);
+            EXPECT_EQ(lines.size(), 3);
+            EXPECT_TRUE(letters(lines.back()).endsWith(QStringLiteral("\u2026"))) << lines.back().toStdString();
+            for (const QString& line : lines)
+                EXPECT_LE(label->fontMetrics().horizontalAdvance(line), label->contentsRect().width());
+            EXPECT_GE(label->contentsRect().height(), 3 * label->fontMetrics().lineSpacing());
+            const QString kept = letters(lines.join(QLatin1Char(' '))).chopped(1).trimmed();
+            EXPECT_TRUE(QString::fromStdString(title).startsWith(kept)) << kept.toStdString();
+            EXPECT_EQ(label->accessibleName(), QString::fromStdString(EventDetailText::title(detail.item)));
+        }
+        for (const auto& [title, fromRight] :
+             {std::pair("Standup", false), std::pair("\u05E4\u05D2\u05D9\u05E9\u05D4", true)}) {
+            EventDetailPopover popover;
+            DetailContext ctx = context();
+            ctx.metrics = metrics;
+            PanelEventDetail detail = richDetail();
+            detail.item.title = title;
+            popover.show(detail, QRect(200, 200, 300, 40), ctx, DetailActions{});
+            QLabel* label = titleLabel(popover, detail.item);
+            ASSERT_NE(label, nullptr);
+            const auto [left, right] = firstLineInk(label);
+            ASSERT_LE(left, right) << title;
+            if (fromRight)
+                EXPECT_GT(left, label->width() / 2) << sizeName;
+            else
+                EXPECT_LT(right, label->width() / 2) << sizeName;
+        }
+    }
+}
+
+// With VANTREL_PICTURES_DIR set, writes detail-title-<ltr|rtl>-<size>-<shade>.png.
+TEST_F(EventDetailPopoverTest, WritesLongTitlePictures)
+{
+    const QByteArray directory = qgetenv("VANTREL_PICTURES_DIR");
+    if (directory.isEmpty())
+        GTEST_SKIP() << "VANTREL_PICTURES_DIR is not set";
+    QDir().mkpath(QString::fromLocal8Bit(directory));
+    for (const auto& [shade, palette] :
+         {std::pair("light", PanelPalette::light()), std::pair("dark", PanelPalette::dark())}) {
+        for (const auto& [sizeName, metrics] : popoverSizes) {
+            for (const auto& [direction, title] : longTitles) {
+                EventDetailPopover popover;
+                DetailContext ctx = context();
+                ctx.metrics = metrics;
+                ctx.palette = palette;
+                PanelEventDetail detail = richDetail();
+                detail.item.title = title;
+                popover.show(detail, QRect(200, 200, 300, 40), ctx, DetailActions{});
+                QApplication::processEvents();
+                EXPECT_TRUE(popover.grab().toImage().save(QString::fromLocal8Bit(directory) + "/detail-title-" +
+                                                          direction + "-" + sizeName + "-" + shade + ".png"));
+            }
         }
     }
 }

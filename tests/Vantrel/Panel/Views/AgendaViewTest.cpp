@@ -356,8 +356,6 @@ std::vector<DayItem> multiDayPieces()
     DayItem event;
     event.sourceIdentifier = "offsite";
     event.title = "Offsite in Lisbon";
-    event.calendarIdentifier = "work";
-    event.calendarTitle = "Work";
     event.calendarColor = RGBAColor::make(0.1, 0.4, 0.9);
     event.start = *calendar.instant(2025, 3, 14, 21, 0);
     event.end = *calendar.instant(2025, 3, 16, 10, 0);
@@ -423,36 +421,29 @@ TEST(AgendaRowText, AMultiDayEventSaysUntilWhenWithoutBeingCut)
 // the agenda of a timed event over three days at each panel size.
 TEST(AgendaRowPictures, WritesMultiDayRowPictures)
 {
-    const QByteArray directory = qgetenv("VANTREL_PICTURES_DIR");
+    const QString directory = picturesDirectory();
     if (directory.isEmpty())
         GTEST_SKIP() << "VANTREL_PICTURES_DIR is not set";
     application();
-    QDir().mkpath(QString::fromLocal8Bit(directory));
     const DayDate today = day(2025, 3, 14);
     const Instant now = *usCalendar().instant(2025, 3, 14, 8, 0);
     AgendaBuilder builder(usCalendar(), AgendaBuilder::Options{false, false, false, false, false, false});
     const auto rows = builder.rows(multiDayPieces(), {}, today, 3, today, now, {});
-    for (const auto& [shade, palette] :
-         {std::pair("light", PanelPalette::light()), std::pair("dark", PanelPalette::dark())}) {
-        for (const auto& [sizeName, metrics] :
-             {std::pair("small", PanelMetrics::small), std::pair("medium", PanelMetrics::medium),
-              std::pair("large", PanelMetrics::large)}) {
-            AgendaView view(AgendaContent{rows, metrics, usFormatting(), today, today, now, true, std::nullopt,
-                                          std::nullopt, palette});
-            view.resize(static_cast<int>(metrics.panelWidth()), 260);
-            view.show();
-            QApplication::processEvents();
-            // The list is see-through: drawn on the panel's background.
-            QImage picture(view.size(), QImage::Format_ARGB32);
-            picture.fill(palette.windowBackground);
-            {
-                QPainter painter(&picture);
-                view.render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
-            }
-            EXPECT_TRUE(picture.save(QString::fromLocal8Bit(directory) + "/agenda-multiday-" + sizeName + "-" + shade +
-                                     ".png"));
+    forEachLook([&](const char* shade, const PanelPalette& palette, const char* size, PanelMetrics metrics) {
+        AgendaView view(
+            AgendaContent{rows, metrics, usFormatting(), today, today, now, true, std::nullopt, std::nullopt, palette});
+        view.resize(static_cast<int>(metrics.panelWidth()), 260);
+        view.show();
+        QApplication::processEvents();
+        // The list is see-through: drawn on the panel's background.
+        QImage picture(view.size(), QImage::Format_ARGB32);
+        picture.fill(palette.windowBackground);
+        {
+            QPainter painter(&picture);
+            view.render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
         }
-    }
+        EXPECT_TRUE(picture.save(directory + "/agenda-multiday-" + size + "-" + shade + ".png"));
+    });
 }
 
 } // namespace VANTREL_TEST_FILE

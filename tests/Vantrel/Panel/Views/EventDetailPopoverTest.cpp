@@ -19,6 +19,7 @@
 
 #include <random>
 
+#include "CalendarCore/Support/UntrustedText.h"
 #include "Vantrel/Panel/Views/EventDetailPopover.h"
 #include "Vantrel/Panel/Views/NotesRenderer.h"
 #include "Vantrel/Panel/Views/PanelViewsTestSupport.h"
@@ -412,29 +413,6 @@ TEST_F(EventDetailPopoverTest, TheJoinRowFitsTheProviderNameOrElidesWholeWords)
     }
 }
 
-// With VANTREL_PICTURES_DIR set, writes detail-join-<size>-<shade>.png:
-// the popover of a Microsoft Teams meeting at each panel size.
-TEST_F(EventDetailPopoverTest, WritesJoinRowPictures)
-{
-    const QByteArray directory = qgetenv("VANTREL_PICTURES_DIR");
-    if (directory.isEmpty())
-        GTEST_SKIP() << "VANTREL_PICTURES_DIR is not set";
-    QDir().mkpath(QString::fromLocal8Bit(directory));
-    for (const auto& [shade, palette] :
-         {std::pair("light", PanelPalette::light()), std::pair("dark", PanelPalette::dark())}) {
-        for (const auto& [sizeName, metrics] : popoverSizes) {
-            EventDetailPopover popover;
-            DetailContext ctx = context();
-            ctx.metrics = metrics;
-            ctx.palette = palette;
-            popover.show(meetingDetail("Microsoft Teams"), QRect(200, 200, 300, 40), ctx, DetailActions{});
-            QApplication::processEvents();
-            EXPECT_TRUE(popover.grab().toImage().save(QString::fromLocal8Bit(directory) + "/detail-join-" + sizeName +
-                                                      "-" + shade + ".png"));
-        }
-    }
-}
-
 // Titles longer than the popover's three title lines: a 300-character
 // English one and a Hebrew one.
 const std::pair<const char*, std::string> longTitles[] = {
@@ -455,6 +433,17 @@ const std::pair<const char*, std::string> longTitles[] = {
      }()},
 };
 
+// Shows the popover for the detail in a panel of the size and look.
+void showLooking(EventDetailPopover& popover, const PanelEventDetail& detail, PanelMetrics metrics,
+                 const PanelPalette& palette = PanelPalette::light())
+{
+    DetailContext ctx = context();
+    ctx.metrics = metrics;
+    ctx.palette = palette;
+    popover.show(detail, QRect(200, 200, 300, 40), ctx, DetailActions{});
+    QApplication::processEvents();
+}
+
 // The popover's title label for an item.
 QLabel* titleLabel(EventDetailPopover& popover, const DayItem& item)
 {
@@ -463,6 +452,37 @@ QLabel* titleLabel(EventDetailPopover& popover, const DayItem& item)
         if (label->accessibleName() == title)
             return label;
     return nullptr;
+}
+
+// Shows the rich event under the title; returns the title's label.
+QLabel* showTitled(EventDetailPopover& popover, const std::string& title, PanelMetrics metrics,
+                   const PanelPalette& palette = PanelPalette::light())
+{
+    PanelEventDetail detail = richDetail();
+    detail.item.title = title;
+    showLooking(popover, detail, metrics, palette);
+    return titleLabel(popover, detail.item);
+}
+
+// With VANTREL_PICTURES_DIR set, writes detail-join-<size>-<shade>.png:
+// the popover of a Microsoft Teams meeting at each panel size; and
+// detail-title-<ltr|rtl>-<size>-<shade>.png: the long titles.
+TEST_F(EventDetailPopoverTest, WritesJoinRowPictures)
+{
+    const QString base = picturesDirectory();
+    if (base.isEmpty())
+        GTEST_SKIP() << "VANTREL_PICTURES_DIR is not set";
+    forEachLook([&](const char* shade, const PanelPalette& palette, const char* size, PanelMetrics metrics) {
+        EventDetailPopover popover;
+        showLooking(popover, meetingDetail("Microsoft Teams"), metrics, palette);
+        EXPECT_TRUE(popover.grab().toImage().save(base + "/detail-join-" + size + "-" + shade + ".png"));
+        for (const auto& [direction, title] : longTitles) {
+            EventDetailPopover titled;
+            showTitled(titled, title, metrics, palette);
+            EXPECT_TRUE(
+                titled.grab().toImage().save(base + "/detail-title-" + direction + "-" + size + "-" + shade + ".png"));
+        }
+    });
 }
 
 // The columns of a label's first line where something is drawn.
@@ -490,12 +510,7 @@ TEST_F(EventDetailPopoverTest, TheTitleTakesThreeLinesAtMostAndReadsInItsOwnDire
         for (const auto& [direction, title] : longTitles) {
             SCOPED_TRACE(std::string(direction) + " at " + sizeName);
             EventDetailPopover popover;
-            DetailContext ctx = context();
-            ctx.metrics = metrics;
-            PanelEventDetail detail = richDetail();
-            detail.item.title = title;
-            popover.show(detail, QRect(200, 200, 300, 40), ctx, DetailActions{});
-            QLabel* label = titleLabel(popover, detail.item);
+            QLabel* label = showTitled(popover, title, metrics);
             ASSERT_NE(label, nullptr);
             // Compared without the marks that isolate the title's direction.
             const auto letters = [](QString text) {
@@ -510,17 +525,12 @@ TEST_F(EventDetailPopoverTest, TheTitleTakesThreeLinesAtMostAndReadsInItsOwnDire
             EXPECT_GE(label->contentsRect().height(), 3 * label->fontMetrics().lineSpacing());
             const QString kept = letters(lines.join(QLatin1Char(' '))).chopped(1).trimmed();
             EXPECT_TRUE(QString::fromStdString(title).startsWith(kept)) << kept.toStdString();
-            EXPECT_EQ(label->accessibleName(), QString::fromStdString(EventDetailText::title(detail.item)));
+            EXPECT_EQ(label->accessibleName(), QString::fromStdString(isolatedText(title)));
         }
         for (const auto& [title, fromRight] :
              {std::pair("Standup", false), std::pair("\u05E4\u05D2\u05D9\u05E9\u05D4", true)}) {
             EventDetailPopover popover;
-            DetailContext ctx = context();
-            ctx.metrics = metrics;
-            PanelEventDetail detail = richDetail();
-            detail.item.title = title;
-            popover.show(detail, QRect(200, 200, 300, 40), ctx, DetailActions{});
-            QLabel* label = titleLabel(popover, detail.item);
+            QLabel* label = showTitled(popover, title, metrics);
             ASSERT_NE(label, nullptr);
             const auto [left, right] = firstLineInk(label);
             ASSERT_LE(left, right) << title;
@@ -528,32 +538,6 @@ TEST_F(EventDetailPopoverTest, TheTitleTakesThreeLinesAtMostAndReadsInItsOwnDire
                 EXPECT_GT(left, label->width() / 2) << sizeName;
             else
                 EXPECT_LT(right, label->width() / 2) << sizeName;
-        }
-    }
-}
-
-// With VANTREL_PICTURES_DIR set, writes detail-title-<ltr|rtl>-<size>-<shade>.png.
-TEST_F(EventDetailPopoverTest, WritesLongTitlePictures)
-{
-    const QByteArray directory = qgetenv("VANTREL_PICTURES_DIR");
-    if (directory.isEmpty())
-        GTEST_SKIP() << "VANTREL_PICTURES_DIR is not set";
-    QDir().mkpath(QString::fromLocal8Bit(directory));
-    for (const auto& [shade, palette] :
-         {std::pair("light", PanelPalette::light()), std::pair("dark", PanelPalette::dark())}) {
-        for (const auto& [sizeName, metrics] : popoverSizes) {
-            for (const auto& [direction, title] : longTitles) {
-                EventDetailPopover popover;
-                DetailContext ctx = context();
-                ctx.metrics = metrics;
-                ctx.palette = palette;
-                PanelEventDetail detail = richDetail();
-                detail.item.title = title;
-                popover.show(detail, QRect(200, 200, 300, 40), ctx, DetailActions{});
-                QApplication::processEvents();
-                EXPECT_TRUE(popover.grab().toImage().save(QString::fromLocal8Bit(directory) + "/detail-title-" +
-                                                          direction + "-" + sizeName + "-" + shade + ".png"));
-            }
         }
     }
 }

@@ -303,32 +303,25 @@ TEST(TimeZoneStrip, EveryClockKeepsItsGapToTheNext)
 // minutes ahead, at each panel size.
 TEST(TimeZoneStrip, WritesStripPictures)
 {
-    const QByteArray directory = qgetenv("VANTREL_PICTURES_DIR");
+    const QString directory = picturesDirectory();
     if (directory.isEmpty())
         GTEST_SKIP() << "VANTREL_PICTURES_DIR is not set";
     application();
-    QDir().mkpath(QString::fromLocal8Bit(directory));
     const Instant at = *usCalendar().instant(2025, 3, 14, 20, 0);
     const std::vector<TimeZoneSet::Clock> clocks{
         clock("UTC", "UTC", 0, 0, at), clock("Asia/Tokyo", "Tokyo", 9 * 3600, 1, at),
         clock("America/New_York", "New York", -4 * 3600, 0, at),
         clock("Asia/Kolkata", "Kolkata", 5 * 3600 + 1800, 1, at), clock("Europe/Berlin", "Home", 3600, 0, at)};
-    for (const auto& [shade, palette] :
-         {std::pair("light", PanelPalette::light()), std::pair("dark", PanelPalette::dark())}) {
-        for (const auto& [sizeName, metrics] :
-             {std::pair("small", PanelMetrics::small), std::pair("medium", PanelMetrics::medium),
-              std::pair("large", PanelMetrics::large)}) {
-            TimeZoneStripView strip(TimeZoneStripContent{clocks, 90, "UTC", usFormatting(), metrics, false, palette});
-            strip.setAutoFillBackground(true);
-            QPalette background = strip.palette();
-            background.setColor(QPalette::Window, palette.windowBackground);
-            strip.setPalette(background);
-            strip.show();
-            QApplication::processEvents();
-            EXPECT_TRUE(strip.grab().toImage().save(QString::fromLocal8Bit(directory) + "/strip-" + sizeName + "-" +
-                                                    shade + ".png"));
-        }
-    }
+    forEachLook([&](const char* shade, const PanelPalette& palette, const char* size, PanelMetrics metrics) {
+        TimeZoneStripView strip(TimeZoneStripContent{clocks, 90, "UTC", usFormatting(), metrics, false, palette});
+        strip.setAutoFillBackground(true);
+        QPalette background = strip.palette();
+        background.setColor(QPalette::Window, palette.windowBackground);
+        strip.setPalette(background);
+        strip.show();
+        QApplication::processEvents();
+        EXPECT_TRUE(strip.grab().toImage().save(directory + "/strip-" + size + "-" + shade + ".png"));
+    });
 }
 
 } // namespace VANTREL_TEST_FILE

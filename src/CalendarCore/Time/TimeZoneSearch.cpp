@@ -44,6 +44,12 @@ std::string canonicalIdentifier(std::string_view identifier)
     return utf8(canonical);
 }
 
+// Universal time, the one zone of no place that the catalogue offers (a
+// world clock in UTC is common), under its everyday name; Zulu, UCT,
+// Etc/UTC and the like are other names of it.
+constexpr std::string_view universalName = "UTC";
+constexpr std::string_view universalCanonical = "Etc/UTC";
+
 // Canonical identifier -> current name, for the locations whose names differ.
 // ICU's zone table ("zoneinfo64") lists every name; the entry of a link is
 // the number of the zone it stands for, any other entry holds rules. A name
@@ -86,6 +92,7 @@ const std::map<std::string, std::string, std::less<>>& currentNames()
         }
         for (const auto& canonical : ambiguous)
             result.erase(canonical);
+        result.emplace(universalCanonical, universalName);
         return result;
     }();
     return table;
@@ -108,6 +115,8 @@ std::vector<std::string> TimeZoneSearch::knownIdentifiers()
         const auto renamed = current.find(std::string_view(id));
         result.emplace_back(renamed == current.end() ? std::string(id) : renamed->second);
     }
+    if (!canonicalIdentifier(universalName).empty())
+        result.emplace_back(universalName);
     return result;
 }
 

@@ -27,10 +27,11 @@ namespace vantrel {
 
 struct TimeZoneSearch {
     // One identifier per location zone of the time-zone database, each
-    // under its current name (Asia/Kolkata, not Asia/Calcutta).
+    // under its current name (Asia/Kolkata, not Asia/Calcutta), and "UTC".
     static std::vector<std::string> knownIdentifiers();
     // The current name of the zone an identifier names: Asia/Calcutta and
-    // Asia/Kolkata both give Asia/Kolkata, US/Eastern gives America/New_York.
+    // Asia/Kolkata both give Asia/Kolkata, US/Eastern gives America/New_York,
+    // Etc/UTC and Zulu give UTC.
     // An identifier ICU does not know comes back unchanged.
     static std::string currentName(std::string_view identifier);
     // The other name a search should also match: the location's older

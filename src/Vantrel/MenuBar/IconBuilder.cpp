@@ -39,19 +39,30 @@ QFont fontOfPixels(int pixels)
     return f;
 }
 
-// The largest font (in whole pixels) whose figures and capitals are at most
-// `cap` high and whose text (digits as the widest digit) is at most `width`
-// wide; 0 when not even the smallest fits.
-int fittingPixelSize(const QString& text, qreal width, qreal cap, qreal smallestCap)
+// The rows and columns a text covers, drawn at a whole-pixel baseline in
+// the font, relative to that baseline's start; digits as wide as the widest.
+QRect inkOf(const QString& text, const QFont& font)
 {
     // A lone digit is measured as two, so the day keeps its size all month.
     const QString measured = text.size() == 1 && text.at(0).isDigit() ? text + text : text;
+    const QRectF tight = QFontMetricsF(font).tightBoundingRect(measured);
+    const qreal width = std::max(tight.width(), IconBuilder::textWidth(measured, font));
+    const int top = static_cast<int>(std::floor(tight.top()));
+    const int bottom = static_cast<int>(std::ceil(tight.bottom()));
+    return QRect(0, top, static_cast<int>(std::ceil(width)), std::max(bottom - top, 1));
+}
+
+// The largest font (in whole pixels) whose text covers at most `rows` rows
+// and `width` columns, with capitals no taller than `cap`; 0 when not even
+// one with capitals of `smallestCap` does.
+int fittingPixelSize(const QString& text, int width, int rows, qreal cap, qreal smallestCap)
+{
     for (int pixels = static_cast<int>(std::ceil(cap * 2)); pixels >= 4; --pixels) {
         const QFont f = fontOfPixels(pixels);
-        const qreal capHeight = QFontMetricsF(f).capHeight();
-        if (capHeight < smallestCap)
+        if (QFontMetricsF(f).capHeight() < smallestCap)
             return 0;
-        if (capHeight <= cap && IconBuilder::textWidth(measured, f) <= width)
+        const QRect ink = inkOf(text, f);
+        if (QFontMetricsF(f).capHeight() <= cap && ink.height() <= rows && ink.width() <= width)
             return pixels;
     }
     return 0;
@@ -76,9 +87,18 @@ BadgeWords badgeWords(const QString& text)
     return words;
 }
 
-IconBuilder::TrayLine line(const QString& text, const QRectF& box, int pixels, bool onBand)
+// A line of text centred on the badge across, and in rows `first` to `last`
+// (whole pixels) down.
+IconBuilder::TrayLine line(const QString& text, int side, int first, int last, int pixels, bool onBand)
 {
-    return {text, box, pixels, QFontMetricsF(fontOfPixels(pixels)).capHeight(), onBand};
+    const QFont f = fontOfPixels(pixels);
+    const QRectF drawn = QFontMetricsF(f).tightBoundingRect(text);
+    const QRect ink = inkOf(text, f);
+    const int baseline = first + (last - first + 1 - ink.height()) / 2 - ink.top();
+    const qreal x = std::round((side - drawn.width()) / 2 - drawn.left());
+    return {text,   QRectF(0, first, side, last - first + 1),
+            pixels, QFontMetricsF(f).capHeight(),
+            onBand, QPointF(x, baseline)};
 }
 
 } // namespace
@@ -276,53 +296,73 @@ const QImage& IconBuilder::trayImage(const std::optional<std::string>& text, Sty
 
 IconBuilder::TrayLayout IconBuilder::trayLayout(const QString& text, int side)
 {
-    const qreal n = std::max(side, 8);
+    const int n = std::max(side, 8);
     TrayLayout layout;
     layout.page = QRectF(0, 0, n, n);
     layout.radius = std::max(2.0, n * 4 / trayHeight);
-    // Room left and right of the text; above and below a line of words.
-    const qreal pad = std::max(1.0, std::round(n / 11));
-    const qreal gap = std::max(1.0, std::floor(n / 16));
-    const qreal width = n - 2 * pad;
+    layout.frame = std::max(static_cast<int>(std::floor(1.5 * n / trayHeight)), 1);
+    // Text keeps one pixel of the page between it and the frame.
+    const int top = layout.frame + 1;
+    const int bottom = n - layout.frame - 2;
+    const int rows = bottom - top + 1;
+    const int width = n - 2 * top;
     const BadgeWords words = badgeWords(text);
 
-    if (words.day.isEmpty() || words.others.isEmpty()) {
-        const QString whole = text.simplified();
-        const int pixels = fittingPixelSize(whole, width, std::round(n * 0.55), 1);
-        layout.lines.push_back(line(whole, layout.page, std::max(pixels, 4), false));
+    const auto single = [&](const QString& shown) {
+        const int pixels = fittingPixelSize(shown, width, rows, std::round(n * 0.55), 1);
+        layout.lines.push_back(line(shown, n, top, bottom, std::max(pixels, 4), false));
         return layout;
-    }
+    };
+    if (words.day.isEmpty() || words.others.isEmpty())
+        return single(text.simplified());
 
+    // A tear-off page: the first word on a band across the top, the day under
+    // it, the other words at the foot. Between the band's word and the day:
+    // a pixel of the band, the band's edge (a hairline cut across a filled
+    // page), a pixel of the page.
     const QLocale locale;
-    const QString top = locale.toUpper(words.others.front());
+    const QString word = locale.toUpper(words.others.front());
     const QString foot = locale.toUpper(words.others.mid(1).join(QLatin1Char(' ')));
+    const auto wordPixels = [&](const QString& w, qreal share, qreal smallest) {
+        return fittingPixelSize(w, width, rows, std::max(smallest, std::round(rows * share)), smallest);
+    };
+    const auto inkRows = [&](const QString& w, int pixels) { return inkOf(w, fontOfPixels(pixels)).height(); };
     if (!foot.isEmpty()) {
-        // Three lines: the band, the day, the foot.
-        const qreal band = std::round(n * 0.30);
-        const qreal footHeight = std::round(n * 0.27);
-        const QRectF bandBox(0, 0, n, band);
-        const QRectF dayBox(0, band, n, n - band - footHeight);
-        const QRectF footBox(0, n - footHeight, n, footHeight);
-        const int topPixels = fittingPixelSize(top, width, band - 2 * gap, smallestWordCap);
-        const int dayPixels = fittingPixelSize(words.day, width, dayBox.height() - 2 * gap, smallestDayCap);
-        const int footPixels = fittingPixelSize(foot, width, footHeight - gap, smallestWordCap);
-        if (topPixels > 0 && dayPixels > 0 && footPixels > 0) {
-            layout.bandHeight = band;
-            layout.lines = {line(top, bandBox, topPixels, true), line(words.day, dayBox, dayPixels, false),
-                            line(foot, footBox.adjusted(0, 0, 0, -gap), footPixels, false)};
-            return layout;
+        const int wordSize = wordPixels(word, 0.22, smallestWordCap);
+        const int footSize = wordPixels(foot, 0.22, smallestWordCap);
+        if (wordSize > 0 && footSize > 0) {
+            const int edge = top + inkRows(word, wordSize) + 1;
+            const int footTop = bottom - inkRows(foot, footSize) + 1;
+            // The day between the band and the foot, a pixel clear of each.
+            const int dayFirst = edge + 2;
+            const int dayLast = footTop - 2;
+            const int daySize = fittingPixelSize(words.day, width, dayLast - dayFirst + 1, rows, smallestDayCap);
+            if (daySize > 0) {
+                layout.bandHeight = edge + 1;
+                layout.lines = {line(word, n, top, edge - 2, wordSize, true),
+                                line(words.day, n, dayFirst, dayLast, daySize, false),
+                                line(foot, n, footTop, bottom, footSize, false)};
+                return layout;
+            }
         }
     }
-    // Two lines: the band and the day.
-    const qreal band = std::round(n * 0.36);
-    const QRectF bandBox(0, 0, n, band);
-    const QRectF dayBox(0, band, n, n - band);
-    const int topPixels = fittingPixelSize(top, width, band - 2 * gap, 1);
-    const int dayPixels = fittingPixelSize(words.day, width, dayBox.height() - 2 * gap, 1);
-    layout.bandHeight = band;
-    layout.lines = {line(top, bandBox, std::max(topPixels, 4), true),
-                    line(words.day, dayBox, std::max(dayPixels, 4), false)};
+    // The band's word and the day; the foot is left out (the tooltip gives
+    // the whole date). Where not even that leaves both readable, the day alone.
+    const int wordSize = wordPixels(word, 0.28, smallestWordCap);
+    const int edge = top + (wordSize > 0 ? inkRows(word, wordSize) : rows) + 1;
+    const int daySize = fittingPixelSize(words.day, width, bottom - edge - 1, rows, smallestDayCap);
+    if (wordSize == 0 || daySize == 0)
+        return single(words.day);
+    layout.bandHeight = edge + 1;
+    layout.lines = {line(word, n, top, edge - 2, wordSize, true), line(words.day, n, edge + 2, bottom, daySize, false)};
     return layout;
+}
+
+void IconBuilder::drawTrayLine(QPainter& painter, const TrayLine& l, const QColor& colour)
+{
+    painter.setFont(fontOfPixels(l.pixelSize));
+    painter.setPen(colour);
+    painter.drawText(l.origin, l.text);
 }
 
 QImage IconBuilder::trayBadge(const QString& text, Style style, const BadgeInk& ink, int side)
@@ -336,21 +376,14 @@ QImage IconBuilder::trayBadge(const QString& text, Style style, const BadgeInk& 
     const QPainterPath page = continuousRoundedRect(layout.page, layout.radius, 0.6);
     // A rim of ground round a filled page keeps its shape on a dark tray.
     const qreal rim = style == Style::filled && ink.hasGround() ? 1 : 0;
-    const qreal border = std::max(std::floor(1.5 * side / trayHeight), 1.0);
+    const qreal border = layout.frame;
     const QColor cut(0, 0, 0);
     const auto cutOut = [&](auto draw) {
         painter.setCompositionMode(QPainter::CompositionMode_DestinationOut);
         draw();
         painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     };
-    const auto drawLine = [&](const TrayLine& l) {
-        const QFont f = fontOfPixels(l.pixelSize);
-        const qreal realWidth = QFontMetricsF(f).horizontalAdvance(l.text);
-        const qreal x = std::round(l.box.left() + (l.box.width() - realWidth) / 2);
-        const qreal baseline = std::round(l.box.top() + (l.box.height() + l.capHeight) / 2);
-        painter.setFont(f);
-        painter.drawText(QPointF(x, baseline), l.text);
-    };
+    const auto drawLine = [&](const TrayLine& l) { drawTrayLine(painter, l, painter.pen().color()); };
 
     painter.setBrush(ink.ink);
     if (style == Style::filled) {

@@ -24,6 +24,7 @@
 #include <QColor>
 #include <QFont>
 #include <QImage>
+#include <QPainter>
 #include <QPainterPath>
 #include <QString>
 
@@ -80,13 +81,15 @@ public:
         int pixelSize = 0; // of the bold badge font
         qreal capHeight = 0;
         bool onBand = false; // on the band across the top of the page
+        QPointF origin;      // where the text is drawn: its baseline's start
         friend bool operator==(const TrayLine&, const TrayLine&) = default;
     };
     // Where everything of a square badge goes, in pixels of the square.
     struct TrayLayout {
         QRectF page;
         qreal radius = 0;
-        qreal bandHeight = 0; // 0: a plain badge, no band
+        int frame = 1;      // the outlined page's ring, in whole pixels
+        int bandHeight = 0; // 0: a plain badge, no band; else its last row is its edge
         std::vector<TrayLine> lines;
     };
     // Smallest height of capitals (and figures) drawn on a square badge.
@@ -98,8 +101,12 @@ public:
     // capitals on a band across the top, the day number under it, and the
     // other words at the foot when the square leaves every line readable
     // (at least smallestWordCap and smallestDayCap); else the foot is left
-    // out (the tooltip gives the whole date).
+    // out (the tooltip gives the whole date). Lines are placed by the pixels
+    // they cover: each keeps a pixel of its ground clear all round, from the
+    // page's edge, the band's edge and the other lines.
     static TrayLayout trayLayout(const QString& text, int side);
+    // Draws one line of a square badge where its layout puts it, in the pen's colour.
+    static void drawTrayLine(QPainter& painter, const TrayLine& line, const QColor& colour);
     // The square badge drawn from its layout; transparent around.
     static QImage trayBadge(const QString& text, Style style, const BadgeInk& ink, int side);
 

@@ -378,9 +378,8 @@ void StatusItemController::apply(const MenuBarTitlePlan& plan, const MenuBarTitl
         shownIcon_ = icon;
     }
 
-    const auto title =
-        composer_.title(plan, plan.showsVideoGlyph ? std::optional(TitleComposer::videoGlyph) : std::nullopt,
-                        MenuBarTitlePlan::points(options.nextEventWidth));
+    const auto glyph = plan.showsVideoGlyph ? std::optional(TitleComposer::videoGlyph) : std::nullopt;
+    const auto title = composer_.title(plan, glyph, MenuBarTitlePlan::points(options.nextEventWidth));
     label_ = title.value_or(QString());
     std::optional<QString> widest;
     if (WidthPolicy::wantsFixedLength(plan) && context_)
@@ -399,12 +398,15 @@ void StatusItemController::apply(const MenuBarTitlePlan& plan, const MenuBarTitl
         for (const qreal scale : {1.0, 2.0})
             tipIcons.append(IconBuilder::videoGlyph(iconBuilder_.ink().ink, scale));
     }
-    tray_.setToolTip(label_.isEmpty() ? QStringLiteral("Vantrel") : label_, date, tipIcons);
+    // The label may be cut to its width; the tooltip and the menu's first
+    // entry carry the whole title.
+    const QString whole = composer_.wholeTitle(plan, glyph).value_or(QString());
+    tray_.setToolTip(whole.isEmpty() ? QStringLiteral("Vantrel") : whole, date, tipIcons);
 
     if (auto* entry = menu_.entry(TrayMenu::title)) {
-        if (entry->label != label_ || entry->visible == label_.isEmpty()) {
-            entry->label = label_;
-            entry->visible = !label_.isEmpty();
+        if (entry->label != whole || entry->visible == whole.isEmpty()) {
+            entry->label = whole;
+            entry->visible = !whole.isEmpty();
             tray_.setMenu(menu_);
         }
     }

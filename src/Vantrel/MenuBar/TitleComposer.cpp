@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -97,6 +98,14 @@ std::optional<QString> TitleComposer::title(const MenuBarTitlePlan& plan, const 
     return text;
 }
 
+std::optional<QString> TitleComposer::wholeTitle(const MenuBarTitlePlan& plan,
+                                                 const std::optional<QString>& glyph) const
+{
+    if (!plan.clock && !plan.nextEvent && !plan.secondClock)
+        return std::nullopt;
+    return title(plan, glyph, std::numeric_limits<double>::infinity());
+}
+
 QString TitleComposer::fitted(const MenuBarTitlePlan::NextEvent& next, double maxWidth) const
 {
     const QString prefix = QString::fromStdString(next.prefix);
@@ -106,7 +115,7 @@ QString TitleComposer::fitted(const MenuBarTitlePlan::NextEvent& next, double ma
     const auto isolated = [](const QString& text) { return QString::fromStdString(isolatedText(text.toStdString())); };
     const QString title = QString::fromStdString(next.title);
     const QString full = prefix + isolated(title) + suffix;
-    if (width(full) <= maxWidth)
+    if (std::isinf(maxWidth) || width(full) <= maxWidth)
         return full;
     // Characters as user-perceived units would be nicer; code points keep
     // surrogate pairs whole, which is what matters for a valid label.

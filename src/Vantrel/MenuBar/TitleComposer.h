@@ -45,6 +45,11 @@ public:
     // the video glyph (none leaves the glyph out).
     std::optional<QString> title(const MenuBarTitlePlan& plan, const std::optional<QString>& glyph,
                                  double maxNextEventWidth) const;
+    // The title in full, for the tooltip and the menu's first entry: the
+    // next event not shortened. None when the plan has no words to show
+    // (nothing, or the video glyph alone: the tooltip shows the camera as a
+    // picture, and "▶" alone tells nothing).
+    std::optional<QString> wholeTitle(const MenuBarTitlePlan& plan, const std::optional<QString>& glyph) const;
     // The next-event text, its title shortened with "…" until it fits.
     QString fitted(const MenuBarTitlePlan::NextEvent& next, double maxWidth) const;
     // The widest clock title over the reference dates, memoised.

@@ -46,6 +46,9 @@ TEST(TimeZoneSearchTest, TheCatalogueOffersCurrentNamesOnly)
     }
     EXPECT_TRUE(contains(known, "Europe/Paris"));
     EXPECT_TRUE(contains(known, "America/New_York"));
+    // Universal time is a zone of no place, offered once under its everyday name.
+    EXPECT_TRUE(contains(known, "UTC"));
+    EXPECT_FALSE(contains(known, "Etc/UTC"));
     std::vector<std::string> sorted = known;
     std::sort(sorted.begin(), sorted.end());
     EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end()) << "each location once";
@@ -73,6 +76,9 @@ TEST(TimeZoneSearchTest, CurrentAndOlderNames)
         {"US/Eastern", "America/New_York", ""},
         {"Asia/Tokyo", "Asia/Tokyo", ""},
         {"Mars/Olympus_Mons", "Mars/Olympus_Mons", ""},
+        {"UTC", "UTC", "Etc/UTC"},
+        {"Etc/UTC", "UTC", "Etc/UTC"},
+        {"Zulu", "UTC", "Etc/UTC"},
     };
     for (const auto& row : others) {
         SCOPED_TRACE(row.identifier);

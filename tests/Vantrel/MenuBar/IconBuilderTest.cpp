@@ -128,12 +128,14 @@ QRect inkBounds(const QImage& picture)
 // label: every badge is a square of the host's size that fills its height,
 // so a host never shrinks it, and every line on it keeps a readable size:
 // the day alone large, with weekday or month a tear-off page whose words
-// and day stay at least smallestWordCap and smallestDayCap high.
+// and day stay at least smallestWordCap and smallestDayCap high. Lines that
+// would not fit so, apart from each other, are left out from the foot up:
+// at 22 px the foot, at 16 px the band's word too.
 TEST_F(IconBuilderTest, EveryBadgeFillsTheTraysSquareReadably)
 {
     struct Row {
         std::string text;
-        std::vector<QString> lines; // expected at 22 px and up, top to bottom
+        std::vector<QString> lines; // expected at 24 px and up, top to bottom
     };
     const Row rows[] = {
         {"7", {"7"}},
@@ -174,10 +176,12 @@ TEST_F(IconBuilderTest, EveryBadgeFillsTheTraysSquareReadably)
                     << line.text.toStdString();
                 EXPECT_TRUE(layout.page.contains(line.box)) << line.text.toStdString();
             }
-            // At 16 px only the first word stays above the day.
+            // At 22 px the foot is left out; at 16 px the day stays alone.
             std::vector<QString> expected = row.lines;
-            if (side < 22 && expected.size() > 2)
+            if (side < 24 && expected.size() > 2)
                 expected.resize(2);
+            if (side < 22)
+                expected = {expected.back()};
             EXPECT_EQ(texts, expected);
             // The band holds the first word; the day is the largest line.
             if (texts.size() > 1) {
@@ -189,6 +193,64 @@ TEST_F(IconBuilderTest, EveryBadgeFillsTheTraysSquareReadably)
     // The day keeps its size all month: one digit is drawn as large as two.
     EXPECT_EQ(IconBuilder::trayLayout("7", 22).lines.front().pixelSize,
               IconBuilder::trayLayout("28", 22).lines.front().pixelSize);
+}
+
+// No two drawn parts of a square badge meet: every line of text keeps at
+// least one pixel of its own ground all round it, so it touches neither the
+// page's edge (the ring of an outlined page, the rim of a filled one), nor
+// the band's edge, nor another line. Checked on the pictures themselves:
+// each line is drawn alone to find its pixels, and the pixels just outside
+// them must be ink around a cut-out line (every line of a filled page, the
+// band's word of an outlined one) and free of ink around a solid one.
+TEST_F(IconBuilderTest, NoTwoDrawnPartsOfABadgeMeet)
+{
+    const std::vector<std::string> texts = {"7", "15", "Tue 15", "15 Dec", "Tue 15 Dec", "Tue Dec 15", "Mon 28 Sep"};
+    const BadgeInk inks[] = {BadgeInk(QColor(0x1f, 0x1f, 0x1f)), BadgeInk(Qt::white),
+                             BadgeInk(QColor(0x1f, 0x1f, 0x1f), Qt::white)};
+    for (const int side : {16, 22, 24, 32}) {
+        for (const auto& text : texts) {
+            const auto layout = IconBuilder::trayLayout(QString::fromStdString(text), side);
+            for (const BadgeInk& ink : inks) {
+                for (const Style style : {Style::filled, Style::outlined}) {
+                    SCOPED_TRACE(text + " at " + std::to_string(side) + " px, " +
+                                 (style == Style::filled ? "filled" : "outlined") + ", ink " +
+                                 ink.ink.name().toStdString() + (ink.hasGround() ? " on a ground" : ""));
+                    const QImage badge = IconBuilder::trayBadge(QString::fromStdString(text), style, ink, side);
+                    // Ink: opaque and of the ink's colour, not the ground's.
+                    const auto inked = [&](int x, int y) {
+                        if (x < 0 || y < 0 || x >= side || y >= side)
+                            return false;
+                        const QRgb p = badge.pixel(x, y);
+                        if (qAlpha(p) < 128)
+                            return false;
+                        if (!ink.hasGround())
+                            return true;
+                        const int g = qGray(p);
+                        return std::abs(g - qGray(ink.ink.rgb())) < std::abs(g - qGray(ink.ground.rgb()));
+                    };
+                    for (const auto& line : layout.lines) {
+                        QImage alone(side, side, QImage::Format_ARGB32_Premultiplied);
+                        alone.fill(Qt::transparent);
+                        {
+                            QPainter painter(&alone);
+                            IconBuilder::drawTrayLine(painter, line, Qt::black);
+                        }
+                        const QRect own = inkBounds(alone);
+                        ASSERT_FALSE(own.isEmpty()) << line.text.toStdString();
+                        const bool cutOut = style == Style::filled || line.onBand;
+                        const QRect around = own.adjusted(-1, -1, 1, 1);
+                        int met = 0;
+                        for (int y = around.top(); y <= around.bottom(); ++y)
+                            for (int x = around.left(); x <= around.right(); ++x)
+                                if (!own.contains(x, y) && inked(x, y) != cutOut)
+                                    ++met;
+                        EXPECT_EQ(met, 0) << line.text.toStdString() << " drawn at " << own.x() << "," << own.y() << " "
+                                          << own.width() << "x" << own.height();
+                    }
+                }
+            }
+        }
+    }
 }
 
 // How a tray without labels shows an item's picture: scaled to fit its

@@ -191,6 +191,48 @@ TEST_F(StatusItemControllerTest, LabelAndToolTipFollowThePlanThroughAMeeting)
     EXPECT_EQ(client_->item(QStringLiteral("Title")).toString(), QStringLiteral("Vantrel"));
 }
 
+// The label may be shortened to its width budget, and with the default
+// settings a joinable meeting shows only the camera glyph: the tooltip and
+// the menu's first entry still say what the item is about.
+TEST_F(StatusItemControllerTest, ToolTipAndMenuCarryTheWholeTitle)
+{
+    const auto titleEntry = [&] {
+        const auto children = client_->layout().children;
+        return children.isEmpty() ? QVariantMap() : children.front().properties;
+    };
+    const auto tip = [&] { return client_->toolTip().title.toStdString(); };
+    const auto entry = [&] { return titleEntry().value("label").toString().toStdString(); };
+    DayItem review = designReview();
+    review.title = "Design review with the whole platform team and guests from the Lisbon office";
+    source_.items = {review};
+
+    // Defaults: the next event off, the video glyph on.
+    start(utc(10, 0));
+    EXPECT_EQ(client_->label().toStdString(), TitleComposer::videoGlyph.toStdString());
+    EXPECT_EQ(tip(), "Vantrel");
+    EXPECT_EQ(client_->toolTip().description, QStringLiteral("Monday, December 14, 2026"));
+    EXPECT_EQ(client_->toolTip().iconPixmap.size(), 2); // the camera beside the tooltip
+    EXPECT_FALSE(titleEntry().value("visible").toBool());
+
+    // The next event named, in the narrowest width: the label is cut, the
+    // tooltip and the first entry are not.
+    store_.setBool("menubar.next.enabled", true);
+    store_.setString("menubar.next.width", "compact");
+    main_.runUntilIdle();
+    const std::string whole =
+        (TitleComposer::videoGlyph + QStringLiteral("\u2009")).toStdString() + review.title + " in 3m";
+    EXPECT_TRUE(client_->label().contains(QStringLiteral("\u2026"))) << client_->label().toStdString();
+    EXPECT_EQ(tip(), whole);
+    EXPECT_EQ(entry(), whole);
+    EXPECT_TRUE(titleEntry().value("visible").toBool());
+
+    // A clock beside it: the whole title holds every part.
+    store_.setString("menubar.clock.pattern", "HH:mm");
+    main_.runUntilIdle();
+    EXPECT_EQ(tip(), "10:00  " + whole);
+    EXPECT_EQ(entry(), "10:00  " + whole);
+}
+
 TEST_F(StatusItemControllerTest, BadgePicturesHoldEachSizeAndChangeAtMidnight)
 {
     start(utc(23, 59, 0));

@@ -49,6 +49,7 @@ TEST(TimeZonePickerViewTest, SearchTable)
         {"york", "New York, America (GMT-5)"},
         {"tokyo", "Tokyo, Asia (GMT+9)"},
         {"buenos", "Buenos Aires, Argentina, America (GMT-3)"},
+        {"utc", "UTC (GMT)"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.typed);
@@ -157,6 +158,15 @@ TEST(TimeZoneListEditorTest, AnEmptyListShowsItsPlaceholderAndAddsThroughThePick
     ASSERT_TRUE(h.editor->labelField("Asia/Tokyo"));
     EXPECT_EQ(h.editor->labelField("Asia/Tokyo")->text(), "Tokyo");
     EXPECT_TRUE(h.editor->removeButton()->isEnabled());
+    // Universal time is a zone like the others.
+    QTest::mouseClick(h.editor->addButton(), Qt::LeftButton);
+    ASSERT_TRUE(h.editor->pickerView());
+    QTest::keyClicks(h.editor->pickerView()->field(), "utc");
+    QTest::keyClick(h.editor->pickerView()->field(), Qt::Key_Return);
+    h.settle();
+    EXPECT_EQ(h.editor->list()->count(), 2);
+    ASSERT_TRUE(h.editor->labelField("UTC"));
+    EXPECT_EQ(h.editor->labelField("UTC")->text(), "UTC");
 }
 
 TEST(TimeZoneListEditorTest, LabelsKeepTheirBlanksWhileTypingAndAreTrimmedWhenEditingEnds)

@@ -70,6 +70,18 @@ double AgendaItemDelegate::timeColumnWidth(const PanelMetrics& metrics, const Da
     return width;
 }
 
+AgendaItemDelegate::FittedLine AgendaItemDelegate::fittedTimeLine(const AgendaRowText::TimeLine& line,
+                                                                  const QFont& font, double width)
+{
+    FittedLine fitted{PlainText::from(line.text), PanelPalette::shrunkToFit(font, PlainText::from(line.text), width)};
+    if (QFontMetricsF(fitted.font).horizontalAdvance(fitted.text) > width && !line.shorter.empty()) {
+        fitted.text = PlainText::from(line.shorter);
+        fitted.font = PanelPalette::shrunkToFit(font, fitted.text, width);
+    }
+    fitted.text = QFontMetricsF(fitted.font).elidedText(fitted.text, Qt::ElideRight, width);
+    return fitted;
+}
+
 AgendaItemDelegate::ItemLayout AgendaItemDelegate::itemLayout(const AgendaContent& content, const DayItem& item,
                                                               const QRectF& rect) const
 {
@@ -293,14 +305,10 @@ void AgendaItemDelegate::paintItem(QPainter& p, const AgendaContent& content, co
     double y = rect.center().y() - blockHeight / 2;
     for (const auto& line : lines) {
         const QFont& f = line.usesPrimaryFont ? timePrimary : timeSecondary;
-        QFont fitted = f;
-        const QString text = PlainText::from(line.text);
-        // "until Fri 3 PM" may shrink to 0.8 of its size to fit.
-        if (QFontMetricsF(f).horizontalAdvance(text) > l.time.width())
-            fitted.setPixelSize(std::max(1, static_cast<int>(std::lround(f.pixelSize() * 0.8))));
+        const FittedLine fitted = fittedTimeLine(line, f, l.time.width());
         const double h = QFontMetricsF(f).height();
-        drawText(p, QRectF(l.time.left(), y, l.time.width(), h), Qt::AlignRight | Qt::AlignVCenter, text, fitted,
-                 toneColour(line.tone));
+        drawText(p, QRectF(l.time.left(), y, l.time.width(), h), Qt::AlignRight | Qt::AlignVCenter, fitted.text,
+                 fitted.font, toneColour(line.tone));
         y += h + 1;
     }
 

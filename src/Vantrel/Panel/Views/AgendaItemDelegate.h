@@ -10,6 +10,7 @@
 #include <string>
 
 #include "Vantrel/Panel/Views/AgendaListModel.h"
+#include "Vantrel/Panel/Views/AgendaRowText.h"
 
 namespace vantrel {
 
@@ -39,6 +40,15 @@ public:
     // three sample times, "until" and "all-day", rounded up to a multiple of
     // 4 and at least 44. Measured once per size class and locale.
     double timeColumnWidth(const PanelMetrics& metrics, const DateRangeFormatting& formatting) const;
+
+    // A line of the time column as it is drawn `width` wide: its text in the
+    // font, else set up to a fifth smaller, else its shorter form likewise;
+    // cut with "…" only when none of them fits.
+    struct FittedLine {
+        QString text;
+        QFont font;
+    };
+    static FittedLine fittedTimeLine(const AgendaRowText::TimeLine& line, const QFont& font, double width);
 
 private:
     void paintItem(QPainter& p, const AgendaContent& content, const AgendaRow& row, const AgendaRow::Item& item,

@@ -116,9 +116,16 @@ std::vector<AgendaRowText::TimeLine> AgendaRowText::timeLines(const DayItem& ite
     if (item.isAllDay || item.spansDay)
         return {{"all-day", true, Tone::secondary}};
     if (item.startsToday) {
-        const std::string second =
-            item.endsToday ? formatting.timeString(item.end, false) : "until " + formatting.format(item.end, "EEEjm");
-        return {{formatting.timeString(item.start, false), true, Tone::titleTone}, {second, false, Tone::secondary}};
+        TimeLine first{formatting.timeString(item.start, false), true, Tone::titleTone};
+        if (item.endsToday)
+            return {first, {formatting.timeString(item.end, false), false, Tone::secondary}};
+        // Its end's day alone when the end does not fit: the weekday within
+        // the week, else day and month. The row on that day shows the time.
+        const DayDate last = DayDate::containing(item.end, formatting.calendar());
+        const char* day = item.day.daysTo(last) < 7 ? "EEE" : "dMMM";
+        return {first,
+                {"until " + formatting.format(item.end, "EEEjm"), false, Tone::secondary,
+                 "until " + formatting.format(item.end, day)}};
     }
     return {{"until", true, Tone::secondary}, {formatting.timeString(item.end, false), false, Tone::titleTone}};
 }

@@ -23,6 +23,9 @@ struct AgendaRowText {
         std::string text;
         bool usesPrimaryFont = true;
         Tone tone = Tone::primary;
+        // A shorter form for a column too narrow for the text even at a
+        // fifth smaller ("until Sun" for "until Sun 10:00 AM"); empty: none.
+        std::string shorter;
         friend bool operator==(const TimeLine&, const TimeLine&) = default;
     };
 

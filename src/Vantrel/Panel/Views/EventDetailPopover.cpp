@@ -25,6 +25,7 @@
 #include "CalendarCore/Links/NotesHTML.h"
 #include "Platform/Log.h"
 #include "Vantrel/Panel/Views/GlyphLabel.h"
+#include "Vantrel/Panel/Views/LineLimitedLabel.h"
 #include "Vantrel/Panel/Views/NotesRenderer.h"
 #include "Vantrel/Panel/Views/PanelViewText.h"
 #include "Vantrel/Panel/Views/PlainText.h"
@@ -63,17 +64,24 @@ private:
     std::function<void()> onClick_;
 };
 
-QLabel* plainLabel(const QString& text, const QFont& font, const QColor& colour, QWidget* parent, bool wrap = true)
+// The look of the popover's texts: the font, the colour, selectable.
+template <typename Label>
+Label* styled(Label* l, const QFont& font, const QColor& colour)
 {
-    auto* l = new QLabel(parent);
-    PlainText::set(l, text);
     l->setFont(font);
-    l->setWordWrap(wrap);
     QPalette p = l->palette();
     p.setColor(QPalette::WindowText, colour);
     l->setPalette(p);
     l->setTextInteractionFlags(Qt::TextSelectableByMouse);
     return l;
+}
+
+QLabel* plainLabel(const QString& text, const QFont& font, const QColor& colour, QWidget* parent, bool wrap = true)
+{
+    auto* l = new QLabel(parent);
+    PlainText::set(l, text);
+    l->setWordWrap(wrap);
+    return styled(l, font, colour);
 }
 
 QFont bodyFont(const DetailContext& context)
@@ -381,10 +389,10 @@ QWidget* EventDetailPopover::buildTitle()
 {
     const PanelMetrics& m = context_->metrics;
     const QString text = PlainText::from(EventDetailText::title(detail_->item));
-    auto* title =
-        plainLabel(text, PanelPalette::font(m.popoverTitleFont(), QFont::DemiBold), context_->palette.label, content_);
-    title->setAccessibleName(text);
-    title->setMaximumHeight(QFontMetrics(title->font()).lineSpacing() * 3 + 2);
+    // At most three lines, the last cut with "…"; a right-to-left title
+    // reads from the right edge.
+    auto* title = styled(new LineLimitedLabel(text, 3, content_),
+                         PanelPalette::font(m.popoverTitleFont(), QFont::DemiBold), context_->palette.label);
     title->setContentsMargins(0, 0, 0, 2);
     return title;
 }

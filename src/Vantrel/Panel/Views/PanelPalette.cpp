@@ -1,5 +1,6 @@
 #include "Vantrel/Panel/Views/PanelPalette.h"
 
+#include <QFontMetricsF>
 #include <QPalette>
 
 #include <algorithm>
@@ -163,6 +164,18 @@ QFont PanelPalette::monospacedDigitFont(double size, QFont::Weight weight)
     // The desktop's sans fonts (DejaVu, Cantarell, Noto) draw digits of
     // equal width by default; Qt offers no switch for tabular figures here.
     return font(size, weight);
+}
+
+QFont PanelPalette::shrunkToFit(const QFont& font, const QString& text, double width)
+{
+    QFont smaller = font;
+    const int size = font.pixelSize();
+    for (int pixels = size; pixels > 0 && pixels * 5 >= size * 4; --pixels) {
+        smaller.setPixelSize(pixels);
+        if (QFontMetricsF(smaller).horizontalAdvance(text) <= width)
+            break;
+    }
+    return smaller;
 }
 
 } // namespace vantrel

@@ -52,6 +52,9 @@ struct PanelPalette {
     static QFont font(double size, QFont::Weight weight = QFont::Normal);
     // The same with digits of equal width.
     static QFont monospacedDigitFont(double size, QFont::Weight weight = QFont::Normal);
+    // The font, or the same set up to a fifth smaller, a pixel at a time,
+    // until the text is at most `width` wide; the smallest when it is wider.
+    static QFont shrunkToFit(const QFont& font, const QString& text, double width);
 
     friend bool operator==(const PanelPalette&, const PanelPalette&) = default;
 };

@@ -1,5 +1,7 @@
 #include "Vantrel/Panel/Views/TimeZoneStripView.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QClipboard>
 #include <QFontMetricsF>
@@ -11,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 
 #include "Vantrel/Panel/Views/PlainText.h"
 
@@ -20,6 +23,43 @@ namespace {
 
 constexpr int sliderRowHeight = 24;
 constexpr double sidePadding = 16;
+// Room a clock leaves after its lines, before the next cell.
+constexpr double trailingPadding = 6;
+
+// The travel slider for assistive technology: named "Time offset", its value
+// the offset in words ("plus 1 hour 30 minutes").
+class TravelSliderAccessible : public QAccessibleWidget, public QAccessibleValueInterface {
+public:
+    explicit TravelSliderAccessible(TravelSlider* slider) : QAccessibleWidget(slider, QAccessible::Slider) {}
+
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Value)
+            return slider()->spokenValue();
+        return QAccessibleWidget::text(t);
+    }
+    void* interface_cast(QAccessible::InterfaceType type) override
+    {
+        if (type == QAccessible::ValueInterface)
+            return static_cast<QAccessibleValueInterface*>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
+    QVariant currentValue() const override { return slider()->value(); }
+    void setCurrentValue(const QVariant& value) override { slider()->setValue(value.toInt()); }
+    QVariant maximumValue() const override { return slider()->maximum(); }
+    QVariant minimumValue() const override { return slider()->minimum(); }
+    QVariant minimumStepSize() const override { return slider()->singleStep(); }
+
+private:
+    TravelSlider* slider() const { return static_cast<TravelSlider*>(widget()); }
+};
+
+QAccessibleInterface* travelSliderFactory(const QString& className, QObject* object)
+{
+    if (className == QLatin1String("vantrel::TravelSlider") && object && object->isWidgetType())
+        return new TravelSliderAccessible(static_cast<TravelSlider*>(object));
+    return nullptr;
+}
 
 // One clock: label, time and difference, painted; a click copies.
 class ClockCell : public QWidget {
@@ -43,7 +83,7 @@ protected:
             p.setBrush(palette_.primary(0.05));
             p.drawRoundedRect(QRectF(rect()).adjusted(-2, 1, -2, -1), 6, 6);
         }
-        const double right = width() - 4; // a gap before the next cell
+        const double right = width() - trailingPadding; // the gap before the next cell
         double y = 4;
         const QFont labelFont = PanelPalette::font(metrics_.zoneNameFont());
         const QFont timeFont = PanelPalette::monospacedDigitFont(metrics_.zoneTimeFont(), QFont::Medium);
@@ -53,7 +93,7 @@ protected:
               std::tuple{delta_, deltaFont, palette_.tertiary}}) {
             // A line a little too wide for the cell ("This computer" in a wide
             // desktop font) is set smaller, by up to a fifth, before it is cut.
-            const QFont font = fitted(baseFont, text, right);
+            const QFont font = PanelPalette::shrunkToFit(baseFont, text, right);
             const QFontMetricsF fm(baseFont);
             p.setFont(font);
             p.setPen(colour);
@@ -62,19 +102,6 @@ protected:
             y += fm.height() + 1;
         }
     }
-    static QFont fitted(QFont font, const QString& text, double width)
-    {
-        const int base = font.pixelSize();
-        if (base <= 0)
-            return font;
-        for (int size = base; size * 5 >= base * 4; --size) {
-            font.setPixelSize(size);
-            if (QFontMetricsF(font).horizontalAdvance(text) <= width)
-                return font;
-        }
-        return font;
-    }
-
     void mousePressEvent(QMouseEvent* event) override
     {
         event->accept();
@@ -174,9 +201,11 @@ std::int64_t TimeZoneStripText::snapped(double minutes)
 }
 
 TimeZoneStripView::TimeZoneStripView(TimeZoneStripContent content, QWidget* parent)
-    : QWidget(parent), content_(std::move(content)), slider_(new QSlider(Qt::Horizontal, this)),
+    : QWidget(parent), content_(std::move(content)), slider_(new TravelSlider(this)),
       nowButton_(new QPushButton(QStringLiteral("Now"), this)), chip_(new QLabel(this))
 {
+    static std::once_flag installed;
+    std::call_once(installed, [] { QAccessible::installFactory(&travelSliderFactory); });
     slider_->setRange(-720, 2160);
     slider_->setSingleStep(15);
     slider_->setPageStep(60);
@@ -283,8 +312,7 @@ void TimeZoneStripView::rebuild()
         const QSignalBlocker block(slider_);
         slider_->setValue(static_cast<int>(content_.travelOffsetMinutes));
     }
-    slider_->setAccessibleDescription(
-        PlainText::from(TimeZoneStripText::offsetText(content_.travelOffsetMinutes, true)));
+    slider_->setSpokenValue(PlainText::from(TimeZoneStripText::offsetText(content_.travelOffsetMinutes, true)));
     nowButton_->setVisible(content_.travelOffsetMinutes != 0);
     nowButton_->setFont(PanelPalette::font(11, QFont::Medium));
     QPalette np = nowButton_->palette();
@@ -330,7 +358,7 @@ void TimeZoneStripView::layoutChildren()
     const double sliderWidth = m.panelWidth() - 2 * sidePadding - nowWidth - 8;
     slider_->setGeometry(QRectF(sidePadding, sliderTop + 2, sliderWidth, sliderRowHeight - 4).toRect());
     nowButton_->setGeometry(QRectF(sidePadding + sliderWidth + 8, sliderTop, nowWidth, sliderRowHeight).toRect());
-    if (chip_->isVisible()) {
+    if (!chip_->isHidden()) { // also while the strip is not on screen yet
         chip_->adjustSize();
         const double fraction =
             feedback_.isEmpty() ? static_cast<double>(content_.travelOffsetMinutes + 720) / 2880.0 : 0.5;

@@ -7,6 +7,7 @@
 // Main thread only.
 
 #include <QPointer>
+#include <QSlider>
 #include <QTimer>
 #include <QWidget>
 
@@ -22,7 +23,6 @@
 
 class QLabel;
 class QPushButton;
-class QSlider;
 
 namespace vantrel {
 
@@ -53,6 +53,18 @@ struct TimeZoneStripText {
     static std::int64_t snapped(double minutes);
 };
 
+// The strip's travel slider; assistive technology reads its offset in words.
+class TravelSlider : public QSlider {
+    Q_OBJECT
+public:
+    explicit TravelSlider(QWidget* parent = nullptr) : QSlider(Qt::Horizontal, parent) {}
+    const QString& spokenValue() const { return spokenValue_; }
+    void setSpokenValue(const QString& text) { spokenValue_ = text; }
+
+private:
+    QString spokenValue_;
+};
+
 class TimeZoneStripView : public QWidget {
     Q_OBJECT
 public:
@@ -63,7 +75,7 @@ public:
     QSize sizeHint() const override;
     // The cells in order; each a button-like widget.
     std::vector<QWidget*> cells() const;
-    QSlider* slider() const { return slider_; }
+    TravelSlider* slider() const { return slider_; }
     QPushButton* nowButton() const { return nowButton_; }
     // The chip's text, empty when no chip shows.
     QString chipText() const;
@@ -85,7 +97,7 @@ private:
 
     TimeZoneStripContent content_;
     std::vector<QPointer<QWidget>> cells_;
-    QSlider* slider_;
+    TravelSlider* slider_;
     QPushButton* nowButton_;
     QLabel* chip_;
     QString feedback_;

@@ -6,11 +6,15 @@
 #include <gtest/gtest.h>
 
 #include <QAccessible>
+#include <QDir>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QMenu>
+#include <QPainter>
 #include <QScrollBar>
 
 #include "CalendarCore/Support/UntrustedText.h"
+#include "Vantrel/Panel/Views/AgendaItemDelegate.h"
 #include "Vantrel/Panel/Views/AgendaRowText.h"
 #include "Vantrel/Panel/Views/AgendaView.h"
 #include "Vantrel/Panel/Views/PanelViewsTestSupport.h"
@@ -342,6 +346,104 @@ TEST(AgendaRowText, TitlesSubtitlesAndPlaceholders)
     e.start = *usCalendar().instant(2025, 3, 14, 22, 0);
     e.end = *usCalendar().instant(2025, 3, 15, 2, 0);
     EXPECT_EQ(AgendaRowText::span(e, usCalendar()).count(), 2);
+}
+
+// The pieces of a timed event from Friday 21:00 to Sunday 10:00, one per
+// day it shows on, and a short meeting on the Friday beside them.
+std::vector<DayItem> multiDayPieces()
+{
+    const PlatformCalendar calendar = usCalendar();
+    DayItem event;
+    event.sourceIdentifier = "offsite";
+    event.title = "Offsite in Lisbon";
+    event.calendarColor = RGBAColor::make(0.1, 0.4, 0.9);
+    event.start = *calendar.instant(2025, 3, 14, 21, 0);
+    event.end = *calendar.instant(2025, 3, 16, 10, 0);
+    std::vector<DayItem> pieces;
+    for (int d = 14; d <= 16; ++d) {
+        DayItem piece = event;
+        piece.day = day(2025, 3, d);
+        piece.startsToday = d == 14;
+        piece.endsToday = d == 16;
+        piece.spansDay = d == 15;
+        pieces.push_back(piece);
+    }
+    DayItem standup = event;
+    standup.sourceIdentifier = "standup";
+    standup.title = "Standup";
+    standup.day = day(2025, 3, 14);
+    standup.start = *calendar.instant(2025, 3, 14, 9, 0);
+    standup.end = *calendar.instant(2025, 3, 14, 9, 15);
+    standup.startsToday = standup.endsToday = true;
+    pieces.push_back(standup);
+    return pieces;
+}
+
+// The first row of a timed event over several days says until when it runs:
+// in full where the time column allows, else the day it ends (the weekday
+// within the week, else day and month); never cut short.
+TEST(AgendaRowText, AMultiDayEventSaysUntilWhenWithoutBeingCut)
+{
+    application();
+    const auto f = usFormatting();
+    const AgendaItemDelegate delegate;
+    DayItem first = multiDayPieces().front();
+    DayItem longer = first;
+    longer.end = *usCalendar().instant(2025, 3, 25, 10, 0);
+    const struct {
+        DayItem item;
+        const char* whole;
+        const char* shorter;
+    } rows[] = {{first, "until Sun 10:00 AM", "until Sun"}, {longer, "until Tue 10:00 AM", "until Mar 25"}};
+    for (const auto& row : rows) {
+        const auto lines = AgendaRowText::timeLines(row.item, false, false, f);
+        ASSERT_EQ(lines.size(), 2u);
+        EXPECT_EQ(blanks(lines[1].text), row.whole);
+        for (const PanelMetrics metrics : {PanelMetrics::small, PanelMetrics::medium, PanelMetrics::large}) {
+            SCOPED_TRACE(std::string(row.whole) + " at width " + std::to_string(metrics.panelWidth()));
+            const QFont font = PanelPalette::monospacedDigitFont(metrics.secondaryFont());
+            const double column = delegate.timeColumnWidth(metrics, f);
+            const auto shown = AgendaItemDelegate::fittedTimeLine(lines[1], font, column);
+            EXPECT_TRUE(blanks(shown.text) == row.whole || blanks(shown.text) == row.shorter)
+                << shown.text.toStdString();
+            EXPECT_LE(QFontMetricsF(shown.font).horizontalAdvance(shown.text), column);
+            EXPECT_GE(shown.font.pixelSize() * 5, font.pixelSize() * 4);
+        }
+    }
+    // A line that fits keeps its size; one that fits nowhere is cut.
+    const AgendaRowText::TimeLine time{"9:00 PM", false, AgendaRowText::TimeLine::Tone::secondary};
+    const QFont font = PanelPalette::monospacedDigitFont(11);
+    EXPECT_EQ(AgendaItemDelegate::fittedTimeLine(time, font, 100).font.pixelSize(), 11);
+    EXPECT_TRUE(AgendaItemDelegate::fittedTimeLine(time, font, 10).text.endsWith(QStringLiteral("\u2026")));
+}
+
+// With VANTREL_PICTURES_DIR set, writes agenda-multiday-<size>-<shade>.png:
+// the agenda of a timed event over three days at each panel size.
+TEST(AgendaRowPictures, WritesMultiDayRowPictures)
+{
+    const QString directory = picturesDirectory();
+    if (directory.isEmpty())
+        GTEST_SKIP() << "VANTREL_PICTURES_DIR is not set";
+    application();
+    const DayDate today = day(2025, 3, 14);
+    const Instant now = *usCalendar().instant(2025, 3, 14, 8, 0);
+    AgendaBuilder builder(usCalendar(), AgendaBuilder::Options{false, false, false, false, false, false});
+    const auto rows = builder.rows(multiDayPieces(), {}, today, 3, today, now, {});
+    forEachLook([&](const char* shade, const PanelPalette& palette, const char* size, PanelMetrics metrics) {
+        AgendaView view(
+            AgendaContent{rows, metrics, usFormatting(), today, today, now, true, std::nullopt, std::nullopt, palette});
+        view.resize(static_cast<int>(metrics.panelWidth()), 260);
+        view.show();
+        QApplication::processEvents();
+        // The list is see-through: drawn on the panel's background.
+        QImage picture(view.size(), QImage::Format_ARGB32);
+        picture.fill(palette.windowBackground);
+        {
+            QPainter painter(&picture);
+            view.render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
+        }
+        EXPECT_TRUE(picture.save(directory + "/agenda-multiday-" + size + "-" + shade + ".png"));
+    });
 }
 
 } // namespace VANTREL_TEST_FILE

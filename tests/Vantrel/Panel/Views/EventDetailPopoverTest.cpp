@@ -12,12 +12,14 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextFragment>
 
 #include <random>
 
+#include "CalendarCore/Support/UntrustedText.h"
 #include "Vantrel/Panel/Views/EventDetailPopover.h"
 #include "Vantrel/Panel/Views/NotesRenderer.h"
 #include "Vantrel/Panel/Views/PanelViewsTestSupport.h"
@@ -411,25 +413,131 @@ TEST_F(EventDetailPopoverTest, TheJoinRowFitsTheProviderNameOrElidesWholeWords)
     }
 }
 
+// Titles longer than the popover's three title lines: a 300-character
+// English one and a Hebrew one.
+const std::pair<const char*, std::string> longTitles[] = {
+    {"ltr",
+     [] {
+         std::string t;
+         while (t.size() < 300)
+             t += "Quarterly planning review with finance ";
+         return t.substr(0, 300);
+     }()},
+    {"rtl",
+     [] {
+         std::string t;
+         for (int i = 0; i < 12; ++i)
+             t +=
+                 "\u05E4\u05D2\u05D9\u05E9\u05EA \u05EA\u05DB\u05E0\u05D5\u05DF \u05E8\u05D1\u05E2\u05D5\u05E0\u05D9\u05EA ";
+         return t;
+     }()},
+};
+
+// Shows the popover for the detail in a panel of the size and look.
+void showLooking(EventDetailPopover& popover, const PanelEventDetail& detail, PanelMetrics metrics,
+                 const PanelPalette& palette = PanelPalette::light())
+{
+    DetailContext ctx = context();
+    ctx.metrics = metrics;
+    ctx.palette = palette;
+    popover.show(detail, QRect(200, 200, 300, 40), ctx, DetailActions{});
+    QApplication::processEvents();
+}
+
+// The popover's title label for an item.
+QLabel* titleLabel(EventDetailPopover& popover, const DayItem& item)
+{
+    const QString title = QString::fromStdString(EventDetailText::title(item));
+    for (QLabel* label : popover.content()->findChildren<QLabel*>())
+        if (label->accessibleName() == title)
+            return label;
+    return nullptr;
+}
+
+// Shows the rich event under the title; returns the title's label.
+QLabel* showTitled(EventDetailPopover& popover, const std::string& title, PanelMetrics metrics,
+                   const PanelPalette& palette = PanelPalette::light())
+{
+    PanelEventDetail detail = richDetail();
+    detail.item.title = title;
+    showLooking(popover, detail, metrics, palette);
+    return titleLabel(popover, detail.item);
+}
+
 // With VANTREL_PICTURES_DIR set, writes detail-join-<size>-<shade>.png:
-// the popover of a Microsoft Teams meeting at each panel size.
+// the popover of a Microsoft Teams meeting at each panel size; and
+// detail-title-<ltr|rtl>-<size>-<shade>.png: the long titles.
 TEST_F(EventDetailPopoverTest, WritesJoinRowPictures)
 {
-    const QByteArray directory = qgetenv("VANTREL_PICTURES_DIR");
-    if (directory.isEmpty())
+    const QString base = picturesDirectory();
+    if (base.isEmpty())
         GTEST_SKIP() << "VANTREL_PICTURES_DIR is not set";
-    QDir().mkpath(QString::fromLocal8Bit(directory));
-    for (const auto& [shade, palette] :
-         {std::pair("light", PanelPalette::light()), std::pair("dark", PanelPalette::dark())}) {
-        for (const auto& [sizeName, metrics] : popoverSizes) {
+    forEachLook([&](const char* shade, const PanelPalette& palette, const char* size, PanelMetrics metrics) {
+        EventDetailPopover popover;
+        showLooking(popover, meetingDetail("Microsoft Teams"), metrics, palette);
+        EXPECT_TRUE(popover.grab().toImage().save(base + "/detail-join-" + size + "-" + shade + ".png"));
+        for (const auto& [direction, title] : longTitles) {
+            EventDetailPopover titled;
+            showTitled(titled, title, metrics, palette);
+            EXPECT_TRUE(
+                titled.grab().toImage().save(base + "/detail-title-" + direction + "-" + size + "-" + shade + ".png"));
+        }
+    });
+}
+
+// The columns of a label's first line where something is drawn.
+std::pair<int, int> firstLineInk(QLabel* label)
+{
+    const QImage image = label->grab().toImage();
+    const QRgb ground = image.pixel(0, image.height() - 1);
+    int left = image.width();
+    int right = -1;
+    for (int y = 0; y < label->fontMetrics().height() && y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixel(x, y) != ground) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+    return {left, right};
+}
+
+// A title longer than three lines ends the third with "…", the whole title
+// staying its spoken name; a title that reads from the right starts at the
+// right edge, one from the left at the left edge.
+TEST_F(EventDetailPopoverTest, TheTitleTakesThreeLinesAtMostAndReadsInItsOwnDirection)
+{
+    for (const auto& [sizeName, metrics] : popoverSizes) {
+        for (const auto& [direction, title] : longTitles) {
+            SCOPED_TRACE(std::string(direction) + " at " + sizeName);
             EventDetailPopover popover;
-            DetailContext ctx = context();
-            ctx.metrics = metrics;
-            ctx.palette = palette;
-            popover.show(meetingDetail("Microsoft Teams"), QRect(200, 200, 300, 40), ctx, DetailActions{});
-            QApplication::processEvents();
-            EXPECT_TRUE(popover.grab().toImage().save(QString::fromLocal8Bit(directory) + "/detail-join-" + sizeName +
-                                                      "-" + shade + ".png"));
+            QLabel* label = showTitled(popover, title, metrics);
+            ASSERT_NE(label, nullptr);
+            // Compared without the marks that isolate the title's direction.
+            const auto letters = [](QString text) {
+                text.remove(QRegularExpression(QStringLiteral("[\u200E\u200F\u2066-\u2069]")));
+                return text;
+            };
+            const QStringList lines = label->text().split(QChar::LineSeparator);
+            EXPECT_EQ(lines.size(), 3);
+            EXPECT_TRUE(letters(lines.back()).endsWith(QStringLiteral("\u2026"))) << lines.back().toStdString();
+            for (const QString& line : lines)
+                EXPECT_LE(label->fontMetrics().horizontalAdvance(line), label->contentsRect().width());
+            EXPECT_GE(label->contentsRect().height(), 3 * label->fontMetrics().lineSpacing());
+            const QString kept = letters(lines.join(QLatin1Char(' '))).chopped(1).trimmed();
+            EXPECT_TRUE(QString::fromStdString(title).startsWith(kept)) << kept.toStdString();
+            EXPECT_EQ(label->accessibleName(), QString::fromStdString(isolatedText(title)));
+        }
+        for (const auto& [title, fromRight] :
+             {std::pair("Standup", false), std::pair("\u05E4\u05D2\u05D9\u05E9\u05D4", true)}) {
+            EventDetailPopover popover;
+            QLabel* label = showTitled(popover, title, metrics);
+            ASSERT_NE(label, nullptr);
+            const auto [left, right] = firstLineInk(label);
+            ASSERT_LE(left, right) << title;
+            if (fromRight)
+                EXPECT_GT(left, label->width() / 2) << sizeName;
+            else
+                EXPECT_LT(right, label->width() / 2) << sizeName;
         }
     }
 }

@@ -6,8 +6,10 @@
 #include "support/RecordingPanelActions.h"
 #include "support/TestCaseName.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -228,8 +230,98 @@ TEST(TimeZoneStrip, RowsCopyAndSlider)
     strip.setContent(
         TimeZoneStripContent{clocks, 90, "UTC", usFormatting(), PanelMetrics::medium, true, PanelPalette::light()});
     EXPECT_TRUE(strip.nowButton()->isVisibleTo(&strip));
+    // The chip ("Copied" still) rides above the middle of the slider, laid
+    // out before the strip is shown.
+    QLabel* chip = nullptr;
+    for (QLabel* label : strip.findChildren<QLabel*>())
+        if (label->text() == QStringLiteral("Copied"))
+            chip = label;
+    ASSERT_NE(chip, nullptr);
+    const QRect track = strip.slider()->geometry();
+    EXPECT_LE(chip->geometry().bottom(), track.top());
+    EXPECT_NEAR(chip->geometry().center().x(), track.center().x(), 2);
     clickWidget(strip.nowButton());
     EXPECT_EQ(offsets.back(), 0);
+}
+
+// Assistive technology reads the travel slider by its name, with the offset
+// spoken as its value.
+TEST(TimeZoneStrip, TheSliderSpeaksItsNameAndOffset)
+{
+    application();
+    const Instant at = *usCalendar().instant(2025, 3, 14, 20, 0);
+    const std::vector<TimeZoneSet::Clock> clocks{clock("UTC", "UTC", 0, 0, at)};
+    TimeZoneStripView strip(
+        TimeZoneStripContent{clocks, 0, "UTC", usFormatting(), PanelMetrics::small, false, PanelPalette::light()});
+    strip.show();
+    QAccessibleInterface* slider = QAccessible::queryAccessibleInterface(strip.slider());
+    ASSERT_NE(slider, nullptr);
+    EXPECT_EQ(slider->role(), QAccessible::Slider);
+    EXPECT_EQ(slider->text(QAccessible::Name), QStringLiteral("Time offset"));
+    EXPECT_EQ(slider->text(QAccessible::Value), QStringLiteral("now"));
+    for (const auto& [minutes, spoken] : {std::pair(90, "plus 1 hour 30 minutes"), std::pair(-720, "minus 12 hours")}) {
+        strip.setContent(TimeZoneStripContent{clocks, minutes, "UTC", usFormatting(), PanelMetrics::small, false,
+                                              PanelPalette::light()});
+        slider = QAccessible::queryAccessibleInterface(strip.slider());
+        EXPECT_EQ(slider->text(QAccessible::Value), QString::fromUtf8(spoken));
+        ASSERT_NE(slider->valueInterface(), nullptr);
+        EXPECT_EQ(slider->valueInterface()->currentValue().toInt(), minutes);
+    }
+}
+
+// Each clock's lines stop 6 points short of the next cell: a label that
+// needs the whole width is set smaller or cut before that gap.
+TEST(TimeZoneStrip, EveryClockKeepsItsGapToTheNext)
+{
+    application();
+    const Instant at = *usCalendar().instant(2025, 3, 14, 20, 0);
+    const std::vector<TimeZoneSet::Clock> clocks{clock("UTC", "UTC", 0, 0, at),
+                                                 clock("Asia/Tokyo", "Headquarters in Tokyo", 9 * 3600, 1, at),
+                                                 clock("America/New_York", "New York", -4 * 3600, 0, at)};
+    for (const PanelMetrics metrics : {PanelMetrics::small, PanelMetrics::medium, PanelMetrics::large}) {
+        TimeZoneStripView strip(
+            TimeZoneStripContent{clocks, 0, "UTC", usFormatting(), metrics, false, PanelPalette::light()});
+        strip.show();
+        QApplication::processEvents();
+        for (QWidget* cell : strip.cells()) {
+            const QImage image = cell->grab().toImage();
+            const QRgb ground = image.pixel(image.width() - 1, image.height() - 1);
+            int rightmost = -1;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    if (image.pixel(x, y) != ground)
+                        rightmost = std::max(rightmost, x);
+            EXPECT_GT(rightmost, 0) << cell->accessibleName().toStdString();
+            EXPECT_LT(rightmost, image.width() - 6)
+                << cell->accessibleName().toStdString() << " at width " << metrics.panelWidth();
+        }
+    }
+}
+
+// With VANTREL_PICTURES_DIR set, writes strip-<size>-<shade>.png: the
+// world-clock strip of this computer and four other zones, travelled 90
+// minutes ahead, at each panel size.
+TEST(TimeZoneStrip, WritesStripPictures)
+{
+    const QString directory = picturesDirectory();
+    if (directory.isEmpty())
+        GTEST_SKIP() << "VANTREL_PICTURES_DIR is not set";
+    application();
+    const Instant at = *usCalendar().instant(2025, 3, 14, 20, 0);
+    const std::vector<TimeZoneSet::Clock> clocks{
+        clock("UTC", "UTC", 0, 0, at), clock("Asia/Tokyo", "Tokyo", 9 * 3600, 1, at),
+        clock("America/New_York", "New York", -4 * 3600, 0, at),
+        clock("Asia/Kolkata", "Kolkata", 5 * 3600 + 1800, 1, at), clock("Europe/Berlin", "Home", 3600, 0, at)};
+    forEachLook([&](const char* shade, const PanelPalette& palette, const char* size, PanelMetrics metrics) {
+        TimeZoneStripView strip(TimeZoneStripContent{clocks, 90, "UTC", usFormatting(), metrics, false, palette});
+        strip.setAutoFillBackground(true);
+        QPalette background = strip.palette();
+        background.setColor(QPalette::Window, palette.windowBackground);
+        strip.setPalette(background);
+        strip.show();
+        QApplication::processEvents();
+        EXPECT_TRUE(strip.grab().toImage().save(directory + "/strip-" + size + "-" + shade + ".png"));
+    });
 }
 
 } // namespace VANTREL_TEST_FILE

@@ -5,6 +5,7 @@
 // the wall clock).
 
 #include <QApplication>
+#include <QDir>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPointingDevice>
@@ -148,6 +149,31 @@ inline std::vector<DayItem> sampleItems(const PlatformCalendar& calendar, Instan
         }
     }
     return items;
+}
+
+// Where the picture writers write: $VANTREL_PICTURES_DIR, made when
+// missing; empty when the variable is not set (the writers then skip).
+inline QString picturesDirectory()
+{
+    const QString directory = QString::fromLocal8Bit(qgetenv("VANTREL_PICTURES_DIR"));
+    if (!directory.isEmpty())
+        QDir().mkpath(directory);
+    return directory;
+}
+
+// Calls `draw(shade, palette, size, metrics)` for each look of the panel:
+// light and dark, each in the small, medium and large size (the picture
+// writers draw them all).
+template <typename Draw>
+inline void forEachLook(Draw draw)
+{
+    for (const auto& [shade, palette] :
+         {std::pair("light", PanelPalette::light()), std::pair("dark", PanelPalette::dark())}) {
+        for (const auto& [size, metrics] :
+             {std::pair("small", PanelMetrics::small), std::pair("medium", PanelMetrics::medium),
+              std::pair("large", PanelMetrics::large)})
+            draw(shade, palette, size, metrics);
+    }
 }
 
 } // namespace vantrel::testsupport

@@ -38,6 +38,7 @@ TEST(TimeZonePickerModelTest, OptionsCarryCityRegionAndOffset)
         {"America/Argentina/Buenos_Aires", "Buenos Aires", "Buenos Aires, Argentina, America (GMT-3)"},
         {"America/New_York", "New York", "New York, America (GMT-5)"},
         {"Asia/Kathmandu", "Kathmandu", "Kathmandu, Asia (GMT+5:45)"},
+        {"UTC", "UTC", "UTC (GMT)"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.id);
@@ -86,6 +87,8 @@ TEST(TimeZonePickerModelTest, SearchTable)
         {"aires", "America/Argentina/Buenos_Aires", 1, 0},
         {"zurich", "Europe/Zurich", 0, 0},
         {"ZÜRICH", "Europe/Zurich", 0, 0},
+        {"utc", "UTC", 0, 0},
+        {"gmt", "UTC", 3, std::nullopt},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.query);
@@ -216,11 +219,12 @@ TEST(TimeZonePickerModelTest, FindsCurrentAndOlderNamesAndOffersTheCurrentOne)
 
 TEST(TimeZonePickerModelTest, AZoneListedUnderItsOlderNameIsNotOfferedAgain)
 {
-    auto m = picker({"Asia/Calcutta", "Europe/Kiev"});
-    for (const char* q : {"", "kolkata", "calcutta", "kyiv"}) {
+    auto m = picker({"Asia/Calcutta", "Europe/Kiev", "Etc/UTC"});
+    for (const char* q : {"", "kolkata", "calcutta", "kyiv", "utc"}) {
         m.setQuery(q);
         EXPECT_FALSE(position(m, "Asia/Kolkata")) << q;
         EXPECT_FALSE(position(m, "Europe/Kyiv")) << q;
+        EXPECT_FALSE(position(m, "UTC")) << q;
     }
 }
 

@@ -1,0 +1,425 @@
+#include "Vantrel/Composer/ComposerForm.h"
+
+#include "Platform/MemorySettingsStore.h"
+#include "Vantrel/Composer/ComposerWindowController.h"
+#include "Vantrel/Shell/ThemeController.h"
+#include "support/ComposerTestSupport.h"
+#include "support/QtTestApplication.h"
+
+#include <QApplication>
+#include <QDateTimeEdit>
+#include <QDir>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QStyleFactory>
+#include <QStyleOptionSpinBox>
+#include <QWheelEvent>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace vantrel {
+namespace {
+namespace VANTREL_TEST_FILE {
+
+const bool withApplication = test::wantApplication(__FILE__);
+
+using Model = ComposerFormModel;
+
+PlatformCalendar calendarIn(const char* localeId, const char* zone = "Europe/London")
+{
+    return PlatformCalendar(localeId, *PlatformTimeZone::named(zone), "gregorian");
+}
+
+PlatformCalendar inZone(const PlatformCalendar& calendar, const char* zone)
+{
+    return zone ? calendar.withTimeZone(*PlatformTimeZone::named(zone)) : calendar;
+}
+
+// The date and time editors of the composer, by the label of their row.
+enum class Field { starts, ends, repeatEnd, reminderDay, reminderTime };
+
+QString label(Field field)
+{
+    switch (field) {
+    case Field::starts:
+        return "Starts";
+    case Field::ends:
+        return "Ends";
+    case Field::repeatEnd:
+        return "On";
+    case Field::reminderDay:
+        return "Day";
+    case Field::reminderTime:
+        return "Time";
+    }
+    return {};
+}
+
+bool isEventField(Field field)
+{
+    return field == Field::starts || field == Field::ends || field == Field::repeatEnd;
+}
+
+bool isTimeField(Field field)
+{
+    return field != Field::repeatEnd && field != Field::reminderDay;
+}
+
+// The composer window of one calendar, as the application opens it.
+class ComposerFormTest : public ::testing::Test {
+protected:
+    composertest::World world;
+    MemorySettingsStore settings;
+    std::unique_ptr<ComposerWindowController> controller;
+
+    void TearDown() override
+    {
+        controller.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    void makeController(const PlatformCalendar& calendar)
+    {
+        ComposerHost host;
+        host.undoManager = [this] { return &world.undo; };
+        host.extraTimeZoneIdentifiers = [] { return std::vector<std::string>{"America/New_York"}; };
+        controller = std::make_unique<ComposerWindowController>(
+            world.store, calendar, [this] { return world.defaults(); }, host, settings, world.main);
+    }
+
+    // A stored event from 20:00 to 22:05 on Tuesday 15 December 2026 in the
+    // calendar's zone (or in `zone`), every week until 15 January 2027,
+    // opened for editing.
+    void openEvent(const PlatformCalendar& calendar, const char* zone = nullptr)
+    {
+        makeController(calendar);
+        EventDraft d = composertest::timedDraft();
+        d.title = "Evening run club";
+        d.location = "Riverside";
+        d.start = *inZone(calendar, zone).instant(2026, 12, 15, 20, 0, 0);
+        d.end = *inZone(calendar, zone).instant(2026, 12, 15, 22, 5, 0);
+        d.timeZoneIdentifier = zone ? zone : calendar.timeZoneId();
+        d.recurrence = RecurrenceRule{.frequency = RecurrenceRule::Frequency::weekly,
+                                      .daysOfTheWeek = {{Weekday::tuesday, 0}},
+                                      .end = RecurrenceRule::End::until(*DayDate::make(2027, 1, 15))};
+        world.store->events["run"] = d;
+        controller->open(Model::Mode::edit("run", true), d, std::nullopt, nullptr);
+        show();
+    }
+
+    // A new reminder due on Tuesday 15 December 2026 at 19:30.
+    void openReminder(const PlatformCalendar& calendar)
+    {
+        makeController(calendar);
+        EventDraft d = composertest::timedDraft();
+        d.start = *calendar.instant(2026, 12, 15, 20, 0, 0);
+        d.end = *calendar.instant(2026, 12, 15, 21, 0, 0);
+        ReminderDraft r;
+        r.title = "Buy bib pins";
+        r.listIdentifier = "chores";
+        r.dueDay = DayDate::make(2026, 12, 15);
+        r.dueTime = ReminderDraft::TimeOfDay{19, 30};
+        controller->open(Model::Mode::newItem(), d, r, nullptr);
+        show();
+    }
+
+    // The composer that has the editor of `field`.
+    void open(Field field, const PlatformCalendar& calendar, const char* eventZone)
+    {
+        if (isEventField(field))
+            openEvent(calendar, eventZone);
+        else
+            openReminder(calendar);
+    }
+
+    void show()
+    {
+        QApplication::setActiveWindow(controller->window());
+        QApplication::processEvents();
+    }
+
+    ComposerForm& form() const { return *controller->form(); }
+    Model& model() const { return *controller->model(); }
+
+    // The visible editor beside the row label of `field`.
+    QDateTimeEdit* editor(Field field) const
+    {
+        for (auto* edit : form().findChildren<QDateTimeEdit*>()) {
+            auto* layout = qobject_cast<QFormLayout*>(edit->parentWidget()->layout());
+            auto* text = layout ? qobject_cast<QLabel*>(layout->labelForField(edit)) : nullptr;
+            if (text && text->text() == label(field) && edit->isVisibleTo(controller->window()))
+                return edit;
+        }
+        return nullptr;
+    }
+
+    // What the model holds for `field`: "YYYY-MM-DD HH:mm" in `zone` for the
+    // event's times, the day of a date, "HH:mm" for the reminder's time.
+    std::string value(Field field, const PlatformCalendar& zone) const
+    {
+        const auto text = [&](Instant t) {
+            const auto c = zone.components(t);
+            return QString::asprintf("%04d-%02d-%02d %02d:%02d", c->year, c->month, c->day, c->hour, c->minute)
+                .toStdString();
+        };
+        switch (field) {
+        case Field::starts:
+            return text(model().draft().start);
+        case Field::ends:
+            return text(model().draft().end);
+        case Field::repeatEnd:
+            return model().draft().recurrence->end.untilDay()->description();
+        case Field::reminderDay:
+            return model().reminder().dueDay->description();
+        case Field::reminderTime:
+            return QString::asprintf("%02d:%02d", static_cast<int>(model().reminder().dueTime->hour),
+                                     static_cast<int>(model().reminder().dueTime->minute))
+                .toStdString();
+        }
+        return {};
+    }
+};
+
+// What an editor shows, in the form of ComposerFormTest::value().
+std::string shown(const QDateTimeEdit* edit, Field field)
+{
+    const char* format = isEventField(field) && isTimeField(field) ? "yyyy-MM-dd HH:mm"
+                         : isTimeField(field)                      ? "HH:mm"
+                                                                   : "yyyy-MM-dd";
+    return edit->dateTime().toString(QString::fromLatin1(format)).toStdString();
+}
+
+// Clicks into the text of a date or time editor where the text cursor then
+// stands at `position`.
+void clickAtCursorPosition(QDateTimeEdit* edit, int position)
+{
+    auto* line = edit->findChild<QLineEdit*>();
+    ASSERT_NE(line, nullptr);
+    const int y = line->height() / 2;
+    for (int x = 0; x < line->width(); ++x)
+        if (line->cursorPositionAt(QPoint(x, y)) == position) {
+            QTest::mouseClick(line, Qt::LeftButton, {}, QPoint(x, y));
+            return;
+        }
+    FAIL() << "no place for position " << position << " in " << line->text().toStdString();
+}
+
+// Where the part a test edits begins: the minutes of a time, the day "15" of a date.
+int partStart(QDateTimeEdit* edit, Field field)
+{
+    const QString text = edit->text();
+    return static_cast<int>(isTimeField(field) ? text.lastIndexOf(QLatin1Char(':')) + 1
+                                               : text.indexOf(QLatin1String("15")));
+}
+
+enum class Input { key, wheel, spinner };
+
+std::string name(Input input)
+{
+    switch (input) {
+    case Input::key:
+        return "Up key";
+    case Input::wheel:
+        return "wheel";
+    case Input::spinner:
+        return "spinner";
+    }
+    return {};
+}
+
+// One step up, as a hand makes it.
+void stepUp(QDateTimeEdit* edit, Input input)
+{
+    switch (input) {
+    case Input::key:
+        QTest::keyClick(edit, Qt::Key_Up);
+        break;
+    case Input::wheel: {
+        const QPointF at(edit->width() / 2.0, edit->height() / 2.0);
+        QWheelEvent wheel(at, edit->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(edit, &wheel);
+        break;
+    }
+    case Input::spinner: {
+        QStyleOptionSpinBox option;
+        option.initFrom(edit);
+        option.subControls = QStyle::SC_SpinBoxUp | QStyle::SC_SpinBoxDown | QStyle::SC_SpinBoxFrame;
+        option.buttonSymbols = edit->buttonSymbols();
+        option.frame = edit->hasFrame();
+        option.stepEnabled = QAbstractSpinBox::StepUpEnabled | QAbstractSpinBox::StepDownEnabled;
+        const QRect up = edit->style()->subControlRect(QStyle::CC_SpinBox, &option, QStyle::SC_SpinBoxUp, edit);
+        QTest::mouseClick(edit, Qt::LeftButton, {}, up.center());
+        break;
+    }
+    }
+}
+
+// Where the composer is tried: an event in the calendar's own zone, an event
+// in another zone, and a calendar far from the process's zone.
+struct Place {
+    const char* calendarZone;
+    const char* eventZone; // none: the calendar's
+    std::string name() const
+    {
+        return std::string("calendar in ") + calendarZone + (eventZone ? std::string(", event in ") + eventZone : "");
+    }
+};
+constexpr Place places[] = {
+    {"Europe/London", nullptr}, {"Europe/London", "America/New_York"}, {"Pacific/Auckland", nullptr}};
+
+// The user clicks into the minutes of a time (the day of a date) and steps up
+// twice with the arrow key, the wheel or the spinner: each step moves that
+// part, and the part stays the editor's current one, so the second step does
+// not move the event by a day.
+TEST_F(ComposerFormTest, StepsKeepTheEditorsCurrentPart)
+{
+    struct Case {
+        Field field;
+        std::string before;
+        std::string after;
+    };
+    const Case cases[] = {
+        {Field::starts, "2026-12-15 20:00", "2026-12-15 20:10"},
+        {Field::ends, "2026-12-15 22:05", "2026-12-15 22:15"},
+        {Field::repeatEnd, "2027-01-15", "2027-01-17"},
+        {Field::reminderDay, "2026-12-15", "2026-12-17"},
+        {Field::reminderTime, "19:30", "19:32"},
+    };
+    for (const Place& place : places)
+        for (const Case& c : cases) {
+            if (!isEventField(c.field) && place.eventZone)
+                continue; // a reminder has no zone of its own
+            for (const Input input : {Input::key, Input::wheel, Input::spinner}) {
+                SCOPED_TRACE(label(c.field).toStdString() + ", " + name(input) + ", " + place.name());
+                const PlatformCalendar calendar = calendarIn("en_US", place.calendarZone);
+                open(c.field, calendar, place.eventZone);
+                const PlatformCalendar zone = inZone(calendar, place.eventZone);
+                QDateTimeEdit* edit = editor(c.field);
+                ASSERT_NE(edit, nullptr);
+                ASSERT_EQ(value(c.field, zone), c.before);
+                EXPECT_EQ(shown(edit, c.field), c.before);
+                clickAtCursorPosition(edit, partStart(edit, c.field) + 1);
+                const int part = edit->currentSectionIndex();
+                EXPECT_EQ(edit->sectionAt(part),
+                          isTimeField(c.field) ? QDateTimeEdit::MinuteSection : QDateTimeEdit::DaySection);
+                stepUp(edit, input);
+                EXPECT_EQ(edit->currentSectionIndex(), part);
+                stepUp(edit, input);
+                EXPECT_EQ(edit->currentSectionIndex(), part);
+                EXPECT_EQ(value(c.field, zone), c.after);
+                EXPECT_EQ(shown(edit, c.field), c.after);
+                EXPECT_TRUE(edit->hasFocus());
+                controller.reset();
+            }
+        }
+}
+
+// The user types new digits into the minutes of a time (the day of a date):
+// they go into that part, the editor shows them and the model takes them;
+// once the part is complete the editor moves on to the next one, as it does
+// everywhere.
+TEST_F(ComposerFormTest, TypingStaysInThePartTypedInto)
+{
+    struct Case {
+        Field field;
+        const char* keys;
+        std::string typed;
+    };
+    const Case cases[] = {
+        {Field::ends, "30", "2026-12-15 22:30"},
+        {Field::repeatEnd, "20", "2027-01-20"},
+        {Field::reminderDay, "20", "2026-12-20"},
+        {Field::reminderTime, "45", "19:45"},
+    };
+    for (const Place& place : places)
+        for (const Case& c : cases) {
+            if (!isEventField(c.field) && place.eventZone)
+                continue;
+            SCOPED_TRACE(label(c.field).toStdString() + ", " + place.name());
+            const PlatformCalendar calendar = calendarIn("en_US", place.calendarZone);
+            open(c.field, calendar, place.eventZone);
+            const PlatformCalendar zone = inZone(calendar, place.eventZone);
+            QDateTimeEdit* edit = editor(c.field);
+            ASSERT_NE(edit, nullptr);
+            clickAtCursorPosition(edit, partStart(edit, c.field) + 2); // at the end of the part
+            const int part = edit->currentSectionIndex();
+            QTest::keyClick(edit, Qt::Key_Backspace);
+            QTest::keyClick(edit, Qt::Key_Backspace);
+            QTest::keyClick(edit, c.keys[0]);
+            EXPECT_EQ(edit->currentSectionIndex(), part);
+            QTest::keyClick(edit, c.keys[1]);
+            EXPECT_EQ(edit->currentSectionIndex(), std::min(part + 1, edit->sectionCount() - 1));
+            EXPECT_EQ(shown(edit, c.field), c.typed);
+            EXPECT_EQ(value(c.field, zone), c.typed);
+            controller.reset();
+        }
+}
+
+// While the user types an end, the model may make something else of an
+// unfinished value (an end before the start becomes five minutes after it):
+// the editor keeps the typed digits until the user leaves it, then shows what
+// the model holds.
+TEST_F(ComposerFormTest, AnEditorShowsTheModelsValueWhenTheUserLeavesIt)
+{
+    openEvent(calendarIn("de_DE"));
+    QDateTimeEdit* ends = form().endsPicker();
+    clickAtCursorPosition(ends, static_cast<int>(ends->text().lastIndexOf(QLatin1Char(':'))));
+    ASSERT_EQ(ends->currentSection(), QDateTimeEdit::HourSection);
+    QTest::keyClick(ends, Qt::Key_Backspace);
+    QTest::keyClick(ends, Qt::Key_Backspace);
+    QTest::keyClick(ends, Qt::Key_1);
+    EXPECT_EQ(ends->sectionText(QDateTimeEdit::HourSection), "1");
+    QTest::keyClick(ends, Qt::Key_9);
+    EXPECT_EQ(ends->sectionText(QDateTimeEdit::HourSection), "19");
+    EXPECT_EQ(composertest::local(model().draft().end), "2026-12-15 20:05");
+    QTest::keyClick(ends, Qt::Key_Tab);
+    EXPECT_FALSE(ends->hasFocus());
+    EXPECT_EQ(ends->time(), QTime(20, 5));
+}
+
+// With VANTREL_PICTURES_DIR set, writes there the event composer and the
+// reminder composer under English (US) and German, light and dark, and the
+// event composer after two steps up in the minutes of its end.
+TEST_F(ComposerFormTest, WritesComposerPictures)
+{
+    const QByteArray directory = qgetenv("VANTREL_PICTURES_DIR");
+    if (directory.isEmpty())
+        GTEST_SKIP() << "VANTREL_PICTURES_DIR is not set";
+    QDir().mkpath(QString::fromLocal8Bit(directory));
+    const QString prefix = QString::fromLocal8Bit(qgetenv("VANTREL_PICTURES_PREFIX"));
+    QApplication::setStyle(QStyleFactory::create("Fusion"));
+    const QLocale startLocale;
+    const auto save = [&](const QString& name) {
+        QApplication::processEvents();
+        EXPECT_TRUE(controller->window()->grab().save(QString::fromLocal8Bit(directory) + "/" + prefix + name +
+                                                      ".png"));
+    };
+    for (const char* localeId : {"en_US", "de_DE"}) {
+        QLocale::setDefault(QLocale(QString::fromLatin1(localeId)));
+        for (const bool dark : {false, true}) {
+            QApplication::setPalette(dark ? ThemeController::darkPalette() : ThemeController::lightPalette());
+            const QString suffix = QString::fromLatin1(localeId) + (dark ? "-dark" : "-light");
+            openEvent(calendarIn(localeId));
+            save("event-" + suffix);
+            QDateTimeEdit* ends = form().endsPicker();
+            ends->setFocus();
+            clickAtCursorPosition(ends, partStart(ends, Field::ends) + 1);
+            QTest::keyClick(ends, Qt::Key_Up);
+            QTest::keyClick(ends, Qt::Key_Up);
+            save("ends-two-steps-up-" + suffix);
+            controller.reset();
+            openReminder(calendarIn(localeId));
+            save("reminder-" + suffix);
+            controller.reset();
+        }
+    }
+    QLocale::setDefault(startLocale);
+    QApplication::setPalette(ThemeController::lightPalette());
+}
+
+} // namespace VANTREL_TEST_FILE
+} // namespace
+} // namespace vantrel

@@ -20,8 +20,11 @@ namespace {
 
 using Model = ComposerFormModel;
 
-const QString dateFormat = QStringLiteral("ddd d MMM yyyy");
-const QString timeFormat = QStringLiteral("HH:mm");
+// The locale's templates of the date and time editors: a day with its
+// weekday, that day with a time, a time.
+constexpr std::string_view dayTemplate = "yMMMEd";
+constexpr std::string_view dayAndTimeTemplate = "yMMMEdjmm";
+constexpr std::string_view timeTemplate = "jmm";
 
 QLabel* rowLabel(const char* text, QWidget* parent)
 {
@@ -617,12 +620,12 @@ void ComposerForm::refreshDates()
     }
     if (d.isAllDay) {
         for (DateTimeField* field : {starts_, ends_})
-            field->setFormat(dateFormat);
+            field->setTemplate(m.calendar(), dayTemplate);
         starts_->showInstant(m.startDayDate(), m.calendar());
         ends_->showInstant(d.lastDay(m.calendar()).noon(m.calendar()), m.calendar());
     } else {
         for (DateTimeField* field : {starts_, ends_})
-            field->setFormat(dateFormat + QStringLiteral("  ") + timeFormat);
+            field->setTemplate(m.calendar(), dayAndTimeTemplate);
         // The times of the zone shown beside them.
         const PlatformCalendar inZone = m.timeZoneCalendar();
         starts_->showInstant(d.start, inZone);
@@ -680,7 +683,7 @@ void ComposerForm::refreshRepeat()
     setRow(endRepeatLabel_, endRepeat_, repeats);
     setCurrentData(endRepeat_, static_cast<int>(repeat.endChoice()));
     setRow(untilLabel_, until_, repeats && repeat.endChoice() == EndChoice::onDate);
-    until_->setFormat(dateFormat);
+    until_->setTemplate(model_->calendar(), dayTemplate);
     until_->showInstant(repeat.untilDate(), model_->calendar());
     setRow(afterLabel_, after_, repeats && repeat.endChoice() == EndChoice::after);
     const QSignalBlocker blocker(after_);
@@ -722,9 +725,9 @@ void ComposerForm::refreshReminderFields()
     setRow(dayLabel_, day_, m.reminderHasDay());
     atATime_->setVisible(m.reminderHasDay());
     setRow(timeLabel_, time_, m.reminderHasDay() && m.reminderHasTime());
-    day_->setFormat(dateFormat);
+    day_->setTemplate(m.calendar(), dayTemplate);
     day_->showInstant(m.reminderDayDate(), m.calendar());
-    time_->setFormat(timeFormat);
+    time_->setTemplate(m.calendar(), timeTemplate);
     time_->showInstant(m.reminderTimeDate(), m.calendar());
     listPopUp_->set(entries(m.store().reminderListGroups()), m.reminderListIdentifier());
     const QSignalBlocker blocker(reminderNotes_);

@@ -1,5 +1,7 @@
 #include "Vantrel/Composer/DateTimeField.h"
 
+#include "CalendarCore/Time/DateRangeFormatting.h"
+
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QSignalBlocker>
@@ -7,14 +9,157 @@
 
 namespace vantrel {
 
+namespace {
+
+bool isPatternLetter(QChar c)
+{
+    return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'));
+}
+
+// Qt's field for a run of `count` ICU pattern letters `letter`; empty for a
+// field a date and time editor cannot show.
+QString qtField(char letter, qsizetype count)
+{
+    switch (letter) {
+    case 'y':
+    case 'Y':
+    case 'u':
+        return count == 2 ? QStringLiteral("yy") : QStringLiteral("yyyy");
+    case 'M':
+    case 'L':
+        if (count <= 2)
+            return QString(count, QLatin1Char('M'));
+        return count == 4 ? QStringLiteral("MMMM") : QStringLiteral("MMM");
+    case 'd':
+        return count == 1 ? QStringLiteral("d") : QStringLiteral("dd");
+    case 'c':
+    case 'e':
+        if (count < 3)
+            return {}; // the weekday as a number
+        [[fallthrough]];
+    case 'E':
+        return count == 4 ? QStringLiteral("dddd") : QStringLiteral("ddd");
+    case 'h':
+    case 'K':
+        return count == 1 ? QStringLiteral("h") : QStringLiteral("hh");
+    case 'H':
+    case 'k':
+        return count == 1 ? QStringLiteral("H") : QStringLiteral("HH");
+    case 'm':
+        return count == 1 ? QStringLiteral("m") : QStringLiteral("mm");
+    case 's':
+        return count == 1 ? QStringLiteral("s") : QStringLiteral("ss");
+    case 'a':
+    case 'b':
+    case 'B':
+        return QStringLiteral("Ap"); // the locale's own AM and PM texts
+    default:
+        return {};
+    }
+}
+
+// Text in a Qt format: quoted, with '' for an apostrophe (which Qt reads as
+// an apostrophe outside quotes too, so a quote never opens on one).
+QString quoted(QString text)
+{
+    QString result;
+    while (text.startsWith(QLatin1Char('\''))) {
+        result += QStringLiteral("''");
+        text.remove(0, 1);
+    }
+    if (!text.isEmpty())
+        result += QLatin1Char('\'') + text.replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\'');
+    return result;
+}
+
+// The format when ICU has no pattern for the locale: the day as YYYY-MM-DD,
+// the time on a 24-hour clock.
+QString plainFormat(std::string_view skeleton)
+{
+    const bool date = skeleton.find('d') != std::string_view::npos;
+    const bool time = skeleton.find_first_of("jHh") != std::string_view::npos;
+    if (date && time)
+        return QStringLiteral("yyyy-MM-dd HH:mm");
+    return time ? QStringLiteral("HH:mm") : QStringLiteral("yyyy-MM-dd");
+}
+
+} // namespace
+
 DateTimeField::DateTimeField(QWidget* parent) : QDateTimeEdit(parent)
 {
     setTimeSpec(Qt::UTC); // wall-clock values, see above
     setCalendarPopup(false);
 }
 
-void DateTimeField::setFormat(const QString& format)
+QString DateTimeField::qtFormat(std::string_view icuPattern)
 {
+    const QString pattern = QString::fromUtf8(icuPattern.data(), static_cast<qsizetype>(icuPattern.size()));
+    QString format;
+    QString text; // literal text not yet written
+    const auto writeText = [&] {
+        while (format.isEmpty() && !text.isEmpty() && text.front().isSpace())
+            text.remove(0, 1); // no gap before the first field
+        if (!text.isEmpty())
+            format += quoted(text);
+        text.clear();
+    };
+    for (qsizetype i = 0; i < pattern.size();) {
+        const QChar c = pattern.at(i);
+        if (c == QLatin1Char('\'')) {
+            // '' is an apostrophe; '...' quotes text, with '' inside for an apostrophe.
+            if (i + 1 < pattern.size() && pattern.at(i + 1) == QLatin1Char('\'')) {
+                text += c;
+                i += 2;
+                continue;
+            }
+            for (++i; i < pattern.size(); ++i) {
+                if (pattern.at(i) != QLatin1Char('\'')) {
+                    text += pattern.at(i);
+                } else if (i + 1 < pattern.size() && pattern.at(i + 1) == QLatin1Char('\'')) {
+                    text += pattern.at(i);
+                    ++i;
+                } else {
+                    break;
+                }
+            }
+            ++i; // the closing quote
+            continue;
+        }
+        if (!isPatternLetter(c)) {
+            text += c;
+            ++i;
+            continue;
+        }
+        qsizetype count = 1;
+        while (i + count < pattern.size() && pattern.at(i + count) == c)
+            ++count;
+        i += count;
+        const QString field = qtField(c.toLatin1(), count);
+        if (field.isEmpty()) {
+            text = text.trimmed(); // no gap where the field was
+            continue;
+        }
+        writeText();
+        format += field;
+    }
+    writeText();
+    return format;
+}
+
+void DateTimeField::setTemplate(const PlatformCalendar& calendar, std::string_view skeleton)
+{
+    if (calendar.localeId() == localeId_ && skeleton == skeleton_)
+        return;
+    localeId_ = calendar.localeId();
+    skeleton_ = skeleton;
+    // The editor counts Gregorian days, so its template is the Gregorian one.
+    const PlatformCalendar gregorian(localeId_, calendar.timeZone(), "gregorian");
+    const DateRangeFormatting formatting(localeId_, calendar.timeZone(), gregorian);
+    QString format = qtFormat(formatting.patternForSkeleton(skeleton));
+    if (format.isEmpty())
+        format = plainFormat(skeleton);
+    // Qt names the days, months and AM and PM in the same locale.
+    setLocale(QLocale(QString::fromStdString(localeId_.substr(0, localeId_.find('@')))));
     if (format != displayFormat())
         setDisplayFormat(format);
 }
@@ -91,6 +236,12 @@ void DateTimeField::stepBy(int steps)
 {
     typing_ = false;
     QDateTimeEdit::stepBy(steps);
+}
+
+// Tab leaves the editor instead of moving to its next part.
+bool DateTimeField::focusNextPrevChild(bool next)
+{
+    return QWidget::focusNextPrevChild(next);
 }
 
 void DateTimeField::keyPressEvent(QKeyEvent* event)

@@ -1,5 +1,6 @@
 #include "Vantrel/Composer/ComposerForm.h"
 
+#include "CalendarCore/Time/DateRangeFormatting.h"
 #include "Platform/MemorySettingsStore.h"
 #include "Vantrel/Composer/ComposerWindowController.h"
 #include "Vantrel/Shell/ThemeController.h"
@@ -7,6 +8,7 @@
 #include "support/QtTestApplication.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDateTimeEdit>
 #include <QDir>
 #include <QFormLayout>
@@ -14,8 +16,8 @@
 #include <QLineEdit>
 #include <QStyleFactory>
 #include <QStyleOptionSpinBox>
-#include <QWheelEvent>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -380,6 +382,69 @@ TEST_F(ComposerFormTest, AnEditorShowsTheModelsValueWhenTheUserLeavesIt)
     EXPECT_EQ(ends->time(), QTime(20, 5));
 }
 
+// Tab stops once at each date and time editor, and Shift+Tab comes back the
+// same way.
+TEST_F(ComposerFormTest, TabStopsOnceAtEachDateAndTimeEditor)
+{
+    const auto checkBox = [this](const char* text) -> QWidget* {
+        for (auto* box : form().findChildren<QCheckBox*>())
+            if (box->text() == QLatin1String(text))
+                return box;
+        return nullptr;
+    };
+    const auto crosses = [](const std::vector<QWidget*>& chain) {
+        chain.front()->setFocus();
+        for (std::size_t i = 1; i < chain.size(); ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            EXPECT_EQ(QApplication::focusWidget(), chain[i]) << i;
+        }
+        for (std::size_t i = chain.size() - 1; i > 0; --i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+            EXPECT_EQ(QApplication::focusWidget(), chain[i - 1]) << i;
+        }
+    };
+    openEvent(calendarIn("en_US"));
+    crosses({checkBox("All day"), editor(Field::starts), editor(Field::ends), form().timeZonePopUp()});
+    controller.reset();
+    openReminder(calendarIn("de_DE"));
+    crosses({checkBox("On a day"), editor(Field::reminderDay), checkBox("At a time"), editor(Field::reminderTime)});
+}
+
+// The editors show dates and times as the rest of the application does, in
+// the locale's templates: the order of the parts, the names of days and
+// months, the 12- or 24-hour clock.
+TEST_F(ComposerFormTest, EditorsShowTheLocalesTemplates)
+{
+    struct Case {
+        const char* locale;
+        const char* timed;
+        const char* day;
+        const char* time;
+    };
+    const Case cases[] = {
+        {"en_US", "Tue, Dec 15, 2026, 8:00\u202FPM", "Tue, Dec 15, 2026", "7:30\u202FPM"},
+        {"de_DE", "Di., 15. Dez. 2026, 20:00", "Di., 15. Dez. 2026", "19:30"},
+        {"ja_JP", "2026年12月15日(火) 20:00", "2026年12月15日(火)", "19:30"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.locale);
+        const PlatformCalendar calendar = calendarIn(c.locale);
+        openEvent(calendar);
+        EXPECT_EQ(editor(Field::starts)->text().toStdString(), c.timed);
+        const DateRangeFormatting formatting(c.locale, calendar.timeZone(), calendar);
+        EXPECT_EQ(editor(Field::ends)->text().toStdString(), formatting.format(model().draft().end, "yMMMEdjmm"));
+        EXPECT_EQ(editor(Field::repeatEnd)->text().toStdString(),
+                  formatting.format(DayDate::make(2027, 1, 15)->noon(calendar), "yMMMEd"));
+        model().setAllDay(true);
+        EXPECT_EQ(editor(Field::starts)->text().toStdString(), c.day);
+        controller.reset();
+        openReminder(calendar);
+        EXPECT_EQ(editor(Field::reminderDay)->text().toStdString(), c.day);
+        EXPECT_EQ(editor(Field::reminderTime)->text().toStdString(), c.time);
+        controller.reset();
+    }
+}
+
 // With VANTREL_PICTURES_DIR set, writes there the event composer and the
 // reminder composer under English (US) and German, light and dark, and the
 // event composer after two steps up in the minutes of its end.
@@ -394,8 +459,8 @@ TEST_F(ComposerFormTest, WritesComposerPictures)
     const QLocale startLocale;
     const auto save = [&](const QString& name) {
         QApplication::processEvents();
-        EXPECT_TRUE(controller->window()->grab().save(QString::fromLocal8Bit(directory) + "/" + prefix + name +
-                                                      ".png"));
+        EXPECT_TRUE(
+            controller->window()->grab().save(QString::fromLocal8Bit(directory) + "/" + prefix + name + ".png"));
     };
     for (const char* localeId : {"en_US", "de_DE"}) {
         QLocale::setDefault(QLocale(QString::fromLatin1(localeId)));

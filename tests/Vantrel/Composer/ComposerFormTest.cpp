@@ -44,19 +44,8 @@ enum class Field { starts, ends, repeatEnd, reminderDay, reminderTime };
 
 QString label(Field field)
 {
-    switch (field) {
-    case Field::starts:
-        return "Starts";
-    case Field::ends:
-        return "Ends";
-    case Field::repeatEnd:
-        return "On";
-    case Field::reminderDay:
-        return "Day";
-    case Field::reminderTime:
-        return "Time";
-    }
-    return {};
+    static const char* const labels[] = {"Starts", "Ends", "On", "Day", "Time"};
+    return QString::fromLatin1(labels[static_cast<int>(field)]);
 }
 
 bool isEventField(Field field)
@@ -69,12 +58,33 @@ bool isTimeField(Field field)
     return field != Field::repeatEnd && field != Field::reminderDay;
 }
 
+// Where the composer is tried: an event in the calendar's own zone, an event
+// in another zone, and a calendar far from the process's zone.
+struct Place {
+    const char* calendarZone;
+    const char* eventZone; // none: the calendar's
+    std::string name() const
+    {
+        return std::string("calendar in ") + calendarZone + (eventZone ? std::string(", event in ") + eventZone : "");
+    }
+};
+constexpr Place places[] = {
+    {"Europe/London", nullptr}, {"Europe/London", "America/New_York"}, {"Pacific/Auckland", nullptr}};
+
+// Whether `field` is tried at `place`: a reminder has no zone of its own.
+bool isTried(Field field, const Place& place)
+{
+    return isEventField(field) || !place.eventZone;
+}
+
 // The composer window of one calendar, as the application opens it.
 class ComposerFormTest : public ::testing::Test {
 protected:
     composertest::World world;
     MemorySettingsStore settings;
     std::unique_ptr<ComposerWindowController> controller;
+    // The calendar in the zone of the editor openEditor() opened.
+    PlatformCalendar fieldZone = calendarIn("en_US");
 
     void TearDown() override
     {
@@ -127,13 +137,17 @@ protected:
         show();
     }
 
-    // The composer that has the editor of `field`.
-    void open(Field field, const PlatformCalendar& calendar, const char* eventZone)
+    // The composer with the editor of `field`, at `place` under English (US);
+    // returns that editor. value() then reads the model in the field's zone.
+    QDateTimeEdit* openEditor(Field field, const Place& place)
     {
+        const PlatformCalendar calendar = calendarIn("en_US", place.calendarZone);
         if (isEventField(field))
-            openEvent(calendar, eventZone);
+            openEvent(calendar, place.eventZone);
         else
             openReminder(calendar);
+        fieldZone = inZone(calendar, place.eventZone);
+        return editor(field);
     }
 
     void show()
@@ -157,12 +171,12 @@ protected:
         return nullptr;
     }
 
-    // What the model holds for `field`: "YYYY-MM-DD HH:mm" in `zone` for the
-    // event's times, the day of a date, "HH:mm" for the reminder's time.
-    std::string value(Field field, const PlatformCalendar& zone) const
+    // What the model holds for `field`: "YYYY-MM-DD HH:mm" in `fieldZone` for
+    // the event's times, the day of a date, "HH:mm" for the reminder's time.
+    std::string value(Field field) const
     {
         const auto text = [&](Instant t) {
-            const auto c = zone.components(t);
+            const auto c = fieldZone.components(t);
             return QString::asprintf("%04d-%02d-%02d %02d:%02d", c->year, c->month, c->day, c->hour, c->minute)
                 .toStdString();
         };
@@ -220,15 +234,8 @@ enum class Input { key, wheel, spinner };
 
 std::string name(Input input)
 {
-    switch (input) {
-    case Input::key:
-        return "Up key";
-    case Input::wheel:
-        return "wheel";
-    case Input::spinner:
-        return "spinner";
-    }
-    return {};
+    static const char* const names[] = {"Up key", "wheel", "spinner"};
+    return names[static_cast<int>(input)];
 }
 
 // One step up, as a hand makes it.
@@ -259,19 +266,6 @@ void stepUp(QDateTimeEdit* edit, Input input)
     }
 }
 
-// Where the composer is tried: an event in the calendar's own zone, an event
-// in another zone, and a calendar far from the process's zone.
-struct Place {
-    const char* calendarZone;
-    const char* eventZone; // none: the calendar's
-    std::string name() const
-    {
-        return std::string("calendar in ") + calendarZone + (eventZone ? std::string(", event in ") + eventZone : "");
-    }
-};
-constexpr Place places[] = {
-    {"Europe/London", nullptr}, {"Europe/London", "America/New_York"}, {"Pacific/Auckland", nullptr}};
-
 // The user clicks into the minutes of a time (the day of a date) and steps up
 // twice with the arrow key, the wheel or the spinner: each step moves that
 // part, and the part stays the editor's current one, so the second step does
@@ -291,17 +285,14 @@ TEST_F(ComposerFormTest, StepsKeepTheEditorsCurrentPart)
         {Field::reminderTime, "19:30", "19:32"},
     };
     for (const Place& place : places)
-        for (const Case& c : cases) {
-            if (!isEventField(c.field) && place.eventZone)
-                continue; // a reminder has no zone of its own
+        for (const Case& c : cases)
             for (const Input input : {Input::key, Input::wheel, Input::spinner}) {
+                if (!isTried(c.field, place))
+                    continue;
                 SCOPED_TRACE(label(c.field).toStdString() + ", " + name(input) + ", " + place.name());
-                const PlatformCalendar calendar = calendarIn("en_US", place.calendarZone);
-                open(c.field, calendar, place.eventZone);
-                const PlatformCalendar zone = inZone(calendar, place.eventZone);
-                QDateTimeEdit* edit = editor(c.field);
+                QDateTimeEdit* edit = openEditor(c.field, place);
                 ASSERT_NE(edit, nullptr);
-                ASSERT_EQ(value(c.field, zone), c.before);
+                ASSERT_EQ(value(c.field), c.before);
                 EXPECT_EQ(shown(edit, c.field), c.before);
                 clickAtCursorPosition(edit, partStart(edit, c.field) + 1);
                 const int part = edit->currentSectionIndex();
@@ -311,12 +302,11 @@ TEST_F(ComposerFormTest, StepsKeepTheEditorsCurrentPart)
                 EXPECT_EQ(edit->currentSectionIndex(), part);
                 stepUp(edit, input);
                 EXPECT_EQ(edit->currentSectionIndex(), part);
-                EXPECT_EQ(value(c.field, zone), c.after);
+                EXPECT_EQ(value(c.field), c.after);
                 EXPECT_EQ(shown(edit, c.field), c.after);
                 EXPECT_TRUE(edit->hasFocus());
                 controller.reset();
             }
-        }
 }
 
 // The user types new digits into the minutes of a time (the day of a date):
@@ -338,13 +328,10 @@ TEST_F(ComposerFormTest, TypingStaysInThePartTypedInto)
     };
     for (const Place& place : places)
         for (const Case& c : cases) {
-            if (!isEventField(c.field) && place.eventZone)
+            if (!isTried(c.field, place))
                 continue;
             SCOPED_TRACE(label(c.field).toStdString() + ", " + place.name());
-            const PlatformCalendar calendar = calendarIn("en_US", place.calendarZone);
-            open(c.field, calendar, place.eventZone);
-            const PlatformCalendar zone = inZone(calendar, place.eventZone);
-            QDateTimeEdit* edit = editor(c.field);
+            QDateTimeEdit* edit = openEditor(c.field, place);
             ASSERT_NE(edit, nullptr);
             clickAtCursorPosition(edit, partStart(edit, c.field) + 2); // at the end of the part
             const int part = edit->currentSectionIndex();
@@ -355,7 +342,7 @@ TEST_F(ComposerFormTest, TypingStaysInThePartTypedInto)
             QTest::keyClick(edit, c.keys[1]);
             EXPECT_EQ(edit->currentSectionIndex(), std::min(part + 1, edit->sectionCount() - 1));
             EXPECT_EQ(shown(edit, c.field), c.typed);
-            EXPECT_EQ(value(c.field, zone), c.typed);
+            EXPECT_EQ(value(c.field), c.typed);
             controller.reset();
         }
 }

@@ -206,12 +206,13 @@ bool DateTimeField::showsValue(const QDateTime& value) const
     return true;
 }
 
-// Shows wanted_ and puts the current part, the cursor and the selection back.
+// Shows wanted_ and puts the cursor and the selection back, or, when the
+// text's length changed, the cursor at the start of the current part (a
+// step then selects that part again, as it always does).
 void DateTimeField::apply()
 {
     QLineEdit* line = lineEdit();
     const int part = currentSectionIndex();
-    const bool wholePart = line->hasSelectedText() && line->selectedText() == sectionText(currentSection());
     const int cursor = line->cursorPosition();
     const int selectionStart = line->selectionStart();
     const int selectionLength = line->selectionLength();
@@ -220,16 +221,12 @@ void DateTimeField::apply()
         const QSignalBlocker blocker(this);
         setDateTime(wanted_);
     }
-    if (wholePart) {
+    if (line->text().size() != length)
         setCurrentSectionIndex(part);
-        setSelectedSection(currentSection());
-    } else if (line->text().size() != length) {
-        setCurrentSectionIndex(part);
-    } else if (selectionLength > 0) {
+    else if (selectionLength > 0)
         line->setSelection(selectionStart, selectionLength);
-    } else {
+    else
         line->setCursorPosition(cursor);
-    }
 }
 
 void DateTimeField::stepBy(int steps)

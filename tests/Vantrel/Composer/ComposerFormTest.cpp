@@ -21,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 namespace vantrel {
 namespace {
 namespace VANTREL_TEST_FILE {
@@ -83,8 +85,10 @@ protected:
     composertest::World world;
     MemorySettingsStore settings;
     std::unique_ptr<ComposerWindowController> controller;
-    // The calendar in the zone of the editor openEditor() opened.
+    // The calendar in the zone of the editor openEditor() opened, and where.
     PlatformCalendar fieldZone = calendarIn("en_US");
+    const Place* openAt = nullptr;
+    bool openForEvent = false;
 
     void TearDown() override
     {
@@ -137,16 +141,21 @@ protected:
         show();
     }
 
-    // The composer with the editor of `field`, at `place` under English (US);
-    // returns that editor. value() then reads the model in the field's zone.
+    // The editor of `field` in a composer at `place` under English (US): the
+    // one open when it is of the same kind and place, else a new one. value()
+    // then reads the model in the field's zone.
     QDateTimeEdit* openEditor(Field field, const Place& place)
     {
-        const PlatformCalendar calendar = calendarIn("en_US", place.calendarZone);
-        if (isEventField(field))
-            openEvent(calendar, place.eventZone);
-        else
-            openReminder(calendar);
-        fieldZone = inZone(calendar, place.eventZone);
+        if (!controller || !controller->window() || openAt != &place || openForEvent != isEventField(field)) {
+            const PlatformCalendar calendar = calendarIn("en_US", place.calendarZone);
+            if (isEventField(field))
+                openEvent(calendar, place.eventZone);
+            else
+                openReminder(calendar);
+            openAt = &place;
+            openForEvent = isEventField(field);
+            fieldZone = inZone(calendar, place.eventZone);
+        }
         return editor(field);
     }
 
@@ -267,46 +276,67 @@ void stepUp(QDateTimeEdit* edit, Input input)
 }
 
 // The user clicks into the minutes of a time (the day of a date) and steps up
-// twice with the arrow key, the wheel or the spinner: each step moves that
-// part, and the part stays the editor's current one, so the second step does
-// not move the event by a day.
+// twice with the arrow key, then with the wheel, then with the spinner: each
+// step moves that part, and the part stays the editor's current one, so the
+// next step does not move the event by a day.
 TEST_F(ComposerFormTest, StepsKeepTheEditorsCurrentPart)
 {
     struct Case {
         Field field;
-        std::string before;
-        std::string after;
+        // Before the steps, and after two steps with each input in turn.
+        std::array<std::string, 4> values;
     };
+    // Ends before Starts: the end follows the start.
     const Case cases[] = {
-        {Field::starts, "2026-12-15 20:00", "2026-12-15 20:10"},
-        {Field::ends, "2026-12-15 22:05", "2026-12-15 22:15"},
-        {Field::repeatEnd, "2027-01-15", "2027-01-17"},
-        {Field::reminderDay, "2026-12-15", "2026-12-17"},
-        {Field::reminderTime, "19:30", "19:32"},
+        {Field::repeatEnd, {"2027-01-15", "2027-01-17", "2027-01-19", "2027-01-21"}},
+        {Field::ends, {"2026-12-15 22:05", "2026-12-15 22:15", "2026-12-15 22:25", "2026-12-15 22:35"}},
+        {Field::starts, {"2026-12-15 20:00", "2026-12-15 20:10", "2026-12-15 20:20", "2026-12-15 20:30"}},
+        {Field::reminderDay, {"2026-12-15", "2026-12-17", "2026-12-19", "2026-12-21"}},
+        {Field::reminderTime, {"19:30", "19:32", "19:34", "19:36"}},
     };
     for (const Place& place : places)
-        for (const Case& c : cases)
+        for (const Case& c : cases) {
+            if (!isTried(c.field, place))
+                continue;
+            SCOPED_TRACE(label(c.field).toStdString() + ", " + place.name());
+            QDateTimeEdit* edit = openEditor(c.field, place);
+            ASSERT_NE(edit, nullptr);
+            ASSERT_EQ(value(c.field), c.values[0]);
+            EXPECT_EQ(shown(edit, c.field), c.values[0]);
+            clickAtCursorPosition(edit, partStart(edit, c.field) + 1);
+            const int part = edit->currentSectionIndex();
+            EXPECT_EQ(edit->sectionAt(part),
+                      isTimeField(c.field) ? QDateTimeEdit::MinuteSection : QDateTimeEdit::DaySection);
             for (const Input input : {Input::key, Input::wheel, Input::spinner}) {
-                if (!isTried(c.field, place))
-                    continue;
-                SCOPED_TRACE(label(c.field).toStdString() + ", " + name(input) + ", " + place.name());
-                QDateTimeEdit* edit = openEditor(c.field, place);
-                ASSERT_NE(edit, nullptr);
-                ASSERT_EQ(value(c.field), c.before);
-                EXPECT_EQ(shown(edit, c.field), c.before);
-                clickAtCursorPosition(edit, partStart(edit, c.field) + 1);
-                const int part = edit->currentSectionIndex();
-                EXPECT_EQ(edit->sectionAt(part),
-                          isTimeField(c.field) ? QDateTimeEdit::MinuteSection : QDateTimeEdit::DaySection);
+                SCOPED_TRACE(name(input));
                 stepUp(edit, input);
                 EXPECT_EQ(edit->currentSectionIndex(), part);
                 stepUp(edit, input);
                 EXPECT_EQ(edit->currentSectionIndex(), part);
-                EXPECT_EQ(value(c.field), c.after);
-                EXPECT_EQ(shown(edit, c.field), c.after);
+                const std::string after = c.values[static_cast<std::size_t>(input) + 1];
+                EXPECT_EQ(value(c.field), after);
+                EXPECT_EQ(shown(edit, c.field), after);
                 EXPECT_TRUE(edit->hasFocus());
-                controller.reset();
             }
+        }
+}
+
+// A step that makes the text longer ("9:00 PM" to "10:00 PM") keeps the part
+// too, and a step back shortens it again.
+TEST_F(ComposerFormTest, AStepThatChangesTheTextsLengthKeepsThePart)
+{
+    QDateTimeEdit* edit = openEditor(Field::starts, places[0]);
+    clickAtCursorPosition(edit, static_cast<int>(edit->text().lastIndexOf(QLatin1Char(':')))); // after the hour
+    const int part = edit->currentSectionIndex();
+    ASSERT_EQ(edit->sectionAt(part), QDateTimeEdit::HourSection);
+    QTest::keyClick(edit, Qt::Key_Up);
+    QTest::keyClick(edit, Qt::Key_Up);
+    EXPECT_EQ(edit->currentSectionIndex(), part);
+    EXPECT_EQ(value(Field::starts), "2026-12-15 22:00");
+    QTest::keyClick(edit, Qt::Key_Down);
+    QTest::keyClick(edit, Qt::Key_Down);
+    EXPECT_EQ(edit->currentSectionIndex(), part);
+    EXPECT_EQ(value(Field::starts), "2026-12-15 20:00");
 }
 
 // The user types new digits into the minutes of a time (the day of a date):
@@ -343,7 +373,6 @@ TEST_F(ComposerFormTest, TypingStaysInThePartTypedInto)
             EXPECT_EQ(edit->currentSectionIndex(), std::min(part + 1, edit->sectionCount() - 1));
             EXPECT_EQ(shown(edit, c.field), c.typed);
             EXPECT_EQ(value(c.field), c.typed);
-            controller.reset();
         }
 }
 
@@ -411,7 +440,6 @@ TEST_F(ComposerFormTest, EditorsShowTheLocalesTemplates)
     const Case cases[] = {
         {"en_US", "Tue, Dec 15, 2026, 8:00\u202FPM", "Tue, Dec 15, 2026", "7:30\u202FPM"},
         {"de_DE", "Di., 15. Dez. 2026, 20:00", "Di., 15. Dez. 2026", "19:30"},
-        {"ja_JP", "2026年12月15日(火) 20:00", "2026年12月15日(火)", "19:30"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.locale);

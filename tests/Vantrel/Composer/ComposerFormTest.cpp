@@ -159,6 +159,22 @@ protected:
         return editor(field);
     }
 
+    // Runs `check` on the editor of each case's field, at each place where
+    // that field is tried.
+    template <typename Case, std::size_t size, typename Check>
+    void atEachPlace(const Case (&cases)[size], Check check)
+    {
+        for (const Place& place : places)
+            for (const Case& c : cases) {
+                if (!isTried(c.field, place))
+                    continue;
+                SCOPED_TRACE(label(c.field).toStdString() + ", " + place.name());
+                QDateTimeEdit* edit = openEditor(c.field, place);
+                ASSERT_NE(edit, nullptr);
+                check(c, edit);
+            }
+    }
+
     void show()
     {
         QApplication::setActiveWindow(controller->window());
@@ -294,31 +310,25 @@ TEST_F(ComposerFormTest, StepsKeepTheEditorsCurrentPart)
         {Field::reminderDay, {"2026-12-15", "2026-12-17", "2026-12-19", "2026-12-21"}},
         {Field::reminderTime, {"19:30", "19:32", "19:34", "19:36"}},
     };
-    for (const Place& place : places)
-        for (const Case& c : cases) {
-            if (!isTried(c.field, place))
-                continue;
-            SCOPED_TRACE(label(c.field).toStdString() + ", " + place.name());
-            QDateTimeEdit* edit = openEditor(c.field, place);
-            ASSERT_NE(edit, nullptr);
-            ASSERT_EQ(value(c.field), c.values[0]);
-            EXPECT_EQ(shown(edit, c.field), c.values[0]);
-            clickAtCursorPosition(edit, partStart(edit, c.field) + 1);
-            const int part = edit->currentSectionIndex();
-            EXPECT_EQ(edit->sectionAt(part),
-                      isTimeField(c.field) ? QDateTimeEdit::MinuteSection : QDateTimeEdit::DaySection);
-            for (const Input input : {Input::key, Input::wheel, Input::spinner}) {
-                SCOPED_TRACE(name(input));
-                stepUp(edit, input);
-                EXPECT_EQ(edit->currentSectionIndex(), part);
-                stepUp(edit, input);
-                EXPECT_EQ(edit->currentSectionIndex(), part);
-                const std::string after = c.values[static_cast<std::size_t>(input) + 1];
-                EXPECT_EQ(value(c.field), after);
-                EXPECT_EQ(shown(edit, c.field), after);
-                EXPECT_TRUE(edit->hasFocus());
-            }
+    atEachPlace(cases, [&](const Case& c, QDateTimeEdit* edit) {
+        ASSERT_EQ(value(c.field), c.values[0]);
+        EXPECT_EQ(shown(edit, c.field), c.values[0]);
+        clickAtCursorPosition(edit, partStart(edit, c.field) + 1);
+        const int part = edit->currentSectionIndex();
+        EXPECT_EQ(edit->sectionAt(part),
+                  isTimeField(c.field) ? QDateTimeEdit::MinuteSection : QDateTimeEdit::DaySection);
+        for (const Input input : {Input::key, Input::wheel, Input::spinner}) {
+            SCOPED_TRACE(name(input));
+            stepUp(edit, input);
+            EXPECT_EQ(edit->currentSectionIndex(), part);
+            stepUp(edit, input);
+            EXPECT_EQ(edit->currentSectionIndex(), part);
+            const std::string after = c.values[static_cast<std::size_t>(input) + 1];
+            EXPECT_EQ(value(c.field), after);
+            EXPECT_EQ(shown(edit, c.field), after);
+            EXPECT_TRUE(edit->hasFocus());
         }
+    });
 }
 
 // A step that makes the text longer ("9:00 PM" to "10:00 PM") keeps the part
@@ -356,24 +366,18 @@ TEST_F(ComposerFormTest, TypingStaysInThePartTypedInto)
         {Field::reminderDay, "20", "2026-12-20"},
         {Field::reminderTime, "45", "19:45"},
     };
-    for (const Place& place : places)
-        for (const Case& c : cases) {
-            if (!isTried(c.field, place))
-                continue;
-            SCOPED_TRACE(label(c.field).toStdString() + ", " + place.name());
-            QDateTimeEdit* edit = openEditor(c.field, place);
-            ASSERT_NE(edit, nullptr);
-            clickAtCursorPosition(edit, partStart(edit, c.field) + 2); // at the end of the part
-            const int part = edit->currentSectionIndex();
-            QTest::keyClick(edit, Qt::Key_Backspace);
-            QTest::keyClick(edit, Qt::Key_Backspace);
-            QTest::keyClick(edit, c.keys[0]);
-            EXPECT_EQ(edit->currentSectionIndex(), part);
-            QTest::keyClick(edit, c.keys[1]);
-            EXPECT_EQ(edit->currentSectionIndex(), std::min(part + 1, edit->sectionCount() - 1));
-            EXPECT_EQ(shown(edit, c.field), c.typed);
-            EXPECT_EQ(value(c.field), c.typed);
-        }
+    atEachPlace(cases, [&](const Case& c, QDateTimeEdit* edit) {
+        clickAtCursorPosition(edit, partStart(edit, c.field) + 2); // at the end of the part
+        const int part = edit->currentSectionIndex();
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        QTest::keyClick(edit, c.keys[0]);
+        EXPECT_EQ(edit->currentSectionIndex(), part);
+        QTest::keyClick(edit, c.keys[1]);
+        EXPECT_EQ(edit->currentSectionIndex(), std::min(part + 1, edit->sectionCount() - 1));
+        EXPECT_EQ(shown(edit, c.field), c.typed);
+        EXPECT_EQ(value(c.field), c.typed);
+    });
 }
 
 // While the user types an end, the model may make something else of an

@@ -5,16 +5,12 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
-#include <QDateTimeEdit>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
-#include <QTimeEdit>
-#include <QTimeZone>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -24,39 +20,11 @@ namespace {
 
 using Model = ComposerFormModel;
 
-QDateTime toQt(Instant instant, const PlatformCalendar& calendar)
-{
-    QTimeZone zone(QByteArray::fromStdString(calendar.timeZoneId()));
-    if (!zone.isValid()) // a zone ICU knows and Qt does not: its offset at that moment
-        zone = QTimeZone(calendar.timeZone().secondsFromGMT(instant));
-    return QDateTime::fromMSecsSinceEpoch(millisecondsSince1970(instant), zone);
-}
-
-Instant fromQt(const QDateTime& dateTime)
-{
-    return instantFromMilliseconds(dateTime.toMSecsSinceEpoch());
-}
-
-// The Starts and Ends pickers hold wall-clock times: the date and time of the
-// instant in the calendar's zone, kept as a UTC date-time so that Qt converts
-// nothing to the process's own zone. The calendar's zone turns them back
-// into instants (a time skipped by a clock change moves forward).
-QDateTime wallClock(Instant instant, const PlatformCalendar& calendar)
-{
-    const auto c = PlatformCalendar::gregorian(calendar.timeZone()).components(instant);
-    if (!c)
-        return toQt(instant, calendar);
-    return QDateTime(QDate(c->year, c->month, c->day), QTime(c->hour, c->minute, c->second), QTimeZone::utc());
-}
-
-Instant fromWallClock(const QDateTime& value, const PlatformCalendar& calendar)
-{
-    const QDate day = value.date();
-    const QTime time = value.time();
-    return PlatformCalendar::gregorian(calendar.timeZone())
-        .instant(day.year(), day.month(), day.day(), time.hour(), time.minute(), time.second())
-        .value_or(fromQt(value));
-}
+// The locale's templates of the date and time editors: a day with its
+// weekday, that day with a time, a time.
+constexpr std::string_view dayTemplate = "yMMMEd";
+constexpr std::string_view dayAndTimeTemplate = "yMMMEdjmm";
+constexpr std::string_view timeTemplate = "jmm";
 
 QLabel* rowLabel(const char* text, QWidget* parent)
 {
@@ -102,14 +70,6 @@ void setTextIfDifferent(QLineEdit* field, const std::string& text)
 std::optional<std::string> textOrNone(const QString& text)
 {
     return text.isEmpty() ? std::nullopt : std::optional<std::string>(text.toStdString());
-}
-
-void setDateTime(QDateTimeEdit* edit, const QDateTime& value)
-{
-    if (edit->dateTime() != value) {
-        const QSignalBlocker blocker(edit);
-        edit->setDateTime(value);
-    }
 }
 
 const char* presetLabel(EventDraft::RecurrencePreset preset)
@@ -271,26 +231,23 @@ void ComposerForm::addDateRows(QFormLayout* form)
     form->addRow(allDay_);
     connect(allDay_, &QCheckBox::toggled, this, [this](bool on) { model_->setAllDay(on); });
     startsLabel_ = rowLabel("Starts", this);
-    starts_ = new QDateTimeEdit;
-    starts_->setTimeSpec(Qt::UTC); // wall-clock times, see wallClock()
-    starts_->setCalendarPopup(false);
+    starts_ = new DateTimeField;
     form->addRow(startsLabel_, starts_);
     endsLabel_ = rowLabel("Ends", this);
-    ends_ = new QDateTimeEdit;
-    ends_->setTimeSpec(Qt::UTC);
+    ends_ = new DateTimeField;
     form->addRow(endsLabel_, ends_);
     // Days in the calendar's zone; times in the zone shown beside them.
-    connect(starts_, &QDateTimeEdit::dateTimeChanged, this, [this](const QDateTime& value) {
+    connect(starts_, &QDateTimeEdit::dateTimeChanged, this, [this] {
         if (model_->draft().isAllDay)
-            model_->setStartDay(fromWallClock(value, model_->calendar()));
+            model_->setStartDay(starts_->instant(model_->calendar()));
         else
-            model_->setStart(fromWallClock(value, model_->timeZoneCalendar()));
+            model_->setStart(starts_->instant(model_->timeZoneCalendar()));
     });
-    connect(ends_, &QDateTimeEdit::dateTimeChanged, this, [this](const QDateTime& value) {
+    connect(ends_, &QDateTimeEdit::dateTimeChanged, this, [this] {
         if (model_->draft().isAllDay)
-            model_->setLastDay(fromWallClock(value, model_->calendar()));
+            model_->setLastDay(ends_->instant(model_->calendar()));
         else
-            model_->setEnd(fromWallClock(value, model_->timeZoneCalendar()));
+            model_->setEnd(ends_->instant(model_->timeZoneCalendar()));
     });
 }
 
@@ -362,10 +319,10 @@ void ComposerForm::addRepeatEndRows(QFormLayout* form)
         model_->repeat().setEndChoice(static_cast<RepeatEditModel::EndChoice>(endRepeat_->itemData(index).toInt()));
     });
     untilLabel_ = rowLabel("On", this);
-    until_ = new QDateEdit;
+    until_ = new DateTimeField;
     form->addRow(untilLabel_, until_);
-    connect(until_, &QDateEdit::dateTimeChanged, this,
-            [this](const QDateTime& value) { model_->repeat().setUntil(fromQt(value)); });
+    connect(until_, &QDateTimeEdit::dateTimeChanged, this,
+            [this] { model_->repeat().setUntil(until_->instant(model_->calendar())); });
     afterLabel_ = rowLabel("After", this);
     after_ = new QComboBox;
     for (int n = 1; n <= 99; ++n)
@@ -466,18 +423,18 @@ void ComposerForm::addReminderDueRows(QFormLayout* form)
     form->addRow(onADay_);
     connect(onADay_, &QCheckBox::toggled, this, [this](bool on) { model_->setReminderHasDay(on); });
     dayLabel_ = rowLabel("Day", this);
-    day_ = new QDateEdit;
+    day_ = new DateTimeField;
     form->addRow(dayLabel_, day_);
-    connect(day_, &QDateEdit::dateTimeChanged, this,
-            [this](const QDateTime& value) { model_->setReminderDayDate(fromQt(value)); });
+    connect(day_, &QDateTimeEdit::dateTimeChanged, this,
+            [this] { model_->setReminderDayDate(day_->instant(model_->calendar())); });
     atATime_ = new QCheckBox("At a time");
     form->addRow(atATime_);
     connect(atATime_, &QCheckBox::toggled, this, [this](bool on) { model_->setReminderHasTime(on); });
     timeLabel_ = rowLabel("Time", this);
-    time_ = new QTimeEdit;
+    time_ = new DateTimeField;
     form->addRow(timeLabel_, time_);
-    connect(time_, &QTimeEdit::dateTimeChanged, this,
-            [this](const QDateTime& value) { model_->setReminderTimeDate(fromQt(value)); });
+    connect(time_, &QDateTimeEdit::dateTimeChanged, this,
+            [this] { model_->setReminderTimeDate(time_->instant(model_->calendar())); });
 }
 
 // The explanation shown while reminders cannot be read, with its one button.
@@ -661,19 +618,18 @@ void ComposerForm::refreshDates()
         const QSignalBlocker blocker(allDay_);
         allDay_->setChecked(d.isAllDay);
     }
-    const QString dateFormat = QStringLiteral("ddd d MMM yyyy");
     if (d.isAllDay) {
-        starts_->setDisplayFormat(dateFormat);
-        ends_->setDisplayFormat(dateFormat);
-        setDateTime(starts_, wallClock(m.startDayDate(), m.calendar()));
-        setDateTime(ends_, wallClock(d.lastDay(m.calendar()).noon(m.calendar()), m.calendar()));
+        for (DateTimeField* field : {starts_, ends_})
+            field->setTemplate(m.calendar(), dayTemplate);
+        starts_->showInstant(m.startDayDate(), m.calendar());
+        ends_->showInstant(d.lastDay(m.calendar()).noon(m.calendar()), m.calendar());
     } else {
-        starts_->setDisplayFormat(dateFormat + QStringLiteral("  HH:mm"));
-        ends_->setDisplayFormat(dateFormat + QStringLiteral("  HH:mm"));
+        for (DateTimeField* field : {starts_, ends_})
+            field->setTemplate(m.calendar(), dayAndTimeTemplate);
         // The times of the zone shown beside them.
         const PlatformCalendar inZone = m.timeZoneCalendar();
-        setDateTime(starts_, wallClock(d.start, inZone));
-        setDateTime(ends_, wallClock(d.end, inZone));
+        starts_->showInstant(d.start, inZone);
+        ends_->showInstant(d.end, inZone);
     }
 }
 
@@ -727,7 +683,8 @@ void ComposerForm::refreshRepeat()
     setRow(endRepeatLabel_, endRepeat_, repeats);
     setCurrentData(endRepeat_, static_cast<int>(repeat.endChoice()));
     setRow(untilLabel_, until_, repeats && repeat.endChoice() == EndChoice::onDate);
-    setDateTime(until_, toQt(repeat.untilDate(), model_->calendar()));
+    until_->setTemplate(model_->calendar(), dayTemplate);
+    until_->showInstant(repeat.untilDate(), model_->calendar());
     setRow(afterLabel_, after_, repeats && repeat.endChoice() == EndChoice::after);
     const QSignalBlocker blocker(after_);
     after_->setCurrentIndex(static_cast<int>(std::clamp<std::int64_t>(repeat.count(), 1, 99)) - 1);
@@ -768,8 +725,10 @@ void ComposerForm::refreshReminderFields()
     setRow(dayLabel_, day_, m.reminderHasDay());
     atATime_->setVisible(m.reminderHasDay());
     setRow(timeLabel_, time_, m.reminderHasDay() && m.reminderHasTime());
-    setDateTime(day_, toQt(m.reminderDayDate(), m.calendar()));
-    setDateTime(time_, toQt(m.reminderTimeDate(), m.calendar()));
+    day_->setTemplate(m.calendar(), dayTemplate);
+    day_->showInstant(m.reminderDayDate(), m.calendar());
+    time_->setTemplate(m.calendar(), timeTemplate);
+    time_->showInstant(m.reminderTimeDate(), m.calendar());
     listPopUp_->set(entries(m.store().reminderListGroups()), m.reminderListIdentifier());
     const QSignalBlocker blocker(reminderNotes_);
     reminderNotes_->setTextIfDifferent(QString::fromStdString(r.notes.value_or("")));

@@ -13,6 +13,7 @@
 #include "Platform/Signal.h"
 #include "Vantrel/Composer/ComposerFormControls.h"
 #include "Vantrel/Composer/ComposerFormModel.h"
+#include "Vantrel/Composer/DateTimeField.h"
 
 #include <QWidget>
 
@@ -20,14 +21,11 @@
 
 class QCheckBox;
 class QComboBox;
-class QDateEdit;
-class QDateTimeEdit;
 class QFormLayout;
 class QLabel;
 class QLayout;
 class QLineEdit;
 class QPushButton;
-class QTimeEdit;
 
 namespace vantrel {
 
@@ -50,8 +48,8 @@ public:
     PopUpButton* calendarPopUp() const { return calendarPopUp_; }
     PopUpButton* timeZonePopUp() const { return timeZonePopUp_; }
     TimeZoneSearchView* timeZoneSearchView() const { return timeZoneSearch_; }
-    QDateTimeEdit* startsPicker() const { return starts_; }
-    QDateTimeEdit* endsPicker() const { return ends_; }
+    DateTimeField* startsPicker() const { return starts_; }
+    DateTimeField* endsPicker() const { return ends_; }
     QWidget* kindPicker() const { return kindPicker_; }
     QWidget* reminderFace() const { return reminderFace_; }
     QWidget* eventFace() const { return eventFace_; }
@@ -108,9 +106,9 @@ private:
     QLineEdit* location_ = nullptr;
     QCheckBox* allDay_ = nullptr;
     QLabel* startsLabel_ = nullptr;
-    QDateTimeEdit* starts_ = nullptr;
+    DateTimeField* starts_ = nullptr;
     QLabel* endsLabel_ = nullptr;
-    QDateTimeEdit* ends_ = nullptr;
+    DateTimeField* ends_ = nullptr;
     QLabel* timeZoneLabel_ = nullptr;
     PopUpButton* timeZonePopUp_ = nullptr;
     TimeZoneSearchView* timeZoneSearch_ = nullptr;
@@ -124,7 +122,7 @@ private:
     QLabel* endRepeatLabel_ = nullptr;
     QComboBox* endRepeat_ = nullptr;
     QLabel* untilLabel_ = nullptr;
-    QDateEdit* until_ = nullptr;
+    DateTimeField* until_ = nullptr;
     QLabel* afterLabel_ = nullptr;
     QComboBox* after_ = nullptr;
     PopUpButton* calendarPopUp_ = nullptr;
@@ -137,10 +135,10 @@ private:
     QWidget* reminderFields_ = nullptr;
     QCheckBox* onADay_ = nullptr;
     QLabel* dayLabel_ = nullptr;
-    QDateEdit* day_ = nullptr;
+    DateTimeField* day_ = nullptr;
     QCheckBox* atATime_ = nullptr;
     QLabel* timeLabel_ = nullptr;
-    QTimeEdit* time_ = nullptr;
+    DateTimeField* time_ = nullptr;
     PopUpButton* listPopUp_ = nullptr;
     NotesEdit* reminderNotes_ = nullptr;
     QWidget* accessSection_ = nullptr;

@@ -199,7 +199,7 @@ TEST_F(ComposerWindowControllerTest, TimedPickersShowTheTimesOfTheEventsZone)
     EXPECT_EQ(form.timeZonePopUp()->currentText(), "New York (UTC-5)");
     EXPECT_EQ(form.startsPicker()->dateTime().time(), QTime(11, 0));
     EXPECT_EQ(form.endsPicker()->dateTime().time(), QTime(11, 30));
-    EXPECT_TRUE(form.startsPicker()->text().endsWith("11:00")) << form.startsPicker()->text().toStdString();
+    EXPECT_TRUE(form.startsPicker()->text().contains("11:00")) << form.startsPicker()->text().toStdString();
     // 12:00 set in the picker is noon in New York.
     QDateTime noon = form.startsPicker()->dateTime();
     noon.setTime(QTime(12, 0));

@@ -1,0 +1,509 @@
+#include "Vantrel/Composer/ComposerForm.h"
+
+#include "CalendarCore/Time/DateRangeFormatting.h"
+#include "Platform/MemorySettingsStore.h"
+#include "Vantrel/Composer/ComposerWindowController.h"
+#include "Vantrel/Shell/ThemeController.h"
+#include "support/ComposerTestSupport.h"
+#include "support/QtTestApplication.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDateTimeEdit>
+#include <QDir>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QStyleFactory>
+#include <QStyleOptionSpinBox>
+#include <QTest>
+#include <QWheelEvent>
+
+#include <gtest/gtest.h>
+
+#include <array>
+
+namespace vantrel {
+namespace {
+namespace VANTREL_TEST_FILE {
+
+const bool withApplication = test::wantApplication(__FILE__);
+
+using Model = ComposerFormModel;
+
+PlatformCalendar calendarIn(const char* localeId, const char* zone = "Europe/London")
+{
+    return PlatformCalendar(localeId, *PlatformTimeZone::named(zone), "gregorian");
+}
+
+PlatformCalendar inZone(const PlatformCalendar& calendar, const char* zone)
+{
+    return zone ? calendar.withTimeZone(*PlatformTimeZone::named(zone)) : calendar;
+}
+
+// The date and time editors of the composer, by the label of their row.
+enum class Field { starts, ends, repeatEnd, reminderDay, reminderTime };
+
+QString label(Field field)
+{
+    static const char* const labels[] = {"Starts", "Ends", "On", "Day", "Time"};
+    return QString::fromLatin1(labels[static_cast<int>(field)]);
+}
+
+bool isEventField(Field field)
+{
+    return field == Field::starts || field == Field::ends || field == Field::repeatEnd;
+}
+
+bool isTimeField(Field field)
+{
+    return field != Field::repeatEnd && field != Field::reminderDay;
+}
+
+// Where the composer is tried: an event in the calendar's own zone, an event
+// in another zone, and a calendar far from the process's zone.
+struct Place {
+    const char* calendarZone;
+    const char* eventZone; // none: the calendar's
+    std::string name() const
+    {
+        return std::string("calendar in ") + calendarZone + (eventZone ? std::string(", event in ") + eventZone : "");
+    }
+};
+constexpr Place places[] = {
+    {"Europe/London", nullptr}, {"Europe/London", "America/New_York"}, {"Pacific/Auckland", nullptr}};
+
+// Whether `field` is tried at `place`: a reminder has no zone of its own.
+bool isTried(Field field, const Place& place)
+{
+    return isEventField(field) || !place.eventZone;
+}
+
+// The composer window of one calendar, as the application opens it.
+class ComposerFormTest : public ::testing::Test {
+protected:
+    composertest::World world;
+    MemorySettingsStore settings;
+    std::unique_ptr<ComposerWindowController> controller;
+    // The calendar in the zone of the editor openEditor() opened, and where.
+    PlatformCalendar fieldZone = calendarIn("en_US");
+    const Place* openAt = nullptr;
+    bool openForEvent = false;
+
+    void TearDown() override
+    {
+        controller.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    void makeController(const PlatformCalendar& calendar)
+    {
+        ComposerHost host;
+        host.undoManager = [this] { return &world.undo; };
+        host.extraTimeZoneIdentifiers = [] { return std::vector<std::string>{"America/New_York"}; };
+        controller = std::make_unique<ComposerWindowController>(
+            world.store, calendar, [this] { return world.defaults(); }, host, settings, world.main);
+    }
+
+    // A stored event from 20:00 to 22:05 on Tuesday 15 December 2026 in the
+    // calendar's zone (or in `zone`), every week until 15 January 2027,
+    // opened for editing.
+    void openEvent(const PlatformCalendar& calendar, const char* zone = nullptr)
+    {
+        makeController(calendar);
+        EventDraft d = composertest::timedDraft();
+        d.title = "Evening run club";
+        d.location = "Riverside";
+        d.start = *inZone(calendar, zone).instant(2026, 12, 15, 20, 0, 0);
+        d.end = *inZone(calendar, zone).instant(2026, 12, 15, 22, 5, 0);
+        d.timeZoneIdentifier = zone ? zone : calendar.timeZoneId();
+        d.recurrence = RecurrenceRule{.frequency = RecurrenceRule::Frequency::weekly,
+                                      .daysOfTheWeek = {{Weekday::tuesday, 0}},
+                                      .end = RecurrenceRule::End::until(*DayDate::make(2027, 1, 15))};
+        world.store->events["run"] = d;
+        controller->open(Model::Mode::edit("run", true), d, std::nullopt, nullptr);
+        show();
+    }
+
+    // A new reminder due on Tuesday 15 December 2026 at 19:30.
+    void openReminder(const PlatformCalendar& calendar)
+    {
+        makeController(calendar);
+        EventDraft d = composertest::timedDraft();
+        d.start = *calendar.instant(2026, 12, 15, 20, 0, 0);
+        d.end = *calendar.instant(2026, 12, 15, 21, 0, 0);
+        ReminderDraft r;
+        r.title = "Buy bib pins";
+        r.listIdentifier = "chores";
+        r.dueDay = DayDate::make(2026, 12, 15);
+        r.dueTime = ReminderDraft::TimeOfDay{19, 30};
+        controller->open(Model::Mode::newItem(), d, r, nullptr);
+        show();
+    }
+
+    // The editor of `field` in a composer at `place` under English (US): the
+    // one open when it is of the same kind and place, else a new one. value()
+    // then reads the model in the field's zone.
+    QDateTimeEdit* openEditor(Field field, const Place& place)
+    {
+        if (!controller || !controller->window() || openAt != &place || openForEvent != isEventField(field)) {
+            const PlatformCalendar calendar = calendarIn("en_US", place.calendarZone);
+            if (isEventField(field))
+                openEvent(calendar, place.eventZone);
+            else
+                openReminder(calendar);
+            openAt = &place;
+            openForEvent = isEventField(field);
+            fieldZone = inZone(calendar, place.eventZone);
+        }
+        return editor(field);
+    }
+
+    // Runs `check` on the editor of each case's field, at each place where
+    // that field is tried.
+    template <typename Case, std::size_t size, typename Check>
+    void atEachPlace(const Case (&cases)[size], Check check)
+    {
+        for (const Place& place : places)
+            for (const Case& c : cases) {
+                if (!isTried(c.field, place))
+                    continue;
+                SCOPED_TRACE(label(c.field).toStdString() + ", " + place.name());
+                QDateTimeEdit* edit = openEditor(c.field, place);
+                ASSERT_NE(edit, nullptr);
+                check(c, edit);
+            }
+    }
+
+    void show()
+    {
+        QApplication::setActiveWindow(controller->window());
+        QApplication::processEvents();
+    }
+
+    ComposerForm& form() const { return *controller->form(); }
+    Model& model() const { return *controller->model(); }
+
+    // The visible editor beside the row label of `field`.
+    QDateTimeEdit* editor(Field field) const
+    {
+        for (auto* edit : form().findChildren<QDateTimeEdit*>()) {
+            auto* layout = qobject_cast<QFormLayout*>(edit->parentWidget()->layout());
+            auto* text = layout ? qobject_cast<QLabel*>(layout->labelForField(edit)) : nullptr;
+            if (text && text->text() == label(field) && edit->isVisibleTo(controller->window()))
+                return edit;
+        }
+        return nullptr;
+    }
+
+    // What the model holds for `field`: "YYYY-MM-DD HH:mm" in `fieldZone` for
+    // the event's times, the day of a date, "HH:mm" for the reminder's time.
+    std::string value(Field field) const
+    {
+        const auto text = [&](Instant t) {
+            const auto c = fieldZone.components(t);
+            return QString::asprintf("%04d-%02d-%02d %02d:%02d", c->year, c->month, c->day, c->hour, c->minute)
+                .toStdString();
+        };
+        switch (field) {
+        case Field::starts:
+            return text(model().draft().start);
+        case Field::ends:
+            return text(model().draft().end);
+        case Field::repeatEnd:
+            return model().draft().recurrence->end.untilDay()->description();
+        case Field::reminderDay:
+            return model().reminder().dueDay->description();
+        case Field::reminderTime:
+            return QString::asprintf("%02d:%02d", static_cast<int>(model().reminder().dueTime->hour),
+                                     static_cast<int>(model().reminder().dueTime->minute))
+                .toStdString();
+        }
+        return {};
+    }
+};
+
+// What an editor shows, in the form of ComposerFormTest::value().
+std::string shown(const QDateTimeEdit* edit, Field field)
+{
+    const char* format = isEventField(field) && isTimeField(field) ? "yyyy-MM-dd HH:mm"
+                         : isTimeField(field)                      ? "HH:mm"
+                                                                   : "yyyy-MM-dd";
+    return edit->dateTime().toString(QString::fromLatin1(format)).toStdString();
+}
+
+// Clicks into the text of a date or time editor where the text cursor then
+// stands at `position`.
+void clickAtCursorPosition(QDateTimeEdit* edit, int position)
+{
+    auto* line = edit->findChild<QLineEdit*>();
+    ASSERT_NE(line, nullptr);
+    const int y = line->height() / 2;
+    for (int x = 0; x < line->width(); ++x)
+        if (line->cursorPositionAt(QPoint(x, y)) == position) {
+            QTest::mouseClick(line, Qt::LeftButton, {}, QPoint(x, y));
+            return;
+        }
+    FAIL() << "no place for position " << position << " in " << line->text().toStdString();
+}
+
+// Where the part a test edits begins: the minutes of a time, the day "15" of a date.
+int partStart(QDateTimeEdit* edit, Field field)
+{
+    const QString text = edit->text();
+    return static_cast<int>(isTimeField(field) ? text.lastIndexOf(QLatin1Char(':')) + 1
+                                               : text.indexOf(QLatin1String("15")));
+}
+
+enum class Input { key, wheel, spinner };
+
+std::string name(Input input)
+{
+    static const char* const names[] = {"Up key", "wheel", "spinner"};
+    return names[static_cast<int>(input)];
+}
+
+// One step up, as a hand makes it.
+void stepUp(QDateTimeEdit* edit, Input input)
+{
+    switch (input) {
+    case Input::key:
+        QTest::keyClick(edit, Qt::Key_Up);
+        break;
+    case Input::wheel: {
+        const QPointF at(edit->width() / 2.0, edit->height() / 2.0);
+        QWheelEvent wheel(at, edit->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(edit, &wheel);
+        break;
+    }
+    case Input::spinner: {
+        QStyleOptionSpinBox option;
+        option.initFrom(edit);
+        option.subControls = QStyle::SC_SpinBoxUp | QStyle::SC_SpinBoxDown | QStyle::SC_SpinBoxFrame;
+        option.buttonSymbols = edit->buttonSymbols();
+        option.frame = edit->hasFrame();
+        option.stepEnabled = QAbstractSpinBox::StepUpEnabled | QAbstractSpinBox::StepDownEnabled;
+        const QRect up = edit->style()->subControlRect(QStyle::CC_SpinBox, &option, QStyle::SC_SpinBoxUp, edit);
+        QTest::mouseClick(edit, Qt::LeftButton, {}, up.center());
+        break;
+    }
+    }
+}
+
+// The user clicks into the minutes of a time (the day of a date) and steps up
+// twice with the arrow key, then with the wheel, then with the spinner: each
+// step moves that part, and the part stays the editor's current one, so the
+// next step does not move the event by a day.
+TEST_F(ComposerFormTest, StepsKeepTheEditorsCurrentPart)
+{
+    struct Case {
+        Field field;
+        // Before the steps, and after two steps with each input in turn.
+        std::array<std::string, 4> values;
+    };
+    // Ends before Starts: the end follows the start.
+    const Case cases[] = {
+        {Field::repeatEnd, {"2027-01-15", "2027-01-17", "2027-01-19", "2027-01-21"}},
+        {Field::ends, {"2026-12-15 22:05", "2026-12-15 22:15", "2026-12-15 22:25", "2026-12-15 22:35"}},
+        {Field::starts, {"2026-12-15 20:00", "2026-12-15 20:10", "2026-12-15 20:20", "2026-12-15 20:30"}},
+        {Field::reminderDay, {"2026-12-15", "2026-12-17", "2026-12-19", "2026-12-21"}},
+        {Field::reminderTime, {"19:30", "19:32", "19:34", "19:36"}},
+    };
+    atEachPlace(cases, [&](const Case& c, QDateTimeEdit* edit) {
+        ASSERT_EQ(value(c.field), c.values[0]);
+        EXPECT_EQ(shown(edit, c.field), c.values[0]);
+        clickAtCursorPosition(edit, partStart(edit, c.field) + 1);
+        const int part = edit->currentSectionIndex();
+        EXPECT_EQ(edit->sectionAt(part),
+                  isTimeField(c.field) ? QDateTimeEdit::MinuteSection : QDateTimeEdit::DaySection);
+        for (const Input input : {Input::key, Input::wheel, Input::spinner}) {
+            SCOPED_TRACE(name(input));
+            stepUp(edit, input);
+            EXPECT_EQ(edit->currentSectionIndex(), part);
+            stepUp(edit, input);
+            EXPECT_EQ(edit->currentSectionIndex(), part);
+            const std::string after = c.values[static_cast<std::size_t>(input) + 1];
+            EXPECT_EQ(value(c.field), after);
+            EXPECT_EQ(shown(edit, c.field), after);
+            EXPECT_TRUE(edit->hasFocus());
+        }
+    });
+}
+
+// A step that makes the text longer ("9:00 PM" to "10:00 PM") keeps the part
+// too, and a step back shortens it again.
+TEST_F(ComposerFormTest, AStepThatChangesTheTextsLengthKeepsThePart)
+{
+    QDateTimeEdit* edit = openEditor(Field::starts, places[0]);
+    clickAtCursorPosition(edit, static_cast<int>(edit->text().lastIndexOf(QLatin1Char(':')))); // after the hour
+    const int part = edit->currentSectionIndex();
+    ASSERT_EQ(edit->sectionAt(part), QDateTimeEdit::HourSection);
+    QTest::keyClick(edit, Qt::Key_Up);
+    QTest::keyClick(edit, Qt::Key_Up);
+    EXPECT_EQ(edit->currentSectionIndex(), part);
+    EXPECT_EQ(value(Field::starts), "2026-12-15 22:00");
+    QTest::keyClick(edit, Qt::Key_Down);
+    QTest::keyClick(edit, Qt::Key_Down);
+    EXPECT_EQ(edit->currentSectionIndex(), part);
+    EXPECT_EQ(value(Field::starts), "2026-12-15 20:00");
+}
+
+// The user types new digits into the minutes of a time (the day of a date):
+// they go into that part, the editor shows them and the model takes them;
+// once the part is complete the editor moves on to the next one, as it does
+// everywhere.
+TEST_F(ComposerFormTest, TypingStaysInThePartTypedInto)
+{
+    struct Case {
+        Field field;
+        const char* keys;
+        std::string typed;
+    };
+    const Case cases[] = {
+        {Field::ends, "30", "2026-12-15 22:30"},
+        {Field::repeatEnd, "20", "2027-01-20"},
+        {Field::reminderDay, "20", "2026-12-20"},
+        {Field::reminderTime, "45", "19:45"},
+    };
+    atEachPlace(cases, [&](const Case& c, QDateTimeEdit* edit) {
+        clickAtCursorPosition(edit, partStart(edit, c.field) + 2); // at the end of the part
+        const int part = edit->currentSectionIndex();
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        QTest::keyClick(edit, c.keys[0]);
+        EXPECT_EQ(edit->currentSectionIndex(), part);
+        QTest::keyClick(edit, c.keys[1]);
+        EXPECT_EQ(edit->currentSectionIndex(), std::min(part + 1, edit->sectionCount() - 1));
+        EXPECT_EQ(shown(edit, c.field), c.typed);
+        EXPECT_EQ(value(c.field), c.typed);
+    });
+}
+
+// While the user types an end, the model may make something else of an
+// unfinished value (an end before the start becomes five minutes after it):
+// the editor keeps the typed digits until the user leaves it, then shows what
+// the model holds.
+TEST_F(ComposerFormTest, AnEditorShowsTheModelsValueWhenTheUserLeavesIt)
+{
+    openEvent(calendarIn("de_DE"));
+    QDateTimeEdit* ends = form().endsPicker();
+    clickAtCursorPosition(ends, static_cast<int>(ends->text().lastIndexOf(QLatin1Char(':'))));
+    ASSERT_EQ(ends->currentSection(), QDateTimeEdit::HourSection);
+    QTest::keyClick(ends, Qt::Key_Backspace);
+    QTest::keyClick(ends, Qt::Key_Backspace);
+    QTest::keyClick(ends, Qt::Key_1);
+    EXPECT_EQ(ends->sectionText(QDateTimeEdit::HourSection), "1");
+    QTest::keyClick(ends, Qt::Key_9);
+    EXPECT_EQ(ends->sectionText(QDateTimeEdit::HourSection), "19");
+    EXPECT_EQ(composertest::local(model().draft().end), "2026-12-15 20:05");
+    QTest::keyClick(ends, Qt::Key_Tab);
+    EXPECT_FALSE(ends->hasFocus());
+    EXPECT_EQ(ends->time(), QTime(20, 5));
+}
+
+// Tab stops once at each date and time editor, and Shift+Tab comes back the
+// same way.
+TEST_F(ComposerFormTest, TabStopsOnceAtEachDateAndTimeEditor)
+{
+    const auto checkBox = [this](const char* text) -> QWidget* {
+        for (auto* box : form().findChildren<QCheckBox*>())
+            if (box->text() == QLatin1String(text))
+                return box;
+        return nullptr;
+    };
+    const auto crosses = [](const std::vector<QWidget*>& chain) {
+        chain.front()->setFocus();
+        for (std::size_t i = 1; i < chain.size(); ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            EXPECT_EQ(QApplication::focusWidget(), chain[i]) << i;
+        }
+        for (std::size_t i = chain.size() - 1; i > 0; --i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+            EXPECT_EQ(QApplication::focusWidget(), chain[i - 1]) << i;
+        }
+    };
+    openEvent(calendarIn("en_US"));
+    crosses({checkBox("All day"), editor(Field::starts), editor(Field::ends), form().timeZonePopUp()});
+    controller.reset();
+    openReminder(calendarIn("de_DE"));
+    crosses({checkBox("On a day"), editor(Field::reminderDay), checkBox("At a time"), editor(Field::reminderTime)});
+}
+
+// The editors show dates and times as the rest of the application does, in
+// the locale's templates: the order of the parts, the names of days and
+// months, the 12- or 24-hour clock.
+TEST_F(ComposerFormTest, EditorsShowTheLocalesTemplates)
+{
+    struct Case {
+        const char* locale;
+        const char* timed;
+        const char* day;
+        const char* time;
+    };
+    const Case cases[] = {
+        {"en_US", "Tue, Dec 15, 2026, 8:00\u202FPM", "Tue, Dec 15, 2026", "7:30\u202FPM"},
+        {"de_DE", "Di., 15. Dez. 2026, 20:00", "Di., 15. Dez. 2026", "19:30"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.locale);
+        const PlatformCalendar calendar = calendarIn(c.locale);
+        openEvent(calendar);
+        EXPECT_EQ(editor(Field::starts)->text().toStdString(), c.timed);
+        const DateRangeFormatting formatting(c.locale, calendar.timeZone(), calendar);
+        EXPECT_EQ(editor(Field::ends)->text().toStdString(), formatting.format(model().draft().end, "yMMMEdjmm"));
+        EXPECT_EQ(editor(Field::repeatEnd)->text().toStdString(),
+                  formatting.format(DayDate::make(2027, 1, 15)->noon(calendar), "yMMMEd"));
+        model().setAllDay(true);
+        EXPECT_EQ(editor(Field::starts)->text().toStdString(), c.day);
+        controller.reset();
+        openReminder(calendar);
+        EXPECT_EQ(editor(Field::reminderDay)->text().toStdString(), c.day);
+        EXPECT_EQ(editor(Field::reminderTime)->text().toStdString(), c.time);
+        controller.reset();
+    }
+}
+
+// With VANTREL_PICTURES_DIR set, writes there the event composer and the
+// reminder composer under English (US) and German, light and dark, and the
+// event composer after two steps up in the minutes of its end.
+TEST_F(ComposerFormTest, WritesComposerPictures)
+{
+    const QByteArray directory = qgetenv("VANTREL_PICTURES_DIR");
+    if (directory.isEmpty())
+        GTEST_SKIP() << "VANTREL_PICTURES_DIR is not set";
+    QDir().mkpath(QString::fromLocal8Bit(directory));
+    const QString prefix = QString::fromLocal8Bit(qgetenv("VANTREL_PICTURES_PREFIX"));
+    QApplication::setStyle(QStyleFactory::create("Fusion"));
+    const QLocale startLocale;
+    const auto save = [&](const QString& name) {
+        QApplication::processEvents();
+        EXPECT_TRUE(
+            controller->window()->grab().save(QString::fromLocal8Bit(directory) + "/" + prefix + name + ".png"));
+    };
+    for (const char* localeId : {"en_US", "de_DE"}) {
+        QLocale::setDefault(QLocale(QString::fromLatin1(localeId)));
+        for (const bool dark : {false, true}) {
+            QApplication::setPalette(dark ? ThemeController::darkPalette() : ThemeController::lightPalette());
+            const QString suffix = QString::fromLatin1(localeId) + (dark ? "-dark" : "-light");
+            openEvent(calendarIn(localeId));
+            save("event-" + suffix);
+            QDateTimeEdit* ends = form().endsPicker();
+            ends->setFocus();
+            clickAtCursorPosition(ends, partStart(ends, Field::ends) + 1);
+            QTest::keyClick(ends, Qt::Key_Up);
+            QTest::keyClick(ends, Qt::Key_Up);
+            save("ends-two-steps-up-" + suffix);
+            controller.reset();
+            openReminder(calendarIn(localeId));
+            save("reminder-" + suffix);
+            controller.reset();
+        }
+    }
+    QLocale::setDefault(startLocale);
+    QApplication::setPalette(ThemeController::lightPalette());
+}
+
+} // namespace VANTREL_TEST_FILE
+} // namespace
+} // namespace vantrel

@@ -43,9 +43,11 @@ std::string Writes::ridFor(icalcomponent* master, Instant date, const PlatformCa
     return ridText(timeIn(date, PlatformTimeZone::utc()));
 }
 
-NativeComponent Writes::occurrenceComponent(Client& client, icalcomponent* master, const std::string& uid, Instant date,
+NativeComponent Writes::occurrenceComponent(Client& client, icalcomponent* master, const std::string& uid,
+                                            const EventRecord& series, const EventRecord& occurrence,
                                             const PlatformCalendar& calendar, const ReadContext& context)
 {
+    const Instant date = occurrence.occurrenceDate.value_or(occurrence.start);
     for (const auto& detached : clients_.detachedOf(client, uid)) {
         if (auto rid = recurrenceIdOf(detached.get()))
             if (instantOf(*rid, context.calendar) == date)
@@ -54,6 +56,10 @@ NativeComponent Writes::occurrenceComponent(Client& client, icalcomponent* maste
     NativeComponent component = cloneNative(master);
     removeRepetition(component.get());
     // Alarms, attendees and the rest stay; only times are the occurrence's.
+    EventRecord times = series;
+    times.start = occurrence.start;
+    times.end = occurrence.end;
+    applyEvent(times, series, component.get(), calendar, context.resolveZone);
     auto [rid, tzid] = recurrenceIdFor(master, date, calendar);
     icalproperty* property = icalproperty_new_recurrenceid(rid);
     if (rid.is_date)
@@ -158,7 +164,7 @@ std::string Writes::saveEvent(const EventRecord& record, EventSpan span)
     auto occurrence = reads_.occurrenceAt(source, master, context, date);
     if (!occurrence)
         throw EventServiceError::itemNotFound(notFound);
-    NativeComponent component = occurrenceComponent(source, master, loaded.uid, date, calendar, context);
+    NativeComponent component = occurrenceComponent(source, master, loaded.uid, stored, *occurrence, calendar, context);
     EventRecord before = *occurrence;
 
     if (span == EventSpan::thisEvent) {

@@ -756,6 +756,43 @@ TEST_F(EdsServiceTest, ChangesThisAndFutureOccurrencesWithUndoAndRedo)
     EXPECT_EQ(titlesIn(calendar, from, to), (std::vector<std::string>{"Standup", "Demo", "Sync", "Sync"}));
 }
 
+// A change of one occurrence, or of it and all later ones, that keeps its
+// times: the occurrence stays where it was instead of moving to the series'
+// first day.
+TEST_F(EdsServiceTest, OccurrencesRenamedInPlaceKeepTheirTimes)
+{
+    const std::string calendar = newCalendar("Renamed");
+    EventWriteRequest standup = request(calendar, "Standup", at(2026, 7, 6, 9), at(2026, 7, 6, 9, 15));
+    standup.recurrence = RecurrenceRule{.frequency = RecurrenceRule::Frequency::daily,
+                                        .end = RecurrenceRule::End::until(day(2026, 7, 10))};
+    const WriteResult created = write([&](auto done) { service_->create(standup, done); });
+    const auto renamed = [&](Instant at, const char* title) {
+        EventWriteRequest r = standup;
+        r.title = title;
+        r.start = at;
+        r.end = addingSeconds(at, std::int64_t{15 * 60});
+        return r;
+    };
+    write([&](auto done) {
+        service_->update(ItemKey(created.key.identifier, at(2026, 7, 8, 9)), renamed(at(2026, 7, 8, 9), "Demo"),
+                         EventSpan::thisEvent, done);
+    });
+    const WriteResult future = write([&](auto done) {
+        service_->update(ItemKey(created.key.identifier, at(2026, 7, 9, 9)), renamed(at(2026, 7, 9, 9), "Sync"),
+                         EventSpan::futureEvents, done);
+    });
+    std::vector<std::pair<Instant, std::string>> shown;
+    for (const auto& record : eventsIn(calendar, at(2026, 7, 6, 0), at(2026, 7, 13, 0)))
+        shown.emplace_back(record.start, record.title);
+    EXPECT_EQ(shown, (std::vector<std::pair<Instant, std::string>>{{at(2026, 7, 6, 9), "Standup"},
+                                                                   {at(2026, 7, 7, 9), "Standup"},
+                                                                   {at(2026, 7, 8, 9), "Demo"},
+                                                                   {at(2026, 7, 9, 9), "Sync"},
+                                                                   {at(2026, 7, 10, 9), "Sync"}}));
+    EXPECT_TRUE(contains(stored(future.key.identifier), "DTSTART;TZID=Europe/Berlin:20260709T090000"))
+        << stored(future.key.identifier);
+}
+
 TEST_F(EdsServiceTest, CompletesReopensAndDeletesRemindersWithUndoAndRedo)
 {
     const std::string list = newCalendar("Errands", EventEntity::reminder);

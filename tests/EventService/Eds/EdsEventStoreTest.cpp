@@ -660,6 +660,15 @@ protected:
         return result;
     }
 
+    // A standup at 09:00 every day from Monday 6 to Friday 10 July 2026.
+    EventWriteRequest dailyStandup(const std::string& calendar)
+    {
+        EventWriteRequest standup = request(calendar, "Standup", at(2026, 7, 6, 9), at(2026, 7, 6, 9, 15));
+        standup.recurrence = RecurrenceRule{.frequency = RecurrenceRule::Frequency::daily,
+                                            .end = RecurrenceRule::End::until(day(2026, 7, 10))};
+        return standup;
+    }
+
     MemorySettingsStore settings_;
     SerialExecutor completions_{"eds-service-completions"};
     std::unique_ptr<EventService> service_;
@@ -700,9 +709,7 @@ TEST_F(EdsServiceTest, CreatesAndDeletesEventsWithUndoAndRedo)
 TEST_F(EdsServiceTest, ChangesThisAndFutureOccurrencesWithUndoAndRedo)
 {
     const std::string calendar = newCalendar("Repeating");
-    EventWriteRequest standup = request(calendar, "Standup", at(2026, 7, 6, 9), at(2026, 7, 6, 9, 15));
-    standup.recurrence = RecurrenceRule{.frequency = RecurrenceRule::Frequency::daily,
-                                        .end = RecurrenceRule::End::until(day(2026, 7, 10))};
+    const EventWriteRequest standup = dailyStandup(calendar);
     const WriteResult created = write([&](auto done) { service_->create(standup, done); });
     EXPECT_EQ(created.key.occurrenceDate, at(2026, 7, 6, 9));
     const Instant from = at(2026, 7, 6, 0);
@@ -762,9 +769,7 @@ TEST_F(EdsServiceTest, ChangesThisAndFutureOccurrencesWithUndoAndRedo)
 TEST_F(EdsServiceTest, OccurrencesRenamedInPlaceKeepTheirTimes)
 {
     const std::string calendar = newCalendar("Renamed");
-    EventWriteRequest standup = request(calendar, "Standup", at(2026, 7, 6, 9), at(2026, 7, 6, 9, 15));
-    standup.recurrence = RecurrenceRule{.frequency = RecurrenceRule::Frequency::daily,
-                                        .end = RecurrenceRule::End::until(day(2026, 7, 10))};
+    const EventWriteRequest standup = dailyStandup(calendar);
     const WriteResult created = write([&](auto done) { service_->create(standup, done); });
     const auto renamed = [&](Instant at, const char* title) {
         EventWriteRequest r = standup;

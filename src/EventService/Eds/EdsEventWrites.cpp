@@ -12,6 +12,41 @@
 
 namespace vantrel::eds {
 
+namespace {
+
+// The store's rules of a series as they go on from `date`: each COUNT less
+// that rule's own occurrences before it (at least one stays), counted by
+// libical's iterator from the series' start, as the store counts them.
+std::vector<std::string> storedRulesFrom(const std::vector<std::string>& texts, icalcomponent* master, Instant date,
+                                         const ReadContext& context)
+{
+    const auto start = timeProperty(master, ICAL_DTSTART_PROPERTY, &context);
+    std::vector<std::string> result;
+    for (const std::string& text : texts) {
+        icalproperty* property = icalproperty_new_from_string(("RRULE:" + text).c_str());
+        if (property == nullptr) {
+            result.push_back(text);
+            continue;
+        }
+        icalrecurrencetype rule = icalproperty_get_rrule(property);
+        icalrecur_iterator* walk = rule.count > 0 && start ? icalrecur_iterator_new(rule, *start) : nullptr;
+        if (walk != nullptr) {
+            int earlier = 0;
+            for (icaltimetype at = icalrecur_iterator_next(walk);
+                 !icaltime_is_null_time(at) && instantOf(at, context.calendar) < date;
+                 at = icalrecur_iterator_next(walk))
+                ++earlier;
+            icalrecur_iterator_free(walk);
+            rule.count = std::max(rule.count - earlier, 1);
+        }
+        result.push_back(ruleText(rule));
+        icalproperty_free(property);
+    }
+    return result;
+}
+
+} // namespace
+
 std::pair<icaltimetype, std::optional<std::string>> Writes::recurrenceIdFor(icalcomponent* master, Instant date,
                                                                             const PlatformCalendar& calendar)
 {
@@ -189,7 +224,12 @@ std::string Writes::saveEvent(const EventRecord& record, EventSpan span)
     const std::string newUidText = newUid();
     icalcomponent_set_uid(component.get(), newUidText.c_str());
     EventRecord written = record;
-    if (written.recurrenceRule && stored.recurrenceRule && *written.recurrenceRule == *stored.recurrenceRule) {
+    if (written.recurrenceRule && stored.recurrenceRule && *written.recurrenceRule == *stored.recurrenceRule &&
+        written.recurrenceRule->unread) {
+        // Only the store's texts are written for such a rule.
+        RecurrenceRule::Unread& unread = *written.recurrenceRule->unread;
+        unread.storedTexts = storedRulesFrom(unread.storedTexts, master, date, context);
+    } else if (written.recurrenceRule && stored.recurrenceRule && *written.recurrenceRule == *stored.recurrenceRule) {
         if (auto count = written.recurrenceRule->end.countValue()) {
             const DayDate firstDay = DayDate::containing(stored.start, calendar);
             const DayDate dateDay = DayDate::containing(date, calendar);

@@ -3,6 +3,7 @@
 // a temporary HOME and XDG directories; nothing touches the user's data.
 #include "EventService/Eds/EdsEventStore.h"
 
+#include "CalendarCore/Recurrence/RecurrenceDescriber.h"
 #include "CalendarCore/Time/DayDate.h"
 #include "CalendarCore/Time/PlatformCalendar.h"
 #include "EventService/Service/EventService.h"
@@ -796,6 +797,51 @@ TEST_F(EdsServiceTest, OccurrencesRenamedInPlaceKeepTheirTimes)
                                                                    {at(2026, 7, 10, 9), "Sync"}}));
     EXPECT_TRUE(contains(stored(future.key.identifier), "DTSTART;TZID=Europe/Berlin:20260709T090000"))
         << stored(future.key.identifier);
+}
+
+// A rule finer than a day reads as what it is, and no change of times, of
+// the all-day flag or of later occurrences writes a daily rule over it.
+TEST_F(EdsServiceTest, ARuleFinerThanADayIsKeptWhateverElseChanges)
+{
+    const std::string calendar = newCalendar("Minutely");
+    const std::string id = EdsTestCalendars::importICalendar(
+        *store_, calendar,
+        "BEGIN:VEVENT\r\nUID:minutely\r\nSUMMARY:Tick\r\nDTSTART;TZID=Europe/Berlin:20260601T090000\r\n"
+        "DTEND;TZID=Europe/Berlin:20260601T090100\r\nRRULE:FREQ=MINUTELY;COUNT=1000\r\nEND:VEVENT\r\n",
+        EventEntity::event);
+    const ItemKey first(id, at(2026, 6, 1, 9));
+    const auto record = store_->eventRecord(first);
+    ASSERT_TRUE(record && record->recurrenceRule);
+    EXPECT_EQ(RecurrenceDescriber::describe(*record->recurrenceRule, day(2026, 6, 1), berlin(), "en_GB"),
+              "Every minute, 1000 times");
+
+    // What the composer saves: the record's own rule, new times, then all day.
+    EventWriteRequest moved = request(calendar, "Tick", at(2026, 6, 1, 10), at(2026, 6, 1, 10, 1));
+    moved.recurrence = record->recurrenceRule;
+    const WriteResult timed = write([&](auto done) { service_->update(first, moved, EventSpan::futureEvents, done); });
+    EXPECT_TRUE(contains(stored(id), ":FREQ=MINUTELY;COUNT=1000\r\n")) << stored(id);
+    EventWriteRequest allDay = moved;
+    allDay.isAllDay = true;
+    allDay.start = day(2026, 6, 1).startOfDay(berlin());
+    allDay.end = addingSeconds(day(2026, 6, 1).endOfDay(berlin()), std::int64_t{-1});
+    const WriteResult whole =
+        write([&](auto done) { service_->update(timed.key, allDay, EventSpan::futureEvents, done); });
+    EXPECT_TRUE(contains(stored(id), ":FREQ=MINUTELY;COUNT=1000\r\n")) << stored(id);
+    EXPECT_FALSE(contains(stored(id), "FREQ=DAILY")) << stored(id);
+    write([&](auto done) { service_->update(whole.key, moved, EventSpan::futureEvents, done); });
+
+    // This and later occurrences from the eleventh: the new series counts on
+    // from there, and the old one keeps its own rule.
+    EventWriteRequest later = moved;
+    later.title = "Tock";
+    later.start = at(2026, 6, 1, 10, 10);
+    later.end = at(2026, 6, 1, 10, 11);
+    const WriteResult split = write([&](auto done) {
+        service_->update(ItemKey(id, at(2026, 6, 1, 10, 10)), later, EventSpan::futureEvents, done);
+    });
+    EXPECT_NE(split.key.identifier, id);
+    EXPECT_TRUE(contains(stored(split.key.identifier), ":FREQ=MINUTELY;COUNT=990\r\n")) << stored(split.key.identifier);
+    EXPECT_TRUE(contains(stored(id), "FREQ=MINUTELY")) << stored(id);
 }
 
 TEST_F(EdsServiceTest, CompletesReopensAndDeletesRemindersWithUndoAndRedo)

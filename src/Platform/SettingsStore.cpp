@@ -99,6 +99,16 @@ SettingsWriteResult SettingsStore::setDouble(std::string_view key, double value)
     return set(key, Value(value));
 }
 
+SettingsWriteResult SettingsStore::check(std::string_view key, const Value& value) const
+{
+    if (auto error = validateWrite(key, value); !error.empty()) {
+        return {error};
+    }
+    Value candidate = storedValues();
+    candidate[std::string(key)] = value;
+    return {validateSize(key, candidate)};
+}
+
 void SettingsStore::registerDefaults(const Value& defaults)
 {
     if (!defaults.is_object()) {

@@ -125,6 +125,11 @@ public:
     SettingsWriteResult setDouble(std::string_view key, double value); // NaN/infinity are refused
     SettingsWriteResult setString(std::string_view key, std::string value) { return set(key, Value(std::move(value))); }
 
+    // Why set(key, value) would be refused now (the checks set() makes
+    // before it writes: the key, the value, the size of the file); ok when
+    // it would be stored.
+    SettingsWriteResult check(std::string_view key, const Value& value) const;
+
     // Removes the stored value; the registered default shows through again.
     virtual SettingsWriteResult remove(std::string_view key) = 0;
     // Removes every stored value of the suite (the sample mode's reset).

@@ -87,24 +87,27 @@ ThemeController::ThemeController(SettingsStore& settings, DesktopSettings* deskt
         connect(desktop_, &DesktopSettings::changed, this, &ThemeController::desktopChanged);
 }
 
-void ThemeController::setAppearance(AppAppearance appearance)
+SettingsWriteResult ThemeController::setAppearance(AppAppearance appearance)
 {
     Q_EMIT aboutToChange();
     if (appearance == appearance_)
-        return;
+        return {};
     appearance_ = appearance;
-    settings_.setString(AppSettings::appearanceTheme, std::string(rawValue(appearance)));
+    const SettingsWriteResult written =
+        settings_.setString(AppSettings::appearanceTheme, std::string(rawValue(appearance)));
     apply();
+    return written;
 }
 
-void ThemeController::setAccent(AccentTheme accent)
+SettingsWriteResult ThemeController::setAccent(AccentTheme accent)
 {
     Q_EMIT aboutToChange();
     if (accent == accent_)
-        return;
+        return {};
     accent_ = accent;
-    settings_.setString(AppSettings::accentTheme, std::string(rawValue(accent)));
+    const SettingsWriteResult written = settings_.setString(AppSettings::accentTheme, std::string(rawValue(accent)));
     Q_EMIT changed();
+    return written;
 }
 
 bool ThemeController::isDark() const

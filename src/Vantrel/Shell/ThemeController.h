@@ -38,9 +38,10 @@ public:
     AccentTheme accent() const { return accent_; }
 
     // A new value is stored and (appearance) applied; the value already
-    // held stores and applies nothing. Observers are told either way.
-    void setAppearance(AppAppearance appearance);
-    void setAccent(AccentTheme accent);
+    // held stores and applies nothing. Observers are told either way. The
+    // store's answer (ok when nothing needed storing).
+    SettingsWriteResult setAppearance(AppAppearance appearance);
+    SettingsWriteResult setAccent(AccentTheme accent);
 
     // Applies the current appearance to the application (at launch).
     void apply();

@@ -257,6 +257,26 @@ TEST_F(SettingsTransferModelTest, CountsAndNouns)
     EXPECT_EQ(ToggleShortcut::current(world.store), std::nullopt);
 }
 
+// What the store refuses is neither counted nor lost from view: the message
+// names it, and everything else in the file is stored.
+TEST_F(SettingsTransferModelTest, ValuesTheStoreRefusesAreToldAndNotCounted)
+{
+    const std::string longPattern(4105, 'H');
+    const std::string longCalendar(5000, 'c');
+    world.transfer.importFrom(write("long.json", header + R"({"appearance.gridRows": 9, "menubar.clock.pattern": ")" +
+                                                     longPattern + R"(", "calendars.selected": [")" + longCalendar +
+                                                     R"("]}})"));
+    ASSERT_TRUE(world.transfer.message());
+    EXPECT_EQ(world.transfer.message()->text,
+              "Imported 1 setting from “long.json”. Not imported: cannot store calendars.selected: a text longer than "
+              "4096 bytes; cannot store menubar.clock.pattern: a text longer than 4096 bytes.");
+    EXPECT_EQ(world.transfer.message()->tone, SettingsTransferModel::Tone::error);
+    EXPECT_EQ(world.settings.gridRows(), 9);
+    EXPECT_FALSE(world.store.storedObject(MenuBarSettings::clockPatternKey));
+    EXPECT_EQ(world.calendars.writes, 0);
+    EXPECT_TRUE(world.panels.alerts.empty());
+}
+
 TEST_F(SettingsTransferModelTest, SecondClockNoneOrEmptyRemovesIt)
 {
     const std::pair<const char*, std::optional<std::string>> cases[] = {

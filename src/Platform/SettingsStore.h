@@ -26,6 +26,8 @@
 //    through the problem handler, and reads as empty; a value that is a
 //    number out of range is reported and reads as missing (its default
 //    applies; the next write leaves it out), the rest of the file is kept.
+//    A value that holds a control character (no setting does) is reported
+//    once and reads as missing too, but stays in the file.
 //    A write is refused (and changes nothing) when it would make the file
 //    larger than its reader accepts or holds an overlong text (the limits
 //    are SettingsStoreText's).
@@ -155,8 +157,10 @@ public:
 
 protected:
     // Why the key and value cannot be stored (empty key, text that is not
-    // valid UTF-8, a number that is not finite, nesting deeper than a
-    // settings file may hold); empty when they can.
+    // valid UTF-8 or holds a control character, a number that is not finite,
+    // nesting deeper than a settings file may hold); empty when they can.
+    // Every write of every store passes here: the one place that keeps
+    // control characters out of the settings.
     static std::string validateWrite(std::string_view key, const Value& value);
     // Why the stored values the write would leave are too large for the
     // settings file; empty when they fit.

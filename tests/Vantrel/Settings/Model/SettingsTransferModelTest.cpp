@@ -312,6 +312,12 @@ TEST_F(SettingsTransferModelTest, ValuesTheStoreRefusesAreToldAndNotCounted)
     EXPECT_FALSE(world.store.storedObject(MenuBarSettings::clockPatternKey));
     EXPECT_EQ(world.calendars.writes, 0);
     EXPECT_TRUE(world.panels.alerts.empty());
+
+    // A control character in a text: refused, nothing of it stored.
+    world.transfer.importFrom(write("nul.json", header + R"({"menubar.clock.pattern": "HH\u0000mm"}})"));
+    EXPECT_EQ(world.transfer.message()->text, "Imported 0 settings from “nul.json”. Not imported: cannot store "
+                                              "menubar.clock.pattern: a text with a control character.");
+    EXPECT_FALSE(world.store.storedObject(MenuBarSettings::clockPatternKey));
 }
 
 TEST_F(SettingsTransferModelTest, SecondClockNoneOrEmptyRemovesIt)

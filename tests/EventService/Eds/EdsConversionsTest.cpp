@@ -176,6 +176,9 @@ TEST(EdsConversionsTest, RulesTheFieldsCannotHoldAreKeptAsTheStoreHeldThem)
         {"RRULE:FREQ=WEEKLY;BYDAY=MO\r\nRRULE:FREQ=MONTHLY;BYMONTHDAY=1\r\n",
          {.storedTexts = {"FREQ=WEEKLY;BYDAY=MO", "FREQ=MONTHLY;BYMONTHDAY=1"}},
          1},
+        {"RRULE:RSCALE=HEBREW;FREQ=YEARLY;BYMONTH=5L\r\n",
+         {.storedTexts = {"RSCALE=HEBREW;FREQ=YEARLY;BYMONTH=5L"}, .hasOtherParts = true},
+         1},
     };
     for (const auto& c : cases) {
         const RecurrenceRule rule = read(c.rrules);
@@ -190,7 +193,8 @@ TEST(EdsConversionsTest, RulesTheFieldsCannotHoldAreKeptAsTheStoreHeldThem)
     // UNTIL a date now, as it must be beside a date start.
     Parsed event("BEGIN:VEVENT\r\nUID:x\r\nDTSTART;TZID=Europe/Berlin:20260601T090000\r\n"
                  "DTEND;TZID=Europe/Berlin:20260601T090100\r\nRRULE:FREQ=MINUTELY;UNTIL=20260605T000000Z\r\n"
-                 "RRULE:FREQ=WEEKLY;BYDAY=SA\r\nEND:VEVENT\r\n");
+                 "RRULE:FREQ=WEEKLY;BYDAY=SA\r\nRRULE:RSCALE=HEBREW;FREQ=YEARLY;UNTIL=20300101T000000Z;BYMONTH=5L\r\n"
+                 "END:VEVENT\r\n");
     const EventRecord stored = readEvent(event.component, context());
     EventRecord allDay = stored;
     allDay.isAllDay = true;
@@ -200,6 +204,7 @@ TEST(EdsConversionsTest, RulesTheFieldsCannotHoldAreKeptAsTheStoreHeldThem)
     std::string text = event.text();
     EXPECT_NE(text.find("RRULE:FREQ=MINUTELY;UNTIL=20260605\r\n"), std::string::npos) << text;
     EXPECT_NE(text.find("RRULE:FREQ=WEEKLY;BYDAY=SA\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("RRULE:RSCALE=HEBREW;FREQ=YEARLY;UNTIL=20300101;BYMONTH=5L\r\n"), std::string::npos) << text;
     EXPECT_EQ(text.find("FREQ=DAILY"), std::string::npos) << text;
     const EventRecord back = readEvent(event.component, context());
     EventRecord timedAgain = back;

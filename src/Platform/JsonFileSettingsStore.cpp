@@ -68,7 +68,8 @@ struct FileRead {
     ReadStatus status = ReadStatus::missing;
     nlohmann::json values = nlohmann::json::object();
     std::vector<std::string> malformedKeys;
-    std::string detail; // why it is corrupt or unreadable
+    std::vector<std::string> unreadableKeys; // kept in `values`; reads leave them out
+    std::string detail;                      // why it is corrupt or unreadable
 };
 
 // Reads the settings file once. Nothing here can block or run without end:
@@ -142,6 +143,7 @@ FileRead readSettingsFile(const Path& path)
     result.status = ReadStatus::ok;
     result.values = std::move(text.values);
     result.malformedKeys = std::move(text.malformedKeys);
+    result.unreadableKeys = std::move(text.unreadableKeys);
     return result;
 }
 
@@ -596,7 +598,7 @@ JsonFileSettingsStore::FlushResult JsonFileSettingsStore::flush(Waiting waiting)
                     pendingClearAll_ = false;
                 }
                 readBlocked_ = false;
-                values_ = applyPending(std::move(merged), pending_, pendingClearAll_);
+                values_ = SettingsStoreText::readable(applyPending(std::move(merged), pending_, pendingClearAll_));
             }
             after = values_;
         }
@@ -751,6 +753,14 @@ void JsonFileSettingsStore::reload()
                 }
             }
             reportedMalformed_ = current.malformedKeys;
+            for (const auto& key : current.unreadableKeys) {
+                if (std::find(reportedUnreadable_.begin(), reportedUnreadable_.end(), key) ==
+                    reportedUnreadable_.end()) {
+                    problems.push_back("settings: " + file_.string() + ": the value of " + key +
+                                       " holds a control character; using its default and leaving the file as it is");
+                }
+            }
+            reportedUnreadable_ = current.unreadableKeys;
         } else if (current.status == ReadStatus::unreadable) {
             if (!readBlocked_) {
                 problems.push_back("settings: cannot read " + file_.string() + " (" + current.detail +
@@ -761,7 +771,7 @@ void JsonFileSettingsStore::reload()
         } else {
             readBlocked_ = false;
         }
-        after = readBlocked_ ? base : applyPending(base, pending_, pendingClearAll_);
+        after = readBlocked_ ? base : SettingsStoreText::readable(applyPending(base, pending_, pendingClearAll_));
         values_ = after;
     }
     for (const auto& line : problems) {

@@ -119,8 +119,9 @@ private:
     bool saveScheduled_ = false;
     std::chrono::milliseconds saveWaited_{0}; // while the lock is busy
     std::chrono::milliseconds saveDelay_ = saveRetryDelay;
-    bool readBlocked_ = false;                   // the file exists but could not be read
-    std::vector<std::string> reportedMalformed_; // keys with malformed values already reported
+    bool readBlocked_ = false;                    // the file exists but could not be read
+    std::vector<std::string> reportedMalformed_;  // keys with malformed values already reported
+    std::vector<std::string> reportedUnreadable_; // keys with control characters already reported
 
     std::mutex watchMutex_;
     std::thread watchThread_;

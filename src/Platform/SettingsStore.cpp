@@ -99,6 +99,16 @@ SettingsWriteResult SettingsStore::setDouble(std::string_view key, double value)
     return set(key, Value(value));
 }
 
+SettingsWriteResult SettingsStore::check(std::string_view key, const Value& value) const
+{
+    if (auto error = validateWrite(key, value); !error.empty()) {
+        return {error};
+    }
+    Value candidate = storedValues();
+    candidate[std::string(key)] = value;
+    return {validateSize(key, candidate)};
+}
+
 void SettingsStore::registerDefaults(const Value& defaults)
 {
     if (!defaults.is_object()) {
@@ -172,6 +182,9 @@ std::string SettingsStore::validateWrite(std::string_view key, const Value& valu
     if (key.empty()) {
         return "cannot store a setting without a key";
     }
+    if (SettingsStoreText::containsControlCharacter(key)) {
+        return "cannot store a setting whose name holds a control character";
+    }
     if (SettingsStoreText::nestsTooDeep(value)) {
         return "cannot store " + std::string(key) + ": nested deeper than a settings file may hold";
     }
@@ -187,6 +200,9 @@ std::string SettingsStore::validateWrite(std::string_view key, const Value& valu
     }
     if (value.is_number_float() && !std::isfinite(value.get<double>())) {
         return "cannot store a number that is not finite under " + std::string(key);
+    }
+    if (SettingsStoreText::holdsControlCharacter(value)) {
+        return "cannot store " + std::string(key) + ": a text with a control character";
     }
     return {};
 }

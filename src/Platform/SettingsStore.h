@@ -26,6 +26,8 @@
 //    through the problem handler, and reads as empty; a value that is a
 //    number out of range is reported and reads as missing (its default
 //    applies; the next write leaves it out), the rest of the file is kept.
+//    A value that holds a control character (no setting does) is reported
+//    once and reads as missing too, but stays in the file.
 //    A write is refused (and changes nothing) when it would make the file
 //    larger than its reader accepts or holds an overlong text (the limits
 //    are SettingsStoreText's).
@@ -125,6 +127,11 @@ public:
     SettingsWriteResult setDouble(std::string_view key, double value); // NaN/infinity are refused
     SettingsWriteResult setString(std::string_view key, std::string value) { return set(key, Value(std::move(value))); }
 
+    // Why set(key, value) would be refused now (the checks set() makes
+    // before it writes: the key, the value, the size of the file); ok when
+    // it would be stored.
+    SettingsWriteResult check(std::string_view key, const Value& value) const;
+
     // Removes the stored value; the registered default shows through again.
     virtual SettingsWriteResult remove(std::string_view key) = 0;
     // Removes every stored value of the suite (the sample mode's reset).
@@ -150,8 +157,10 @@ public:
 
 protected:
     // Why the key and value cannot be stored (empty key, text that is not
-    // valid UTF-8, a number that is not finite, nesting deeper than a
-    // settings file may hold); empty when they can.
+    // valid UTF-8 or holds a control character, a number that is not finite,
+    // nesting deeper than a settings file may hold); empty when they can.
+    // Every write of every store passes here: the one place that keeps
+    // control characters out of the settings.
     static std::string validateWrite(std::string_view key, const Value& value);
     // Why the stored values the write would leave are too large for the
     // settings file; empty when they fit.

@@ -3,6 +3,7 @@
 #include "CalendarCore/Support/JsonSupport.h"
 
 #include <algorithm>
+#include <functional>
 #include <utility>
 
 namespace vantrel {
@@ -124,6 +125,30 @@ Neutralised neutraliseOutOfRangeNumbers(std::string_view bytes)
     return result;
 }
 
+// Whether a text of the value (an object's key included) passes the test.
+// Iterative, so a value built in memory to any depth is walked safely.
+bool anyText(const json& value, const std::function<bool(std::string_view)>& test)
+{
+    std::vector<const json*> stack{&value};
+    while (!stack.empty()) {
+        const json* node = stack.back();
+        stack.pop_back();
+        if (node->is_string() && test(node->get_ref<const std::string&>()))
+            return true;
+        if (node->is_object()) {
+            for (auto it = node->begin(); it != node->end(); ++it) {
+                if (test(it.key()))
+                    return true;
+                stack.push_back(&it.value());
+            }
+        } else if (node->is_array()) {
+            for (const auto& child : *node)
+                stack.push_back(&child);
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 SettingsStoreText SettingsStoreText::parse(std::string_view bytes)
@@ -161,8 +186,42 @@ SettingsStoreText SettingsStoreText::parse(std::string_view bytes)
     std::sort(result.malformedKeys.begin(), result.malformedKeys.end());
     result.malformedKeys.erase(std::unique(result.malformedKeys.begin(), result.malformedKeys.end()),
                                result.malformedKeys.end());
+    for (auto it = parsed.begin(); it != parsed.end(); ++it) {
+        if (containsControlCharacter(it.key()) || holdsControlCharacter(it.value()))
+            result.unreadableKeys.push_back(it.key()); // an object iterates in key order
+    }
     result.values = std::move(parsed);
     return result;
+}
+
+bool SettingsStoreText::containsControlCharacter(std::string_view text)
+{
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c < 0x20 || c == 0x7F)
+            return true;
+        // U+0080...U+009F in UTF-8.
+        if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) <= 0x9F &&
+            static_cast<unsigned char>(text[i + 1]) >= 0x80)
+            return true;
+    }
+    return false;
+}
+
+bool SettingsStoreText::holdsControlCharacter(const nlohmann::json& value)
+{
+    return anyText(value, [](std::string_view text) { return containsControlCharacter(text); });
+}
+
+nlohmann::json SettingsStoreText::readable(nlohmann::json values)
+{
+    for (auto it = values.begin(); it != values.end();) {
+        if (containsControlCharacter(it.key()) || holdsControlCharacter(it.value()))
+            it = values.erase(it);
+        else
+            ++it;
+    }
+    return values;
 }
 
 std::string SettingsStoreText::encode(const nlohmann::json& values)
@@ -189,24 +248,7 @@ bool SettingsStoreText::nestsTooDeep(const nlohmann::json& value)
 
 bool SettingsStoreText::holdsTooLongText(const nlohmann::json& value)
 {
-    std::vector<const json*> stack{&value};
-    while (!stack.empty()) {
-        const json* node = stack.back();
-        stack.pop_back();
-        if (node->is_string() && node->get_ref<const std::string&>().size() > maximumTextLength)
-            return true;
-        if (node->is_object()) {
-            for (auto it = node->begin(); it != node->end(); ++it) {
-                if (it.key().size() > maximumTextLength)
-                    return true;
-                stack.push_back(&it.value());
-            }
-        } else if (node->is_array()) {
-            for (const auto& child : *node)
-                stack.push_back(&child);
-        }
-    }
-    return false;
+    return anyText(value, [](std::string_view text) { return text.size() > maximumTextLength; });
 }
 
 bool SettingsStoreText::fitsInFile(const nlohmann::json& values)

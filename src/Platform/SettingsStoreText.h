@@ -20,6 +20,12 @@
 // but no value: it does not damage the file. The top-level key it belongs to
 // is malformed instead: it is left out of the values (its registered default
 // applies) and named in `malformedKeys`.
+//
+// No setting holds a control character (U+0000...U+001F, U+007F...U+009F):
+// a write of a text with one is refused, and a key whose value (or name)
+// holds one in the file is named in `unreadableKeys` and stays in the values,
+// so that a write keeps it in the file, but readable() leaves it out, so its
+// registered default applies.
 
 #include "CalendarCore/SettingsFile/SettingsExport.h"
 
@@ -41,6 +47,7 @@ struct SettingsStoreText {
     Status status = Status::ok;
     nlohmann::json values = nlohmann::json::object(); // ok: the stored values
     std::vector<std::string> malformedKeys;           // ok: sorted, without duplicates
+    std::vector<std::string> unreadableKeys;          // ok: sorted, kept in `values`
     std::string detail;                               // damaged: why, in a few words
 
     static SettingsStoreText parse(std::string_view bytes);
@@ -56,6 +63,15 @@ struct SettingsStoreText {
     // Whether the value holds a text (an object's key included) longer than
     // maximumTextLength bytes.
     static bool holdsTooLongText(const nlohmann::json& value);
+
+    // Whether the value holds a text (an object's key included) with a
+    // control character; whether one text contains one.
+    static bool holdsControlCharacter(const nlohmann::json& value);
+    static bool containsControlCharacter(std::string_view text);
+
+    // The values without the keys whose value or name holds a control
+    // character: what reads see.
+    static nlohmann::json readable(nlohmann::json values);
 
     // Whether the file written for the values would be within
     // maximumFileSize (false for values that cannot be encoded).

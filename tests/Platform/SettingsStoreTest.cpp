@@ -262,6 +262,20 @@ TEST(SettingsStoreTest, WritesTheReaderWouldRefuseAreRefusedAndLoseNothing)
         {"a long key", [&](SettingsStore& s) { return s.setBool(longest + "k", true); }},
         {"a list that no longer fits in the file",
          [&](SettingsStore& s) { return s.set("calendars.selected", json(std::vector<std::string>(300, longest))); }},
+        // No setting holds a control character, wherever it stands.
+        {"a NUL in a clock pattern",
+         [](SettingsStore& s) { return s.setString("menubar.clockPattern", std::string("HH\0mm", 5)); }},
+        {"a tab", [](SettingsStore& s) { return s.setString("menubar.secondClock", "Asia/\tTokyo"); }},
+        {"a C1 control (NEL)", [](SettingsStore& s) { return s.setString("menubar.clockPattern", "HH\xC2\x85mm"); }},
+        {"a control character inside a list",
+         [](SettingsStore& s) {
+             return s.set("calendars.selected", json::array({"a", "b\x7f"}));
+         }},
+        {"a control character in a member name",
+         [](SettingsStore& s) {
+             return s.set("appearance.timeZones", json::array({{{"identifier\x01", "UTC"}}}));
+         }},
+        {"a control character in a key", [](SettingsStore& s) { return s.setBool("flag\n", true); }},
     };
     for (const Case& c : refused) {
         TempDir temp;
@@ -301,6 +315,35 @@ TEST(SettingsStoreTest, WritesTheReaderWouldRefuseAreRefusedAndLoseNothing)
     EXPECT_EQ(again.stringValue("menubar.clockPattern"), longest);
     EXPECT_EQ(again.object("calendars.selected")->size(), 200u);
     EXPECT_TRUE(corruptCopies(temp.path()).empty());
+}
+
+// A hand edit that puts a control character into a text: reported once, read
+// as missing (its default applies), and the file keeps it through writes of
+// other keys until the setting itself is written.
+TEST(SettingsStoreTest, AValueWithAControlCharacterInTheFileIsReportedNotReadAndKept)
+{
+    TempDir temp;
+    {
+        std::ofstream(temp.path() / "vantrel.json") << R"({"menubar.clock.pattern": "HH\u0000mm", "x": 1})";
+    }
+    Problems problems;
+    JsonFileSettingsStore store(temp.path(), "vantrel", problems.handler());
+    store.registerDefaults({{"menubar.clock.pattern", ""}});
+    EXPECT_EQ(store.stringValue("menubar.clock.pattern"), "");
+    EXPECT_EQ(store.storedValues(), (json{{"x", 1}}));
+    ASSERT_EQ(problems.lines.size(), 1u);
+    EXPECT_NE(problems.lines[0].find("the value of menubar.clock.pattern holds a control character"), std::string::npos)
+        << problems.lines[0];
+
+    ASSERT_TRUE(store.setInt("x", 2));
+    store.reload();
+    EXPECT_EQ(problems.lines.size(), 1u);
+    EXPECT_EQ(json::parse(readFile(temp.path() / "vantrel.json")),
+              (json{{"menubar.clock.pattern", std::string("HH\0mm", 5)}, {"x", 2}}));
+
+    ASSERT_TRUE(store.setString("menubar.clock.pattern", "HH:mm"));
+    EXPECT_EQ(store.stringValue("menubar.clock.pattern"), "HH:mm");
+    EXPECT_EQ(json::parse(readFile(temp.path() / "vantrel.json"))["menubar.clock.pattern"], "HH:mm");
 }
 
 // Another process holding the suite's lock (as `flock .vantrel.json.lock

@@ -79,6 +79,21 @@ TEST(SettingsStoreTextTest, ReadsObjectsAndRefusesDamage)
     }
 }
 
+// No setting holds a control character: a key whose value (or name) holds
+// one is named, kept in the values for writes and left out of reads.
+TEST(SettingsStoreTextTest, ControlCharactersAreKeptInTheFileButNotRead)
+{
+    const auto read = SettingsStoreText::parse(
+        R"({"p": "HH\u0000mm", "q": "ok", "r": ["a", "b\u0085"], "s\u0001": 1, "t": "tab\there", "u": {"\u007f": 2},)"
+        R"( "v": "caf\u00e9 \u00a0"})");
+    ASSERT_EQ(read.status, Status::ok);
+    EXPECT_EQ(read.unreadableKeys, (std::vector<std::string>{"p", "r", std::string("s\x01"), "t", "u"}));
+    EXPECT_EQ(read.values.size(), 7u);
+    EXPECT_EQ(SettingsStoreText::readable(read.values), (json{{"q", "ok"}, {"v", "caf\u00e9 \u00a0"}}));
+    EXPECT_TRUE(SettingsStoreText::holdsControlCharacter(json::array({"x", {{"k", "\x1f"}}})));
+    EXPECT_FALSE(SettingsStoreText::holdsControlCharacter(json::array({"x", {{"k", "\xc2\xa0 \xe2\x80\xa8"}}})));
+}
+
 TEST(SettingsStoreTextTest, WhatIsWrittenReadsBack)
 {
     const json values = {{"a", true}, {"b", {1, 2.5, "x"}}, {"c", {{"d", nullptr}}}};
@@ -97,9 +112,9 @@ TEST(SettingsStoreTextTest, WhatIsWrittenReadsBack)
 
 TEST(SettingsStoreTextTest, RandomBytesNeverCrashAndAgreeWithTheJsonReader)
 {
-    const std::vector<std::string> pieces = {"{",  "}",    "[",     "]", ",",  ":",       "\"k\"",
-                                             "\"", "\\",   "1e999", "-", "0",  "1e",      ".5",
-                                             "2",  "true", "null",  " ", "\n", "\"a\\\"", "\xff"};
+    const std::vector<std::string> pieces = {"{",    "}",     "[",  "]",       ",",    ":",          "\"k\"", "\"",
+                                             "\\",   "1e999", "-",  "0",       "1e",   ".5",         "2",     "true",
+                                             "null", " ",     "\n", "\"a\\\"", "\xff", "\"\\u0000\""};
     std::mt19937 random(4120);
     for (int round = 0; round < 20000; ++round) {
         std::string text;

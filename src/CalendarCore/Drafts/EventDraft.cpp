@@ -294,19 +294,7 @@ bool EventDraft::isAcceptableURLText(std::string_view text)
 
 std::size_t EventDraft::hash() const noexcept
 {
-    std::size_t seed = 0;
-    modelhash::add(seed, title);
-    modelhash::addOptional(seed, calendarIdentifier);
-    modelhash::add(seed, millisecondsSince1970(start));
-    modelhash::add(seed, millisecondsSince1970(end));
-    modelhash::add(seed, isAllDay);
-    modelhash::addOptional(seed, timeZoneIdentifier);
-    modelhash::addOptional(seed, recurrence);
-    modelhash::addOptionalDouble(seed, alertOffset);
-    modelhash::addOptional(seed, location);
-    modelhash::addOptional(seed, url);
-    modelhash::addOptional(seed, notes);
-    return seed;
+    return eventFieldsHash(*this);
 }
 
 } // namespace vantrel

@@ -15,6 +15,7 @@
 
 #include "CalendarCore/QuickEntry/ParsedEvent.h"
 #include "CalendarCore/Recurrence/RecurrenceRule.h"
+#include "CalendarCore/Support/ModelHash.h"
 #include "CalendarCore/Time/DayDate.h"
 #include "CalendarCore/Time/Instant.h"
 #include "CalendarCore/Time/PlatformCalendar.h"
@@ -169,8 +170,34 @@ struct EventDraft {
     static std::string alertLabel(std::optional<double> offset, bool isAllDay);
 
     friend bool operator==(const EventDraft&, const EventDraft&) = default;
+    // eventFieldsHash() of the draft.
     std::size_t hash() const noexcept;
 };
+
+// The one hash of an event's eleven fields (title, calendar, start, end,
+// all-day flag, zone, repeat rule, alert, location, link, notes) in their
+// order: of a draft, and of the write request built from it, which holds the
+// same fields (its calendar chosen: a text, not an optional one).
+template <typename Event>
+std::size_t eventFieldsHash(const Event& event) noexcept
+{
+    std::size_t seed = 0;
+    modelhash::add(seed, event.title);
+    if constexpr (requires { event.calendarIdentifier.has_value(); })
+        modelhash::addOptional(seed, event.calendarIdentifier);
+    else
+        modelhash::add(seed, event.calendarIdentifier);
+    modelhash::add(seed, millisecondsSince1970(event.start));
+    modelhash::add(seed, millisecondsSince1970(event.end));
+    modelhash::add(seed, event.isAllDay);
+    modelhash::addOptional(seed, event.timeZoneIdentifier);
+    modelhash::addOptional(seed, event.recurrence);
+    modelhash::addOptionalDouble(seed, event.alertOffset);
+    modelhash::addOptional(seed, event.location);
+    modelhash::addOptional(seed, event.url);
+    modelhash::addOptional(seed, event.notes);
+    return seed;
+}
 
 } // namespace vantrel
 

@@ -105,8 +105,9 @@ EventDraft::RecurrencePreset EventDraft::recurrencePreset(const std::optional<Re
 {
     if (!rule)
         return Preset::never;
-    if (!rule->monthsOfTheYear.empty() || !rule->weeksOfTheYear.empty() || !rule->daysOfTheYear.empty() ||
-        !rule->setPositions.empty())
+    // A rule the store holds in a form the fields cannot is none of the plain ones.
+    if (rule->unread || !rule->monthsOfTheYear.empty() || !rule->weeksOfTheYear.empty() ||
+        !rule->daysOfTheYear.empty() || !rule->setPositions.empty())
         return Preset::custom;
 
     const auto& weekdays = rule->daysOfTheWeek;

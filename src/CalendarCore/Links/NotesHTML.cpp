@@ -3,6 +3,7 @@
 #include "CalendarCore/Links/URLParts.h"
 #include "CalendarCore/Time/IcuText.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -254,8 +255,88 @@ public:
 private:
     void appendText(std::string_view text)
     {
-        if (!skipping_)
+        if (skipping_ || text.empty())
+            return;
+        if (preDepth_ == 0) {
+            const bool spaceFirst = text.find_first_of(" \t\r\n\f") == 0;
+            if (separator_ == " " && spaceFirst)
+                separator_.clear();
+            if (text.find_first_not_of(" \t\r\n\f") != std::string_view::npos)
+                writeSeparator();
             out_.append(text);
+            return;
+        }
+        // A pre element's line breaks (CR LF, CR or LF) stay breaks.
+        writeSeparator();
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            if (text[i] == '\r' || text[i] == '\n') {
+                out_ += "<br>";
+                if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+                    ++i;
+            } else {
+                out_.push_back(text[i]);
+            }
+        }
+    }
+
+    // Whether the output is empty or ends (white space aside) at a break of
+    // its own.
+    bool atBreak() const
+    {
+        std::string_view out(out_);
+        while (!out.empty() && (out.back() == ' ' || out.back() == '\t' || out.back() == '\r' || out.back() == '\n'))
+            out.remove_suffix(1);
+        if (out.empty())
+            return true;
+        for (std::string_view tag : {"<br>", "<p>", "</p>", "<ul>", "</ul>", "<ol>", "</ol>", "<li>", "</li>"})
+            if (out.ends_with(tag))
+                return true;
+        return false;
+    }
+
+    // What a dropped block (a break) or table cell (a space) leaves: written
+    // before the next text or inline tag, so that nothing trails at the end,
+    // and dropped where a break of the output's own comes first.
+    void separate(bool block)
+    {
+        if (atBreak())
+            return;
+        if (block)
+            separator_ = "<br>";
+        else if (separator_.empty() && out_.back() != ' ' && out_.back() != '\t' && out_.back() != '\n' &&
+                 out_.back() != '\r')
+            separator_ = " ";
+    }
+
+    void writeSeparator()
+    {
+        out_ += separator_;
+        separator_.clear();
+    }
+
+    // What the tag of an element outside the allow-list leaves in its place.
+    void dropTag(bool isEnd, const std::string& name)
+    {
+        if (name == "td" || name == "th") {
+            if (!isEnd)
+                separate(false);
+            return;
+        }
+        if (NotesHTML::breakingTags().count(name) == 0)
+            return;
+        if (name == "pre")
+            preDepth_ = isEnd ? std::max(preDepth_, 1) - 1 : preDepth_ + 1;
+        separate(true);
+    }
+
+    // Before an allowed tag: the tags that break lines themselves take the
+    // place of a pending separator; any other start tag comes after it.
+    void beforeAllowedTag(bool isEnd, const std::string& name)
+    {
+        if (name == "br" || name == "p" || name == "ul" || name == "ol" || name == "li")
+            separator_.clear();
+        else if (!isEnd)
+            writeSeparator();
     }
 
     void handleTag(bool isEnd, const std::string& name, std::string_view attributes)
@@ -270,8 +351,11 @@ private:
                 skipping_ = name;
             return;
         }
-        if (NotesHTML::allowedTags().count(name) == 0)
+        if (NotesHTML::allowedTags().count(name) == 0) {
+            dropTag(isEnd, name);
             return;
+        }
+        beforeAllowedTag(isEnd, name);
 
         if (name == "a") {
             if (isEnd) {
@@ -347,6 +431,8 @@ private:
     std::string_view html_;
     std::string out_;
     std::optional<std::string> skipping_;
+    int preDepth_ = 0;      // pre elements open (their tags are dropped)
+    std::string separator_; // what a dropped block or cell left, not written yet
     std::vector<OpenElement> open_;
     std::map<std::string, std::size_t, std::less<>> openCounts_;
 };
@@ -363,6 +449,16 @@ const std::set<std::string, std::less<>>& NotesHTML::droppedContentTags()
 {
     static const TagSet tags{"script",   "style", "iframe", "object",   "embed",    "head",  "title",
                              "noscript", "svg",   "math",   "template", "textarea", "select"};
+    return tags;
+}
+
+const std::set<std::string, std::less<>>& NotesHTML::breakingTags()
+{
+    static const TagSet tags{"address", "article", "aside", "blockquote", "body",   "caption",  "center",     "dd",
+                             "details", "dialog",  "div",   "dl",         "dt",     "fieldset", "figcaption", "figure",
+                             "footer",  "form",    "h1",    "h2",         "h3",     "h4",       "h5",         "h6",
+                             "header",  "hgroup",  "hr",    "html",       "legend", "main",     "nav",        "pre",
+                             "section", "summary", "table", "tbody",      "tfoot",  "thead",    "tr"};
     return tags;
 }
 

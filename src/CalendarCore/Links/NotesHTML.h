@@ -15,6 +15,10 @@ namespace vantrel {
 // p, ul, ol, li, without attributes except one escaped http/https/mailto
 // href on an anchor, every element closed and properly nested, and no "<"
 // that does not start one of those tags. It runs in time linear in the input.
+// The tags of other block elements (div, headings, table rows, ...) go, but
+// each keeps a break in the text (a br where none stands yet), a table cell
+// keeps a space from the one before it, and the line breaks inside a pre
+// element stay breaks: text of separate blocks never runs together.
 //
 // All functions are pure and safe to call from any thread.
 class NotesHTML {
@@ -23,6 +27,8 @@ public:
 
     static const std::set<std::string, std::less<>>& allowedTags();
     static const std::set<std::string, std::less<>>& droppedContentTags();
+    // Elements outside allowedTags() whose start and end leave a break.
+    static const std::set<std::string, std::less<>>& breakingTags();
     static const std::set<std::string, std::less<>>& allowedSchemes();
 
     // Whether the text holds a tag of a common HTML element.

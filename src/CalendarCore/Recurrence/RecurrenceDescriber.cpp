@@ -170,6 +170,14 @@ std::vector<Weekday> orderedWeekdaysOf(const RecurrenceRule& rule, const Platfor
     return out;
 }
 
+// "Every day", "Every 3 days".
+std::string every(std::int64_t interval, const char* singular)
+{
+    if (interval >= 2)
+        return "Every " + std::to_string(interval) + " " + singular + "s";
+    return std::string("Every ") + singular;
+}
+
 std::string head(const RecurrenceRule& rule)
 {
     const char* singular = "day";
@@ -187,9 +195,50 @@ std::string head(const RecurrenceRule& rule)
         singular = "year";
         break;
     }
-    if (rule.interval >= 2)
-        return "Every " + std::to_string(rule.interval) + " " + singular + "s";
-    return std::string("Every ") + singular;
+    return every(rule.interval, singular);
+}
+
+std::string endClause(const RecurrenceRule::End& end, const Names& names)
+{
+    switch (end.kind()) {
+    case RecurrenceRule::End::Kind::count: {
+        const std::int64_t n = *end.countValue();
+        return n >= 2 ? ", " + std::to_string(n) + " times" : std::string(", once");
+    }
+    case RecurrenceRule::End::Kind::until:
+        return ", until " + names.date(*end.untilDay());
+    case RecurrenceRule::End::Kind::never:
+        break;
+    }
+    return {};
+}
+
+// A rule the store holds in a form the fields cannot: its period when that
+// is all it says ("Every 15 minutes"), else no more than that it repeats in
+// a way of its own; its end unless further rules add their occurrences.
+std::string unreadSentence(const RecurrenceRule& rule, const Names& names)
+{
+    const RecurrenceRule::Unread& unread = *rule.unread;
+    const bool onlyPeriod = unread.period && !unread.hasOtherParts && !unread.hasMoreRules() &&
+                            rule.daysOfTheWeek.empty() && rule.daysOfTheMonth.empty() && rule.monthsOfTheYear.empty() &&
+                            rule.weeksOfTheYear.empty() && rule.daysOfTheYear.empty() && rule.setPositions.empty();
+    std::string sentence = "Custom repeat";
+    if (onlyPeriod) {
+        switch (*unread.period) {
+        case RecurrenceRule::Unread::Period::hour:
+            sentence = every(unread.periodInterval, "hour");
+            break;
+        case RecurrenceRule::Unread::Period::minute:
+            sentence = every(unread.periodInterval, "minute");
+            break;
+        case RecurrenceRule::Unread::Period::second:
+            sentence = every(unread.periodInterval, "second");
+            break;
+        }
+    }
+    if (!unread.hasMoreRules())
+        sentence += endClause(rule.end, names);
+    return sentence;
 }
 
 std::vector<std::string> dayPhrases(const std::vector<std::int64_t>& days, const Names& names)
@@ -252,6 +301,8 @@ std::string RecurrenceDescriber::describe(const RecurrenceRule& rule, DayDate st
                                           std::string_view localeId)
 {
     const Names names(calendar, localeId);
+    if (rule.unread)
+        return unreadSentence(rule, names);
     std::string sentence = head(rule);
 
     switch (rule.frequency) {
@@ -276,19 +327,7 @@ std::string RecurrenceDescriber::describe(const RecurrenceRule& rule, DayDate st
         break;
     }
 
-    switch (rule.end.kind()) {
-    case RecurrenceRule::End::Kind::count: {
-        const std::int64_t n = *rule.end.countValue();
-        sentence += n >= 2 ? ", " + std::to_string(n) + " times" : std::string(", once");
-        break;
-    }
-    case RecurrenceRule::End::Kind::until:
-        sentence += ", until " + names.date(*rule.end.untilDay());
-        break;
-    case RecurrenceRule::End::Kind::never:
-        break;
-    }
-    return sentence;
+    return sentence + endClause(rule.end, names);
 }
 
 std::string RecurrenceDescriber::list(const std::vector<std::string>& items)

@@ -5,6 +5,12 @@
 // The fixed words are English; weekday and month names, ordinals and dates
 // come from the locale and calendar the caller passes, so a German locale
 // gives "Every week on Montag and Freitag".
+//
+// A rule the calendar store holds in a form the rule's fields cannot (see
+// RecurrenceRule::Unread) is told no further than it is known: "Every 15
+// minutes, 10 times" for a rule that only repeats more often than daily,
+// "Custom repeat" and its end otherwise, without the end when further rules
+// add their own occurrences.
 
 #include <string>
 #include <string_view>

@@ -197,6 +197,15 @@ std::size_t std::hash<vantrel::RecurrenceRule>::operator()(const vantrel::Recurr
     addList(h, r.daysOfTheYear);
     addList(h, r.setPositions);
     add(h, r.end);
+    add(h, r.unread.has_value());
+    if (r.unread) {
+        addList(h, r.unread->storedTexts);
+        add(h, r.unread->period.has_value());
+        if (r.unread->period)
+            mix(h, static_cast<std::size_t>(*r.unread->period));
+        add(h, r.unread->periodInterval);
+        add(h, r.unread->hasOtherParts);
+    }
     return h;
 }
 

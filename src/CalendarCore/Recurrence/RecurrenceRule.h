@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -105,6 +106,34 @@ struct RecurrenceRule {
     std::vector<std::int64_t> setPositions;
     End end = End::never();
 
+    // What a rule read from the calendar store says that the fields above
+    // cannot: a period shorter than a day, times of day, another calendar
+    // system, or further rules beside the first. The fields then hold the
+    // nearest rule of whole days, which expansion uses; the rule itself is
+    // kept as the store's text, described only as far as these parts tell,
+    // not edited, and written back exactly as the store held it.
+    struct Unread {
+        enum class Period { hour, minute, second };
+
+        // The store's text of each of its repeat rules, in its order
+        // ("FREQ=MINUTELY;COUNT=1000000").
+        std::vector<std::string> storedTexts;
+        // The first rule's period when it is shorter than a day: every
+        // `periodInterval`-th hour, minute or second.
+        std::optional<Period> period;
+        std::int64_t periodInterval = 1;
+        // The first rule names times of day (hours, minutes, seconds), months
+        // of another calendar, or a calendar system of its own.
+        bool hasOtherParts = false;
+
+        // More than one rule: the occurrences of all of them together.
+        bool hasMoreRules() const noexcept { return storedTexts.size() > 1; }
+
+        friend bool operator==(const Unread&, const Unread&) = default;
+    };
+    // None for every rule that the fields above hold in full.
+    std::optional<Unread> unread;
+
     // `interval` when above 1, else 1: what expansion always uses.
     constexpr std::int64_t effectiveInterval() const noexcept { return interval > 1 ? interval : 1; }
     // Ranges of every list, and the lists each frequency allows.
@@ -116,7 +145,7 @@ struct RecurrenceRule {
     // that people read; the plain json form holds the same values.
     nlohmann::ordered_json toOrderedJson() const;
 
-    // All ten fields; lists element by element, so order matters.
+    // All fields; lists element by element, so order matters.
     friend bool operator==(const RecurrenceRule&, const RecurrenceRule&) = default;
 };
 
@@ -145,7 +174,8 @@ struct std::hash<vantrel::RecurrenceRule> {
 // "end" holds exactly one of {"never": {}}, {"count": {"_0": n}} and
 // {"until": {"_0": day}}; other keys are ignored, and none or more than one of
 // the three fails with type_error "Invalid number of keys found, expected one.".
-// Decoding errors are nlohmann's exceptions.
+// Decoding errors are nlohmann's exceptions. The coded form holds the ten
+// rule fields only, not `unread`: nothing stores rules in it.
 namespace nlohmann {
 template <>
 struct adl_serializer<vantrel::RecurrenceRule> {

@@ -332,6 +332,15 @@ json writeValue(const Value& value)
         value.storage());
 }
 
+} // namespace
+
+json SettingsExport::Value::toJson() const
+{
+    return writeValue(*this);
+}
+
+namespace {
+
 // Every text inside a value must be valid UTF-8 to be written into JSON.
 bool textsAreValid(const Value& value)
 {

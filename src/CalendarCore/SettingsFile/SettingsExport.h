@@ -12,6 +12,8 @@
 #include <variant>
 #include <vector>
 
+#include <nlohmann/json_fwd.hpp>
+
 #include "CalendarCore/Time/Instant.h"
 #include "CalendarCore/Time/TimeZoneSet.h"
 
@@ -192,6 +194,8 @@ public:
         const std::optional<Shortcut>* asShortcut() const { return std::get_if<7>(&storage_); }
 
         const Storage& storage() const { return storage_; }
+        // The value as the file writes it.
+        nlohmann::json toJson() const;
 
         friend bool operator==(const Value&, const Value&) = default;
         std::size_t hash() const;

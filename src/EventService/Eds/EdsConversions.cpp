@@ -281,6 +281,59 @@ icaltimetype dateOf(DayDate day)
 
 // MARK: Rules
 
+namespace {
+
+constexpr std::int64_t secondsPerDay = 86'400;
+
+// The period of a rule that repeats more often than daily, with its length in
+// seconds; none for a day or longer.
+std::optional<std::pair<RecurrenceRule::Unread::Period, std::int64_t>> periodWithin(icalrecurrencetype_frequency freq)
+{
+    using Period = RecurrenceRule::Unread::Period;
+    switch (freq) {
+    case ICAL_SECONDLY_RECURRENCE:
+        return std::pair{Period::second, std::int64_t{1}};
+    case ICAL_MINUTELY_RECURRENCE:
+        return std::pair{Period::minute, std::int64_t{60}};
+    case ICAL_HOURLY_RECURRENCE:
+        return std::pair{Period::hour, std::int64_t{3600}};
+    default:
+        return std::nullopt;
+    }
+}
+
+bool namesAnotherCalendar(const icalrecurrencetype& rule)
+{
+    return rule.rscale != nullptr && rule.rscale[0] != '\0' && lowerAscii(rule.rscale) != "gregorian";
+}
+
+} // namespace
+
+std::string ruleText(const icalrecurrencetype& rule)
+{
+    char* raw = icalrecurrencetype_as_string_r(const_cast<icalrecurrencetype*>(&rule));
+    std::string text = raw != nullptr ? raw : "";
+    free(raw);
+    return text;
+}
+
+DayDate untilDay(const icaltimetype& until, const PlatformCalendar& calendar)
+{
+    if (until.is_date)
+        if (auto day = DayDate::make(until.year, until.month, until.day))
+            return *day;
+    return DayDate::containing(instantOf(until, calendar), calendar);
+}
+
+icaltimetype untilTime(DayDate day, const PlatformCalendar& calendar, bool dateOnly)
+{
+    if (dateOnly)
+        return dateOf(day);
+    return icaltime_from_timet_with_zone(
+        static_cast<time_t>(wholeSecondsSince1970(addingSeconds(day.endOfDay(calendar), std::int64_t{-1}))), 0,
+        icaltimezone_get_utc_timezone());
+}
+
 RecurrenceRule readRule(const icalrecurrencetype& rule, const PlatformCalendar& calendar)
 {
     using Frequency = RecurrenceRule::Frequency;
@@ -310,19 +363,42 @@ RecurrenceRule readRule(const icalrecurrencetype& rule, const PlatformCalendar& 
     }
     RecurrenceRule::End end = RecurrenceRule::End::never();
     if (!icaltime_is_null_time(rule.until)) {
-        if (rule.until.is_date) {
-            if (auto day = DayDate::make(rule.until.year, rule.until.month, rule.until.day))
-                end = RecurrenceRule::End::until(*day);
-        } else {
-            end = RecurrenceRule::End::until(DayDate::containing(instantOf(rule.until, calendar), calendar));
-        }
+        end = RecurrenceRule::End::until(untilDay(rule.until, calendar));
     } else if (rule.count > 0) {
         end = RecurrenceRule::End::count(rule.count);
     }
-    return RecurrenceRule(
+    RecurrenceRule read(
         frequency, rule.interval, firstWeekday, std::move(days), readShorts(rule.by_month_day, ICAL_BY_MONTHDAY_SIZE),
         readShorts(rule.by_month, ICAL_BY_MONTH_SIZE), readShorts(rule.by_week_no, ICAL_BY_WEEKNO_SIZE),
         readShorts(rule.by_year_day, ICAL_BY_YEARDAY_SIZE), readShorts(rule.by_set_pos, ICAL_BY_SETPOS_SIZE), end);
+
+    // What the fields cannot hold, and the nearest rule of whole days they
+    // hold instead.
+    RecurrenceRule::Unread unread;
+    const std::size_t monthCount = read.monthsOfTheYear.size();
+    std::erase_if(read.monthsOfTheYear, [](std::int64_t month) { return month < 1 || month > 12; }); // leap months
+    unread.hasOtherParts = isSet(rule.by_second) || isSet(rule.by_minute) || isSet(rule.by_hour) ||
+                           namesAnotherCalendar(rule) || read.monthsOfTheYear.size() != monthCount;
+    const auto period = periodWithin(rule.freq);
+    if (period) {
+        unread.period = period->first;
+        unread.periodInterval = std::max<std::int64_t>(rule.interval, 1);
+        read.interval = std::max<std::int64_t>(period->second * unread.periodInterval / secondsPerDay, 1);
+        if (!read.weeksOfTheYear.empty() || !read.daysOfTheYear.empty())
+            unread.hasOtherParts = true;
+        read.weeksOfTheYear.clear();
+        read.daysOfTheYear.clear();
+        for (auto& day : read.daysOfTheWeek) {
+            if (day.ordinal != 0)
+                unread.hasOtherParts = true;
+            day.ordinal = 0;
+        }
+    }
+    if (period || unread.hasOtherParts) {
+        unread.storedTexts = {ruleText(rule)};
+        read.unread = std::move(unread);
+    }
+    return read;
 }
 
 icalrecurrencetype makeRule(const RecurrenceRule& rule, const PlatformCalendar& calendar, bool dateOnly)
@@ -368,12 +444,7 @@ icalrecurrencetype makeRule(const RecurrenceRule& rule, const PlatformCalendar& 
     if (auto count = rule.end.countValue()) {
         result.count = static_cast<int>(std::clamp<std::int64_t>(*count, 1, std::numeric_limits<int>::max()));
     } else if (auto until = rule.end.untilDay()) {
-        if (dateOnly)
-            result.until = dateOf(*until);
-        else
-            result.until = icaltime_from_timet_with_zone(
-                static_cast<time_t>(wholeSecondsSince1970(addingSeconds(until->endOfDay(calendar), std::int64_t{-1}))),
-                0, icaltimezone_get_utc_timezone());
+        result.until = untilTime(*until, calendar, dateOnly);
     }
     return result;
 }

@@ -92,10 +92,20 @@ void readEventTimes(EventRecord& record, icalcomponent* component, const ReadCon
 ReminderRecord readReminder(icalcomponent* component, const ReadContext& context);
 EventRecord::Attendee readAttendee(icalproperty* property, const std::vector<std::string>& userAddresses);
 
+// One RRULE as a rule. A rule the fields cannot hold in full (more often
+// than daily, times of day, another calendar system) carries its text in
+// `unread`, and its fields hold the nearest rule of whole days.
 RecurrenceRule readRule(const icalrecurrencetype& rule, const PlatformCalendar& calendar);
 // The rule in iCalendar form. UNTIL is the last second of the day (UTC) for
 // timed events and the day itself for date-only starts.
 icalrecurrencetype makeRule(const RecurrenceRule& rule, const PlatformCalendar& calendar, bool dateOnly);
+// A rule's iCalendar text without the "RRULE:" name ("FREQ=DAILY;COUNT=5").
+std::string ruleText(const icalrecurrencetype& rule);
+// The day an UNTIL names: a date, or the day of a date-time in the calendar.
+DayDate untilDay(const icaltimetype& until, const PlatformCalendar& calendar);
+// The UNTIL of a day: the day itself for date-only starts, else its last
+// second in UTC.
+icaltimetype untilTime(DayDate day, const PlatformCalendar& calendar, bool dateOnly);
 
 // Writes the record into an event component, touching only what differs
 // from `before` (the record as read from the component; none for a new

@@ -12,6 +12,41 @@
 
 namespace vantrel::eds {
 
+namespace {
+
+// The store's rules of a series as they go on from `date`: each COUNT less
+// that rule's own occurrences before it (at least one stays), counted by
+// libical's iterator from the series' start, as the store counts them.
+std::vector<std::string> storedRulesFrom(const std::vector<std::string>& texts, icalcomponent* master, Instant date,
+                                         const ReadContext& context)
+{
+    const auto start = timeProperty(master, ICAL_DTSTART_PROPERTY, &context);
+    std::vector<std::string> result;
+    for (const std::string& text : texts) {
+        icalproperty* property = icalproperty_new_from_string(("RRULE:" + text).c_str());
+        if (property == nullptr) {
+            result.push_back(text);
+            continue;
+        }
+        icalrecurrencetype rule = icalproperty_get_rrule(property);
+        icalrecur_iterator* walk = rule.count > 0 && start ? icalrecur_iterator_new(rule, *start) : nullptr;
+        if (walk != nullptr) {
+            int earlier = 0;
+            for (icaltimetype at = icalrecur_iterator_next(walk);
+                 !icaltime_is_null_time(at) && instantOf(at, context.calendar) < date;
+                 at = icalrecur_iterator_next(walk))
+                ++earlier;
+            icalrecur_iterator_free(walk);
+            rule.count = std::max(rule.count - earlier, 1);
+        }
+        result.push_back(ruleText(rule));
+        icalproperty_free(property);
+    }
+    return result;
+}
+
+} // namespace
+
 std::pair<icaltimetype, std::optional<std::string>> Writes::recurrenceIdFor(icalcomponent* master, Instant date,
                                                                             const PlatformCalendar& calendar)
 {
@@ -43,9 +78,11 @@ std::string Writes::ridFor(icalcomponent* master, Instant date, const PlatformCa
     return ridText(timeIn(date, PlatformTimeZone::utc()));
 }
 
-NativeComponent Writes::occurrenceComponent(Client& client, icalcomponent* master, const std::string& uid, Instant date,
+NativeComponent Writes::occurrenceComponent(Client& client, icalcomponent* master, const std::string& uid,
+                                            const EventRecord& series, const EventRecord& occurrence,
                                             const PlatformCalendar& calendar, const ReadContext& context)
 {
+    const Instant date = occurrence.occurrenceDate.value_or(occurrence.start);
     for (const auto& detached : clients_.detachedOf(client, uid)) {
         if (auto rid = recurrenceIdOf(detached.get()))
             if (instantOf(*rid, context.calendar) == date)
@@ -54,6 +91,10 @@ NativeComponent Writes::occurrenceComponent(Client& client, icalcomponent* maste
     NativeComponent component = cloneNative(master);
     removeRepetition(component.get());
     // Alarms, attendees and the rest stay; only times are the occurrence's.
+    EventRecord times = series;
+    times.start = occurrence.start;
+    times.end = occurrence.end;
+    applyEvent(times, series, component.get(), calendar, context.resolveZone);
     auto [rid, tzid] = recurrenceIdFor(master, date, calendar);
     icalproperty* property = icalproperty_new_recurrenceid(rid);
     if (rid.is_date)
@@ -158,7 +199,7 @@ std::string Writes::saveEvent(const EventRecord& record, EventSpan span)
     auto occurrence = reads_.occurrenceAt(source, master, context, date);
     if (!occurrence)
         throw EventServiceError::itemNotFound(notFound);
-    NativeComponent component = occurrenceComponent(source, master, loaded.uid, date, calendar, context);
+    NativeComponent component = occurrenceComponent(source, master, loaded.uid, stored, *occurrence, calendar, context);
     EventRecord before = *occurrence;
 
     if (span == EventSpan::thisEvent) {
@@ -183,7 +224,12 @@ std::string Writes::saveEvent(const EventRecord& record, EventSpan span)
     const std::string newUidText = newUid();
     icalcomponent_set_uid(component.get(), newUidText.c_str());
     EventRecord written = record;
-    if (written.recurrenceRule && stored.recurrenceRule && *written.recurrenceRule == *stored.recurrenceRule) {
+    if (written.recurrenceRule && stored.recurrenceRule && *written.recurrenceRule == *stored.recurrenceRule &&
+        written.recurrenceRule->unread) {
+        // Only the store's texts are written for such a rule.
+        RecurrenceRule::Unread& unread = *written.recurrenceRule->unread;
+        unread.storedTexts = storedRulesFrom(unread.storedTexts, master, date, context);
+    } else if (written.recurrenceRule && stored.recurrenceRule && *written.recurrenceRule == *stored.recurrenceRule) {
         if (auto count = written.recurrenceRule->end.countValue()) {
             const DayDate firstDay = DayDate::containing(stored.start, calendar);
             const DayDate dateDay = DayDate::containing(date, calendar);

@@ -217,6 +217,8 @@ void writeAlarms(icalcomponent* component, const std::vector<double>& offsets, c
     }
 }
 
+// The first RRULE as the record's rule; with further RRULEs beside it, all
+// their texts go with it, so that they are written back as they were.
 std::optional<RecurrenceRule> firstRule(icalcomponent* component, const PlatformCalendar& calendar)
 {
     icalproperty* property = icalcomponent_get_first_property(component, ICAL_RRULE_PROPERTY);
@@ -225,15 +227,53 @@ std::optional<RecurrenceRule> firstRule(icalcomponent* component, const Platform
     const icalrecurrencetype rule = icalproperty_get_rrule(property);
     if (rule.freq == ICAL_NO_RECURRENCE)
         return std::nullopt;
-    return readRule(rule, calendar);
+    RecurrenceRule read = readRule(rule, calendar);
+    std::vector<std::string> texts{ruleText(rule)};
+    for (icalproperty* more = icalcomponent_get_next_property(component, ICAL_RRULE_PROPERTY); more != nullptr;
+         more = icalcomponent_get_next_property(component, ICAL_RRULE_PROPERTY)) {
+        const icalrecurrencetype next = icalproperty_get_rrule(more);
+        if (next.freq != ICAL_NO_RECURRENCE)
+            texts.push_back(ruleText(next));
+    }
+    if (texts.size() > 1) {
+        if (!read.unread)
+            read.unread.emplace();
+        read.unread->storedTexts = std::move(texts);
+    }
+    return read;
+}
+
+// An RRULE property from a rule's text, its UNTIL a date for date-only starts
+// and a date-time otherwise (as iCalendar wants it to match DTSTART); none
+// for text libical does not read.
+icalproperty* storedRuleProperty(const std::string& text, const PlatformCalendar& calendar, bool dateOnly)
+{
+    icalproperty* property = icalproperty_new_from_string(("RRULE:" + text).c_str());
+    if (property == nullptr)
+        return nullptr;
+    icalrecurrencetype rule = icalproperty_get_rrule(property);
+    if (icaltime_is_null_time(rule.until) || (rule.until.is_date != 0) == dateOnly)
+        return property;
+    rule.until = untilTime(untilDay(rule.until, calendar), calendar, dateOnly);
+    const std::string retyped = ruleText(rule);
+    icalproperty_free(property);
+    return icalproperty_new_from_string(("RRULE:" + retyped).c_str());
 }
 
 void writeRule(icalcomponent* component, const std::optional<RecurrenceRule>& rule, const PlatformCalendar& calendar,
                bool dateOnly)
 {
     removeAll(component, ICAL_RRULE_PROPERTY);
-    if (rule)
+    if (!rule)
+        return;
+    if (!rule->unread) {
         icalcomponent_add_property(component, icalproperty_new_rrule(makeRule(*rule, calendar, dateOnly)));
+        return;
+    }
+    // Never rewritten from the fields: the store's own rules go back as they were.
+    for (const std::string& text : rule->unread->storedTexts)
+        if (icalproperty* property = storedRuleProperty(text, calendar, dateOnly))
+            icalcomponent_add_property(component, property);
 }
 
 CalendarDateComponents componentsOf(const icaltimetype& time, const PlatformCalendar& calendar)

@@ -64,9 +64,11 @@ private:
     // The RECURRENCE-ID text that names an occurrence in EDS calls: a date,
     // or the time in UTC.
     std::string ridFor(icalcomponent* master, Instant date, const PlatformCalendar& calendar);
-    // The component of one occurrence: its detached component, or the master
-    // without repetition and with the RECURRENCE-ID.
-    NativeComponent occurrenceComponent(Client& client, icalcomponent* master, const std::string& uid, Instant date,
+    // The component of one occurrence (read as `occurrence` of `series`,
+    // the master's record): its detached component, or the master without
+    // repetition, with the occurrence's times and the RECURRENCE-ID.
+    NativeComponent occurrenceComponent(Client& client, icalcomponent* master, const std::string& uid,
+                                        const EventRecord& series, const EventRecord& occurrence,
                                         const PlatformCalendar& calendar, const ReadContext& context);
     // Ends a series before an occurrence.
     void truncate(Client& client, icalcomponent* master, const std::string& uid, Instant date,

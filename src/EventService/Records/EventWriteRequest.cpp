@@ -1,6 +1,5 @@
 #include "EventService/Records/EventWriteRequest.h"
 
-#include "CalendarCore/Support/ModelHash.h"
 #include "CalendarCore/Time/DayDate.h"
 #include "CalendarCore/Time/PlatformTimeZone.h"
 #include "CalendarCore/Time/UnicodeSpaces.h"
@@ -101,19 +100,7 @@ void EventWriteRequest::write(EventRecord& record) const
 
 std::size_t EventWriteRequest::hash() const
 {
-    std::size_t seed = 0;
-    modelhash::add(seed, title);
-    modelhash::add(seed, calendarIdentifier);
-    modelhash::add(seed, millisecondsSince1970(start));
-    modelhash::add(seed, millisecondsSince1970(end));
-    modelhash::add(seed, isAllDay);
-    modelhash::addOptional(seed, timeZoneIdentifier);
-    modelhash::addOptional(seed, recurrence);
-    modelhash::addOptionalDouble(seed, alertOffset);
-    modelhash::addOptional(seed, location);
-    modelhash::addOptional(seed, url);
-    modelhash::addOptional(seed, notes);
-    return seed;
+    return eventFieldsHash(*this);
 }
 
 } // namespace vantrel

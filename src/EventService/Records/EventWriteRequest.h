@@ -6,7 +6,6 @@
 #include "EventService/Records/EventRecord.h"
 
 #include <cstddef>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -54,6 +53,7 @@ struct EventWriteRequest {
     void write(EventRecord& record) const;
 
     friend bool operator==(const EventWriteRequest&, const EventWriteRequest&) = default;
+    // eventFieldsHash() of the request (EventDraft.h).
     std::size_t hash() const;
 };
 
@@ -63,8 +63,3 @@ struct EventWriteRequest {
 std::string trimmedTitle(std::string_view title);
 
 } // namespace vantrel
-
-template <>
-struct std::hash<vantrel::EventWriteRequest> {
-    std::size_t operator()(const vantrel::EventWriteRequest& r) const { return r.hash(); }
-};

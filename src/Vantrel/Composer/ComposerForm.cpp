@@ -678,7 +678,7 @@ void ComposerForm::refreshRepeat()
         every_->setCurrentIndex(static_cast<int>(repeat.customInterval()) - 1);
         weekdays_->setSelected(repeat.customWeekdays());
     }
-    const bool repeats = d.recurrence.has_value();
+    const bool repeats = repeat.showsEndRows();
     using EndChoice = RepeatEditModel::EndChoice;
     setRow(endRepeatLabel_, endRepeat_, repeats);
     setCurrentData(endRepeat_, static_cast<int>(repeat.endChoice()));

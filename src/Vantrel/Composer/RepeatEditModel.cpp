@@ -43,14 +43,19 @@ void RepeatEditModel::setPreset(EventDraft::RecurrencePreset preset)
 
 bool RepeatEditModel::showsCustomRows() const
 {
-    if (!draft().recurrence)
+    if (!editsRule())
         return false;
     return customExpanded_ || preset() == EventDraft::RecurrencePreset::custom;
 }
 
+bool RepeatEditModel::showsEndRows() const
+{
+    return editsRule();
+}
+
 void RepeatEditModel::editRule(const std::function<void(RecurrenceRule&)>& edit)
 {
-    if (!draft().recurrence)
+    if (!editsRule())
         return;
     EventDraft d = draft();
     edit(*d.recurrence);
@@ -106,7 +111,7 @@ std::set<Weekday> RepeatEditModel::customWeekdays() const
 
 void RepeatEditModel::toggleWeekday(Weekday weekday)
 {
-    if (!draft().recurrence)
+    if (!editsRule())
         return;
     std::set<Weekday> days = customWeekdays();
     if (days.count(weekday)) {

@@ -5,6 +5,9 @@
 // interval, weekdays) and the end (never, on a date, after a count), and the
 // edits those rows make. Choosing Custom keeps the custom rows open even when
 // the rule is one of the presets; the other rows show what the rule holds.
+// A rule the calendar store holds in a form these rows cannot show
+// (RecurrenceRule::Unread) reads as Custom with no rows below it, and no row
+// changes it: only choosing another preset replaces it.
 // Days are counted in the calendar given.
 //
 // Main executor only; owned by the host and living no longer than it.
@@ -33,10 +36,14 @@ public:
     void setPreset(EventDraft::RecurrencePreset preset);
     bool customExpanded() const { return customExpanded_; }
     // Frequency, interval and weekdays: for a repeating draft that chose
-    // Custom or whose rule is none of the presets.
+    // Custom or whose rule is none of the presets, when the rows can edit it.
     bool showsCustomRows() const;
+    // End repeat and its day or count: for a repeating draft whose rule the
+    // rows can edit.
+    bool showsEndRows() const;
 
-    // The custom rows change a repeating draft only.
+    // The custom and end rows change a repeating draft only, and only a rule
+    // they can edit.
     RecurrenceRule::Frequency customFrequency() const;
     void setCustomFrequency(RecurrenceRule::Frequency frequency);
     std::int64_t customInterval() const;
@@ -62,6 +69,7 @@ public:
 private:
     const EventDraft& draft() const { return host_.draft(); }
     DayDate dayOf(Instant date) const { return DayDate::containing(date, calendar_); }
+    bool editsRule() const { return draft().recurrence && !draft().recurrence->unread; }
     void editRule(const std::function<void(RecurrenceRule&)>& edit);
 
     EventDraftHost& host_;

@@ -172,64 +172,60 @@ MenuBarTitlePlan::Options MenuBarSettings::options(const Values& v)
                                      v.meetingsOnly, v.videoGlyph,  secondClock(v), joinLead};
 }
 
-void MenuBarSettings::setIconStyle(MenuBarTitlePlan::IconStyle style)
+SettingsWriteResult MenuBarSettings::reloaded(SettingsWriteResult written)
 {
-    store_.setString(iconStyleKey, std::string(MenuBarTitlePlan::rawValue(style)));
     reload();
+    return written;
 }
 
-void MenuBarSettings::setShowMonth(bool on)
+SettingsWriteResult MenuBarSettings::setIconStyle(MenuBarTitlePlan::IconStyle style)
 {
-    store_.setBool(showMonthKey, on);
-    reload();
+    return reloaded(store_.setString(iconStyleKey, std::string(MenuBarTitlePlan::rawValue(style))));
 }
 
-void MenuBarSettings::setShowWeekday(bool on)
+SettingsWriteResult MenuBarSettings::setShowMonth(bool on)
 {
-    store_.setBool(showWeekdayKey, on);
-    reload();
+    return reloaded(store_.setBool(showMonthKey, on));
 }
 
-void MenuBarSettings::setClockPattern(std::string pattern)
+SettingsWriteResult MenuBarSettings::setShowWeekday(bool on)
 {
-    store_.setString(clockPatternKey, std::move(pattern));
-    reload();
+    return reloaded(store_.setBool(showWeekdayKey, on));
 }
 
-void MenuBarSettings::setNextEnabled(bool on)
+SettingsWriteResult MenuBarSettings::setClockPattern(std::string pattern)
 {
-    store_.setBool(nextEnabledKey, on);
-    reload();
+    return reloaded(store_.setString(clockPatternKey, std::move(pattern)));
 }
 
-void MenuBarSettings::setNextWindow(MenuBarTitlePlan::NextEventWindow window)
+SettingsWriteResult MenuBarSettings::setNextEnabled(bool on)
 {
-    store_.setString(nextWindowKey, std::string(MenuBarTitlePlan::rawValue(window)));
-    reload();
+    return reloaded(store_.setBool(nextEnabledKey, on));
 }
 
-void MenuBarSettings::setNextWidth(MenuBarTitlePlan::NextEventWidth width)
+SettingsWriteResult MenuBarSettings::setNextWindow(MenuBarTitlePlan::NextEventWindow window)
 {
-    store_.setString(nextWidthKey, std::string(MenuBarTitlePlan::rawValue(width)));
-    reload();
+    return reloaded(store_.setString(nextWindowKey, std::string(MenuBarTitlePlan::rawValue(window))));
 }
 
-void MenuBarSettings::setMeetingsOnly(bool on)
+SettingsWriteResult MenuBarSettings::setNextWidth(MenuBarTitlePlan::NextEventWidth width)
 {
-    store_.setBool(meetingsOnlyKey, on);
-    reload();
+    return reloaded(store_.setString(nextWidthKey, std::string(MenuBarTitlePlan::rawValue(width))));
 }
 
-void MenuBarSettings::setVideoGlyph(bool on)
+SettingsWriteResult MenuBarSettings::setMeetingsOnly(bool on)
 {
-    store_.setBool(videoGlyphKey, on);
-    reload();
+    return reloaded(store_.setBool(meetingsOnlyKey, on));
 }
 
-void MenuBarSettings::setSecondClockIdentifier(std::optional<std::string> identifier)
+SettingsWriteResult MenuBarSettings::setVideoGlyph(bool on)
 {
-    store_.setString(secondClockKey, identifier ? std::move(*identifier) : std::string("none"));
-    reload();
+    return reloaded(store_.setBool(videoGlyphKey, on));
+}
+
+SettingsWriteResult MenuBarSettings::setSecondClockIdentifier(std::optional<std::string> identifier)
+{
+    return reloaded(store_.setString(secondClockKey, identifier ? std::move(*identifier) : std::string("none")));
 }
 
 } // namespace vantrel

@@ -100,20 +100,24 @@ public:
     MenuBarTitlePlan::Options options() const;
     static MenuBarTitlePlan::Options options(const Values& values);
 
-    // Writers: store the value under its key, then reload().
-    void setIconStyle(MenuBarTitlePlan::IconStyle style);
-    void setShowMonth(bool on);
-    void setShowWeekday(bool on);
-    void setClockPattern(std::string pattern);
-    void setNextEnabled(bool on);
-    void setNextWindow(MenuBarTitlePlan::NextEventWindow window);
-    void setNextWidth(MenuBarTitlePlan::NextEventWidth width);
-    void setMeetingsOnly(bool on);
-    void setVideoGlyph(bool on);
+    // Writers: store the value under its key, then reload(); the store's
+    // answer.
+    SettingsWriteResult setIconStyle(MenuBarTitlePlan::IconStyle style);
+    SettingsWriteResult setShowMonth(bool on);
+    SettingsWriteResult setShowWeekday(bool on);
+    SettingsWriteResult setClockPattern(std::string pattern);
+    SettingsWriteResult setNextEnabled(bool on);
+    SettingsWriteResult setNextWindow(MenuBarTitlePlan::NextEventWindow window);
+    SettingsWriteResult setNextWidth(MenuBarTitlePlan::NextEventWidth width);
+    SettingsWriteResult setMeetingsOnly(bool on);
+    SettingsWriteResult setVideoGlyph(bool on);
     // None is stored as "none".
-    void setSecondClockIdentifier(std::optional<std::string> identifier);
+    SettingsWriteResult setSecondClockIdentifier(std::optional<std::string> identifier);
 
 private:
+    // The store's answer to a write, after reload().
+    SettingsWriteResult reloaded(SettingsWriteResult written);
+
     SettingsStore& store_;
     Values values_;
     Signal<Values> observers_;

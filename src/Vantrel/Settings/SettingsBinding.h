@@ -17,9 +17,10 @@ struct SettingsBinding {
 };
 
 // binding(object, &Type::getter, &Type::setter). The object must outlive
-// the binding (settings objects live as long as the settings window).
-template <typename Object, typename Value>
-SettingsBinding<Value> binding(Object& object, Value (Object::*read)() const, void (Object::*write)(Value))
+// the binding (settings objects live as long as the settings window). What
+// a setter returns is not the control's business: it shows what get reads.
+template <typename Object, typename Value, typename Written>
+SettingsBinding<Value> binding(Object& object, Value (Object::*read)() const, Written (Object::*write)(Value))
 {
     return {[&object, read] { return (object.*read)(); },
             [&object, write](Value value) { (object.*write)(std::move(value)); }};

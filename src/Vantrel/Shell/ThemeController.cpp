@@ -79,32 +79,74 @@ QPalette makePalette(const PaletteColors& c)
 ThemeController::ThemeController(SettingsStore& settings, DesktopSettings* desktop)
     : settings_(settings), desktop_(desktop), startPalette_(QApplication::palette())
 {
-    if (const auto text = settings_.stringValue(AppSettings::appearanceTheme))
-        appearance_ = appAppearanceFromRawValue(*text).value_or(AppAppearance::system);
-    if (const auto text = settings_.stringValue(AppSettings::accentTheme))
-        accent_ = accentThemeFromRawValue(*text).value_or(AccentTheme::system);
+    appearance_ = storedAppearance();
+    accent_ = storedAccent();
     if (desktop_ != nullptr)
         connect(desktop_, &DesktopSettings::changed, this, &ThemeController::desktopChanged);
+    // Changes arrive on the main thread; a queued call does not outlive the
+    // controller.
+    storeChanges_ = settings_.observe(
+        [this](const SettingsChange& change) {
+            for (const auto& key : change.keys)
+                if (key == AppSettings::appearanceTheme || key == AppSettings::accentTheme) {
+                    followStore();
+                    return;
+                }
+        },
+        [this](std::function<void()> deliver) {
+            QMetaObject::invokeMethod(this, std::move(deliver), Qt::QueuedConnection);
+        });
 }
 
-void ThemeController::setAppearance(AppAppearance appearance)
+AppAppearance ThemeController::storedAppearance() const
 {
-    Q_EMIT aboutToChange();
-    if (appearance == appearance_)
+    const auto text = settings_.stringValue(AppSettings::appearanceTheme);
+    return text ? appAppearanceFromRawValue(*text).value_or(AppAppearance::system) : AppAppearance::system;
+}
+
+AccentTheme ThemeController::storedAccent() const
+{
+    const auto text = settings_.stringValue(AppSettings::accentTheme);
+    return text ? accentThemeFromRawValue(*text).value_or(AccentTheme::system) : AccentTheme::system;
+}
+
+void ThemeController::followStore()
+{
+    const AppAppearance appearance = storedAppearance();
+    const AccentTheme accent = storedAccent();
+    if (appearance == appearance_ && accent == accent_)
         return;
+    Q_EMIT aboutToChange();
+    const bool appearanceChanged = appearance != appearance_;
     appearance_ = appearance;
-    settings_.setString(AppSettings::appearanceTheme, std::string(rawValue(appearance)));
-    apply();
+    accent_ = accent;
+    if (appearanceChanged)
+        apply();
+    else
+        Q_EMIT changed();
 }
 
-void ThemeController::setAccent(AccentTheme accent)
+SettingsWriteResult ThemeController::setAppearance(AppAppearance appearance)
 {
     Q_EMIT aboutToChange();
-    if (accent == accent_)
-        return;
+    if (appearance == appearance_ && appearance == storedAppearance())
+        return {};
+    appearance_ = appearance;
+    const SettingsWriteResult written =
+        settings_.setString(AppSettings::appearanceTheme, std::string(rawValue(appearance)));
+    apply();
+    return written;
+}
+
+SettingsWriteResult ThemeController::setAccent(AccentTheme accent)
+{
+    Q_EMIT aboutToChange();
+    if (accent == accent_ && accent == storedAccent())
+        return {};
     accent_ = accent;
-    settings_.setString(AppSettings::accentTheme, std::string(rawValue(accent)));
+    const SettingsWriteResult written = settings_.setString(AppSettings::accentTheme, std::string(rawValue(accent)));
     Q_EMIT changed();
+    return written;
 }
 
 bool ThemeController::isDark() const

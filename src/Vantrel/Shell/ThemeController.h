@@ -5,7 +5,9 @@
 //
 // The appearance is applied to the whole application: Qt's Fusion style
 // with our own light or dark palette, so every open window restyles at
-// once. "system" follows the desktop's colour scheme (the settings portal)
+// once. Both values follow the store: a change made there by anyone (the
+// command line's --set, an import, a hand edit of the settings file) takes
+// effect as if it had been set here. "system" follows the desktop's colour scheme (the settings portal)
 // and changes live when the desktop switches; where the desktop states no
 // preference, the palette Qt started with is used. The accent is not
 // applied globally: views that draw with it ask accentColor().
@@ -29,18 +31,19 @@ class ThemeController final : public QObject {
     Q_OBJECT
 public:
     // Reads both values from the store (text that names no case, a missing
-    // key or a value that is not text gives system). Touches neither the
-    // store nor the application. `settings` and `desktop` (may be null)
-    // must outlive the controller.
+    // key or a value that is not text gives system) and follows them from
+    // then on. Touches neither the store nor the application. `settings` and
+    // `desktop` (may be null) must outlive the controller.
     ThemeController(SettingsStore& settings, DesktopSettings* desktop);
 
     AppAppearance appearance() const { return appearance_; }
     AccentTheme accent() const { return accent_; }
 
-    // A new value is stored and (appearance) applied; the value already
-    // held stores and applies nothing. Observers are told either way.
-    void setAppearance(AppAppearance appearance);
-    void setAccent(AccentTheme accent);
+    // A new value is stored and (appearance) applied; the value the store
+    // already holds stores and applies nothing. Observers are told either
+    // way. The store's answer (ok when nothing needed storing).
+    SettingsWriteResult setAppearance(AppAppearance appearance);
+    SettingsWriteResult setAccent(AccentTheme accent);
 
     // Applies the current appearance to the application (at launch).
     void apply();
@@ -66,6 +69,10 @@ Q_SIGNALS:
 
 private:
     void desktopChanged();
+    // Takes the values the store holds now.
+    void followStore();
+    AppAppearance storedAppearance() const;
+    AccentTheme storedAccent() const;
 
     SettingsStore& settings_;
     DesktopSettings* desktop_;
@@ -73,6 +80,7 @@ private:
     AccentTheme accent_ = AccentTheme::system;
     QPalette startPalette_;
     bool applied_ = false;
+    SettingsStore::Subscription storeChanges_;
 };
 
 } // namespace vantrel

@@ -88,8 +88,13 @@ TEST(EventDraftRecurrencePresetTest, RulesReadAsPresetsForTheirStartDay)
     auto counted = rule(Frequency::weekly, 1, {{Weekday::wednesday, 0}});
     counted.end = End::until(day("2024-12-31"));
     counted.firstWeekday = Weekday::sunday;
+    // Every minute, read as the daily rule of whole days nearest to it.
+    auto finerThanDaily = rule(Frequency::daily, 1);
+    finerThanDaily.unread =
+        RecurrenceRule::Unread{.storedTexts = {"FREQ=MINUTELY"}, .period = RecurrenceRule::Unread::Period::minute};
 
     const ReadCase cases[] = {
+        {"a rule the fields do not hold", finerThanDaily, wednesday20, Preset::custom},
         {"yearly with the start month", withMonths, wednesday20, Preset::custom},
         {"week numbers", withWeeks, wednesday20, Preset::custom},
         {"days of the year", withYearDays, wednesday20, Preset::custom},

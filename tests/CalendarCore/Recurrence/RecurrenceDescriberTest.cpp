@@ -182,6 +182,48 @@ TEST(RecurrenceDescriber, UntilDayIsTheDayInTheCalendarZone)
     }
 }
 
+// A rule the store holds in a form the fields cannot is never told as the
+// daily rule of whole days its fields hold.
+TEST(RecurrenceDescriber, ARuleReadOnlyInPartSaysNoMoreThanIsKnown)
+{
+    using Unread = RecurrenceRule::Unread;
+    using Period = Unread::Period;
+    const auto calendar = calendarFor("en_GB");
+    struct Case {
+        Unread unread;
+        std::vector<Occ> daysOfTheWeek;
+        End end;
+        const char* sentence;
+    } cases[] = {
+        {{.storedTexts = {"FREQ=MINUTELY;COUNT=1000000"}, .period = Period::minute},
+         {},
+         End::count(1000000),
+         "Every minute, 1000000 times"},
+        {{.storedTexts = {"FREQ=MINUTELY;INTERVAL=15"}, .period = Period::minute, .periodInterval = 15},
+         {},
+         End::never(),
+         "Every 15 minutes"},
+        {{.storedTexts = {"FREQ=HOURLY;INTERVAL=2"}, .period = Period::hour, .periodInterval = 2},
+         {},
+         End::until(day(2025, 12, 31)),
+         "Every 2 hours, until 31 Dec 2025"},
+        {{.storedTexts = {"FREQ=SECONDLY;COUNT=1"}, .period = Period::second}, {}, End::count(1), "Every second, once"},
+        // More than the period: hours on some weekdays, times of day, more rules.
+        {{.storedTexts = {"FREQ=HOURLY;BYDAY=MO"}, .period = Period::hour},
+         {every(Weekday::monday)},
+         End::count(5),
+         "Custom repeat, 5 times"},
+        {{.storedTexts = {"FREQ=DAILY;BYHOUR=9,17"}, .hasOtherParts = true}, {}, End::never(), "Custom repeat"},
+        {{.storedTexts = {"FREQ=WEEKLY;COUNT=3", "FREQ=MONTHLY"}}, {}, End::count(3), "Custom repeat"},
+    };
+    for (const auto& c : cases) {
+        RecurrenceRule r = rule({.frequency = Frequency::daily, .daysOfTheWeek = c.daysOfTheWeek, .end = c.end});
+        r.unread = c.unread;
+        EXPECT_EQ(RecurrenceDescriber::describe(r, day(2025, 6, 2), calendar, "en_GB"), c.sentence)
+            << c.unread.storedTexts.front();
+    }
+}
+
 TEST(RecurrenceDescriber, List)
 {
     EXPECT_EQ(RecurrenceDescriber::list({}), "");

@@ -206,6 +206,9 @@ TEST(RecurrenceRuleTest, EqualityAndHashCoverEveryField)
     vary([](Rule& r) { r.end = End::count(5); });
     vary([](Rule& r) { r.end = End::never(); });
     vary([](Rule& r) { r.end = End::until(day(2025, 1, 1)); });
+    vary([](Rule& r) { r.unread = Rule::Unread{.storedTexts = {"FREQ=MINUTELY"}}; });
+    vary(
+        [](Rule& r) { r.unread = Rule::Unread{.storedTexts = {"FREQ=HOURLY"}, .period = Rule::Unread::Period::hour}; });
     std::unordered_set<std::size_t> hashes{std::hash<Rule>{}(a)};
     for (const auto& v : variants) {
         EXPECT_NE(v, a);

@@ -130,7 +130,7 @@ TEST(EdsConversionsTest, RulesConvertBothWays)
 
     icalrecurrencetype foreign;
     icalrecurrencetype_clear(&foreign);
-    foreign.freq = ICAL_HOURLY_RECURRENCE;
+    foreign.freq = ICAL_DAILY_RECURRENCE;
     foreign.interval = 0;
     foreign.week_start = ICAL_NO_WEEKDAY;
     // Monday, Sunday, and two entries whose weekday is out of range.
@@ -145,6 +145,84 @@ TEST(EdsConversionsTest, RulesConvertBothWays)
     EXPECT_EQ(read.firstWeekday, Weekday::monday);
     EXPECT_EQ(read.daysOfTheWeek.size(), 2u);
     EXPECT_EQ(read.end, RecurrenceRule::End::never());
+}
+
+// Rules the fields cannot hold are read as the nearest rule of whole days
+// with the store's text beside it, and only that text is ever written back.
+TEST(EdsConversionsTest, RulesTheFieldsCannotHoldAreKeptAsTheStoreHeldThem)
+{
+    using Period = RecurrenceRule::Unread::Period;
+    const auto calendar = berlin();
+    const auto read = [&](const char* text) {
+        Parsed event(std::string("BEGIN:VEVENT\r\nUID:x\r\nDTSTART;TZID=Europe/Berlin:20260601T090000\r\n") + text +
+                     "END:VEVENT\r\n");
+        return readEvent(event.component, context()).recurrenceRule.value();
+    };
+    struct Case {
+        const char* rrules;
+        RecurrenceRule::Unread unread;
+        std::int64_t dailyInterval;
+    } cases[] = {
+        {"RRULE:FREQ=MINUTELY;COUNT=1000000\r\n",
+         {.storedTexts = {"FREQ=MINUTELY;COUNT=1000000"}, .period = Period::minute},
+         1},
+        {"RRULE:FREQ=HOURLY;INTERVAL=48\r\n",
+         {.storedTexts = {"FREQ=HOURLY;INTERVAL=48"}, .period = Period::hour, .periodInterval = 48},
+         2},
+        {"RRULE:FREQ=SECONDLY;INTERVAL=30\r\n",
+         {.storedTexts = {"FREQ=SECONDLY;INTERVAL=30"}, .period = Period::second, .periodInterval = 30},
+         1},
+        {"RRULE:FREQ=DAILY;BYHOUR=9,17\r\n", {.storedTexts = {"FREQ=DAILY;BYHOUR=9,17"}, .hasOtherParts = true}, 1},
+        {"RRULE:FREQ=WEEKLY;BYDAY=MO\r\nRRULE:FREQ=MONTHLY;BYMONTHDAY=1\r\n",
+         {.storedTexts = {"FREQ=WEEKLY;BYDAY=MO", "FREQ=MONTHLY;BYMONTHDAY=1"}},
+         1},
+        {"RRULE:RSCALE=HEBREW;FREQ=YEARLY;BYMONTH=5L\r\n",
+         {.storedTexts = {"RSCALE=HEBREW;FREQ=YEARLY;BYMONTH=5L"}, .hasOtherParts = true},
+         1},
+    };
+    for (const auto& c : cases) {
+        const RecurrenceRule rule = read(c.rrules);
+        EXPECT_EQ(rule.unread, c.unread) << c.rrules;
+        EXPECT_EQ(rule.interval, c.dailyInterval) << c.rrules;
+        EXPECT_TRUE(rule.isValid()) << c.rrules;
+    }
+    EXPECT_FALSE(read("RRULE:FREQ=DAILY;COUNT=5\r\n").unread);
+    EXPECT_EQ(read("RRULE:FREQ=MINUTELY;COUNT=1000000\r\n").end, RecurrenceRule::End::count(1000000));
+
+    // Switching to all day rewrites no rule: each goes back as it was, its
+    // UNTIL a date now, as it must be beside a date start.
+    Parsed event("BEGIN:VEVENT\r\nUID:x\r\nDTSTART;TZID=Europe/Berlin:20260601T090000\r\n"
+                 "DTEND;TZID=Europe/Berlin:20260601T090100\r\nRRULE:FREQ=MINUTELY;UNTIL=20260605T000000Z\r\n"
+                 "RRULE:FREQ=WEEKLY;BYDAY=SA\r\nRRULE:RSCALE=HEBREW;FREQ=YEARLY;UNTIL=20300101T000000Z;BYMONTH=5L\r\n"
+                 "END:VEVENT\r\n");
+    const EventRecord stored = readEvent(event.component, context());
+    EventRecord allDay = stored;
+    allDay.isAllDay = true;
+    allDay.start = day(2026, 6, 1).startOfDay(calendar);
+    allDay.end = addingSeconds(day(2026, 6, 1).endOfDay(calendar), std::int64_t{-1});
+    applyEvent(allDay, stored, event.component, calendar);
+    std::string text = event.text();
+    EXPECT_NE(text.find("RRULE:FREQ=MINUTELY;UNTIL=20260605\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("RRULE:FREQ=WEEKLY;BYDAY=SA\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("RRULE:RSCALE=HEBREW;FREQ=YEARLY;UNTIL=20300101;BYMONTH=5L\r\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("FREQ=DAILY"), std::string::npos) << text;
+    const EventRecord back = readEvent(event.component, context());
+    EventRecord timedAgain = back;
+    timedAgain.isAllDay = false;
+    timedAgain.timeZone = stored.timeZone;
+    timedAgain.start = stored.start;
+    timedAgain.end = stored.end;
+    applyEvent(timedAgain, back, event.component, calendar);
+    text = event.text();
+    EXPECT_NE(text.find("RRULE:FREQ=MINUTELY;UNTIL=20260605T215959Z\r\n"), std::string::npos) << text;
+
+    // Another preset chosen: the store's rules give way to it.
+    EventRecord replaced = stored;
+    replaced.recurrenceRule = RecurrenceRule{.frequency = RecurrenceRule::Frequency::weekly};
+    applyEvent(replaced, stored, event.component, calendar);
+    text = event.text();
+    EXPECT_NE(text.find("RRULE:FREQ=WEEKLY\r\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("MINUTELY"), std::string::npos) << text;
 }
 
 TEST(EdsConversionsTest, AttendeesAndTheCurrentUser)

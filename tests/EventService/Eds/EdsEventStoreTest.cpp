@@ -3,6 +3,7 @@
 // a temporary HOME and XDG directories; nothing touches the user's data.
 #include "EventService/Eds/EdsEventStore.h"
 
+#include "CalendarCore/Recurrence/RecurrenceDescriber.h"
 #include "CalendarCore/Time/DayDate.h"
 #include "CalendarCore/Time/PlatformCalendar.h"
 #include "EventService/Service/EventService.h"
@@ -660,6 +661,15 @@ protected:
         return result;
     }
 
+    // A standup at 09:00 every day from Monday 6 to Friday 10 July 2026.
+    EventWriteRequest dailyStandup(const std::string& calendar)
+    {
+        EventWriteRequest standup = request(calendar, "Standup", at(2026, 7, 6, 9), at(2026, 7, 6, 9, 15));
+        standup.recurrence = RecurrenceRule{.frequency = RecurrenceRule::Frequency::daily,
+                                            .end = RecurrenceRule::End::until(day(2026, 7, 10))};
+        return standup;
+    }
+
     MemorySettingsStore settings_;
     SerialExecutor completions_{"eds-service-completions"};
     std::unique_ptr<EventService> service_;
@@ -700,9 +710,7 @@ TEST_F(EdsServiceTest, CreatesAndDeletesEventsWithUndoAndRedo)
 TEST_F(EdsServiceTest, ChangesThisAndFutureOccurrencesWithUndoAndRedo)
 {
     const std::string calendar = newCalendar("Repeating");
-    EventWriteRequest standup = request(calendar, "Standup", at(2026, 7, 6, 9), at(2026, 7, 6, 9, 15));
-    standup.recurrence = RecurrenceRule{.frequency = RecurrenceRule::Frequency::daily,
-                                        .end = RecurrenceRule::End::until(day(2026, 7, 10))};
+    const EventWriteRequest standup = dailyStandup(calendar);
     const WriteResult created = write([&](auto done) { service_->create(standup, done); });
     EXPECT_EQ(created.key.occurrenceDate, at(2026, 7, 6, 9));
     const Instant from = at(2026, 7, 6, 0);
@@ -754,6 +762,86 @@ TEST_F(EdsServiceTest, ChangesThisAndFutureOccurrencesWithUndoAndRedo)
     EXPECT_EQ(titlesIn(calendar, from, to), (std::vector<std::string>{"Standup", "Standup", "Demo", "Sync", "Sync"}));
     revert(restored);
     EXPECT_EQ(titlesIn(calendar, from, to), (std::vector<std::string>{"Standup", "Demo", "Sync", "Sync"}));
+}
+
+// A change of one occurrence, or of it and all later ones, that keeps its
+// times: the occurrence stays where it was instead of moving to the series'
+// first day.
+TEST_F(EdsServiceTest, OccurrencesRenamedInPlaceKeepTheirTimes)
+{
+    const std::string calendar = newCalendar("Renamed");
+    const EventWriteRequest standup = dailyStandup(calendar);
+    const WriteResult created = write([&](auto done) { service_->create(standup, done); });
+    const auto renamed = [&](Instant at, const char* title) {
+        EventWriteRequest r = standup;
+        r.title = title;
+        r.start = at;
+        r.end = addingSeconds(at, std::int64_t{15 * 60});
+        return r;
+    };
+    write([&](auto done) {
+        service_->update(ItemKey(created.key.identifier, at(2026, 7, 8, 9)), renamed(at(2026, 7, 8, 9), "Demo"),
+                         EventSpan::thisEvent, done);
+    });
+    const WriteResult future = write([&](auto done) {
+        service_->update(ItemKey(created.key.identifier, at(2026, 7, 9, 9)), renamed(at(2026, 7, 9, 9), "Sync"),
+                         EventSpan::futureEvents, done);
+    });
+    std::vector<std::pair<Instant, std::string>> shown;
+    for (const auto& record : eventsIn(calendar, at(2026, 7, 6, 0), at(2026, 7, 13, 0)))
+        shown.emplace_back(record.start, record.title);
+    EXPECT_EQ(shown, (std::vector<std::pair<Instant, std::string>>{{at(2026, 7, 6, 9), "Standup"},
+                                                                   {at(2026, 7, 7, 9), "Standup"},
+                                                                   {at(2026, 7, 8, 9), "Demo"},
+                                                                   {at(2026, 7, 9, 9), "Sync"},
+                                                                   {at(2026, 7, 10, 9), "Sync"}}));
+    EXPECT_TRUE(contains(stored(future.key.identifier), "DTSTART;TZID=Europe/Berlin:20260709T090000"))
+        << stored(future.key.identifier);
+}
+
+// A rule finer than a day reads as what it is, and no change of times, of
+// the all-day flag or of later occurrences writes a daily rule over it.
+TEST_F(EdsServiceTest, ARuleFinerThanADayIsKeptWhateverElseChanges)
+{
+    const std::string calendar = newCalendar("Minutely");
+    const std::string id = EdsTestCalendars::importICalendar(
+        *store_, calendar,
+        "BEGIN:VEVENT\r\nUID:minutely\r\nSUMMARY:Tick\r\nDTSTART;TZID=Europe/Berlin:20260601T090000\r\n"
+        "DTEND;TZID=Europe/Berlin:20260601T090100\r\nRRULE:FREQ=MINUTELY;COUNT=1000\r\nEND:VEVENT\r\n",
+        EventEntity::event);
+    const ItemKey first(id, at(2026, 6, 1, 9));
+    const auto record = store_->eventRecord(first);
+    ASSERT_TRUE(record && record->recurrenceRule);
+    EXPECT_EQ(RecurrenceDescriber::describe(*record->recurrenceRule, day(2026, 6, 1), berlin(), "en_GB"),
+              "Every minute, 1000 times");
+
+    // What the composer saves: the record's own rule, new times, then all day.
+    EventWriteRequest moved = request(calendar, "Tick", at(2026, 6, 1, 10), at(2026, 6, 1, 10, 1));
+    moved.recurrence = record->recurrenceRule;
+    const WriteResult timed = write([&](auto done) { service_->update(first, moved, EventSpan::futureEvents, done); });
+    EXPECT_TRUE(contains(stored(id), ":FREQ=MINUTELY;COUNT=1000\r\n")) << stored(id);
+    EventWriteRequest allDay = moved;
+    allDay.isAllDay = true;
+    allDay.start = day(2026, 6, 1).startOfDay(berlin());
+    allDay.end = addingSeconds(day(2026, 6, 1).endOfDay(berlin()), std::int64_t{-1});
+    const WriteResult whole =
+        write([&](auto done) { service_->update(timed.key, allDay, EventSpan::futureEvents, done); });
+    EXPECT_TRUE(contains(stored(id), ":FREQ=MINUTELY;COUNT=1000\r\n")) << stored(id);
+    EXPECT_FALSE(contains(stored(id), "FREQ=DAILY")) << stored(id);
+    write([&](auto done) { service_->update(whole.key, moved, EventSpan::futureEvents, done); });
+
+    // This and later occurrences from the eleventh: the new series counts on
+    // from there, and the old one keeps its own rule.
+    EventWriteRequest later = moved;
+    later.title = "Tock";
+    later.start = at(2026, 6, 1, 10, 10);
+    later.end = at(2026, 6, 1, 10, 11);
+    const WriteResult split = write([&](auto done) {
+        service_->update(ItemKey(id, at(2026, 6, 1, 10, 10)), later, EventSpan::futureEvents, done);
+    });
+    EXPECT_NE(split.key.identifier, id);
+    EXPECT_TRUE(contains(stored(split.key.identifier), ":FREQ=MINUTELY;COUNT=990\r\n")) << stored(split.key.identifier);
+    EXPECT_TRUE(contains(stored(id), "FREQ=MINUTELY")) << stored(id);
 }
 
 TEST_F(EdsServiceTest, CompletesReopensAndDeletesRemindersWithUndoAndRedo)

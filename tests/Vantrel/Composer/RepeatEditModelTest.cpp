@@ -58,6 +58,36 @@ TEST_F(RepeatEditModelTest, CustomOnAPresetRuleOpensTheRowsAndSaysSo)
     EXPECT_EQ(repeat.endChoice(), EndChoice::never);
 }
 
+// A rule the store holds in a form the rows cannot show (every minute, a
+// million times) reads as Custom without rows, and no row changes it; only
+// another preset replaces it.
+TEST_F(RepeatEditModelTest, ARuleTheRowsCannotShowIsKeptUntilAnotherPresetReplacesIt)
+{
+    EventDraft d = host.draft();
+    d.recurrence = RecurrenceRule{.end = RecurrenceRule::End::count(1000000),
+                                  .unread = RecurrenceRule::Unread{.storedTexts = {"FREQ=MINUTELY;COUNT=1000000"},
+                                                                   .period = RecurrenceRule::Unread::Period::minute}};
+    host.setDraft(d);
+    EXPECT_EQ(repeat.preset(), EventDraft::RecurrencePreset::custom);
+    EXPECT_FALSE(repeat.showsCustomRows());
+    EXPECT_FALSE(repeat.showsEndRows());
+
+    repeat.setPreset(EventDraft::RecurrencePreset::custom);
+    repeat.setCustomFrequency(RecurrenceRule::Frequency::weekly);
+    repeat.setCustomInterval(3);
+    repeat.toggleWeekday(Weekday::friday);
+    repeat.setEndChoice(EndChoice::never);
+    repeat.setCount(5);
+    repeat.setUntil(host.draft().end);
+    EXPECT_EQ(host.draft(), d);
+    EXPECT_FALSE(repeat.showsCustomRows());
+
+    repeat.setPreset(EventDraft::RecurrencePreset::daily);
+    ASSERT_TRUE(host.draft().recurrence);
+    EXPECT_FALSE(host.draft().recurrence->unread);
+    EXPECT_TRUE(repeat.showsEndRows());
+}
+
 TEST_F(RepeatEditModelTest, RepeatEndChoices)
 {
     repeat.setPreset(EventDraft::RecurrencePreset::monthly);

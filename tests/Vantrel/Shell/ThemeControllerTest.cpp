@@ -124,7 +124,8 @@ TEST_F(ThemeControllerTest, AssigningTheHeldValueWritesNothingButObserversHear)
 {
     settings_.setString(AppSettings::appearanceTheme, "dark");
     ThemeController theme(settings_, &desktop_);
-    settings_.remove(AppSettings::appearanceTheme);
+    int writes = 0;
+    const auto counting = settings_.observe([&](const SettingsChange&) { ++writes; });
     int before = 0;
     int after = 0;
     QObject::connect(&theme, &ThemeController::aboutToChange, [&] { ++before; });
@@ -132,10 +133,41 @@ TEST_F(ThemeControllerTest, AssigningTheHeldValueWritesNothingButObserversHear)
     theme.setAppearance(AppAppearance::dark);
     EXPECT_EQ(before, 1);
     EXPECT_EQ(after, 0);
-    EXPECT_EQ(settings_.storedObject(AppSettings::appearanceTheme), std::nullopt);
+    EXPECT_EQ(writes, 0);
     theme.setAccent(AccentTheme::graphite);
     EXPECT_EQ(settings_.stringValue(AppSettings::accentTheme), "graphite");
     EXPECT_EQ(after, 1);
+}
+
+// Changes made to the store by anyone else (the command line, an import, a
+// hand edit of the file) take effect in the running application, and a
+// value the store no longer holds is stored again when it is assigned.
+TEST_F(ThemeControllerTest, FollowsTheStoreWhoeverChangesIt)
+{
+    settings_.setString(AppSettings::appearanceTheme, "dark");
+    ThemeController theme(settings_, &desktop_);
+    theme.apply();
+    int changes = 0;
+    QObject::connect(&theme, &ThemeController::changed, [&] { ++changes; });
+
+    // vantrel --set appearanceTheme=light, and before the window followed,
+    // an assignment of dark: the store holds light, so dark is stored.
+    settings_.setString(AppSettings::appearanceTheme, "light");
+    EXPECT_TRUE(theme.setAppearance(AppAppearance::dark));
+    EXPECT_EQ(settings_.stringValue(AppSettings::appearanceTheme), "dark");
+
+    settings_.setString(AppSettings::appearanceTheme, "light");
+    settings_.setString(AppSettings::accentTheme, "green");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(theme.appearance(), AppAppearance::light);
+    EXPECT_EQ(theme.accent(), AccentTheme::green);
+    EXPECT_FALSE(windowIsDark());
+    EXPECT_GE(changes, 1);
+
+    // Text that names no case reads as system, as at launch.
+    settings_.setString(AppSettings::appearanceTheme, "Dark");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(theme.appearance(), AppAppearance::system);
 }
 
 TEST_F(ThemeControllerTest, AccentLabelsAndColours)

@@ -41,13 +41,27 @@ std::string NotesRenderer::plainHTML(std::string_view text)
 {
     std::string out;
     out.reserve(text.size() + text.size() / 8);
-    // Escaped as the sanitiser escapes text; line breaks kept as <br>.
+    // Escaped as the sanitiser escapes text; every line break (CR LF, CR,
+    // LF, NEL, U+2028, U+2029) kept as one <br>.
     auto appendEscaped = [&out](std::string_view piece) {
-        for (const char c : NotesHTML::escape(piece)) {
-            if (c == '\n')
+        const std::string escaped = NotesHTML::escape(piece);
+        const std::string_view lines(escaped);
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            const std::string_view rest = lines.substr(i);
+            if (rest.starts_with("\r\n")) {
                 out += "<br>";
-            else if (c != '\r')
-                out += c;
+                ++i;
+            } else if (rest.front() == '\r' || rest.front() == '\n') {
+                out += "<br>";
+            } else if (rest.starts_with("\xC2\x85")) {
+                out += "<br>";
+                i += 1;
+            } else if (rest.starts_with("\xE2\x80\xA8") || rest.starts_with("\xE2\x80\xA9")) {
+                out += "<br>";
+                i += 2;
+            } else {
+                out += rest.front();
+            }
         }
     };
     std::size_t at = 0;

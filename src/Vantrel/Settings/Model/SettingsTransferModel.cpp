@@ -71,76 +71,106 @@ std::vector<std::string> sorted(const std::set<std::string>& ids)
     return {ids.begin(), ids.end()}; // a set iterates in ascending order
 }
 
-// Writes the keys of one imported document to their settings and counts
-// those it applied; a key the document lacks, or whose value is no choice,
-// is skipped.
+// Writes the keys of one imported document to their settings, counts those
+// it stored and keeps the store's reason for each it refused; a key the
+// document lacks, or whose value is no choice, is skipped. Before a key is
+// written the store is asked whether it takes the value, so that a refusal
+// is told also where the setting is written later by someone else (the
+// calendars, through the event service).
 class DocumentWriter {
 public:
+    // None: skipped (the value is no choice); else the store's answer.
+    using Outcome = std::optional<SettingsWriteResult>;
+
     DocumentWriter(const SettingsExport& document, SettingsStore& store) : document_(document), store_(store) {}
 
     const SettingsExport& document() const { return document_; }
     SettingsStore& store() const { return store_; }
-    int count() const { return count_; }
-    void counted() { ++count_; }
+    SettingsTransferModel::Applied result() && { return std::move(applied_); }
 
-    void boolean(ExportKey key, const std::function<void(bool)>& write)
+    // Writes a key the document carries through `write`.
+    void apply(ExportKey key, const std::function<Outcome()>& write)
     {
-        if (const auto v = document_.boolValue(key)) {
-            write(*v);
-            ++count_;
+        const auto value = document_.value(key);
+        if (!value)
+            return;
+        SettingsWriteResult stored = store_.check(SettingsExport::rawValue(key), value->toJson());
+        if (stored) {
+            const Outcome written = write();
+            if (!written)
+                return;
+            stored = *written;
         }
+        if (stored)
+            ++applied_.count;
+        else
+            applied_.refused.push_back(stored.error);
     }
-    // `write` answers whether the text was a choice it took.
-    void text(ExportKey key, const std::function<bool(const std::string&)>& write)
+    void boolean(ExportKey key, const std::function<SettingsWriteResult(bool)>& write)
     {
-        if (const auto v = document_.stringValue(key); v && write(*v))
-            ++count_;
+        apply(key, [&]() -> Outcome {
+            const auto v = document_.boolValue(key);
+            return v ? Outcome(write(*v)) : std::nullopt;
+        });
     }
-    void integer(ExportKey key, const std::function<void(std::int64_t)>& write)
+    void text(ExportKey key, const std::function<Outcome(const std::string&)>& write)
     {
-        if (const auto v = document_.intValue(key)) {
-            write(*v);
-            ++count_;
-        }
+        apply(key, [&]() -> Outcome {
+            const auto v = document_.stringValue(key);
+            return v ? write(*v) : std::nullopt;
+        });
+    }
+    void integer(ExportKey key, const std::function<SettingsWriteResult(std::int64_t)>& write)
+    {
+        apply(key, [&]() -> Outcome {
+            const auto v = document_.intValue(key);
+            return v ? Outcome(write(*v)) : std::nullopt;
+        });
     }
     // A flag stored under the document's own key.
     void storeBool(ExportKey key)
     {
-        boolean(key, [&](bool on) { store_.setBool(SettingsExport::rawValue(key), on); });
+        boolean(key, [&](bool on) { return store_.setBool(SettingsExport::rawValue(key), on); });
     }
     // A choice of raw values stored under `storeKey` as it stands.
     void storeChoice(ExportKey key, std::string_view storeKey, const std::function<bool(const std::string&)>& isChoice)
     {
-        text(key, [&](const std::string& v) {
+        text(key, [&](const std::string& v) -> Outcome {
             if (!isChoice(v))
-                return false;
-            store_.setString(storeKey, v);
-            return true;
+                return std::nullopt;
+            return store_.setString(storeKey, v);
         });
     }
 
 private:
     const SettingsExport& document_;
     SettingsStore& store_;
-    int count_ = 0;
+    SettingsTransferModel::Applied applied_;
 };
+
+// A choice that names a case of `parse`, set by `set`; none for other texts.
+template <typename T>
+DocumentWriter::Outcome setChoice(const std::optional<T>& parsed, const std::function<SettingsWriteResult(T)>& set)
+{
+    if (!parsed)
+        return std::nullopt;
+    return set(*parsed);
+}
 
 // 1-4: theme, accent, shortcut, panel position.
 void applyThemeAndShortcut(DocumentWriter& w, ThemeController& theme)
 {
     w.text(ExportKey::appearanceTheme, [&](const std::string& v) {
-        const auto appearance = appAppearanceFromRawValue(v);
-        if (appearance)
-            theme.setAppearance(*appearance);
-        return appearance.has_value();
+        return setChoice<AppAppearance>(appAppearanceFromRawValue(v),
+                                        [&](AppAppearance a) { return theme.setAppearance(a); });
     });
     w.text(ExportKey::accentTheme, [&](const std::string& v) {
-        const auto accent = accentThemeFromRawValue(v);
-        if (accent)
-            theme.setAccent(*accent);
-        return accent.has_value();
+        return setChoice<AccentTheme>(accentThemeFromRawValue(v), [&](AccentTheme a) { return theme.setAccent(a); });
     });
-    if (const auto v = w.document().value(ExportKey::toggleShortcut); v && v->asShortcut()) {
+    w.apply(ExportKey::toggleShortcut, [&]() -> DocumentWriter::Outcome {
+        const auto v = w.document().value(ExportKey::toggleShortcut);
+        if (!v->asShortcut())
+            return std::nullopt;
         std::optional<CarbonShortcut> shortcut;
         if (const auto& s = *v->asShortcut()) {
             const auto narrow = [](std::int64_t n) {
@@ -149,9 +179,8 @@ void applyThemeAndShortcut(DocumentWriter& w, ThemeController& theme)
             };
             shortcut = CarbonShortcut{narrow(s->carbonKeyCode), narrow(s->carbonModifiers)};
         }
-        ToggleShortcut::set(w.store(), shortcut);
-        w.counted();
-    }
+        return ToggleShortcut::set(w.store(), shortcut);
+    });
     w.storeChoice(ExportKey::panelPosition, PanelSettings::Key::panelPosition,
                   [](const std::string& v) { return panelPositionFromRawValue(v).has_value(); });
 }
@@ -163,52 +192,68 @@ void applyMonthAndZones(DocumentWriter& w)
     w.storeChoice(ExportKey::size, PanelSettings::Key::size,
                   [](const std::string& v) { return PanelMetrics::sizeClassFromRawValue(v).has_value(); });
     w.integer(ExportKey::firstWeekday,
-              [&](std::int64_t v) { store.setInt(PanelSettings::Key::firstWeekday, v >= 0 && v <= 7 ? v : 0); });
-    if (const auto days = w.document().intsValue(ExportKey::highlightedWeekdays)) {
+              [&](std::int64_t v) { return store.setInt(PanelSettings::Key::firstWeekday, v >= 0 && v <= 7 ? v : 0); });
+    w.apply(ExportKey::highlightedWeekdays, [&]() -> DocumentWriter::Outcome {
+        const auto days = w.document().intsValue(ExportKey::highlightedWeekdays);
+        if (!days)
+            return std::nullopt;
         std::set<Weekday> shaded;
         for (const std::int64_t n : *days) {
             if (const auto day = weekdayFromRaw(n))
                 shaded.insert(*day);
         }
-        PanelSettings::setHighlightedWeekdays(store, shaded);
-        w.counted();
-    }
+        return PanelSettings::setHighlightedWeekdays(store, shaded);
+    });
     w.storeBool(ExportKey::showWeekNumbers);
-    w.integer(ExportKey::gridRows,
-              [&](std::int64_t v) { store.setInt(PanelSettings::Key::gridRows, std::clamp<std::int64_t>(v, 6, 10)); });
+    w.integer(ExportKey::gridRows, [&](std::int64_t v) {
+        return store.setInt(PanelSettings::Key::gridRows, std::clamp<std::int64_t>(v, 6, 10));
+    });
     w.storeChoice(ExportKey::dots, PanelSettings::Key::dots,
                   [](const std::string& v) { return PanelSettings::dotStyleFromRawValue(v).has_value(); });
-    if (const auto zones = w.document().timeZonesValue(ExportKey::timeZones)) {
+    w.apply(ExportKey::timeZones, [&]() -> DocumentWriter::Outcome {
+        const auto zones = w.document().timeZonesValue(ExportKey::timeZones);
+        if (!zones)
+            return std::nullopt;
         const TimeZoneSet set(*zones, 0);
-        store.set(PanelSettings::Key::timeZones, SettingsDefaultsModel::storedTimeZones(set.entries()));
-        w.counted();
-    }
+        return store.set(PanelSettings::Key::timeZones, SettingsDefaultsModel::storedTimeZones(set.entries()));
+    });
 }
 
-// 12-14: calendars.
+// 12-14: calendars. The event service stores them on its own thread; what
+// the store takes was asked before.
 void applyCalendars(DocumentWriter& w, CalendarSettingsAccess& calendars)
 {
     const auto calendarIDs = w.document().stringsValue(ExportKey::selectedCalendars);
     const auto reminderListIDs = w.document().stringsValue(ExportKey::selectedReminderLists);
-    if (calendarIDs || reminderListIDs) {
-        calendars.replaceSelection(calendarIDs, reminderListIDs);
-        if (calendarIDs)
-            w.counted();
-        if (reminderListIDs)
-            w.counted();
-    }
-    w.boolean(ExportKey::showReminders, [&](bool on) { calendars.setShowsReminders(on); });
-    w.boolean(ExportKey::showCompletedReminders, [&](bool on) { calendars.setShowsCompletedReminders(on); });
-    w.boolean(ExportKey::showOverdue, [&](bool on) { calendars.setShowsOverdue(on); });
-    w.boolean(ExportKey::showDeclined, [&](bool on) { calendars.setShowsDeclined(on); });
-    w.boolean(ExportKey::mergeDuplicates, [&](bool on) { calendars.setMergesDuplicates(on); });
-    w.text(ExportKey::defaultCalendar, [&](const std::string& v) {
+    std::optional<std::vector<std::string>> takenCalendars;
+    std::optional<std::vector<std::string>> takenReminderLists;
+    w.apply(ExportKey::selectedCalendars, [&]() -> DocumentWriter::Outcome {
+        takenCalendars = calendarIDs;
+        return calendarIDs ? DocumentWriter::Outcome(SettingsWriteResult{}) : std::nullopt;
+    });
+    w.apply(ExportKey::selectedReminderLists, [&]() -> DocumentWriter::Outcome {
+        takenReminderLists = reminderListIDs;
+        return reminderListIDs ? DocumentWriter::Outcome(SettingsWriteResult{}) : std::nullopt;
+    });
+    if (takenCalendars || takenReminderLists)
+        calendars.replaceSelection(takenCalendars, takenReminderLists);
+    const auto flag = [&](ExportKey key, void (CalendarSettingsAccess::*set)(bool)) {
+        w.boolean(key, [&](bool on) {
+            (calendars.*set)(on);
+            return SettingsWriteResult{};
+        });
+    };
+    flag(ExportKey::showReminders, &CalendarSettingsAccess::setShowsReminders);
+    flag(ExportKey::showCompletedReminders, &CalendarSettingsAccess::setShowsCompletedReminders);
+    flag(ExportKey::showOverdue, &CalendarSettingsAccess::setShowsOverdue);
+    flag(ExportKey::showDeclined, &CalendarSettingsAccess::setShowsDeclined);
+    flag(ExportKey::mergeDuplicates, &CalendarSettingsAccess::setMergesDuplicates);
+    w.text(ExportKey::defaultCalendar, [&](const std::string& v) -> DocumentWriter::Outcome {
         const auto writable = calendars.writableCalendars();
-        const bool known =
-            std::any_of(writable.begin(), writable.end(), [&](const CalendarInfo& c) { return c.id == v; });
-        if (known)
-            calendars.setDefaultCalendar(v);
-        return known;
+        if (std::none_of(writable.begin(), writable.end(), [&](const CalendarInfo& c) { return c.id == v; }))
+            return std::nullopt;
+        calendars.setDefaultCalendar(v);
+        return SettingsWriteResult{};
     });
 }
 
@@ -217,19 +262,22 @@ void applyAgendaAndComposer(DocumentWriter& w, SettingsDefaultsModel& settings)
 {
     SettingsStore& store = w.store();
     w.integer(ExportKey::agendaDays, [&](std::int64_t v) {
-        // Values beyond int are no choice either, so they store the default too.
+        // Values beyond int are no choice either, so they store the default
+        // too. A whole number the store took when asked.
         settings.setAgendaDays(static_cast<int>(std::clamp<std::int64_t>(v, -1, 1000)));
+        return SettingsWriteResult{};
     });
     w.storeBool(ExportKey::showLocations);
     w.storeBool(ExportKey::showEmptyDays);
     w.storeBool(ExportKey::hideFinished);
     w.integer(ExportKey::defaultDurationMinutes, [&](std::int64_t v) {
-        store.setInt(ComposerDefaults::durationMinutesKey, std::max<std::int64_t>(1, v));
+        return store.setInt(ComposerDefaults::durationMinutesKey, std::max<std::int64_t>(1, v));
     });
-    w.integer(ExportKey::defaultAlertMinutes,
-              [&](std::int64_t v) { store.setInt(ComposerDefaults::alertMinutesKey, std::max<std::int64_t>(-1, v)); });
+    w.integer(ExportKey::defaultAlertMinutes, [&](std::int64_t v) {
+        return store.setInt(ComposerDefaults::alertMinutesKey, std::max<std::int64_t>(-1, v));
+    });
     w.integer(ExportKey::defaultAllDayAlertDays, [&](std::int64_t v) {
-        store.setInt(ComposerDefaults::allDayAlertDaysKey, std::max<std::int64_t>(-1, v));
+        return store.setInt(ComposerDefaults::allDayAlertDaysKey, std::max<std::int64_t>(-1, v));
     });
 }
 
@@ -237,50 +285,64 @@ void applyAgendaAndComposer(DocumentWriter& w, SettingsDefaultsModel& settings)
 void applyMenuBar(DocumentWriter& w, MenuBarSettings& menu)
 {
     SettingsStore& store = w.store();
+    // A write of the menu bar's own key, after which the menu bar reads its settings again.
+    const auto reloading = [&](SettingsWriteResult written) {
+        menu.reload();
+        return written;
+    };
     const auto menuBool = [&](ExportKey key) {
-        w.boolean(key, [&](bool on) {
-            store.setBool(SettingsExport::rawValue(key), on);
-            menu.reload();
-        });
+        w.boolean(key, [&](bool on) { return reloading(store.setBool(SettingsExport::rawValue(key), on)); });
     };
     w.text(ExportKey::iconStyle, [&](const std::string& v) {
-        const auto style = MenuBarTitlePlan::iconStyleFromRawValue(v);
-        if (style)
-            menu.setIconStyle(*style);
-        return style.has_value();
+        return setChoice<MenuBarTitlePlan::IconStyle>(MenuBarTitlePlan::iconStyleFromRawValue(v),
+                                                      [&](auto style) { return menu.setIconStyle(style); });
     });
     menuBool(ExportKey::showMonth);
     menuBool(ExportKey::showWeekday);
     menuBool(ExportKey::iconHidden);
-    w.text(ExportKey::clockPattern, [&](const std::string& v) {
-        store.setString(MenuBarSettings::clockPatternKey, v);
-        menu.reload();
-        return true;
+    w.text(ExportKey::clockPattern, [&](const std::string& v) -> DocumentWriter::Outcome {
+        return reloading(store.setString(MenuBarSettings::clockPatternKey, v));
     });
-    w.text(ExportKey::secondClock, [&](const std::string& v) {
-        menu.setSecondClockIdentifier(v.empty() || v == "none" ? std::nullopt : std::optional<std::string>(v));
-        return true;
+    w.text(ExportKey::secondClock, [&](const std::string& v) -> DocumentWriter::Outcome {
+        return menu.setSecondClockIdentifier(v.empty() || v == "none" ? std::nullopt : std::optional<std::string>(v));
     });
     menuBool(ExportKey::nextEnabled);
     w.text(ExportKey::nextWindow, [&](const std::string& v) {
-        const auto window = MenuBarTitlePlan::nextEventWindowFromRawValue(v);
-        if (window)
-            menu.setNextWindow(*window);
-        return window.has_value();
+        return setChoice<MenuBarTitlePlan::NextEventWindow>(MenuBarTitlePlan::nextEventWindowFromRawValue(v),
+                                                            [&](auto window) { return menu.setNextWindow(window); });
     });
     w.text(ExportKey::nextWidth, [&](const std::string& v) {
-        const auto width = MenuBarTitlePlan::nextEventWidthFromRawValue(v);
-        if (width)
-            menu.setNextWidth(*width);
-        return width.has_value();
+        return setChoice<MenuBarTitlePlan::NextEventWidth>(MenuBarTitlePlan::nextEventWidthFromRawValue(v),
+                                                           [&](auto width) { return menu.setNextWidth(width); });
     });
     menuBool(ExportKey::meetingsOnly);
     menuBool(ExportKey::videoGlyph);
-    if (const auto offset = w.document().doubleValue(ExportKey::baselineOffset); offset && std::isfinite(*offset)) {
-        store.setDouble(MenuBarSettings::baselineOffsetKey, std::clamp(*offset, -2.0, 2.0));
-        menu.reload();
-        w.counted();
-    }
+    w.apply(ExportKey::baselineOffset, [&]() -> DocumentWriter::Outcome {
+        const auto offset = w.document().doubleValue(ExportKey::baselineOffset);
+        if (!offset || !std::isfinite(*offset))
+            return std::nullopt;
+        return reloading(store.setDouble(MenuBarSettings::baselineOffsetKey, std::clamp(*offset, -2.0, 2.0)));
+    });
+}
+
+// "Imported 3 settings from “f.json”.", and what the store refused.
+std::string importMessage(const SettingsTransferModel::Applied& applied, const std::filesystem::path& path)
+{
+    std::string text = "Imported " + std::to_string(applied.count) + (applied.count == 1 ? " setting" : " settings") +
+                       " from “" + fileName(path) + "”.";
+    if (!applied.refused.empty())
+        text += " Not imported: " + SettingsTransferModel::joinedRefusals(applied) + ".";
+    return text;
+}
+
+// ": 3 applied", and what the store refused, for the log.
+std::string importLog(const SettingsTransferModel::Applied& applied)
+{
+    std::string text = ": " + std::to_string(applied.count) + " applied";
+    if (!applied.refused.empty())
+        text += ", " + std::to_string(applied.refused.size()) + " refused (" +
+                SettingsTransferModel::joinedRefusals(applied) + ")";
+    return text;
 }
 
 } // namespace
@@ -426,11 +488,9 @@ void SettingsTransferModel::importFrom(const std::filesystem::path& path)
     auto decoded = SettingsExport::decode(std::get<std::string>(read));
     if (const auto* error = std::get_if<SettingsExport::Error>(&decoded))
         return fail(error->description(), error->description());
-    const int n = apply(std::get<SettingsExport>(decoded));
-    setMessage(Message{"Imported " + std::to_string(n) + (n == 1 ? " setting" : " settings") + " from “" +
-                           fileName(path) + "”.",
-                       Tone::success});
-    Log::debug([&] { return "settings imported from " + path.string() + ": " + std::to_string(n) + " applied"; });
+    const Applied applied = apply(std::get<SettingsExport>(decoded));
+    setMessage(Message{importMessage(applied, path), applied.refused.empty() ? Tone::success : Tone::error});
+    Log::debug([&] { return "settings imported from " + path.string() + importLog(applied); });
 }
 
 // MARK: the document
@@ -501,7 +561,7 @@ SettingsExport SettingsTransferModel::currentDocument() const
     return d;
 }
 
-int SettingsTransferModel::apply(const SettingsExport& d)
+SettingsTransferModel::Applied SettingsTransferModel::apply(const SettingsExport& d)
 {
     DocumentWriter writer(d, deps_.settings.defaults());
     applyThemeAndShortcut(writer, deps_.theme);
@@ -509,7 +569,15 @@ int SettingsTransferModel::apply(const SettingsExport& d)
     applyCalendars(writer, deps_.calendars);
     applyAgendaAndComposer(writer, deps_.settings);
     applyMenuBar(writer, deps_.menuBar);
-    return writer.count();
+    return std::move(writer).result();
+}
+
+std::string SettingsTransferModel::joinedRefusals(const Applied& applied)
+{
+    std::string text;
+    for (const auto& reason : applied.refused)
+        text += (text.empty() ? "" : "; ") + reason;
+    return text;
 }
 
 // MARK: debug run
@@ -529,9 +597,8 @@ void SettingsTransferModel::runDebugTransfer(bool debugRun,
             if (const auto* error = std::get_if<SettingsExport::Error>(&decoded)) {
                 failure = error->description();
             } else {
-                const int n = apply(std::get<SettingsExport>(decoded));
-                Log::debug(
-                    [&] { return "settings import (debug) from " + *path + ": " + std::to_string(n) + " applied"; });
+                const Applied applied = apply(std::get<SettingsExport>(decoded));
+                Log::debug([&] { return "settings import (debug) from " + *path + importLog(applied); });
             }
         }
         if (failure)

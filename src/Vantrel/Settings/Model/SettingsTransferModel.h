@@ -4,7 +4,8 @@
 // settings file. Export writes the current settings to a file the user
 // picks; import reads a file, checks all of it, and only then applies it to
 // the live settings (theme, shortcut, panel, composer, calendars, menu bar),
-// which take effect at once.
+// which take effect at once. The import counts only what the settings store
+// took, and its message names each value the store refused.
 //
 // Reading is bounded: at most 1 MiB + 1 byte is ever read; a file that is
 // larger, or is not a regular file (a directory, a FIFO, a device), is
@@ -29,6 +30,7 @@
 #include <optional>
 #include <string>
 #include <variant>
+#include <vector>
 
 namespace vantrel {
 
@@ -90,11 +92,22 @@ public:
     void exportTo(const std::filesystem::path& path);
     void importFrom(const std::filesystem::path& path);
 
+    // What an import did: how many keys were stored, and the store's reason
+    // for each key it refused (nothing of that key was stored).
+    struct Applied {
+        int count = 0;
+        std::vector<std::string> refused;
+    };
+    // The reasons joined with "; ".
+    static std::string joinedRefusals(const Applied& applied);
+
     // The current settings as a document (35 to 38 keys).
     SettingsExport currentDocument() const;
     // Writes each key the document carries to its live setting, in a fixed
-    // order; returns how many keys were applied (0 ... 38).
-    int apply(const SettingsExport& document);
+    // order; counts the keys stored (0 ... 38) and says why any other was
+    // refused. A key the document lacks, or whose value is no choice, is
+    // neither.
+    Applied apply(const SettingsExport& document);
 
     // The debug run's import and export; nothing outside a debug run.
     // `environment` reads a variable (none when unset).

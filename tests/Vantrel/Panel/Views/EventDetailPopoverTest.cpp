@@ -311,6 +311,30 @@ TEST(NotesRenderer, PlainTextGetsLinksAndTagsStayText)
     EXPECT_EQ(anchors, (QStringList{"https://example.com/x", "mailto:a@example.com"}));
 }
 
+// Separate blocks and lines stay separate lines, in HTML and in plain notes
+// whatever their line breaks.
+TEST(NotesRenderer, BlocksAndLineBreaksStaySeparateLines)
+{
+    application();
+    const struct {
+        const char* notes;
+        const char* shown;
+    } cases[] = {
+        {"<div>web link</div><div>css</div>", "web link\ncss"},
+        {"<table><tr><td>Room</td><td>4</td></tr><tr><td>Floor</td><td>2</td></tr></table>", "Room 4\nFloor 2"},
+        {"<h2>Agenda</h2>Intro<pre>one\r\ntwo</pre>", "Agenda\nIntro\none\ntwo"},
+        {"web link\rcss\r\nend\nmore", "web link\ncss\nend\nmore"},
+        {"web link\xE2\x80\xA8"
+         "css\xC2\x85"
+         "end",
+         "web link\ncss\nend"},
+    };
+    for (const auto& c : cases) {
+        const auto doc = NotesRenderer::document(c.notes, 12, PanelPalette::light());
+        EXPECT_EQ(doc->toPlainText().toStdString(), c.shown) << c.notes;
+    }
+}
+
 TEST(NotesRenderer, SeededRandomHtmlNeverLeaksTagsOrLoadsAnything)
 {
     application();

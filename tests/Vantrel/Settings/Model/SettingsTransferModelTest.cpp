@@ -5,6 +5,7 @@
 
 #include "Vantrel/Shell/ToggleShortcut.h"
 
+#include <QCoreApplication>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -124,6 +125,42 @@ TEST_F(SettingsTransferModelTest, ExportThenImportRoundTripsEveryKey)
     imported.exportedAt = exported.exportedAt;
     EXPECT_EQ(imported, exported);
     EXPECT_EQ(world.theme.appearance(), AppAppearance::dark);
+}
+
+// Every setting the application shows follows a change made to the store
+// by someone else (the command line, a hand edit of the file): written
+// straight into the store, the live settings then read what an export of the
+// source shows. (The calendars are the event service's; it follows the store
+// itself.)
+TEST_F(SettingsTransferModelTest, EverySettingFollowsTheStoreWhoeverWritesIt)
+{
+    settingstest::World source;
+    changeEverything(source);
+    const Json written = source.store.storedValues();
+    for (auto it = written.begin(); it != written.end(); ++it)
+        ASSERT_TRUE(world.store.set(it.key(), it.value())) << it.key();
+    world.main.runUntilIdle();
+    QCoreApplication::processEvents();
+
+    SettingsExport expected = source.transfer.currentDocument();
+    SettingsExport shown = world.transfer.currentDocument();
+    for (const auto key : {SettingsExport::Key::selectedCalendars, SettingsExport::Key::selectedReminderLists,
+                           SettingsExport::Key::showReminders, SettingsExport::Key::showCompletedReminders,
+                           SettingsExport::Key::showOverdue, SettingsExport::Key::showDeclined,
+                           SettingsExport::Key::mergeDuplicates, SettingsExport::Key::defaultCalendar}) {
+        expected.values.erase(key);
+        shown.values.erase(key);
+    }
+    for (const auto& [key, value] : expected.values)
+        EXPECT_EQ(shown.value(key), value) << SettingsExport::rawValue(key);
+    EXPECT_EQ(shown.values.size(), expected.values.size());
+
+    // And an import stores what it says it imported, whatever the running
+    // application last saw: the file now says light, the import says dark.
+    world.store.setString(AppSettings::appearanceTheme, "light");
+    world.transfer.importFrom(write("dark.json", header + R"({"appearanceTheme": "dark"}})"));
+    EXPECT_EQ(world.transfer.message()->text, "Imported 1 setting from “dark.json”.");
+    EXPECT_EQ(world.store.stringValue(AppSettings::appearanceTheme), std::optional<std::string>("dark"));
 }
 
 TEST_F(SettingsTransferModelTest, ACurrentDocumentLeavesOutAllCalendarsAndNoDefault)
@@ -255,6 +292,32 @@ TEST_F(SettingsTransferModelTest, CountsAndNouns)
     world.transfer.importFrom(write("key.json", header + R"({"general.shortcut.toggle": null}})"));
     EXPECT_EQ(world.transfer.message()->text, "Imported 1 setting from “key.json”.");
     EXPECT_EQ(ToggleShortcut::current(world.store), std::nullopt);
+}
+
+// What the store refuses is neither counted nor lost from view: the message
+// names it, and everything else in the file is stored.
+TEST_F(SettingsTransferModelTest, ValuesTheStoreRefusesAreToldAndNotCounted)
+{
+    const std::string longPattern(4105, 'H');
+    const std::string longCalendar(5000, 'c');
+    world.transfer.importFrom(write("long.json", header + R"({"appearance.gridRows": 9, "menubar.clock.pattern": ")" +
+                                                     longPattern + R"(", "calendars.selected": [")" + longCalendar +
+                                                     R"("]}})"));
+    ASSERT_TRUE(world.transfer.message());
+    EXPECT_EQ(world.transfer.message()->text,
+              "Imported 1 setting from “long.json”. Not imported: cannot store calendars.selected: a text longer than "
+              "4096 bytes; cannot store menubar.clock.pattern: a text longer than 4096 bytes.");
+    EXPECT_EQ(world.transfer.message()->tone, SettingsTransferModel::Tone::error);
+    EXPECT_EQ(world.settings.gridRows(), 9);
+    EXPECT_FALSE(world.store.storedObject(MenuBarSettings::clockPatternKey));
+    EXPECT_EQ(world.calendars.writes, 0);
+    EXPECT_TRUE(world.panels.alerts.empty());
+
+    // A control character in a text: refused, nothing of it stored.
+    world.transfer.importFrom(write("nul.json", header + R"({"menubar.clock.pattern": "HH\u0000mm"}})"));
+    EXPECT_EQ(world.transfer.message()->text, "Imported 0 settings from “nul.json”. Not imported: cannot store "
+                                              "menubar.clock.pattern: a text with a control character.");
+    EXPECT_FALSE(world.store.storedObject(MenuBarSettings::clockPatternKey));
 }
 
 TEST_F(SettingsTransferModelTest, SecondClockNoneOrEmptyRemovesIt)

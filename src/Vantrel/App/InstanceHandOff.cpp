@@ -3,11 +3,14 @@
 #include "CalendarCore/Time/IcuText.h"
 #include "Platform/Log.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -17,6 +20,7 @@
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -229,9 +233,41 @@ InstanceHandOff::Launch InstanceHandOff::launch(const std::vector<std::string>& 
 
 namespace {
 
-// Writes all the bytes, waiting for room at most `timeoutMs` each time;
-// the error number on failure.
-int writeAll(int fd, std::string_view bytes, int timeoutMs)
+using HandOffClock = std::chrono::steady_clock;
+
+// What is left until the deadline, in whole milliseconds (none left: 0).
+int millisecondsLeft(HandOffClock::time_point deadline)
+{
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - HandOffClock::now()).count();
+    return static_cast<int>(std::clamp<std::chrono::milliseconds::rep>(left, 0, std::numeric_limits<int>::max()));
+}
+
+// Connects, waiting until the deadline at most; the error number on
+// failure (ETIMEDOUT when the time ran out). A running instance that takes
+// no connections (stopped, hung) leaves them in its listen queue, and once
+// that is full a connection waits for room: the send time-out bounds that
+// wait (Linux applies it to connect() on a local socket).
+int connectBy(int fd, const sockaddr_un& address, HandOffClock::time_point deadline)
+{
+    for (;;) {
+        const int left = millisecondsLeft(deadline);
+        if (left == 0)
+            return ETIMEDOUT;
+        const timeval limit{left / 1000, (left % 1000) * 1000};
+        if (::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit) != 0)
+            return errno;
+        if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0)
+            return 0;
+        if (errno == EAGAIN)
+            return ETIMEDOUT;
+        if (errno != EINTR)
+            return errno;
+    }
+}
+
+// Writes all the bytes, waiting for room until the deadline at most; the
+// error number on failure.
+int writeAll(int fd, std::string_view bytes, HandOffClock::time_point deadline)
 {
     while (!bytes.empty()) {
         const ssize_t count = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
@@ -244,7 +280,7 @@ int writeAll(int fd, std::string_view bytes, int timeoutMs)
         if (count < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
             return errno;
         pollfd ready{fd, POLLOUT, 0};
-        const int polled = ::poll(&ready, 1, timeoutMs);
+        const int polled = ::poll(&ready, 1, millisecondsLeft(deadline));
         if (polled == 0)
             return ETIMEDOUT;
         if (polled < 0 && errno != EINTR)
@@ -253,35 +289,47 @@ int writeAll(int fd, std::string_view bytes, int timeoutMs)
     return 0;
 }
 
+std::string durationText(std::chrono::milliseconds duration)
+{
+    if (duration.count() % 1000 == 0)
+        return std::to_string(duration.count() / 1000) + " s";
+    return std::to_string(duration.count()) + " ms";
+}
+
 } // namespace
 
 std::optional<std::string> InstanceHandOff::send(const std::filesystem::path& directory,
-                                                 const std::vector<std::string>& urls)
+                                                 const std::vector<std::string>& urls, std::chrono::milliseconds limit)
 {
+    const auto deadline = HandOffClock::now() + limit;
     const std::string path = (directory / "vantrel.socket").string();
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     if (path.size() >= sizeof address.sun_path)
         return path + ": " + errorText(ENAMETOOLONG);
     std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-    // The running instance may have taken the lock a moment before it
-    // listens: try again a few times.
     int error = 0;
-    for (int attempt = 0; attempt < 20; ++attempt) {
+    for (;;) {
         const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
         if (fd < 0)
             return "socket: " + errorText(errno);
-        if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
-            error = writeAll(fd, encode(urls), 3000);
+        error = connectBy(fd, address, deadline);
+        if (error == 0) {
+            error = writeAll(fd, encode(urls), deadline);
             ::close(fd); // the end of the message
-            if (error != 0)
-                return path + ": " + errorText(error);
-            return std::nullopt;
+            break;
         }
-        error = errno;
         ::close(fd);
-        ::usleep(50'000);
+        // The running instance may have taken the lock a moment before it
+        // listens: no socket yet, or nobody listening on it. Try again.
+        if ((error != ENOENT && error != ECONNREFUSED) || millisecondsLeft(deadline) == 0)
+            break;
+        ::usleep(static_cast<useconds_t>(std::min(millisecondsLeft(deadline), 50)) * 1000);
     }
+    if (error == 0)
+        return std::nullopt;
+    if (error == ETIMEDOUT)
+        return path + ": no answer within " + durationText(limit);
     return path + ": " + errorText(error);
 }
 

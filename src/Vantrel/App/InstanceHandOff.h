@@ -25,6 +25,7 @@
 // environment, and takeOver() in the started program adopts it, so the
 // lock is never let go between the two.
 
+#include <chrono>
 #include <cstddef>
 #include <filesystem>
 #include <memory>
@@ -105,10 +106,14 @@ public:
     };
     static Launch launch(const std::vector<std::string>& urls);
 
-    // From a secondary process: delivers the URLs to the running instance.
-    // Blocks for at most a few seconds. Returns the reason on failure.
-    static std::optional<std::string> send(const std::filesystem::path& directory,
-                                           const std::vector<std::string>& urls);
+    // How long a hand-off may take, from the first attempt to connect to
+    // the last byte written: a running instance that does not answer
+    // (stopped, hung) ends it with a failure.
+    static constexpr std::chrono::milliseconds handOffLimit{3000};
+    // From a secondary process: delivers the URLs to the running instance
+    // within `limit`. Returns the reason on failure.
+    static std::optional<std::string> send(const std::filesystem::path& directory, const std::vector<std::string>& urls,
+                                           std::chrono::milliseconds limit = handOffLimit);
 
     // The message for the URLs, and the URLs of a message (none when it is
     // malformed).

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -441,6 +442,37 @@ TEST_F(SingleInstanceTest, ASecondProcessHandsItsUrlsOverAndExits)
               (std::vector<std::string>{"show", "settings calendars", "select 2025-03-14", "show", "hide"}));
     EXPECT_EQ(capture.text(), "url vantrel://date/2025-02-30: date must be YYYY-MM-DD\n"
                               "url date 2025-03-14 selected 2025-03-14\n");
+}
+
+// A running instance that takes no connections (stopped with SIGSTOP, or
+// hung): its queue of waiting connections fills, and a hand-off after that
+// gives up at its limit with the reason, instead of waiting for good.
+TEST_F(SingleInstanceTest, AHandOffToAnInstanceThatDoesNotAnswerGivesUpAtItsLimit)
+{
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", (root_ / "vantrel.socket").c_str());
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 0), 0);
+    std::vector<int> waiting;
+    for (;;) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+            EXPECT_EQ(errno, EAGAIN) << "the queue is full";
+            ::close(fd);
+            break;
+        }
+        waiting.push_back(fd);
+    }
+    ASSERT_FALSE(waiting.empty());
+
+    const auto failed = InstanceHandOff::send(root_, {"vantrel://show"}, std::chrono::milliseconds(50));
+    ASSERT_TRUE(failed.has_value());
+    EXPECT_EQ(*failed, (root_ / "vantrel.socket").string() + ": no answer within 50 ms");
+    for (const int fd : waiting)
+        ::close(fd);
+    ::close(listener);
 }
 
 } // namespace VANTREL_TEST_FILE

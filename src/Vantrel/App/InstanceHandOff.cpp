@@ -128,13 +128,25 @@ InstanceHandOff::~InstanceHandOff()
         ::close(lockFD_);
 }
 
+void InstanceHandOff::warnUnchecked(const std::string& reason)
+{
+    Log::write("single instance: " + reason +
+               "; running without the check, so another Vantrel may run beside this one");
+}
+
 InstanceHandOff::Role InstanceHandOff::claim()
 {
-    const auto lockPath = directory_ / "vantrel.lock";
+    const Role role = claimSilently();
+    if (role == Role::failed)
+        warnUnchecked(error_);
+    return role;
+}
+
+InstanceHandOff::Role InstanceHandOff::claimSilently()
+{
+    const auto lockPath = directory_ / lockName;
     const auto failed = [&](std::string reason) {
         error_ = std::move(reason);
-        Log::write("single instance: " + error_ +
-                   "; running without the check, so another Vantrel may run beside this one");
         return Role::failed;
     };
     lockFD_ = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
@@ -172,47 +184,66 @@ bool InstanceHandOff::passOn()
     return ::setenv(environmentVariable, value.c_str(), 1) == 0;
 }
 
-void InstanceHandOff::passOnNone()
+namespace {
+
+// Whether the descriptor holds the exclusive lock on the lock file of the
+// directory: it is that very file, somebody holds its lock (a second
+// descriptor of the file cannot take it), and the descriptor can (flock()
+// on the holder's own open file succeeds; with anyone else holding it, it
+// fails). A descriptor on a file nobody locked is not taken for the lock:
+// locking it here would start a second instance beside a running one that
+// holds the real lock elsewhere.
+bool descriptorHoldsLock(int fd, const std::filesystem::path& lockPath)
 {
-    ::setenv(environmentVariable, "none", 1);
+    struct stat held {};
+    struct stat named {};
+    if (::fstat(fd, &held) != 0 || !S_ISREG(held.st_mode) || ::lstat(lockPath.c_str(), &named) != 0 ||
+        !S_ISREG(named.st_mode) || held.st_dev != named.st_dev || held.st_ino != named.st_ino)
+        return false;
+    const int probe = ::open(lockPath.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (probe < 0)
+        return false;
+    const bool lockedBySomeone = ::flock(probe, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(probe); // releases the lock if the probe took it
+    return lockedBySomeone && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
 }
 
-std::optional<std::unique_ptr<InstanceHandOff>> InstanceHandOff::takeOver()
+} // namespace
+
+std::unique_ptr<InstanceHandOff> InstanceHandOff::takeOver()
 {
     const char* raw = std::getenv(environmentVariable);
     if (raw == nullptr)
-        return std::nullopt;
+        return nullptr;
     const std::string value = raw;
     ::unsetenv(environmentVariable);
-    if (value == "none")
-        return std::unique_ptr<InstanceHandOff>();
     int fd = -1;
     const char* end = value.data() + value.size();
     const auto [rest, error] = std::from_chars(value.data(), end, fd);
     if (error != std::errc() || rest == end || *rest != ':' || fd < 0 || rest + 1 == end || rest[1] != '/')
-        return std::nullopt;
-    // It must be the lock file this process holds: a regular file whose
-    // exclusive lock this descriptor already has (flock() on the holder's
-    // own open file succeeds; on anyone else's it would fail).
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || ::flock(fd, LOCK_EX | LOCK_NB) != 0)
-        return std::nullopt;
+        return nullptr;
+    const std::filesystem::path directory(std::string(rest + 1, end));
+    // The lock of the place every later launch looks at, or a later launch
+    // would not find this instance.
+    const Place place = defaultPlace();
+    if (!place.directory || *place.directory != directory || !descriptorHoldsLock(fd, directory / lockName))
+        return nullptr;
     const int flags = ::fcntl(fd, F_GETFD);
     if (flags >= 0)
         ::fcntl(fd, F_SETFD, flags | FD_CLOEXEC);
-    return std::unique_ptr<InstanceHandOff>(new InstanceHandOff(std::filesystem::path(std::string(rest + 1, end)), fd));
+    return std::unique_ptr<InstanceHandOff>(new InstanceHandOff(directory, fd));
 }
 
-InstanceHandOff::Launch InstanceHandOff::launch(const std::vector<std::string>& urls)
+InstanceHandOff::Launch InstanceHandOff::launch(const std::vector<std::string>& urls, GivingUp givingUp)
 {
     const Place place = defaultPlace();
     if (!place.directory) {
-        Log::write("single instance: no private place for its lock and socket (" + place.error +
-                   "); running without the check, so another Vantrel may run beside this one");
+        if (givingUp == GivingUp::warn)
+            warnUnchecked("no private place for its lock and socket (" + place.error + ")");
         return {};
     }
     auto instance = std::make_unique<InstanceHandOff>(*place.directory);
-    switch (instance->claim()) {
+    switch (instance->claimSilently()) {
     case Role::primary:
         return {std::nullopt, std::move(instance)};
     case Role::secondary:
@@ -225,7 +256,9 @@ InstanceHandOff::Launch InstanceHandOff::launch(const std::vector<std::string>& 
             return {1, nullptr};
         }
         return {0, nullptr};
-    case Role::failed: // said in one warning line
+    case Role::failed:
+        if (givingUp == GivingUp::warn)
+            warnUnchecked(instance->error());
         break;
     }
     return {};

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -81,6 +82,17 @@ protected:
         int fd = -1;
         bool connected = false;
     };
+
+    // The running instance: the test's own, holding the lock and listening;
+    // each message it receives goes to `received`.
+    std::unique_ptr<SingleInstance> runningInstance(std::vector<std::vector<std::string>>& received)
+    {
+        auto instance = std::make_unique<SingleInstance>(root_);
+        EXPECT_EQ(instance->claim(), SingleInstance::Role::primary);
+        EXPECT_TRUE(instance->listen());
+        instance->setHandler([&received](std::vector<std::string> urls) { received.push_back(std::move(urls)); });
+        return instance;
+    }
 
     // A program of the build (`vantrel`, or the application program beside
     // it) started with the arguments under this test's runtime directory,
@@ -453,11 +465,8 @@ TEST_F(SingleInstanceTest, EachUrlTravelsWholeWhateverBytesItHolds)
 // runs here as it would in the running application.
 TEST_F(SingleInstanceTest, ASecondProcessHandsItsUrlsOverAndExits)
 {
-    SingleInstance instance(root_);
-    ASSERT_EQ(instance.claim(), SingleInstance::Role::primary);
-    ASSERT_TRUE(instance.listen());
     std::vector<std::vector<std::string>> received;
-    instance.setHandler([&](std::vector<std::string> urls) { received.push_back(std::move(urls)); });
+    const auto instance = runningInstance(received);
 
     const std::vector<std::string> urls{
         "vantrel://show",      "VANTREL://settings/CALENDARS", "vantrel://date/2025-02-30",
@@ -498,11 +507,8 @@ TEST_F(SingleInstanceTest, ASecondProcessHandsItsUrlsOverAndExits)
 // the lock, so the program hands its URL over and ends, printing nothing.
 TEST_F(SingleInstanceTest, AStrayInstanceVariableStartsNoSecondApplication)
 {
-    SingleInstance instance(root_);
-    ASSERT_EQ(instance.claim(), SingleInstance::Role::primary);
-    ASSERT_TRUE(instance.listen());
     std::vector<std::vector<std::string>> received;
-    instance.setHandler([&](std::vector<std::string> urls) { received.push_back(std::move(urls)); });
+    const auto instance = runningInstance(received);
 
     const fs::path application = fs::path(VANTREL_EXE).parent_path() / "vantrel-app";
     const auto strayDescriptor = [this](const fs::path& file) {

@@ -17,6 +17,10 @@
 # The calendar store is the sample store by default (VANTREL_SAMPLE=full);
 # set VANTREL_SAMPLE to another sample mode, or to "none" for the system
 # store (Evolution Data Server, when the private bus can start it).
+# SEED=<path to EdsBareClient> first writes the benchmark data set (12
+# calendars, 10,000 events, 2,000 tasks) into that calendar service.
+# SETTLE=0 measures from about a second after the start (with DURATION 60,
+# the first minute), SETTLE=60 the minute after.
 #
 # Usage: bench/menubar-idle-cost.sh <path to vantrel> [DURATION]
 set -eu
@@ -47,6 +51,7 @@ eval "$(dbus-daemon --session --fork --print-address=1 --print-pid=1 | {
     echo "DBUS_SESSION_BUS_ADDRESS='$address'; bus=$buspid"
 })"
 export DBUS_SESSION_BUS_ADDRESS
+[ -z "${SEED:-}" ] || "$SEED" seed >/dev/null
 
 # The program writes its own process id before it starts, so the figures
 # are those of this vantrel and of no other.

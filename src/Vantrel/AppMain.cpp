@@ -29,24 +29,24 @@
 namespace {
 
 // One instance per user: the lock the command line claimed and passed on,
-// or (started by hand) claimed here; a later process hands its URL
-// arguments to the running one and ends, printing nothing (it needs no
-// display). Returns the exit status when this process is not the one
-// instance; otherwise keeps the claimed instance (none when there is no
-// usable place for it).
+// or (started by hand, or without a lock passed on) claimed here; a later
+// process hands its URL arguments to the running one and ends, printing
+// nothing (it needs no display). Returns the exit status when this process
+// is not the one instance; otherwise keeps the claimed instance (none when
+// there is no usable place for it).
 std::optional<int> claimInstance(const std::vector<std::string>& urls,
                                  std::unique_ptr<vantrel::SingleInstance>& instance)
 {
     using namespace vantrel;
-    std::optional<std::unique_ptr<InstanceHandOff>> claimed = InstanceHandOff::takeOver();
+    std::unique_ptr<InstanceHandOff> claimed = InstanceHandOff::takeOver();
     if (!claimed) {
         InstanceHandOff::Launch launch = InstanceHandOff::launch(urls);
         if (launch.exitStatus)
             return launch.exitStatus;
         claimed = std::move(launch.claimed);
     }
-    if (*claimed)
-        instance = std::make_unique<SingleInstance>(std::move(*claimed));
+    if (claimed)
+        instance = std::make_unique<SingleInstance>(std::move(claimed));
     return std::nullopt;
 }
 

@@ -78,14 +78,15 @@ int main(int argc, char** argv)
     // Launching: one instance per user. A running one takes the URL
     // arguments and this process ends, printing nothing (it needs no
     // display). Otherwise the lock claimed here goes to the application.
-    InstanceHandOff::Launch launch = InstanceHandOff::launch(UrlCommand::urlArguments(start.arguments));
+    // Without one (no private place, the lock failed) the application
+    // tries again and says why it runs without the check.
+    InstanceHandOff::Launch launch =
+        InstanceHandOff::launch(UrlCommand::urlArguments(start.arguments), InstanceHandOff::GivingUp::leaveUnsaid);
     if (launch.exitStatus)
         return *launch.exitStatus;
     // A lock that cannot be passed on closes at exec: the application
     // claims it again.
-    if (!launch.claimed)
-        InstanceHandOff::passOnNone();
-    else
+    if (launch.claimed)
         launch.claimed->passOn();
 
     return replaceWith("vantrel-app", VANTREL_APP_FROM_BIN, argv);

@@ -609,6 +609,13 @@ public:
         for (const auto& entry : fs::directory_iterator(session_.root() / "services", ignored))
             if (entry.path().filename().string().rfind("org.gnome.evolution.dataserver.", 0) == 0)
                 fs::remove(entry.path(), ignored);
+        killCalendarServices();
+    }
+
+    // Ends EDS's running processes as a crash would; the bus starts them
+    // again when a client next asks for them.
+    void killCalendarServices()
+    {
         for (const pid_t pid : calendarServices())
             kill(pid, SIGKILL);
     }

@@ -10,6 +10,7 @@
 // figures are reported, never asserted.
 
 #include "EndToEnd/DesktopSessionFixture.h"
+#include "EndToEnd/XTestInput.h"
 
 #include "CalendarCore/Time/DayDate.h"
 #include "CalendarCore/Time/PlatformCalendar.h"
@@ -215,6 +216,21 @@ TEST_F(DesktopSessionTest, UrlCommandsAndTheGlobalShortcutToggleThePanel)
     EXPECT_EQ(session_->tool({"xdotool", "key", "super+shift+c"}), 0);
     EXPECT_TRUE(session_->waitForLog("panel hidden", from)) << session_->log();
     session_->screenshot("2-shortcut-hidden");
+
+    // A shortcut another program holds (as another Vantrel on the display
+    // would): one line says so, and none claims the grab.
+    XTestInput otherProgram(session_->display());
+    ASSERT_TRUE(otherProgram.grabKey("super+shift+k"));
+    from = session_->logSize();
+    session_->seedSettings(R"({"updates.automaticChecks": false, "hasSeenWelcome": true, )"
+                           R"("shortcut.togglePanel": {"carbonKeyCode": 40, "carbonModifiers": 4608}})"
+                           "\n");
+    EXPECT_TRUE(session_->waitForLog("global shortcut: Super+Shift+K is already taken by another program", from))
+        << session_->log();
+    // Lines written after it are written after anything of the grab.
+    showPanel();
+    hidePanel();
+    EXPECT_FALSE(session_->logLine("global shortcut: grabbed", from).has_value()) << session_->log();
 
     figure("vantrel://show to panel shown, cold", std::to_string(cold) + " ms");
     figure("vantrel://show to panel shown, warm", std::to_string(warm) + " ms");

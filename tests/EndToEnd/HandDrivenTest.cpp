@@ -12,9 +12,11 @@
 //   alone decides (clicks, presses, releases, double and right clicks,
 //   wheel steps, keys of the panel's key map, text) on whatever window of
 //   the application is on top, while a second client changes the calendars
-//   underneath. It fails on a crash, a sanitizer report, a main thread that
-//   does not answer a ping within two seconds (six under AddressSanitizer),
-//   or a panel that no longer opens with vantrel://show.
+//   underneath, and the calendar service crashes three times (at a quarter,
+//   half and three quarters of the run; the bus starts it again). It fails
+//   on a crash, a sanitizer report (the leak check at the end included), a
+//   main thread that does not answer a ping within two seconds (six under
+//   AddressSanitizer), or a panel that no longer opens with vantrel://show.
 //   VANTREL_EXERCISE_SEED replays a seed, VANTREL_EXERCISE_SECONDS runs
 //   longer than the default two minutes.
 
@@ -39,6 +41,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace vantrel;
@@ -637,6 +640,13 @@ double exerciseSeconds()
     return 120;
 }
 
+// The environment the exercised application gets: no snapshots (pictures
+// would slow every popup down), and none of the sanitizer options ctest
+// gives: in a sanitizer tree it runs on the options built into it, as when
+// it is started by hand.
+const std::vector<std::pair<std::string, std::string>> exercisedEnvironment{
+    {"VANTREL_SNAPSHOT_DIR", ""}, {"ASAN_OPTIONS", ""}, {"LSAN_OPTIONS", ""}, {"UBSAN_OPTIONS", ""}};
+
 // The exerciser's run over one session.
 class Exerciser {
 public:
@@ -649,17 +659,24 @@ public:
     std::size_t changes = 0;
     std::size_t reshows = 0;
     std::size_t restarts = 0;
+    std::size_t outages = 0;
     std::size_t dialogsClosed = 0;
     long slowestPing = 0;
     std::vector<std::string> faults;
 
     void run(const std::vector<Action>& actions, Clock::time_point deadline)
     {
+        const auto start = Clock::now();
         for (const Action& action : actions) {
             if (Clock::now() > deadline || !faults.empty())
                 break;
             if (!aliveOrRestarted())
                 break;
+            if (outages < outageCount &&
+                Clock::now() >= start + (deadline - start) * (outages + 1) / (outageCount + 1)) {
+                session_.killCalendarServices();
+                ++outages;
+            }
             perform(action);
             recent_.push_back(std::to_string(done) + ": " + action.describe());
             if (recent_.size() > 25)
@@ -681,6 +698,8 @@ public:
     }
 
 private:
+    static constexpr std::size_t outageCount = 3;
+
     pid_t pid() const { return session_.vantrel().pid(); }
 
     // A clean quit (the panel's menu has "Quit Vantrel") starts the
@@ -697,7 +716,7 @@ private:
         }
         ++restarts;
         pingTarget_.reset();
-        const std::string problem = session_.startVantrel({{"VANTREL_SNAPSHOT_DIR", ""}});
+        const std::string problem = session_.startVantrel(exercisedEnvironment);
         if (!problem.empty()) {
             faults.push_back("vantrel did not start again: " + problem);
             return false;
@@ -952,8 +971,7 @@ TEST_F(HandDrivenTest, ASeededExerciserFindsNoCrashHangOrSanitizerReport)
     std::cout << "[ exerciser ] seed " << seed << " (replay: VANTREL_EXERCISE_SEED=" << seed << "), up to " << seconds
               << " s" << std::endl;
     addCalendarData();
-    // No snapshots: pictures would slow every popup down.
-    startWithReminders({{"VANTREL_SNAPSHOT_DIR", ""}});
+    startWithReminders(exercisedEnvironment);
     showPanel();
 
     // Enough actions for the time; a replay of the seed plays the same list.
@@ -970,6 +988,7 @@ TEST_F(HandDrivenTest, ASeededExerciserFindsNoCrashHangOrSanitizerReport)
     figure("exerciser calendar changes underneath", std::to_string(exerciser.changes));
     figure("exerciser panel brought back", std::to_string(exerciser.reshows) + " times");
     figure("exerciser restarts after Quit", std::to_string(exerciser.restarts));
+    figure("exerciser crashes of the calendar service", std::to_string(exerciser.outages));
     figure("exerciser file dialogs closed", std::to_string(exerciser.dialogsClosed));
     figure("exerciser slowest answer of the main thread", std::to_string(exerciser.slowestPing) + " ms");
     for (const auto& fault : exerciser.faults)

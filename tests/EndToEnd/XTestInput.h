@@ -146,6 +146,35 @@ public:
         return true;
     }
 
+    // Holds a chord ("super+shift+k": modifiers and one key) as another
+    // program's global shortcut does: a key grab on the root window, until
+    // this connection closes. False when the server refused it.
+    bool grabKey(const std::string& chord)
+    {
+        static const std::map<std::string, uint16_t> masks = {{"shift", XCB_MOD_MASK_SHIFT},
+                                                              {"ctrl", XCB_MOD_MASK_CONTROL},
+                                                              {"alt", XCB_MOD_MASK_1},
+                                                              {"super", XCB_MOD_MASK_4}};
+        uint16_t modifiers = 0;
+        std::size_t begin = 0;
+        for (std::size_t end; (end = chord.find('+', begin)) != std::string::npos; begin = end + 1) {
+            const auto mask = masks.find(chord.substr(begin, end - begin));
+            if (mask == masks.end())
+                return false;
+            modifiers |= mask->second;
+        }
+        const auto sym = keysym(chord.substr(begin));
+        bool shifted = false;
+        const auto code = sym ? keycode(*sym, shifted) : std::nullopt;
+        if (!code)
+            return false;
+        xcb_generic_error_t* error =
+            xcb_request_check(connection_, xcb_grab_key_checked(connection_, 1, root_, modifiers, *code,
+                                                                XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
+        free(error);
+        return error == nullptr;
+    }
+
     // Types printable ASCII text (other characters are skipped).
     void type(const std::string& text)
     {

@@ -1,6 +1,7 @@
 #include "EventService/Service/EventDumpReport.h"
 
 #include "CalendarCore/Items/CalendarInfo.h"
+#include "CalendarCore/Support/UntrustedText.h"
 #include "CalendarCore/Time/DateRangeFormatting.h"
 
 #include <unicode/datefmt.h>
@@ -137,7 +138,10 @@ std::string EventDumpReport::terminalSafe(std::string_view text)
         }
         i += length;
     }
-    return out;
+    // A terminal that applies directional controls would let them reorder
+    // the line (U+202E turns "gnp.exe" into "exe.png"): neutralised as in
+    // the panel.
+    return isolatedText(out);
 }
 
 bool EventDumpReport::isIncomplete(std::string_view report)

@@ -14,8 +14,9 @@ namespace vantrel {
 // The text of the --dump-events report: the grants, the calendars, the
 // overdue reminders and every item of the days asked for. Lines are joined
 // by "\n" with no final line break. Text that comes from calendar data has
-// its control characters replaced, so a shared calendar cannot steer the
-// terminal or break the line format.
+// its control characters replaced and its directional controls neutralised,
+// so a shared calendar cannot steer the terminal, reorder a line or break
+// the line format.
 struct EventDumpReport {
     // The line printed when event access is not granted: with the calendar
     // store of the desktop, the calendar service cannot be reached.
@@ -44,7 +45,9 @@ struct EventDumpReport {
     static bool isIncomplete(std::string_view report);
 
     // C0 controls, DEL and C1 controls become U+FFFD; bytes that are not
-    // UTF-8 become U+FFFD as well.
+    // UTF-8 become U+FFFD as well; directional controls are neutralised and
+    // right-to-left text isolated as everywhere else text from outside is
+    // shown (isolatedText()).
     static std::string terminalSafe(std::string_view text);
 };
 

@@ -3,11 +3,14 @@
 #include "CalendarCore/Time/IcuText.h"
 #include "Platform/Log.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -17,6 +20,7 @@
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -124,13 +128,25 @@ InstanceHandOff::~InstanceHandOff()
         ::close(lockFD_);
 }
 
+void InstanceHandOff::warnUnchecked(const std::string& reason)
+{
+    Log::write("single instance: " + reason +
+               "; running without the check, so another Vantrel may run beside this one");
+}
+
 InstanceHandOff::Role InstanceHandOff::claim()
 {
-    const auto lockPath = directory_ / "vantrel.lock";
+    const Role role = claimSilently();
+    if (role == Role::failed)
+        warnUnchecked(error_);
+    return role;
+}
+
+InstanceHandOff::Role InstanceHandOff::claimSilently()
+{
+    const auto lockPath = directory_ / lockName;
     const auto failed = [&](std::string reason) {
         error_ = std::move(reason);
-        Log::write("single instance: " + error_ +
-                   "; running without the check, so another Vantrel may run beside this one");
         return Role::failed;
     };
     lockFD_ = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
@@ -168,47 +184,66 @@ bool InstanceHandOff::passOn()
     return ::setenv(environmentVariable, value.c_str(), 1) == 0;
 }
 
-void InstanceHandOff::passOnNone()
+namespace {
+
+// Whether the descriptor holds the exclusive lock on the lock file of the
+// directory: it is that very file, somebody holds its lock (a second
+// descriptor of the file cannot take it), and the descriptor can (flock()
+// on the holder's own open file succeeds; with anyone else holding it, it
+// fails). A descriptor on a file nobody locked is not taken for the lock:
+// locking it here would start a second instance beside a running one that
+// holds the real lock elsewhere.
+bool descriptorHoldsLock(int fd, const std::filesystem::path& lockPath)
 {
-    ::setenv(environmentVariable, "none", 1);
+    struct stat held {};
+    struct stat named {};
+    if (::fstat(fd, &held) != 0 || !S_ISREG(held.st_mode) || ::lstat(lockPath.c_str(), &named) != 0 ||
+        !S_ISREG(named.st_mode) || held.st_dev != named.st_dev || held.st_ino != named.st_ino)
+        return false;
+    const int probe = ::open(lockPath.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (probe < 0)
+        return false;
+    const bool lockedBySomeone = ::flock(probe, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(probe); // releases the lock if the probe took it
+    return lockedBySomeone && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
 }
 
-std::optional<std::unique_ptr<InstanceHandOff>> InstanceHandOff::takeOver()
+} // namespace
+
+std::unique_ptr<InstanceHandOff> InstanceHandOff::takeOver()
 {
     const char* raw = std::getenv(environmentVariable);
     if (raw == nullptr)
-        return std::nullopt;
+        return nullptr;
     const std::string value = raw;
     ::unsetenv(environmentVariable);
-    if (value == "none")
-        return std::unique_ptr<InstanceHandOff>();
     int fd = -1;
     const char* end = value.data() + value.size();
     const auto [rest, error] = std::from_chars(value.data(), end, fd);
     if (error != std::errc() || rest == end || *rest != ':' || fd < 0 || rest + 1 == end || rest[1] != '/')
-        return std::nullopt;
-    // It must be the lock file this process holds: a regular file whose
-    // exclusive lock this descriptor already has (flock() on the holder's
-    // own open file succeeds; on anyone else's it would fail).
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || ::flock(fd, LOCK_EX | LOCK_NB) != 0)
-        return std::nullopt;
+        return nullptr;
+    const std::filesystem::path directory(std::string(rest + 1, end));
+    // The lock of the place every later launch looks at, or a later launch
+    // would not find this instance.
+    const Place place = defaultPlace();
+    if (!place.directory || *place.directory != directory || !descriptorHoldsLock(fd, directory / lockName))
+        return nullptr;
     const int flags = ::fcntl(fd, F_GETFD);
     if (flags >= 0)
         ::fcntl(fd, F_SETFD, flags | FD_CLOEXEC);
-    return std::unique_ptr<InstanceHandOff>(new InstanceHandOff(std::filesystem::path(std::string(rest + 1, end)), fd));
+    return std::unique_ptr<InstanceHandOff>(new InstanceHandOff(directory, fd));
 }
 
-InstanceHandOff::Launch InstanceHandOff::launch(const std::vector<std::string>& urls)
+InstanceHandOff::Launch InstanceHandOff::launch(const std::vector<std::string>& urls, GivingUp givingUp)
 {
     const Place place = defaultPlace();
     if (!place.directory) {
-        Log::write("single instance: no private place for its lock and socket (" + place.error +
-                   "); running without the check, so another Vantrel may run beside this one");
+        if (givingUp == GivingUp::warn)
+            warnUnchecked("no private place for its lock and socket (" + place.error + ")");
         return {};
     }
     auto instance = std::make_unique<InstanceHandOff>(*place.directory);
-    switch (instance->claim()) {
+    switch (instance->claimSilently()) {
     case Role::primary:
         return {std::nullopt, std::move(instance)};
     case Role::secondary:
@@ -221,7 +256,9 @@ InstanceHandOff::Launch InstanceHandOff::launch(const std::vector<std::string>& 
             return {1, nullptr};
         }
         return {0, nullptr};
-    case Role::failed: // said in one warning line
+    case Role::failed:
+        if (givingUp == GivingUp::warn)
+            warnUnchecked(instance->error());
         break;
     }
     return {};
@@ -229,9 +266,41 @@ InstanceHandOff::Launch InstanceHandOff::launch(const std::vector<std::string>& 
 
 namespace {
 
-// Writes all the bytes, waiting for room at most `timeoutMs` each time;
-// the error number on failure.
-int writeAll(int fd, std::string_view bytes, int timeoutMs)
+using HandOffClock = std::chrono::steady_clock;
+
+// What is left until the deadline, in whole milliseconds (none left: 0).
+int millisecondsLeft(HandOffClock::time_point deadline)
+{
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - HandOffClock::now()).count();
+    return static_cast<int>(std::clamp<std::chrono::milliseconds::rep>(left, 0, std::numeric_limits<int>::max()));
+}
+
+// Connects, waiting until the deadline at most; the error number on
+// failure (ETIMEDOUT when the time ran out). A running instance that takes
+// no connections (stopped, hung) leaves them in its listen queue, and once
+// that is full a connection waits for room: the send time-out bounds that
+// wait (Linux applies it to connect() on a local socket).
+int connectBy(int fd, const sockaddr_un& address, HandOffClock::time_point deadline)
+{
+    for (;;) {
+        const int left = millisecondsLeft(deadline);
+        if (left == 0)
+            return ETIMEDOUT;
+        const timeval limit{left / 1000, (left % 1000) * 1000};
+        if (::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit) != 0)
+            return errno;
+        if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0)
+            return 0;
+        if (errno == EAGAIN)
+            return ETIMEDOUT;
+        if (errno != EINTR)
+            return errno;
+    }
+}
+
+// Writes all the bytes, waiting for room until the deadline at most; the
+// error number on failure.
+int writeAll(int fd, std::string_view bytes, HandOffClock::time_point deadline)
 {
     while (!bytes.empty()) {
         const ssize_t count = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
@@ -244,7 +313,7 @@ int writeAll(int fd, std::string_view bytes, int timeoutMs)
         if (count < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
             return errno;
         pollfd ready{fd, POLLOUT, 0};
-        const int polled = ::poll(&ready, 1, timeoutMs);
+        const int polled = ::poll(&ready, 1, millisecondsLeft(deadline));
         if (polled == 0)
             return ETIMEDOUT;
         if (polled < 0 && errno != EINTR)
@@ -253,35 +322,47 @@ int writeAll(int fd, std::string_view bytes, int timeoutMs)
     return 0;
 }
 
+std::string durationText(std::chrono::milliseconds duration)
+{
+    if (duration.count() % 1000 == 0)
+        return std::to_string(duration.count() / 1000) + " s";
+    return std::to_string(duration.count()) + " ms";
+}
+
 } // namespace
 
 std::optional<std::string> InstanceHandOff::send(const std::filesystem::path& directory,
-                                                 const std::vector<std::string>& urls)
+                                                 const std::vector<std::string>& urls, std::chrono::milliseconds limit)
 {
+    const auto deadline = HandOffClock::now() + limit;
     const std::string path = (directory / "vantrel.socket").string();
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     if (path.size() >= sizeof address.sun_path)
         return path + ": " + errorText(ENAMETOOLONG);
     std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-    // The running instance may have taken the lock a moment before it
-    // listens: try again a few times.
     int error = 0;
-    for (int attempt = 0; attempt < 20; ++attempt) {
+    for (;;) {
         const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
         if (fd < 0)
             return "socket: " + errorText(errno);
-        if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
-            error = writeAll(fd, encode(urls), 3000);
+        error = connectBy(fd, address, deadline);
+        if (error == 0) {
+            error = writeAll(fd, encode(urls), deadline);
             ::close(fd); // the end of the message
-            if (error != 0)
-                return path + ": " + errorText(error);
-            return std::nullopt;
+            break;
         }
-        error = errno;
         ::close(fd);
-        ::usleep(50'000);
+        // The running instance may have taken the lock a moment before it
+        // listens: no socket yet, or nobody listening on it. Try again.
+        if ((error != ENOENT && error != ECONNREFUSED) || millisecondsLeft(deadline) == 0)
+            break;
+        ::usleep(static_cast<useconds_t>(std::min(millisecondsLeft(deadline), 50)) * 1000);
     }
+    if (error == 0)
+        return std::nullopt;
+    if (error == ETIMEDOUT)
+        return path + ": no answer within " + durationText(limit);
     return path + ": " + errorText(error);
 }
 

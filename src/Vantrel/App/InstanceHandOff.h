@@ -23,8 +23,11 @@
 // The lock can be passed on to the program the command line starts (exec):
 // passOn() leaves its descriptor open across exec and names it in the
 // environment, and takeOver() in the started program adopts it, so the
-// lock is never let go between the two.
+// lock is never let go between the two. Only a descriptor that holds the
+// lock is adopted: anything else the variable says is ignored, and the
+// program claims the lock as any launch does.
 
+#include <chrono>
 #include <cstddef>
 #include <filesystem>
 #include <memory>
@@ -68,47 +71,53 @@ public:
     // Takes the lock. On failure (a symbolic link or anything but a file in
     // the lock's place, ...) writes one warning line.
     Role claim();
+    // The lock file's name in the directory.
+    static constexpr const char* lockName = "vantrel.lock";
     bool holdsLock() const { return lockFD_ >= 0; }
     const std::string& error() const { return error_; }
 
     const std::filesystem::path& directory() const { return directory_; }
     std::filesystem::path socketPath() const { return directory_ / "vantrel.socket"; }
 
-    // The environment variable that carries what the command line decided
-    // about the instance to the program it starts.
+    // The environment variable that carries the lock the command line
+    // claimed to the program it starts.
     static constexpr const char* environmentVariable = "VANTREL_INSTANCE";
     // Before exec: the lock (held) stays open in the started program and
     // the variable names it and the directory. False (and the variable
-    // unset) when that cannot be done.
+    // unset) when that cannot be done: the lock closes at exec and the
+    // started program claims it again.
     bool passOn();
-    // Before exec, when the instance check was already given up here (no
-    // private place, or the lock failed; the warning line was written):
-    // the started program runs without it and says nothing more.
-    static void passOnNone();
-    // In the started program: what the command line decided, read from the
-    // variable, which is removed so that no program started later sees it.
-    // None when the variable is unset or does not name a lock this process
-    // holds (then the program decides for itself); an instance without a
-    // directory when the check was given up.
-    static std::optional<std::unique_ptr<InstanceHandOff>> takeOver();
+    // In the started program: the lock the command line passed on, named
+    // by the variable, which is removed so that no program started later
+    // sees it. None when the variable is unset or names anything but a
+    // descriptor of this process that holds the lock of the default place
+    // (a value left over or made up); the program then launches as any
+    // other does (launch()).
+    static std::unique_ptr<InstanceHandOff> takeOver();
 
     // What a launching process does first: claims the lock in the default
     // place. When another process holds it, hands the URLs over (none: it
     // only ends) and gives the exit status: 0, or 1 after the line "cannot
     // reach the running Vantrel: <reason>" on standard error. Otherwise
     // gives the claimed lock, or none when there is no private place or the
-    // lock failed (one warning line said so; the application then runs
-    // without the check).
+    // lock failed: the application then runs without the check, which one
+    // warning line says unless `givingUp` leaves it to the program started
+    // next (the command line: the application tries again and says it).
     struct Launch {
         std::optional<int> exitStatus;
         std::unique_ptr<InstanceHandOff> claimed;
     };
-    static Launch launch(const std::vector<std::string>& urls);
+    enum class GivingUp { warn, leaveUnsaid };
+    static Launch launch(const std::vector<std::string>& urls, GivingUp givingUp = GivingUp::warn);
 
-    // From a secondary process: delivers the URLs to the running instance.
-    // Blocks for at most a few seconds. Returns the reason on failure.
-    static std::optional<std::string> send(const std::filesystem::path& directory,
-                                           const std::vector<std::string>& urls);
+    // How long a hand-off may take, from the first attempt to connect to
+    // the last byte written: a running instance that does not answer
+    // (stopped, hung) ends it with a failure.
+    static constexpr std::chrono::milliseconds handOffLimit{3000};
+    // From a secondary process: delivers the URLs to the running instance
+    // within `limit`. Returns the reason on failure.
+    static std::optional<std::string> send(const std::filesystem::path& directory, const std::vector<std::string>& urls,
+                                           std::chrono::milliseconds limit = handOffLimit);
 
     // The message for the URLs, and the URLs of a message (none when it is
     // malformed).
@@ -120,6 +129,10 @@ public:
 
 private:
     InstanceHandOff(std::filesystem::path directory, int lockFD);
+
+    // claim() without the warning line.
+    Role claimSilently();
+    static void warnUnchecked(const std::string& reason);
 
     std::filesystem::path directory_;
     int lockFD_ = -1;

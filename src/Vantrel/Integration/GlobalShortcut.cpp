@@ -210,12 +210,19 @@ void GlobalShortcut::grab()
         }
         grabbedKeycodes_.push_back(*k);
     }
-    xcb_flush(connection);
     const std::string text = ToggleShortcut::displayText(*shortcut);
-    if (conflict && reportedConflicts_.insert(text).second)
-        Log::write("global shortcut: " + text +
-                   " is already taken by another program; the panel opens from the "
-                   "tray item");
+    if (conflict) {
+        // Another program holds the shortcut, or some of its Caps Lock and
+        // Num Lock combinations: the combinations taken here are let go, so
+        // the shortcut does not work only with some lock keys on.
+        ungrab();
+        if (reportedConflicts_.insert(text).second)
+            Log::write("global shortcut: " + text +
+                       " is already taken by another program; the panel opens from the "
+                       "tray item");
+        return;
+    }
+    xcb_flush(connection);
     Log::debug([&] { return "global shortcut: grabbed " + text; });
 }
 

@@ -3,8 +3,9 @@
 // The global shortcut that shows or hides the panel from any application: an
 // X11 key grab on the root window of the stored "togglePanel" shortcut, in
 // every combination of Caps Lock and Num Lock, grabbed again when the setting
-// changes. A shortcut another program holds already is logged once and the
-// rest of the application works on. Without X11 (a Wayland session without
+// changes. A shortcut another program holds already (in any of those
+// combinations) is not grabbed at all: that is logged once and the rest of
+// the application works on. Without X11 (a Wayland session without
 // XWayland) there are no grabs: one log line says so.
 //
 // The settings file keeps the shortcut as a key code and modifier mask of the

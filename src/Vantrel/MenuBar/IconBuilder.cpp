@@ -4,9 +4,12 @@
 #include <QFontMetricsF>
 #include <QLocale>
 #include <QPainter>
+#include <QThread>
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <memory>
 #include <numbers>
 #include <system_error>
 
@@ -23,6 +26,22 @@ QImage blank(QSizeF points, qreal scale)
                  QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(scale);
     image.fill(Qt::transparent);
+    return image;
+}
+
+// Runs `draw` on a thread of its own and waits for it. A badge's text is
+// fitted by measuring it in fonts of several pixel sizes, each a font Qt
+// loads and keeps in the cache of the thread that asked for it. In the main
+// thread's cache they would stay until Qt trims it, on a timer that wakes
+// the application every 10 s for a minute after the tray's pictures were
+// drawn (Qt trims other threads' caches only when the thread ends). Here
+// they go when the thread ends, with the picture done.
+QImage drawnOnItsOwnThread(const std::function<QImage()>& draw)
+{
+    QImage image;
+    const std::unique_ptr<QThread> thread(QThread::create([&] { image = draw(); }));
+    thread->start();
+    thread->wait();
     return image;
 }
 
@@ -52,20 +71,48 @@ QRect inkOf(const QString& text, const QFont& font)
     return QRect(0, top, static_cast<int>(std::ceil(width)), std::max(bottom - top, 1));
 }
 
+// The size the search below scales its first guess from.
+constexpr int referencePixels = 64;
+
 // The largest font (in whole pixels) whose text covers at most `rows` rows
 // and `width` columns, with capitals no taller than `cap`; 0 when not even
 // one with capitals of `smallestCap` does.
+//
+// Every size measured is a font Qt loads and caches (some 200 KB each), so
+// the search measures as few as it can: each measure grows with the size, so
+// it starts at the size that one reference measurement scales to and steps a
+// size at a time from there to the largest that fits (two sizes in most
+// cases, where walking down from the largest took a dozen or more).
 int fittingPixelSize(const QString& text, int width, int rows, qreal cap, qreal smallestCap)
 {
-    for (int pixels = static_cast<int>(std::ceil(cap * 2)); pixels >= 4; --pixels) {
+    const int largest = static_cast<int>(std::ceil(cap * 2));
+    if (largest < 4)
+        return 0;
+    const auto fits = [&](int pixels) {
         const QFont f = fontOfPixels(pixels);
-        if (QFontMetricsF(f).capHeight() < smallestCap)
-            return 0;
         const QRect ink = inkOf(text, f);
-        if (QFontMetricsF(f).capHeight() <= cap && ink.height() <= rows && ink.width() <= width)
-            return pixels;
+        return QFontMetricsF(f).capHeight() <= cap && ink.height() <= rows && ink.width() <= width;
+    };
+    const QFont reference = fontOfPixels(referencePixels);
+    const qreal referenceCap = QFontMetricsF(reference).capHeight();
+    const QRect referenceInk = inkOf(text, reference);
+    qreal scale = referenceCap > 0 ? cap / referenceCap : 1;
+    if (referenceInk.width() > 0)
+        scale = std::min(scale, width / qreal(referenceInk.width()));
+    if (referenceInk.height() > 0)
+        scale = std::min(scale, rows / qreal(referenceInk.height()));
+    int pixels = std::clamp(static_cast<int>(std::floor(referencePixels * scale)), 4, largest);
+    if (fits(pixels)) {
+        while (pixels < largest && fits(pixels + 1))
+            ++pixels;
+    } else {
+        do
+            --pixels;
+        while (pixels >= 4 && !fits(pixels));
+        if (pixels < 4)
+            return 0;
     }
-    return 0;
+    return QFontMetricsF(fontOfPixels(pixels)).capHeight() < smallestCap ? 0 : pixels;
 }
 
 // The day (the first word with a figure) and the other words of a badge text.
@@ -285,9 +332,9 @@ const QImage& IconBuilder::trayImage(const std::optional<std::string>& text, Sty
     auto key = std::make_tuple(style == Style::glyph ? std::nullopt : text, style, pixelHeight);
     auto it = cache_.find(key);
     if (it == cache_.end()) {
-        QImage picture = style == Style::glyph
-                             ? calendarGlyph(ink_, pixelHeight / 16.0)
-                             : trayBadge(QString::fromStdString(text.value_or("")), style, ink_, pixelHeight);
+        QImage picture = style == Style::glyph ? calendarGlyph(ink_, pixelHeight / 16.0) : drawnOnItsOwnThread([&] {
+            return trayBadge(QString::fromStdString(text.value_or("")), style, ink_, pixelHeight);
+        });
         picture.setDevicePixelRatio(1.0);
         it = cache_.emplace(std::move(key), std::move(picture)).first;
     }

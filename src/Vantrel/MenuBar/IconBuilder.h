@@ -16,7 +16,9 @@
 // badge keeps its size from day to day (Qt 6.4 has no switch for tabular
 // figures).
 //
-// Main thread only (fonts and painting).
+// Main thread only (fonts and painting). trayImage() draws a badge on a
+// thread of its own and waits for it, so that the fonts fitting its text
+// needs do not stay in the main thread's font cache (see IconBuilder.cpp).
 
 #include "CalendarCore/Planning/MenuBarTitlePlan.h"
 #include "Vantrel/MenuBar/BadgeInk.h"

@@ -202,5 +202,20 @@ TEST(EventDumpReportTest, TerminalSafeReplacesControlsAndBrokenBytes)
     }
 }
 
+// A title's directional controls would reorder the report's line in a
+// terminal that applies them: they are neutralised as in the panel, and
+// right-to-left text is isolated.
+TEST(EventDumpReportTest, TerminalSafeNeutralisesDirectionalControls)
+{
+    const std::string reversed = EventDumpReport::terminalSafe("Invoice \u202Egnp.exe");
+    EXPECT_EQ(reversed, "Invoice \uFFFDgnp.exe");
+    EXPECT_EQ(EventDumpReport::terminalSafe("a\u2066b\u2069c\u202Ad"), "a\uFFFDb\uFFFDc\uFFFDd");
+    // Hebrew between the report's own words reads in its own direction.
+    EXPECT_EQ(EventDumpReport::terminalSafe("\u05E9\u05DC\u05D5\u05DD 1"),
+              "\u200E\u2068\u05E9\u05DC\u05D5\u05DD 1\u2069");
+    // Controls and bidi at once: nothing raw remains.
+    EXPECT_EQ(EventDumpReport::terminalSafe("\u05D0\x1b\u202E"), "\u200E\u2068\u05D0\uFFFD\uFFFD\u2069");
+}
+
 } // namespace VANTREL_TEST_FILE
 } // namespace

@@ -12,10 +12,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -129,39 +132,72 @@ TEST(OneShotStartHandOffTest, HandsOverWithoutAnyLibraryOfTheInterface)
 }
 
 // What the command line passes on to the application it starts: the lock
-// it holds (never let go in between), or that the check was given up; a
-// variable that names no lock held here is not trusted. Each case runs in a
-// child process of its own (the variable and the descriptors are the
-// process's).
-TEST(InstanceHandOffTest, TheLockIsPassedOnThroughTheEnvironment)
+// it holds (never let go in between). A variable that names anything but a
+// descriptor holding the lock of the place a launch uses is not trusted, and
+// taking it over locks nothing. Each case runs in a child process of its own
+// (the variable and the descriptors are the process's), with the directory
+// as its runtime directory.
+TEST(InstanceHandOffTest, OnlyTheLockItselfIsTakenOver)
 {
     const fs::path directory = fs::temp_directory_path() / ("vantrel-passon-" + std::to_string(::getpid()));
     fs::create_directories(directory);
-    EXPECT_EXIT(
-        {
-            InstanceHandOff claimed(directory);
-            bool ok = claimed.claim() == InstanceHandOff::Role::primary && claimed.passOn();
-            auto taken = InstanceHandOff::takeOver();
-            ok = ok && taken && *taken && (*taken)->holdsLock() && (*taken)->directory() == directory &&
-                 std::getenv(InstanceHandOff::environmentVariable) == nullptr;
-            std::_Exit(ok ? 0 : 1);
-        },
-        ::testing::ExitedWithCode(0), "");
-    EXPECT_EXIT(
-        {
-            InstanceHandOff::passOnNone();
-            auto taken = InstanceHandOff::takeOver();
-            std::_Exit(taken && !*taken && std::getenv(InstanceHandOff::environmentVariable) == nullptr ? 0 : 1);
-        },
-        ::testing::ExitedWithCode(0), "");
-    for (const std::string value : {"0:/tmp", "99:/tmp", "x:/tmp", "3", "3:relative", ""}) {
+    fs::permissions(directory, fs::perms::owner_all);
+    const fs::path elsewhere = directory / "elsewhere";
+    fs::create_directories(elsewhere);
+    fs::permissions(elsewhere, fs::perms::owner_all);
+    const auto variable = [](const std::string& value) {
+        ::setenv(InstanceHandOff::environmentVariable, value.c_str(), 1);
+    };
+    // Claims the lock of the directory and passes it on, as the command
+    // line does before its exec (the claim stays open, as across exec).
+    const auto passOn = [](const fs::path& place) {
+        static InstanceHandOff claimed(place);
+        if (claimed.claim() != InstanceHandOff::Role::primary || !claimed.passOn())
+            std::_Exit(2);
+    };
+    const auto descriptorOn = [&](const fs::path& file) {
+        return std::to_string(::open(file.c_str(), O_RDWR | O_CREAT, 0600)) + ":" + directory.string();
+    };
+    struct Case {
+        std::string name;
+        std::function<void()> prepare; // sets the variable
+        bool takenOver;
+    };
+    const std::vector<Case> cases{
+        {"the lock passed on", [&] { passOn(directory); }, true},
+        {"none", [&] { variable("none"); }, false},
+        {"the lock file, unlocked", [&] { variable(descriptorOn(directory / InstanceHandOff::lockName)); }, false},
+        {"another file, locked",
+         [&] {
+             const std::string value = descriptorOn(directory / "other");
+             ::flock(std::stoi(value), LOCK_EX | LOCK_NB);
+             variable(value);
+         },
+         false},
+        {"the lock of another place", [&] { passOn(elsewhere); }, false},
+        {"0:/tmp", [&] { variable("0:/tmp"); }, false},
+        {"99:/tmp", [&] { variable("99:/tmp"); }, false},
+        {"x:/tmp", [&] { variable("x:/tmp"); }, false},
+        {"3", [&] { variable("3"); }, false},
+        {"3:relative", [&] { variable("3:relative"); }, false},
+        {"empty", [&] { variable(""); }, false},
+    };
+    for (const Case& test : cases) {
         EXPECT_EXIT(
             {
-                ::setenv(InstanceHandOff::environmentVariable, value.c_str(), 1);
-                std::_Exit(InstanceHandOff::takeOver() ? 1 : 0);
+                ::setenv("XDG_RUNTIME_DIR", directory.c_str(), 1);
+                test.prepare();
+                const auto taken = InstanceHandOff::takeOver();
+                bool ok = std::getenv(InstanceHandOff::environmentVariable) == nullptr;
+                if (test.takenOver)
+                    ok = ok && taken && taken->holdsLock() && taken->directory() == directory;
+                // Whatever was not taken over left the lock free.
+                else
+                    ok = ok && !taken && InstanceHandOff(directory).claim() == InstanceHandOff::Role::primary;
+                std::_Exit(ok ? 0 : 1);
             },
             ::testing::ExitedWithCode(0), "")
-            << value;
+            << test.name;
     }
     fs::remove_all(directory);
 }

@@ -7,9 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -80,6 +82,79 @@ protected:
         int fd = -1;
         bool connected = false;
     };
+
+    // The running instance: the test's own, holding the lock and listening;
+    // each message it receives goes to `received`.
+    std::unique_ptr<SingleInstance> runningInstance(std::vector<std::vector<std::string>>& received)
+    {
+        auto instance = std::make_unique<SingleInstance>(root_);
+        EXPECT_EQ(instance->claim(), SingleInstance::Role::primary);
+        EXPECT_TRUE(instance->listen());
+        instance->setHandler([&received](std::vector<std::string> urls) { received.push_back(std::move(urls)); });
+        return instance;
+    }
+
+    // A program of the build (`vantrel`, or the application program beside
+    // it) started with the arguments under this test's runtime directory,
+    // without a display, its output to a pipe; `prepare` runs in the child
+    // before the exec. The test lets its instance answer, then finish()
+    // gives the exit status and everything the program printed.
+    struct Started {
+        pid_t pid = -1;
+        int output = -1;
+        struct Result {
+            int status = -1;
+            std::string printed;
+        };
+        bool running() const
+        {
+            siginfo_t info{};
+            return ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0;
+        }
+        Result finish()
+        {
+            Result result;
+            int status = 0;
+            if (::waitpid(pid, &status, 0) == pid && WIFEXITED(status))
+                result.status = WEXITSTATUS(status);
+            char buffer[4096];
+            for (ssize_t count; (count = ::read(output, buffer, sizeof buffer)) > 0;)
+                result.printed.append(buffer, static_cast<std::size_t>(count));
+            ::close(output);
+            return result;
+        }
+    };
+    Started start(const fs::path& program, const std::vector<std::string>& arguments,
+                  const std::function<void()>& prepare = {})
+    {
+        int out[2];
+        EXPECT_EQ(::pipe2(out, O_CLOEXEC), 0);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::dup2(out[1], STDOUT_FILENO);
+            ::dup2(out[1], STDERR_FILENO);
+            const std::string home = root_ / "home";
+            ::setenv("XDG_RUNTIME_DIR", root_.c_str(), 1);
+            ::setenv("HOME", home.c_str(), 1);
+            ::setenv("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
+            ::unsetenv("DISPLAY");
+            ::unsetenv("WAYLAND_DISPLAY");
+            ::unsetenv("QT_QPA_PLATFORM");
+            ::unsetenv(InstanceHandOff::environmentVariable);
+            if (prepare)
+                prepare();
+            std::vector<std::string> strings{program.string()};
+            strings.insert(strings.end(), arguments.begin(), arguments.end());
+            std::vector<char*> argv;
+            for (auto& argument : strings)
+                argv.push_back(argument.data());
+            argv.push_back(nullptr);
+            ::execv(argv[0], argv.data());
+            ::_exit(127);
+        }
+        ::close(out[1]);
+        return {child, out[0]};
+    }
 
     fs::path root_;
 };
@@ -349,6 +424,18 @@ TEST_F(SingleInstanceTest, AnythingInTheWayOfTheLockOrTheSocketIsOneWarningLine)
             << kind;
         EXPECT_TRUE(fs::exists(dir / "vantrel.socket")) << kind << ": what is in the way stays";
     }
+    // A launch through the command line: said once, by the application it
+    // starts (here without a display, so it ends after that).
+    {
+        fs::create_directories(root_ / "vantrel.lock");
+        const std::string warning =
+            "single instance: " + (root_ / "vantrel.lock").string() + ": Is a directory" + noCheck;
+        const auto [status, printed] = start(VANTREL_EXE, {}).finish();
+        EXPECT_NE(status, 0);
+        const auto first = printed.find(warning);
+        EXPECT_NE(first, std::string::npos) << printed;
+        EXPECT_EQ(printed.find(warning, first + 1), std::string::npos) << printed;
+    }
 }
 
 // One argument is one URL whatever bytes it holds: the message keeps each
@@ -378,50 +465,21 @@ TEST_F(SingleInstanceTest, EachUrlTravelsWholeWhateverBytesItHolds)
 // runs here as it would in the running application.
 TEST_F(SingleInstanceTest, ASecondProcessHandsItsUrlsOverAndExits)
 {
-    SingleInstance instance(root_);
-    ASSERT_EQ(instance.claim(), SingleInstance::Role::primary);
-    ASSERT_TRUE(instance.listen());
     std::vector<std::vector<std::string>> received;
-    instance.setHandler([&](std::vector<std::string> urls) { received.push_back(std::move(urls)); });
+    const auto instance = runningInstance(received);
 
     const std::vector<std::string> urls{
         "vantrel://show",      "VANTREL://settings/CALENDARS", "vantrel://date/2025-02-30",
         "https://example.com", "vantrel://date/2025-03-14",    "vantrel://hide"};
     // One argument, two lines: it must not become two commands.
     const std::string hostile = "vantrel://nosuchcommand\nvantrel://show";
-    int out[2];
-    ASSERT_EQ(::pipe2(out, O_CLOEXEC), 0);
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::dup2(out[1], STDOUT_FILENO);
-        ::dup2(out[1], STDERR_FILENO);
-        const std::string home = root_ / "home";
-        ::setenv("XDG_RUNTIME_DIR", root_.c_str(), 1);
-        ::setenv("HOME", home.c_str(), 1);
-        ::setenv("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
-        ::unsetenv("DISPLAY");
-        ::unsetenv("WAYLAND_DISPLAY");
-        ::unsetenv("QT_QPA_PLATFORM");
-        std::vector<std::string> arguments{VANTREL_EXE, "--log-level", "debug"};
-        arguments.insert(arguments.end(), urls.begin(), urls.end());
-        arguments.insert(arguments.begin() + 3, hostile);
-        std::vector<char*> argv;
-        for (auto& argument : arguments)
-            argv.push_back(argument.data());
-        argv.push_back(nullptr);
-        ::execv(argv[0], argv.data());
-        ::_exit(127);
-    }
-    ::close(out[1]);
+    std::vector<std::string> arguments{"--log-level", "debug"};
+    arguments.insert(arguments.end(), urls.begin(), urls.end());
+    arguments.insert(arguments.begin() + 2, hostile);
+    Started vantrel = start(VANTREL_EXE, arguments);
     ASSERT_TRUE(processEventsUntil([&] { return !received.empty(); }));
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    std::string printed;
-    char buffer[4096];
-    for (ssize_t count; (count = ::read(out[0], buffer, sizeof buffer)) > 0;)
-        printed.append(buffer, static_cast<std::size_t>(count));
-    ::close(out[0]);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    const auto [status, printed] = vantrel.finish();
+    EXPECT_EQ(status, 0);
     EXPECT_EQ(printed, "");
     ASSERT_EQ(received.size(), 1u);
     EXPECT_EQ(received[0], urls) << "every argument that looks like a URL is handed over, in order";
@@ -441,6 +499,73 @@ TEST_F(SingleInstanceTest, ASecondProcessHandsItsUrlsOverAndExits)
               (std::vector<std::string>{"show", "settings calendars", "select 2025-03-14", "show", "hide"}));
     EXPECT_EQ(capture.text(), "url vantrel://date/2025-02-30: date must be YYYY-MM-DD\n"
                               "url date 2025-03-14 selected 2025-03-14\n");
+}
+
+// The application program started by hand with a VANTREL_INSTANCE that
+// names no lock it holds (a value left over, made up, or a descriptor on a
+// file nobody locked) starts as any launch does: the running instance holds
+// the lock, so the program hands its URL over and ends, printing nothing.
+TEST_F(SingleInstanceTest, AStrayInstanceVariableStartsNoSecondApplication)
+{
+    std::vector<std::vector<std::string>> received;
+    const auto instance = runningInstance(received);
+
+    const fs::path application = fs::path(VANTREL_EXE).parent_path() / "vantrel-app";
+    const auto strayDescriptor = [this](const fs::path& file) {
+        return [this, file] {
+            const int fd = ::open(file.c_str(), O_RDWR | O_CREAT, 0600);
+            const std::string value = std::to_string(fd) + ":" + root_.string();
+            ::setenv(InstanceHandOff::environmentVariable, value.c_str(), 1);
+        };
+    };
+    const std::vector<std::pair<std::string, std::function<void()>>> strays{
+        {"none", [] { ::setenv(InstanceHandOff::environmentVariable, "none", 1); }},
+        {"a descriptor on another file", strayDescriptor(root_ / "other")},
+        {"a descriptor on the lock file, not holding the lock", strayDescriptor(root_ / InstanceHandOff::lockName)},
+    };
+    for (const auto& [name, prepare] : strays) {
+        received.clear();
+        Started app = start(application, {"vantrel://show"}, prepare);
+        // Until the URL arrives, or the program ended (and what it sent
+        // before has had its turns to arrive).
+        processEventsUntil([&] { return !received.empty() || !app.running(); });
+        processEventsUntil([&] { return !received.empty(); }, 5);
+        const auto [status, printed] = app.finish();
+        EXPECT_EQ(status, 0) << name << ": " << printed;
+        EXPECT_EQ(printed, "") << name;
+        EXPECT_EQ(received, (std::vector<std::vector<std::string>>{{"vantrel://show"}})) << name;
+    }
+}
+
+// A running instance that takes no connections (stopped with SIGSTOP, or
+// hung): its queue of waiting connections fills, and a hand-off after that
+// gives up at its limit with the reason, instead of waiting for good.
+TEST_F(SingleInstanceTest, AHandOffToAnInstanceThatDoesNotAnswerGivesUpAtItsLimit)
+{
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", (root_ / "vantrel.socket").c_str());
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 0), 0);
+    std::vector<int> waiting;
+    for (;;) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+            EXPECT_EQ(errno, EAGAIN) << "the queue is full";
+            ::close(fd);
+            break;
+        }
+        waiting.push_back(fd);
+    }
+    ASSERT_FALSE(waiting.empty());
+
+    const auto failed = InstanceHandOff::send(root_, {"vantrel://show"}, std::chrono::milliseconds(50));
+    ASSERT_TRUE(failed.has_value());
+    EXPECT_EQ(*failed, (root_ / "vantrel.socket").string() + ": no answer within 50 ms");
+    for (const int fd : waiting)
+        ::close(fd);
+    ::close(listener);
 }
 
 } // namespace VANTREL_TEST_FILE

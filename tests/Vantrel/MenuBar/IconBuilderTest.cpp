@@ -1,4 +1,5 @@
 #include "Vantrel/MenuBar/IconBuilder.h"
+#include "Vantrel/MenuBar/StatusItemController.h"
 
 #include <QApplication>
 #include <QDir>
@@ -7,9 +8,15 @@
 
 #include <gtest/gtest.h>
 
+#include <glib.h>
+
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
+#include <string>
 
 namespace vantrel {
 namespace {
@@ -251,6 +258,44 @@ TEST_F(IconBuilderTest, NoTwoDrawnPartsOfABadgeMeet)
             }
         }
     }
+}
+
+// The time until the main thread's event loop wakes by itself (its nearest
+// timer, in milliseconds), or none when only an event can wake it: what
+// GLib would wait in its next poll (Qt's main loop runs on GLib's default
+// context).
+std::optional<int> nextWakeOfTheMainLoop()
+{
+    QCoreApplication::processEvents();
+    GMainContext* context = g_main_context_default();
+    if (!g_main_context_acquire(context))
+        return 0;
+    gint priority = 0;
+    g_main_context_prepare(context, &priority);
+    gint timeout = -1;
+    std::array<GPollFD, 64> descriptors{};
+    const gint count = g_main_context_query(context, priority, &timeout, descriptors.data(), descriptors.size());
+    if (g_main_context_check(context, priority, descriptors.data(), std::min<gint>(count, descriptors.size())))
+        g_main_context_dispatch(context);
+    g_main_context_release(context);
+    return timeout < 0 ? std::nullopt : std::optional<int>(timeout);
+}
+
+// Drawing the tray's pictures (every size the tray is given, a one-line and
+// a three-line badge) leaves no timer on the main thread. The fonts a badge
+// is fitted with would otherwise stay in the main thread's font cache, which
+// Qt trims on a timer that wakes the application every 10 s until the cache
+// is small again: the idle application is to wake only when its text can
+// change.
+TEST_F(IconBuilderTest, DrawingTheTraysPicturesLeavesTheMainLoopIdle)
+{
+    ASSERT_EQ(nextWakeOfTheMainLoop(), std::nullopt) << "a timer before anything was drawn";
+    IconBuilder builder(BadgeInk(QColor(0x1f, 0x1f, 0x1f)));
+    for (const std::string text : {"15", "Tue 15 Dec"}) {
+        for (const int size : StatusItemController::iconSizes)
+            EXPECT_EQ(builder.trayImage(text, Style::filled, size).size(), QSize(size, size));
+    }
+    EXPECT_EQ(nextWakeOfTheMainLoop(), std::nullopt);
 }
 
 // How a tray without labels shows an item's picture: scaled to fit its

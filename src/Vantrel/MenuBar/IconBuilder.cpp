@@ -35,14 +35,12 @@ QImage blank(QSizeF points, qreal scale)
 // thread's cache they would stay until Qt trims it, on a timer that wakes
 // the application every 10 s for a minute after the tray's pictures were
 // drawn (Qt trims other threads' caches only when the thread ends). Here
-// they go when the thread ends, with the picture done.
-QImage drawnOnItsOwnThread(const std::function<QImage()>& draw)
+// they go when the thread ends, with the pictures done.
+void drawOnAThreadOfItsOwn(const std::function<void()>& draw)
 {
-    QImage image;
-    const std::unique_ptr<QThread> thread(QThread::create([&] { image = draw(); }));
+    const std::unique_ptr<QThread> thread(QThread::create(draw));
     thread->start();
     thread->wait();
-    return image;
 }
 
 void prepare(QPainter& painter)
@@ -327,18 +325,40 @@ QImage IconBuilder::trayCanvas(const QImage& image, int pixelHeight)
     return canvas;
 }
 
+void IconBuilder::prepareTrayImages(const std::optional<std::string>& text, Style style,
+                                    const std::vector<int>& pixelHeights)
+{
+    const auto keyOf = [&](int pixelHeight) {
+        return std::make_tuple(style == Style::glyph ? std::nullopt : text, style, pixelHeight);
+    };
+    std::vector<int> missing;
+    for (const int pixelHeight : pixelHeights)
+        if (!cache_.contains(keyOf(pixelHeight)))
+            missing.push_back(pixelHeight);
+    if (missing.empty())
+        return;
+    std::vector<QImage> pictures(missing.size());
+    if (style == Style::glyph) {
+        for (std::size_t i = 0; i < missing.size(); ++i)
+            pictures[i] = calendarGlyph(ink_, missing[i] / 16.0);
+    } else {
+        // One thread for the whole set: the sizes share the fonts it loads.
+        const QString shown = QString::fromStdString(text.value_or(""));
+        drawOnAThreadOfItsOwn([&] {
+            for (std::size_t i = 0; i < missing.size(); ++i)
+                pictures[i] = trayBadge(shown, style, ink_, missing[i]);
+        });
+    }
+    for (std::size_t i = 0; i < missing.size(); ++i) {
+        pictures[i].setDevicePixelRatio(1.0);
+        cache_.emplace(keyOf(missing[i]), std::move(pictures[i]));
+    }
+}
+
 const QImage& IconBuilder::trayImage(const std::optional<std::string>& text, Style style, int pixelHeight)
 {
-    auto key = std::make_tuple(style == Style::glyph ? std::nullopt : text, style, pixelHeight);
-    auto it = cache_.find(key);
-    if (it == cache_.end()) {
-        QImage picture = style == Style::glyph ? calendarGlyph(ink_, pixelHeight / 16.0) : drawnOnItsOwnThread([&] {
-            return trayBadge(QString::fromStdString(text.value_or("")), style, ink_, pixelHeight);
-        });
-        picture.setDevicePixelRatio(1.0);
-        it = cache_.emplace(std::move(key), std::move(picture)).first;
-    }
-    return it->second;
+    prepareTrayImages(text, style, {pixelHeight});
+    return cache_.at(std::make_tuple(style == Style::glyph ? std::nullopt : text, style, pixelHeight));
 }
 
 IconBuilder::TrayLayout IconBuilder::trayLayout(const QString& text, int side)

@@ -16,9 +16,10 @@
 // badge keeps its size from day to day (Qt 6.4 has no switch for tabular
 // figures).
 //
-// Main thread only (fonts and painting). trayImage() draws a badge on a
-// thread of its own and waits for it, so that the fonts fitting its text
-// needs do not stay in the main thread's font cache (see IconBuilder.cpp).
+// Main thread only (fonts and painting). Tray badges are drawn on a thread
+// of their own, which the caller waits for, so that the fonts fitting their
+// text needs do not stay in the main thread's font cache (see
+// IconBuilder.cpp); prepareTrayImages() draws a whole set of sizes on one.
 
 #include "CalendarCore/Planning/MenuBarTitlePlan.h"
 #include "Vantrel/MenuBar/BadgeInk.h"
@@ -56,6 +57,9 @@ public:
     // host's size in pixels (the glyph style ignores the text), from the
     // cache when present.
     const QImage& trayImage(const std::optional<std::string>& text, Style style, int pixelHeight);
+    // Draws into the cache, in one go, the pictures of these sizes that it
+    // does not hold yet.
+    void prepareTrayImages(const std::optional<std::string>& text, Style style, const std::vector<int>& pixelHeights);
     void clearCache() { cache_.clear(); }
     std::size_t cacheSize() const { return cache_.size(); }
 

@@ -369,6 +369,7 @@ void StatusItemController::apply(const MenuBarTitlePlan& plan, const MenuBarTitl
         QList<QImage> images;
         badge_ = QImage();
         if (showsIcon) {
+            iconBuilder_.prepareTrayImages(plan.iconText, options.iconStyle, iconSizes);
             for (const int size : iconSizes)
                 images.append(iconBuilder_.trayImage(plan.iconText, options.iconStyle, size));
             badge_ = iconBuilder_.trayImage(plan.iconText, options.iconStyle, 44);

@@ -6,6 +6,7 @@
 #include "Vantrel/App/SystemAccessibility.h"
 #include "Vantrel/Shell/AppSettings.h"
 #include "Vantrel/Shell/LaunchAtLogin.h"
+#include "Vantrel/Shell/ReturnKey.h"
 #include "Vantrel/Shell/SymbolGlyph.h"
 #include "Vantrel/Shell/ThemeController.h"
 
@@ -223,6 +224,8 @@ WelcomeView::WelcomeView(CalendarAccess& access, LaunchAtLogin& login, const Sys
         }
     });
     section->addWidget(primary_);
+    // Return presses it whatever has the focus (the login switch included).
+    new ReturnKey(*this, [this] { primary_->click(); });
 
     note_ = makeLabel({}, 11, QFont::Normal, true);
     note_->setWordWrap(true);
@@ -397,20 +400,14 @@ void WelcomeView::paintEvent(QPaintEvent*)
 
 void WelcomeView::keyPressEvent(QKeyEvent* event)
 {
-    switch (event->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        primary_->click();
-        return;
-    case Qt::Key_Escape:
-        if (notNow_->isVisible())
-            notNow_->click();
-        else if (actions_.dismiss)
-            actions_.dismiss();
-        return;
-    default:
+    if (event->key() != Qt::Key_Escape) {
         QWidget::keyPressEvent(event);
+        return;
     }
+    if (notNow_->isVisible())
+        notNow_->click();
+    else if (actions_.dismiss)
+        actions_.dismiss();
 }
 
 WelcomeController::WelcomeController(CalendarAccess& access, SettingsStore& settings, LaunchAtLogin& login,

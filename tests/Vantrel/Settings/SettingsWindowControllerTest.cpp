@@ -1,6 +1,7 @@
 #include "Vantrel/Settings/SettingsWindowController.h"
 
 #include "support/QtTestApplication.h"
+#include "support/ReturnKeySpy.h"
 #include "support/SettingsTestSupport.h"
 
 #include "Platform/MemorySettingsStore.h"
@@ -274,6 +275,24 @@ TEST_F(SettingsWindowTest, TabbingThroughTheShortcutFieldKeepsItsText)
     EXPECT_EQ(recorder.shownText(), QStringLiteral("Super+Shift+C"));
     EXPECT_TRUE(recorder.refusal().isEmpty());
     EXPECT_EQ(ToggleShortcut::current(store), stored);
+}
+
+// Return after ticking "Open at login" leaves it on: the switch never sees
+// the key (some desktops' themes make Return press the focused button).
+TEST_F(SettingsWindowTest, ReturnLeavesTheLoginSwitchAsItWas)
+{
+    SettingsWindowController& c = make();
+    c.show(SettingsTab::general);
+    QApplication::setActiveWindow(&c.window());
+    QCheckBox* toggle = general().launchAtLoginToggle();
+    test::ReturnKeySpy spy(*toggle);
+    QTest::mouseClick(toggle, Qt::LeftButton);
+    ASSERT_TRUE(toggle->isChecked());
+    ASSERT_EQ(QApplication::focusWidget(), toggle);
+    QTest::keyClick(toggle, Qt::Key_Return);
+    EXPECT_EQ(spy.presses, 0);
+    EXPECT_TRUE(toggle->isChecked());
+    EXPECT_TRUE(login.isEnabled());
 }
 
 TEST_F(SettingsWindowTest, GeneralTabWritesAtOnceAndShowsTheTransferMessage)

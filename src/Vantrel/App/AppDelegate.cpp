@@ -233,8 +233,12 @@ WelcomeController& AppDelegate::welcome()
 
 UpdateController& AppDelegate::updates()
 {
-    if (!updates_)
+    if (!updates_) {
         updates_ = std::make_unique<UpdateController>(settings_, main_, *AppVersion::parse(VANTREL_VERSION));
+        updates_->openLink = [failed = sayCannotOpen("No application can open the release notes.")](const QUrl& url) {
+            DesktopApp::openUri(url.toString(QUrl::FullyEncoded).toStdString(), failed);
+        };
+    }
     return *updates_;
 }
 
@@ -269,7 +273,8 @@ void AppDelegate::buildPanel()
                                                                              .screens = {},
                                                                              .pointer = {},
                                                                              .debugKeys = debugPanelKeys()});
-    panel_->openMeeting = [](const MeetingLink& link) { return MeetingJoiner::join(link); };
+    panel_->openMeeting = [failed = sayCannotOpen("No application can open this meeting link.")](
+                              const MeetingLink& link) { return MeetingJoiner::join(link, failed); };
     panel_->openDay = [](DayDate day) { return CalendarAppOpener::open(day); };
     flasher_ = std::make_unique<PanelRowFlasher>(*panelModel_, main_, currentInstant);
     const std::function<UndoManager*()> undoManager = guard_.wrap(
@@ -601,6 +606,13 @@ void AppDelegate::reportFailure(const std::string& message)
 {
     Log::debug([&] { return "write failed: " + message; });
     toast_.show(message, "exclamationmark.circle.fill", trayPlace());
+}
+
+DesktopApp::Failure AppDelegate::sayCannotOpen(std::string text)
+{
+    return guard_.wrap([this, text = std::move(text)](const std::string&) {
+        toast_.show(text, "exclamationmark.circle.fill", trayPlace());
+    });
 }
 
 // The menu-bar item over the snapshot model (none in a debug run with

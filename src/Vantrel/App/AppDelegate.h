@@ -45,6 +45,7 @@
 #include "Vantrel/App/UrlCommandQueue.h"
 #include "Vantrel/App/WelcomeController.h"
 #include "Vantrel/Composer/ComposerWindowController.h"
+#include "Vantrel/Integration/DesktopApp.h"
 #include "Vantrel/Panel/PanelActions.h"
 #include "Vantrel/Shell/DebugSnapshot.h"
 #include "Vantrel/Shell/DesktopSettings.h"
@@ -158,6 +159,8 @@ private:
     void scheduleLaunchPanel();
     void logStart();
     void reportFailure(const std::string& message);
+    // Says `text` in a toast when the desktop could not open a link.
+    DesktopApp::Failure sayCannotOpen(std::string text);
     void wireQuickEntry();
     ComposerHost makeComposerHost();
     void showFeedback(const ComposerFeedback& feedback);

@@ -145,6 +145,26 @@ TEST_F(AppDelegateTest, TheComposersAccessButtonOpensOnlineAccountsOrTheCalendar
     EXPECT_EQ(delegate->settingsWindow()->window().selected(), SettingsTab::calendars);
 }
 
+// A meeting or a release-notes page that nothing on the desktop opens is
+// told in a toast, as other failures are, instead of nothing at all.
+TEST_F(AppDelegateTest, ALinkNothingCanOpenIsToldInAToast)
+{
+    auto delegate = make();
+    delegate->finishLaunching();
+    ASSERT_NE(delegate->panel(), nullptr);
+    MeetingLink link;
+    link.url = "ftp://files.example.com/meeting";
+    delegate->panel()->openMeeting(link);
+    ASSERT_NE(delegate->toast().window(), nullptr);
+    EXPECT_TRUE(delegate->toast().isVisible());
+    EXPECT_EQ(delegate->toast().window()->text(), "No application can open this meeting link.");
+
+    // No application registers this scheme: GIO answers that nothing opens it.
+    delegate->updates().openLink(QUrl(QStringLiteral("x-vantrel-nothing:release-notes")));
+    EXPECT_TRUE(processEventsUntil(
+        [&] { return delegate->toast().window()->text() == "No application can open the release notes."; }));
+}
+
 TEST_F(AppDelegateTest, TheWelcomeOpensPointFourSecondsAfterAFirstLaunchButNotWithShow)
 {
     settings_.setBool(AppSettings::hasSeenWelcome, false);

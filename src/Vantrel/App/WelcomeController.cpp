@@ -5,6 +5,7 @@
 #include "Platform/Log.h"
 #include "Vantrel/App/SystemAccessibility.h"
 #include "Vantrel/Shell/AppSettings.h"
+#include "Vantrel/Shell/CalendarServiceText.h"
 #include "Vantrel/Shell/LaunchAtLogin.h"
 #include "Vantrel/Shell/ReturnKey.h"
 #include "Vantrel/Shell/SymbolGlyph.h"
@@ -286,10 +287,8 @@ void WelcomeView::follow(CalendarAccess::State state)
     case CalendarAccess::State::denied:
         // The calendar service cannot be reached: trying again connects
         // afresh (Online Accounts would not help).
-        primary_->setText(QStringLiteral("Try Again"));
-        note_->setText(QStringLiteral("The calendar service is not available. Make sure Evolution Data Server is "
-                                      "installed and running for %1, then try again.")
-                           .arg(productName));
+        primary_->setText(CalendarServiceText::tryAgain());
+        note_->setText(CalendarServiceText::sentence());
         break;
     case CalendarAccess::State::granted:
         primary_->setText(QStringLiteral("Get started"));

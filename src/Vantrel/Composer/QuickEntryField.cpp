@@ -1,5 +1,7 @@
 #include "Vantrel/Composer/QuickEntryField.h"
 
+#include "Vantrel/Shell/CalendarServiceText.h"
+
 #include <QAccessible>
 #include <QApplication>
 #include <QFocusEvent>
@@ -168,7 +170,7 @@ void QuickEntryField::refresh()
     const bool enabled = model_.availability() == QuickEntryAvailability::enabled;
     const QString placeholder = enabled ? QStringLiteral("Add an event")
                                 : model_.availability() == QuickEntryAvailability::noService
-                                    ? QStringLiteral("Calendar service not available")
+                                    ? CalendarServiceText::title()
                                     : QStringLiteral("Access needed");
     if (edit_->placeholderText() != placeholder)
         edit_->setPlaceholderText(placeholder);

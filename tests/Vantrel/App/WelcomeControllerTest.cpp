@@ -208,8 +208,8 @@ TEST_F(WelcomeControllerTest, DeniedSaysTheCalendarServiceIsNotAvailableAndTries
     settle();
     WelcomeView* panel = welcome->panel();
     EXPECT_EQ(panel->primaryButton()->text(), "Try Again");
-    EXPECT_EQ(panel->note()->text(), "The calendar service is not available. Make sure Evolution Data Server is "
-                                     "installed and running for Vantrel, then try again.");
+    EXPECT_EQ(panel->note()->text(), "Calendar service not available. Make sure Evolution Data Server is "
+                                     "installed and running, then try again.");
     const int before = source_.requests;
     QTest::mouseClick(panel->primaryButton(), Qt::LeftButton);
     settle();

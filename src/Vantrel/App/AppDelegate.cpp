@@ -305,6 +305,7 @@ void AppDelegate::buildPanel()
         if (!CalendarsSettingsView::openOnlineAccounts())
             showSettings(std::string("calendars"));
     });
+    composer_->tryServiceAgain = guard_.wrap([this] { calendarAccess_->request(); });
 
     // A debug run with a snapshot directory leaves a picture of the panel 1.2 s after each show,
     // and of each popover, menu and tooltip shortly after it opens.
@@ -480,11 +481,14 @@ void AppDelegate::wireQuickEntry()
                 return;
             if (changes & PanelModel::selectionChanged)
                 quickEntry_->setReferenceDay(panelModel_->selectedDate());
-            if (changes & PanelModel::accessChanged)
-                quickEntry_->setAvailability(
-                    panelModel_->accessState() == PanelAccessState::granted  ? QuickEntryAvailability::enabled
-                    : panelModel_->accessState() == PanelAccessState::denied ? QuickEntryAvailability::noService
-                                                                             : QuickEntryAvailability::noAccess);
+            if (changes & PanelModel::accessChanged) {
+                // Denied access: the calendar service cannot be reached.
+                const PanelAccessState access = panelModel_->accessState();
+                quickEntry_->setAvailability(access == PanelAccessState::granted  ? QuickEntryAvailability::enabled
+                                             : access == PanelAccessState::denied ? QuickEntryAvailability::noService
+                                                                                  : QuickEntryAvailability::noAccess);
+                composer_->setServiceAvailable(access != PanelAccessState::denied);
+            }
             if (changes & PanelModel::settingsChanged)
                 quickEntry_->setScale(quickEntryScale(panelModel_->size()));
         }));

@@ -5,6 +5,7 @@
 #include "Platform/Log.h"
 #include "Platform/MemorySettingsStore.h"
 #include "Vantrel/App/AppDelegate.h"
+#include "Vantrel/Composer/ComposerForm.h"
 #include "Vantrel/MenuBar/StatusItemController.h"
 #include "Vantrel/MenuBar/TrayItem.h"
 #include "Vantrel/Panel/Model/PanelModel.h"
@@ -12,9 +13,14 @@
 #include "Vantrel/Settings/SettingsWindowController.h"
 #include "Vantrel/Shell/AppSettings.h"
 
+#include <QApplication>
 #include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QScreen>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <algorithm>
 #include <chrono>
@@ -163,6 +169,34 @@ TEST_F(AppDelegateTest, ALinkNothingCanOpenIsToldInAToast)
     delegate->updates().openLink(QUrl(QStringLiteral("x-vantrel-nothing:release-notes")));
     EXPECT_TRUE(processEventsUntil(
         [&] { return delegate->toast().window()->text() == "No application can open the release notes."; }));
+}
+
+// Denied access means the calendar service cannot be reached: the composer
+// then offers no save that cannot happen (it said "None of your calendars can
+// be edited here." after Save).
+TEST_F(AppDelegateTest, WhileTheCalendarServiceIsAwayTheComposerOffersNoSave)
+{
+    AppDelegate::Environment environment{settings_, "/nonexistent", [] {
+                                             return std::make_shared<InMemoryEventStore>(
+                                                 PlatformCalendar::current(), EventSnapshot::AccessState::denied,
+                                                 EventSnapshot::AccessState::denied, std::vector<CalendarInfo>{});
+                                         }};
+    auto delegate = std::make_unique<AppDelegate>(LaunchOptions{}, environment);
+    delegate->finishLaunching();
+    ASSERT_TRUE(
+        processEventsUntil([&] { return delegate->panel()->model().accessState() == PanelAccessState::denied; }));
+    QCoreApplication::processEvents(); // the composer hears of it one turn later
+    delegate->panel()->actions().newEvent(delegate->panel()->model().selectedDate());
+    ASSERT_NE(delegate->composer()->form(), nullptr);
+    ComposerForm& form = *delegate->composer()->form();
+    QApplication::setActiveWindow(delegate->composer()->window());
+    QTest::keyClicks(form.titleField(), "Dentist");
+    EXPECT_FALSE(form.saveButton()->isEnabled());
+    QTest::keyClick(form.titleField(), Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(form.messageLabel()->isVisibleTo(delegate->composer()->window()))
+        << form.messageLabel()->text().toStdString();
+    EXPECT_TRUE(delegate->composer()->window()->isVisible());
 }
 
 TEST_F(AppDelegateTest, TheWelcomeOpensPointFourSecondsAfterAFirstLaunchButNotWithShow)

@@ -295,6 +295,21 @@ void QuickEntryHintRow::refresh()
     QWidget::update();
 }
 
+QString QuickEntryHintRow::errorLine(const QString& message, const QFontMetrics& metrics, int width)
+{
+    if (metrics.horizontalAdvance(message) <= width)
+        return message;
+    QString sentences;
+    for (qsizetype end = message.indexOf(QStringLiteral(". ")); end >= 0;
+         end = message.indexOf(QStringLiteral(". "), end + 2)) {
+        const QString head = message.left(end + 1);
+        if (metrics.horizontalAdvance(head) > width)
+            break;
+        sentences = head;
+    }
+    return sentences.isEmpty() ? metrics.elidedText(message, Qt::ElideRight, width) : sentences;
+}
+
 void QuickEntryHintRow::paintEvent(QPaintEvent*)
 {
     using Kind = QuickEntryHint::Kind;
@@ -322,7 +337,8 @@ void QuickEntryHintRow::paintEvent(QPaintEvent*)
         drawLine("Give it a title", secondary(p), Qt::ElideRight, area);
         return;
     case Kind::error:
-        drawLine(QString::fromStdString(shown_.text), errorOrange, Qt::ElideRight, area);
+        drawLine(errorLine(QString::fromStdString(shown_.text), metrics, area.width()), errorOrange, Qt::ElideRight,
+                 area);
         return;
     case Kind::feedback: {
         const int undoWidth = undo_->sizeHint().width();

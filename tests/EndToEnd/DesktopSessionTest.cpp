@@ -350,11 +350,14 @@ TEST_F(DesktopSessionTest, ThePanelOutlivesAnOutageOfTheCalendarService)
     const std::string ax = panelSnapshot(1);
     EXPECT_NE(ax.find("Standup"), std::string::npos) << ax;
     // The write goes to the store, whose message the field shows; the
-    // calendars are stale during the outage, not gone.
+    // calendars are stale during the outage, not gone. The message is a
+    // sentence; why the service is away is in the log.
     EXPECT_TRUE(session_->waitForLog("quick entry failed: ")) << session_->log();
     const std::string failed = session_->logLine("quick entry failed: ").value_or("");
-    EXPECT_NE(failed.find("quick entry failed: The calendar service is not available right now"), std::string::npos)
+    EXPECT_NE(failed.find("quick entry failed: " + std::string(EdsEventStore::unavailableMessage)), std::string::npos)
         << failed;
+    EXPECT_TRUE(session_->logLine("events: change refused, the calendar service is away: ").has_value())
+        << session_->log();
     EXPECT_EQ(failed.find("None of your calendars can be edited here."), std::string::npos) << failed;
     session_->waitForLog("debug typing: done");
     session_->screenshot("5-write-failed");

@@ -124,8 +124,10 @@ void EdsEventStore::Impl::failWrite(EventEntity entity, Reach reached)
 {
     if (reached == Reach::denied)
         throw EventServiceError::accessNotGranted(entity);
-    throw EventServiceError::store("The calendar service is not available right now (" + connection.problem() +
-                                   "); nothing was changed. Try again in a moment.");
+    // Why it is away (often the bus's own error text) goes to the log; the
+    // person who made the change reads a sentence.
+    Log::debug([&] { return "events: change refused, the calendar service is away: " + connection.problem(); });
+    throw EventServiceError::store(std::string(unavailableMessage));
 }
 
 // MARK: The facade

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -80,6 +81,11 @@ public:
         // tests of the paths for backends that lack a capability.
         std::vector<std::pair<std::string, bool>> capabilityOverrides;
     };
+
+    // What a write made during an outage fails with: one sentence; the
+    // reason the service is away goes to the debug log.
+    static constexpr std::string_view unavailableMessage =
+        "The calendar service is not available. Nothing was changed; try again in a moment.";
 
     EdsEventStore();
     explicit EdsEventStore(Options options);

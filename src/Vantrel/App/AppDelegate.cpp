@@ -232,8 +232,12 @@ WelcomeController& AppDelegate::welcome()
 
 UpdateController& AppDelegate::updates()
 {
-    if (!updates_)
+    if (!updates_) {
         updates_ = std::make_unique<UpdateController>(settings_, main_, *AppVersion::parse(VANTREL_VERSION));
+        updates_->openLink = [failed = sayCannotOpen("No application can open the release notes.")](const QUrl& url) {
+            DesktopApp::openUri(url.toString(QUrl::FullyEncoded).toStdString(), failed);
+        };
+    }
     return *updates_;
 }
 
@@ -268,7 +272,8 @@ void AppDelegate::buildPanel()
                                                                              .screens = {},
                                                                              .pointer = {},
                                                                              .debugKeys = debugPanelKeys()});
-    panel_->openMeeting = [](const MeetingLink& link) { return MeetingJoiner::join(link); };
+    panel_->openMeeting = [failed = sayCannotOpen("No application can open this meeting link.")](
+                              const MeetingLink& link) { return MeetingJoiner::join(link, failed); };
     panel_->openDay = [](DayDate day) { return CalendarAppOpener::open(day); };
     flasher_ = std::make_unique<PanelRowFlasher>(*panelModel_, main_, currentInstant);
     const std::function<UndoManager*()> undoManager = guard_.wrap(
@@ -299,6 +304,7 @@ void AppDelegate::buildPanel()
         if (!CalendarsSettingsView::openOnlineAccounts())
             showSettings(std::string("calendars"));
     });
+    composer_->tryServiceAgain = guard_.wrap([this] { calendarAccess_->request(); });
 
     // A debug run with a snapshot directory leaves a picture of the panel 1.2 s after each show,
     // and of each popover, menu and tooltip shortly after it opens.
@@ -474,11 +480,14 @@ void AppDelegate::wireQuickEntry()
                 return;
             if (changes & PanelModel::selectionChanged)
                 quickEntry_->setReferenceDay(panelModel_->selectedDate());
-            if (changes & PanelModel::accessChanged)
-                quickEntry_->setAvailability(
-                    panelModel_->accessState() == PanelAccessState::granted  ? QuickEntryAvailability::enabled
-                    : panelModel_->accessState() == PanelAccessState::denied ? QuickEntryAvailability::noService
-                                                                             : QuickEntryAvailability::noAccess);
+            if (changes & PanelModel::accessChanged) {
+                // Denied access: the calendar service cannot be reached.
+                const PanelAccessState access = panelModel_->accessState();
+                quickEntry_->setAvailability(access == PanelAccessState::granted  ? QuickEntryAvailability::enabled
+                                             : access == PanelAccessState::denied ? QuickEntryAvailability::noService
+                                                                                  : QuickEntryAvailability::noAccess);
+                composer_->setServiceAvailable(access != PanelAccessState::denied);
+            }
             if (changes & PanelModel::settingsChanged)
                 quickEntry_->setScale(quickEntryScale(panelModel_->size()));
         }));
@@ -600,6 +609,13 @@ void AppDelegate::reportFailure(const std::string& message)
 {
     Log::debug([&] { return "write failed: " + message; });
     toast_.show(message, "exclamationmark.circle.fill", trayPlace());
+}
+
+DesktopApp::Failure AppDelegate::sayCannotOpen(std::string text)
+{
+    return guard_.wrap([this, text = std::move(text)](const std::string&) {
+        toast_.show(text, "exclamationmark.circle.fill", trayPlace());
+    });
 }
 
 // The menu-bar item over the snapshot model (none in a debug run with

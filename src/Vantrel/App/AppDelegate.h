@@ -44,6 +44,7 @@
 #include "Vantrel/App/UrlCommandQueue.h"
 #include "Vantrel/App/WelcomeController.h"
 #include "Vantrel/Composer/ComposerWindowController.h"
+#include "Vantrel/Integration/DesktopApp.h"
 #include "Vantrel/Integration/LogindWakeWatcher.h"
 #include "Vantrel/Panel/PanelActions.h"
 #include "Vantrel/Shell/DebugSnapshot.h"
@@ -157,6 +158,8 @@ private:
     void scheduleLaunchPanel();
     void logStart();
     void reportFailure(const std::string& message);
+    // Says `text` in a toast when the desktop could not open a link.
+    DesktopApp::Failure sayCannotOpen(std::string text);
     void wireQuickEntry();
     ComposerHost makeComposerHost();
     void showFeedback(const ComposerFeedback& feedback);

@@ -5,7 +5,9 @@
 #include "Platform/Log.h"
 #include "Vantrel/App/SystemAccessibility.h"
 #include "Vantrel/Shell/AppSettings.h"
+#include "Vantrel/Shell/CalendarServiceText.h"
 #include "Vantrel/Shell/LaunchAtLogin.h"
+#include "Vantrel/Shell/ReturnKey.h"
 #include "Vantrel/Shell/SymbolGlyph.h"
 #include "Vantrel/Shell/ThemeController.h"
 
@@ -223,6 +225,8 @@ WelcomeView::WelcomeView(CalendarAccess& access, LaunchAtLogin& login, const Sys
         }
     });
     section->addWidget(primary_);
+    // Return presses it whatever has the focus (the login switch included).
+    new ReturnKey(*this, [this] { primary_->click(); });
 
     note_ = makeLabel({}, 11, QFont::Normal, true);
     note_->setWordWrap(true);
@@ -283,10 +287,8 @@ void WelcomeView::follow(CalendarAccess::State state)
     case CalendarAccess::State::denied:
         // The calendar service cannot be reached: trying again connects
         // afresh (Online Accounts would not help).
-        primary_->setText(QStringLiteral("Try Again"));
-        note_->setText(QStringLiteral("The calendar service is not available. Make sure Evolution Data Server is "
-                                      "installed and running for %1, then try again.")
-                           .arg(productName));
+        primary_->setText(CalendarServiceText::tryAgain());
+        note_->setText(CalendarServiceText::sentence());
         break;
     case CalendarAccess::State::granted:
         primary_->setText(QStringLiteral("Get started"));
@@ -397,20 +399,14 @@ void WelcomeView::paintEvent(QPaintEvent*)
 
 void WelcomeView::keyPressEvent(QKeyEvent* event)
 {
-    switch (event->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        primary_->click();
-        return;
-    case Qt::Key_Escape:
-        if (notNow_->isVisible())
-            notNow_->click();
-        else if (actions_.dismiss)
-            actions_.dismiss();
-        return;
-    default:
+    if (event->key() != Qt::Key_Escape) {
         QWidget::keyPressEvent(event);
+        return;
     }
+    if (notNow_->isVisible())
+        notNow_->click();
+    else if (actions_.dismiss)
+        actions_.dismiss();
 }
 
 WelcomeController::WelcomeController(CalendarAccess& access, SettingsStore& settings, LaunchAtLogin& login,

@@ -1,6 +1,7 @@
 #include "Vantrel/Composer/ComposerForm.h"
 
 #include "CalendarCore/Time/DateRangeFormatting.h"
+#include "Vantrel/Shell/CalendarServiceText.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -183,6 +184,7 @@ QWidget* ComposerForm::buildEventFace()
     eventColumn->addWidget(buildTitleSection());
     eventColumn->addWidget(buildWhenSection());
     eventColumn->addWidget(buildCalendarSection());
+    eventColumn->addWidget(buildServiceNotice());
     eventColumn->addWidget(buildLinkSection());
     for (auto* field : {title_, location_, url_})
         connect(field, &QLineEdit::returnPressed, this, [this] { model_->save(); });
@@ -343,7 +345,25 @@ QWidget* ComposerForm::buildCalendarSection()
     form->addRow(rowLabel("Alert", this), alert_);
     connect(alert_, &QComboBox::activated, this,
             [this](int index) { model_->setAlertKey(alert_->itemData(index).toString().toStdString()); });
+    calendarSection_ = frame;
     return frame;
+}
+
+// Takes the calendar section's place while the calendar service cannot be
+// reached: there is no calendar to choose, nor any to save to.
+QWidget* ComposerForm::buildServiceNotice()
+{
+    QLabel* heading = nullptr;
+    QLabel* message = nullptr;
+    serviceNotice_ = noticeBlock(eventFace_, heading, message, serviceButton_);
+    heading->setText(CalendarServiceText::title());
+    message->setText(CalendarServiceText::cure());
+    serviceButton_->setText(CalendarServiceText::tryAgain());
+    connect(serviceButton_, &QPushButton::clicked, this, [this] {
+        if (model_->tryServiceAgain)
+            model_->tryServiceAgain();
+    });
+    return serviceNotice_;
 }
 
 QWidget* ComposerForm::buildLinkSection()
@@ -437,30 +457,41 @@ void ComposerForm::addReminderDueRows(QFormLayout* form)
             [this] { model_->setReminderTimeDate(time_->instant(model_->calendar())); });
 }
 
+QWidget* ComposerForm::noticeBlock(QWidget* parent, QLabel*& heading, QLabel*& message, QPushButton*& button)
+{
+    auto* block = new QWidget(parent);
+    auto* column = new QVBoxLayout(block);
+    column->setContentsMargins(0, 4, 0, 4);
+    column->setSpacing(8);
+    heading = new QLabel(block);
+    QFont headingFont = heading->font();
+    headingFont.setPixelSize(13);
+    headingFont.setWeight(QFont::DemiBold);
+    heading->setFont(headingFont);
+    message = new QLabel(block);
+    message->setWordWrap(true);
+    message->setTextFormat(Qt::PlainText);
+    button = new QPushButton(block);
+    column->addWidget(heading);
+    column->addWidget(message);
+    column->addWidget(button, 0, Qt::AlignLeft);
+    return block;
+}
+
 // The explanation shown while reminders cannot be read, with its one button.
 QWidget* ComposerForm::buildAccessSection()
 {
-    accessSection_ = new QWidget(reminderFace_);
-    auto* accessColumn = new QVBoxLayout(accessSection_);
-    accessColumn->setContentsMargins(0, 4, 0, 4);
-    accessColumn->setSpacing(8);
-    accessHeading_ = new QLabel(accessSection_);
-    QFont headingFont = accessHeading_->font();
-    headingFont.setPixelSize(13);
-    headingFont.setWeight(QFont::DemiBold);
-    accessHeading_->setFont(headingFont);
-    accessMessage_ = new QLabel(accessSection_);
-    accessMessage_->setWordWrap(true);
-    accessMessage_->setTextFormat(Qt::PlainText);
-    accessButton_ = new QPushButton(accessSection_);
-    accessColumn->addWidget(accessHeading_);
-    accessColumn->addWidget(accessMessage_);
-    accessColumn->addWidget(accessButton_, 0, Qt::AlignLeft);
+    accessSection_ = noticeBlock(reminderFace_, accessHeading_, accessMessage_, accessButton_);
     connect(accessButton_, &QPushButton::clicked, this, [this] {
-        if (model_->store().reminderAccess() == ComposerReminderAccess::notDetermined)
+        const ComposerReminderAccess access = model_->store().reminderAccess();
+        if (!model_->serviceAvailable() || access == ComposerReminderAccess::denied) {
+            if (model_->tryServiceAgain)
+                model_->tryServiceAgain();
+        } else if (access == ComposerReminderAccess::notDetermined) {
             model_->requestReminderAccess();
-        else if (model_->openAccessSettings)
+        } else if (model_->openAccessSettings) {
             model_->openAccessSettings();
+        }
     });
     return accessSection_;
 }
@@ -596,6 +627,7 @@ void ComposerForm::refresh()
     refreshTimeZone();
     refreshRepeat();
     refreshCalendarSection();
+    refreshServiceNotice();
     refreshLinkSection();
     refreshReminderFields();
     refreshAccessSection();
@@ -702,6 +734,13 @@ void ComposerForm::refreshCalendarSection()
     alert_->setCurrentIndex(alert_->findData(QString::fromStdString(m.alertKey())));
 }
 
+void ComposerForm::refreshServiceNotice()
+{
+    const bool available = model_->serviceAvailable();
+    calendarSection_->setVisible(available);
+    serviceNotice_->setVisible(!available);
+}
+
 void ComposerForm::refreshLinkSection()
 {
     setTextIfDifferent(url_, model_->urlText());
@@ -713,7 +752,7 @@ void ComposerForm::refreshReminderFields()
 {
     const Model& m = *model_;
     const ReminderDraft& r = m.reminder();
-    const bool granted = m.store().reminderAccess() == ComposerReminderAccess::granted;
+    const bool granted = m.serviceAvailable() && m.store().reminderAccess() == ComposerReminderAccess::granted;
     setTextIfDifferent(reminderTitle_, r.title);
     reminderFields_->setVisible(granted);
     accessSection_->setVisible(!granted);
@@ -736,6 +775,14 @@ void ComposerForm::refreshReminderFields()
 
 void ComposerForm::refreshAccessSection()
 {
+    // Denied access means the calendar service cannot be reached.
+    if (!model_->serviceAvailable() || model_->store().reminderAccess() == ComposerReminderAccess::denied) {
+        accessHeading_->setText(CalendarServiceText::title());
+        accessMessage_->setText(CalendarServiceText::cure());
+        accessButton_->setText(CalendarServiceText::tryAgain());
+        accessButton_->setEnabled(true);
+        return;
+    }
     switch (model_->store().reminderAccess()) {
     case ComposerReminderAccess::notDetermined:
         accessHeading_->setText("Reminders access needed");

@@ -5,8 +5,10 @@
 // event face has title and location, when (all day, starts, ends, time zone,
 // repeat with its custom and end rows), calendar and alert, URL and notes;
 // the reminder face has title, day and time, list and notes, or an
-// explanation while reminder access is missing. The footer holds the
-// validation line, the span questions and Delete / Cancel / Save.
+// explanation while reminder access is missing. While the calendar service
+// cannot be reached, both faces say so in place of their calendar or list,
+// with a button that tries again. The footer holds the validation line, the
+// span questions and Delete / Cancel / Save.
 //
 // Main thread only; the model must outlive the form.
 
@@ -53,6 +55,12 @@ public:
     QWidget* kindPicker() const { return kindPicker_; }
     QWidget* reminderFace() const { return reminderFace_; }
     QWidget* eventFace() const { return eventFace_; }
+    // The event face's words while the calendar service cannot be reached.
+    QWidget* serviceNotice() const { return serviceNotice_; }
+    QPushButton* serviceButton() const { return serviceButton_; }
+    QWidget* accessSection() const { return accessSection_; }
+    QLabel* accessHeading() const { return accessHeading_; }
+    QPushButton* accessButton() const { return accessButton_; }
     NotesEdit* notes() const { return notes_; }
 
     static std::vector<PopUpEntry> entries(const std::vector<ComposerCalendarGroup>& groups);
@@ -73,6 +81,9 @@ private:
     void addRepeatRows(QFormLayout* form);
     void addRepeatEndRows(QFormLayout* form);
     QWidget* buildCalendarSection();
+    QWidget* buildServiceNotice();
+    // A heading, a wrapping message and one button under them.
+    QWidget* noticeBlock(QWidget* parent, QLabel*& heading, QLabel*& message, QPushButton*& button);
     QWidget* buildLinkSection();
     QWidget* buildReminderFace();
     QWidget* buildReminderFields();
@@ -89,6 +100,7 @@ private:
     void refreshTimeZone();
     void refreshRepeat();
     void refreshCalendarSection();
+    void refreshServiceNotice();
     void refreshLinkSection();
     void refreshReminderFields();
     void refreshAccessSection();
@@ -125,7 +137,10 @@ private:
     DateTimeField* until_ = nullptr;
     QLabel* afterLabel_ = nullptr;
     QComboBox* after_ = nullptr;
+    QWidget* calendarSection_ = nullptr;
     PopUpButton* calendarPopUp_ = nullptr;
+    QWidget* serviceNotice_ = nullptr;
+    QPushButton* serviceButton_ = nullptr;
     QComboBox* alert_ = nullptr;
     QLineEdit* url_ = nullptr;
     NotesEdit* notes_ = nullptr;

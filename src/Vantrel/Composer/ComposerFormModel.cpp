@@ -502,9 +502,27 @@ bool ComposerFormModel::validationIsError() const
 
 bool ComposerFormModel::canSave() const
 {
+    if (!serviceAvailable_)
+        return false;
     if (kind_ == Kind::reminder)
         return store_->canCreateReminders() && reminder_.isValid() && !isBusy_;
     return issues_.empty() && !isBusy_ && pending_ == Pending::none;
+}
+
+void ComposerFormModel::setServiceAvailable(bool available)
+{
+    if (available == serviceAvailable_)
+        return;
+    serviceAvailable_ = available;
+    if (available && !store_->calendar(draft_.calendarIdentifier)) {
+        if (const auto c = store_->defaultCalendar()) {
+            // Not the user's change: the form stays as clean as it was.
+            if (original_.calendarIdentifier == draft_.calendarIdentifier)
+                original_.calendarIdentifier = c->id;
+            draft_.calendarIdentifier = c->id;
+        }
+    }
+    changed();
 }
 
 // MARK: saving and deleting
@@ -523,7 +541,7 @@ void ComposerFormModel::save()
             beep();
         return;
     }
-    if (!issues_.empty() || !EventDraft::isAcceptableURLText(urlText_)) {
+    if (!serviceAvailable_ || !issues_.empty() || !EventDraft::isAcceptableURLText(urlText_)) {
         if (beep)
             beep();
         return;

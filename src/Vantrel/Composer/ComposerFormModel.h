@@ -96,6 +96,12 @@ public:
     const ReminderDraft& reminder() const { return reminder_; }
     void setReminder(ReminderDraft reminder);
     bool isRequestingReminderAccess() const { return isRequestingReminderAccess_; }
+    // Whether the calendar service can be reached (true until told
+    // otherwise). While it cannot, nothing can be saved and the form says
+    // so. When it comes back, a draft without a calendar takes the default
+    // one, as when the form opened.
+    bool serviceAvailable() const { return serviceAvailable_; }
+    void setServiceAvailable(bool available);
 
     const Mode& mode() const { return mode_; }
     const ComposerStore& store() const { return *store_; }
@@ -166,6 +172,9 @@ public:
     std::function<std::string()> currentTimeZoneIdentifier;
     // Opens the desktop settings where task-list access is given.
     std::function<void()> openAccessSettings;
+    // Reads the calendar access again, which connects to the calendar
+    // service afresh.
+    std::function<void()> tryServiceAgain;
 
 private:
     DayDate dayOf(Instant date) const { return DayDate::containing(date, calendar_); }
@@ -185,6 +194,7 @@ private:
     Kind kind_;
     ReminderDraft reminder_;
     bool isRequestingReminderAccess_ = false;
+    bool serviceAvailable_ = true;
     Mode mode_;
     std::shared_ptr<ComposerStore> store_;
     PlatformCalendar calendar_;

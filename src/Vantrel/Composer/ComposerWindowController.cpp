@@ -210,6 +210,13 @@ QRect ComposerWindowController::placement(QSize size, std::optional<QPointF> rem
     return QRect(x, y, size.width(), size.height());
 }
 
+void ComposerWindowController::setServiceAvailable(bool available)
+{
+    serviceAvailable_ = available;
+    if (model_)
+        model_->setServiceAvailable(available);
+}
+
 void ComposerWindowController::open(ComposerFormModel::Mode mode, const EventDraft& draft,
                                     std::optional<ReminderDraft> reminder, QScreen* screen)
 {
@@ -231,6 +238,8 @@ void ComposerWindowController::open(ComposerFormModel::Mode mode, const EventDra
     model_->onOutcome = guard_.wrap([this](ComposerFormModel::Outcome outcome) { finish(outcome); });
     model_->beep = beep;
     model_->openAccessSettings = openAccessSettings;
+    model_->tryServiceAgain = tryServiceAgain;
+    model_->setServiceAvailable(serviceAvailable_);
 
     auto* window = new ComposerWindow; // owned by the controller; deleted in tearDown()
     window_ = window;

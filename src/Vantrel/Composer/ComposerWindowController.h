@@ -107,6 +107,11 @@ public:
 
     std::function<void()> beep;
     std::function<void()> openAccessSettings;
+    // Reads the calendar access again (the form's "Try Again").
+    std::function<void()> tryServiceAgain;
+    // Whether the calendar service can be reached; the open form and every
+    // later one follow it (ComposerFormModel::setServiceAvailable).
+    void setServiceAvailable(bool available);
     // Debug runs with a snapshot directory: a picture and the accessibility
     // text of each window 1.0 s after it opened ("composer-<n>"). None: no snapshots.
     DebugSnapshot* snapshots = nullptr;
@@ -126,6 +131,7 @@ private:
     QPointer<ComposerWindow> window_;
     std::shared_ptr<ComposerFormModel> model_;
     ComposerForm* form_ = nullptr;
+    bool serviceAvailable_ = true;
     // Keeps the window's title in step with the kind of item being composed.
     Connection titleObserver_;
     std::unique_ptr<SystemTimeZoneFollower> zoneFollower_;

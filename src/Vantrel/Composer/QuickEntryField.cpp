@@ -1,5 +1,7 @@
 #include "Vantrel/Composer/QuickEntryField.h"
 
+#include "Vantrel/Shell/CalendarServiceText.h"
+
 #include <QAccessible>
 #include <QApplication>
 #include <QFocusEvent>
@@ -168,7 +170,7 @@ void QuickEntryField::refresh()
     const bool enabled = model_.availability() == QuickEntryAvailability::enabled;
     const QString placeholder = enabled ? QStringLiteral("Add an event")
                                 : model_.availability() == QuickEntryAvailability::noService
-                                    ? QStringLiteral("Calendar service not available")
+                                    ? CalendarServiceText::title()
                                     : QStringLiteral("Access needed");
     if (edit_->placeholderText() != placeholder)
         edit_->setPlaceholderText(placeholder);
@@ -293,6 +295,21 @@ void QuickEntryHintRow::refresh()
     QWidget::update();
 }
 
+QString QuickEntryHintRow::errorLine(const QString& message, const QFontMetrics& metrics, int width)
+{
+    if (metrics.horizontalAdvance(message) <= width)
+        return message;
+    QString sentences;
+    for (qsizetype end = message.indexOf(QStringLiteral(". ")); end >= 0;
+         end = message.indexOf(QStringLiteral(". "), end + 2)) {
+        const QString head = message.left(end + 1);
+        if (metrics.horizontalAdvance(head) > width)
+            break;
+        sentences = head;
+    }
+    return sentences.isEmpty() ? metrics.elidedText(message, Qt::ElideRight, width) : sentences;
+}
+
 void QuickEntryHintRow::paintEvent(QPaintEvent*)
 {
     using Kind = QuickEntryHint::Kind;
@@ -320,7 +337,8 @@ void QuickEntryHintRow::paintEvent(QPaintEvent*)
         drawLine("Give it a title", secondary(p), Qt::ElideRight, area);
         return;
     case Kind::error:
-        drawLine(QString::fromStdString(shown_.text), errorOrange, Qt::ElideRight, area);
+        drawLine(errorLine(QString::fromStdString(shown_.text), metrics, area.width()), errorOrange, Qt::ElideRight,
+                 area);
         return;
     case Kind::feedback: {
         const int undoWidth = undo_->sizeHint().width();

@@ -14,6 +14,7 @@
 #include "Platform/Signal.h"
 #include "Vantrel/Composer/QuickEntryModel.h"
 
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QPointer>
 #include <QWidget>
@@ -88,6 +89,11 @@ public:
         std::optional<QRect> help;        // the help text, when it fits
     };
     static ChipLayout chipLayout(const std::vector<QuickEntryChip>& chips, int width, int height);
+    // The line a failure shows in a row `width` wide: the whole message
+    // when it fits; else its leading whole sentences that fit, when its
+    // first one does; else the message cut at the end with "…". The row's
+    // tooltip always has the whole message.
+    static QString errorLine(const QString& message, const QFontMetrics& metrics, int width);
     const QuickEntryHint& shownHint() const { return shown_; }
 
 protected:

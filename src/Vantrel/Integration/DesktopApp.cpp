@@ -8,11 +8,26 @@ namespace vantrel {
 
 namespace {
 
-void logLaunchResult(const char* what, gboolean ok, GError* error)
+// The failure handler of one launch, carried through GIO's callback.
+struct Pending {
+    const char* what;
+    DesktopApp::Failure failed;
+};
+
+gpointer pending(const char* what, DesktopApp::Failure failed)
 {
+    return std::make_unique<Pending>(Pending{what, std::move(failed)}).release();
+}
+
+// Takes back the launch's handler, logs a failure and tells the handler.
+void finishLaunch(gpointer data, gboolean ok, GError* error)
+{
+    const std::unique_ptr<Pending> launch(static_cast<Pending*>(data));
     if (!ok) {
         const std::string message = error ? error->message : "unknown error";
-        Log::debug([&] { return std::string(what) + ": " + message; });
+        Log::debug([&] { return std::string(launch->what) + ": " + message; });
+        if (launch->failed)
+            launch->failed(message);
     }
     if (error)
         g_error_free(error);
@@ -46,16 +61,16 @@ std::optional<DesktopApp> DesktopApp::defaultForScheme(const std::string& scheme
     return DesktopApp(info);
 }
 
-void DesktopApp::openUri(const std::string& uri)
+void DesktopApp::openUri(const std::string& uri, Failure failed)
 {
     g_app_info_launch_default_for_uri_async(
         uri.c_str(), nullptr, nullptr,
-        [](GObject*, GAsyncResult* result, gpointer) {
+        [](GObject*, GAsyncResult* result, gpointer data) {
             GError* error = nullptr;
             const gboolean ok = g_app_info_launch_default_for_uri_finish(result, &error);
-            logLaunchResult("open link", ok, error);
+            finishLaunch(data, ok, error);
         },
-        nullptr);
+        pending("open link", std::move(failed)));
 }
 
 std::string DesktopApp::id() const
@@ -70,7 +85,7 @@ std::string DesktopApp::commandLine() const
     return line ? line : "";
 }
 
-void DesktopApp::launch(const std::vector<std::string>& uris) const
+void DesktopApp::launch(const std::vector<std::string>& uris, Failure failed) const
 {
     GList* list = nullptr;
     for (auto it = uris.rbegin(); it != uris.rend(); ++it)
@@ -78,12 +93,12 @@ void DesktopApp::launch(const std::vector<std::string>& uris) const
     // The task GIO starts holds its own reference to the application.
     g_app_info_launch_uris_async(
         info_.get(), list, nullptr, nullptr,
-        [](GObject* source, GAsyncResult* result, gpointer) {
+        [](GObject* source, GAsyncResult* result, gpointer data) {
             GError* error = nullptr;
             const gboolean ok = g_app_info_launch_uris_finish(G_APP_INFO(source), result, &error);
-            logLaunchResult("launch application", ok, error);
+            finishLaunch(data, ok, error);
         },
-        nullptr);
+        pending("launch application", std::move(failed)));
     g_list_free_full(list, g_free);
 }
 

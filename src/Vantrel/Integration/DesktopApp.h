@@ -8,8 +8,9 @@
 //
 // Main thread only. Starting an application is asynchronous on the default
 // GLib main context (which Qt's event loop runs); failures go to the debug
-// log.
+// log, and to the caller's failure handler when it gives one.
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,6 +22,10 @@ namespace vantrel {
 
 class DesktopApp {
 public:
+    // Told on the main thread, after the call returned, that nothing could
+    // open the URIs; the reason (GIO's message) is for the debug log.
+    using Failure = std::function<void(const std::string& reason)>;
+
     // The default application for a content type ("text/calendar"); none
     // when the desktop has none.
     static std::optional<DesktopApp> defaultForType(const std::string& contentType);
@@ -28,7 +33,7 @@ public:
     // desktop has none.
     static std::optional<DesktopApp> defaultForScheme(const std::string& scheme);
     // Opens a URI with the desktop's default handler of its scheme.
-    static void openUri(const std::string& uri);
+    static void openUri(const std::string& uri, Failure failed = {});
 
     // The desktop file's identifier ("org.gnome.Calendar.desktop"); empty
     // for an application without one.
@@ -36,7 +41,7 @@ public:
     // The entry's Exec line as written.
     std::string commandLine() const;
     // Starts the application, handing it the URIs (none: just starts it).
-    void launch(const std::vector<std::string>& uris = {}) const;
+    void launch(const std::vector<std::string>& uris = {}, Failure failed = {}) const;
 
 private:
     struct Unref {

@@ -35,19 +35,22 @@ std::optional<std::string> MeetingJoiner::target(const MeetingLink& link)
     return target(link, [](const std::string& scheme) { return DesktopApp::defaultForScheme(scheme).has_value(); });
 }
 
-bool MeetingJoiner::join(const MeetingLink& link)
+bool MeetingJoiner::join(const MeetingLink& link, const DesktopApp::Failure& failed)
 {
     std::optional<DesktopApp> app;
     const auto address = target(link, [&app](const std::string& scheme) {
         app = DesktopApp::defaultForScheme(scheme);
         return app.has_value();
     });
-    if (!address)
+    if (!address) {
+        if (failed)
+            failed("no link that may be opened");
         return false;
+    }
     if (app && address == link.appURL)
-        app->launch({*address});
+        app->launch({*address}, failed);
     else
-        DesktopApp::openUri(*address);
+        DesktopApp::openUri(*address, failed);
     return true;
 }
 

@@ -6,6 +6,7 @@
 // application links the meeting-link detector built itself. Main thread only.
 
 #include "CalendarCore/Links/MeetingLink.h"
+#include "Vantrel/Integration/DesktopApp.h"
 
 #include <functional>
 #include <optional>
@@ -26,8 +27,10 @@ public:
     static std::optional<std::string> target(const MeetingLink& link, const SchemeHandled& handled);
     // The same with the desktop's handlers.
     static std::optional<std::string> target(const MeetingLink& link);
-    // Opens target(link); false when there is nothing to open.
-    static bool join(const MeetingLink& link);
+    // Opens target(link); false when there is nothing to open. `failed`
+    // hears when the meeting cannot be opened: at once when there is nothing
+    // to open, later when nothing on the desktop could open it.
+    static bool join(const MeetingLink& link, const DesktopApp::Failure& failed = {});
 };
 
 } // namespace vantrel

@@ -9,6 +9,7 @@
 #include "Vantrel/Settings/Model/SettingsDefaultsModel.h"
 #include "Vantrel/Settings/SettingLabel.h"
 #include "Vantrel/Settings/SettingsForm.h"
+#include "Vantrel/Shell/CalendarServiceText.h"
 #include "Vantrel/Shell/SymbolGlyph.h"
 
 #include <QCheckBox>
@@ -31,6 +32,26 @@ namespace {
 using AccessState = EventSnapshot::AccessState;
 
 constexpr int horizontalMargin = 10;
+
+const char* const calendarAccessInfo = "Vantrel needs full access to show and edit events.";
+const char* const remindersAccessInfo =
+    "Reminders need their own access, which the calendar service asks for separately from calendar access.";
+
+// Access that reads as denied means the calendar service cannot be reached.
+bool isUnreachable(AccessState state)
+{
+    return state == AccessState::denied || state == AccessState::restricted;
+}
+
+// An access row: the service's words while it cannot be reached (its button
+// tries again), else the permission's.
+void showAccess(SettingLabel* label, QPushButton* button, bool unreachable, const QString& title, const QString& info,
+                const QString& action)
+{
+    label->titleLabel()->setText(unreachable ? CalendarServiceText::title() : title);
+    label->infoButton()->setText(unreachable ? CalendarServiceText::cure() : info);
+    button->setText(unreachable ? CalendarServiceText::tryAgain() : action);
+}
 
 // The orange warning triangle of the access rows.
 class WarningGlyph final : public QWidget {
@@ -282,11 +303,11 @@ CalendarsSettingsView::CalendarsSettingsView(CalendarsSettingsModel& model, Sett
 
     // Section 1: access and the calendars.
     auto* calendars = form_->addSection();
-    calendarAccessLabel_ =
-        new SettingLabel("Calendar access is off", QString("Vantrel needs full access to show and edit events."));
+    calendarAccessLabel_ = new SettingLabel("Calendar access is off", QString(calendarAccessInfo));
     calendarAccessButton_ = new QPushButton("Allow calendar access");
     connect(calendarAccessButton_, &QPushButton::clicked, this, [this] {
-        if (model_.authorization().events == AccessState::notDetermined)
+        const AccessState access = model_.authorization().events;
+        if (access == AccessState::notDetermined || isUnreachable(access))
             model_.requestCalendarAccess();
         else
             openOnlineAccounts();
@@ -316,12 +337,11 @@ CalendarsSettingsView::CalendarsSettingsView(CalendarsSettingsModel& model, Sett
         showReminders_);
     reminderLists_ = new CalendarCheckList(model_, "Reminder lists");
     reminderListsRow_ = reminders->addRow(reminderLists_);
-    remindersAccessLabel_ =
-        new SettingLabel("Reminders access", QString("Reminders need their own access, which the calendar service "
-                                                     "asks for separately from calendar access."));
+    remindersAccessLabel_ = new SettingLabel("Reminders access", QString(remindersAccessInfo));
     remindersAccessButton_ = new QPushButton("Allow reminders access");
     connect(remindersAccessButton_, &QPushButton::clicked, this, [this] {
-        if (model_.authorization().reminders == AccessState::notDetermined)
+        const AccessState access = model_.authorization().reminders;
+        if (access == AccessState::notDetermined || isUnreachable(access))
             model_.requestRemindersAccess();
         else
             openOnlineAccounts();
@@ -436,14 +456,16 @@ void CalendarsSettingsView::refresh()
 
     // Calendar access and the calendars.
     const bool eventsOn = access.events == AccessState::fullAccess;
+    const bool unreachable = isUnreachable(access.events);
     calendarAccessRow_->setVisible(!eventsOn);
     if (!eventsOn) {
         const bool ask = access.events == AccessState::notDetermined;
-        calendarAccessLabel_->titleLabel()->setText(
-            access.events == AccessState::writeOnly ? "Full calendar access is off" : "Calendar access is off");
-        calendarAccessButton_->setText(ask ? "Allow calendar access" : "Open Online Accounts");
+        showAccess(calendarAccessLabel_, calendarAccessButton_, unreachable,
+                   access.events == AccessState::writeOnly ? "Full calendar access is off" : "Calendar access is off",
+                   calendarAccessInfo, ask ? "Allow calendar access" : "Open Online Accounts");
     }
-    const QString calendarPlaceholder = !eventsOn           ? "Allow calendar access to choose calendars"
+    const QString calendarPlaceholder = unreachable         ? CalendarServiceText::title()
+                                        : !eventsOn         ? "Allow calendar access to choose calendars"
                                         : model_.isLoaded() ? "No calendars"
                                                             : "Loading";
     calendarList_->set(CalendarInfo::groups(model_.eventCalendars()), calendarPlaceholder);
@@ -452,14 +474,16 @@ void CalendarsSettingsView::refresh()
     setChecked(showReminders_, flags.showsReminders);
     const bool remindersOn = access.reminders == AccessState::fullAccess;
     reminderListsRow_->setVisible(flags.showsReminders && remindersOn);
-    remindersAccessRow_->setVisible(flags.showsReminders && !remindersOn);
+    // An unreachable service is said once, in the calendar row.
+    remindersAccessRow_->setVisible(flags.showsReminders && !remindersOn && !unreachable);
     if (flags.showsReminders && remindersOn)
         reminderLists_->set(CalendarInfo::groups(model_.reminderLists()),
                             model_.isLoaded() ? "No reminder lists" : "Loading");
     if (!remindersOn) {
         const bool ask = access.reminders == AccessState::notDetermined;
-        remindersAccessLabel_->titleLabel()->setText(ask ? "Reminders access" : "Reminders are off in Online Accounts");
-        remindersAccessButton_->setText(ask ? "Allow reminders access" : "Open Online Accounts");
+        showAccess(remindersAccessLabel_, remindersAccessButton_, isUnreachable(access.reminders),
+                   ask ? "Reminders access" : "Reminders are off in Online Accounts", remindersAccessInfo,
+                   ask ? "Allow reminders access" : "Open Online Accounts");
     }
     setChecked(showCompleted_, flags.showsCompletedReminders);
     setChecked(showOverdue_, flags.showsOverdue);

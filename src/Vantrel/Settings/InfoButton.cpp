@@ -67,6 +67,18 @@ InfoButton::~InfoButton()
         delete popover_.data();
 }
 
+void InfoButton::setText(QString text)
+{
+    if (text == text_)
+        return;
+    text_ = std::move(text);
+    setToolTip(text_);
+    if (popover_) {
+        if (auto* label = popover_->findChild<QLabel*>(QStringLiteral("infoText")))
+            label->setText(text_);
+    }
+}
+
 QSize InfoButton::sizeHint() const
 {
     return {18, 18};

@@ -34,6 +34,8 @@ public:
     ~InfoButton() override;
 
     const QString& text() const { return text_; }
+    // A new explanation, shown by the popover from now on.
+    void setText(QString text);
     const std::optional<SettingsLink>& link() const { return link_; }
 
     // Whether the popover is open.

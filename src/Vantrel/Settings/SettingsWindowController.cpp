@@ -16,6 +16,7 @@
 #include "Vantrel/Settings/SettingsFileDialogs.h"
 #include "Vantrel/Settings/SettingsForm.h"
 #include "Vantrel/Settings/TimeZoneListEditor.h"
+#include "Vantrel/Shell/ReturnKey.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -53,6 +54,9 @@ SettingsWindow::SettingsWindow(std::function<int(const QWidget&)> maximumContent
     // The window itself takes the keyboard focus, so that no field of a page
     // starts focused.
     setFocusPolicy(Qt::ClickFocus);
+    // Return never switches the focused check box (some desktops' themes
+    // make it press the focused button).
+    new ReturnKey(*this);
     layout_ = new QVBoxLayout(this);
     layout_->setContentsMargins(0, 0, 0, 0);
     layout_->setSpacing(0);

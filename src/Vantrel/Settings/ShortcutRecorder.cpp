@@ -99,10 +99,23 @@ bool isFunctionKey(Qt::Key key)
 }
 
 // Ends recording after the first combination. Qt writes the Super key as
-// "Meta"; the field shows the desktop's word for it.
+// "Meta", and writes the field again on its own (on focus out, after a
+// pause in typing): every text the field gets is turned into the desktop's
+// words as it is set.
 class OneChordEdit final : public QKeySequenceEdit {
 public:
     std::function<void(QKeyCombination)> onCombination;
+
+    OneChordEdit()
+    {
+        if (auto* field = findChild<QLineEdit*>()) {
+            connect(field, &QLineEdit::textChanged, this, [field](const QString& shown) {
+                const QString text = ShortcutRecorder::desktopText(shown);
+                if (text != shown)
+                    field->setText(text);
+            });
+        }
+    }
 
     void showSequence(const QKeySequence& sequence)
     {
@@ -110,7 +123,6 @@ public:
             const QSignalBlocker blocker(this);
             setKeySequence(sequence);
         }
-        useDesktopWords();
     }
 
 protected:
@@ -122,27 +134,11 @@ protected:
                                   key == Qt::Key_AltGr || key == Qt::Key_unknown || key == 0;
         if (modifierOnly) {
             QKeySequenceEdit::keyPressEvent(event);
-            useDesktopWords();
             return;
         }
         event->accept();
         if (onCombination)
             onCombination(QKeyCombination(event->modifiers(), static_cast<Qt::Key>(key)));
-    }
-    void keyReleaseEvent(QKeyEvent* event) override
-    {
-        QKeySequenceEdit::keyReleaseEvent(event);
-        useDesktopWords();
-    }
-
-private:
-    void useDesktopWords()
-    {
-        if (auto* field = findChild<QLineEdit*>()) {
-            const QString text = ShortcutRecorder::desktopText(field->text());
-            if (text != field->text())
-                field->setText(text);
-        }
     }
 };
 

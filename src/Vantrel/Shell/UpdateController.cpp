@@ -2,7 +2,6 @@
 
 #include "Platform/Log.h"
 
-#include <QDesktopServices>
 #include <QMessageBox>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -29,7 +28,7 @@ QString oneLine(const QString& text)
 }
 } // namespace
 
-std::unique_ptr<QDialog> makeUpdateDialog(const UpdatePrompt& prompt)
+std::unique_ptr<QDialog> makeUpdateDialog(const UpdatePrompt& prompt, std::function<void(const QUrl&)> openLink)
 {
     auto box = std::make_unique<QMessageBox>();
     box->setWindowTitle(QStringLiteral("Vantrel"));
@@ -45,9 +44,9 @@ std::unique_ptr<QDialog> makeUpdateDialog(const UpdatePrompt& prompt)
         const QUrl notes(prompt.releaseNotes, QUrl::StrictMode);
         if (!prompt.releaseNotes.isEmpty() && isWebLink(notes)) {
             QPushButton* button = box->addButton(QStringLiteral("Release Notes"), QMessageBox::ActionRole);
-            QObject::connect(button, &QPushButton::clicked, button, [notes] {
-                if (isWebLink(notes))
-                    QDesktopServices::openUrl(notes);
+            QObject::connect(button, &QPushButton::clicked, button, [notes, openLink = std::move(openLink)] {
+                if (isWebLink(notes) && openLink)
+                    openLink(notes);
             });
         }
         break;

@@ -54,8 +54,9 @@ struct UpdatePrompt {
 };
 
 // The standard dialog for a prompt: a QMessageBox without a parent, all feed
-// text set as plain text; the release-notes button opens only http(s) links.
-std::unique_ptr<QDialog> makeUpdateDialog(const UpdatePrompt& prompt);
+// text set as plain text; the release-notes button hands only http(s) links
+// to `openLink`.
+std::unique_ptr<QDialog> makeUpdateDialog(const UpdatePrompt& prompt, std::function<void(const QUrl&)> openLink);
 
 class UpdateController final : public QObject {
     Q_OBJECT
@@ -85,9 +86,17 @@ public:
     std::function<void(const std::string& version)> onUpdateFound;
     // Called at the end of every check (for the settings window and tests).
     std::function<void(Outcome)> onCheckFinished;
+    // Opens the release notes' address from the dialog; the application
+    // hands it to the desktop. Until set, nothing opens.
+    std::function<void(const QUrl&)> openLink;
     // Makes the dialog a check the user started ends with; the controller
     // owns and shows it.
-    std::function<std::unique_ptr<QDialog>(const UpdatePrompt&)> dialogFactory = makeUpdateDialog;
+    std::function<std::unique_ptr<QDialog>(const UpdatePrompt&)> dialogFactory = [this](const UpdatePrompt& prompt) {
+        return makeUpdateDialog(prompt, [this](const QUrl& url) {
+            if (openLink)
+                openLink(url);
+        });
+    };
 
     // The TLS settings of the requests (tests trust their own certificate).
     void setSslConfiguration(const QSslConfiguration& configuration) { ssl_ = configuration; }

@@ -8,11 +8,13 @@
 #include "CalendarCore/Time/PlatformCalendar.h"
 #include "EventService/Service/EventDumpReport.h"
 #include "EventService/Service/EventService.h"
+#include "Platform/Log.h"
 #include "Platform/MemorySettingsStore.h"
 #include "Platform/SerialExecutor.h"
 #include "support/EdsTestCalendars.h"
 #include "support/EdsTestSession.h"
 #include "support/PrivateEdsSession.h"
+#include "support/StderrCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -29,6 +31,7 @@
 #include <iostream>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -407,12 +410,25 @@ TEST_F(EdsFaultTest, WhileTheServicesAreGoneTheLastItemsStayAndWritesFail)
     const auto infos = store_->calendarInfos(EventEntity::event);
     EXPECT_TRUE(std::any_of(infos.begin(), infos.end(),
                             [&](const CalendarInfo& info) { return info.id == calendar && info.allowsModifications; }));
-    const auto created = await<ServiceResult<WriteResult>>(
-        [&](auto done) { service_->create(request(calendar, "Lost too", todayAt(15)), done); });
-    ASSERT_FALSE(created.succeeded());
-    EXPECT_EQ(created.error().kind(), EventServiceError::Kind::store) << created.error().errorDescription();
-    EXPECT_NE(created.error().errorDescription().find("not available right now"), std::string::npos)
-        << created.error().errorDescription();
+    // The message is a sentence a person can read where it is shown; why the
+    // service is away (the bus's own words) is in the debug log.
+    std::optional<ServiceResult<WriteResult>> created;
+    std::string logged;
+    {
+        Log::setEnabled(true);
+        test::StderrCapture capture;
+        created = await<ServiceResult<WriteResult>>(
+            [&](auto done) { service_->create(request(calendar, "Lost too", todayAt(15)), done); });
+        logged = capture.text();
+        Log::setEnabled(false);
+    }
+    ASSERT_FALSE(created->succeeded());
+    EXPECT_EQ(created->error().kind(), EventServiceError::Kind::store) << created->error().errorDescription();
+    EXPECT_EQ(created->error().errorDescription(), EdsEventStore::unavailableMessage);
+    const std::string refused = "events: change refused, the calendar service is away: ";
+    const auto line = logged.find(refused);
+    ASSERT_NE(line, std::string::npos) << logged;
+    EXPECT_NE(logged.substr(line + refused.size(), 1), "\n") << logged;
     EXPECT_EQ(store_->authorizationStatus(EventEntity::event), EventStoreProtocol::AccessState::fullAccess);
     const int before = snapshots_->count();
     await<bool>([&](std::function<void(bool)> done) { service_->refetch([done] { done(true); }); });

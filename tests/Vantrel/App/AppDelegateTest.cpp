@@ -5,6 +5,7 @@
 #include "Platform/Log.h"
 #include "Platform/MemorySettingsStore.h"
 #include "Vantrel/App/AppDelegate.h"
+#include "Vantrel/Composer/ComposerForm.h"
 #include "Vantrel/MenuBar/StatusItemController.h"
 #include "Vantrel/MenuBar/TrayItem.h"
 #include "Vantrel/Panel/Model/PanelModel.h"
@@ -12,9 +13,14 @@
 #include "Vantrel/Settings/SettingsWindowController.h"
 #include "Vantrel/Shell/AppSettings.h"
 
+#include <QApplication>
 #include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QScreen>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <algorithm>
 #include <chrono>
@@ -143,6 +149,54 @@ TEST_F(AppDelegateTest, TheComposersAccessButtonOpensOnlineAccountsOrTheCalendar
     ::setenv("PATH", path.c_str(), 1);
     ASSERT_NE(delegate->settingsWindow(), nullptr);
     EXPECT_EQ(delegate->settingsWindow()->window().selected(), SettingsTab::calendars);
+}
+
+// A meeting or a release-notes page that nothing on the desktop opens is
+// told in a toast, as other failures are, instead of nothing at all.
+TEST_F(AppDelegateTest, ALinkNothingCanOpenIsToldInAToast)
+{
+    auto delegate = make();
+    delegate->finishLaunching();
+    ASSERT_NE(delegate->panel(), nullptr);
+    MeetingLink link;
+    link.url = "ftp://files.example.com/meeting";
+    delegate->panel()->openMeeting(link);
+    ASSERT_NE(delegate->toast().window(), nullptr);
+    EXPECT_TRUE(delegate->toast().isVisible());
+    EXPECT_EQ(delegate->toast().window()->text(), "No application can open this meeting link.");
+
+    // No application registers this scheme: GIO answers that nothing opens it.
+    delegate->updates().openLink(QUrl(QStringLiteral("x-vantrel-nothing:release-notes")));
+    EXPECT_TRUE(processEventsUntil(
+        [&] { return delegate->toast().window()->text() == "No application can open the release notes."; }));
+}
+
+// Denied access means the calendar service cannot be reached: the composer
+// then offers no save that cannot happen (it said "None of your calendars can
+// be edited here." after Save).
+TEST_F(AppDelegateTest, WhileTheCalendarServiceIsAwayTheComposerOffersNoSave)
+{
+    AppDelegate::Environment environment{settings_, "/nonexistent", [] {
+                                             return std::make_shared<InMemoryEventStore>(
+                                                 PlatformCalendar::current(), EventSnapshot::AccessState::denied,
+                                                 EventSnapshot::AccessState::denied, std::vector<CalendarInfo>{});
+                                         }};
+    auto delegate = std::make_unique<AppDelegate>(LaunchOptions{}, environment);
+    delegate->finishLaunching();
+    ASSERT_TRUE(
+        processEventsUntil([&] { return delegate->panel()->model().accessState() == PanelAccessState::denied; }));
+    QCoreApplication::processEvents(); // the composer hears of it one turn later
+    delegate->panel()->actions().newEvent(delegate->panel()->model().selectedDate());
+    ASSERT_NE(delegate->composer()->form(), nullptr);
+    ComposerForm& form = *delegate->composer()->form();
+    QApplication::setActiveWindow(delegate->composer()->window());
+    QTest::keyClicks(form.titleField(), "Dentist");
+    EXPECT_FALSE(form.saveButton()->isEnabled());
+    QTest::keyClick(form.titleField(), Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(form.messageLabel()->isVisibleTo(delegate->composer()->window()))
+        << form.messageLabel()->text().toStdString();
+    EXPECT_TRUE(delegate->composer()->window()->isVisible());
 }
 
 TEST_F(AppDelegateTest, TheWelcomeOpensPointFourSecondsAfterAFirstLaunchButNotWithShow)

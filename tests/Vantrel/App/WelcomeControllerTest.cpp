@@ -1,4 +1,5 @@
 #include "support/QtTestApplication.h"
+#include "support/ReturnKeySpy.h"
 
 #include "Platform/ManualExecutor.h"
 #include "Platform/MemorySettingsStore.h"
@@ -15,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QGuiApplication>
 #include <QLabel>
@@ -65,11 +67,14 @@ private:
 
 class WelcomeControllerTest : public ::testing::Test {
 protected:
-    void SetUp() override
+    static fs::path temporaryDirectory()
     {
         char pattern[] = "/tmp/vantrel-welcome-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        root_ = pattern;
+        return ::mkdtemp(pattern) != nullptr ? fs::path(pattern) : fs::path();
+    }
+    void SetUp() override
+    {
+        ASSERT_FALSE(root_.empty());
         AppSettings::registerDefaults(settings_);
         desktop_.set({.animations = false});
     }
@@ -89,7 +94,7 @@ protected:
         QCoreApplication::sendPostedEvents();
     }
 
-    fs::path root_;
+    fs::path root_ = temporaryDirectory(); // before login_, which keeps its entry there
     ManualExecutor main_;
     FixedAccessSource source_{main_};
     std::unique_ptr<CalendarAccess> access_;
@@ -203,8 +208,8 @@ TEST_F(WelcomeControllerTest, DeniedSaysTheCalendarServiceIsNotAvailableAndTries
     settle();
     WelcomeView* panel = welcome->panel();
     EXPECT_EQ(panel->primaryButton()->text(), "Try Again");
-    EXPECT_EQ(panel->note()->text(), "The calendar service is not available. Make sure Evolution Data Server is "
-                                     "installed and running for Vantrel, then try again.");
+    EXPECT_EQ(panel->note()->text(), "Calendar service not available. Make sure Evolution Data Server is "
+                                     "installed and running, then try again.");
     const int before = source_.requests;
     QTest::mouseClick(panel->primaryButton(), Qt::LeftButton);
     settle();
@@ -235,6 +240,28 @@ TEST_F(WelcomeControllerTest, TheLoginSwitchWritesAndRemovesTheAutostartEntry)
     QTest::mouseClick(toggle, Qt::LeftButton);
     EXPECT_FALSE(toggle->isChecked());
     EXPECT_FALSE(fs::exists(login_.entryPath()));
+}
+
+// Return after ticking the login switch presses "Get started" and leaves the
+// switch on. The switch never sees the key: some desktops' themes make
+// Return press the focused button, which switched it off again.
+TEST_F(WelcomeControllerTest, ReturnAfterTickingTheLoginSwitchGetsStartedAndKeepsItOn)
+{
+    auto welcome = make(AccessState::fullAccess);
+    welcome->show();
+    settle();
+    QApplication::setActiveWindow(welcome->panel());
+    QCheckBox* toggle = welcome->panel()->loginSwitch();
+    test::ReturnKeySpy spy(*toggle);
+    QTest::mouseClick(toggle, Qt::LeftButton);
+    ASSERT_TRUE(toggle->isChecked());
+    ASSERT_EQ(QApplication::focusWidget(), toggle);
+    QTest::keyClick(toggle, Qt::Key_Return);
+    settle();
+    EXPECT_EQ(spy.presses, 0);
+    EXPECT_FALSE(welcome->isShown());
+    EXPECT_TRUE(login_.isEnabled());
+    EXPECT_TRUE(fs::exists(login_.entryPath()));
 }
 
 TEST(LaunchAtLoginTest, ExecArgumentsAreQuotedByTheDesktopEntryRules)

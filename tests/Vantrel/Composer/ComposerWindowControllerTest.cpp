@@ -97,6 +97,64 @@ TEST_F(ComposerWindowControllerTest, TypingATitleAndReturnSaves)
     EXPECT_EQ(world.undo.undoActionName(), "Add Event");
 }
 
+// While the calendar service cannot be reached the form says so where the
+// calendar would be, offers to try again, and saves nothing; when the service
+// is back (with its calendars), the form takes the default calendar and saves.
+TEST_F(ComposerWindowControllerTest, WhileTheCalendarServiceIsAwayTheFormSaysSoAndSavesNothing)
+{
+    const auto calendars = world.store->groups;
+    world.store->groups.clear();
+    world.store->defaultCalendarID.reset();
+    world.store->access = ComposerReminderAccess::denied;
+    int tries = 0;
+    controller->tryServiceAgain = [&tries] { ++tries; };
+    controller->setServiceAvailable(false);
+    openNew();
+    ComposerForm& form = *controller->form();
+    QWidget* window = controller->window();
+    ASSERT_TRUE(form.serviceNotice()->isVisibleTo(window));
+    EXPECT_FALSE(form.calendarPopUp()->isVisibleTo(window));
+    QStringList texts;
+    for (const QLabel* label : form.serviceNotice()->findChildren<QLabel*>())
+        texts << label->text();
+    EXPECT_EQ(texts, (QStringList{"Calendar service not available",
+                                  "Make sure Evolution Data Server is installed and running, then try again."}));
+    EXPECT_EQ(form.serviceButton()->text(), "Try Again");
+
+    QTest::keyClicks(form.titleField(), "Dentist");
+    EXPECT_FALSE(form.saveButton()->isEnabled());
+    QTest::keyClick(form.titleField(), Qt::Key_Return);
+    settle();
+    EXPECT_TRUE(world.store->events.empty());
+    EXPECT_EQ(beeps, 1);
+    EXPECT_FALSE(form.messageLabel()->isVisibleTo(window)) << form.messageLabel()->text().toStdString();
+    ASSERT_EQ(controller->window(), window);
+    QTest::mouseClick(form.serviceButton(), Qt::LeftButton);
+    EXPECT_EQ(tries, 1);
+
+    // The reminder face says the same.
+    controller->model()->setKind(Model::Kind::reminder);
+    EXPECT_TRUE(form.accessSection()->isVisibleTo(window));
+    EXPECT_EQ(form.accessHeading()->text(), "Calendar service not available");
+    EXPECT_EQ(form.accessButton()->text(), "Try Again");
+    QTest::mouseClick(form.accessButton(), Qt::LeftButton);
+    EXPECT_EQ(tries, 2);
+    controller->model()->setKind(Model::Kind::event);
+
+    world.store->groups = calendars;
+    world.store->defaultCalendarID = "home";
+    world.store->access = ComposerReminderAccess::granted;
+    controller->setServiceAvailable(true);
+    EXPECT_FALSE(form.serviceNotice()->isVisibleTo(window));
+    EXPECT_TRUE(form.calendarPopUp()->isVisibleTo(window));
+    EXPECT_EQ(controller->model()->calendarIdentifier(), "home");
+    EXPECT_TRUE(form.saveButton()->isEnabled());
+    QTest::keyClick(form.titleField(), Qt::Key_Return);
+    settle();
+    ASSERT_EQ(world.store->events.size(), 1u);
+    EXPECT_EQ(world.store->events.begin()->second.calendarIdentifier, std::optional<std::string>("home"));
+}
+
 TEST_F(ComposerWindowControllerTest, SavingWithoutATitleBeepsAndExplains)
 {
     openNew();

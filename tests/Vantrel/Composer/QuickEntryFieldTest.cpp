@@ -134,6 +134,38 @@ TEST_F(QuickEntryFieldTest, AFailedSaveKeepsTheLineAndShowsTheWholeMessageAsPlai
     EXPECT_TRUE(row->toolTip().isEmpty());
 }
 
+// A failure longer than the row shows its whole first sentences rather
+// than a sentence cut through; one sentence that does not fit is cut.
+TEST(QuickEntryHintRowTest, AFailureTooLongForTheRowShowsItsWholeSentences)
+{
+    const QFontMetrics metrics(QApplication::font());
+    const QString first = QStringLiteral("The calendar service is not available.");
+    const QString second = QStringLiteral("Nothing was changed; try again in a moment.");
+    const QString message = first + QLatin1Char(' ') + second;
+    const int firstWidth = metrics.horizontalAdvance(first);
+    struct Case {
+        const char* name;
+        QString message;
+        int width;
+        QString shown; // empty: cut with "…"
+    };
+    for (const Case& c : {
+             Case{"it fits", message, metrics.horizontalAdvance(message), message},
+             Case{"the first sentence fits", message, firstWidth + 20, first},
+             Case{"exactly the first sentence fits", message, firstWidth, first},
+             Case{"not even the first sentence fits", message, firstWidth - 1, QString()},
+             Case{"one long sentence", second + second, metrics.horizontalAdvance(second), QString()},
+         }) {
+        const QString shown = QuickEntryHintRow::errorLine(c.message, metrics, c.width);
+        if (c.shown.isEmpty()) {
+            EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << c.name << ": " << shown.toStdString();
+            EXPECT_LE(metrics.horizontalAdvance(shown), c.width) << c.name;
+        } else {
+            EXPECT_EQ(shown, c.shown) << c.name;
+        }
+    }
+}
+
 TEST_F(QuickEntryFieldTest, NoAccessDisablesTheFieldAndScaleSetsItsHeight)
 {
     model.setAvailability(QuickEntryAvailability::noAccess);

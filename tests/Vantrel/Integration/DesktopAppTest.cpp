@@ -2,6 +2,7 @@
 #include "Vantrel/Integration/CalendarAppOpener.h"
 #include "Vantrel/Integration/MeetingJoiner.h"
 
+#include <gio/gio.h>
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -182,6 +183,57 @@ TEST(DesktopAppTest, OnlyAllowedLinksAreOpened)
     link.appURL.reset();
     link.url = "mailto:someone@example.com";
     EXPECT_EQ(MeetingJoiner::target(link, handled), link.url);
+}
+
+// What the caller hears when nothing opens a meeting link: at once for a
+// link that may not be opened, after GIO's answer for a web link without a
+// browser and for a meeting application that cannot be started.
+TEST(DesktopAppTest, AMeetingNothingCanOpenIsReportedToTheCaller)
+{
+    const XdgTree tree;
+    tree.write("sysdata/applications/zoom.desktop",
+               "[Desktop Entry]\nType=Application\nName=Zoom\nExec=/nonexistent/zoom %U\n"
+               "MimeType=x-scheme-handler/zoommtg;\n");
+    tree.write("sysdata/applications/mimeinfo.cache", "[MIME Cache]\nx-scheme-handler/zoommtg=zoom.desktop;\n");
+    const std::string out = tree.probe([] {
+        MeetingLink web;
+        web.url = "https://meet.example.com/abc-defg-hij";
+        MeetingLink app;
+        app.url = "https://example.zoom.us/j/123456789";
+        app.appURL = "zoommtg://example.zoom.us/join?confno=123456789";
+        MeetingLink unsafe;
+        unsafe.url = "javascript:alert(1)";
+        std::string heard;
+        int answers = 0;
+        const auto failed = [&](const char* which) {
+            return [&heard, &answers, which](const std::string& reason) {
+                heard += std::string(which) + (reason.empty() ? " without a reason" : " failed") + "\n";
+                ++answers;
+            };
+        };
+        std::string opened = MeetingJoiner::join(unsafe, failed("unsafe")) ? "unsafe opened\n" : "";
+        opened += MeetingJoiner::join(web, failed("web")) ? "" : "web not opened\n";
+        opened += MeetingJoiner::join(app, failed("app")) ? "" : "app not opened\n";
+        // GIO answers on this thread's main context; a stuck answer ends
+        // the wait after a while instead of hanging the test.
+        bool late = false;
+        const guint limit = g_timeout_add_seconds(
+            30,
+            [](gpointer flag) {
+                *static_cast<bool*>(flag) = true;
+                return G_SOURCE_REMOVE;
+            },
+            &late);
+        while (answers < 3 && !late)
+            g_main_context_iteration(nullptr, TRUE);
+        if (!late)
+            g_source_remove(limit);
+        return opened + heard;
+    });
+    EXPECT_NE(out.find("unsafe failed\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("web failed\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("app failed\n"), std::string::npos) << out;
+    EXPECT_EQ(out.find("opened"), std::string::npos) << out;
 }
 
 TEST(DesktopAppTest, GnomeCalendarIsStartedOnTheDay)

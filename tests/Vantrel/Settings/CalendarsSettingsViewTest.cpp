@@ -2,6 +2,7 @@
 
 #include "Platform/ManualExecutor.h"
 #include "Platform/MemorySettingsStore.h"
+#include "Vantrel/Settings/InfoButton.h"
 #include "Vantrel/Settings/Model/CalendarsSettingsModel.h"
 #include "Vantrel/Settings/Model/SettingsDefaultsModel.h"
 #include "Vantrel/Settings/SettingLabel.h"
@@ -125,9 +126,33 @@ TEST(CalendarsSettingsViewTest, ReminderRowsFollowTheSwitchAndTheAccess)
     notAsked.click(notAsked.view->remindersAccessButton());
     EXPECT_TRUE(notAsked.view->remindersAccessRow()->isHidden());
 
+    // Denied: the calendar service cannot be reached, which the calendar row
+    // says once for both.
     Tab denied(SampleMode::denied, Value::object(), Value{{"calendars.showReminders", true}});
-    EXPECT_EQ(denied.view->remindersAccessLabel()->title(), "Reminders are off in Online Accounts");
-    EXPECT_EQ(denied.view->remindersAccessButton()->text(), "Open Online Accounts");
+    EXPECT_TRUE(denied.view->remindersAccessRow()->isHidden());
+    EXPECT_FALSE(denied.view->calendarAccessRow()->isHidden());
+}
+
+// Linux gives no application a calendar permission: denied access means
+// the calendar service cannot be reached. The tab says so as every window
+// does, with the cure and a button that tries again, and never sends the
+// user to Online Accounts for it.
+TEST(CalendarsSettingsViewTest, AnUnreachableCalendarServiceIsSaidWithItsCureAndTriedAgain)
+{
+    Tab t(SampleMode::denied, Value::object(), Value{{"calendars.showReminders", true}});
+    ASSERT_FALSE(t.view->calendarAccessRow()->isHidden());
+    EXPECT_EQ(t.view->calendarAccessLabel()->title(), "Calendar service not available");
+    ASSERT_NE(t.view->calendarAccessLabel()->infoButton(), nullptr);
+    EXPECT_EQ(t.view->calendarAccessLabel()->infoButton()->text(),
+              "Make sure Evolution Data Server is installed and running, then try again.");
+    EXPECT_EQ(t.view->calendarAccessButton()->text(), "Try Again");
+    EXPECT_EQ(t.view->calendarList()->placeholderLabel()->text(), "Calendar service not available");
+    EXPECT_TRUE(t.view->remindersAccessRow()->isHidden());
+
+    // Trying again reads the access again (the sample store grants it).
+    t.click(t.view->calendarAccessButton());
+    EXPECT_TRUE(t.view->calendarAccessRow()->isHidden());
+    EXPECT_EQ(t.view->calendarList()->placeholderLabel()->text(), "No calendars");
 }
 
 TEST(CalendarsSettingsViewTest, TheDefaultCalendarPopUpListsWritableCalendarsByAccount)

@@ -1,6 +1,7 @@
 #include "Vantrel/Settings/SettingsWindowController.h"
 
 #include "support/QtTestApplication.h"
+#include "support/ReturnKeySpy.h"
 #include "support/SettingsTestSupport.h"
 
 #include "Platform/MemorySettingsStore.h"
@@ -245,6 +246,53 @@ TEST_F(SettingsWindowTest, EveryShownTextUsesTheDesktopWords)
         }
     }
     EXPECT_TRUE(found.empty()) << ::testing::PrintToString(found);
+}
+
+// Moving the keyboard through the shortcut field with Tab leaves it as it
+// was: the shortcut still reads with the Super key, and nothing is recorded.
+// (Qt writes the field again when it loses the focus.)
+TEST_F(SettingsWindowTest, TabbingThroughTheShortcutFieldKeepsItsText)
+{
+    SettingsWindowController& c = make();
+    c.show(SettingsTab::general);
+    QApplication::setActiveWindow(&c.window());
+    ShortcutRecorder& recorder = *general().shortcutRecorder();
+    const std::optional<CarbonShortcut> stored = ToggleShortcut::current(store);
+    // A key pressed in one widget is released in the next one.
+    const auto tab = [](Qt::Key key, Qt::KeyboardModifiers modifiers) {
+        QTest::keyPress(QApplication::focusWidget(), key, modifiers);
+        QTest::keyRelease(QApplication::focusWidget(), key, modifiers);
+    };
+    recorder.editor()->previousInFocusChain()->setFocus(Qt::TabFocusReason);
+    tab(Qt::Key_Tab, Qt::NoModifier);
+    ASSERT_TRUE(recorder.editor()->hasFocus());
+    EXPECT_EQ(recorder.shownText(), QStringLiteral("Super+Shift+C"));
+    tab(Qt::Key_Tab, Qt::NoModifier);
+    EXPECT_FALSE(recorder.editor()->hasFocus());
+    EXPECT_EQ(recorder.shownText(), QStringLiteral("Super+Shift+C"));
+    tab(Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_TRUE(recorder.editor()->hasFocus());
+    EXPECT_EQ(recorder.shownText(), QStringLiteral("Super+Shift+C"));
+    EXPECT_TRUE(recorder.refusal().isEmpty());
+    EXPECT_EQ(ToggleShortcut::current(store), stored);
+}
+
+// Return after ticking "Open at login" leaves it on: the switch never sees
+// the key (some desktops' themes make Return press the focused button).
+TEST_F(SettingsWindowTest, ReturnLeavesTheLoginSwitchAsItWas)
+{
+    SettingsWindowController& c = make();
+    c.show(SettingsTab::general);
+    QApplication::setActiveWindow(&c.window());
+    QCheckBox* toggle = general().launchAtLoginToggle();
+    test::ReturnKeySpy spy(*toggle);
+    QTest::mouseClick(toggle, Qt::LeftButton);
+    ASSERT_TRUE(toggle->isChecked());
+    ASSERT_EQ(QApplication::focusWidget(), toggle);
+    QTest::keyClick(toggle, Qt::Key_Return);
+    EXPECT_EQ(spy.presses, 0);
+    EXPECT_TRUE(toggle->isChecked());
+    EXPECT_TRUE(login.isEnabled());
 }
 
 TEST_F(SettingsWindowTest, GeneralTabWritesAtOnceAndShowsTheTransferMessage)

@@ -133,9 +133,10 @@ protected:
         controller_->setSslConfiguration(server_->clientConfiguration());
         controller_->onUpdateFound = [this](const std::string& version) { found_.push_back(version); };
         controller_->onCheckFinished = [this](UpdateController::Outcome outcome) { outcome_ = outcome; };
-        controller_->dialogFactory = [this](const UpdatePrompt& prompt) {
+        controller_->openLink = [this](const QUrl& url) { opened_.push_back(url); };
+        controller_->dialogFactory = [this, standard = controller_->dialogFactory](const UpdatePrompt& prompt) {
             prompts_.push_back(prompt);
-            auto dialog = makeUpdateDialog(prompt);
+            auto dialog = standard(prompt);
             dialog_ = qobject_cast<QMessageBox*>(dialog.get());
             return dialog;
         };
@@ -167,6 +168,7 @@ protected:
     std::vector<std::string> found_;
     std::optional<UpdateController::Outcome> outcome_;
     std::vector<UpdatePrompt> prompts_;
+    std::vector<QUrl> opened_;
     QPointer<QMessageBox> dialog_;
 };
 
@@ -233,6 +235,19 @@ TEST_F(UpdateControllerTest, AUserCheckShowsTheNewVersionUntilTheDialogIsClosed)
     ASSERT_TRUE(dialog_);
     EXPECT_TRUE(dialog_->isVisible());
     EXPECT_EQ(controller_->availableVersion(), "1.4.2");
+}
+
+// "Release Notes" hands the address to the application, which opens it
+// through the desktop (and says so when nothing can open it).
+TEST_F(UpdateControllerTest, ReleaseNotesGoToTheApplicationsLinkOpener)
+{
+    server_->route("/feed.xml", FeedServer::ok(feed(item("1.4.2", "https://vantrel.app/notes/1.4.2"))));
+    EXPECT_EQ(check(server_->url("/feed.xml"), true), UpdateController::Outcome::newer);
+    ASSERT_TRUE(dialog_);
+    QAbstractButton* notes = buttonNamed(*dialog_, QStringLiteral("Release Notes"));
+    ASSERT_NE(notes, nullptr);
+    QTest::mouseClick(notes, Qt::LeftButton);
+    EXPECT_EQ(opened_, std::vector<QUrl>{QUrl(QStringLiteral("https://vantrel.app/notes/1.4.2"))});
 }
 
 TEST_F(UpdateControllerTest, AUserCheckSaysUpToDateOrWhyItFailed)

@@ -9,6 +9,7 @@
 #include "Platform/Log.h"
 #include "Vantrel/Panel/Views/GlyphLabel.h"
 #include "Vantrel/Panel/Views/PlainText.h"
+#include "Vantrel/Shell/CalendarServiceText.h"
 
 namespace vantrel {
 
@@ -30,9 +31,7 @@ PanelStateView::Texts PanelStateView::texts(const Kind& kind)
     case PanelAccessState::denied:
         // The calendar service cannot be reached: Online Accounts would not
         // help; trying again connects afresh.
-        return {symbol, QStringLiteral("Calendar service not available"),
-                QStringLiteral("Make sure Evolution Data Server is installed and running to see your events here."),
-                QStringLiteral("Try Again")};
+        return {symbol, CalendarServiceText::title(), CalendarServiceText::cure(), CalendarServiceText::tryAgain()};
     case PanelAccessState::granted:
         break;
     }

@@ -125,7 +125,7 @@ Client* Clients::clientFor(ESource* source, bool taskList)
         Log::debug([&] { return "events: calendar " + uid + " did not open: " + error.message(); });
         return nullptr;
     }
-    return adopt(uid, taskList, client, false);
+    return adopt(source, taskList, client, false);
 }
 
 namespace {
@@ -135,6 +135,7 @@ namespace {
 struct Openings {
     struct One {
         std::string uid;
+        ESource* source = nullptr;
         EClient* client = nullptr;
         std::string error;
         bool done = false;
@@ -189,7 +190,7 @@ std::set<std::string> Clients::openMany(const std::vector<ObjectRef<ESource>>& s
         const char* uid = e_source_get_uid(source.get());
         if (uid == nullptr || clients_.contains(uid))
             continue;
-        openings->all.push_back(Openings::One{uid, nullptr, {}, false});
+        openings->all.push_back(Openings::One{uid, source.get(), nullptr, {}, false});
         pending.push_back(source.get());
     }
     if (pending.size() < 2)
@@ -209,18 +210,25 @@ std::set<std::string> Clients::openMany(const std::vector<ObjectRef<ESource>>& s
         return true;
     });
     openings->abandoned = true;
-    // Each new client's first query, all at once too (see adopt).
-    const auto opened = [&](const Openings::One& one) { return one.done && one.client != nullptr; };
-    openings->probing = static_cast<std::size_t>(std::count_if(openings->all.begin(), openings->all.end(), opened));
+    // The first query of each new client that may still be opening, all at
+    // once too (see adopt). Decided once: the backend's answer may change
+    // meanwhile.
+    std::vector<std::size_t> probes;
+    for (std::size_t i = 0; i < openings->all.size(); ++i)
+        if (const auto& one = openings->all[i];
+            one.done && one.client != nullptr && mayBeOpening(one.source, one.client))
+            probes.push_back(i);
+    openings->probing = probes.size();
     const auto probeDeadline = std::chrono::steady_clock::now() + limits_.read + std::chrono::seconds(1);
-    watchdog_.guard(limits_.read, [&](GCancellable* cancellable) {
-        for (std::size_t i = 0; i < openings->all.size(); ++i)
-            if (opened(openings->all[i]))
+    if (!probes.empty())
+        watchdog_.guard(limits_.read, [&](GCancellable* cancellable) {
+            for (const std::size_t i : probes)
                 e_cal_client_get_object_list(E_CAL_CLIENT(openings->all[i].client), "#f", cancellable, &probed,
                                              new Opened{openings, i});
-        loop_.iterateUntil([&] { return openings->probing == 0 || std::chrono::steady_clock::now() > probeDeadline; });
-        return true;
-    });
+            loop_.iterateUntil(
+                [&] { return openings->probing == 0 || std::chrono::steady_clock::now() > probeDeadline; });
+            return true;
+        });
     for (auto& one : openings->all) {
         if (!one.done || one.client == nullptr) {
             Log::debug([&] {
@@ -234,13 +242,33 @@ std::set<std::string> Clients::openMany(const std::vector<ObjectRef<ESource>>& s
             g_object_unref(client);
             continue;
         }
-        adopt(one.uid, taskList, client, true);
+        adopt(one.source, taskList, client, true);
     }
     return failed;
 }
 
-Client* Clients::adopt(const std::string& uid, bool taskList, EClient* client, bool probed)
+bool Clients::mayBeOpening(ESource* source, EClient* client)
 {
+    // Both the backend's answer and the client's flag (which may lag it at
+    // first) must say writable.
+    gchar* readOnly = nullptr;
+    const bool answered =
+        e_client_get_backend_property_sync(client, CLIENT_BACKEND_PROPERTY_READONLY, &readOnly, nullptr, nullptr) &&
+        readOnly != nullptr;
+    const bool saysReadOnly = !answered || g_ascii_strcasecmp(readOnly, "true") == 0 || e_client_is_readonly(client);
+    g_free(readOnly);
+    if (!saysReadOnly)
+        return false;
+    auto* extension = static_cast<ESourceBackend*>(e_source_get_extension(
+        source, e_source_has_extension(source, E_SOURCE_EXTENSION_TASK_LIST) ? E_SOURCE_EXTENSION_TASK_LIST
+                                                                             : E_SOURCE_EXTENSION_CALENDAR));
+    const char* backend = e_source_backend_get_backend_name(extension);
+    return presumablyWritable(source, sourceKindForBackend(backend != nullptr ? backend : ""));
+}
+
+Client* Clients::adopt(ESource* source, bool taskList, EClient* client, bool probed)
+{
+    const std::string uid = e_source_get_uid(source);
     auto entry = std::make_unique<Client>();
     entry->uid = uid;
     entry->isTaskList = taskList;
@@ -251,7 +279,7 @@ Client* Clients::adopt(const std::string& uid, bool taskList, EClient* client, b
     // read-only until it is): a query waits for it, then the backend's own
     // answer counts, as the client's flag may lag.
     GSList* none = nullptr;
-    if (!probed && watchdog_.guard(limits_.read, [&](GCancellable* cancellable) {
+    if (!probed && mayBeOpening(source, client) && watchdog_.guard(limits_.read, [&](GCancellable* cancellable) {
             return e_cal_client_get_object_list_sync(entry->client, "#f", &none, cancellable, nullptr);
         }))
         g_slist_free_full(none, g_object_unref);

@@ -272,7 +272,11 @@ private:
     // Keeps a newly connected client (owning it), with its view while
     // changes are watched. `probed`: a first query of the client has already
     // answered.
-    Client* adopt(const std::string& uid, bool taskList, EClient* client, bool probed);
+    Client* adopt(ESource* source, bool taskList, EClient* client, bool probed);
+    // Whether a newly connected client's backend may still be opening: it
+    // says read-only while its source says it is writable (a backend that is
+    // open says writable at once, and one read-only by kind says so).
+    static bool mayBeOpening(ESource* source, EClient* client);
     void close(Client& client);
     void startView(Client& client);
     // A read that ran out of time: the calendar is slow, not gone.

@@ -1,16 +1,19 @@
 #pragma once
 
 // The least a program can do to list the occurrences of a window over
-// Evolution Data Server: connect to each enabled calendar, one after
-// another, and have libecal generate the instances (EDS's own expander,
-// detached occurrences included). The yardstick of the dump's speed, and
-// the reference its listing is compared with.
+// Evolution Data Server: connect to every enabled calendar at once and, as
+// each one connects, have libecal generate its instances (EDS's own
+// expander, detached occurrences included), all calendars in flight
+// together. The yardstick of the dump's speed, and the reference its
+// listing is compared with.
 
 #include <libecal/libecal.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <iterator>
+#include <memory>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -46,16 +49,22 @@ public:
         if (registry == nullptr)
             return result;
         GList* sources = e_source_registry_list_enabled(registry, E_SOURCE_EXTENSION_CALENDAR);
+        Reading reading{from, to, 0, {}};
         for (GList* item = sources; item != nullptr; item = item->next) {
             auto* source = static_cast<ESource*>(item->data);
-            EClient* client = e_cal_client_connect_sync(source, E_CAL_CLIENT_SOURCE_TYPE_EVENTS,
-                                                        static_cast<guint32>(-1), nullptr, nullptr);
-            if (client == nullptr)
-                continue;
-            Collector collector{e_source_get_display_name(source), keep, &result, 0};
-            e_cal_client_generate_instances_sync(E_CAL_CLIENT(client), from, to, nullptr, &Collector::add, &collector);
-            count += collector.count;
-            g_object_unref(client);
+            reading.calendars.push_back(std::make_unique<Collector>(
+                Collector{&reading, e_source_get_display_name(source), keep, {}, 0, nullptr}));
+            ++reading.pending;
+            e_cal_client_connect(source, E_CAL_CLIENT_SOURCE_TYPE_EVENTS, static_cast<guint32>(-1), nullptr,
+                                 &Collector::connected, reading.calendars.back().get());
+        }
+        while (reading.pending > 0)
+            g_main_context_iteration(nullptr, TRUE);
+        for (auto& calendar : reading.calendars) {
+            count += calendar->count;
+            std::move(calendar->instances.begin(), calendar->instances.end(), std::back_inserter(result));
+            if (calendar->client != nullptr)
+                g_object_unref(calendar->client);
         }
         g_list_free_full(sources, g_object_unref);
         g_object_unref(registry);
@@ -64,11 +73,36 @@ public:
     }
 
 private:
+    struct Collector;
+    struct Reading {
+        std::time_t from;
+        std::time_t to;
+        // Calendars not connected or not generated yet.
+        int pending;
+        std::vector<std::unique_ptr<Collector>> calendars;
+    };
+
     struct Collector {
+        Reading* reading;
         std::string calendar;
         bool keep;
-        std::vector<Instance>* out;
+        std::vector<Instance> instances;
         std::size_t count;
+        EClient* client;
+
+        static void connected(GObject*, GAsyncResult* result, gpointer data)
+        {
+            auto* self = static_cast<Collector*>(data);
+            self->client = e_cal_client_connect_finish(result, nullptr);
+            if (self->client == nullptr) {
+                --self->reading->pending;
+                return;
+            }
+            e_cal_client_generate_instances(E_CAL_CLIENT(self->client), self->reading->from, self->reading->to, nullptr,
+                                            &Collector::add, self, &Collector::generated);
+        }
+
+        static void generated(gpointer data) { --static_cast<Collector*>(data)->reading->pending; }
 
         static gboolean add(ICalComponent* component, ICalTime* start, ICalTime* end, gpointer data, GCancellable*,
                             GError**)
@@ -90,7 +124,7 @@ private:
                 instance.start = clock(begins);
                 instance.end = clock(ends);
             }
-            self->out->push_back(std::move(instance));
+            self->instances.push_back(std::move(instance));
             return TRUE;
         }
 

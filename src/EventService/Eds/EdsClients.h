@@ -122,9 +122,11 @@ private:
 // changes are watched, its view reports changes to its items. A client whose
 // backend died, or whose source was removed or disabled, closes (the next use
 // opens it again).
-// Every call into EDS is bounded by the watchdog. The queries on open
-// clients (query, ask and answer, the stored reads) are defined in
-// EdsClientQueries.cpp.
+// Every call into EDS is bounded by the watchdog. Defined by concern:
+// EdsClients.cpp (sources, the clients' lives, their backends' answers),
+// EdsClientOpenings.cpp (opening), EdsClientChanges.cpp (watching changes,
+// what is kept of the reads) and EdsClientQueries.cpp (the queries on open
+// clients: query, ask and answer, the stored reads).
 class Clients {
 public:
     struct Limits {

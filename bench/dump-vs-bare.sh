@@ -46,12 +46,9 @@ start_session() {
     export HOME="$root" XDG_CONFIG_HOME="$root/config" XDG_DATA_HOME="$root/data" XDG_CACHE_HOME="$root/cache" \
         XDG_RUNTIME_DIR="$root/run" GSETTINGS_BACKEND=memory TZ=Europe/Berlin LANG=en_GB.UTF-8
     unset DISPLAY WAYLAND_DISPLAY VANTREL_LOG
-    eval "$(dbus-daemon --session --fork --print-address=1 --print-pid=1 | {
-        read -r address
-        read -r buspid
-        echo "DBUS_SESSION_BUS_ADDRESS='$address'; bus=$buspid"
-    })"
-    export DBUS_SESSION_BUS_ADDRESS
+    local address
+    { read -r address && read -r bus; } < <(dbus-daemon --session --fork --print-address=1 --print-pid=1)
+    export DBUS_SESSION_BUS_ADDRESS=$address
 }
 
 # The EDS services of this session: D-Bus activation detaches them from

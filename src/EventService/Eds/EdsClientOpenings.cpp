@@ -121,8 +121,7 @@ std::set<std::string> Clients::openMany(const std::vector<ObjectRef<ESource>>& s
     // meanwhile.
     std::vector<std::size_t> probes;
     for (std::size_t i = 0; i < openings->all.size(); ++i)
-        if (const auto& one = openings->all[i];
-            one.done && one.client != nullptr && mayBeOpening(one.source, one.client))
+        if (const auto& one = openings->all[i]; one.done && one.client != nullptr && !readOnlyByKind(one.source))
             probes.push_back(i);
     openings->probing = probes.size();
     const auto probeDeadline = std::chrono::steady_clock::now() + limits_.read + std::chrono::seconds(1);
@@ -153,23 +152,13 @@ std::set<std::string> Clients::openMany(const std::vector<ObjectRef<ESource>>& s
     return failed;
 }
 
-bool Clients::mayBeOpening(ESource* source, EClient* client)
+bool Clients::readOnlyByKind(ESource* source)
 {
-    // Both the backend's answer and the client's flag (which may lag it at
-    // first) must say writable.
-    gchar* readOnly = nullptr;
-    const bool answered =
-        e_client_get_backend_property_sync(client, CLIENT_BACKEND_PROPERTY_READONLY, &readOnly, nullptr, nullptr) &&
-        readOnly != nullptr;
-    const bool saysReadOnly = !answered || g_ascii_strcasecmp(readOnly, "true") == 0 || e_client_is_readonly(client);
-    g_free(readOnly);
-    if (!saysReadOnly)
-        return false;
     auto* extension = static_cast<ESourceBackend*>(e_source_get_extension(
         source, e_source_has_extension(source, E_SOURCE_EXTENSION_TASK_LIST) ? E_SOURCE_EXTENSION_TASK_LIST
                                                                              : E_SOURCE_EXTENSION_CALENDAR));
     const char* backend = e_source_backend_get_backend_name(extension);
-    return presumablyWritable(source, sourceKindForBackend(backend != nullptr ? backend : ""));
+    return !presumablyWritable(source, sourceKindForBackend(backend != nullptr ? backend : ""));
 }
 
 Client* Clients::adopt(ESource* source, bool taskList, EClient* client, bool probed)
@@ -181,15 +170,21 @@ Client* Clients::adopt(ESource* source, bool taskList, EClient* client, bool pro
     entry->client = E_CAL_CLIENT(client);
     touched(*entry);
     g_signal_connect(client, "backend-died", G_CALLBACK(&Clients::backendDied), this);
-    // Right after connecting, the backend may still be opening (and
-    // read-only until it is): a query waits for it, then the backend's own
-    // answer counts, as the client's flag may lag.
-    GSList* none = nullptr;
-    if (!probed && mayBeOpening(source, client) && watchdog_.guard(limits_.read, [&](GCancellable* cancellable) {
-            return e_cal_client_get_object_list_sync(entry->client, "#f", &none, cancellable, nullptr);
-        }))
-        g_slist_free_full(none, g_object_unref);
-    backendReadOnly(*entry);
+    // Right after connecting, the backend may still be opening (and its
+    // answer anything until it has): a query waits for it, then the
+    // backend's own answer counts, as the client's flag may lag. A calendar
+    // read-only by kind needs neither.
+    if (readOnlyByKind(source)) {
+        entry->readOnly = true;
+        entry->readOnlyKnown = true;
+    } else {
+        GSList* none = nullptr;
+        if (!probed && watchdog_.guard(limits_.read, [&](GCancellable* cancellable) {
+                return e_cal_client_get_object_list_sync(entry->client, "#f", &none, cancellable, nullptr);
+            }))
+            g_slist_free_full(none, g_object_unref);
+        backendReadOnly(*entry);
+    }
     g_signal_connect(client, "notify::readonly", G_CALLBACK(&Clients::readOnlyChanged), this);
     gchar* address = nullptr;
     if (watchdog_.guard(limits_.connect,

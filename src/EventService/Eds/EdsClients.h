@@ -275,10 +275,9 @@ private:
     // changes are watched. `probed`: a first query of the client has already
     // answered.
     Client* adopt(ESource* source, bool taskList, EClient* client, bool probed);
-    // Whether a newly connected client's backend may still be opening: it
-    // says read-only while its source says it is writable (a backend that is
-    // open says writable at once, and one read-only by kind says so).
-    static bool mayBeOpening(ESource* source, EClient* client);
+    // Whether a source is read-only by kind (see presumablyWritable): its
+    // client's answer is known without waiting for its backend to open.
+    static bool readOnlyByKind(ESource* source);
     void close(Client& client);
     void startView(Client& client);
     // A read that ran out of time: the calendar is slow, not gone.

@@ -98,8 +98,16 @@ private:
                 --self->reading->pending;
                 return;
             }
-            e_cal_client_generate_instances(E_CAL_CLIENT(self->client), self->reading->from, self->reading->to, nullptr,
-                                            &Collector::add, self, &Collector::generated);
+            // EDS generates the instances of a window moved by the local
+            // zone's offset from UTC (east of it, one at 23:00 on the last
+            // day falls out): it is asked for the window widened by that
+            // much, and what lies outside the window is left out.
+            std::tm parts{};
+            localtime_r(&self->reading->to, &parts);
+            const long offset = parts.tm_gmtoff;
+            e_cal_client_generate_instances(E_CAL_CLIENT(self->client), self->reading->from - std::max(-offset, 0L),
+                                            self->reading->to + std::max(offset, 0L), nullptr, &Collector::add, self,
+                                            &Collector::generated);
         }
 
         static void generated(gpointer data) { --static_cast<Collector*>(data)->reading->pending; }
@@ -108,6 +116,9 @@ private:
                             GError**)
         {
             auto* self = static_cast<Collector*>(data);
+            if (!i_cal_time_is_date(start) &&
+                (seconds(start) >= self->reading->to || seconds(end) <= self->reading->from))
+                return TRUE;
             ++self->count;
             if (!self->keep)
                 return TRUE;
@@ -128,13 +139,18 @@ private:
             return TRUE;
         }
 
-        static std::tm localTime(ICalTime* time)
+        static std::time_t seconds(ICalTime* time)
         {
-            const std::time_t seconds = static_cast<std::time_t>(i_cal_time_as_timet_with_zone(
+            return static_cast<std::time_t>(i_cal_time_as_timet_with_zone(
                 time, i_cal_time_get_timezone(time) != nullptr ? i_cal_time_get_timezone(time)
                                                                : i_cal_timezone_get_utc_timezone()));
+        }
+
+        static std::tm localTime(ICalTime* time)
+        {
+            const std::time_t at = seconds(time);
             std::tm parts{};
-            localtime_r(&seconds, &parts);
+            localtime_r(&at, &parts);
             return parts;
         }
 

@@ -1,10 +1,13 @@
 // The bare libecal client of the whole-process comparison (dump-vs-bare.sh),
 // run inside a private EDS session:
-//   EdsBareClient seed          writes the benchmark data set (today in
-//                               Europe/Berlin) into the session's EDS
-//   EdsBareClient list DAYS     connects to each calendar in turn and has
+//   EdsBareClient seed [user]   writes the benchmark data set (today in
+//                               Europe/Berlin) into the session's EDS; with
+//                               "user", the one shaped like a user's
+//                               calendars of some years
+//   EdsBareClient list DAYS     connects to every calendar at once and has
 //                               EDS generate the instances of today and
-//                               the following days; prints their number
+//                               the following days, all calendars in
+//                               flight together; prints their number
 //   EdsBareClient print DAYS    the same, printing every instance
 //   EdsBareClient hold          opens every calendar and task list and
 //                               keeps them open until standard input ends
@@ -43,7 +46,7 @@ std::time_t localMidnight(int addDays)
     return std::mktime(&parts);
 }
 
-int seed()
+int seed(bool userShape)
 {
     const PlatformCalendar calendar("en_GB", *PlatformTimeZone::named(EdsDataSet::zone));
     const auto now = std::chrono::time_point_cast<std::chrono::milliseconds>(std::chrono::system_clock::now());
@@ -51,7 +54,9 @@ int seed()
     options.makeCalendar = [calendar] { return calendar; };
     options.connectTimeout = std::chrono::seconds(20);
     EdsEventStore store(options);
-    const bool written = EdsDataSet::write(EdsDataSet::generate({}, DayDate::containing(now, calendar)), store);
+    const bool written = EdsDataSet::write(EdsDataSet::generate(userShape ? EdsDataSetShape::user() : EdsDataSetShape{},
+                                                                DayDate::containing(now, calendar)),
+                                           store);
     std::fprintf(stderr, written ? "data set written\n" : "data set NOT fully written\n");
     return written ? 0 : 1;
 }
@@ -105,11 +110,11 @@ int main(int argc, char** argv)
 {
     const std::string command = argc > 1 ? argv[1] : "";
     if (command == "seed")
-        return seed();
+        return seed(argc > 2 && std::string(argv[2]) == "user");
     if ((command == "list" || command == "print") && argc > 2)
         return list(std::strtol(argv[2], nullptr, 10), command == "print");
     if (command == "hold")
         return hold(argc < 3 || std::string(argv[2]) != "events");
-    std::fprintf(stderr, "usage: EdsBareClient seed | list DAYS | print DAYS | hold [events]\n");
+    std::fprintf(stderr, "usage: EdsBareClient seed [user] | list DAYS | print DAYS | hold [events]\n");
     return 2;
 }

@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # What a user waits for: `vantrel --dump-events DAYS` against a bare libecal
-# client doing the same instance generation (EdsBareClient list DAYS), whole
-# processes, run in turn on the same private EDS (own session bus, temporary
-# HOME) holding the benchmark data set (EdsBareClient seed).
+# client doing the same instance generation with every calendar in flight at
+# once (EdsBareClient list DAYS), whole processes, run in turn on the same
+# private EDS (own session bus, temporary HOME) holding a data set: the
+# benchmark's ("project", EdsBareClient seed) and one shaped like a user's
+# calendars of some years, the contacts' birthdays included ("user",
+# EdsBareClient seed user), each on an EDS of its own.
 #
 # Three sittings: "not held" (the services run, no one holds the
 # calendars), "held" (another client keeps every calendar and task list the
@@ -16,6 +19,7 @@
 # Usage: bench/dump-vs-bare.sh <build dir> [RUNS] [DAYS...]
 # VANTREL=<path> measures another vantrel build; VANTREL_BEFORE=<path> adds a
 # second one to every run (before and after a change, on the same data).
+# DATA_SETS="project user" (the default) names the data sets, in turn.
 # The build dir needs the targets vantrel and EdsBareClient
 # (cmake -DVANTREL_BUILD_BENCH=ON).
 set -euo pipefail
@@ -27,20 +31,25 @@ days=("$@")
 vantrel="${VANTREL:-$build/bin/vantrel}"
 bare="$build/bench/EdsBareClient"
 [ -x "$vantrel" ] && [ -x "$bare" ] || { echo "build vantrel and EdsBareClient in $build first" >&2; exit 1; }
+read -r -a data_sets <<<"${DATA_SETS:-project user}"
 
-root=$(mktemp -d /tmp/vantrel-dump-vs-bare-XXXXXX)
-mkdir -p "$root/config" "$root/data" "$root/cache" "$root/run"
-chmod 700 "$root/run"
-export HOME="$root" XDG_CONFIG_HOME="$root/config" XDG_DATA_HOME="$root/data" XDG_CACHE_HOME="$root/cache" \
-    XDG_RUNTIME_DIR="$root/run" GSETTINGS_BACKEND=memory TZ=Europe/Berlin LANG=en_GB.UTF-8
-unset DISPLAY WAYLAND_DISPLAY VANTREL_LOG
-eval "$(dbus-daemon --session --fork --print-address=1 --print-pid=1 | {
-    read -r address
-    read -r buspid
-    echo "DBUS_SESSION_BUS_ADDRESS='$address'; bus=$buspid"
-})"
-export DBUS_SESSION_BUS_ADDRESS
+root=
+bus=
 holder=
+
+# A private session of its own for one data set: a bus, and EDS under a
+# temporary HOME (started by D-Bus activation on first use).
+start_session() {
+    root=$(mktemp -d /tmp/vantrel-dump-vs-bare-XXXXXX)
+    mkdir -p "$root/config" "$root/data" "$root/cache" "$root/run"
+    chmod 700 "$root/run"
+    export HOME="$root" XDG_CONFIG_HOME="$root/config" XDG_DATA_HOME="$root/data" XDG_CACHE_HOME="$root/cache" \
+        XDG_RUNTIME_DIR="$root/run" GSETTINGS_BACKEND=memory TZ=Europe/Berlin LANG=en_GB.UTF-8
+    unset DISPLAY WAYLAND_DISPLAY VANTREL_LOG
+    local address
+    { read -r address && read -r bus; } < <(dbus-daemon --session --fork --print-address=1 --print-pid=1)
+    export DBUS_SESSION_BUS_ADDRESS=$address
+}
 
 # The EDS services of this session: D-Bus activation detaches them from
 # the bus, so they are found by the bus address in their environment.
@@ -63,16 +72,19 @@ hold() {
 release() {
     [ -n "$holder" ] && { exec 9>&-; wait "$holder" 2>/dev/null || true; }
     holder=
-    rm -f "$root/holder.out"
+    [ -z "$root" ] || rm -f "$root/holder.out"
 }
 
-cleanup() {
+end_session() {
     release
+    [ -n "$root" ] || return 0
     for pid in $(services); do kill "$pid" 2>/dev/null || true; done
-    kill "$bus" 2>/dev/null || true
+    [ -z "$bus" ] || kill "$bus" 2>/dev/null || true
     rm -rf "$root"
+    root=
+    bus=
 }
-trap cleanup EXIT INT TERM
+trap end_session EXIT INT TERM
 
 # CPU time (ms) the EDS services spent so far.
 services_cpu() {
@@ -88,10 +100,6 @@ services_cpu() {
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-
-echo "seeding the data set ..." >&2
-"$bare" seed
-echo "bare client, 30 days: $("$bare" list 30)" >&2
 
 # One timed run: wall ms and EDS CPU ms, appended to the two files.
 timed() {
@@ -121,7 +129,7 @@ command_of() {
 }
 
 sitting() {
-    local label=$1 n=$2 out="$root/sitting-$1-$2" name
+    local set=$1 label=$2 n=$3 out="$root/sitting-$2-$3" name
     mkdir -p "$out"
     # A warm-up run of each, not counted.
     for name in "${names[@]}"; do $(command_of "$name") "$n" >/dev/null; done
@@ -130,7 +138,8 @@ sitting() {
     done
     local b line
     b=$(median <"$out/bare.ms")
-    line=$(printf "%-9s %4s %5s %8s %7s" "$label" "$n" "$(cut -d' ' -f1 /proc/loadavg)" "$b" "$(median <"$out/bare.cpu")")
+    line=$(printf "%-8s %-9s %4s %5s %8s %7s" "$set" "$label" "$n" "$(cut -d' ' -f1 /proc/loadavg)" "$b" \
+        "$(median <"$out/bare.cpu")")
     for name in "${names[@]:1}"; do
         local v
         v=$(median <"$out/$name.ms")
@@ -142,10 +151,21 @@ sitting() {
 
 echo "wall and EDS CPU: medians of $runs runs, ms; ratio: wall against the bare client's; load: 1-minute load average"
 echo "machine: $(nproc) cores"
-printf "%-9s %4s %5s %8s %7s | %-7s %8s %6s %7s\n" sitting days load "bare" "EDS-cpu" program wall ratio "EDS-cpu"
-for n in "${days[@]}"; do sitting "not-held" "$n"; done
-hold
-for n in "${days[@]}"; do sitting "held" "$n"; done
-release
-hold events
-for n in "${days[@]}"; do sitting "held-ev" "$n"; done
+printf "%-8s %-9s %4s %5s %8s %7s | %-7s %8s %6s %7s\n" data sitting days load "bare" "EDS-cpu" program wall ratio "EDS-cpu"
+for set in "${data_sets[@]}"; do
+    start_session
+    echo "seeding the $set data set ..." >&2
+    case $set in
+    project) "$bare" seed ;;
+    user) "$bare" seed user ;;
+    *) echo "no data set \"$set\"" >&2; exit 1 ;;
+    esac
+    echo "bare client, 30 days: $("$bare" list 30)" >&2
+    for n in "${days[@]}"; do sitting "$set" "not-held" "$n"; done
+    hold
+    for n in "${days[@]}"; do sitting "$set" "held" "$n"; done
+    release
+    hold events
+    for n in "${days[@]}"; do sitting "$set" "held-ev" "$n"; done
+    end_session
+done

@@ -1,16 +1,19 @@
 #pragma once
 
 // The least a program can do to list the occurrences of a window over
-// Evolution Data Server: connect to each enabled calendar, one after
-// another, and have libecal generate the instances (EDS's own expander,
-// detached occurrences included). The yardstick of the dump's speed, and
-// the reference its listing is compared with.
+// Evolution Data Server: connect to every enabled calendar at once and, as
+// each one connects, have libecal generate its instances (EDS's own
+// expander, detached occurrences included), all calendars in flight
+// together. The yardstick of the dump's speed, and the reference its
+// listing is compared with.
 
 #include <libecal/libecal.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <iterator>
+#include <memory>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -46,16 +49,22 @@ public:
         if (registry == nullptr)
             return result;
         GList* sources = e_source_registry_list_enabled(registry, E_SOURCE_EXTENSION_CALENDAR);
+        Reading reading{from, to, 0, {}};
         for (GList* item = sources; item != nullptr; item = item->next) {
             auto* source = static_cast<ESource*>(item->data);
-            EClient* client = e_cal_client_connect_sync(source, E_CAL_CLIENT_SOURCE_TYPE_EVENTS,
-                                                        static_cast<guint32>(-1), nullptr, nullptr);
-            if (client == nullptr)
-                continue;
-            Collector collector{e_source_get_display_name(source), keep, &result, 0};
-            e_cal_client_generate_instances_sync(E_CAL_CLIENT(client), from, to, nullptr, &Collector::add, &collector);
-            count += collector.count;
-            g_object_unref(client);
+            reading.calendars.push_back(std::make_unique<Collector>(
+                Collector{&reading, e_source_get_display_name(source), keep, {}, 0, nullptr}));
+            ++reading.pending;
+            e_cal_client_connect(source, E_CAL_CLIENT_SOURCE_TYPE_EVENTS, static_cast<guint32>(-1), nullptr,
+                                 &Collector::connected, reading.calendars.back().get());
+        }
+        while (reading.pending > 0)
+            g_main_context_iteration(nullptr, TRUE);
+        for (auto& calendar : reading.calendars) {
+            count += calendar->count;
+            std::move(calendar->instances.begin(), calendar->instances.end(), std::back_inserter(result));
+            if (calendar->client != nullptr)
+                g_object_unref(calendar->client);
         }
         g_list_free_full(sources, g_object_unref);
         g_object_unref(registry);
@@ -64,16 +73,52 @@ public:
     }
 
 private:
+    struct Collector;
+    struct Reading {
+        std::time_t from;
+        std::time_t to;
+        // Calendars not connected or not generated yet.
+        int pending;
+        std::vector<std::unique_ptr<Collector>> calendars;
+    };
+
     struct Collector {
+        Reading* reading;
         std::string calendar;
         bool keep;
-        std::vector<Instance>* out;
+        std::vector<Instance> instances;
         std::size_t count;
+        EClient* client;
+
+        static void connected(GObject*, GAsyncResult* result, gpointer data)
+        {
+            auto* self = static_cast<Collector*>(data);
+            self->client = e_cal_client_connect_finish(result, nullptr);
+            if (self->client == nullptr) {
+                --self->reading->pending;
+                return;
+            }
+            // EDS generates the instances of a window moved by the local
+            // zone's offset from UTC (east of it, one at 23:00 on the last
+            // day falls out): it is asked for the window widened by that
+            // much, and what lies outside the window is left out.
+            std::tm parts{};
+            localtime_r(&self->reading->to, &parts);
+            const long offset = parts.tm_gmtoff;
+            e_cal_client_generate_instances(E_CAL_CLIENT(self->client), self->reading->from - std::max(-offset, 0L),
+                                            self->reading->to + std::max(offset, 0L), nullptr, &Collector::add, self,
+                                            &Collector::generated);
+        }
+
+        static void generated(gpointer data) { --static_cast<Collector*>(data)->reading->pending; }
 
         static gboolean add(ICalComponent* component, ICalTime* start, ICalTime* end, gpointer data, GCancellable*,
                             GError**)
         {
             auto* self = static_cast<Collector*>(data);
+            if (!i_cal_time_is_date(start) &&
+                (seconds(start) >= self->reading->to || seconds(end) <= self->reading->from))
+                return TRUE;
             ++self->count;
             if (!self->keep)
                 return TRUE;
@@ -90,17 +135,22 @@ private:
                 instance.start = clock(begins);
                 instance.end = clock(ends);
             }
-            self->out->push_back(std::move(instance));
+            self->instances.push_back(std::move(instance));
             return TRUE;
+        }
+
+        static std::time_t seconds(ICalTime* time)
+        {
+            return static_cast<std::time_t>(i_cal_time_as_timet_with_zone(
+                time, i_cal_time_get_timezone(time) != nullptr ? i_cal_time_get_timezone(time)
+                                                               : i_cal_timezone_get_utc_timezone()));
         }
 
         static std::tm localTime(ICalTime* time)
         {
-            const std::time_t seconds = static_cast<std::time_t>(i_cal_time_as_timet_with_zone(
-                time, i_cal_time_get_timezone(time) != nullptr ? i_cal_time_get_timezone(time)
-                                                               : i_cal_timezone_get_utc_timezone()));
+            const std::time_t at = seconds(time);
             std::tm parts{};
-            localtime_r(&seconds, &parts);
+            localtime_r(&at, &parts);
             return parts;
         }
 

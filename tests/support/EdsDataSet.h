@@ -9,6 +9,12 @@
 // some to the next day), and task lists with tasks due around that day. All
 // times are in Europe/Berlin; no event crosses midnight.
 //
+// The user's shape (EdsDataSetShape::user) has the same counts over years of
+// history: single events over the last five years and the next, three in
+// four series ended (some years ago), and contacts with birthdays and
+// anniversaries in the address book, which the contacts' birthdays calendar
+// lists.
+//
 // With `edsExpandedEvery` set, every so many series are of the kinds the
 // store leaves to the calendar service's own expander (see
 // EdsSeriesExpander.h), in turn: one with extra dates (RDATE), one with
@@ -36,7 +42,25 @@ struct EdsDataSetShape {
     int tasks = 2'000;
     // Every so many series take the calendar service's expander; 0: none.
     int edsExpandedEvery = 0;
+    // The days before and after today the single events spread over.
+    int pastDays = 182;
+    int futureDays = 183;
+    // Of every four series, about how many ended before today.
+    int endedSeriesOfFour = 0;
+    // Contacts with a birthday (every third with an anniversary too).
+    int birthdays = 0;
     unsigned seed = 20260310;
+
+    // A data set shaped like a user's calendars of some years.
+    static EdsDataSetShape user()
+    {
+        EdsDataSetShape shape;
+        shape.pastDays = 5 * 365;
+        shape.futureDays = 365;
+        shape.endedSeriesOfFour = 3;
+        shape.birthdays = 300;
+        return shape;
+    }
 };
 
 class EdsDataSet {
@@ -44,6 +68,9 @@ public:
     struct Calendar {
         std::string title;
         bool taskList = false;
+        // vCards for the address book instead (their birthdays and
+        // anniversaries reach the contacts' birthdays calendar).
+        bool contacts = false;
         // Whole VEVENT or VTODO components, one item each.
         std::vector<std::string> items;
         // Changed occurrences of series among the items (RECURRENCE-ID).
@@ -58,11 +85,11 @@ public:
         const auto pick = [&random](int count) { return static_cast<int>(random() % static_cast<unsigned>(count)); };
         std::vector<Calendar> calendars;
         for (int c = 0; c < shape.calendars; ++c)
-            calendars.push_back(Calendar{"Calendar " + std::to_string(c), false, {}, {}});
+            calendars.push_back(Calendar{"Calendar " + std::to_string(c), false, false, {}, {}});
         const int singles = shape.events - shape.series;
         int changedSoFar = 0;
         for (int i = 0; i < singles; ++i) {
-            const DayDate day = today.addingDays(pick(365) - 182);
+            const DayDate day = today.addingDays(pick(shape.pastDays + shape.futureDays) - shape.pastDays);
             const std::string uid = "event-" + std::to_string(i);
             std::string text = "BEGIN:VEVENT\r\nUID:" + uid + "\r\nSUMMARY:Event " + std::to_string(i) + "\r\n";
             if (pick(10) == 0) {
@@ -79,7 +106,11 @@ public:
             calendars[static_cast<std::size_t>(pick(shape.calendars))].items.push_back(std::move(text));
         }
         for (int i = 0; i < shape.series; ++i) {
-            const DayDate first = today.addingDays(-pick(400));
+            // An ended series stopped up to four years ago, after up to two.
+            const bool ended = shape.endedSeriesOfFour > 0 && pick(4) < shape.endedSeriesOfFour;
+            const int endedAgo = ended ? 1 + pick(4 * 365) : 0;
+            const DayDate first =
+                ended ? today.addingDays(-endedAgo - 30 - pick(2 * 365)) : today.addingDays(-pick(400));
             // Which of the service's kinds this series is (see the shape), or -1.
             const int edsKind =
                 shape.edsExpandedEvery > 0 && i % shape.edsExpandedEvery == 0 ? (i / shape.edsExpandedEvery) % 3 : -1;
@@ -88,7 +119,9 @@ public:
             const char* frequency = i % 4 == 0 ? "DAILY" : i % 4 == 3 ? "MONTHLY" : "WEEKLY";
             const int step = i % 4 == 0 ? 1 : i % 4 == 3 ? 0 : 7;
             std::string rule = std::string("RRULE:FREQ=") + frequency;
-            if (i % 10 == 5)
+            if (ended)
+                rule += ";UNTIL=" + basic(today.addingDays(-endedAgo)) + "T000000Z";
+            else if (i % 10 == 5)
                 rule += ";COUNT=" + std::to_string(20 + pick(200));
             else if (i % 10 == 7)
                 rule += ";UNTIL=" + basic(today.addingDays(pick(60) - 10)) + "T235959Z";
@@ -112,7 +145,7 @@ public:
             calendar.items.push_back(std::move(text));
             // Changed occurrences: the occurrence after the removed one,
             // moved an hour later (every third to the next day).
-            if (changedSoFar < shape.changedOccurrences && i % 5 == 1 && step > 0) {
+            if (changedSoFar < shape.changedOccurrences && i % 5 == 1 && step > 0 && !ended) {
                 ++changedSoFar;
                 const DayDate original = removed.addingDays(step);
                 const int changed = calendar.changedOccurrences.size() % 3 == 2 ? 1 : 0;
@@ -124,7 +157,7 @@ public:
             }
         }
         for (int l = 0; l < shape.taskLists; ++l)
-            calendars.push_back(Calendar{"Tasks " + std::to_string(l), true, {}, {}});
+            calendars.push_back(Calendar{"Tasks " + std::to_string(l), true, false, {}, {}});
         for (int i = 0; i < shape.tasks; ++i) {
             const DayDate due = today.addingDays(pick(60) - 30);
             std::string text = "BEGIN:VTODO\r\nUID:task-" + std::to_string(i) + "\r\nSUMMARY:Task " +
@@ -133,6 +166,20 @@ public:
                 text += "STATUS:COMPLETED\r\nCOMPLETED:" + basic(due) + "T120000Z\r\n";
             text += "END:VTODO\r\n";
             calendars[static_cast<std::size_t>(shape.calendars + i % shape.taskLists)].items.push_back(std::move(text));
+        }
+        if (shape.birthdays > 0) {
+            Calendar contacts{"Contacts", false, true, {}, {}};
+            for (int i = 0; i < shape.birthdays; ++i) {
+                const DayDate born =
+                    DayDate::fromJulianDay(DayDate::unchecked(1950, 1, 1).julianDay() + pick(50 * 365));
+                std::string card = "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Contact " + std::to_string(i) +
+                                   "\r\nN:" + std::to_string(i) + ";Contact;;;\r\nBDAY:" + born.description() + "\r\n";
+                if (i % 3 == 0)
+                    card += "X-EVOLUTION-ANNIVERSARY:" +
+                            DayDate::fromJulianDay(born.julianDay() + 20 * 365 + pick(20 * 365)).description() + "\r\n";
+                contacts.items.push_back(card + "END:VCARD\r\n");
+            }
+            calendars.push_back(std::move(contacts));
         }
         return calendars;
     }
@@ -146,6 +193,10 @@ public:
             return false;
         bool written = true;
         for (const auto& calendar : calendars) {
+            if (calendar.contacts) {
+                written = addContacts(calendar.items) && written;
+                continue;
+            }
             const std::string id =
                 store.addLocalCalendar(calendar.title, calendar.taskList ? "#66aa33" : "#336699",
                                        calendar.taskList ? EventEntity::reminder : EventEntity::event);
@@ -188,6 +239,44 @@ public:
     }
 
 private:
+    // Adds vCards to the session's built-in address book, through its
+    // service's D-Bus interface.
+    static bool addContacts(const std::vector<std::string>& cards)
+    {
+        GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+        if (bus == nullptr)
+            return false;
+        const auto call = [bus](const char* name, const char* path, const char* interface, const char* method,
+                                GVariant* arguments) {
+            return g_dbus_connection_call_sync(bus, name, path, interface, method, arguments, nullptr,
+                                               G_DBUS_CALL_FLAGS_NONE, 60'000, nullptr, nullptr);
+        };
+        const char* factory = "org.gnome.evolution.dataserver.AddressBook10";
+        bool written = false;
+        if (GVariant* opened = call(factory, "/org/gnome/evolution/dataserver/AddressBookFactory",
+                                    "org.gnome.evolution.dataserver.AddressBookFactory", "OpenAddressBook",
+                                    g_variant_new("(s)", "system-address-book"))) {
+            const gchar* path = nullptr;
+            const gchar* name = nullptr;
+            g_variant_get(opened, "(&s&s)", &path, &name);
+            const char* book = "org.gnome.evolution.dataserver.AddressBook";
+            if (GVariant* open = call(name, path, book, "Open", nullptr)) {
+                g_variant_unref(open);
+                GVariantBuilder list;
+                g_variant_builder_init(&list, G_VARIANT_TYPE("as"));
+                for (const auto& card : cards)
+                    g_variant_builder_add(&list, "s", card.c_str());
+                if (GVariant* created = call(name, path, book, "CreateContacts", g_variant_new("(asu)", &list, 0u))) {
+                    g_variant_unref(created);
+                    written = true;
+                }
+            }
+            g_variant_unref(opened);
+        }
+        g_object_unref(bus);
+        return written;
+    }
+
     static std::string basic(DayDate day)
     {
         char text[40];

@@ -122,9 +122,11 @@ private:
 // changes are watched, its view reports changes to its items. A client whose
 // backend died, or whose source was removed or disabled, closes (the next use
 // opens it again).
-// Every call into EDS is bounded by the watchdog. The queries on open
-// clients (query, ask and answer, the stored reads) are defined in
-// EdsClientQueries.cpp.
+// Every call into EDS is bounded by the watchdog. Defined by concern:
+// EdsClients.cpp (sources, the clients' lives, their backends' answers),
+// EdsClientOpenings.cpp (opening), EdsClientChanges.cpp (watching changes,
+// what is kept of the reads) and EdsClientQueries.cpp (the queries on open
+// clients: query, ask and answer, the stored reads).
 class Clients {
 public:
     struct Limits {
@@ -272,7 +274,10 @@ private:
     // Keeps a newly connected client (owning it), with its view while
     // changes are watched. `probed`: a first query of the client has already
     // answered.
-    Client* adopt(const std::string& uid, bool taskList, EClient* client, bool probed);
+    Client* adopt(ESource* source, bool taskList, EClient* client, bool probed);
+    // Whether a source is read-only by kind (see presumablyWritable): its
+    // client's answer is known without waiting for its backend to open.
+    static bool readOnlyByKind(ESource* source);
     void close(Client& client);
     void startView(Client& client);
     // A read that ran out of time: the calendar is slow, not gone.

@@ -339,6 +339,16 @@ void Reads::eventsOf(Client& client, GSList* components, const ReadContext& cont
     }
 }
 
+Reads::WindowQueries Reads::windowQueries(Instant from, Instant to)
+{
+    const std::string range =
+        "(occur-in-time-range? (make-time \"" + isoTime(from) + "\") (make-time \"" + isoTime(to) + "\"))";
+    // "has-recurrences?" holds for detached occurrences too. The range
+    // comes last: the service checks it only where the first part holds.
+    return WindowQueries{{"(and (not (has-recurrences?)) " + range + ")", "(has-recurrences?)"},
+                         "(or (has-recurrences?) " + range + ")"};
+}
+
 EventRecordList Reads::events(Instant from, Instant to,
                               const std::optional<std::vector<std::string>>& calendarIdentifiers,
                               std::vector<std::string>& unread)
@@ -355,17 +365,12 @@ EventRecordList Reads::events(Instant from, Instant to,
         sources = clients_.enabledSources(false);
     }
     const auto unopened = clients_.openMany(sources, false);
-    // Every series, and the other items in the window. The calendar service
-    // would expand each series to see whether it occurs in the window, one
-    // instance after another from its start: a rule repeating every second
-    // keeps it busy for minutes, during which the calendar answers nobody.
-    // The series are expanded here instead, with a bound on the work.
-    const std::string query = "(or (has-recurrences?) (occur-in-time-range? (make-time \"" + isoTime(from) +
-                              "\") (make-time \"" + isoTime(to) + "\")))";
+    const WindowQueries queries = windowQueries(from, to);
     // A calendar read for this window before is answered from that read:
     // as it was when none of its items changed since, else with the changed
-    // items read again alone. The others are read in turn, each asked for a
-    // few calendars ahead so the services work on it meanwhile.
+    // items read again alone. The others are all asked at once: the
+    // services answer them side by side while the answers that came are
+    // read here.
     std::vector<EventRecordList::Block> unchanged(sources.size());
     std::vector<std::size_t> toRead;
     for (std::size_t i = 0; i < sources.size(); ++i) {
@@ -373,31 +378,43 @@ EventRecordList Reads::events(Instant from, Instant to,
         if (unopened.contains(uid))
             continue;
         if (Client* open = clients_.openClient(uid, false))
-            unchanged[i] = fromKept(*open, from, to, calendar, query);
+            unchanged[i] = fromKept(*open, from, to, calendar, queries.changed);
         if (!unchanged[i])
             toRead.push_back(i);
     }
-    std::vector<AskedQuery> asked;
-    // A few queries are in flight at a time: the services answer them side
-    // by side, and more at once only cost the services time in contention.
-    constexpr std::size_t queriesInFlight = 4;
-    asked.resize(toRead.size());
-    std::size_t askedCount = 0;
-    const auto askUpTo = [&](std::size_t count) {
-        for (; askedCount < std::min(count, toRead.size()); ++askedCount)
-            asked[askedCount] = clients_.ask(sources[toRead[askedCount]].get(), false, query.c_str());
-    };
-    askUpTo(queriesInFlight);
+    // Both queries of every calendar to read.
+    std::vector<std::array<AskedQuery, 2>> asked(toRead.size());
+    for (std::size_t next = 0; next < toRead.size(); ++next)
+        for (std::size_t part = 0; part < 2; ++part)
+            asked[next][part] = clients_.ask(sources[toRead[next]].get(), false, queries.parts[part].c_str());
     // Each calendar's events, read in turn as it answers. None: not read.
     std::vector<EventRecordList::Block> read(sources.size());
     for (std::size_t next = 0; next < toRead.size(); ++next) {
         const std::size_t i = toRead[next];
         GSList* components = nullptr;
         std::optional<std::uint64_t> stamp;
-        Client* client = clients_.answer(asked[next], sources[i].get(), false, query.c_str(), &components, stamp);
-        askUpTo(next + 1 + queriesInFlight);
-        if (client == nullptr)
+        Client* client = nullptr;
+        for (std::size_t part = 0; part < 2; ++part) {
+            GSList* answered = nullptr;
+            std::optional<std::uint64_t> askedAt;
+            client = clients_.answer(asked[next][part], sources[i].get(), false, queries.parts[part].c_str(), &answered,
+                                     askedAt);
+            if (client == nullptr)
+                break;
+            components = g_slist_concat(components, answered);
+            // Kept as of the older question; not kept when one came the
+            // long way.
+            if (part == 0)
+                stamp = askedAt;
+            else if (stamp && askedAt)
+                stamp = std::min(*stamp, *askedAt);
+            else
+                stamp.reset();
+        }
+        if (client == nullptr) {
+            g_slist_free_full(components, g_object_unref);
             continue;
+        }
         ++counts_.calendarsRead;
         ++counts_.calendarsReadWhole;
         std::vector<EventRecord> records;

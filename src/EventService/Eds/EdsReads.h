@@ -7,6 +7,7 @@
 #include "EventService/Records/ItemKey.h"
 #include "EventService/Records/ReminderRecord.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -92,6 +93,21 @@ private:
                           std::size_t limit);
     Instances edsInstancesOf(Client& client, icalcomponent* master, Instant from, Instant to,
                              const PlatformCalendar& calendar, std::size_t limit);
+    // What a read of [from, to) asks of a calendar: `parts`, asked together,
+    // answer the events that do not repeat and occur in the window, which
+    // the service finds by the span it keeps of each item, and every series
+    // with its detached occurrences. The service would tell which series
+    // occur in the window only by expanding each one, instance after
+    // instance from its start: more of its time than sending them all takes
+    // on any series of a few years, and minutes on a rule that repeats
+    // every second, during which the calendar answers nobody. The series are
+    // expanded here instead, with a bound on the work. `changed` asks the
+    // same in one query, for a few items named beside it.
+    struct WindowQueries {
+        std::array<std::string, 2> parts;
+        std::string changed;
+    };
+    static WindowQueries windowQueries(Instant from, Instant to);
     // The events of one calendar that answered the query; the occurrences
     // of its series as kept for the window where the client has them. New
     // ones are kept when `askedAt` is the client's stamp still (nothing

@@ -75,18 +75,18 @@ void EventService::Core::runRefetch()
 
 void EventService::Core::ensureFetched()
 {
-    ensureFetched(viewRange);
+    std::vector<DayRange> ranges;
+    if (viewRange) {
+        ranges.push_back(*viewRange);
+    }
+    const DayDate today = todayAt(clock.now());
+    ranges.push_back(DayRange::spanning(today.addingDays(-1), today.addingDays(1)));
+    ensureFetched(ranges);
 }
 
-void EventService::Core::ensureFetched(const std::optional<DayRange>& shown)
+void EventService::Core::ensureFetched(const std::vector<DayRange>& ranges)
 {
     reloadCalendars();
-    const DayDate today = todayAt(clock.now());
-    std::vector<DayRange> ranges;
-    if (shown) {
-        ranges.push_back(*shown);
-    }
-    ranges.push_back(DayRange::spanning(today.addingDays(-1), today.addingDays(1)));
     const AccessState events = store->authorizationStatus(EventEntity::event);
     if (events == AccessState::fullAccess) {
         // Gaps that overlap or touch are fetched together: one store query

@@ -110,10 +110,10 @@ struct EventService::Core {
 
     // Fetching.
     DayDate todayAt(Instant now) const { return DayDate::containing(now, calendar); }
-    // Fetches what the shown range (or `shown` in its place), and
-    // yesterday to tomorrow, lack.
+    // Fetches what the shown range and yesterday to tomorrow lack.
     void ensureFetched();
-    void ensureFetched(const std::optional<DayRange>& shown);
+    // Fetches what `ranges` lack, and nothing else.
+    void ensureFetched(const std::vector<DayRange>& ranges);
     void runRefetch();
     void refetchAfterWrite() { runRefetch(); }
     void reloadCalendars();

@@ -215,8 +215,10 @@ std::string EventService::Core::dump(std::int64_t days, const std::string& local
     const DayDate last = days >= 2 ? DayDate::fromJulianDay(saturatingAdd(today.julianDay(), days - 1)) : today;
     // The dump's days are fetched and assembled beside the shown range: a
     // running panel keeps showing what it showed, and nothing is published.
+    // Only its days: the days around today matter to the menu bar's next
+    // event, not to the report.
     const DayRange range = DayRange::spanning(today, last);
-    ensureFetched(range);
+    ensureFetched(std::vector<DayRange>{range});
     // A store that lost its calendar service while the report was read has
     // answered with nothing: that is no access, not an empty calendar.
     if (const EventSnapshot::Authorization after = authorization(); after.events != AccessState::fullAccess) {

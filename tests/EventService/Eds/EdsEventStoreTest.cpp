@@ -1349,93 +1349,92 @@ void rename(EdsEventStore& other, const std::string& identifier, const std::stri
 
 INSTANTIATE_TEST_SUITE_P(
     Changes, EdsChangedItemsTest,
-    ::testing::Values(ItemsChange{"EventRenamed",
-                                  {[](EdsEventStore& other, const ChangedItems& items) {
-                                      changes::rename(other, items.marker, "renamed", EventSpan::thisEvent);
-                                  }},
-                                  1,
-                                  0,
-                                  0},
-                      ItemsChange{"EventAdded",
-                                  {[](EdsEventStore& other, const ChangedItems& items) {
-                                      other.saveEvent(edsTestEvent(items.calendar, "Added", at(2026, 6, 22, 9),
-                                                                   at(2026, 6, 22, 10)),
-                                                      EventSpan::thisEvent);
-                                  }},
-                                  1,
-                                  0,
-                                  0},
-                      ItemsChange{"EventAddedOutside",
-                                  {[](EdsEventStore& other, const ChangedItems& items) {
-                                      other.saveEvent(
-                                          edsTestEvent(items.calendar, "August", at(2026, 8, 3, 9), at(2026, 8, 3, 10)),
-                                          EventSpan::thisEvent);
-                                  }},
-                                  1,
-                                  0,
-                                  0},
-                      ItemsChange{"EventRemoved",
-                                  {[](EdsEventStore& other, const ChangedItems& items) {
-                                      other.removeEvent(ItemKey(items.marker), EventSpan::thisEvent);
-                                  }},
-                                  1,
-                                  0,
-                                  0},
-                      ItemsChange{"EventMovedOut",
-                                  {[](EdsEventStore& other, const ChangedItems& items) {
-                                      auto record = *other.eventRecord(ItemKey(items.marker));
-                                      record.start = at(2026, 8, 20, 9);
-                                      record.end = at(2026, 8, 20, 10);
-                                      other.saveEvent(record, EventSpan::thisEvent);
-                                  }},
-                                  1,
-                                  0,
-                                  0},
-                      ItemsChange{"OurSeriesEdited",
-                                  {[](EdsEventStore& other, const ChangedItems& items) {
-                                      changes::rename(other, items.ours, "ours, renamed", EventSpan::futureEvents);
-                                  }},
-                                  1,
-                                  1,
-                                  0},
-                      ItemsChange{"ServiceExpandedSeriesEdited",
-                                  {[](EdsEventStore& other, const ChangedItems& items) {
-                                      changes::rename(other, items.theirs, "theirs, renamed", EventSpan::futureEvents);
-                                  }},
-                                  1,
-                                  1,
-                                  1},
-                      ItemsChange{"OccurrenceDetached",
-                                  {[](EdsEventStore& other, const ChangedItems& items) {
-                                      auto record = *other.eventRecord(ItemKey(items.ours, at(2026, 6, 15, 9)));
-                                      record.title = "one Monday";
-                                      record.start = at(2026, 6, 15, 11);
-                                      record.end = at(2026, 6, 15, 12);
-                                      other.saveEvent(record, EventSpan::thisEvent);
-                                  }},
-                                  1,
-                                  1,
-                                  0},
-                      ItemsChange{"SeriesRemoved",
-                                  {[](EdsEventStore& other, const ChangedItems& items) {
-                                      other.removeEvent(ItemKey(items.theirs), EventSpan::futureEvents);
-                                  }},
-                                  1,
-                                  0,
-                                  0},
-                      ItemsChange{"SeveralChanges",
-                                  {[](EdsEventStore& other, const ChangedItems& items) {
-                                       changes::rename(other, items.marker, "renamed", EventSpan::thisEvent);
-                                   },
-                                   [](EdsEventStore& other, const ChangedItems& items) {
-                                       changes::rename(other, items.theirs, "theirs, renamed", EventSpan::futureEvents);
-                                   },
-                                   [](EdsEventStore& other, const ChangedItems& items) {
-                                       changes::rename(other, items.marker, "renamed twice", EventSpan::thisEvent);
-                                   }},
-                                  2,
-                                  1,
-                                  1}),
+    ::testing::Values(
+        ItemsChange{.name = "EventRenamed",
+                    .changes = {[](EdsEventStore& other, const ChangedItems& items) {
+                        changes::rename(other, items.marker, "renamed", EventSpan::thisEvent);
+                    }},
+                    .itemsRead = 1,
+                    .seriesExpanded = 0,
+                    .seriesExpandedByService = 0},
+        ItemsChange{.name = "EventAdded",
+                    .changes = {[](EdsEventStore& other, const ChangedItems& items) {
+                        other.saveEvent(edsTestEvent(items.calendar, "Added", at(2026, 6, 22, 9), at(2026, 6, 22, 10)),
+                                        EventSpan::thisEvent);
+                    }},
+                    .itemsRead = 1,
+                    .seriesExpanded = 0,
+                    .seriesExpandedByService = 0},
+        ItemsChange{.name = "EventAddedOutside",
+                    .changes = {[](EdsEventStore& other, const ChangedItems& items) {
+                        other.saveEvent(edsTestEvent(items.calendar, "August", at(2026, 8, 3, 9), at(2026, 8, 3, 10)),
+                                        EventSpan::thisEvent);
+                    }},
+                    .itemsRead = 1,
+                    .seriesExpanded = 0,
+                    .seriesExpandedByService = 0},
+        ItemsChange{.name = "EventRemoved",
+                    .changes = {[](EdsEventStore& other, const ChangedItems& items) {
+                        other.removeEvent(ItemKey(items.marker), EventSpan::thisEvent);
+                    }},
+                    .itemsRead = 1,
+                    .seriesExpanded = 0,
+                    .seriesExpandedByService = 0},
+        ItemsChange{.name = "EventMovedOut",
+                    .changes = {[](EdsEventStore& other, const ChangedItems& items) {
+                        auto record = *other.eventRecord(ItemKey(items.marker));
+                        record.start = at(2026, 8, 20, 9);
+                        record.end = at(2026, 8, 20, 10);
+                        other.saveEvent(record, EventSpan::thisEvent);
+                    }},
+                    .itemsRead = 1,
+                    .seriesExpanded = 0,
+                    .seriesExpandedByService = 0},
+        ItemsChange{.name = "OurSeriesEdited",
+                    .changes = {[](EdsEventStore& other, const ChangedItems& items) {
+                        changes::rename(other, items.ours, "ours, renamed", EventSpan::futureEvents);
+                    }},
+                    .itemsRead = 1,
+                    .seriesExpanded = 1,
+                    .seriesExpandedByService = 0},
+        ItemsChange{.name = "ServiceExpandedSeriesEdited",
+                    .changes = {[](EdsEventStore& other, const ChangedItems& items) {
+                        changes::rename(other, items.theirs, "theirs, renamed", EventSpan::futureEvents);
+                    }},
+                    .itemsRead = 1,
+                    .seriesExpanded = 1,
+                    .seriesExpandedByService = 1},
+        ItemsChange{.name = "OccurrenceDetached",
+                    .changes = {[](EdsEventStore& other, const ChangedItems& items) {
+                        auto record = *other.eventRecord(ItemKey(items.ours, at(2026, 6, 15, 9)));
+                        record.title = "one Monday";
+                        record.start = at(2026, 6, 15, 11);
+                        record.end = at(2026, 6, 15, 12);
+                        other.saveEvent(record, EventSpan::thisEvent);
+                    }},
+                    .itemsRead = 1,
+                    .seriesExpanded = 1,
+                    .seriesExpandedByService = 0},
+        ItemsChange{.name = "SeriesRemoved",
+                    .changes = {[](EdsEventStore& other, const ChangedItems& items) {
+                        other.removeEvent(ItemKey(items.theirs), EventSpan::futureEvents);
+                    }},
+                    .itemsRead = 1,
+                    .seriesExpanded = 0,
+                    .seriesExpandedByService = 0},
+        ItemsChange{.name = "SeveralChanges",
+                    .changes = {[](EdsEventStore& other, const ChangedItems& items) {
+                                    changes::rename(other, items.marker, "renamed", EventSpan::thisEvent);
+                                },
+                                [](EdsEventStore& other, const ChangedItems& items) {
+                                    changes::rename(other, items.theirs, "theirs, renamed", EventSpan::futureEvents);
+                                },
+                                [](EdsEventStore& other, const ChangedItems& items) {
+                                    changes::rename(other, items.marker, "renamed twice", EventSpan::thisEvent);
+                                }},
+                    .itemsRead = 2,
+                    .seriesExpanded = 1,
+                    .seriesExpandedByService = 1}),
     [](const ::testing::TestParamInfo<ItemsChange>& param) { return std::string(param.param.name); });
 
 // Events read before the calendars' views watched are read again once they

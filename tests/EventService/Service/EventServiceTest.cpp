@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <future>
+#include <utility>
 
 using namespace vantrel;
 using AccessState = EventSnapshot::AccessState;
@@ -63,10 +64,13 @@ public:
     bool failReminderSaves = false;
     // Single-record reads (events and reminders).
     int recordReads = 0;
+    // The windows events were asked for, in order.
+    std::vector<std::pair<Instant, Instant>> eventWindows;
 
     std::vector<EventRecord> events(Instant from, Instant to,
                                     const std::optional<std::vector<std::string>>& ids) override
     {
+        eventWindows.emplace_back(from, to);
         if (failEvents && failEvents(ids)) {
             throw std::runtime_error("calendar unreadable");
         }
@@ -1176,6 +1180,20 @@ TEST(EventServiceTest, TheDumpLeavesTheShownRangeAndPublishesNothing)
     h.service->refetch();
     h.run();
     EXPECT_EQ(h.service->current()->range(), shown); // later publications keep the panel's range
+}
+
+// The report lists its days alone: the days around today that the menu-bar
+// item reads are not asked of the store for it.
+TEST(EventServiceTest, TheDumpAsksTheStoreForItsDaysAlone)
+{
+    Harness h;
+    h.store->seedEvent(event("Standup", at(2026, 3, 10, 10), at(2026, 3, 10, 11)));
+    std::string report;
+    h.service->dump(7, "en_GB", [&](std::string text) { report = std::move(text); });
+    h.run();
+    EXPECT_NE(report.find("Standup"), std::string::npos);
+    EXPECT_EQ(h.faulty->eventWindows,
+              (std::vector<std::pair<Instant, Instant>>{{at(2026, 3, 10, 0), at(2026, 3, 17, 0)}}));
 }
 
 } // namespace VANTREL_TEST_FILE

@@ -282,13 +282,13 @@ CalendarSettingsAccess& SettingsWindowController::calendars() const
     return *calendars_;
 }
 
-void SettingsWindowController::show(std::optional<SettingsTab> tab)
+void SettingsWindowController::show(std::optional<SettingsTab> tab, const QScreen* screen)
 {
     if (tab)
         window_->select(*tab);
     const bool wasVisible = window_->isVisible();
     if (!placed_) {
-        window_->placeForTallestPage(nullptr);
+        window_->placeForTallestPage(screen);
         placed_ = true;
     }
     window_->show();

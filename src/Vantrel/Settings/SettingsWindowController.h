@@ -131,8 +131,9 @@ public:
     MenuBarSettings& menuBar() const { return *menuBar_; }
 
     // Brings the window forward, on `tab` when given; clears the keyboard
-    // focus so that no field starts focused.
-    void show(std::optional<SettingsTab> tab);
+    // focus so that no field starts focused. The first time it shows on
+    // `screen` (the panel's, when opened from it; else the primary screen).
+    void show(std::optional<SettingsTab> tab, const QScreen* screen = nullptr);
 
     // The tallest page content the window shows: VANTREL_SETTINGS_MAX_HEIGHT
     // in a debug run when it is a finite number of at least 1; else the

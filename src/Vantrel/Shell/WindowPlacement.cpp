@@ -86,4 +86,53 @@ Rect WindowPlacement::restored(const std::optional<Point>& savedTopLeft, Size fr
     return inside(placed, within);
 }
 
+WindowPlacement::Strut WindowPlacement::Strut::alongWholeEdges(double left, double right, double top, double bottom,
+                                                               Size desktop)
+{
+    Strut strut;
+    strut.left = left;
+    strut.right = right;
+    strut.top = top;
+    strut.bottom = bottom;
+    strut.leftEndY = strut.rightEndY = desktop.height - 1;
+    strut.topEndX = strut.bottomEndX = desktop.width - 1;
+    return strut;
+}
+
+std::vector<Rect> WindowPlacement::availableAreas(const std::vector<Rect>& monitors, Size desktop,
+                                                  const std::vector<Strut>& struts, const std::optional<Rect>& workArea)
+{
+    std::vector<Rect> areas;
+    areas.reserve(monitors.size());
+    for (const Rect& monitor : monitors) {
+        double left = monitor.minX();
+        double right = monitor.maxX();
+        double top = monitor.minY();
+        double bottom = monitor.maxY();
+        // Whether the span [start, end] (ends included) meets [from, to).
+        const auto meets = [](double start, double end, double from, double to) { return start < to && end >= from; };
+        for (const Strut& strut : struts) {
+            if (strut.top > 0 && meets(strut.topStartX, strut.topEndX, monitor.minX(), monitor.maxX()))
+                top = std::max(top, strut.top);
+            if (strut.bottom > 0 && meets(strut.bottomStartX, strut.bottomEndX, monitor.minX(), monitor.maxX()))
+                bottom = std::min(bottom, desktop.height - strut.bottom);
+            if (strut.left > 0 && meets(strut.leftStartY, strut.leftEndY, monitor.minY(), monitor.maxY()))
+                left = std::max(left, strut.left);
+            if (strut.right > 0 && meets(strut.rightStartY, strut.rightEndY, monitor.minY(), monitor.maxY()))
+                right = std::min(right, desktop.width - strut.right);
+        }
+        if (workArea && monitors.size() == 1) {
+            left = std::max(left, workArea->minX());
+            right = std::min(right, workArea->maxX());
+            top = std::max(top, workArea->minY());
+            bottom = std::min(bottom, workArea->maxY());
+        }
+        // A monitor covered whole keeps an empty area at its corner.
+        right = std::max(right, left);
+        bottom = std::max(bottom, top);
+        areas.push_back(Rect{left, top, right - left, bottom - top});
+    }
+    return areas;
+}
+
 } // namespace vantrel

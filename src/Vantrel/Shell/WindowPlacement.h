@@ -8,9 +8,13 @@
 // - a window that comes back to a saved place comes back exactly there; a
 //   saved place that would not fit moves inside;
 // - a window opened from the panel opens on the panel's monitor.
+// And the desktop's part of it: each monitor's available area from the
+// docks' reserved strips (on X11 the work area is one rectangle for the whole
+// desktop, which says nothing about a second monitor).
 //
-// Rectangles are y-down, in the desktop's logical pixels (Qt's).
-// WindowPlacer reads the desktop and applies the frames.
+// Rectangles are y-down, in the desktop's logical pixels (Qt's), except the
+// strips and monitors of availableAreas(), which are in the X server's device
+// pixels. WindowPlacer reads the desktop and applies the frames.
 
 #include "CalendarCore/Support/Geometry.h"
 
@@ -65,6 +69,34 @@ struct WindowPlacement {
     // monitor under its top-left corner (`area` when none is).
     static Rect restored(const std::optional<Point>& savedTopLeft, Size frameSize, const std::vector<Monitor>& monitors,
                          const Rect& area);
+
+    // A dock's reserved strips along the edges of the whole desktop
+    // (_NET_WM_STRUT_PARTIAL: the width of each strip and the span it covers
+    // along its edge, ends included), in device pixels.
+    struct Strut {
+        double left = 0;
+        double right = 0;
+        double top = 0;
+        double bottom = 0;
+        double leftStartY = 0;
+        double leftEndY = 0;
+        double rightStartY = 0;
+        double rightEndY = 0;
+        double topStartX = 0;
+        double topEndX = 0;
+        double bottomStartX = 0;
+        double bottomEndX = 0;
+        // The older _NET_WM_STRUT: strips along the whole edges.
+        static Strut alongWholeEdges(double left, double right, double top, double bottom, Size desktop);
+    };
+
+    // Each monitor's available area: the monitor less the strips that reach
+    // into it (a strip reserves its width from the desktop's edge, over its
+    // span). With one monitor, also within the desktop's work area when one
+    // is given. All in device pixels; `desktop` is the whole desktop's size.
+    static std::vector<Rect> availableAreas(const std::vector<Rect>& monitors, Size desktop,
+                                            const std::vector<Strut>& struts,
+                                            const std::optional<Rect>& workArea = std::nullopt);
 };
 
 } // namespace vantrel

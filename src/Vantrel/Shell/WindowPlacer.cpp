@@ -82,6 +82,18 @@ std::vector<std::uint32_t> values(xcb_connection_t* connection, xcb_get_property
     return result;
 }
 
+// Whole logical pixels, rounded inwards so that the area stays within what
+// the desktop left free.
+Rect inwards(const Rect& r)
+{
+    // (+ 0.0 turns a -0 into 0.)
+    const double left = std::ceil(r.minX() - 1e-6) + 0.0;
+    const double top = std::ceil(r.minY() - 1e-6) + 0.0;
+    const double right = std::floor(r.maxX() + 1e-6) + 0.0;
+    const double bottom = std::floor(r.maxY() + 1e-6) + 0.0;
+    return Rect{left, top, std::max(0.0, right - left), std::max(0.0, bottom - top)};
+}
+
 std::vector<WindowPlacement::Monitor> qtMonitors()
 {
     std::vector<WindowPlacement::Monitor> result;
@@ -140,7 +152,62 @@ std::vector<DevicePixels::Screen> WindowPlacer::screens()
 
 std::vector<WindowPlacement::Monitor> WindowPlacer::monitors()
 {
-    return qtMonitors();
+    xcb_connection_t* connection = x11Connection();
+    const xcb_screen_iterator_t roots =
+        connection ? xcb_setup_roots_iterator(xcb_get_setup(connection)) : xcb_screen_iterator_t{};
+    if (!connection || !roots.rem)
+        return qtMonitors();
+    const xcb_screen_t& root = *roots.data;
+    const auto names = atoms(connection, {"_NET_CLIENT_LIST", "_NET_WORKAREA", "_NET_CURRENT_DESKTOP",
+                                          "_NET_WM_STRUT_PARTIAL", "_NET_WM_STRUT"});
+    const xcb_atom_t clientList = names[0], workArea = names[1], currentDesktop = names[2], strutPartial = names[3],
+                     strut = names[4];
+    if (clientList == XCB_ATOM_NONE)
+        return qtMonitors();
+    const auto clientsCookie = askProperty(connection, root.root, clientList, XCB_ATOM_WINDOW, 4096);
+    const auto areaCookie = askProperty(connection, root.root, workArea, XCB_ATOM_CARDINAL, 4 * 64);
+    const auto desktopCookie = askProperty(connection, root.root, currentDesktop, XCB_ATOM_CARDINAL, 1);
+    const auto clients = values(connection, clientsCookie);
+    const auto areas = values(connection, areaCookie);
+    const auto desktop = values(connection, desktopCookie);
+    if (clients.empty())
+        return qtMonitors();
+
+    // Every client's strips, asked together.
+    std::vector<std::pair<xcb_get_property_cookie_t, xcb_get_property_cookie_t>> cookies;
+    for (const std::uint32_t client : clients)
+        cookies.emplace_back(askProperty(connection, client, strutPartial, XCB_ATOM_CARDINAL, 12),
+                             askProperty(connection, client, strut, XCB_ATOM_CARDINAL, 4));
+    const Size desktopSize{static_cast<double>(root.width_in_pixels), static_cast<double>(root.height_in_pixels)};
+    std::vector<WindowPlacement::Strut> struts;
+    for (const auto& [partialCookie, wholeCookie] : cookies) {
+        const auto partial = values(connection, partialCookie);
+        const auto whole = values(connection, wholeCookie);
+        if (partial.size() == 12) {
+            const auto v = [&](std::size_t i) { return static_cast<double>(partial[i]); };
+            struts.push_back(
+                WindowPlacement::Strut{v(0), v(1), v(2), v(3), v(4), v(5), v(6), v(7), v(8), v(9), v(10), v(11)});
+        } else if (whole.size() == 4) {
+            struts.push_back(
+                WindowPlacement::Strut::alongWholeEdges(whole[0], whole[1], whole[2], whole[3], desktopSize));
+        }
+    }
+    std::optional<Rect> workAreaRect;
+    const std::size_t index = desktop.empty() ? 0 : desktop.front();
+    if (areas.size() >= 4 * (index + 1)) {
+        const auto v = [&](std::size_t i) { return static_cast<double>(areas[4 * index + i]); };
+        workAreaRect = Rect{v(0), v(1), v(2), v(3)};
+    }
+
+    const auto scaled = screens();
+    std::vector<Rect> deviceMonitors;
+    for (const auto& screen : scaled)
+        deviceMonitors.push_back(screen.device);
+    const auto available = WindowPlacement::availableAreas(deviceMonitors, desktopSize, struts, workAreaRect);
+    std::vector<WindowPlacement::Monitor> result;
+    for (std::size_t i = 0; i < scaled.size(); ++i)
+        result.push_back({scaled[i].logical, inwards(DevicePixels::toLogical(available[i], scaled[i]))});
+    return result;
 }
 
 std::optional<std::size_t> WindowPlacer::monitorOf(const QScreen* screen)

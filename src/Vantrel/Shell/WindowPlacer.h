@@ -1,10 +1,12 @@
 #pragma once
 
 // Puts Vantrel's windows where WindowPlacement plans them, on the real
-// desktop. It reads each monitor's available area (Qt's available geometry)
-// and a window's frame (_NET_FRAME_EXTENTS), turns the X server's device
-// pixels into Qt's logical ones, and sets a window's client area so that its
-// frame, title bar included, lands where the plan put it.
+// desktop. It reads each monitor's available area (on X11 from the docks'
+// _NET_WM_STRUT_PARTIAL, as _NET_WORKAREA is one rectangle for the whole
+// desktop; elsewhere Qt's available geometry) and a window's frame
+// (_NET_FRAME_EXTENTS), turns the X server's device pixels into Qt's logical
+// ones, and sets a window's client area so that its frame, title bar
+// included, lands where the plan put it.
 //
 // A window's frame is known only once the window manager has framed it,
 // after it was first shown. Until then the frame of the last window this

@@ -1,5 +1,6 @@
 // Where windows go, as geometry without windows: a remembered place, a
-// centred one, the whole frame inside its monitor's available area.
+// centred one, the whole frame inside its monitor's available area, and each
+// monitor's available area from the desktop's reserved strips.
 
 #include "Vantrel/Shell/WindowPlacement.h"
 
@@ -19,6 +20,14 @@ std::string text(const Rect& r)
     std::ostringstream out;
     out << r.x << "," << r.y << " " << r.width << "x" << r.height;
     return out.str();
+}
+
+std::string text(const std::vector<Rect>& rects)
+{
+    std::string all;
+    for (const Rect& r : rects)
+        all += (all.empty() ? "" : " | ") + text(r);
+    return all;
 }
 
 WindowPlacement::Monitor whole(const Rect& frame)
@@ -116,6 +125,107 @@ TEST(WindowPlacementTest, TheClientAreaSitsInsideItsFrame)
     const Rect frame{492, 31, 382, 537};
     EXPECT_EQ(text(WindowPlacement::client(frame, openbox)), text(Rect{493, 51, 380, 516}));
     EXPECT_EQ(text(WindowPlacement::frame(WindowPlacement::client(frame, openbox), openbox)), text(frame));
+}
+
+struct StrutRow {
+    const char* name;
+    std::vector<Rect> monitors;
+    Size desktop;
+    std::vector<WindowPlacement::Strut> struts;
+    std::optional<Rect> workArea;
+    std::vector<Rect> expected;
+};
+
+WindowPlacement::Strut top(double width, double from, double to)
+{
+    WindowPlacement::Strut strut;
+    strut.top = width;
+    strut.topStartX = from;
+    strut.topEndX = to;
+    return strut;
+}
+
+WindowPlacement::Strut bottom(double width, double from, double to)
+{
+    WindowPlacement::Strut strut;
+    strut.bottom = width;
+    strut.bottomStartX = from;
+    strut.bottomEndX = to;
+    return strut;
+}
+
+TEST(WindowPlacementTest, EachMonitorLosesOnlyTheStripsThatReachIntoIt)
+{
+    const std::vector<Rect> laptopOnly{Rect{0, 0, 1366, 768}};
+    const std::vector<Rect> sideBySide{Rect{0, 0, 1280, 800}, Rect{1280, 0, 1366, 768}};
+    const Size wide{2646, 800};
+    const std::vector<Rect> stacked{Rect{0, 0, 1920, 1080}, Rect{0, 1080, 1920, 1080}};
+    const std::vector<StrutRow> rows{
+        {"one monitor, a panel along the top",
+         laptopOnly,
+         Size{1366, 768},
+         {top(31, 0, 1365)},
+         Rect{0, 31, 1366, 737},
+         {Rect{0, 31, 1366, 737}}},
+        {"one monitor: the work area counts too",
+         laptopOnly,
+         Size{1366, 768},
+         {},
+         Rect{0, 40, 1366, 700},
+         {Rect{0, 40, 1366, 700}}},
+        {"one monitor, no work area",
+         laptopOnly,
+         Size{1366, 768},
+         {bottom(40, 0, 1365)},
+         std::nullopt,
+         {Rect{0, 0, 1366, 728}}},
+        {"a bar on the right monitor only; the desktop's work area says nothing of the left one",
+         sideBySide,
+         wide,
+         {top(31, 1280, 2645)},
+         Rect{0, 31, 2646, 769},
+         {Rect{0, 0, 1280, 800}, Rect{1280, 31, 1366, 737}}},
+        {"bars of their own on each monitor",
+         sideBySide,
+         wide,
+         {top(21, 0, 1279), top(31, 1280, 2645)},
+         Rect{0, 31, 2646, 769},
+         {Rect{0, 21, 1280, 779}, Rect{1280, 31, 1366, 737}}},
+        {"a bottom dock on the shorter monitor reaches up from the desktop's edge",
+         sideBySide,
+         wide,
+         {bottom(62, 1280, 2645)},
+         std::nullopt,
+         {Rect{0, 0, 1280, 800}, Rect{1280, 0, 1366, 738}}},
+        {"a dock along the whole left edge",
+         sideBySide,
+         wide,
+         {WindowPlacement::Strut::alongWholeEdges(48, 0, 0, 0, wide)},
+         std::nullopt,
+         {Rect{48, 0, 1232, 800}, Rect{1280, 0, 1366, 768}}},
+        {"a dock along the right edge",
+         sideBySide,
+         wide,
+         {WindowPlacement::Strut::alongWholeEdges(0, 50, 0, 0, wide)},
+         std::nullopt,
+         {Rect{0, 0, 1280, 800}, Rect{1280, 0, 1316, 768}}},
+        {"stacked: a top panel does not reach the lower monitor",
+         stacked,
+         Size{1920, 2160},
+         {top(30, 0, 1919)},
+         Rect{0, 30, 1920, 2130},
+         {Rect{0, 30, 1920, 1050}, Rect{0, 1080, 1920, 1080}}},
+        {"a strip ending where a monitor starts misses it",
+         sideBySide,
+         wide,
+         {top(31, 0, 1279)},
+         std::nullopt,
+         {Rect{0, 31, 1280, 769}, Rect{1280, 0, 1366, 768}}},
+    };
+    for (const StrutRow& row : rows)
+        EXPECT_EQ(text(WindowPlacement::availableAreas(row.monitors, row.desktop, row.struts, row.workArea)),
+                  text(row.expected))
+            << row.name;
 }
 
 } // namespace VANTREL_TEST_FILE

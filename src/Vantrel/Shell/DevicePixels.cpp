@@ -53,4 +53,26 @@ Rect DevicePixels::toLogical(const Rect& device, const Screen& screen)
                 screen.logical.y + (device.y - screen.device.y) / ratio, device.width / ratio, device.height / ratio};
 }
 
+Point DevicePixels::hostToLogical(const Point& host, const std::optional<Point>& pointerDevice,
+                                  const std::vector<Screen>& screens)
+{
+    double scale = 1;
+    if (pointerDevice) {
+        std::vector<double> scales{1, 1.25, 1.5, 1.75, 2, 2.5, 3, 4};
+        for (const auto& screen : screens)
+            scales.push_back(usableRatio(screen.ratio));
+        // The nearest within reach; of equals, the first (device pixels first).
+        std::optional<double> nearest;
+        for (const double candidate : scales) {
+            const double distance =
+                std::hypot(host.x * candidate - pointerDevice->x, host.y * candidate - pointerDevice->y);
+            if (distance <= pointerReach && (!nearest || distance < *nearest)) {
+                nearest = distance;
+                scale = candidate;
+            }
+        }
+    }
+    return toLogical(Point{host.x * scale, host.y * scale}, screens);
+}
+
 } // namespace vantrel

@@ -5,6 +5,13 @@
 // pixel ratio (QT_SCALE_FACTOR and its kin). Qt keeps each screen's top-left
 // corner where it is and divides its size, so a point maps through the
 // screen that holds it.
+//
+// Also the point a tray host passes with a click (StatusNotifierItem's
+// Activate(x, y)): hosts send it in their own pixels, which are device
+// pixels for a host that is not scaled and device pixels divided by the
+// host's scale for one that is (a GTK host under GDK_SCALE=2 sends half the
+// device coordinates). The host's scale is not told; the pointer, which is
+// on the item at the click, tells it.
 
 #include "CalendarCore/Support/Geometry.h"
 
@@ -29,6 +36,15 @@ struct DevicePixels {
     // through the one given.
     static Rect toLogical(const Rect& device, const std::vector<Screen>& screens);
     static Rect toLogical(const Rect& device, const Screen& screen);
+
+    // A tray host's click point in logical pixels. Taken as device pixels,
+    // unless one of the usual scales (1, 1.25, ... 4, and the screens'
+    // ratios) puts it near the pointer's device position (within
+    // `pointerReach` device pixels, the size of a large tray item): then the
+    // nearest such scale is the host's.
+    static constexpr double pointerReach = 64;
+    static Point hostToLogical(const Point& host, const std::optional<Point>& pointerDevice,
+                               const std::vector<Screen>& screens);
 };
 
 } // namespace vantrel

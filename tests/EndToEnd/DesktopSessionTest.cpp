@@ -445,10 +445,21 @@ protected:
     LaptopScreenTest() { screen_ = ScreenSize{1366, 768}; }
 
     // Waits until the application's visible window of this title is on the
-    // screen, framed by the window manager and still (the same place on two
-    // looks in a row); its whole frame, title bar included.
+    // screen, the application has handled what it had queued for it (its
+    // main thread answers a ping), and the window manager has framed it and
+    // holds it still (the same place on two looks in a row); its whole
+    // frame, title bar included.
     std::optional<Frame> wholeFrame(XTestInput& x, const std::string& title)
     {
+        std::optional<xcb_window_t> shown;
+        waitFor([&] {
+            for (const auto& window : x.windows(session_->vantrel().pid()))
+                if (window.title == title)
+                    shown = window.id;
+            return shown.has_value();
+        });
+        if (!shown || !x.ping(*shown, 30s))
+            return std::nullopt;
         std::optional<Frame> last;
         std::optional<Frame> found;
         waitFor([&] {

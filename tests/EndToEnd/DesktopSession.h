@@ -336,15 +336,18 @@ struct Frame {
     }
 };
 
+// The size of the session's one screen, in pixels.
+struct ScreenSize {
+    int width = 1280;
+    int height = 800;
+};
+
 class DesktopSession {
 public:
-    static constexpr int screenWidth = 1280;
-    static constexpr int screenHeight = 800;
-
     // `pictures`: where this session's screenshots and the application's
     // snapshots go (made anew).
-    DesktopSession(const std::string& name, fs::path pictures)
-        : session_("vantrel-e2e-" + name), pictures_(std::move(pictures))
+    DesktopSession(const std::string& name, fs::path pictures, ScreenSize screen = {})
+        : session_("vantrel-e2e-" + name), pictures_(std::move(pictures)), screen_(screen)
     {
         std::error_code ignored;
         fs::remove_all(pictures_, ignored);
@@ -388,6 +391,7 @@ public:
     }
 
     const fs::path& root() const { return session_.root(); }
+    ScreenSize screen() const { return screen_; }
     const fs::path& pictures() const { return pictures_; }
     fs::path snapshots() const { return pictures_ / "snapshots"; }
     const std::string& display() const { return display_; }
@@ -404,9 +408,10 @@ public:
         int fds[2];
         if (pipe(fds) != 0)
             return "no pipe";
-        server_ = Child({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
-                         std::to_string(screenWidth) + "x" + std::to_string(screenHeight) + "x24", "-nolisten", "tcp"},
-                        logs_ / "xvfb.log", fds[1]);
+        server_ =
+            Child({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
+                   std::to_string(screen_.width) + "x" + std::to_string(screen_.height) + "x24", "-nolisten", "tcp"},
+                  logs_ / "xvfb.log", fds[1]);
         close(fds[1]);
         std::string number;
         pollfd poller{fds[0], POLLIN, 0};
@@ -583,7 +588,7 @@ public:
     {
         const std::string whole = (pictures_ / (name + ".png")).string();
         tool({"import", "-display", display_, "-window", "root", whole});
-        tool({"convert", whole, "-crop", "240x40+" + std::to_string(screenWidth - 240) + "+0", "+repage",
+        tool({"convert", whole, "-crop", "240x40+" + std::to_string(screen_.width - 240) + "+0", "+repage",
               (pictures_ / (name + "-tray.png")).string()});
     }
 
@@ -695,6 +700,7 @@ private:
 
     PrivateEdsSession session_;
     fs::path pictures_;
+    ScreenSize screen_;
     fs::path logs_;
     std::string display_;
     Child server_;

@@ -55,7 +55,7 @@ protected:
     {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         const fs::path pictures = fs::path(VANTREL_E2E_PICTURES) / info->name();
-        session_ = std::make_unique<DesktopSession>(info->name(), pictures);
+        session_ = std::make_unique<DesktopSession>(info->name(), pictures, screen_);
         std::cout << "[ pictures ] " << pictures.string() << std::endl;
         // No update check (it would reach the network); the welcome panel
         // only in the start scenario, where a first start shows it.
@@ -144,6 +144,8 @@ protected:
         return items.empty() ? std::string() : items.front();
     }
 
+    // The session's screen; a fixture may set another before SetUp.
+    ScreenSize screen_;
     std::unique_ptr<DesktopSession> session_;
     std::unique_ptr<EdsEventStore> store_;
 };

@@ -126,7 +126,7 @@ TEST_F(DesktopSessionTest, StartShowsTheBadgeInTheTrayAndLogsTheAccessState)
     ASSERT_TRUE(session_->waitForLog("welcome shown at ")) << session_->log();
     const auto placed = windowFrame(session_->logLine("welcome shown at ").value_or(""), "welcome shown at ");
     ASSERT_TRUE(placed.has_value()) << session_->log();
-    EXPECT_EQ(placed->x, (DesktopSession::screenWidth - placed->width) / 2);
+    EXPECT_EQ(placed->x, (session_->screen().width - placed->width) / 2);
     std::optional<Frame> onScreen;
     const bool inPlace = waitFor([&] {
         onScreen = session_->windowGeometry("Welcome to Vantrel");
@@ -455,6 +455,175 @@ TEST_F(DesktopSessionTest, SettingsOpenOnTheirTab)
     EXPECT_LT(darkPanel, 0.4);
     std::cout << "[ luminance ] panel snapshot " << lightPanel << " light, " << darkPanel << " dark; on screen "
               << lightOnScreen << " light, " << darkOnScreen << " dark" << std::endl;
+}
+
+// A laptop's screen, 1366 x 768, with the tray's panel along its top edge.
+class LaptopScreenTest : public DesktopSessionFixture {
+protected:
+    LaptopScreenTest() { screen_ = ScreenSize{1366, 768}; }
+
+    // Waits until the application's visible window of this title is on the
+    // screen, the application has handled what it had queued for it (its
+    // main thread answers a ping), and the window manager has framed it and
+    // holds it still (the same place on two looks in a row); its whole
+    // frame, title bar included.
+    std::optional<Frame> wholeFrame(XTestInput& x, const std::string& title)
+    {
+        std::optional<xcb_window_t> shown;
+        waitFor([&] {
+            for (const auto& window : x.windows(session_->vantrel().pid()))
+                if (window.title == title)
+                    shown = window.id;
+            return shown.has_value();
+        });
+        if (!shown || !x.ping(*shown, 30s))
+            return std::nullopt;
+        std::optional<Frame> last;
+        std::optional<Frame> found;
+        waitFor([&] {
+            std::optional<Frame> now;
+            for (const auto& window : x.windows(session_->vantrel().pid()))
+                if (window.title == title) {
+                    // Windows that bypass the window manager have no frame.
+                    const auto extents =
+                        window.overrideRedirect ? std::optional(FrameExtents{}) : x.frameExtents(window.id);
+                    if (extents)
+                        now = XTestInput::outerFrame(window.frame, *extents);
+                }
+            const bool still = now && last && now->crop() == last->crop();
+            last = now;
+            if (still)
+                found = now;
+            return still;
+        });
+        return found;
+    }
+
+    static bool inside(const Frame& frame, const Frame& area)
+    {
+        return frame.x >= area.x && frame.y >= area.y && frame.x + frame.width <= area.x + area.width &&
+               frame.y + frame.height <= area.y + area.height;
+    }
+
+    // Waits until no window of this title is visible.
+    bool gone(XTestInput& x, const std::string& title)
+    {
+        return waitFor([&] {
+            for (const auto& window : x.windows(session_->vantrel().pid()))
+                if (window.title == title)
+                    return false;
+            return true;
+        });
+    }
+};
+
+TEST_F(LaptopScreenTest, WindowsKeepTitleBarsInsideTheWorkArea)
+{
+    // A first start, and the composer's place saved where its title bar
+    // would lie under the top panel.
+    session_->seedSettings(R"({"updates.automaticChecks": false, "hasSeenWelcome": false, )"
+                           R"("composer.windowTopLeft": "492.0,11.0"})"
+                           "\n");
+    ASSERT_EQ(session_->startVantrel(), "");
+    registeredItem();
+    XTestInput x(session_->display());
+    ASSERT_TRUE(x.usable());
+    const auto area = x.workArea();
+    ASSERT_TRUE(area.has_value());
+    EXPECT_GE(area->y, 30) << "no panel along the top";
+    const auto text = [](const Frame& f) { return f.crop(); };
+
+    ASSERT_TRUE(session_->waitForLog("welcome shown at ")) << session_->log();
+    const auto welcome = wholeFrame(x, "Welcome to Vantrel");
+    ASSERT_TRUE(welcome.has_value());
+    EXPECT_TRUE(inside(*welcome, *area)) << text(*welcome) << " in " << text(*area);
+    session_->screenshot("7-welcome");
+    EXPECT_TRUE(x.key("Escape"));
+    EXPECT_TRUE(gone(x, "Welcome to Vantrel"));
+
+    // The composer from the panel's Ctrl+N, six times: the first moved
+    // inside the work area, each later one where the last was closed (the
+    // second one moved first).
+    std::optional<Frame> closedAt;
+    for (int round = 1; round <= 6; ++round) {
+        showPanel();
+        EXPECT_TRUE(waitFor([&] {
+            const xcb_window_t focus = x.focus();
+            for (const auto& window : x.windows(session_->vantrel().pid()))
+                if (window.title == "Vantrel" && window.id == focus)
+                    return true;
+            return false;
+        })) << "the panel did not take the keyboard";
+        const std::size_t from = session_->logSize();
+        EXPECT_TRUE(x.key("ctrl+n"));
+        ASSERT_TRUE(session_->waitForLog("composer opened (New event)", from)) << session_->log();
+        auto composer = wholeFrame(x, "New event");
+        ASSERT_TRUE(composer.has_value()) << "round " << round;
+        if (round == 1 || round == 6)
+            session_->screenshot("7-composer-" + std::to_string(round));
+        EXPECT_TRUE(inside(*composer, *area)) << "round " << round << ": " << text(*composer) << " in " << text(*area);
+        if (closedAt) {
+            EXPECT_EQ(text(*composer), text(*closedAt)) << "round " << round;
+        }
+        if (round == 2) {
+            // Moved down and left, as a taskbar or the user moves it.
+            for (const auto& window : x.windows(session_->vantrel().pid()))
+                if (window.title == "New event")
+                    x.moveFrame(window.id, composer->x - 150, composer->y + 140);
+            const std::string before = text(*composer);
+            EXPECT_TRUE(waitFor([&] {
+                composer = wholeFrame(x, "New event");
+                return composer && text(*composer) != before;
+            })) << "the composer did not move";
+        }
+        closedAt = composer;
+        if (round < 6) {
+            EXPECT_TRUE(x.key("Escape"));
+            EXPECT_TRUE(session_->waitForLog("composer closed", from)) << session_->log();
+        }
+    }
+    // The saved place is the frame's top-left corner.
+    const std::string saved = "\"" + std::to_string(closedAt->x) + ".0," + std::to_string(closedAt->y) + ".0\"";
+    EXPECT_TRUE(waitFor([&] {
+        return readFile(session_->root() / "config/vantrel/vantrel.json").find(saved) != std::string::npos;
+    })) << saved;
+
+    // Saved with the panel hidden: the toast at the tray item.
+    std::size_t from = session_->logSize();
+    x.type("Placement check");
+    EXPECT_TRUE(x.key("ctrl+s"));
+    EXPECT_TRUE(session_->waitForLog("composer closed", from)) << session_->log();
+    std::optional<Frame> toast;
+    EXPECT_TRUE(waitFor([&] {
+        for (const auto& window : x.windows(session_->vantrel().pid()))
+            if (window.overrideRedirect && window.type == "TOOLTIP")
+                toast = window.frame;
+        return toast.has_value();
+    }));
+    if (toast) {
+        EXPECT_TRUE(inside(*toast, *area)) << text(*toast) << " in " << text(*area);
+    }
+    session_->screenshot("7-toast");
+
+    // The settings window, shown and closed six times.
+    std::optional<Frame> settings;
+    for (int round = 1; round <= 6; ++round) {
+        from = session_->logSize();
+        EXPECT_EQ(session_->runVantrel({"vantrel://settings/general"}).first, 0);
+        ASSERT_TRUE(session_->waitForLog("settings shown on General", from)) << session_->log();
+        const auto shown = wholeFrame(x, "General");
+        ASSERT_TRUE(shown.has_value()) << "round " << round;
+        if (round == 1)
+            session_->screenshot("7-settings");
+        EXPECT_TRUE(inside(*shown, *area)) << "round " << round << ": " << text(*shown) << " in " << text(*area);
+        if (!settings)
+            settings = shown;
+        EXPECT_EQ(text(*shown), text(*settings)) << "round " << round;
+        for (const auto& window : x.windows(session_->vantrel().pid()))
+            if (window.title == "General")
+                x.close(window.id);
+        EXPECT_TRUE(gone(x, "General"));
+    }
 }
 
 } // namespace VANTREL_TEST_FILE

@@ -30,6 +30,11 @@
 
 namespace vantrel::e2e {
 
+// The window manager's frame around a client window, in pixels per side.
+struct FrameExtents {
+    int left = 0, right = 0, top = 0, bottom = 0;
+};
+
 // A visible top-level window of the application.
 struct AppWindow {
     xcb_window_t id = 0;
@@ -253,6 +258,54 @@ public:
         return found;
     }
 
+    // The frame the window manager put around a client (_NET_FRAME_EXTENTS);
+    // none before it set one.
+    std::optional<FrameExtents> frameExtents(xcb_window_t window)
+    {
+        const auto values = cardinals(window, "_NET_FRAME_EXTENTS", 4);
+        if (values.size() != 4)
+            return std::nullopt;
+        return FrameExtents{static_cast<int>(values[0]), static_cast<int>(values[1]), static_cast<int>(values[2]),
+                            static_cast<int>(values[3])};
+    }
+
+    // The whole window, frame and title bar included: the client's place
+    // grown by its frame extents.
+    static Frame outerFrame(const Frame& client, const FrameExtents& extents)
+    {
+        return Frame{client.x - extents.left, client.y - extents.top, client.width + extents.left + extents.right,
+                     client.height + extents.top + extents.bottom};
+    }
+
+    // The desktop's work area (_NET_WORKAREA of the first desktop): the
+    // screen less the docks' struts; none when the window manager set none.
+    std::optional<Frame> workArea()
+    {
+        const auto values = cardinals(root_, "_NET_WORKAREA", 4);
+        if (values.size() != 4)
+            return std::nullopt;
+        return Frame{static_cast<int>(values[0]), static_cast<int>(values[1]), static_cast<int>(values[2]),
+                     static_cast<int>(values[3])};
+    }
+
+    // Asks the window manager to move the window's frame to x, y, as a
+    // pager or a taskbar does (_NET_MOVERESIZE_WINDOW, north-west gravity).
+    void moveFrame(xcb_window_t window, int x, int y)
+    {
+        xcb_client_message_event_t message{};
+        message.response_type = XCB_CLIENT_MESSAGE;
+        message.format = 32;
+        message.window = window;
+        message.type = atom("_NET_MOVERESIZE_WINDOW");
+        // North-west gravity, x and y given, from a pager.
+        message.data.data32[0] = XCB_GRAVITY_NORTH_WEST | (1u << 8) | (1u << 9) | (2u << 12);
+        message.data.data32[1] = static_cast<uint32_t>(x);
+        message.data.data32[2] = static_cast<uint32_t>(y);
+        xcb_send_event(connection_, 0, root_, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                       reinterpret_cast<const char*>(&message));
+        xcb_flush(connection_);
+    }
+
     // Asks the window to close, as its title bar's close button does.
     void close(xcb_window_t window)
     {
@@ -379,6 +432,19 @@ private:
             value = *static_cast<const uint32_t*>(xcb_get_property_value(reply));
         free(reply);
         return value;
+    }
+
+    std::vector<uint32_t> cardinals(xcb_window_t window, const std::string& name, uint32_t count)
+    {
+        xcb_get_property_reply_t* reply = xcb_get_property_reply(
+            connection_, xcb_get_property(connection_, 0, window, atom(name), XCB_ATOM_CARDINAL, 0, count), nullptr);
+        std::vector<uint32_t> values;
+        if (reply && reply->format == 32) {
+            const auto* first = static_cast<const uint32_t*>(xcb_get_property_value(reply));
+            values.assign(first, first + xcb_get_property_value_length(reply) / 4);
+        }
+        free(reply);
+        return values;
     }
 
     std::string text(xcb_window_t window, const std::string& name)

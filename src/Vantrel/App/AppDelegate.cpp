@@ -33,9 +33,11 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDBusConnection>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcessEnvironment>
+#include <QScreen>
 #include <QSystemTrayIcon>
 #include <QTextEdit>
 
@@ -732,6 +734,13 @@ bool AppDelegate::hasSettingsTab(std::string_view urlName) const
 }
 void AppDelegate::showSettings(std::optional<std::string> urlName)
 {
+    // Opened from the panel, the window opens on the panel's screen; else on
+    // the tray item's.
+    const QScreen* screen = nullptr;
+    if (panel_ && panel_->isShown())
+        screen = panel_->panel().screen();
+    else if (const auto place = trayPlace())
+        screen = QGuiApplication::screenAt(place->center());
     if (panel_)
         panel_->hide();
     if (!settingsWindow_) {
@@ -758,7 +767,7 @@ void AppDelegate::showSettings(std::optional<std::string> urlName)
     std::optional<SettingsTab> tab;
     if (urlName)
         tab = settingsTabFromUrlName(*urlName);
-    settingsWindow_->show(tab);
+    settingsWindow_->show(tab, screen);
     snapshots_.capture(settingsWindow_->window(), "settings", 0.5);
 }
 void AppDelegate::selectDay(DayDate day)

@@ -5,6 +5,7 @@
 #include "Vantrel/App/SystemAccessibility.h"
 #include "Vantrel/Shell/SymbolGlyph.h"
 #include "Vantrel/Shell/ThemeController.h"
+#include "Vantrel/Shell/WindowPlacer.h"
 
 #include <QApplication>
 #include <QFontMetricsF>
@@ -171,11 +172,13 @@ QPoint ToastController::placement(QSize size, std::optional<QRect> anchor, std::
         x = area.center().x() + 1 - w / 2;
         y = area.top() + 12;
     }
-    if (screenArea) {
-        x = std::max(x, screenArea->left() + 8);
-        x = std::min(x, screenArea->right() + 1 - w - 8);
-    }
-    return {x, y};
+    if (!screenArea)
+        return {x, y};
+    x = std::max(x, screenArea->left() + 8);
+    x = std::min(x, screenArea->right() + 1 - w - 8);
+    const Rect inside =
+        WindowPlacement::inside(WindowPlacer::toRect(QRect(x, y, w, h)), WindowPlacer::toRect(*screenArea));
+    return WindowPlacer::toQRect(inside).topLeft();
 }
 
 void ToastController::show(std::string text, std::string symbol, std::optional<QRect> anchor)
@@ -191,10 +194,17 @@ void ToastController::show(std::string text, std::string symbol, std::optional<Q
     QObject::disconnect(fadeOutDone_);
     view_->setContent(std::move(text), std::move(symbol));
 
-    QScreen* screen = anchor ? QGuiApplication::screenAt(anchor->center()) : nullptr;
-    if (screen == nullptr)
-        screen = QGuiApplication::primaryScreen();
-    const std::optional<QRect> area = screen ? std::optional(screen->availableGeometry()) : std::nullopt;
+    // The available area of the anchor's monitor, else the primary one's.
+    const auto monitors = WindowPlacer::monitors();
+    auto monitor = anchor ? WindowPlacement::monitorAt(Point{static_cast<double>(anchor->center().x()),
+                                                             static_cast<double>(anchor->center().y())},
+                                                       monitors)
+                          : std::nullopt;
+    if (!monitor)
+        monitor = WindowPlacer::monitorOf(QGuiApplication::primaryScreen());
+    std::optional<QRect> area;
+    if (monitor && *monitor < monitors.size())
+        area = WindowPlacer::toQRect(monitors[*monitor].available);
     view_->move(placement(view_->size(), anchor, area));
 
     if (accessibility_.reduceMotion()) {

@@ -82,7 +82,8 @@ public:
     // Where a toast of this size goes: centred under the anchor, 8 px
     // below it (above it, 8 px up, when the anchor lies in the lower half of
     // the screen, as for a panel at the bottom), or centred 12 px below the
-    // top of the screen's usable area; then kept 8 px inside its sides.
+    // top of the screen's usable area; then kept 8 px inside its sides, and
+    // whole inside the area.
     static QPoint placement(QSize size, std::optional<QRect> anchor, std::optional<QRect> screenArea);
 
 private:

@@ -10,6 +10,7 @@
 #include "Vantrel/Shell/ReturnKey.h"
 #include "Vantrel/Shell/SymbolGlyph.h"
 #include "Vantrel/Shell/ThemeController.h"
+#include "Vantrel/Shell/WindowPlacer.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -336,16 +337,17 @@ void WelcomeView::fitToWidth()
 
 QRect WelcomeView::centredGeometry() const
 {
-    QRect frame(QPoint(), size());
-    if (QScreen* shownOn = screen() != nullptr ? screen() : QGuiApplication::primaryScreen())
-        frame.moveCenter(shownOn->availableGeometry().center());
-    return frame;
+    return WindowPlacer::toQRect(WindowPlacement::centred(
+        Size{static_cast<double>(width()), static_cast<double>(height())}, area_.value_or(Rect{0, 0, 1200, 800})));
 }
 
 void WelcomeView::centre()
 {
     centred_ = true;
     corrections_ = 0;
+    area_ = WindowPlacement::area(
+        WindowPlacer::monitorOf(screen() != nullptr ? screen() : QGuiApplication::primaryScreen()),
+        WindowPlacer::monitors());
     setGeometry(centredGeometry());
 }
 

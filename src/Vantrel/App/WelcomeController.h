@@ -11,6 +11,7 @@
 //
 // Main thread only.
 
+#include "CalendarCore/Support/Geometry.h"
 #include "Platform/SettingsStore.h"
 #include "Vantrel/App/CalendarAccess.h"
 
@@ -18,6 +19,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QLabel;
 class QPushButton;
@@ -91,6 +93,8 @@ private:
     QPushButton* notNow_ = nullptr;
     CalendarAccess::State shown_ = CalendarAccess::State::notAsked;
     bool centred_ = false;
+    // The available area of the screen it is centred on, read by centre().
+    std::optional<Rect> area_;
     bool compositing_ = true;
     // Moves undone since the panel last placed itself; a window manager that
     // insists on its own place wins after a few, instead of a tug of war.

@@ -30,10 +30,9 @@ std::string shortest(double value)
     return text;
 }
 
-std::string describe(const QRect& r)
+std::string describe(const Rect& r)
 {
-    return "(" + shortest(r.x()) + ", " + shortest(r.y()) + ", " + shortest(r.width()) + ", " + shortest(r.height()) +
-           ")";
+    return "(" + shortest(r.x) + ", " + shortest(r.y) + ", " + shortest(r.width) + ", " + shortest(r.height) + ")";
 }
 
 } // namespace
@@ -179,37 +178,6 @@ std::optional<QPointF> ComposerWindowController::point(const std::string& text)
     return QPointF(numbers[0], numbers[1]);
 }
 
-QRect ComposerWindowController::placement(QSize size, std::optional<QPointF> remembered,
-                                          const std::vector<QRect>& screens, std::optional<QRect> requested)
-{
-    QRect area = requested ? *requested : (screens.empty() ? QRect(0, 0, 1200, 800) : screens.front());
-    int x = 0;
-    int y = 0;
-    bool placed = false;
-    if (remembered) {
-        const QPoint p = remembered->toPoint();
-        for (const QRect& screen : screens)
-            if (screen.contains(p)) {
-                x = p.x();
-                y = p.y();
-                placed = true;
-                break;
-            }
-    }
-    if (!placed) {
-        x = area.left() + (area.width() - size.width()) / 2;
-        y = area.top() + (area.height() - size.height()) / 2 - 40;
-    }
-    for (const QRect& screen : screens)
-        if (screen.contains(QPoint(x + 1, y + 1))) {
-            area = screen;
-            break;
-        }
-    x = std::min(std::max(x, area.left()), area.left() + area.width() - size.width());
-    y = std::max(std::min(y, area.top() + area.height() - size.height()), area.top());
-    return QRect(x, y, size.width(), size.height());
-}
-
 void ComposerWindowController::setServiceAvailable(bool available)
 {
     serviceAvailable_ = available;
@@ -285,20 +253,18 @@ void ComposerWindowController::open(ComposerFormModel::Mode mode, const EventDra
     const QSize size = layout->sizeHint();
     window->setFixedWidth(size.width());
     window->setMinimumHeight(size.height());
-    std::vector<QRect> screens;
-    for (QScreen* s : QGuiApplication::screens())
-        screens.push_back(s->availableGeometry());
-    std::optional<QRect> requested;
-    if (screen)
-        requested = screen->availableGeometry();
-    else if (QGuiApplication::primaryScreen())
-        requested = QGuiApplication::primaryScreen()->availableGeometry();
-    std::optional<QPointF> remembered;
+    // On the requested screen (the panel's), unless the window comes back
+    // to where it was closed.
+    const auto monitors = WindowPlacer::monitors();
+    const Rect area =
+        WindowPlacement::area(WindowPlacer::monitorOf(screen ? screen : QGuiApplication::primaryScreen()), monitors);
+    std::optional<Point> remembered;
     if (auto text = settings_.stringValue(placementKey))
-        remembered = point(*text);
-    const QRect frame = placement(size, remembered, screens, requested);
-    window->resize(frame.size());
-    window->move(frame.topLeft());
+        if (const auto p = point(*text))
+            remembered = Point{p->x(), p->y()};
+    placer_.place(*window, size, [remembered, monitors, area](Size frameSize) {
+        return WindowPlacement::restored(remembered, frameSize, monitors, area);
+    });
 
     if (host_.willOpen)
         host_.willOpen();
@@ -307,7 +273,7 @@ void ComposerWindowController::open(ComposerFormModel::Mode mode, const EventDra
     window->activateWindow();
     form_->focusTitle();
     Log::debug(
-        [&] { return "composer opened (" + model_->windowTitle() + ") at " + describe(window->frameGeometry()); });
+        [&] { return "composer opened (" + model_->windowTitle() + ") at " + describe(placer_.frameOf(*window)); });
     if (snapshots)
         snapshots->capture(*window, "composer", 1.0);
 }
@@ -375,8 +341,8 @@ void ComposerWindowController::rememberPlacement()
 {
     if (!window_)
         return;
-    const QRect frame = window_->frameGeometry();
-    settings_.setString(placementKey, shortest(frame.x()) + "," + shortest(frame.y()));
+    const Rect frame = placer_.frameOf(*window_);
+    settings_.setString(placementKey, shortest(frame.x) + "," + shortest(frame.y));
 }
 
 void ComposerWindowController::fitToContent()
@@ -390,7 +356,7 @@ void ComposerWindowController::fitToContent()
     window_->setMinimumHeight(wanted.height());
     if (wanted.height() != window_->height() || wanted.width() != window_->width()) {
         window_->setFixedWidth(wanted.width());
-        window_->resize(wanted); // keeps the top-left corner
+        placer_.resize(*window_, wanted);
     }
 }
 

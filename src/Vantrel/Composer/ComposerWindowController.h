@@ -4,8 +4,14 @@
 // a time for a new event or reminder, or for a stored event fetched by id;
 // builds the form model and the form; places the window where it was last
 // closed when that spot is still on a screen (else centred, 40 above the
-// middle of the requested screen); keeps the window fitted to the form; and
-// reports every ending and every failure to open through the host.
+// middle of the requested screen), its whole frame inside the screen's
+// available area; keeps the window fitted to the form; and reports every
+// ending and every failure to open through the host.
+//
+// The remembered place, "composer.windowTopLeft" as "x,y", is the top-left
+// corner of the window's frame (title bar included), in the desktop's
+// logical pixels, y growing downwards; it is written when the window closes
+// and read the same way when one opens.
 //
 // Keyboard (Command on macOS is Ctrl here, Control is Super): Super+Tab
 // switches event and reminder; Ctrl+S and Ctrl+Return save; Ctrl+. and
@@ -22,6 +28,7 @@
 #include "Platform/UndoManager.h"
 #include "Vantrel/Composer/ComposerFormModel.h"
 #include "Vantrel/Composer/SystemTimeZoneFollower.h"
+#include "Vantrel/Shell/WindowPlacer.h"
 
 #include <QPointer>
 #include <QRect>
@@ -98,12 +105,6 @@ public:
 
     // "x,y": exactly two decimal numbers.
     static std::optional<QPointF> point(const std::string& text);
-    // The frame for a window of `size`: at the remembered top-left when it
-    // lies inside one of the screens, else centred 40 above the middle of
-    // `requested` (or of the first screen; 1200 x 800 at the origin without
-    // screens); always clamped into the screen it lands on.
-    static QRect placement(QSize size, std::optional<QPointF> remembered, const std::vector<QRect>& screens,
-                           std::optional<QRect> requested);
 
     std::function<void()> beep;
     std::function<void()> openAccessSettings;
@@ -135,6 +136,7 @@ private:
     // Keeps the window's title in step with the kind of item being composed.
     Connection titleObserver_;
     std::unique_ptr<SystemTimeZoneFollower> zoneFollower_;
+    WindowPlacer placer_;
     LifetimeGuard guard_;
 };
 

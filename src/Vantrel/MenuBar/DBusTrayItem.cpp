@@ -1,7 +1,10 @@
 #include "Vantrel/MenuBar/DBusTrayItem.h"
 
 #include "Platform/Log.h"
+#include "Vantrel/Shell/DevicePixels.h"
+#include "Vantrel/Shell/WindowPlacer.h"
 
+#include <QCursor>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
@@ -9,6 +12,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <unistd.h>
 
 namespace vantrel {
@@ -340,7 +344,13 @@ std::optional<QRect> DBusTrayItem::anchorAt(int x, int y)
     // Hosts that do not know where the item is send (0, 0).
     if (x == 0 && y == 0)
         return std::nullopt;
-    return QRect(x, y, 1, 1);
+    const auto screens = WindowPlacer::screens();
+    const QPoint pointer = QCursor::pos();
+    const Point pointerDevice =
+        DevicePixels::toDevice(Point{static_cast<double>(pointer.x()), static_cast<double>(pointer.y())}, screens);
+    const Point logical =
+        DevicePixels::hostToLogical(Point{static_cast<double>(x), static_cast<double>(y)}, pointerDevice, screens);
+    return QRect(static_cast<int>(std::lround(logical.x)), static_cast<int>(std::lround(logical.y)), 1, 1);
 }
 
 void DBusTrayItem::click(Click kind, std::optional<QRect> anchor)

@@ -170,7 +170,8 @@ public:
     std::function<void(std::optional<QRect> anchor)> onContextMenu;
     // The place of a click as Activate(x, y) gives it: hosts differ (the
     // pointer, or the corner of the item), so it is taken as a point; (0, 0)
-    // is what hosts send when they do not know.
+    // is what hosts send when they do not know. The host's pixels become
+    // logical ones through the screen they fall on (see DevicePixels).
     static std::optional<QRect> anchorAt(int x, int y);
 
 Q_SIGNALS:

@@ -5,6 +5,7 @@
 #include "Vantrel/Panel/PanelHelpers.h"
 #include "Vantrel/Panel/PanelKeyInput.h"
 #include "Vantrel/Panel/Views/ReducedMotion.h"
+#include "Vantrel/Shell/WindowPlacer.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -104,14 +105,8 @@ PanelController::PanelController(Dependencies dependencies)
 {
     if (!reduceMotion_)
         reduceMotion_ = [] { return ReducedMotion::isOn(); };
-    if (!screens_) {
-        screens_ = [] {
-            std::vector<PanelPlacement::Screen> result;
-            for (const QScreen* screen : QGuiApplication::screens())
-                result.push_back({toRect(screen->geometry()), toRect(screen->availableGeometry())});
-            return result;
-        };
-    }
+    if (!screens_)
+        screens_ = &WindowPlacer::monitors;
     if (!pointer_) {
         pointer_ = []() -> std::optional<Point> {
             const QPoint p = QCursor::pos();

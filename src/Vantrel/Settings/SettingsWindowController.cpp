@@ -162,22 +162,22 @@ int SettingsWindow::barHeight() const
     return layout_->itemAt(0)->widget()->sizeHint().height();
 }
 
-void SettingsWindow::placeForTallestPage()
+void SettingsWindow::placeForTallestPage(const QScreen* screen)
 {
-    const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
-    if (!s)
-        return;
     int tallest = 0;
     for (const QScrollArea* area : areas_)
         tallest = std::max(tallest, pageHeight(*area));
-    const int decoration = frameGeometry().height() - geometry().height();
-    const int frameWidth = frameGeometry().width() - geometry().width() + pageWidth;
-    const QRect area = s->availableGeometry();
+    const auto monitors = WindowPlacer::monitors();
+    const Rect area =
+        WindowPlacement::area(WindowPlacer::monitorOf(screen ? screen : QGuiApplication::primaryScreen()), monitors);
     // Centred for the tallest page, so that changing the tab never has to
     // move the window to keep it on the screen.
-    const int frameHeight = barHeight() + tallest + decoration;
-    move(area.x() + std::max(0, (area.width() - frameWidth) / 2),
-         area.y() + std::max(0, (area.height() - frameHeight) / 2));
+    const int tallestClient = barHeight() + tallest;
+    placer_.place(*this, QSize(pageWidth, height()), [this, area, tallestClient](Size frameSize) {
+        const double taller = std::max(0, tallestClient - height());
+        const Rect centred = WindowPlacement::centred(Size{frameSize.width, frameSize.height + taller}, area);
+        return Rect{centred.x, centred.y, frameSize.width, frameSize.height};
+    });
 }
 
 void SettingsWindow::resizeToFit()
@@ -195,18 +195,10 @@ void SettingsWindow::resizeToFit()
     Log::debug(
         [&] { return "settings resizing from " + std::to_string(current.height()) + " to " + std::to_string(target); });
     // The window keeps its top-left corner; it moves up only as far as it
-    // must to stay inside the screen's available area. Positions are the
-    // frame's, as move() takes them.
-    const QRect frame = frameGeometry();
-    const int frameTarget = target + frame.height() - current.height();
+    // must to keep its frame inside the screen's available area.
     setFixedSize(pageWidth, target);
-    const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
-    if (s && isVisible()) {
-        const QRect area = s->availableGeometry();
-        const int y = std::max(area.top(), std::min(area.bottom() + 1 - frameTarget, frame.y()));
-        if (y != frame.y())
-            move(frame.x(), y);
-    }
+    if (isVisible())
+        placer_.resize(*this, QSize(pageWidth, target));
 }
 
 // MARK: controller
@@ -294,13 +286,13 @@ CalendarSettingsAccess& SettingsWindowController::calendars() const
     return *calendars_;
 }
 
-void SettingsWindowController::show(std::optional<SettingsTab> tab)
+void SettingsWindowController::show(std::optional<SettingsTab> tab, const QScreen* screen)
 {
     if (tab)
         window_->select(*tab);
     const bool wasVisible = window_->isVisible();
     if (!placed_) {
-        window_->placeForTallestPage();
+        window_->placeForTallestPage(screen);
         placed_ = true;
     }
     window_->show();

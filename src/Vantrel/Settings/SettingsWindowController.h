@@ -6,8 +6,8 @@
 // fits the screen (visible height minus 32 points, the content never less
 // than 200 points) or, in a debug run, VANTREL_SETTINGS_MAX_HEIGHT; the rest
 // scrolls. It first shows centred for its tallest page; a resize keeps its
-// top-left corner and moves it up only when that is needed to keep it inside
-// the screen's available area.
+// top-left corner and moves it up only when that is needed to keep its whole
+// frame inside the screen's available area.
 //
 // The controller is made on the first settings request and kept for the rest
 // of the run: closing the window only hides it, and the next show() brings
@@ -23,6 +23,7 @@
 #include "Platform/Executor.h"
 #include "Platform/SettingsStore.h"
 #include "Vantrel/Settings/SettingsTab.h"
+#include "Vantrel/Shell/WindowPlacer.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -70,9 +71,10 @@ public:
 
     // Sizes the window to the selected page (see the controller's comment).
     void resizeToFit();
-    // Centres the window on its screen's available area for the tallest
-    // page, so that the pages fit without moving it.
-    void placeForTallestPage();
+    // Centres the window on the screen's available area (the primary
+    // screen's without one) for the tallest page, so that the pages fit
+    // without moving it.
+    void placeForTallestPage(const QScreen* screen);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -84,6 +86,7 @@ private:
     int barHeight() const;
 
     std::function<int(const QWidget&)> maximumContentHeight_;
+    WindowPlacer placer_;
     QTabBar* tabBar_ = nullptr;
     QVBoxLayout* layout_ = nullptr;
     std::vector<QScrollArea*> areas_;
@@ -128,8 +131,9 @@ public:
     MenuBarSettings& menuBar() const { return *menuBar_; }
 
     // Brings the window forward, on `tab` when given; clears the keyboard
-    // focus so that no field starts focused.
-    void show(std::optional<SettingsTab> tab);
+    // focus so that no field starts focused. The first time it shows on
+    // `screen` (the panel's, when opened from it; else the primary screen).
+    void show(std::optional<SettingsTab> tab, const QScreen* screen = nullptr);
 
     // The tallest page content the window shows: VANTREL_SETTINGS_MAX_HEIGHT
     // in a debug run when it is a finite number of at least 1; else the

@@ -111,6 +111,9 @@ TEST(ToastPlacementTest, UnderTheAnchorAboveItNearTheBottomOrAtTheTopAndInsideTh
     };
     for (const PlaceRow& row : rows)
         EXPECT_EQ(ToastController::placement(size, row.anchor, screen), row.expected) << row.name;
+    // A toast taller than the room under its anchor moves up into the area.
+    EXPECT_EQ(ToastController::placement(QSize(200, 60), QRect(390, 40, 20, 10), QRect(0, 0, 800, 100)),
+              QPoint(300, 40));
 }
 
 // Tray hosts pass the point of the click, inside the desktop's bar: the

@@ -367,21 +367,6 @@ TEST_F(ComposerWindowControllerTest, PlacementPoints)
     EXPECT_FALSE(ComposerWindowController::point(" 1,2").has_value());
 }
 
-TEST_F(ComposerWindowControllerTest, PlacementRemembersOnlySpotsOnAScreen)
-{
-    const std::vector<QRect> screens{QRect(0, 0, 1600, 1000)};
-    const QSize size(380, 400);
-    // A remembered spot on a screen that is gone: centred, 40 above the middle.
-    EXPECT_EQ(ComposerWindowController::placement(size, QPointF(2000, 100), screens, screens[0]),
-              QRect(610, 260, 380, 400));
-    EXPECT_EQ(ComposerWindowController::placement(size, QPointF(100, 120), screens, screens[0]),
-              QRect(100, 120, 380, 400));
-    // Near the bottom: clamped so that the whole window is visible.
-    EXPECT_EQ(ComposerWindowController::placement(size, QPointF(100, 900), screens, screens[0]),
-              QRect(100, 600, 380, 400));
-    EXPECT_EQ(ComposerWindowController::placement(size, std::nullopt, {}, std::nullopt), QRect(410, 160, 380, 400));
-}
-
 TEST_F(ComposerWindowControllerTest, PopUpRebuildsOnlyForNewEntries)
 {
     PopUpButton popUp;

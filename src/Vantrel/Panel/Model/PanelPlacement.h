@@ -11,6 +11,7 @@
 
 #include "CalendarCore/Planning/PanelPositioner.h"
 #include "CalendarCore/Support/Geometry.h"
+#include "Vantrel/Shell/WindowPlacement.h"
 
 #include <optional>
 #include <vector>
@@ -18,10 +19,8 @@
 namespace vantrel {
 
 struct PanelPlacement {
-    struct Screen {
-        Rect frame;     // y-down
-        Rect available; // y-down: the work area
-    };
+    // y-down: the whole monitor and its available area.
+    using Screen = WindowPlacement::Monitor;
     struct Result {
         Rect frame; // y-down
         std::int64_t screenIndex = 0;

@@ -1,0 +1,344 @@
+#include "Vantrel/Shell/WindowPlacer.h"
+
+#include "Platform/Log.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWindow>
+
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <string_view>
+
+namespace vantrel {
+
+namespace {
+
+std::string text(const Rect& r)
+{
+    std::ostringstream out;
+    out << "(" << r.x << ", " << r.y << ", " << r.width << ", " << r.height << ")";
+    return out.str();
+}
+
+std::string text(const WindowPlacement::Extents& e)
+{
+    std::ostringstream out;
+    out << e.left << "," << e.right << "," << e.top << "," << e.bottom;
+    return out.str();
+}
+
+struct FreeDeleter {
+    void operator()(void* p) const { std::free(p); }
+};
+template <typename T>
+using Reply = std::unique_ptr<T, FreeDeleter>;
+
+xcb_connection_t* x11Connection()
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return nullptr;
+    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 ? x11->connection() : nullptr;
+}
+
+// The atoms of the names, asked together; XCB_ATOM_NONE for a name the
+// server does not know (nobody set such a property).
+std::vector<xcb_atom_t> atoms(xcb_connection_t* connection, const std::vector<std::string_view>& names)
+{
+    std::vector<xcb_intern_atom_cookie_t> cookies;
+    for (const auto name : names)
+        cookies.push_back(xcb_intern_atom(connection, 1, static_cast<std::uint16_t>(name.size()), name.data()));
+    std::vector<xcb_atom_t> result;
+    for (const auto cookie : cookies) {
+        const Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(connection, cookie, nullptr));
+        result.push_back(reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE});
+    }
+    return result;
+}
+
+xcb_get_property_cookie_t askProperty(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t property,
+                                      xcb_atom_t type, std::uint32_t count)
+{
+    return xcb_get_property(connection, 0, window, property, type, 0, count);
+}
+
+// The 32-bit values of a property reply; empty when it is missing.
+std::vector<std::uint32_t> values(xcb_connection_t* connection, xcb_get_property_cookie_t cookie)
+{
+    const Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(connection, cookie, nullptr));
+    std::vector<std::uint32_t> result;
+    if (!reply || reply->format != 32)
+        return result;
+    const auto* first = static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
+    result.assign(first, first + xcb_get_property_value_length(reply.get()) / 4);
+    return result;
+}
+
+// Whole logical pixels, rounded inwards so that the area stays within what
+// the desktop left free.
+Rect inwards(const Rect& r)
+{
+    // (+ 0.0 turns a -0 into 0.)
+    const double left = std::ceil(r.minX() - 1e-6) + 0.0;
+    const double top = std::ceil(r.minY() - 1e-6) + 0.0;
+    const double right = std::floor(r.maxX() + 1e-6) + 0.0;
+    const double bottom = std::floor(r.maxY() + 1e-6) + 0.0;
+    return Rect{left, top, std::max(0.0, right - left), std::max(0.0, bottom - top)};
+}
+
+std::vector<WindowPlacement::Monitor> qtMonitors()
+{
+    std::vector<WindowPlacement::Monitor> result;
+    for (const QScreen* screen : QGuiApplication::screens())
+        result.push_back({WindowPlacer::toRect(screen->geometry()), WindowPlacer::toRect(screen->availableGeometry())});
+    return result;
+}
+
+bool hasNoFrame(const QWidget& window)
+{
+    const Qt::WindowFlags flags = window.windowFlags();
+    const Qt::WindowType type = window.windowType();
+    return flags.testFlag(Qt::FramelessWindowHint) || flags.testFlag(Qt::BypassWindowManagerHint) ||
+           type == Qt::Popup || type == Qt::ToolTip || type == Qt::SplashScreen;
+}
+
+} // namespace
+
+Rect WindowPlacer::toRect(const QRect& r)
+{
+    return Rect{static_cast<double>(r.x()), static_cast<double>(r.y()), static_cast<double>(r.width()),
+                static_cast<double>(r.height())};
+}
+
+QRect WindowPlacer::toQRect(const Rect& r)
+{
+    return QRect(static_cast<int>(std::lround(r.x)), static_cast<int>(std::lround(r.y)),
+                 static_cast<int>(std::lround(r.width)), static_cast<int>(std::lround(r.height)));
+}
+
+WindowPlacer::WindowPlacer()
+{
+    if (xcb_connection_t* connection = x11Connection()) {
+        extentsAtom_ = atoms(connection, {"_NET_FRAME_EXTENTS"}).front();
+        qApp->installNativeEventFilter(this);
+    }
+}
+
+WindowPlacer::~WindowPlacer()
+{
+    if (qApp)
+        qApp->removeNativeEventFilter(this);
+}
+
+std::vector<DevicePixels::Screen> WindowPlacer::screens()
+{
+    std::vector<DevicePixels::Screen> result;
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        const Rect logical = WindowPlacer::toRect(screen->geometry());
+        const double ratio = screen->devicePixelRatio();
+        // Qt keeps a screen's top-left corner and divides its size.
+        result.push_back({Rect{logical.x, logical.y, logical.width * ratio, logical.height * ratio}, logical, ratio});
+    }
+    return result;
+}
+
+std::vector<WindowPlacement::Monitor> WindowPlacer::monitors()
+{
+    xcb_connection_t* connection = x11Connection();
+    const xcb_screen_iterator_t roots =
+        connection ? xcb_setup_roots_iterator(xcb_get_setup(connection)) : xcb_screen_iterator_t{};
+    if (!connection || !roots.rem)
+        return qtMonitors();
+    const xcb_screen_t& root = *roots.data;
+    const auto names = atoms(connection, {"_NET_CLIENT_LIST", "_NET_WORKAREA", "_NET_CURRENT_DESKTOP",
+                                          "_NET_WM_STRUT_PARTIAL", "_NET_WM_STRUT"});
+    const xcb_atom_t clientList = names[0], workArea = names[1], currentDesktop = names[2], strutPartial = names[3],
+                     strut = names[4];
+    if (clientList == XCB_ATOM_NONE)
+        return qtMonitors();
+    const auto clientsCookie = askProperty(connection, root.root, clientList, XCB_ATOM_WINDOW, 4096);
+    const auto areaCookie = askProperty(connection, root.root, workArea, XCB_ATOM_CARDINAL, 4 * 64);
+    const auto desktopCookie = askProperty(connection, root.root, currentDesktop, XCB_ATOM_CARDINAL, 1);
+    const auto clients = values(connection, clientsCookie);
+    const auto areas = values(connection, areaCookie);
+    const auto desktop = values(connection, desktopCookie);
+    if (clients.empty())
+        return qtMonitors();
+
+    // Every client's strips, asked together.
+    std::vector<std::pair<xcb_get_property_cookie_t, xcb_get_property_cookie_t>> cookies;
+    for (const std::uint32_t client : clients)
+        cookies.emplace_back(askProperty(connection, client, strutPartial, XCB_ATOM_CARDINAL, 12),
+                             askProperty(connection, client, strut, XCB_ATOM_CARDINAL, 4));
+    const Size desktopSize{static_cast<double>(root.width_in_pixels), static_cast<double>(root.height_in_pixels)};
+    std::vector<WindowPlacement::Strut> struts;
+    for (const auto& [partialCookie, wholeCookie] : cookies) {
+        const auto partial = values(connection, partialCookie);
+        const auto whole = values(connection, wholeCookie);
+        if (partial.size() == 12) {
+            const auto v = [&](std::size_t i) { return static_cast<double>(partial[i]); };
+            struts.push_back(
+                WindowPlacement::Strut{v(0), v(1), v(2), v(3), v(4), v(5), v(6), v(7), v(8), v(9), v(10), v(11)});
+        } else if (whole.size() == 4) {
+            struts.push_back(
+                WindowPlacement::Strut::alongWholeEdges(whole[0], whole[1], whole[2], whole[3], desktopSize));
+        }
+    }
+    std::optional<Rect> workAreaRect;
+    const std::size_t index = desktop.empty() ? 0 : desktop.front();
+    if (areas.size() >= 4 * (index + 1)) {
+        const auto v = [&](std::size_t i) { return static_cast<double>(areas[4 * index + i]); };
+        workAreaRect = Rect{v(0), v(1), v(2), v(3)};
+    }
+
+    const auto scaled = screens();
+    std::vector<Rect> deviceMonitors;
+    for (const auto& screen : scaled)
+        deviceMonitors.push_back(screen.device);
+    const auto available = WindowPlacement::availableAreas(deviceMonitors, desktopSize, struts, workAreaRect);
+    std::vector<WindowPlacement::Monitor> result;
+    for (std::size_t i = 0; i < scaled.size(); ++i)
+        result.push_back({scaled[i].logical, inwards(DevicePixels::toLogical(available[i], scaled[i]))});
+    return result;
+}
+
+std::optional<std::size_t> WindowPlacer::monitorOf(const QScreen* screen)
+{
+    const auto all = QGuiApplication::screens();
+    const auto found = std::find(all.begin(), all.end(), screen);
+    if (!screen || found == all.end())
+        return std::nullopt;
+    return static_cast<std::size_t>(found - all.begin());
+}
+
+std::optional<WindowPlacement::Extents> WindowPlacer::ownExtents(const QWidget& window) const
+{
+    xcb_connection_t* connection = x11Connection();
+    if (!connection || extentsAtom_ == XCB_ATOM_NONE || !window.testAttribute(Qt::WA_WState_Created))
+        return std::nullopt;
+    const auto sides = values(connection, askProperty(connection, static_cast<xcb_window_t>(window.winId()),
+                                                      extentsAtom_, XCB_ATOM_CARDINAL, 4));
+    if (sides.size() != 4)
+        return std::nullopt;
+    // _NET_FRAME_EXTENTS: left, right, top, bottom, in device pixels.
+    const double ratio = window.devicePixelRatioF() > 0 ? window.devicePixelRatioF() : 1;
+    learned_ = WindowPlacement::Extents{sides[0] / ratio, sides[1] / ratio, sides[2] / ratio, sides[3] / ratio};
+    return learned_;
+}
+
+WindowPlacement::Extents WindowPlacer::standIn(const QWidget& window) const
+{
+    if (learned_)
+        return *learned_;
+    // Qt's idea: none on X11 before the window is framed; the offscreen
+    // platform's own frame.
+    const QRect frame = window.frameGeometry();
+    const QRect client = window.geometry();
+    return WindowPlacement::Extents{
+        static_cast<double>(client.left() - frame.left()), static_cast<double>(frame.right() - client.right()),
+        static_cast<double>(client.top() - frame.top()), static_cast<double>(frame.bottom() - client.bottom())};
+}
+
+WindowPlacement::Extents WindowPlacer::extents(const QWidget& window) const
+{
+    if (hasNoFrame(window))
+        return {};
+    return ownExtents(window).value_or(standIn(window));
+}
+
+Rect WindowPlacer::frameOf(const QWidget& window) const
+{
+    return WindowPlacement::frame(toRect(window.geometry()), extents(window));
+}
+
+void WindowPlacer::place(QWidget& window, QSize clientSize, Plan plan)
+{
+    const QWindow* handle = window.windowHandle();
+    const bool onScreen = !x11Connection() || (handle && handle->isExposed());
+    placeNow(window, clientSize, plan, onScreen ? Stage::onScreen : Stage::unmapped);
+}
+
+void WindowPlacer::placeNow(QWidget& window, QSize clientSize, const Plan& plan, Stage stage)
+{
+    pending_ = nullptr;
+    pendingPlan_ = nullptr;
+    const WindowPlacement::Extents used = extents(window);
+    if (stage == Stage::unmapped && !hasNoFrame(window)) {
+        pending_ = &window;
+        pendingSize_ = clientSize;
+        pendingPlan_ = plan;
+    }
+    const Rect clientRect{0, 0, static_cast<double>(clientSize.width()), static_cast<double>(clientSize.height())};
+    const Rect frame = plan(WindowPlacement::frame(clientRect, used).size());
+    const Rect client = WindowPlacement::client(frame, used);
+    const QRect geometry(QPoint(static_cast<int>(std::lround(client.x)), static_cast<int>(std::lround(client.y))),
+                         clientSize);
+    window.setGeometry(geometry);
+    if (stage == Stage::justMapped) {
+        // Asked of the server as well: Qt sends nothing when it believes the
+        // window is there already, and the window manager may have kept the
+        // place and size the window had when it was first shown.
+        xcb_connection_t* connection = x11Connection();
+        const auto screens = WindowPlacer::screens();
+        const Point corner = DevicePixels::toDevice(Point{client.x, client.y}, screens);
+        const double ratio = window.devicePixelRatioF() > 0 ? window.devicePixelRatioF() : 1;
+        const std::uint32_t values[] = {static_cast<std::uint32_t>(std::lround(corner.x)),
+                                        static_cast<std::uint32_t>(std::lround(corner.y)),
+                                        static_cast<std::uint32_t>(std::lround(clientSize.width() * ratio)),
+                                        static_cast<std::uint32_t>(std::lround(clientSize.height() * ratio))};
+        xcb_configure_window(
+            connection, static_cast<xcb_window_t>(window.winId()),
+            XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, values);
+        xcb_flush(connection);
+    }
+    Log::debug([&] {
+        return "window placed: " + window.windowTitle().toStdString() + ", frame " + text(frame) + ", extents " +
+               text(used) + (pending_ ? " (again when on the screen)" : "");
+    });
+}
+
+void WindowPlacer::resize(QWidget& window, QSize clientSize)
+{
+    if (pending_ == &window && pendingPlan_) {
+        place(window, clientSize, pendingPlan_);
+        return;
+    }
+    const Rect frame = frameOf(window);
+    const auto all = monitors();
+    const auto monitor = WindowPlacement::monitorAt(Point{frame.x + 1, frame.y + 1}, all);
+    const std::optional<Rect> area = monitor ? std::optional(all[*monitor].available) : std::nullopt;
+    place(window, clientSize, [frame, area](Size frameSize) {
+        const Rect grown{frame.x, frame.y, frameSize.width, frameSize.height};
+        return area ? WindowPlacement::inside(grown, *area) : grown;
+    });
+}
+
+bool WindowPlacer::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*)
+{
+    if (!pending_ || eventType != "xcb_generic_event_t")
+        return false;
+    const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    if ((event->response_type & 0x7f) != XCB_MAP_NOTIFY)
+        return false;
+    const auto* mapped = reinterpret_cast<const xcb_map_notify_event_t*>(event);
+    if (!pending_->testAttribute(Qt::WA_WState_Created) ||
+        mapped->window != static_cast<xcb_window_t>(pending_->winId()))
+        return false;
+    // The window manager has framed the window and given it the place and
+    // size it decided on: the plan again, with the frame now known (or, from
+    // a window manager that does not tell it, the stand-in once more).
+    const Plan plan = std::move(pendingPlan_);
+    placeNow(*pending_, pendingSize_, plan, Stage::justMapped);
+    // Qt handles the event itself as well.
+    return false;
+}
+
+} // namespace vantrel

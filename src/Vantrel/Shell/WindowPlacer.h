@@ -1,0 +1,98 @@
+#pragma once
+
+// Puts Vantrel's windows where WindowPlacement plans them, on the real
+// desktop. It reads each monitor's available area (on X11 from the docks'
+// _NET_WM_STRUT_PARTIAL, as _NET_WORKAREA is one rectangle for the whole
+// desktop; elsewhere Qt's available geometry) and a window's frame
+// (_NET_FRAME_EXTENTS), turns the X server's device pixels into Qt's logical
+// ones, and sets a window's client area so that its frame, title bar
+// included, lands where the plan put it.
+//
+// A window's frame is known only once the window manager has framed it,
+// after it was first shown. Until then the frame of the last window this
+// placer saw framed stands in (before any: Qt's own idea, none on X11). And
+// until the window manager has mapped the window, it may drop what was asked
+// of a window it does not manage yet. So a window placed before it is on the
+// screen is placed again by its plan when the window manager has mapped it
+// (its MapNotify, which reaches the application with Qt's other X events),
+// with its own frame. Nothing is polled; a reading is a few requests sent
+// together.
+//
+// Main thread only.
+
+#include "CalendarCore/Support/Geometry.h"
+#include "Vantrel/Shell/DevicePixels.h"
+#include "Vantrel/Shell/WindowPlacement.h"
+
+#include <QAbstractNativeEventFilter>
+#include <QPointer>
+#include <QRect>
+#include <QSize>
+#include <QWidget>
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <vector>
+
+class QScreen;
+
+namespace vantrel {
+
+class WindowPlacer final : public QAbstractNativeEventFilter {
+public:
+    WindowPlacer();
+    ~WindowPlacer() override;
+    WindowPlacer(const WindowPlacer&) = delete;
+    WindowPlacer& operator=(const WindowPlacer&) = delete;
+
+    // Between Qt's rectangles and the planners' (to whole pixels, rounded).
+    static Rect toRect(const QRect& rect);
+    static QRect toQRect(const Rect& rect);
+
+    // Qt's screens, in its order, with their available areas.
+    static std::vector<WindowPlacement::Monitor> monitors();
+    // The index in monitors() of the screen; none without one.
+    static std::optional<std::size_t> monitorOf(const QScreen* screen);
+    // Qt's screens in device and logical pixels.
+    static std::vector<DevicePixels::Screen> screens();
+
+    // The frame around the window's client area: its own once the window
+    // manager framed it, else the stand-in. None for windows without one
+    // (frameless ones, popups, tooltips).
+    WindowPlacement::Extents extents(const QWidget& window) const;
+    // The window's whole frame where it is now.
+    Rect frameOf(const QWidget& window) const;
+
+    // Gives the window a client area of `clientSize` where `plan` puts the
+    // frame around it (plan: the frame's size in, the frame out).
+    using Plan = std::function<Rect(Size frameSize)>;
+    void place(QWidget& window, QSize clientSize, Plan plan);
+    // Gives the window a client area of `clientSize`, keeping its frame's
+    // top-left corner unless the frame would then leave its monitor's
+    // available area: then the window moves in as far as it must. A window
+    // whose frame is not known yet is placed by its plan again instead.
+    void resize(QWidget& window, QSize clientSize);
+
+private:
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
+    std::optional<WindowPlacement::Extents> ownExtents(const QWidget& window) const;
+    enum class Stage {
+        unmapped,   // placed again when the window manager has mapped it
+        onScreen,   // mapped, or where nothing is placed again
+        justMapped, // its MapNotify: asked of the server too
+    };
+    void placeNow(QWidget& window, QSize clientSize, const Plan& plan, Stage stage);
+    WindowPlacement::Extents standIn(const QWidget& window) const;
+
+    std::uint32_t extentsAtom_ = 0;
+    // The window placed before its frame was known, and how.
+    QPointer<QWidget> pending_;
+    QSize pendingSize_;
+    Plan pendingPlan_;
+    // The frame of the last window seen framed (learnt by every reading).
+    mutable std::optional<WindowPlacement::Extents> learned_;
+};
+
+} // namespace vantrel

@@ -20,6 +20,7 @@
 #include <memory>
 
 class QLabel;
+class QLayout;
 class QPushButton;
 class QCheckBox;
 class QPropertyAnimation;
@@ -77,6 +78,12 @@ protected:
     void moveEvent(QMoveEvent* event) override;
 
 private:
+    // The access section, one part at a time; each stores the control it makes.
+    QLayout* buildAccessSection(LaunchAtLogin& login);
+    QPushButton* buildPrimaryButton();
+    QWidget* buildGrantedRow();
+    QCheckBox* buildLoginSwitch(LaunchAtLogin& login);
+    QPushButton* buildNotNowButton();
     void follow(CalendarAccess::State state);
     void keepCentred();
 

@@ -160,6 +160,38 @@ QWidget* makeRow(const std::string& symbol, const QString& title, const QString&
 
 const QString productName = QStringLiteral("Vantrel");
 
+// The product's name over the tagline.
+QLayout* titleBlock()
+{
+    auto* titles = new QVBoxLayout;
+    titles->setSpacing(6);
+    titles->addWidget(makeLabel(productName, 24, QFont::DemiBold, false), 0, Qt::AlignHCenter);
+    titles->addWidget(makeLabel(QStringLiteral("Your calendar, one click from the tray."), 13, QFont::Normal, true), 0,
+                      Qt::AlignHCenter);
+    return titles;
+}
+
+// The three points about what the application does.
+QLayout* pointsBlock(const ThemeController* theme)
+{
+    auto* rows = new QVBoxLayout;
+    rows->setSpacing(14);
+    rows->setContentsMargins(6, 0, 6, 0);
+    rows->addWidget(makeRow("calendar", QStringLiteral("Today's date, always in view"),
+                            QStringLiteral("The day number sits in the tray. Click it, or press Super+Shift+C "
+                                           "anywhere, for the month and your agenda."),
+                            theme));
+    rows->addWidget(makeRow("pencil.and.list.clipboard", QStringLiteral("Add and edit events in place"),
+                            QStringLiteral("Type \"Lunch with Vod tomorrow 1pm\" and it goes into the calendar you "
+                                           "choose, without opening a calendar app."),
+                            theme));
+    rows->addWidget(makeRow("lock.shield", QStringLiteral("Stays on this computer"),
+                            QStringLiteral("Events are read from the calendars you already have. Nothing is "
+                                           "uploaded anywhere."),
+                            theme));
+    return rows;
+}
+
 } // namespace
 
 WelcomeView::WelcomeView(CalendarAccess& access, LaunchAtLogin& login, const SystemAccessibility& accessibility,
@@ -175,36 +207,41 @@ WelcomeView::WelcomeView(CalendarAccess& access, LaunchAtLogin& login, const Sys
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(28, 28 + 6, 28, 28); // 6 more above the icon
     root->setSpacing(22);
+    root->addWidget(new AppIconView, 0, Qt::AlignHCenter);
+    root->addLayout(titleBlock());
+    root->addLayout(pointsBlock(theme_));
+    root->addLayout(buildAccessSection(login));
 
-    auto* icon = new AppIconView;
-    root->addWidget(icon, 0, Qt::AlignHCenter);
+    connect(&access_, &CalendarAccess::stateChanged, this, [this](CalendarAccess::State state) { follow(state); });
+    if (theme_ != nullptr)
+        connect(theme_, &ThemeController::changed, this, [this] { follow(shown_); });
+    follow(access_.state());
+}
 
-    auto* titles = new QVBoxLayout;
-    titles->setSpacing(6);
-    titles->addWidget(makeLabel(productName, 24, QFont::DemiBold, false), 0, Qt::AlignHCenter);
-    titles->addWidget(makeLabel(QStringLiteral("Your calendar, one click from the tray."), 13, QFont::Normal, true), 0,
-                      Qt::AlignHCenter);
-    root->addLayout(titles);
-
-    auto* rows = new QVBoxLayout;
-    rows->setSpacing(14);
-    rows->setContentsMargins(6, 0, 6, 0);
-    rows->addWidget(makeRow("calendar", QStringLiteral("Today's date, always in view"),
-                            QStringLiteral("The day number sits in the tray. Click it, or press Super+Shift+C "
-                                           "anywhere, for the month and your agenda."),
-                            theme_));
-    rows->addWidget(makeRow("pencil.and.list.clipboard", QStringLiteral("Add and edit events in place"),
-                            QStringLiteral("Type \"Lunch with Vod tomorrow 1pm\" and it goes into the calendar you "
-                                           "choose, without opening a calendar app."),
-                            theme_));
-    rows->addWidget(makeRow("lock.shield", QStringLiteral("Stays on this computer"),
-                            QStringLiteral("Events are read from the calendars you already have. Nothing is "
-                                           "uploaded anywhere."),
-                            theme_));
-    root->addLayout(rows);
-
+// The primary button with the note or the granted line under it, the login
+// switch and "Not now"; follow() shows what fits the access state.
+QLayout* WelcomeView::buildAccessSection(LaunchAtLogin& login)
+{
     auto* section = new QVBoxLayout;
     section->setSpacing(10);
+    section->addWidget(buildPrimaryButton());
+    // Return presses it whatever has the focus (the login switch included).
+    new ReturnKey(*this, [this] { primary_->click(); });
+
+    note_ = makeLabel({}, 11, QFont::Normal, true);
+    note_->setWordWrap(true);
+    note_->setAlignment(Qt::AlignHCenter);
+    section->addWidget(note_);
+    section->addWidget(buildGrantedRow());
+    section->addSpacing(2);
+    section->addWidget(buildLoginSwitch(login), 0, Qt::AlignHCenter);
+    section->addWidget(buildNotNowButton(), 0, Qt::AlignHCenter);
+    return section;
+}
+
+// Asks for access, or gets started once it is granted.
+QPushButton* WelcomeView::buildPrimaryButton()
+{
     primary_ = new QPushButton;
     primary_->setFont(sizedFont(13, QFont::DemiBold));
     primary_->setDefault(true);
@@ -225,15 +262,12 @@ WelcomeView::WelcomeView(CalendarAccess& access, LaunchAtLogin& login, const Sys
             break;
         }
     });
-    section->addWidget(primary_);
-    // Return presses it whatever has the focus (the login switch included).
-    new ReturnKey(*this, [this] { primary_->click(); });
+    return primary_;
+}
 
-    note_ = makeLabel({}, 11, QFont::Normal, true);
-    note_->setWordWrap(true);
-    note_->setAlignment(Qt::AlignHCenter);
-    section->addWidget(note_);
-
+// "Calendar access allowed" after a check mark, centred.
+QWidget* WelcomeView::buildGrantedRow()
+{
     auto* grantedRow = new QWidget;
     auto* grantedLayout = new QHBoxLayout(grantedRow);
     grantedLayout->setContentsMargins(0, 0, 0, 0);
@@ -243,8 +277,12 @@ WelcomeView::WelcomeView(CalendarAccess& access, LaunchAtLogin& login, const Sys
     granted_ = makeLabel(QStringLiteral("Calendar access allowed"), 11, QFont::Normal, true);
     grantedLayout->addWidget(granted_);
     grantedLayout->addStretch(1);
-    section->addWidget(grantedRow);
+    return grantedRow;
+}
 
+// Shows whether the application opens at login, and switches it.
+QCheckBox* WelcomeView::buildLoginSwitch(LaunchAtLogin& login)
+{
     login_ = new QCheckBox(QStringLiteral("Open at login"));
     login_->setFont(sizedFont(12, QFont::Normal));
     login_->setChecked(login.isEnabled());
@@ -254,9 +292,11 @@ WelcomeView::WelcomeView(CalendarAccess& access, LaunchAtLogin& login, const Sys
         const QSignalBlocker blocker(login_);
         login_->setChecked(login.isEnabled());
     });
-    section->addSpacing(2);
-    section->addWidget(login_, 0, Qt::AlignHCenter);
+    return login_;
+}
 
+QPushButton* WelcomeView::buildNotNowButton()
+{
     notNow_ = new QPushButton(QStringLiteral("Not now"));
     notNow_->setFlat(true);
     notNow_->setFont(sizedFont(12, QFont::Normal));
@@ -265,13 +305,7 @@ WelcomeView::WelcomeView(CalendarAccess& access, LaunchAtLogin& login, const Sys
         if (actions_.dismiss)
             actions_.dismiss();
     });
-    section->addWidget(notNow_, 0, Qt::AlignHCenter);
-    root->addLayout(section);
-
-    connect(&access_, &CalendarAccess::stateChanged, this, [this](CalendarAccess::State state) { follow(state); });
-    if (theme_ != nullptr)
-        connect(theme_, &ThemeController::changed, this, [this] { follow(shown_); });
-    follow(access_.state());
+    return notNow_;
 }
 
 void WelcomeView::follow(CalendarAccess::State state)

@@ -22,6 +22,7 @@
 #include <optional>
 
 class QLabel;
+class QLayout;
 class QPushButton;
 class QCheckBox;
 class QPropertyAnimation;
@@ -79,6 +80,12 @@ protected:
     void moveEvent(QMoveEvent* event) override;
 
 private:
+    // The access section, one part at a time; each stores the control it makes.
+    QLayout* buildAccessSection(LaunchAtLogin& login);
+    QPushButton* buildPrimaryButton();
+    QWidget* buildGrantedRow();
+    QCheckBox* buildLoginSwitch(LaunchAtLogin& login);
+    QPushButton* buildNotNowButton();
     void follow(CalendarAccess::State state);
     void keepCentred();
 

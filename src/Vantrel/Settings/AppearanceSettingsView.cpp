@@ -3,6 +3,7 @@
 #include "CalendarCore/Time/DateRangeFormatting.h"
 #include "CalendarCore/Time/PlatformCalendar.h"
 #include "Vantrel/Panel/Model/PanelSettings.h"
+#include "Vantrel/Panel/Views/PlainText.h"
 #include "Vantrel/Settings/Model/SettingsDefaultsModel.h"
 #include "Vantrel/Settings/SettingLabel.h"
 #include "Vantrel/Settings/SettingsForm.h"
@@ -10,10 +11,8 @@
 
 #include <QComboBox>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QPainter>
 #include <QToolButton>
-#include <QVBoxLayout>
 #include <unicode/dtfmtsym.h>
 #include <unicode/locid.h>
 
@@ -200,45 +199,56 @@ std::string AppearanceSettingsView::weekdayName(Weekday day)
 
 AppearanceSettingsView::AppearanceSettingsView(ThemeController& theme, SettingsDefaultsModel& settings,
                                                QWidget* zoneEditor, QWidget* parent)
-    : QWidget(parent), themeController_(theme), settings_(settings)
+    : QWidget(parent), themeController_(theme), settings_(settings), form_(SettingsForm::filling(*this))
 {
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    form_ = new SettingsForm(this);
-    outer->addWidget(form_);
+    addLookSection();
+    addMonthSection();
+    addTimeZonesSection(zoneEditor);
 
-    SettingsSection* look = form_->addSection();
+    settingsObserver_ = settings_.observe([this] { refresh(); });
+    connect(&theme, &ThemeController::changed, this, [this] { refresh(); });
+    refresh();
+}
+
+// Theme, accent colour and the panel's size.
+void AppearanceSettingsView::addLookSection()
+{
+    SettingsSection* section = form_->addSection();
     theme_ = form_->segmented(
-        binding(theme, &ThemeController::appearance, &ThemeController::setAppearance),
+        binding(themeController_, &ThemeController::appearance, &ThemeController::setAppearance),
         std::vector<std::pair<QString, AppAppearance>>{{QStringLiteral("System"), AppAppearance::system},
                                                        {QStringLiteral("Light"), AppAppearance::light},
                                                        {QStringLiteral("Dark"), AppAppearance::dark}});
-    look->addRow(new SettingLabel(QStringLiteral("Theme"),
-                                  QStringLiteral("System follows your desktop's light or dark setting.")),
-                 theme_);
+    section->addRow(new SettingLabel(QStringLiteral("Theme"),
+                                     QStringLiteral("System follows your desktop's light or dark setting.")),
+                    theme_);
     auto* swatchRow = new QWidget;
     auto* swatchLayout = new QHBoxLayout(swatchRow);
     swatchLayout->setContentsMargins(0, 0, 0, 0);
     swatchLayout->setSpacing(8);
     for (const AccentTheme accent : allAccentThemes) {
-        auto* swatch = new AccentSwatch(accent, theme);
+        auto* swatch = new AccentSwatch(accent, themeController_);
         swatchLayout->addWidget(swatch);
         swatches_.push_back(swatch);
     }
-    look->addRow(new SettingLabel(QStringLiteral("Accent colour"),
-                                  QStringLiteral("Used for today, the selected day and highlights. System uses your "
-                                                 "desktop's accent colour.")),
-                 swatchRow);
-    size_ = form_->segmented(binding(settings, &SettingsDefaultsModel::size, &SettingsDefaultsModel::setSize),
+    section->addRow(new SettingLabel(QStringLiteral("Accent colour"),
+                                     QStringLiteral("Used for today, the selected day and highlights. System uses "
+                                                    "your desktop's accent colour.")),
+                    swatchRow);
+    size_ = form_->segmented(binding(settings_, &SettingsDefaultsModel::size, &SettingsDefaultsModel::setSize),
                              std::vector<std::pair<QString, PanelMetrics::SizeClass>>{
                                  {QStringLiteral("Small"), PanelMetrics::SizeClass::small},
                                  {QStringLiteral("Medium"), PanelMetrics::SizeClass::medium},
                                  {QStringLiteral("Large"), PanelMetrics::SizeClass::large}});
-    look->addRow(
+    section->addRow(
         new SettingLabel(QStringLiteral("Size"), QStringLiteral("Changes the panel's text and spacing, not the tray.")),
         size_);
+}
 
-    SettingsSection* month = form_->addSection(QStringLiteral("Month"));
+// The month grid: first weekday, shaded columns, week numbers, rows, dots.
+void AppearanceSettingsView::addMonthSection()
+{
+    SettingsSection* section = form_->addSection(QStringLiteral("Month"));
     std::vector<std::pair<QString, int>> weekdays{
         {QStringLiteral("System (") +
              QString::fromStdString(weekdayName(vantrel::firstWeekday(PlatformCalendar::current()))) +
@@ -247,56 +257,46 @@ AppearanceSettingsView::AppearanceSettingsView(ThemeController& theme, SettingsD
     for (const Weekday day : allWeekdays)
         weekdays.emplace_back(QString::fromStdString(weekdayName(day)), rawValue(day));
     firstWeekday_ = form_->menuPicker(
-        binding(settings, &SettingsDefaultsModel::firstWeekday, &SettingsDefaultsModel::setFirstWeekday), weekdays);
-    auto* weekLabel = new QLabel(QStringLiteral("Week starts on"));
-    weekLabel->setTextFormat(Qt::PlainText);
-    month->addRow(weekLabel, firstWeekday_);
-    shade_ = new WeekdayShadeToggles(settings, theme);
-    month->addRow(new SettingLabel(QStringLiteral("Shade"),
-                                   QStringLiteral("Shades these columns in the month, for weekends or your days off.")),
-                  shade_);
-    auto* weekNumbers = form_->toggle(
-        binding(settings, &SettingsDefaultsModel::showWeekNumbers, &SettingsDefaultsModel::setShowWeekNumbers));
-    weekNumbers->setAccessibleName(QStringLiteral("Show week numbers"));
-    month->addRow(new SettingLabel(QStringLiteral("Show week numbers"),
-                                   QStringLiteral("ISO 8601 numbers when the week starts on Monday, otherwise your "
-                                                  "region's. Press W in the panel to toggle.")),
-                  weekNumbers);
+        binding(settings_, &SettingsDefaultsModel::firstWeekday, &SettingsDefaultsModel::setFirstWeekday), weekdays);
+    section->addRow(PlainText::label(QStringLiteral("Week starts on")), firstWeekday_);
+    shade_ = new WeekdayShadeToggles(settings_, themeController_);
+    section->addRow(new SettingLabel(QStringLiteral("Shade"), QStringLiteral("Shades these columns in the month, for "
+                                                                             "weekends or your days off.")),
+                    shade_);
+    section->addRow(new SettingLabel(QStringLiteral("Show week numbers"),
+                                     QStringLiteral("ISO 8601 numbers when the week starts on Monday, otherwise "
+                                                    "your region's. Press W in the panel to toggle.")),
+                    form_->toggle(binding(settings_, &SettingsDefaultsModel::showWeekNumbers,
+                                          &SettingsDefaultsModel::setShowWeekNumbers)));
     std::vector<std::pair<QString, int>> rows;
     for (int n = 6; n <= 10; ++n)
         rows.emplace_back(QString::number(n), n);
-    rows_ = form_->menuPicker(binding(settings, &SettingsDefaultsModel::gridRows, &SettingsDefaultsModel::setGridRows),
+    rows_ = form_->menuPicker(binding(settings_, &SettingsDefaultsModel::gridRows, &SettingsDefaultsModel::setGridRows),
                               rows);
-    month->addRow(new SettingLabel(QStringLiteral("Rows"),
-                                   QStringLiteral("More rows show the weeks after this month. You can also drag the "
-                                                  "handle under the month.")),
-                  rows_);
-    dots_ = form_->menuPicker(binding(settings, &SettingsDefaultsModel::dots, &SettingsDefaultsModel::setDots),
+    section->addRow(new SettingLabel(QStringLiteral("Rows"),
+                                     QStringLiteral("More rows show the weeks after this month. You can also drag "
+                                                    "the handle under the month.")),
+                    rows_);
+    dots_ = form_->menuPicker(binding(settings_, &SettingsDefaultsModel::dots, &SettingsDefaultsModel::setDots),
                               std::vector<std::pair<QString, PanelSettings::DotStyle>>{
                                   {QStringLiteral("Calendar colours"), PanelSettings::DotStyle::calendarColours},
                                   {QStringLiteral("One colour"), PanelSettings::DotStyle::single},
                                   {QStringLiteral("None"), PanelSettings::DotStyle::none}});
-    month->addRow(new SettingLabel(QStringLiteral("Event dots"),
-                                   QStringLiteral("Up to three dots under each day, one per calendar with something "
-                                                  "that day.")),
-                  dots_);
+    section->addRow(new SettingLabel(QStringLiteral("Event dots"),
+                                     QStringLiteral("Up to three dots under each day, one per calendar with "
+                                                    "something that day.")),
+                    dots_);
+}
 
-    SettingsSection* zones = form_->addSection(QStringLiteral("Time zones"));
-    auto* zoneBox = new QWidget;
-    auto* zoneLayout = new QVBoxLayout(zoneBox);
-    zoneLayout->setContentsMargins(0, 0, 0, 0);
-    zoneLayout->setSpacing(6);
-    zoneLayout->addWidget(new SettingLabel(QStringLiteral("Zones"),
-                                           QStringLiteral("Shown as a strip at the bottom of the panel, with a slider "
-                                                          "to see other times. The first clock is always this "
-                                                          "computer's.")));
-    if (zoneEditor)
-        zoneLayout->addWidget(zoneEditor);
-    zones->addRow(zoneBox);
-
-    settingsObserver_ = settings_.observe([this] { refresh(); });
-    connect(&theme, &ThemeController::changed, this, [this] { refresh(); });
-    refresh();
+// The extra time zones' editor under its label.
+void AppearanceSettingsView::addTimeZonesSection(QWidget* zoneEditor)
+{
+    SettingsSection* section = form_->addSection(QStringLiteral("Time zones"));
+    section->addStackedRow(
+        new SettingLabel(QStringLiteral("Zones"), QStringLiteral("Shown as a strip at the bottom of the panel, with a "
+                                                                 "slider to see other times. The first clock is always "
+                                                                 "this computer's.")),
+        zoneEditor);
 }
 
 AppearanceSettingsView::~AppearanceSettingsView() = default;

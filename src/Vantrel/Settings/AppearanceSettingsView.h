@@ -89,6 +89,11 @@ public:
     const std::vector<AccentSwatch*>& swatches() const { return swatches_; }
 
 private:
+    // The tab, one section at a time; each stores the controls it makes.
+    void addLookSection();
+    void addMonthSection();
+    void addTimeZonesSection(QWidget* zoneEditor);
+
     ThemeController& themeController_;
     SettingsDefaultsModel& settings_;
     SettingsForm* form_ = nullptr;

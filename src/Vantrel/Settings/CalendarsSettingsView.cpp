@@ -78,13 +78,6 @@ QWidget* warningLabel(SettingLabel* label)
     return box;
 }
 
-QCheckBox* checkBox(const QString& accessibleName)
-{
-    auto* box = new QCheckBox;
-    box->setAccessibleName(accessibleName);
-    return box;
-}
-
 void setChecked(QCheckBox* box, bool on)
 {
     if (box->isChecked() != on) {
@@ -268,14 +261,6 @@ bool CalendarsSettingsView::openOnlineAccounts()
     return false;
 }
 
-QComboBox* CalendarsSettingsView::intPicker(const QString& accessibleName)
-{
-    auto* combo = new QComboBox;
-    combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    combo->setAccessibleName(accessibleName);
-    return combo;
-}
-
 void CalendarsSettingsView::fillPicker(QComboBox* combo, std::vector<int>* shown, const std::vector<int>& values,
                                        int current, std::string (*label)(int))
 {
@@ -295,155 +280,149 @@ void CalendarsSettingsView::fillPicker(QComboBox* combo, std::vector<int>* shown
 
 CalendarsSettingsView::CalendarsSettingsView(CalendarsSettingsModel& model, SettingsDefaultsModel& settings,
                                              QWidget* parent)
-    : QWidget(parent), model_(model), settings_(settings), form_(new SettingsForm(this))
+    : QWidget(parent), model_(model), settings_(settings), form_(SettingsForm::filling(*this))
 {
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(form_);
+    addCalendarsSection();
+    addRemindersSection();
+    addAgendaSection();
+    addNewEventsSection();
+    modelObserver_ = model_.observe([this] { refresh(); });
+    settingsObserver_ = settings_.observe([this] { refresh(); });
+    refresh();
+}
 
-    // Section 1: access and the calendars.
-    auto* calendars = form_->addSection();
+// Access and the calendars.
+void CalendarsSettingsView::addCalendarsSection()
+{
+    SettingsSection* section = form_->addSection();
     calendarAccessLabel_ = new SettingLabel("Calendar access is off", QString(calendarAccessInfo));
     calendarAccessButton_ = new QPushButton("Allow calendar access");
-    connect(calendarAccessButton_, &QPushButton::clicked, this, [this] {
-        const AccessState access = model_.authorization().events;
-        if (access == AccessState::notDetermined || isUnreachable(access))
-            model_.requestCalendarAccess();
-        else
-            openOnlineAccounts();
-    });
-    calendarAccessRow_ = calendars->addRow(warningLabel(calendarAccessLabel_), calendarAccessButton_);
-    auto* listBox = new QWidget;
-    auto* listColumn = new QVBoxLayout(listBox);
-    listColumn->setContentsMargins(0, 0, 0, 0);
-    listColumn->setSpacing(6);
-    listColumn->addWidget(new SettingLabel(
-        "Calendars", QString("Events from unticked calendars are hidden everywhere, including the tray.")));
-    calendarList_ = new CalendarCheckList(model_, "Calendars");
-    listColumn->addWidget(calendarList_);
-    calendars->addRow(listBox);
+    calendarAccessRow_ =
+        addAccessRow(*section, calendarAccessLabel_, calendarAccessButton_, &EventSnapshot::Authorization::events,
+                     &CalendarsSettingsModel::requestCalendarAccess);
+    calendarList_ = new CalendarCheckList(model_);
+    section->addStackedRow(new SettingLabel("Calendars", QString("Events from unticked calendars are hidden "
+                                                                 "everywhere, including the tray.")),
+                           calendarList_);
+}
 
-    // Section 2: reminders.
-    auto* reminders = form_->addSection("Reminders");
-    showReminders_ = checkBox("Show reminders");
-    connect(showReminders_, &QCheckBox::clicked, this, [this](bool on) {
-        model_.setShowsReminders(on);
-        refresh();
-    });
-    reminders->addRow(
+// Reminders: whether they are shown, from which lists, and which of them.
+void CalendarsSettingsView::addRemindersSection()
+{
+    SettingsSection* section = form_->addSection("Reminders");
+    showReminders_ = flagBox(&CalendarsSettingsModel::setShowsReminders);
+    section->addRow(
         new SettingLabel("Show reminders", QString("Reminders with a date appear in the agenda and can be ticked off. "
                                                    "Needs reminders access, which the calendar service asks for "
                                                    "separately.")),
         showReminders_);
     reminderLists_ = new CalendarCheckList(model_, "Reminder lists");
-    reminderListsRow_ = reminders->addRow(reminderLists_);
+    reminderListsRow_ = section->addRow(reminderLists_);
     remindersAccessLabel_ = new SettingLabel("Reminders access", QString(remindersAccessInfo));
     remindersAccessButton_ = new QPushButton("Allow reminders access");
-    connect(remindersAccessButton_, &QPushButton::clicked, this, [this] {
-        const AccessState access = model_.authorization().reminders;
-        if (access == AccessState::notDetermined || isUnreachable(access))
-            model_.requestRemindersAccess();
-        else
-            openOnlineAccounts();
-    });
-    remindersAccessRow_ = reminders->addRow(warningLabel(remindersAccessLabel_), remindersAccessButton_);
-    showCompleted_ = checkBox("Show completed reminders");
-    connect(showCompleted_, &QCheckBox::clicked, this, [this](bool on) {
-        model_.setShowsCompletedReminders(on);
-        refresh();
-    });
-    reminders->addRow(new SettingLabel("Show completed reminders",
-                                       QString("Keeps ticked reminders in the agenda instead of dropping them after a "
-                                               "second.")),
-                      showCompleted_);
-    showOverdue_ = checkBox("Show overdue reminders");
-    connect(showOverdue_, &QCheckBox::clicked, this, [this](bool on) {
-        model_.setShowsOverdue(on);
-        refresh();
-    });
-    reminders->addRow(new SettingLabel("Show overdue reminders",
-                                       QString("Lists reminders due before today in an Overdue section at the top of "
-                                               "today.")),
-                      showOverdue_);
+    remindersAccessRow_ =
+        addAccessRow(*section, remindersAccessLabel_, remindersAccessButton_, &EventSnapshot::Authorization::reminders,
+                     &CalendarsSettingsModel::requestRemindersAccess);
+    showCompleted_ = flagBox(&CalendarsSettingsModel::setShowsCompletedReminders);
+    section->addRow(new SettingLabel("Show completed reminders",
+                                     QString("Keeps ticked reminders in the agenda instead of dropping them after a "
+                                             "second.")),
+                    showCompleted_);
+    showOverdue_ = flagBox(&CalendarsSettingsModel::setShowsOverdue);
+    section->addRow(new SettingLabel("Show overdue reminders",
+                                     QString("Lists reminders due before today in an Overdue section at the top of "
+                                             "today.")),
+                    showOverdue_);
+}
 
-    // Section 3: the agenda.
-    auto* agenda = form_->addSection("Agenda");
-    agenda_ = intPicker("Show");
-    connect(agenda_, &QComboBox::activated, this, [this](int index) {
-        settings_.setAgendaDays(agenda_->itemData(index).toInt());
-        refresh();
-    });
-    agenda->addRow(new SettingLabel("Show", QString("The list under the month starts at the selected day.")), agenda_);
+// What the agenda under the month shows.
+void CalendarsSettingsView::addAgendaSection()
+{
+    SettingsSection* section = form_->addSection("Agenda");
+    agenda_ = intPicker(&SettingsDefaultsModel::setAgendaDays);
+    section->addRow(new SettingLabel("Show", QString("The list under the month starts at the selected day.")), agenda_);
     showLocations_ = form_->toggle(
         binding(settings_, &SettingsDefaultsModel::showLocations, &SettingsDefaultsModel::setShowLocations));
-    showLocations_->setAccessibleName("Show locations");
-    agenda->addRow(new SettingLabel("Show locations", QString("Shows each event's location under its title. Press . "
-                                                              "in the panel to toggle.")),
-                   showLocations_);
+    section->addRow(new SettingLabel("Show locations", QString("Shows each event's location under its title. Press "
+                                                               ". in the panel to toggle.")),
+                    showLocations_);
     showEmptyDays_ = form_->toggle(
         binding(settings_, &SettingsDefaultsModel::showEmptyDays, &SettingsDefaultsModel::setShowEmptyDays));
-    showEmptyDays_->setAccessibleName("Show days with no events");
-    agenda->addRow(new SettingLabel("Show days with no events",
-                                    QString("Adds a \u201CNothing scheduled\u201D row for empty days.")),
-                   showEmptyDays_);
-    showDeclined_ = checkBox("Show declined events");
-    connect(showDeclined_, &QCheckBox::clicked, this, [this](bool on) {
-        model_.setShowsDeclined(on);
-        refresh();
-    });
-    agenda->addRow(
+    section->addRow(new SettingLabel("Show days with no events",
+                                     QString("Adds a \u201CNothing scheduled\u201D row for empty days.")),
+                    showEmptyDays_);
+    showDeclined_ = flagBox(&CalendarsSettingsModel::setShowsDeclined);
+    section->addRow(
         new SettingLabel("Show declined events", QString("Invitations you declined are hidden unless this is on.")),
         showDeclined_);
     hideFinished_ = form_->toggle(
         binding(settings_, &SettingsDefaultsModel::hideFinished, &SettingsDefaultsModel::setHideFinished));
-    hideFinished_->setAccessibleName("Hide finished events");
-    agenda->addRow(new SettingLabel("Hide finished events",
-                                    QString("Drops today's events once they have ended instead of dimming them.")),
-                   hideFinished_);
-    mergeDuplicates_ = checkBox("Merge duplicate events");
-    connect(mergeDuplicates_, &QCheckBox::clicked, this, [this](bool on) {
-        model_.setMergesDuplicates(on);
-        refresh();
-    });
-    agenda->addRow(new SettingLabel("Merge duplicate events",
-                                    QString("Shows an event once when it is on more than one of your calendars, such "
-                                            "as a holiday subscribed in two accounts or an invitation copied to two "
-                                            "calendars. Same title, same day and same times count as one; its colour "
-                                            "bar shows each calendar's colour.")),
-                   mergeDuplicates_);
+    section->addRow(new SettingLabel("Hide finished events",
+                                     QString("Drops today's events once they have ended instead of dimming them.")),
+                    hideFinished_);
+    mergeDuplicates_ = flagBox(&CalendarsSettingsModel::setMergesDuplicates);
+    section->addRow(new SettingLabel("Merge duplicate events",
+                                     QString("Shows an event once when it is on more than one of your calendars, "
+                                             "such as a holiday subscribed in two accounts or an invitation copied "
+                                             "to two calendars. Same title, same day and same times count as one; "
+                                             "its colour bar shows each calendar's colour.")),
+                    mergeDuplicates_);
+}
 
-    // Section 4: new events.
-    auto* newEvents = form_->addSection("New events");
+// The defaults of new events: calendar, length and alerts.
+void CalendarsSettingsView::addNewEventsSection()
+{
+    SettingsSection* section = form_->addSection("New events");
     defaultCalendar_ = new PopUpButton;
     defaultCalendar_->onSelect = [this](const std::string& id) {
         if (!model_.writableCalendars().empty() && !id.empty())
             model_.setDefaultCalendar(id);
     };
-    newEvents->addRow(new SettingLabel("Calendar", QString("Where quick entry puts events unless you name a calendar "
-                                                           "with /.")),
-                      defaultCalendar_);
-    length_ = intPicker("Length");
-    connect(length_, &QComboBox::activated, this, [this](int index) {
-        settings_.setDefaultDurationMinutes(length_->itemData(index).toInt());
+    defaultCalendarLabel_ =
+        new SettingLabel("Calendar", QString("Where quick entry puts events unless you name a calendar with /."));
+    section->addRow(defaultCalendarLabel_, defaultCalendar_);
+    length_ = intPicker(&SettingsDefaultsModel::setDefaultDurationMinutes);
+    section->addRow(new SettingLabel("Length", QString("Used when you do not type an end time or a duration.")),
+                    length_);
+    alert_ = intPicker(&SettingsDefaultsModel::setDefaultAlertMinutes);
+    section->addRow(PlainText::label("Alert"), alert_);
+    allDayAlert_ = intPicker(&SettingsDefaultsModel::setDefaultAllDayAlertDays);
+    section->addRow(PlainText::label("Alert for all-day events"), allDayAlert_);
+}
+
+QWidget* CalendarsSettingsView::addAccessRow(SettingsSection& section, SettingLabel* label, QPushButton* button,
+                                             AccessState EventSnapshot::Authorization::*access,
+                                             void (CalendarsSettingsModel::*request)())
+{
+    connect(button, &QPushButton::clicked, this, [this, access, request] {
+        const AccessState state = model_.authorization().*access;
+        if (state == AccessState::notDetermined || isUnreachable(state))
+            (model_.*request)();
+        else
+            openOnlineAccounts();
+    });
+    return section.addRow(warningLabel(label), button);
+}
+
+QCheckBox* CalendarsSettingsView::flagBox(void (CalendarsSettingsModel::*set)(bool))
+{
+    auto* box = new QCheckBox;
+    connect(box, &QCheckBox::clicked, this, [this, set](bool on) {
+        (model_.*set)(on);
         refresh();
     });
-    newEvents->addRow(new SettingLabel("Length", QString("Used when you do not type an end time or a duration.")),
-                      length_);
-    alert_ = intPicker("Alert");
-    connect(alert_, &QComboBox::activated, this, [this](int index) {
-        settings_.setDefaultAlertMinutes(alert_->itemData(index).toInt());
+    return box;
+}
+
+QComboBox* CalendarsSettingsView::intPicker(void (SettingsDefaultsModel::*set)(int))
+{
+    auto* combo = new QComboBox;
+    combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    connect(combo, &QComboBox::activated, this, [this, combo, set](int index) {
+        (settings_.*set)(combo->itemData(index).toInt());
         refresh();
     });
-    newEvents->addRow(PlainText::label("Alert"), alert_);
-    allDayAlert_ = intPicker("Alert for all-day events");
-    connect(allDayAlert_, &QComboBox::activated, this, [this](int index) {
-        settings_.setDefaultAllDayAlertDays(allDayAlert_->itemData(index).toInt());
-        refresh();
-    });
-    newEvents->addRow(PlainText::label("Alert for all-day events"), allDayAlert_);
-    modelObserver_ = model_.observe([this] { refresh(); });
-    settingsObserver_ = settings_.observe([this] { refresh(); });
-    refresh();
+    return combo;
 }
 
 CalendarsSettingsView::~CalendarsSettingsView() = default;
@@ -502,10 +481,11 @@ void CalendarsSettingsView::refresh()
     const auto writable = model_.writableCalendars();
     if (writable.empty()) {
         defaultCalendar_->set({PopUpEntry::item("", "No calendars")}, "");
-        defaultCalendar_->setAccessibleName("Calendar");
+        defaultCalendar_->setAccessibleName(defaultCalendarLabel_->title());
         defaultCalendar_->setEnabled(false);
     } else {
         defaultCalendar_->set(entries(CalendarInfo::groups(writable)), model_.defaultCalendarID().value_or(""));
+        // While it offers calendars, the pop-up says what they are for.
         defaultCalendar_->setAccessibleName("Calendar for new events");
         defaultCalendar_->setEnabled(true);
     }

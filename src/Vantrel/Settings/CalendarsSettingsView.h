@@ -8,6 +8,7 @@
 // panel's and the composer's keys) whenever either changes.
 
 #include "CalendarCore/Items/CalendarInfo.h"
+#include "CalendarCore/Items/EventSnapshot.h"
 #include "Platform/Signal.h"
 #include "Vantrel/Composer/ComposerFormControls.h"
 
@@ -28,6 +29,7 @@ namespace vantrel {
 class CalendarsSettingsModel;
 class SettingsDefaultsModel;
 class SettingsForm;
+class SettingsSection;
 class SettingLabel;
 
 // A list of check boxes grouped by account, for event calendars or reminder
@@ -42,7 +44,9 @@ public:
     static constexpr int margins = 8;
     static constexpr int emptyHeight = 120;
 
-    CalendarCheckList(CalendarsSettingsModel& model, const QString& accessibleName, QWidget* parent = nullptr);
+    // Without an accessible name of its own, a list is named after its row's label.
+    explicit CalendarCheckList(CalendarsSettingsModel& model, const QString& accessibleName = {},
+                               QWidget* parent = nullptr);
 
     void set(const std::vector<CalendarInfo::Group>& groups, const QString& placeholder);
     // 20 per group + 24 per row + 8; 120 when empty.
@@ -110,8 +114,22 @@ public:
     static bool openOnlineAccounts();
 
 private:
+    // The tab, one section at a time; each stores the controls it makes.
+    void addCalendarsSection();
+    void addRemindersSection();
+    void addAgendaSection();
+    void addNewEventsSection();
+    // An access row behind a warning glyph; its button asks for the access
+    // while asking can help, else opens Online Accounts.
+    QWidget* addAccessRow(SettingsSection& section, SettingLabel* label, QPushButton* button,
+                          EventSnapshot::AccessState EventSnapshot::Authorization::*access,
+                          void (CalendarsSettingsModel::*request)());
+    // A check box of one of the model's flags; a click sets the flag.
+    QCheckBox* flagBox(void (CalendarsSettingsModel::*set)(bool));
+    // A menu of numbers; choosing one sets it (refresh() fills the menu).
+    QComboBox* intPicker(void (SettingsDefaultsModel::*set)(int));
+
     void refresh();
-    QComboBox* intPicker(const QString& accessibleName);
     void fillPicker(QComboBox* combo, std::vector<int>* shown, const std::vector<int>& values, int current,
                     std::string (*label)(int));
 
@@ -136,6 +154,7 @@ private:
     QCheckBox* showDeclined_ = nullptr;
     QCheckBox* hideFinished_ = nullptr;
     QCheckBox* mergeDuplicates_ = nullptr;
+    SettingLabel* defaultCalendarLabel_ = nullptr;
     PopUpButton* defaultCalendar_ = nullptr;
     QComboBox* length_ = nullptr;
     QComboBox* alert_ = nullptr;

@@ -1,6 +1,7 @@
 #include "Vantrel/Settings/GeneralSettingsView.h"
 
 #include "Platform/Log.h"
+#include "Vantrel/Panel/Views/PlainText.h"
 #include "Vantrel/Settings/Model/SettingsDefaultsModel.h"
 #include "Vantrel/Settings/Model/SettingsTransferModel.h"
 #include "Vantrel/Settings/SettingLabel.h"
@@ -12,9 +13,7 @@
 
 #include <QCheckBox>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 namespace vantrel {
 
@@ -36,45 +35,60 @@ SettingsMessage::Tone tone(SettingsTransferModel::Tone t)
 } // namespace
 
 GeneralSettingsView::GeneralSettingsView(Dependencies dependencies, QWidget* parent)
-    : QWidget(parent), deps_(std::move(dependencies))
+    : QWidget(parent), deps_(std::move(dependencies)), form_(SettingsForm::filling(*this))
 {
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    form_ = new SettingsForm(this);
-    outer->addWidget(form_);
+    addShortcutSection();
+    addPanelSection();
+    addUpdatesSection();
+    addFileSection();
 
-    // Shortcut and login.
-    SettingsSection* first = form_->addSection();
+    settingsObserver_ = deps_.settings.observe([this] { refresh(); });
+    transferObserver_ = deps_.transfer.observe([this] { refresh(); });
+    previousCheckFinished_ = std::move(deps_.updates.onCheckFinished);
+    deps_.updates.onCheckFinished = [this](UpdateController::Outcome outcome) {
+        if (previousCheckFinished_)
+            previousCheckFinished_(outcome);
+        refresh();
+    };
+    refresh();
+}
+
+// The shortcut that opens the calendar, and opening at login.
+void GeneralSettingsView::addShortcutSection()
+{
+    SettingsSection* section = form_->addSection();
     recorder_ = new ShortcutRecorder(deps_.settings.defaults());
-    first->addRow(new SettingLabel(QStringLiteral("Open the calendar"),
-                                   QStringLiteral("Press this shortcut in any app to open or close the calendar. Click "
-                                                  "the field and type a new shortcut to change it.")),
-                  recorder_);
+    section->addRow(new SettingLabel(QStringLiteral("Open the calendar"),
+                                     QStringLiteral("Press this shortcut in any app to open or close the calendar. "
+                                                    "Click the field and type a new shortcut to change it.")),
+                    recorder_);
     login_ = new QCheckBox;
-    login_->setAccessibleName(QStringLiteral("Open at login"));
     connect(login_, &QCheckBox::clicked, this, [this](bool on) {
         if (const auto failure = deps_.launchAtLogin.setEnabled(on))
             Log::debug([&] { return "launch at login " + std::string(on ? "on" : "off") + " failed: " + *failure; });
         refresh();
     });
-    auto* loginLabel = new QLabel(QStringLiteral("Open at login"));
-    loginLabel->setTextFormat(Qt::PlainText);
-    first->addRow(loginLabel, login_);
+    section->addRow(PlainText::label(QStringLiteral("Open at login")), login_);
+}
 
-    // Panel.
-    SettingsSection* panel = form_->addSection(QStringLiteral("Panel"));
+void GeneralSettingsView::addPanelSection()
+{
+    SettingsSection* section = form_->addSection(QStringLiteral("Panel"));
     position_ = form_->menuPicker(
         binding(deps_.settings, &SettingsDefaultsModel::panelPosition, &SettingsDefaultsModel::setPanelPosition),
         std::vector<std::pair<QString, PanelPosition>>{
             {QStringLiteral("Under the tray icon"), PanelPosition::underIcon},
             {QStringLiteral("At the top right of the screen"), PanelPosition::topRight}});
-    panel->addRow(new SettingLabel(QStringLiteral("Open the panel"),
-                                   QStringLiteral("If the tray hides the icon, or a full-screen app covers it, the "
-                                                  "panel opens at the top right anyway.")),
-                  position_);
+    section->addRow(new SettingLabel(QStringLiteral("Open the panel"),
+                                     QStringLiteral("If the tray hides the icon, or a full-screen app covers it, the "
+                                                    "panel opens at the top right anyway.")),
+                    position_);
+}
 
-    // Updates.
-    SettingsSection* updates = form_->addSection(QStringLiteral("Updates"));
+// The version with the update button, and the automatic checks.
+void GeneralSettingsView::addUpdatesSection()
+{
+    SettingsSection* section = form_->addSection(QStringLiteral("Updates"));
     version_ = new SettingLabel(versionTitle(),
                                 QStringLiteral("With an update feed set (updateFeedURL), Vantrel checks it for a new "
                                                "version when it opens and once a day. It only tells you about a new "
@@ -87,17 +101,19 @@ GeneralSettingsView::GeneralSettingsView(Dependencies dependencies, QWidget* par
         }
         deps_.updates.checkNow(true);
     });
-    updates->addRow(version_, update_);
+    section->addRow(version_, update_);
     automatic_ = form_->toggle(SettingsBinding<bool>{
         [this] { return deps_.settings.defaults().boolValue(UpdateController::automaticChecksKey).value_or(true); },
         [this](bool on) { deps_.settings.defaults().setBool(UpdateController::automaticChecksKey, on); }});
-    automatic_->setAccessibleName(QStringLiteral("Check for updates automatically"));
-    updates->addRow(new SettingLabel(QStringLiteral("Check for updates automatically"),
+    section->addRow(new SettingLabel(QStringLiteral("Check for updates automatically"),
                                      QStringLiteral("Turn this off to check only when you choose Check for Updates.")),
                     automatic_);
+}
 
-    // Settings file.
-    SettingsSection* file = form_->addSection(QStringLiteral("Settings"));
+// Export and import of the settings file, with the message of the last one.
+void GeneralSettingsView::addFileSection()
+{
+    SettingsSection* section = form_->addSection(QStringLiteral("Settings"));
     auto* buttons = new QWidget;
     auto* buttonRow = new QHBoxLayout(buttons);
     buttonRow->setContentsMargins(0, 0, 0, 0);
@@ -108,23 +124,13 @@ GeneralSettingsView::GeneralSettingsView(Dependencies dependencies, QWidget* par
     buttonRow->addWidget(import_);
     connect(export_, &QPushButton::clicked, this, [this] { deps_.transfer.exportSettings(); });
     connect(import_, &QPushButton::clicked, this, [this] { deps_.transfer.importSettings(); });
-    file->addRow(new SettingLabel(QStringLiteral("Settings file"),
-                                  QStringLiteral("The file holds every setting and can be imported on another "
-                                                 "computer. Importing replaces the settings here.")),
-                 buttons);
+    section->addRow(new SettingLabel(QStringLiteral("Settings file"),
+                                     QStringLiteral("The file holds every setting and can be imported on another "
+                                                    "computer. Importing replaces the settings here.")),
+                    buttons);
     message_ = new SettingsMessage;
-    messageRow_ = file->addRow(message_);
+    messageRow_ = section->addRow(message_);
     messageRow_->hide();
-
-    settingsObserver_ = deps_.settings.observe([this] { refresh(); });
-    transferObserver_ = deps_.transfer.observe([this] { refresh(); });
-    previousCheckFinished_ = std::move(deps_.updates.onCheckFinished);
-    deps_.updates.onCheckFinished = [this](UpdateController::Outcome outcome) {
-        if (previousCheckFinished_)
-            previousCheckFinished_(outcome);
-        refresh();
-    };
-    refresh();
 }
 
 GeneralSettingsView::~GeneralSettingsView()

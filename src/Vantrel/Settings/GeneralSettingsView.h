@@ -60,6 +60,12 @@ public:
     SettingsMessage* messageRow() const { return message_; }
 
 private:
+    // The tab, one section at a time; each stores the controls it makes.
+    void addShortcutSection();
+    void addPanelSection();
+    void addUpdatesSection();
+    void addFileSection();
+
     Dependencies deps_;
     SettingsForm* form_ = nullptr;
     ShortcutRecorder* recorder_ = nullptr;

@@ -18,14 +18,13 @@
 #include <QEvent>
 #include <QFontDatabase>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QToolButton>
-#include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace vantrel {
 
@@ -46,6 +45,16 @@ bool showsText(const MenuBarSettings& menuBar)
     const auto& values = menuBar.values();
     return !ClockPatternAnalyzer::analyze(values.clockPattern).problem || values.nextEnabled ||
            menuBar.secondClock().has_value();
+}
+
+// A control's binding to one of the menu-bar values, written through its
+// setter (which stores the key and reloads the values).
+template <typename Value, typename Written>
+SettingsBinding<Value> valueBinding(MenuBarSettings& menuBar, Value MenuBarSettings::Values::*field,
+                                    Written (MenuBarSettings::*write)(Value))
+{
+    return {[&menuBar, field] { return menuBar.values().*field; },
+            [&menuBar, write](Value value) { (menuBar.*write)(std::move(value)); }};
 }
 
 std::vector<TimeZoneSet::Entry> offeredZones(const MenuBarSettings::Values& values)
@@ -81,16 +90,25 @@ std::string MenuBarSettingsView::windowLabel(NextEventWindow window)
 }
 
 MenuBarSettingsView::MenuBarSettingsView(MenuBarSettings& menuBar, MenuBarPreviewModel& preview, QWidget* parent)
-    : QWidget(parent), menuBar_(menuBar), preview_(preview), form_(new SettingsForm(this))
+    : QWidget(parent), menuBar_(menuBar), preview_(preview), form_(SettingsForm::filling(*this))
 {
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(form_);
+    addBadgeSection();
+    addClockSection();
+    // No text position here: a tray draws the item's label itself, so there
+    // is no baseline of ours to nudge (the stored value is still carried by
+    // export and import).
+    addNextEventSection();
+    settingsObserver_ = menuBar_.observe([this](const MenuBarSettings::Values&) { refresh(); });
+    refresh();
+}
 
-    // Section 1: the badge.
-    auto* badge = form_->addSection();
+// The badge: its style, its date parts, and whether it is shown at all.
+void MenuBarSettingsView::addBadgeSection()
+{
+    using Values = MenuBarSettings::Values;
+    SettingsSection* section = form_->addSection();
     style_ = form_->segmented<IconStyle>(
-        {[this] { return menuBar_.values().iconStyle; }, [this](IconStyle s) { menuBar_.setIconStyle(s); }},
+        valueBinding(menuBar_, &Values::iconStyle, &MenuBarSettings::setIconStyle),
         {{QString(), IconStyle::filled}, {QString(), IconStyle::outlined}, {QString(), IconStyle::glyph}});
     const QString styleNames[] = {"Filled", "Outlined", "Calendar glyph"};
     for (int i = 0; i < 3; ++i) {
@@ -99,30 +117,49 @@ MenuBarSettingsView::MenuBarSettingsView(MenuBarSettings& menuBar, MenuBarPrevie
         if (auto* tool = qobject_cast<QToolButton*>(style_->button(i)))
             tool->setToolButtonStyle(Qt::ToolButtonIconOnly);
     }
-    badge->addRow(PlainText::label("Style"), style_);
-    showMonth_ =
-        form_->toggle({[this] { return menuBar_.values().showMonth; }, [this](bool on) { menuBar_.setShowMonth(on); }});
-    showMonth_->setAccessibleName("Show month");
-    badge->addRow(PlainText::label("Show month"), showMonth_);
-    showWeekday_ = form_->toggle(
-        {[this] { return menuBar_.values().showWeekday; }, [this](bool on) { menuBar_.setShowWeekday(on); }});
-    showWeekday_->setAccessibleName("Show weekday");
-    badge->addRow(PlainText::label("Show weekday"), showWeekday_);
+    section->addRow(PlainText::label("Style"), style_);
+    showMonth_ = form_->toggle(valueBinding(menuBar_, &Values::showMonth, &MenuBarSettings::setShowMonth));
+    section->addRow(PlainText::label("Show month"), showMonth_);
+    showWeekday_ = form_->toggle(valueBinding(menuBar_, &Values::showWeekday, &MenuBarSettings::setShowWeekday));
+    section->addRow(PlainText::label("Show weekday"), showWeekday_);
     showIcon_ = form_->toggle({[this] { return !(showsText(menuBar_) && menuBar_.values().iconHidden); },
                                [this](bool on) {
                                    menuBar_.store().setBool(MenuBarSettings::iconHiddenKey, !on);
                                    menuBar_.reload();
                                }});
-    showIcon_->setAccessibleName("Show icon");
-    badge->addRow(
+    section->addRow(
         new SettingLabel("Show icon",
                          QString("Turn this off to show only text, for a clock replacement. The desktop's "
                                  "own clock is hidden in the settings of its top bar or panel. Trays that show "
                                  "no text beside their icons, such as KDE Plasma's and Xfce's, keep the icon.")),
         showIcon_);
+}
 
-    // Section 2: the clock.
-    auto* clock = form_->addSection("Clock");
+// The clock: its pattern (with its problem, if any), the preview of the
+// whole item, and a second clock.
+void MenuBarSettingsView::addClockSection()
+{
+    SettingsSection* section = form_->addSection("Clock");
+    addPatternRow(*section);
+    problem_ = new SettingsMessage;
+    problemRow_ = section->addRow(problem_);
+
+    // The strip is named by what it shows, not by its label.
+    auto* previewBox = new QWidget;
+    auto* previewLine = new QHBoxLayout(previewBox);
+    previewLine->setContentsMargins(0, 0, 0, 0);
+    previewLine->setSpacing(12);
+    previewLine->addWidget(PlainText::label("Preview"));
+    strip_ = new MenuBarPreviewStrip(preview_, previewBox);
+    previewLine->addWidget(strip_, 1);
+    section->addRow(previewBox);
+
+    addSecondClockRow(*section);
+}
+
+// The pattern field with the presets menu beside it.
+void MenuBarSettingsView::addPatternRow(SettingsSection& section)
+{
     auto* patternBox = new QWidget;
     auto* patternLine = new QHBoxLayout(patternBox);
     patternLine->setContentsMargins(0, 0, 0, 0);
@@ -142,24 +179,18 @@ MenuBarSettingsView::MenuBarSettingsView(MenuBarSettings& menuBar, MenuBarPrevie
     rebuildPresets();
     patternLine->addWidget(pattern_, 1);
     patternLine->addWidget(presets_);
-    clock->addRow(new SettingLabel("Pattern",
-                                   QString("Letters are date tokens: E weekday, d day, MMM month, HH or h hours, mm "
-                                           "minutes, ss seconds, a AM or PM. Put plain words in single quotes. The "
-                                           "full list is in the Unicode date pattern reference."),
-                                   SettingsLink{"Pattern reference", SettingsLinks::datePatternReference()}),
-                  patternBox);
-    problem_ = new SettingsMessage;
-    problemRow_ = clock->addRow(problem_);
+    section.addRow(new SettingLabel("Pattern",
+                                    QString("Letters are date tokens: E weekday, d day, MMM month, HH or h hours, mm "
+                                            "minutes, ss seconds, a AM or PM. Put plain words in single quotes. The "
+                                            "full list is in the Unicode date pattern reference."),
+                                    SettingsLink{"Pattern reference", SettingsLinks::datePatternReference()}),
+                   patternBox);
+}
 
-    auto* previewBox = new QWidget;
-    auto* previewLine = new QHBoxLayout(previewBox);
-    previewLine->setContentsMargins(0, 0, 0, 0);
-    previewLine->setSpacing(12);
-    previewLine->addWidget(PlainText::label("Preview"));
-    strip_ = new MenuBarPreviewStrip(preview_, previewBox);
-    previewLine->addWidget(strip_, 1);
-    clock->addRow(previewBox);
-
+// The second clock's menu; its label's explanation says where zones come
+// from while there are none.
+void MenuBarSettingsView::addSecondClockRow(SettingsSection& section)
+{
     auto* secondLabels = new QWidget;
     auto* secondLine = new QHBoxLayout(secondLabels);
     secondLine->setContentsMargins(0, 0, 0, 0);
@@ -172,7 +203,6 @@ MenuBarSettingsView::MenuBarSettingsView(MenuBarSettings& menuBar, MenuBarPrevie
     secondLine->addWidget(secondClockWithoutZones_);
     secondClock_ = new QComboBox;
     secondClock_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    secondClock_->setAccessibleName("Second clock");
     connect(secondClock_, &QComboBox::activated, this, [this](int index) {
         if (index < 0 || index >= static_cast<int>(shownSecondClockTags_.size()))
             return;
@@ -180,48 +210,39 @@ MenuBarSettingsView::MenuBarSettingsView(MenuBarSettings& menuBar, MenuBarPrevie
         menuBar_.setSecondClockIdentifier(tag == "none" ? std::nullopt : std::optional(tag));
         refresh();
     });
-    clock->addRow(secondLabels, secondClock_);
+    section.addRow(secondLabels, secondClock_);
+}
 
-    // No text position here: a tray draws the item's label itself, so there
-    // is no baseline of ours to nudge (the stored value is still carried by
-    // export and import).
-
-    // Section 3: the next event.
-    auto* next = form_->addSection("Next event");
-    nextEnabled_ = form_->toggle(
-        {[this] { return menuBar_.values().nextEnabled; }, [this](bool on) { menuBar_.setNextEnabled(on); }});
-    nextEnabled_->setAccessibleName("Show the next event");
-    next->addRow(new SettingLabel("Show the next event",
-                                  QString("Shows the next event's title and how long until it starts, next to the "
-                                          "icon.")),
-                 nextEnabled_);
+// The next event: whether it is shown, how far ahead, how wide, which kind.
+void MenuBarSettingsView::addNextEventSection()
+{
+    using Values = MenuBarSettings::Values;
+    SettingsSection* section = form_->addSection("Next event");
+    nextEnabled_ = form_->toggle(valueBinding(menuBar_, &Values::nextEnabled, &MenuBarSettings::setNextEnabled));
+    section->addRow(new SettingLabel("Show the next event",
+                                     QString("Shows the next event's title and how long until it starts, next to "
+                                             "the icon.")),
+                    nextEnabled_);
     std::vector<std::pair<QString, NextEventWindow>> windowEntries;
     for (const auto w : windows)
         windowEntries.emplace_back(QString::fromStdString(windowLabel(w)), w);
     nextWindow_ = form_->menuPicker<NextEventWindow>(
-        {[this] { return menuBar_.values().nextWindow; }, [this](NextEventWindow w) { menuBar_.setNextWindow(w); }},
-        windowEntries);
-    nextWindow_->setAccessibleName("Up to");
-    next->addRow(new SettingLabel("Up to", QString("Nothing is shown when the next event is further away than this.")),
-                 nextWindow_);
+        valueBinding(menuBar_, &Values::nextWindow, &MenuBarSettings::setNextWindow), windowEntries);
+    section->addRow(
+        new SettingLabel("Up to", QString("Nothing is shown when the next event is further away than this.")),
+        nextWindow_);
     nextWidth_ = form_->menuPicker<NextEventWidth>(
-        {[this] { return menuBar_.values().nextWidth; }, [this](NextEventWidth w) { menuBar_.setNextWidth(w); }},
+        valueBinding(menuBar_, &Values::nextWidth, &MenuBarSettings::setNextWidth),
         {{"Compact", NextEventWidth::compact}, {"Regular", NextEventWidth::regular}, {"Wide", NextEventWidth::wide}});
-    nextWidth_->setAccessibleName("Width");
-    next->addRow(new SettingLabel("Width", QString("Long titles are shortened to fit about 140, 180 or 280 points.")),
-                 nextWidth_);
-    meetingsOnly_ = form_->toggle(
-        {[this] { return menuBar_.values().meetingsOnly; }, [this](bool on) { menuBar_.setMeetingsOnly(on); }});
-    meetingsOnly_->setAccessibleName("Only meetings with a video link");
-    next->addRow(PlainText::label("Only meetings with a video link"), meetingsOnly_);
-    videoGlyph_ = form_->toggle(
-        {[this] { return menuBar_.values().videoGlyph; }, [this](bool on) { menuBar_.setVideoGlyph(on); }});
-    videoGlyph_->setAccessibleName("Show a video glyph when a meeting can be joined");
-    next->addRow(new SettingLabel("Show a video glyph when a meeting can be joined",
-                                  QString("From 10 minutes before a meeting with a link until it ends.")),
-                 videoGlyph_);
-    settingsObserver_ = menuBar_.observe([this](const MenuBarSettings::Values&) { refresh(); });
-    refresh();
+    section->addRow(
+        new SettingLabel("Width", QString("Long titles are shortened to fit about 140, 180 or 280 points.")),
+        nextWidth_);
+    meetingsOnly_ = form_->toggle(valueBinding(menuBar_, &Values::meetingsOnly, &MenuBarSettings::setMeetingsOnly));
+    section->addRow(PlainText::label("Only meetings with a video link"), meetingsOnly_);
+    videoGlyph_ = form_->toggle(valueBinding(menuBar_, &Values::videoGlyph, &MenuBarSettings::setVideoGlyph));
+    section->addRow(new SettingLabel("Show a video glyph when a meeting can be joined",
+                                     QString("From 10 minutes before a meeting with a link until it ends.")),
+                    videoGlyph_);
 }
 
 MenuBarSettingsView::~MenuBarSettingsView() = default;

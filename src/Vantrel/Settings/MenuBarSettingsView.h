@@ -32,6 +32,7 @@ class SegmentedControl;
 class SettingLabel;
 class SettingsForm;
 class SettingsMessage;
+class SettingsSection;
 
 class MenuBarSettingsView final : public QWidget {
     Q_OBJECT
@@ -71,6 +72,13 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    // The tab, one section at a time; each stores the controls it makes.
+    void addBadgeSection();
+    void addClockSection();
+    void addPatternRow(SettingsSection& section);
+    void addSecondClockRow(SettingsSection& section);
+    void addNextEventSection();
+
     void refresh();
     void rebuildPresets();
     void writePattern(const std::string& pattern);

@@ -1,8 +1,11 @@
 #include "Vantrel/Settings/SettingsForm.h"
 
+#include "Vantrel/Settings/SettingLabel.h"
+
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace vantrel {
@@ -47,7 +50,43 @@ QWidget* SettingsSection::addRow(QWidget* label, QWidget* control)
         layout->addWidget(control, 0, Qt::AlignVCenter | Qt::AlignRight);
     }
     rows_->addWidget(row);
+    nameAfterLabel(label, control);
     return row;
+}
+
+QWidget* SettingsSection::addStackedRow(QWidget* label, QWidget* control)
+{
+    auto* box = new QWidget;
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(6);
+    for (QWidget* part : {label, control}) {
+        if (part)
+            column->addWidget(part);
+    }
+    QWidget* row = addRow(box);
+    nameAfterLabel(label, control);
+    return row;
+}
+
+void SettingsSection::nameAfterLabel(QWidget* label, QWidget* control)
+{
+    if (!label || !control)
+        return;
+    labelledRows_.push_back({label, control});
+    if (!qobject_cast<const QPushButton*>(control))
+        control->setAccessibleName(titleOf(*label));
+}
+
+QString SettingsSection::titleOf(const QWidget& label)
+{
+    if (const auto* setting = qobject_cast<const SettingLabel*>(&label))
+        return setting->title();
+    if (const auto* plain = qobject_cast<const QLabel*>(&label))
+        return plain->text();
+    if (const auto* inner = label.findChild<SettingLabel*>())
+        return inner->title();
+    return {};
 }
 
 QWidget* SettingsSection::addRow(QWidget* content)
@@ -102,6 +141,15 @@ SettingsForm::SettingsForm(QWidget* parent) : QWidget(parent)
     layout_->setContentsMargins(20, 20, 20, 20);
     layout_->setSpacing(0);
     layout_->addStretch(1);
+}
+
+SettingsForm* SettingsForm::filling(QWidget& page)
+{
+    auto* outer = new QVBoxLayout(&page);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* form = new SettingsForm(&page);
+    outer->addWidget(form);
+    return form;
 }
 
 SettingsSection* SettingsForm::addSection(const QString& header)

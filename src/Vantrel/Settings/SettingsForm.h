@@ -2,7 +2,9 @@
 
 // The grouped form every settings tab is built of: sections (an optional
 // header over a rounded box) holding rows (a label on the left, the control
-// on the right, or one widget across the row).
+// on the right; a label over a list or an editor; or one widget across the
+// row). A row's control is named after its label for assistive technology,
+// here and nowhere else.
 //
 // Controls made through the form are bound to a settings property
 // (SettingsBinding): a change of the control writes the property at once,
@@ -32,19 +34,38 @@ class SettingsSection final : public QFrame {
 public:
     explicit SettingsSection(QWidget* parent = nullptr);
 
-    // A row with a label (a SettingLabel or plain text) and a control on the
-    // right; returns the row, which callers may hide.
+    // A row with a label and a control on the right; returns the row, which
+    // callers may hide. The control's accessible name is the label's title
+    // (see titleOf), unless the control is a push button: its own title says
+    // what it does.
     QWidget* addRow(QWidget* label, QWidget* control);
+    // A row with the label over the control (a list, an editor), 6 points
+    // apart; the control is named alike. Either may be null.
+    QWidget* addStackedRow(QWidget* label, QWidget* control);
     // A row of one widget across the box.
     QWidget* addRow(QWidget* content);
 
     int rowCount() const;
 
+    // The label and the control of each row made with both, in order.
+    struct LabelledRow {
+        QWidget* label;
+        QWidget* control;
+    };
+    const std::vector<LabelledRow>& labelledRows() const { return labelledRows_; }
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // The title a row's label shows: a SettingLabel's title (also of the one
+    // inside a label made of more, such as a warning glyph and a
+    // SettingLabel), or a plain label's text; empty for anything else.
+    static QString titleOf(const QWidget& label);
+    void nameAfterLabel(QWidget* label, QWidget* control);
+
     QVBoxLayout* rows_ = nullptr;
+    std::vector<LabelledRow> labelledRows_;
 };
 
 class SettingsForm final : public QWidget {
@@ -53,6 +74,8 @@ public:
     static constexpr int sectionSpacing = 18;
 
     explicit SettingsForm(QWidget* parent = nullptr);
+    // A form made the page's only content, edge to edge.
+    static SettingsForm* filling(QWidget& page);
 
     // A new section at the end; a header is shown above the box when given.
     SettingsSection* addSection(const QString& header = {});

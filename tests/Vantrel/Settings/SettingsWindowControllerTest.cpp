@@ -9,6 +9,7 @@
 #include "Vantrel/Settings/GeneralSettingsView.h"
 #include "Vantrel/Settings/InfoButton.h"
 #include "Vantrel/Settings/SegmentedControl.h"
+#include "Vantrel/Settings/SettingsForm.h"
 #include "Vantrel/Settings/SettingsMessage.h"
 #include "Vantrel/Settings/ShortcutRecorder.h"
 #include "Vantrel/Shell/LaunchAtLogin.h"
@@ -325,6 +326,40 @@ TEST_F(SettingsWindowTest, GeneralTabWritesAtOnceAndShowsTheTransferMessage)
     picture("general-light");
     theme.setAppearance(AppAppearance::dark);
     picture("general-dark");
+}
+
+// A screen reader names a row's control after the row's label: the title it
+// shows, on every tab. Only a push button keeps its own title, which says
+// what it does.
+TEST_F(SettingsWindowTest, EveryRowControlIsNamedAfterItsLabel)
+{
+    SettingsWindowController& c = make();
+    const auto shownTitle = [](const QWidget& label) {
+        if (const auto* plain = qobject_cast<const QLabel*>(&label))
+            return plain->text();
+        const QLabel* title = label.findChild<QLabel*>();
+        return title != nullptr ? title->text() : QString();
+    };
+    std::vector<std::string> misnamed;
+    for (const SettingsTab tab : allSettingsTabs) {
+        std::size_t named = 0;
+        for (const SettingsSection* section : c.window().page(tab)->findChildren<SettingsSection*>()) {
+            for (const auto& [label, control] : section->labelledRows()) {
+                if (qobject_cast<const QPushButton*>(control) != nullptr) {
+                    EXPECT_EQ(control->accessibleName(), QString()) << shownTitle(*label).toStdString();
+                    continue;
+                }
+                const QString shown = shownTitle(*label);
+                if (shown.isEmpty() || control->accessibleName() != shown)
+                    misnamed.push_back(std::string(title(tab)) + ": " + shown.toStdString() + " / " +
+                                       control->metaObject()->className() + " \"" +
+                                       control->accessibleName().toStdString() + "\"");
+                ++named;
+            }
+        }
+        EXPECT_GE(named, 5u) << title(tab);
+    }
+    EXPECT_EQ(misnamed, std::vector<std::string>{});
 }
 
 TEST_F(SettingsWindowTest, AppearanceTabReadsSanitisedValuesAndWritesAtOnce)

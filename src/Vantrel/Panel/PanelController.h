@@ -8,6 +8,11 @@
 // height, routes keys through the panel's keyboard map and builds the day and
 // row context menus.
 //
+// One file per concern: PanelController.cpp (the window and its life
+// cycle), PanelControllerPlacement.cpp (placement and height),
+// PanelControllerKeyCommands.cpp (keys) and PanelControllerMenus.cpp (menus
+// and item actions); each begins with its part of the contract.
+//
 // Main thread only. Deferred work goes through the injected main executor and
 // holds the controller weakly.
 
@@ -198,6 +203,9 @@ protected:
 
 private:
     bool reduceMotion() const;
+    // Places the open panel again when a screen is added or removed or
+    // changes its geometry or available area.
+    void watchScreens();
     void setFrame(const QRect& frame);
     void scheduleHeightUpdate();
     void scheduleRepeatClear();

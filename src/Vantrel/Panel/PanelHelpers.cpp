@@ -4,6 +4,10 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMenu>
+#include <QRect>
+
+#include <cmath>
+#include <sstream>
 
 namespace vantrel {
 
@@ -24,6 +28,32 @@ QAction* addClosureItem(QMenu& menu, const QString& title, bool enabled, std::fu
             handler();
     });
     return action;
+}
+
+std::string rectText(const QRect& r)
+{
+    std::ostringstream out;
+    out << "(" << r.x() << ", " << r.y() << ", " << r.width() << ", " << r.height() << ")";
+    return out.str();
+}
+
+std::string rectText(const Rect& r)
+{
+    std::ostringstream out;
+    out << "(" << r.x << ", " << r.y << ", " << r.width << ", " << r.height << ")";
+    return out.str();
+}
+
+Rect toRect(const QRect& r)
+{
+    return Rect{static_cast<double>(r.x()), static_cast<double>(r.y()), static_cast<double>(r.width()),
+                static_cast<double>(r.height())};
+}
+
+QRect toQRect(const Rect& r)
+{
+    return QRect(static_cast<int>(std::lround(r.x)), static_cast<int>(std::lround(r.y)),
+                 static_cast<int>(std::lround(r.width)), static_cast<int>(std::lround(r.height)));
 }
 
 } // namespace vantrel

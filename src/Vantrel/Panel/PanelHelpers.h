@@ -1,17 +1,23 @@
 #pragma once
 
-// Small helpers of the panel's menus and keyboard commands:
+// Small helpers of the panel controller (its menus, keyboard commands and
+// placement) and of the panel's view wiring:
 //  - copyToClipboard: plain text onto the clipboard.
 //  - addClosureItem: a context-menu entry that runs a closure.
 //  - detailRetrySeconds: the wait before a detail is placed again.
+//  - toRect, toQRect: Qt's rectangles and the planners' (both y-down here;
+//    toQRect rounds to whole pixels), and rectText for the debug log.
 // Handing a day or a meeting to another application is the desktop
 // integration's (CalendarAppOpener, MeetingJoiner).
+
+#include "CalendarCore/Support/Geometry.h"
 
 #include <functional>
 #include <string>
 
 class QAction;
 class QMenu;
+class QRect;
 class QString;
 
 namespace vantrel {
@@ -23,5 +29,11 @@ inline constexpr double detailRetrySeconds = 0.08;
 void copyToClipboard(const std::string& text);
 
 QAction* addClosureItem(QMenu& menu, const QString& title, bool enabled, std::function<void()> handler);
+
+Rect toRect(const QRect& r);
+QRect toQRect(const Rect& r);
+// "(x, y, width, height)".
+std::string rectText(const QRect& r);
+std::string rectText(const Rect& r);
 
 } // namespace vantrel

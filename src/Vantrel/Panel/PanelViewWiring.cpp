@@ -17,7 +17,8 @@ namespace vantrel {
 
 PanelViewWiring::PanelViewWiring(PanelController& controller, Executor& main, std::function<double()> clockSeconds)
     : controller_(controller), main_(main), tooltip_(std::make_unique<DayTooltipController>(main, clockSeconds)),
-      detail_(std::make_unique<EventDetailPopover>()), goToDate_(std::make_unique<GoToDatePopover>())
+      detail_(std::make_unique<EventDetailPopover>(static_cast<DetailActions&>(*this))),
+      goToDate_(std::make_unique<GoToDatePopover>())
 {
     PanelModel& model = controller.model();
     PanelController* c = &controller;
@@ -41,10 +42,6 @@ PanelViewWiring::PanelViewWiring(PanelController& controller, Executor& main, st
     });
 
     controller.setViews(this);
-    detail_->onClose = [c] { c->takeKey(); };
-    // The popover window has the keyboard while it is open: what it and its
-    // controls decline is the panel's (Down moves through the agenda, ...).
-    detail_->onUnhandledKey = [c](QKeyEvent& event) { return c->handleKey(event); };
     goToDate_->onClose = [c] { c->takeKey(); };
     QObject::connect(&controller, &PanelController::didShow, &controller, [this] {
         if (view_)
@@ -182,38 +179,75 @@ void PanelViewWiring::showDetail(AgendaRow row, PanelEventDetail value, bool con
         return;
     }
     const DayItem item = *found;
-    PanelController* c = &controller_;
     PanelModel* m = &controller_.model();
-    EventDetailPopover* popover = detail_.get();
     DetailContext context{
         m->formatting(), m->today(), m->metrics(), view_->panelPalette(), m->calendar(item.calendarIdentifier),
         "Calendar"};
-    DetailActions actions;
-    actions.join = [c, item] { c->join(item); };
-    actions.copyLink = [item] {
-        if (item.meetingLink)
-            copyToClipboard(item.meetingLink->url);
-    };
-    actions.copyText = [c, item] { c->copyText(item); };
-    actions.edit = [c, item] { c->edit(item); };
-    actions.remove = [c, popover, item](std::optional<PanelActions::DeleteSpan> span) {
-        popover->close();
-        c->actions().deleteItem(item, span);
-    };
-    actions.respond = [c, item](DayItem::ParticipationStatus status) { c->actions().respond(item, status); };
-    actions.setCompleted = [m, popover, item](bool completed) {
-        m->setCompleted(item, completed);
-        popover->close();
-    };
-    actions.openURL = [](const QUrl& url) {
-        const QString scheme = url.scheme().toLower();
-        if (scheme == "http" || scheme == "https" || scheme == "mailto")
-            QDesktopServices::openUrl(url);
-    };
-    actions.isRecurring = c->actions().isRecurring(item);
-    detail_->show(value, *anchor, std::move(context), std::move(actions));
+    detail_->show(value, *anchor, std::move(context));
     if (confirmDelete && detail_->isOpen())
         detail_->setConfirmingDelete(true);
+}
+
+void PanelViewWiring::join(DayItem item)
+{
+    controller_.join(std::move(item));
+}
+
+void PanelViewWiring::copyLink(DayItem item)
+{
+    if (item.meetingLink)
+        copyToClipboard(item.meetingLink->url);
+}
+
+void PanelViewWiring::copyText(DayItem item)
+{
+    controller_.copyText(item);
+}
+
+void PanelViewWiring::edit(DayItem item)
+{
+    controller_.edit(std::move(item));
+}
+
+void PanelViewWiring::remove(DayItem item, std::optional<PanelActions::DeleteSpan> span)
+{
+    detail_->close();
+    controller_.actions().deleteItem(std::move(item), span);
+}
+
+void PanelViewWiring::respond(DayItem item, DayItem::ParticipationStatus status)
+{
+    controller_.actions().respond(std::move(item), status);
+}
+
+void PanelViewWiring::setCompleted(DayItem item, bool completed)
+{
+    controller_.model().setCompleted(item, completed);
+    detail_->close();
+}
+
+bool PanelViewWiring::isRecurring(DayItem item) const
+{
+    return controller_.actions().isRecurring(std::move(item));
+}
+
+void PanelViewWiring::openURL(const QUrl& url)
+{
+    const QString scheme = url.scheme().toLower();
+    if (scheme == "http" || scheme == "https" || scheme == "mailto")
+        QDesktopServices::openUrl(url);
+}
+
+void PanelViewWiring::onClose()
+{
+    controller_.takeKey();
+}
+
+// The popover window has the keyboard while it is open: what it and its
+// controls decline is the panel's (Down moves through the agenda, ...).
+bool PanelViewWiring::onUnhandledKey(QKeyEvent& event)
+{
+    return controller_.handleKey(event);
 }
 
 } // namespace vantrel

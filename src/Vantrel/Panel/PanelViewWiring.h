@@ -4,12 +4,14 @@
 // two: the grid's and the agenda's callbacks go to the controller, and this
 // object answers the controller's questions to its views
 // (PanelController::Views) with the detail popover, the go-to-date popover
-// and the day tooltip, which it owns, and the month grid's input
-// (MonthGridDelegate). Main thread only.
+// and the day tooltip, which it owns, the month grid's input
+// (MonthGridDelegate) and the detail popover's actions (DetailActions).
+// Main thread only.
 
 #include "Platform/Executor.h"
 #include "Platform/LifetimeGuard.h"
 #include "Vantrel/Panel/PanelController.h"
+#include "Vantrel/Panel/Views/EventDetailPopover.h"
 #include "Vantrel/Panel/Views/MonthGridView.h"
 
 #include <functional>
@@ -18,11 +20,10 @@
 namespace vantrel {
 
 class DayTooltipController;
-class EventDetailPopover;
 class GoToDatePopover;
 class PanelView;
 
-class PanelViewWiring final : private PanelController::Views, private MonthGridDelegate {
+class PanelViewWiring final : private PanelController::Views, private MonthGridDelegate, private DetailActions {
 public:
     PanelViewWiring(PanelController& controller, Executor& main, std::function<double()> clockSeconds);
     ~PanelViewWiring() override;
@@ -55,6 +56,19 @@ private:
     void swipeMonth(int months) override;
     void hoverCell(std::optional<DayCell> cell, QRect rect) override;
     void pressGrid() override;
+
+    // What the detail popover asks for.
+    void join(DayItem item) override;
+    void copyLink(DayItem item) override;
+    void copyText(DayItem item) override;
+    void edit(DayItem item) override;
+    void remove(DayItem item, std::optional<PanelActions::DeleteSpan> span) override;
+    void respond(DayItem item, DayItem::ParticipationStatus status) override;
+    void setCompleted(DayItem item, bool completed) override;
+    bool isRecurring(DayItem item) const override;
+    void openURL(const QUrl& url) override;
+    void onClose() override;
+    bool onUnhandledKey(QKeyEvent& event) override;
 
     void showDetail(AgendaRow row, PanelEventDetail detail, bool confirmDelete, bool retrying);
 

@@ -433,7 +433,6 @@ TEST_F(PanelControllerTest, RepeatCountLapsesAfterThreeSeconds)
 
 TEST_F(PanelControllerTest, MenusPerItemKind)
 {
-    using Entries = std::vector<std::pair<std::string, bool>>;
     const auto day = controller->dayMenu(today);
     ASSERT_EQ(day->actions().size(), 3);
     EXPECT_TRUE(day->actions()[0]->text().startsWith("New event on "));
@@ -441,28 +440,6 @@ TEST_F(PanelControllerTest, MenusPerItemKind)
     EXPECT_EQ(day->actions()[1]->text(), "Open in Calendar");
     EXPECT_EQ(day->actions()[2]->text(), "Copy date");
 
-    EXPECT_EQ(entries(*controller->rowMenu(rowOf("sample-lunch"))), (Entries{{"Open", true},
-                                                                             {"Edit…", true},
-                                                                             {"Copy", true},
-                                                                             {"Open in Calendar", true},
-                                                                             {"-", true},
-                                                                             {"Delete…", true}}));
-    EXPECT_EQ(entries(*controller->rowMenu(rowOf("sample-call"))), (Entries{{"Open", true},
-                                                                            {"Edit…", true},
-                                                                            {"Join meeting", true},
-                                                                            {"Copy", true},
-                                                                            {"Copy meeting link", true},
-                                                                            {"Open in Calendar", true},
-                                                                            {"-", true},
-                                                                            {"Delete…", true}}));
-    EXPECT_EQ(entries(*controller->rowMenu(rowOf("sample-reminder-open"))), (Entries{{"Open", true},
-                                                                                     {"Edit…", true},
-                                                                                     {"Copy", true},
-                                                                                     {"Open in Calendar", true},
-                                                                                     {"-", true},
-                                                                                     {"Mark as completed", true},
-                                                                                     {"-", true},
-                                                                                     {"Delete…", true}}));
     const auto standup = controller->rowMenu(rowOf("sample-standup"));
     const auto standupEntries = entries(*standup);
     ASSERT_EQ(standupEntries.size(), 10u);
@@ -471,13 +448,52 @@ TEST_F(PanelControllerTest, MenusPerItemKind)
     EXPECT_EQ(standupEntries[6].first, "Maybe");
     EXPECT_FALSE(standup->actions()[6]->isChecked());
 
-    model->select(today.addingDays(2));
-    EXPECT_EQ(entries(*controller->rowMenu(rowOf("sample-holiday"))), (Entries{{"Open", true},
-                                                                               {"Edit…", false},
-                                                                               {"Copy", true},
-                                                                               {"Open in Calendar", true},
-                                                                               {"-", true},
-                                                                               {"Delete…", false}}));
+    // Each row's entries, "-" for a separator, with whether each is enabled.
+    struct Case {
+        std::string row;
+        int daysAfterToday; // the day selected to show the row
+        std::vector<std::pair<std::string, bool>> entries;
+    };
+    const Case cases[] = {
+        {"sample-lunch",
+         0,
+         {{"Open", true}, {"Edit…", true}, {"Copy", true}, {"Open in Calendar", true}, {"-", true}, {"Delete…", true}}},
+        {"sample-call",
+         0,
+         {{"Open", true},
+          {"Edit…", true},
+          {"Join meeting", true},
+          {"Copy", true},
+          {"Copy meeting link", true},
+          {"Open in Calendar", true},
+          {"-", true},
+          {"Delete…", true}}},
+        {"sample-reminder-open",
+         0,
+         {{"Open", true},
+          {"Edit…", true},
+          {"Copy", true},
+          {"Open in Calendar", true},
+          {"-", true},
+          {"Mark as completed", true},
+          {"-", true},
+          {"Delete…", true}}},
+        // A read-only calendar: no editing, no deleting.
+        {"sample-holiday",
+         2,
+         {{"Open", true},
+          {"Edit…", false},
+          {"Copy", true},
+          {"Open in Calendar", true},
+          {"-", true},
+          {"Delete…", false}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.row);
+        model->select(today.addingDays(c.daysAfterToday));
+        EXPECT_EQ(entries(*controller->rowMenu(rowOf(c.row))), c.entries);
+    }
+
     for (const auto& row : model->agendaRows()) {
         if (!row.item()) {
             EXPECT_EQ(controller->rowMenu(row), nullptr);

@@ -7,14 +7,17 @@
 #include "Vantrel/Panel/Views/AgendaView.h"
 #include "Vantrel/Panel/Views/EventDetailPopover.h"
 #include "Vantrel/Panel/Views/PanelView.h"
+#include "support/RecordingPanelActions.h"
 #include "support/SampleDataSource.h"
 
 #include <QApplication>
 #include <QMenu>
+#include <QPushButton>
 #include <QResizeEvent>
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include <gtest/gtest.h>
@@ -184,6 +187,72 @@ TEST_F(PanelViewWiringTest, KeysThePopoverDeclinesReachThePanel)
     QTest::keyClick(&wiring.detail(), Qt::Key_Down);
     QTest::keyClick(&wiring.detail(), Qt::Key_Down);
     EXPECT_EQ(model.focusedRowID(), itemRows[2]);
+    controller.hide();
+}
+
+// The detail's buttons act on its item through the panel: the reply and Edit
+// reach the application's actions (Edit closes the popover), a delete asks
+// which occurrences of a repeating item, then closes the popover and
+// deletes, and Complete ticks the reminder and closes the popover.
+TEST_F(PanelViewWiringTest, TheDetailsButtonsActOnItsItemThroughThePanel)
+{
+    testsupport::RecordingPanelActions actions;
+    controller.setActions(actions);
+    controller.show(QRect(1200, 2, 24, 24));
+    main.runUntilIdle();
+    QApplication::processEvents();
+    // Opens the detail of the item's row; the item's identifier.
+    const auto open = [&](const std::string& sourceID) {
+        for (const auto& row : model.agendaRows()) {
+            if (row.item() && row.item()->sourceIdentifier == sourceID) {
+                const AgendaRow copy = row;
+                controller.openDetail(copy);
+                main.advance(0.1);
+                QApplication::processEvents();
+                EXPECT_TRUE(wiring.detail().isOpen()) << sourceID;
+                return copy.item()->id();
+            }
+        }
+        ADD_FAILURE() << "no row " << sourceID;
+        return std::string();
+    };
+    const auto click = [&](const char* title) {
+        QPushButton* button = wiring.detail().button(QString::fromUtf8(title));
+        ASSERT_NE(button, nullptr) << title;
+        QTest::mouseClick(button, Qt::LeftButton);
+    };
+
+    const std::string standup = open("sample-standup");
+    click("Open in Calendar");
+    EXPECT_TRUE(wiring.detail().isOpen());
+    click("Edit");
+    EXPECT_FALSE(wiring.detail().isOpen());
+    EXPECT_EQ(actions.calls, (std::vector<std::string>{"respond " + standup, "edit " + standup}));
+
+    actions.calls.clear();
+    actions.recurring = true;
+    const std::string lunch = open("sample-lunch");
+    click("Delete");
+    EXPECT_TRUE(wiring.detail().confirmingDelete());
+    EXPECT_TRUE(actions.calls.empty());
+    click("All future events");
+    EXPECT_FALSE(wiring.detail().isOpen());
+    EXPECT_EQ(actions.calls, std::vector<std::string>{"delete " + lunch + " future"});
+
+    actions.calls.clear();
+    open("sample-reminder-open");
+    click("Complete");
+    EXPECT_FALSE(wiring.detail().isOpen());
+    EXPECT_TRUE(actions.calls.empty());
+    model.reload();
+    main.runUntilIdle();
+    const auto& rows = model.agendaRows();
+    const auto reminder = std::find_if(rows.begin(), rows.end(), [](const AgendaRow& row) {
+        return row.item() && row.item()->sourceIdentifier == "sample-reminder-open";
+    });
+    ASSERT_NE(reminder, rows.end());
+    EXPECT_TRUE(reminder->item()->isCompleted);
+    EXPECT_TRUE(controller.isShown());
     controller.hide();
 }
 

@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "CalendarCore/Links/NotesHTML.h"
 #include "Platform/Log.h"
@@ -246,8 +247,8 @@ std::optional<PanelCalendar> EventDetailText::fallbackCalendar(const DayItem& it
 
 // ----- popover -----
 
-EventDetailPopover::EventDetailPopover(QWidget* parent)
-    : QFrame(parent, Qt::Popup | Qt::FramelessWindowHint), scroll_(new QScrollArea(this))
+EventDetailPopover::EventDetailPopover(DetailActions& actions, QWidget* parent)
+    : QFrame(parent, Qt::Popup | Qt::FramelessWindowHint), actions_(actions), scroll_(new QScrollArea(this))
 {
     setFrameShape(QFrame::NoFrame);
     auto* layout = new QVBoxLayout(this);
@@ -266,13 +267,12 @@ EventDetailPopover::EventDetailPopover(QWidget* parent)
 
 EventDetailPopover::~EventDetailPopover() = default;
 
-void EventDetailPopover::show(const PanelEventDetail& detail, QRect anchor, DetailContext context,
-                              DetailActions actions)
+void EventDetailPopover::show(const PanelEventDetail& detail, QRect anchor, DetailContext context)
 {
     close();
     detail_ = detail;
     context_ = std::move(context);
-    actions_ = std::move(actions);
+    isRecurring_ = actions_.isRecurring(detail.item);
     confirmingDelete_ = false;
     showsCopied_ = false;
     copiedTimer_.stop();
@@ -458,12 +458,12 @@ QWidget* EventDetailPopover::buildMeetingSection()
     join->setToolTip(QStringLiteral("Join (Ctrl+J)"));
     join->setDefault(false);
     join->setFocusPolicy(Qt::NoFocus);
-    connect(join, &QPushButton::clicked, this, [this] { actions_.join(); });
+    connect(join, &QPushButton::clicked, this, [this, item = detail_->item] { actions_.join(item); });
     copyButton_ = new QPushButton(QStringLiteral("Copy link"), w);
     copyButton_->setToolTip(QStringLiteral("Copy the meeting link (Ctrl+Shift+C)"));
     copyButton_->setFocusPolicy(Qt::NoFocus);
-    connect(copyButton_, &QPushButton::clicked, this, [this] {
-        actions_.copyLink();
+    connect(copyButton_, &QPushButton::clicked, this, [this, item = detail_->item] {
+        actions_.copyLink(item);
         flashCopied();
     });
     // Small controls: as wide as their longest label and a little
@@ -549,7 +549,7 @@ QWidget* EventDetailPopover::replyBlock(QWidget* parent)
     open->setToolTip(QStringLiteral("Reply to the invitation there; only the calendar application can answer it"));
     open->setFocusPolicy(Qt::NoFocus);
     const auto status = item.participationStatus;
-    connect(open, &QPushButton::clicked, this, [this, status] { actions_.respond(status); });
+    connect(open, &QPushButton::clicked, this, [this, item, status] { actions_.respond(item, status); });
     rl->addWidget(open, 0, Qt::AlignLeft);
     reply->setAccessibleName(QStringLiteral("Your reply, ") + answer + QStringLiteral("; ") + buttonTitle +
                              QStringLiteral(" to answer"));
@@ -638,11 +638,11 @@ void EventDetailPopover::rebuildFooter()
     };
     const QString red = QStringLiteral("QPushButton { color: %1; }").arg(pal.red.name());
     if (!confirmingDelete_) {
-        auto* del = button(QStringLiteral("Delete"), [this] {
-            if (actions_.isRecurring)
+        auto* del = button(QStringLiteral("Delete"), [this, item] {
+            if (isRecurring_)
                 setConfirmingDelete(true);
             else
-                actions_.remove(std::nullopt);
+                actions_.remove(item, std::nullopt);
         });
         del->setFlat(true);
         del->setStyleSheet(red);
@@ -651,18 +651,18 @@ void EventDetailPopover::rebuildFooter()
         h->addStretch(1);
         if (item.isReminder) {
             auto* complete = button(item.isCompleted ? QStringLiteral("Reopen") : QStringLiteral("Complete"),
-                                    [this, completed = item.isCompleted] { actions_.setCompleted(!completed); });
+                                    [this, item] { actions_.setCompleted(item, !item.isCompleted); });
             complete->setEnabled(!item.isFutureOccurrence);
             h->addWidget(complete);
         }
-        auto* edit = button(QStringLiteral("Edit"), [this] { actions_.edit(); });
+        auto* edit = button(QStringLiteral("Edit"), [this, item] { actions_.edit(item); });
         edit->setToolTip(QStringLiteral("Edit (Ctrl+E)"));
         h->addWidget(edit);
     } else {
         auto* one = button(QStringLiteral("Delete this event only"),
-                           [this] { actions_.remove(PanelActions::DeleteSpan::thisOnly); });
-        auto* future =
-            button(QStringLiteral("All future events"), [this] { actions_.remove(PanelActions::DeleteSpan::future); });
+                           [this, item] { actions_.remove(item, PanelActions::DeleteSpan::thisOnly); });
+        auto* future = button(QStringLiteral("All future events"),
+                              [this, item] { actions_.remove(item, PanelActions::DeleteSpan::future); });
         one->setStyleSheet(red);
         future->setStyleSheet(red);
         h->addWidget(one);
@@ -719,8 +719,8 @@ void EventDetailPopover::hideEvent(QHideEvent* event)
     QFrame::hideEvent(event);
     const bool quiet = closingQuietly_;
     detail_.reset();
-    if (!quiet && onClose)
-        onClose();
+    if (!quiet)
+        actions_.onClose();
 }
 
 bool EventDetailPopover::handle(QKeyEvent& event)
@@ -731,6 +731,7 @@ bool EventDetailPopover::handle(QKeyEvent& event)
     const int key = event.key();
     const bool readOnly = detail_->isReadOnly;
     const bool hasMeeting = detail_->item.meetingLink.has_value();
+    const DayItem item = detail_->item;
     if (key == Qt::Key_Escape) {
         hide(); // onClose follows from hideEvent
         return true;
@@ -738,35 +739,35 @@ bool EventDetailPopover::handle(QKeyEvent& event)
     if (key == Qt::Key_Return || key == Qt::Key_Enter) {
         if (m != Qt::NoModifier || readOnly)
             return false;
-        actions_.edit();
+        actions_.edit(item);
         return true;
     }
     if (key == Qt::Key_Backspace || key == Qt::Key_Delete) {
         if (m != Qt::NoModifier || readOnly)
             return false;
-        if (actions_.isRecurring)
+        if (isRecurring_)
             setConfirmingDelete(true);
         else
-            actions_.remove(std::nullopt);
+            actions_.remove(item, std::nullopt);
         return true;
     }
     if (key == Qt::Key_C && m == (Qt::ControlModifier | Qt::ShiftModifier)) {
         if (!hasMeeting)
             return false;
-        actions_.copyLink();
+        actions_.copyLink(item);
         flashCopied();
         return true;
     }
     if (key == Qt::Key_E && m == Qt::ControlModifier) {
         if (readOnly)
             return false;
-        actions_.edit();
+        actions_.edit(item);
         return true;
     }
     if (key == Qt::Key_J && m == Qt::ControlModifier) {
         if (!hasMeeting)
             return false;
-        actions_.join();
+        actions_.join(item);
         return true;
     }
     if (key == Qt::Key_C && m == Qt::ControlModifier) {
@@ -774,7 +775,7 @@ bool EventDetailPopover::handle(QKeyEvent& event)
         if (notes_ && notes_->hasSelection())
             notes_->copy();
         else
-            actions_.copyText();
+            actions_.copyText(item);
         return true;
     }
     return false;
@@ -782,7 +783,7 @@ bool EventDetailPopover::handle(QKeyEvent& event)
 
 void EventDetailPopover::keyPressEvent(QKeyEvent* event)
 {
-    if (handle(*event) || onUnhandledKey(*event))
+    if (handle(*event) || actions_.onUnhandledKey(*event))
         event->accept();
     else
         event->ignore();

@@ -12,7 +12,6 @@
 #include <QPointer>
 #include <QTimer>
 
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -28,24 +27,52 @@ class QKeyEvent;
 class QLabel;
 class QPushButton;
 class QScrollArea;
+class QUrl;
 class QVBoxLayout;
 
 namespace vantrel {
 
 class NotesBrowser;
 
-// The callbacks of one open popover, built by the panel controller.
-struct DetailActions {
-    std::function<void()> join = [] {};
-    std::function<void()> copyLink = [] {};
-    std::function<void()> copyText = [] {};
-    std::function<void()> edit = [] {};
-    std::function<void(std::optional<PanelActions::DeleteSpan>)> remove = [](std::optional<PanelActions::DeleteSpan>) {
-    };
-    std::function<void(DayItem::ParticipationStatus)> respond = [](DayItem::ParticipationStatus) {};
-    std::function<void(bool)> setCompleted = [](bool) {};
-    std::function<void(const QUrl&)> openURL = [](const QUrl&) {};
-    bool isRecurring = false;
+// What the popover asks of the panel it belongs to: the actions on the item
+// it shows, what follows its closing, and the keys it leaves. The panel's
+// view wiring (PanelViewWiring) answers in the application. Items are
+// copies: an answer may change the model they came from, and close the
+// popover.
+class DetailActions {
+public:
+    virtual ~DetailActions() = default;
+
+    // The Join button and Ctrl+J.
+    virtual void join(DayItem item) = 0;
+    // The Copy link button and Ctrl+Shift+C: the meeting link onto the clipboard.
+    virtual void copyLink(DayItem item) = 0;
+    // Ctrl+C without a selection in the notes: the item as text onto the clipboard.
+    virtual void copyText(DayItem item) = 0;
+    // The Edit button, Return, Enter and Ctrl+E.
+    virtual void edit(DayItem item) = 0;
+    // Delete: none for an item that does not repeat, else the span chosen.
+    virtual void remove(DayItem item, std::optional<PanelActions::DeleteSpan> span) = 0;
+    // The reply button, with the item's own answer unchanged.
+    virtual void respond(DayItem item, DayItem::ParticipationStatus status) = 0;
+    // Complete or Reopen: the reminder's new state.
+    virtual void setCompleted(DayItem item, bool completed) = 0;
+    // Asked once as the popover opens: deleting a repeating item asks first.
+    virtual bool isRecurring(DayItem item) const = 0;
+    // A link of the item: its location's map search, a link in its notes or its URL.
+    virtual void openURL(const QUrl& url) = 0;
+
+    // After the popover closed by itself (a click elsewhere) or by Escape;
+    // not after close().
+    virtual void onClose() = 0;
+    // Keys that neither the popover nor its controls take go on to the
+    // panel's keys; true when the panel took the key.
+    virtual bool onUnhandledKey(QKeyEvent& event) = 0;
+
+protected:
+    DetailActions() = default;
+    DetailActions(const DetailActions&) = default;
+    DetailActions& operator=(const DetailActions&) = default;
 };
 
 // What the popover reads from the panel model when it opens.
@@ -83,12 +110,13 @@ class EventDetailPopover : public QFrame {
 public:
     static constexpr int attendeeLimit = 20;
 
-    explicit EventDetailPopover(QWidget* parent = nullptr);
+    // The actions outlive the popover.
+    explicit EventDetailPopover(DetailActions& actions, QWidget* parent = nullptr);
     ~EventDetailPopover() override;
 
     // Replaces any open popover (without onClose) and shows this item beside
     // the anchor (a global rectangle), on its right when there is room.
-    void show(const PanelEventDetail& detail, QRect anchor, DetailContext context, DetailActions actions);
+    void show(const PanelEventDetail& detail, QRect anchor, DetailContext context);
     // Closes without calling onClose.
     void close();
     // The popover's keys; true when consumed.
@@ -99,12 +127,6 @@ public:
     void setConfirmingDelete(bool on);
     bool showsCopied() const { return showsCopied_; }
     void flashCopied();
-
-    // Called after the popover closed by itself (a click elsewhere) or by Escape.
-    std::function<void()> onClose = [] {};
-    // Keys that neither the popover nor its controls take go on to the
-    // panel's keys; true when the panel took the key.
-    std::function<bool(QKeyEvent&)> onUnhandledKey = [](QKeyEvent&) { return false; };
 
     // The section names shown, in order ("Time", "Repeats", ...), for tests and the snapshot text.
     std::vector<QString> sectionNames() const;
@@ -138,7 +160,8 @@ private:
 
     std::optional<PanelEventDetail> detail_;
     std::optional<DetailContext> context_;
-    DetailActions actions_;
+    DetailActions& actions_;
+    bool isRecurring_ = false; // the shown item's, asked as it opened
     bool confirmingDelete_ = false;
     bool showsCopied_ = false;
     bool closingQuietly_ = false;

@@ -23,6 +23,7 @@
 #include "Vantrel/Panel/Views/EventDetailPopover.h"
 #include "Vantrel/Panel/Views/NotesRenderer.h"
 #include "Vantrel/Panel/Views/PanelViewsTestSupport.h"
+#include "support/RecordingDetailActions.h"
 
 using namespace vantrel;
 using namespace vantrel::testsupport;
@@ -85,8 +86,9 @@ protected:
 
 TEST_F(EventDetailPopoverTest, ShowsEverySectionOfARichEventInOrder)
 {
-    EventDetailPopover popover;
-    popover.show(richDetail(), QRect(200, 200, 300, 40), context(), DetailActions{});
+    RecordingDetailActions actions;
+    EventDetailPopover popover(actions);
+    popover.show(richDetail(), QRect(200, 200, 300, 40), context());
     ASSERT_TRUE(popover.isOpen());
     EXPECT_EQ(popover.sectionNames(), (std::vector<QString>{"Time", "Repeats", "Location", "Meeting", "Attendees",
                                                             "Calendar", "Notes", "Link"}));
@@ -121,8 +123,9 @@ TEST_F(EventDetailPopoverTest, ShowsEverySectionOfARichEventInOrder)
 
 TEST_F(EventDetailPopoverTest, HostileNotesRenderAsSafeTextWithOnlyAllowedLinks)
 {
-    EventDetailPopover popover;
-    popover.show(richDetail(), QRect(200, 200, 300, 40), context(), DetailActions{});
+    RecordingDetailActions actions;
+    EventDetailPopover popover(actions);
+    popover.show(richDetail(), QRect(200, 200, 300, 40), context());
     NotesBrowser* notes = popover.notes();
     ASSERT_NE(notes, nullptr);
     const QString text = notes->document()->toPlainText();
@@ -165,8 +168,9 @@ TEST_F(EventDetailPopoverTest, AMegabyteOfNotesIsCutVisiblyAndScrolls)
     for (int i = 0; huge.size() < 1024 * 1024; ++i)
         huge += "Line " + std::to_string(i) + " of very long notes \xC3\xA9\n";
     d.item.notes = huge;
-    EventDetailPopover popover;
-    popover.show(d, QRect(200, 200, 300, 40), context(), DetailActions{});
+    RecordingDetailActions actions;
+    EventDetailPopover popover(actions);
+    popover.show(d, QRect(200, 200, 300, 40), context());
     const QString text = popover.notes()->document()->toPlainText();
     EXPECT_LT(text.toUtf8().size(), static_cast<qsizetype>(NotesRenderer::maximumBytes + 64));
     EXPECT_TRUE(text.endsWith(QStringLiteral("…")));
@@ -175,20 +179,11 @@ TEST_F(EventDetailPopoverTest, AMegabyteOfNotesIsCutVisiblyAndScrolls)
 
 TEST_F(EventDetailPopoverTest, KeysActAndReadOnlyIgnoresEditing)
 {
-    EventDetailPopover popover;
-    std::vector<std::string> calls;
-    DetailActions actions;
-    actions.join = [&] { calls.push_back("join"); };
-    actions.copyLink = [&] { calls.push_back("copyLink"); };
-    actions.copyText = [&] { calls.push_back("copyText"); };
-    actions.edit = [&] { calls.push_back("edit"); };
-    actions.remove = [&](std::optional<PanelActions::DeleteSpan> s) {
-        calls.push_back(s ? (*s == PanelActions::DeleteSpan::thisOnly ? "delete this" : "delete future") : "delete");
-    };
-    actions.isRecurring = true;
-    int closes = 0;
-    popover.onClose = [&closes] { ++closes; };
-    popover.show(richDetail(), QRect(200, 200, 300, 40), context(), actions);
+    RecordingDetailActions actions;
+    std::vector<std::string>& calls = actions.calls;
+    actions.recurring = true;
+    EventDetailPopover popover(actions);
+    popover.show(richDetail(), QRect(200, 200, 300, 40), context());
     auto press = [&popover](int key, Qt::KeyboardModifiers m = Qt::NoModifier) {
         QKeyEvent e(QEvent::KeyPress, key, m);
         return popover.handle(e);
@@ -214,13 +209,13 @@ TEST_F(EventDetailPopoverTest, KeysActAndReadOnlyIgnoresEditing)
     EXPECT_EQ(calls, (std::vector<std::string>{"join", "copyLink", "copyText", "edit", "edit", "delete future"}));
     EXPECT_TRUE(press(Qt::Key_Escape));
     EXPECT_FALSE(popover.isOpen());
-    EXPECT_EQ(closes, 1);
+    EXPECT_EQ(calls.back(), "close");
 
     // Read-only: no footer, no reply, editing keys pass on; copying still works.
     auto readOnly = richDetail();
     readOnly.isReadOnly = true;
     calls.clear();
-    popover.show(readOnly, QRect(200, 200, 300, 40), context(), actions);
+    popover.show(readOnly, QRect(200, 200, 300, 40), context());
     EXPECT_EQ(popover.button(QStringLiteral("Edit")), nullptr);
     EXPECT_EQ(popover.button(QStringLiteral("Open in Calendar")), nullptr);
     EXPECT_FALSE(press(Qt::Key_Return));
@@ -229,25 +224,23 @@ TEST_F(EventDetailPopoverTest, KeysActAndReadOnlyIgnoresEditing)
     EXPECT_TRUE(press(Qt::Key_C, Qt::ControlModifier));
     EXPECT_EQ(calls, std::vector<std::string>{"copyText"});
     // Opening another item closes the first without onClose.
-    popover.show(richDetail(), QRect(200, 200, 300, 40), context(), actions);
-    EXPECT_EQ(closes, 1);
+    popover.show(richDetail(), QRect(200, 200, 300, 40), context());
+    EXPECT_EQ(calls, std::vector<std::string>{"copyText"});
     EXPECT_FALSE(popover.confirmingDelete());
 }
 
 TEST_F(EventDetailPopoverTest, CopyWithASelectionInTheNotesCopiesTheSelection)
 {
-    EventDetailPopover popover;
-    int copiedItems = 0;
-    DetailActions actions;
-    actions.copyText = [&copiedItems] { ++copiedItems; };
-    popover.show(richDetail(), QRect(200, 200, 300, 40), context(), actions);
+    RecordingDetailActions actions;
+    EventDetailPopover popover(actions);
+    popover.show(richDetail(), QRect(200, 200, 300, 40), context());
     QTextCursor cursor(popover.notes()->document());
     cursor.setPosition(0);
     cursor.movePosition(QTextCursor::NextWord, QTextCursor::KeepAnchor);
     popover.notes()->setTextCursor(cursor);
     QKeyEvent copy(QEvent::KeyPress, Qt::Key_C, Qt::ControlModifier);
     EXPECT_TRUE(popover.handle(copy));
-    EXPECT_EQ(copiedItems, 0);
+    EXPECT_TRUE(actions.calls.empty());
     EXPECT_EQ(QApplication::clipboard()->text().trimmed(), QStringLiteral("Agenda"));
 }
 
@@ -408,10 +401,11 @@ TEST_F(EventDetailPopoverTest, TheJoinRowFitsTheProviderNameOrElidesWholeWords)
     for (const auto& [sizeName, metrics] : popoverSizes) {
         for (const QString& name : names) {
             SCOPED_TRACE(std::string(sizeName) + " " + name.toStdString());
-            EventDetailPopover popover;
+            RecordingDetailActions actions;
+            EventDetailPopover popover(actions);
             DetailContext ctx = context();
             ctx.metrics = metrics;
-            popover.show(meetingDetail(name.toStdString()), QRect(200, 200, 300, 40), ctx, DetailActions{});
+            popover.show(meetingDetail(name.toStdString()), QRect(200, 200, 300, 40), ctx);
             QApplication::processEvents();
             QLabel* label = providerLabel(popover, name);
             ASSERT_NE(label, nullptr);
@@ -464,7 +458,7 @@ void showLooking(EventDetailPopover& popover, const PanelEventDetail& detail, Pa
     DetailContext ctx = context();
     ctx.metrics = metrics;
     ctx.palette = palette;
-    popover.show(detail, QRect(200, 200, 300, 40), ctx, DetailActions{});
+    popover.show(detail, QRect(200, 200, 300, 40), ctx);
     QApplication::processEvents();
 }
 
@@ -497,11 +491,12 @@ TEST_F(EventDetailPopoverTest, WritesJoinRowPictures)
     if (base.isEmpty())
         GTEST_SKIP() << "VANTREL_PICTURES_DIR is not set";
     forEachLook([&](const char* shade, const PanelPalette& palette, const char* size, PanelMetrics metrics) {
-        EventDetailPopover popover;
+        RecordingDetailActions actions;
+        EventDetailPopover popover(actions);
         showLooking(popover, meetingDetail("Microsoft Teams"), metrics, palette);
         EXPECT_TRUE(popover.grab().toImage().save(base + "/detail-join-" + size + "-" + shade + ".png"));
         for (const auto& [direction, title] : longTitles) {
-            EventDetailPopover titled;
+            EventDetailPopover titled(actions);
             showTitled(titled, title, metrics, palette);
             EXPECT_TRUE(
                 titled.grab().toImage().save(base + "/detail-title-" + direction + "-" + size + "-" + shade + ".png"));
@@ -533,7 +528,8 @@ TEST_F(EventDetailPopoverTest, TheTitleTakesThreeLinesAtMostAndReadsInItsOwnDire
     for (const auto& [sizeName, metrics] : popoverSizes) {
         for (const auto& [direction, title] : longTitles) {
             SCOPED_TRACE(std::string(direction) + " at " + sizeName);
-            EventDetailPopover popover;
+            RecordingDetailActions actions;
+            EventDetailPopover popover(actions);
             QLabel* label = showTitled(popover, title, metrics);
             ASSERT_NE(label, nullptr);
             // Compared without the marks that isolate the title's direction.
@@ -553,7 +549,8 @@ TEST_F(EventDetailPopoverTest, TheTitleTakesThreeLinesAtMostAndReadsInItsOwnDire
         }
         for (const auto& [title, fromRight] :
              {std::pair("Standup", false), std::pair("\u05E4\u05D2\u05D9\u05E9\u05D4", true)}) {
-            EventDetailPopover popover;
+            RecordingDetailActions actions;
+            EventDetailPopover popover(actions);
             QLabel* label = showTitled(popover, title, metrics);
             ASSERT_NE(label, nullptr);
             const auto [left, right] = firstLineInk(label);

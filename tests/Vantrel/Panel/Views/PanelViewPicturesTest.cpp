@@ -26,6 +26,7 @@
 #include "Vantrel/Panel/Views/PanelView.h"
 #include "Vantrel/Panel/Views/PanelViewsTestSupport.h"
 #include "Vantrel/Panel/Views/TimeZoneStripView.h"
+#include "support/RecordingDetailActions.h"
 #include "support/SampleDataSource.h"
 
 using namespace vantrel;
@@ -160,11 +161,11 @@ TEST_F(PanelViewPicturesTest, DetailPopoverAndTooltip)
             detail.recurrenceDescription = "Every weekday";
         detail.timeZoneIdentifier = "America/Los_Angeles";
         detail.canRespond = true;
-        EventDetailPopover popover;
+        RecordingDetailActions actions;
+        EventDetailPopover popover(actions);
         popover.show(detail, QRect(400, 100, 300, 40),
                      DetailContext{f.model->formatting(), f.model->today(), PanelMetrics::medium, palette,
-                                   f.model->calendar(richest->calendarIdentifier)},
-                     DetailActions{});
+                                   f.model->calendar(richest->calendarIdentifier)});
         save(popover, QStringLiteral("detail-%1").arg(dark ? "dark" : "light"),
              dark ? QColor(40, 60, 90) : QColor(170, 190, 220));
 

@@ -18,6 +18,7 @@
 #include "Vantrel/Panel/Views/EventDetailPopover.h"
 #include "Vantrel/Panel/Views/PanelViewsTestSupport.h"
 #include "Vantrel/Panel/Views/PlainText.h"
+#include "support/RecordingDetailActions.h"
 
 using namespace vantrel;
 using namespace vantrel::testsupport;
@@ -138,10 +139,10 @@ TEST_F(PlainTextTest, TheDetailPopoverShowsHostileTextsInTheirPlace)
         detail.attendees.push_back({hostile.text, DayItem::ParticipationStatus::accepted, true, false});
         detail.attendees.push_back({"Someone", DayItem::ParticipationStatus::accepted, false, false});
         detail.sourceTitle = "On This Computer";
-        EventDetailPopover popover;
+        RecordingDetailActions actions;
+        EventDetailPopover popover(actions);
         popover.show(detail, QRect(200, 200, 300, 40),
-                     DetailContext{usFormatting(), day(2025, 3, 14), PanelMetrics::medium, PanelPalette::light()},
-                     DetailActions{});
+                     DetailContext{usFormatting(), day(2025, 3, 14), PanelMetrics::medium, PanelPalette::light()});
         ASSERT_TRUE(popover.isOpen()) << hostile.name;
         const QString shown = PlainText::untrusted(hostile.text);
         QStringList texts;

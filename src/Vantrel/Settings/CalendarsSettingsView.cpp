@@ -14,6 +14,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -22,8 +23,10 @@
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QVBoxLayout>
+#include <functional>
 
 #include <algorithm>
+#include <functional>
 
 namespace vantrel {
 
@@ -390,6 +393,9 @@ void CalendarsSettingsView::addNewEventsSection()
     section->addRow(PlainText::label("Alert for all-day events"), allDayAlert_);
 }
 
+// The lambdas below call their member functions through std::invoke:
+// GCC 12 with -fsanitize=undefined miscompiles `(member_.*pointer)(...)`
+// inside a lambda that captured `this` (it reads a wrong `this`).
 QWidget* CalendarsSettingsView::addAccessRow(SettingsSection& section, SettingLabel* label, QPushButton* button,
                                              AccessState EventSnapshot::Authorization::*access,
                                              void (CalendarsSettingsModel::*request)())
@@ -397,7 +403,7 @@ QWidget* CalendarsSettingsView::addAccessRow(SettingsSection& section, SettingLa
     connect(button, &QPushButton::clicked, this, [this, access, request] {
         const AccessState state = model_.authorization().*access;
         if (state == AccessState::notDetermined || isUnreachable(state))
-            (model_.*request)();
+            std::invoke(request, model_);
         else
             openOnlineAccounts();
     });
@@ -408,7 +414,7 @@ QCheckBox* CalendarsSettingsView::flagBox(void (CalendarsSettingsModel::*set)(bo
 {
     auto* box = new QCheckBox;
     connect(box, &QCheckBox::clicked, this, [this, set](bool on) {
-        (model_.*set)(on);
+        std::invoke(set, model_, on);
         refresh();
     });
     return box;
@@ -419,7 +425,7 @@ QComboBox* CalendarsSettingsView::intPicker(void (SettingsDefaultsModel::*set)(i
     auto* combo = new QComboBox;
     combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     connect(combo, &QComboBox::activated, this, [this, combo, set](int index) {
-        (settings_.*set)(combo->itemData(index).toInt());
+        std::invoke(set, settings_, combo->itemData(index).toInt());
         refresh();
     });
     return combo;

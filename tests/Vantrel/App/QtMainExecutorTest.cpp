@@ -46,16 +46,28 @@ TEST(QtMainExecutorTest, RunsByDueTimeThenPostingOrder)
     QtMainExecutor executor;
     std::vector<std::string> order;
     QEventLoop loop;
-    executor.postAfter(30ms, [&] {
+    executor.postAfter(60ms, [&] {
         order.push_back("late");
         loop.quit();
     });
-    executor.postAfter(5ms, [&] { order.push_back("soon"); });
+    const auto soonPosted = std::chrono::steady_clock::now();
+    executor.postAfter(20ms, [&] { order.push_back("soon"); });
     executor.post([&] { order.push_back("now-1"); });
     executor.postAfter(-1s, [&] { order.push_back("negative"); });
     executor.post([&] { order.push_back("now-2"); });
+    const bool postedInTime = std::chrono::steady_clock::now() - soonPosted < 20ms;
     loop.exec();
-    EXPECT_EQ(order, (std::vector<std::string>{"now-1", "negative", "now-2", "soon", "late"}));
+    if (postedInTime) {
+        EXPECT_EQ(order, (std::vector<std::string>{"now-1", "negative", "now-2", "soon", "late"}));
+    } else {
+        // A machine that stalled this thread while it posted made "soon"
+        // due before some of the tasks posted after it, so where it comes
+        // depends on the stall; the others keep their order.
+        std::vector<std::string> others = order;
+        std::erase(others, "soon");
+        EXPECT_EQ(others, (std::vector<std::string>{"now-1", "negative", "now-2", "late"}));
+        EXPECT_EQ(order.size(), 5u);
+    }
 }
 
 TEST(QtMainExecutorTest, CancelDropsADelayedTaskOnlyBeforeItRuns)

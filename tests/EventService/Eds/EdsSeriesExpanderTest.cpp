@@ -41,6 +41,11 @@ EdsEventStore::Options options()
     EdsEventStore::Options result;
     result.makeCalendar = edsTestCalendar;
     result.connectTimeout = test::edsConnectTimeout;
+    // The comparisons read hundreds of series over a year: under the
+    // sanitizers on a loaded machine one call can take longer than the
+    // running application's limit, which is not what these tests are about.
+    result.readTimeout = std::chrono::minutes(2);
+    result.callTimeout = std::chrono::minutes(4);
     return result;
 }
 

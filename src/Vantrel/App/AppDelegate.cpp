@@ -444,27 +444,7 @@ void AppDelegate::requestCalendarAccess()
 // side one main-queue turn later.
 void AppDelegate::wireQuickEntry()
 {
-    quickEntry_->onSaved = guard_.wrap([this](const QuickEntrySave& save) {
-        if (!save.day)
-            return;
-        panelModel_->select(*save.day);
-        flasher_->flash(save.id);
-    });
-    quickEntry_->onOpenFullForm = guard_.wrap([this](const EventDraft& draft) {
-        composer_->open(ComposerFormModel::Mode::newItem(), draft, std::nullopt, panel_->panel().screen());
-    });
-    quickEntry_->onOpenReminderForm = guard_.wrap([this](const ReminderDraft& reminder) {
-        const PlatformCalendar calendar = PlatformCalendar::current();
-        const Instant now = currentInstant();
-        const DayDate day = reminder.dueDay ? *reminder.dueDay : DayDate::containing(now, calendar);
-        composer_->open(ComposerFormModel::Mode::newItem(),
-                        EventDraft::newDraft(day, now, calendar, composerDefaults()), reminder,
-                        panel_->panel().screen());
-    });
-    quickEntry_->onFocusGrid = guard_.wrap([this] {
-        resignTextFocus(panel_->panel());
-        panelModel_->setFocus(PanelKeyMap::Focus::grid);
-    });
+    quickEntry_->setHost(this);
     // After the panel showed, the keyboard is in the month grid whenever a
     // text field still held it.
     QObject::connect(panel_.get(), &PanelController::didShow, panel_.get(), [this] {
@@ -554,6 +534,35 @@ ComposerHost AppDelegate::makeComposerHost()
         },
         [] { return std::vector<std::string>(); });
     return host;
+}
+
+// What quick entry asks of the application.
+void AppDelegate::onSaved(QuickEntrySave save)
+{
+    if (!save.day)
+        return;
+    panelModel_->select(*save.day);
+    flasher_->flash(save.id);
+}
+
+void AppDelegate::onOpenFullForm(EventDraft draft)
+{
+    composer_->open(ComposerFormModel::Mode::newItem(), draft, std::nullopt, panel_->panel().screen());
+}
+
+void AppDelegate::onOpenReminderForm(ReminderDraft reminder)
+{
+    const PlatformCalendar calendar = PlatformCalendar::current();
+    const Instant now = currentInstant();
+    const DayDate day = reminder.dueDay ? *reminder.dueDay : DayDate::containing(now, calendar);
+    composer_->open(ComposerFormModel::Mode::newItem(), EventDraft::newDraft(day, now, calendar, composerDefaults()),
+                    reminder, panel_->panel().screen());
+}
+
+void AppDelegate::onFocusGrid()
+{
+    resignTextFocus(panel_->panel());
+    panelModel_->setFocus(PanelKeyMap::Focus::grid);
 }
 
 // Deletes an agenda item: a reminder through the event service, an event

@@ -44,6 +44,7 @@
 #include "Vantrel/App/UrlCommandQueue.h"
 #include "Vantrel/App/WelcomeController.h"
 #include "Vantrel/Composer/ComposerWindowController.h"
+#include "Vantrel/Composer/QuickEntryModel.h"
 #include "Vantrel/Integration/DesktopApp.h"
 #include "Vantrel/Integration/LogindWakeWatcher.h"
 #include "Vantrel/Panel/PanelActions.h"
@@ -81,7 +82,7 @@ class StatusItemController;
 class TimerFdAlarm;
 class TrayItem;
 
-class AppDelegate final : private UrlCommandTarget, private PanelActions {
+class AppDelegate final : private UrlCommandTarget, private PanelActions, private QuickEntryHost {
 public:
     // Where the delegate gets its settings and its calendar store. The
     // defaults are the running application's: the system store and the
@@ -191,6 +192,12 @@ private:
     void quit() override;
     void requestCalendarAccess() override;
     void undo() override;
+
+    // What quick entry asks of the application.
+    void onSaved(QuickEntrySave save) override;
+    void onOpenFullForm(EventDraft draft) override;
+    void onOpenReminderForm(ReminderDraft reminder) override;
+    void onFocusGrid() override;
 
     // Members are declared so that destruction, the reverse order, takes
     // down each part before what it uses: the guard first (no closure handed

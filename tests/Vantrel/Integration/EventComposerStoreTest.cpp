@@ -4,6 +4,7 @@
 #include "Platform/ManualExecutor.h"
 #include "Platform/MemorySettingsStore.h"
 #include "Vantrel/Composer/QuickEntryModel.h"
+#include "support/RecordingQuickEntryHost.h"
 
 #include <gtest/gtest.h>
 
@@ -234,21 +235,21 @@ TEST(EventComposerStoreTest, QuickEntryWritesThroughTheServiceAndUndoes)
         [] { return EventDraft::Defaults(60, -600.0, 32400.0, "home", "Europe/London"); }, [&h] { return &h.undo; },
         h.main);
     quick.now = [&h] { return origin + std::chrono::duration_cast<std::chrono::milliseconds>(h.clock->now()); };
-    std::vector<QuickEntrySave> saves;
-    quick.onSaved = [&](const QuickEntrySave& s) { saves.push_back(s); };
+    testsupport::RecordingQuickEntryHost host;
+    quick.setHost(&host);
     quick.setFocused(true);
     quick.setText("Lunch with Vod tomorrow 1pm 45m /Work");
     h.main.advance(0.06);
     quick.submit(false);
     h.run();
-    ASSERT_EQ(saves.size(), 1u) << (quick.hint().kind == QuickEntryHint::Kind::error ? quick.hint().text : "");
+    ASSERT_EQ(host.saves.size(), 1u) << (quick.hint().kind == QuickEntryHint::Kind::error ? quick.hint().text : "");
     const auto events = h.store->events(at(2024, 3, 21), at(2024, 3, 22), std::nullopt);
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].title, "Lunch with Vod");
     EXPECT_EQ(events[0].calendarIdentifier, "work");
     EXPECT_EQ(events[0].start, at(2024, 3, 21, 13));
     EXPECT_EQ(events[0].end, at(2024, 3, 21, 13, 45));
-    EXPECT_EQ(saves[0].id, h.composer->lastSavedID());
+    EXPECT_EQ(host.saves[0].id, h.composer->lastSavedID());
     EXPECT_EQ(quick.hint().feedback.toastText(), "Added \u201CLunch with Vod\u201D to Work");
 
     ASSERT_TRUE(h.undo.undo());

@@ -10,6 +10,7 @@
 #include "Vantrel/Composer/ComposerWindowController.h"
 #include "Vantrel/Composer/QuickEntryField.h"
 #include "support/ComposerTestSupport.h"
+#include "support/RecordingComposerHost.h"
 
 #include <QApplication>
 #include <QImage>
@@ -83,7 +84,7 @@ void openComposerWarm(benchmark::State& state)
 {
     composertest::World world;
     MemorySettingsStore settings;
-    ComposerHost host;
+    testsupport::RecordingComposerHost host;
     ComposerWindowController controller(
         world.store, composertest::calendar(), [&] { return world.defaults(); }, host, settings, world.main);
     const EventDraft draft =

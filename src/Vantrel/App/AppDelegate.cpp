@@ -4,8 +4,6 @@
 #include "EventService/Store/SystemEventStore.h"
 #include "Platform/Log.h"
 #include "Vantrel/Composer/ComposerDefaults.h"
-#include "Vantrel/Composer/ComposerUndoRegistrar.h"
-#include "Vantrel/Composer/QuickEntryField.h"
 #include "Vantrel/Composer/QuickEntryModel.h"
 #include "Vantrel/Integration/CalendarAppOpener.h"
 #include "Vantrel/Integration/DebugTyping.h"
@@ -250,7 +248,7 @@ void AppDelegate::willTerminate()
 }
 
 // The panel, its data source, views and row flasher, and the wiring of the
-// panel's actions.
+// panel's actions (the editing coordinator answers them).
 void AppDelegate::buildPanel()
 {
     // Used only until the first snapshot arrives.
@@ -278,35 +276,7 @@ void AppDelegate::buildPanel()
                               const MeetingLink& link) { return MeetingJoiner::join(link, failed); };
     panel_->openDay = [](DayDate day) { return CalendarAppOpener::open(day); };
     flasher_ = std::make_unique<PanelRowFlasher>(*panelModel_, main_, currentInstant);
-    const std::function<UndoManager*()> undoManager = guard_.wrap(
-        [this]() -> UndoManager* { return panel_ ? &undo_ : nullptr; }, []() -> UndoManager* { return nullptr; });
-    dataSource_->undoManager = undoManager;
-    dataSource_->didFail =
-        guard_.wrap([this](const EventServiceError& error) { reportFailure(error.errorDescription()); });
-
-    composerStore_ = std::make_shared<EventComposerStore>(*eventModel_, PlatformCalendar::current(), main_);
-    const std::function<EventDraft::Defaults()> defaults =
-        guard_.wrap([this] { return composerDefaults(); },
-                    [&store = settings_] {
-                        return ComposerDefaults::current(std::nullopt, PlatformCalendar::current().timeZoneId(), store);
-                    });
-    quickEntry_ = std::make_unique<QuickEntryModel>(composerStore_, PlatformCalendar::current(),
-                                                    quickEntryScale(panelModel_->size()), defaults, undoManager, main_);
-    quickEntry_->followTimeZoneChanges(systemEvents_);
-    quickEntry_->beep = PanelActions::beep;
-    quickEntry_->reducesMotion = guard_.wrap([this] { return accessibility_.reduceMotion(); }, [] { return false; });
-    composer_ = std::make_unique<ComposerWindowController>(composerStore_, PlatformCalendar::current(), defaults,
-                                                           makeComposerHost(), settings_, main_);
-    composer_->followTimeZoneChanges(systemEvents_);
-    composer_->beep = PanelActions::beep;
-    composer_->snapshots = &snapshots_;
-    // "Open Online Accounts": the desktop's Online Accounts settings, as the
-    // Calendars tab opens them; without them, that tab.
-    composer_->openAccessSettings = guard_.wrap([this] {
-        if (!CalendarsSettingsView::openOnlineAccounts())
-            showSettings(std::string("calendars"));
-    });
-    composer_->tryServiceAgain = guard_.wrap([this] { calendarAccess_->request(); });
+    buildEditing();
 
     // A debug run with a snapshot directory leaves a picture of the panel 1.2 s after each show,
     // and of each popover, menu and tooltip shortly after it opens.
@@ -316,7 +286,7 @@ void AppDelegate::buildPanel()
             snapshots_.capture(panel_->panel(), "panel", 1.2);
     }));
 
-    panel_->setActions(*this);
+    panel_->setActions(*editing_);
     wireQuickEntry();
     // The views are made last: the top bar takes the quick-entry field from the actions.
     panelViews_ = std::make_unique<PanelViewWiring>(*panel_, main_, monotonicSeconds);
@@ -336,142 +306,66 @@ void AppDelegate::buildPanel()
     QObject::connect(&desktop_, &DesktopSettings::changed, panel_.get(), followTheme);
 }
 
+// Quick entry, the composer and the editing coordinator that answers them and
+// the panel, over one composer store and one defaults provider.
+void AppDelegate::buildEditing()
+{
+    const std::function<UndoManager*()> undoManager = guard_.wrap(
+        [this]() -> UndoManager* { return panel_ ? &undo_ : nullptr; }, []() -> UndoManager* { return nullptr; });
+    dataSource_->undoManager = undoManager;
+    composerStore_ = std::make_shared<EventComposerStore>(*eventModel_, PlatformCalendar::current(), main_);
+    const std::function<EventDraft::Defaults()> defaults =
+        guard_.wrap([this] { return composerDefaults(); },
+                    [&store = settings_] {
+                        return ComposerDefaults::current(std::nullopt, PlatformCalendar::current().timeZoneId(), store);
+                    });
+    quickEntry_ = std::make_unique<QuickEntryModel>(composerStore_, PlatformCalendar::current(),
+                                                    quickEntryScale(panelModel_->size()), defaults, undoManager, main_);
+    quickEntry_->followTimeZoneChanges(systemEvents_);
+    quickEntry_->beep = PanelActions::beep;
+    quickEntry_->reducesMotion = guard_.wrap([this] { return accessibility_.reduceMotion(); }, [] { return false; });
+    editing_ =
+        std::make_unique<EditingCoordinator>(EditingCoordinator::Dependencies{.application = *this,
+                                                                              .panel = *panelModel_,
+                                                                              .flasher = *flasher_,
+                                                                              .quickEntry = *quickEntry_,
+                                                                              .composerStore = *composerStore_,
+                                                                              .events = *eventModel_,
+                                                                              .undo = undo_,
+                                                                              .defaults = defaults,
+                                                                              .clock = currentInstant,
+                                                                              .calendar = PlatformCalendar::current});
+    dataSource_->didFail =
+        guard_.wrap([this](const EventServiceError& error) { editing_->reportFailure(error.errorDescription()); });
+    composer_ = std::make_unique<ComposerWindowController>(composerStore_, PlatformCalendar::current(), defaults,
+                                                           *editing_, settings_, main_);
+    composer_->followTimeZoneChanges(systemEvents_);
+    composer_->beep = PanelActions::beep;
+    composer_->snapshots = &snapshots_;
+    // "Open Online Accounts": the desktop's Online Accounts settings, as the
+    // Calendars tab opens them; without them, that tab.
+    composer_->openAccessSettings = guard_.wrap([this] {
+        if (!CalendarsSettingsView::openOnlineAccounts())
+            showSettings(std::string("calendars"));
+    });
+    composer_->tryServiceAgain = guard_.wrap([this] { requestCalendarAccess(); });
+}
+
 EventDraft::Defaults AppDelegate::composerDefaults() const
 {
     return ComposerDefaults::current(eventModel_->snapshot()->defaultCalendarID(),
                                      PlatformCalendar::current().timeZoneId(), settings_);
 }
 
-// What the panel asks of the application.
-
-void AppDelegate::newEvent(DayDate day)
-{
-    if (!composer_)
-        return;
-    const PlatformCalendar calendar = PlatformCalendar::current();
-    composer_->open(ComposerFormModel::Mode::newItem(),
-                    EventDraft::newDraft(day, currentInstant(), calendar, composerDefaults()), std::nullopt,
-                    panel_->panel().screen());
-}
-
-void AppDelegate::editItem(DayItem item)
-{
-    if (!composer_)
-        return;
-    if (item.isReminder) {
-        PanelActions::beep();
-        toast_.show("Reminders can be edited in your tasks app", "checklist", trayPlace());
-        return;
-    }
-    composer_->openEdit(item.id(), panel_->panel().screen());
-}
-
-// Answering an invitation happens in the calendar application: the store
-// offers no way to change one's own participation.
-void AppDelegate::respond(DayItem item, DayItem::ParticipationStatus)
-{
-    if (panel_)
-        panel_->openDay(item.day);
-}
-
-bool AppDelegate::isRecurring(DayItem item) const
-{
-    return EventPanelDataSource::isRecurringEvent(item);
-}
-
-bool AppDelegate::hasQuickEntry() const
-{
-    return quickEntry_ != nullptr;
-}
-
-QWidget* AppDelegate::quickEntryView(PanelMetrics, bool, QWidget* parent)
-{
-    return quickEntry_ ? new QuickEntryField(*quickEntry_, parent) : nullptr;
-}
-
-QWidget* AppDelegate::quickEntryHintView(QWidget* parent)
-{
-    return quickEntry_ ? new QuickEntryHintRow(*quickEntry_, parent) : nullptr;
-}
-
-void AppDelegate::focusQuickEntry()
-{
-    if (quickEntry_)
-        quickEntry_->requestFocus();
-}
-
-bool AppDelegate::quickEntryHasText() const
-{
-    return quickEntry_ && !quickEntry_->text().empty();
-}
-
-void AppDelegate::clearQuickEntry()
-{
-    if (quickEntry_)
-        quickEntry_->escape();
-}
-
-void AppDelegate::undo()
-{
-    if (quickEntry_)
-        quickEntry_->undoLastChange();
-}
-
-void AppDelegate::openSettings(std::optional<std::string> tab)
-{
-    showSettings(std::move(tab));
-}
-
-void AppDelegate::checkForUpdates()
-{
-    updates().checkNow(true);
-}
-
-void AppDelegate::refresh()
-{
-    eventModel_->refresh();
-}
-
-void AppDelegate::quit()
-{
-    QCoreApplication::quit();
-}
-
-void AppDelegate::requestCalendarAccess()
-{
-    calendarAccess_->request();
-}
-
 // Keeps quick entry and the panel in step; every change reaches the other
 // side one main-queue turn later.
 void AppDelegate::wireQuickEntry()
 {
-    quickEntry_->onSaved = guard_.wrap([this](const QuickEntrySave& save) {
-        if (!save.day)
-            return;
-        panelModel_->select(*save.day);
-        flasher_->flash(save.id);
-    });
-    quickEntry_->onOpenFullForm = guard_.wrap([this](const EventDraft& draft) {
-        composer_->open(ComposerFormModel::Mode::newItem(), draft, std::nullopt, panel_->panel().screen());
-    });
-    quickEntry_->onOpenReminderForm = guard_.wrap([this](const ReminderDraft& reminder) {
-        const PlatformCalendar calendar = PlatformCalendar::current();
-        const Instant now = currentInstant();
-        const DayDate day = reminder.dueDay ? *reminder.dueDay : DayDate::containing(now, calendar);
-        composer_->open(ComposerFormModel::Mode::newItem(),
-                        EventDraft::newDraft(day, now, calendar, composerDefaults()), reminder,
-                        panel_->panel().screen());
-    });
-    quickEntry_->onFocusGrid = guard_.wrap([this] {
-        resignTextFocus(panel_->panel());
-        panelModel_->setFocus(PanelKeyMap::Focus::grid);
-    });
     // After the panel showed, the keyboard is in the month grid whenever a
     // text field still held it.
     QObject::connect(panel_.get(), &PanelController::didShow, panel_.get(), [this] {
         main_.post(guard_.wrap([this] {
-            if (panel_ && resignTextFocus(panel_->panel()))
+            if (resignPanelTextFocus())
                 panelModel_->setFocus(PanelKeyMap::Focus::grid);
         }));
     });
@@ -516,103 +410,6 @@ void AppDelegate::wireQuickEntry()
     syncHint();
 }
 
-// What the composer window asks of the application.
-ComposerHost AppDelegate::makeComposerHost()
-{
-    ComposerHost host;
-    host.undoManager = guard_.wrap([this]() -> UndoManager* { return panel_ ? &undo_ : nullptr; },
-                                   []() -> UndoManager* { return nullptr; });
-    host.willOpen = guard_.wrap([this] {
-        if (panel_ && !panelModel_->isPinned())
-            panel_->hide();
-    });
-    host.didSave =
-        guard_.wrap([this](const std::string& id, std::optional<DayDate> day, const ComposerFeedback& feedback) {
-            if (!panel_ || !quickEntry_)
-                return;
-            if (panel_->isShown()) {
-                quickEntry_->clear();
-                quickEntry_->showFeedback(feedback);
-            } else {
-                toast_.show(feedback.toastText(), "checkmark.circle.fill", trayPlace());
-            }
-            if (day) {
-                const std::string row = composerStore_->lastSavedID().value_or(id);
-                panelModel_->select(*day);
-                flasher_->flash(row);
-            }
-        });
-    host.didDelete = guard_.wrap([this](const ComposerFeedback& feedback) { showFeedback(feedback); });
-    host.didFail = guard_.wrap(
-        [this](const std::string& message) { toast_.show(message, "exclamationmark.circle.fill", trayPlace()); });
-    host.extraTimeZoneIdentifiers = guard_.wrap(
-        [this] {
-            std::vector<std::string> identifiers;
-            if (!panelModel_)
-                return identifiers;
-            for (const auto& entry : panelModel_->timeZones().entries())
-                identifiers.push_back(entry.identifier);
-            return identifiers;
-        },
-        [] { return std::vector<std::string>(); });
-    return host;
-}
-
-// Deletes an agenda item: a reminder through the event service, an event
-// through the composer store (one occurrence, or it and the later ones). The
-// undo goes on the application's undo stack; failures become a toast.
-void AppDelegate::deleteItem(DayItem item, std::optional<DeleteSpan> span)
-{
-    ComposerFeedback feedback{ComposerFeedback::Kind::deleted, item.title, std::nullopt};
-    if (!item.calendarTitle.empty())
-        feedback.calendarTitle = item.calendarTitle;
-    if (item.isReminder) {
-        events_->deleteReminder(
-            ItemKey::parse(item.sourceIdentifier).identifier, guard_.wrap([this, feedback](UndoOutcome outcome) {
-                if (!outcome.succeeded()) {
-                    reportFailure(outcome.error().errorDescription());
-                    return;
-                }
-                eventModel_->registerUndo(outcome.inverse(), undo_, guard_.wrap([this](UndoOutcome result) {
-                    if (!result.succeeded())
-                        reportFailure(result.error().errorDescription());
-                }));
-                showFeedback(feedback);
-            }));
-        return;
-    }
-    const ComposerSpan composerSpan = span == DeleteSpan::future ? ComposerSpan::futureEvents : ComposerSpan::thisEvent;
-    composerStore_->deleteEvent(
-        item.id(), composerSpan, guard_.wrap([this, feedback](ComposerResult<ComposerUndoHandle> result) {
-            if (!result.succeeded()) {
-                reportFailure(result.error().description());
-                return;
-            }
-            ComposerUndoRegistrar::registerChange(result.value(), feedback, undo_,
-                                                  guard_.wrap([this](const std::optional<ComposerStoreError>& error) {
-                                                      if (error)
-                                                          reportFailure(error->description());
-                                                  }));
-            showFeedback(feedback);
-        }));
-}
-
-// A finished change: inline under quick entry while the panel shows, else a toast.
-void AppDelegate::showFeedback(const ComposerFeedback& feedback)
-{
-    if (panel_ && panel_->isShown() && quickEntry_)
-        quickEntry_->showFeedback(feedback);
-    else
-        toast_.show(feedback.toastText(), "checkmark.circle.fill", trayPlace());
-}
-
-// Errors of writes reach the user as a toast at the menu-bar item.
-void AppDelegate::reportFailure(const std::string& message)
-{
-    Log::debug([&] { return "write failed: " + message; });
-    toast_.show(message, "exclamationmark.circle.fill", trayPlace());
-}
-
 DesktopApp::Failure AppDelegate::sayCannotOpen(std::string text)
 {
     return guard_.wrap([this, text = std::move(text)](const std::string&) {
@@ -655,7 +452,7 @@ void AppDelegate::buildStatusItem()
 
     statusItem_->onLeftClick = guard_.wrap([this](std::optional<QRect> anchor) { togglePanel(anchor); });
     statusItem_->onSettings = guard_.wrap([this] { showSettings(std::nullopt); });
-    statusItem_->onCheckForUpdates = guard_.wrap([this] { updates().checkNow(true); });
+    statusItem_->onCheckForUpdates = guard_.wrap([this] { checkForUpdates(); });
     statusItem_->onQuit = [] { QCoreApplication::quit(); };
 }
 
@@ -774,6 +571,43 @@ void AppDelegate::selectDay(DayDate day)
 {
     if (panelModel_)
         panelModel_->select(day);
+}
+
+// What the editing coordinator asks of the application.
+void AppDelegate::showToast(std::string text, std::string symbol)
+{
+    toast_.show(std::move(text), std::move(symbol), trayPlace());
+}
+bool AppDelegate::resignPanelTextFocus()
+{
+    return panel_ && resignTextFocus(panel_->panel());
+}
+void AppDelegate::openDay(DayDate day)
+{
+    if (panel_)
+        panel_->openDay(day);
+}
+void AppDelegate::openComposer(EventDraft draft, std::optional<ReminderDraft> reminder)
+{
+    if (composer_ && panel_)
+        composer_->open(ComposerFormModel::Mode::newItem(), draft, std::move(reminder), panel_->panel().screen());
+}
+void AppDelegate::openComposerEdit(std::string id)
+{
+    if (composer_ && panel_)
+        composer_->openEdit(id, panel_->panel().screen());
+}
+void AppDelegate::checkForUpdates()
+{
+    updates().checkNow(true);
+}
+void AppDelegate::requestCalendarAccess()
+{
+    calendarAccess_->request();
+}
+void AppDelegate::quit()
+{
+    QCoreApplication::quit();
 }
 
 } // namespace vantrel

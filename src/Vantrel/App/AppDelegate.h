@@ -12,6 +12,7 @@
 //   1. main menu                      2. appearance
 //   3. event service start            4. sample access (sample mode)
 //   5-13. panel, its data, quick entry and the composer   -> buildPanel()
+//         (quick entry, the composer and what follows edits -> buildEditing())
 //   14-17. menu-bar item and its callbacks                -> buildStatusItem()
 //   18. update controller             19. global shortcut  -> buildShortcut()
 //   20. update checks start (not with --show)
@@ -23,6 +24,11 @@
 // The steps marked with a function build the menu-bar item, the panel,
 // quick entry and the composer. The settings window is built on the first
 // settings request (the item's menu, the panel, a settings URL) and kept.
+//
+// The delegate builds and wires; what follows the user's edits (the panel's
+// item actions, saves and deletes, their confirmations and failures) is the
+// editing coordinator's, which asks the delegate for the windows and the
+// shell (EditingCoordinator::Application).
 //
 // Closures handed to other objects are wrapped by the delegate's guard
 // (`guard_`) and do nothing once the delegate is being destroyed.
@@ -45,8 +51,8 @@
 #include "Vantrel/App/WelcomeController.h"
 #include "Vantrel/Composer/ComposerWindowController.h"
 #include "Vantrel/Integration/DesktopApp.h"
+#include "Vantrel/Integration/EditingCoordinator.h"
 #include "Vantrel/Integration/LogindWakeWatcher.h"
-#include "Vantrel/Panel/PanelActions.h"
 #include "Vantrel/Shell/DebugSnapshot.h"
 #include "Vantrel/Shell/DesktopSettings.h"
 #include "Vantrel/Shell/LaunchAtLogin.h"
@@ -81,7 +87,7 @@ class StatusItemController;
 class TimerFdAlarm;
 class TrayItem;
 
-class AppDelegate final : private UrlCommandTarget, private PanelActions {
+class AppDelegate final : private UrlCommandTarget, private EditingCoordinator::Application {
 public:
     // Where the delegate gets its settings and its calendar store. The
     // defaults are the running application's: the system store and the
@@ -152,20 +158,19 @@ private:
     std::optional<QRect> trayPlace() const;
     // Launch steps whose controllers live in their own folders.
     void buildPanel();
+    void buildEditing();
     void buildStatusItem();
     void buildShortcut();
     void buildDebugTyping();
     void scheduleLaunchPanel();
     void logStart();
-    void reportFailure(const std::string& message);
     // Says `text` in a toast when the desktop could not open a link.
     DesktopApp::Failure sayCannotOpen(std::string text);
     void wireQuickEntry();
-    ComposerHost makeComposerHost();
-    void showFeedback(const ComposerFeedback& feedback);
     EventDraft::Defaults composerDefaults() const;
 
-    // What URL commands act on.
+    // What URL commands act on; the panel's window and the settings window
+    // are also what the editing coordinator asks for.
     void showPanel() override;
     void hidePanel() override;
     bool isPanelShown() const override;
@@ -173,31 +178,22 @@ private:
     void showSettings(std::optional<std::string> urlName) override;
     void selectDay(DayDate day) override;
 
-    // What the panel asks of the application (the panel's actions).
-    void newEvent(DayDate day) override;
-    void editItem(DayItem item) override;
-    void deleteItem(DayItem item, std::optional<DeleteSpan> span) override;
-    void respond(DayItem item, DayItem::ParticipationStatus status) override;
-    bool isRecurring(DayItem item) const override;
-    bool hasQuickEntry() const override;
-    QWidget* quickEntryView(PanelMetrics metrics, bool focused, QWidget* parent) override;
-    QWidget* quickEntryHintView(QWidget* parent) override;
-    void focusQuickEntry() override;
-    bool quickEntryHasText() const override;
-    void clearQuickEntry() override;
-    void openSettings(std::optional<std::string> tab) override;
+    // The rest of what the editing coordinator asks of the application.
+    void showToast(std::string text, std::string symbol) override;
+    bool resignPanelTextFocus() override;
+    void openDay(DayDate day) override;
+    void openComposer(EventDraft draft, std::optional<ReminderDraft> reminder) override;
+    void openComposerEdit(std::string id) override;
     void checkForUpdates() override;
-    void refresh() override;
-    void quit() override;
     void requestCalendarAccess() override;
-    void undo() override;
+    void quit() override;
 
     // Members are declared so that destruction, the reverse order, takes
     // down each part before what it uses: the guard first (no closure handed
     // out reaches a half-destroyed delegate), then the settings window, the
-    // menu-bar item, the panel and quick entry, the composer store, the
-    // shell, and last the event service and the system-event sources it
-    // listens to.
+    // menu-bar item, the composer and the panel, the editing coordinator,
+    // quick entry, the composer store, the shell, and last the event service
+    // and the system-event sources it listens to.
     LaunchOptions options_;
     SettingsStore& settings_;
     QtMainExecutor main_;
@@ -222,14 +218,17 @@ private:
     std::unique_ptr<QMenuBar> mainMenu_ = MainMenu::make(QStringLiteral("Vantrel"));
     DebugSnapshot snapshots_;
     UndoManager undo_;
-    // Quick entry is made after the panel but outlives it: the panel's
-    // actions reach the quick-entry model until the panel is gone.
+    // Quick entry is made after the panel's model but outlives the panel:
+    // the panel's actions reach the quick-entry model until the panel is
+    // gone. The editing coordinator answers the panel, quick entry and the
+    // composer: it outlives them all, and the models it works on outlive it.
     std::shared_ptr<EventComposerStore> composerStore_;
     std::unique_ptr<QuickEntryModel> quickEntry_;
     std::unique_ptr<EventPanelDataSource> dataSource_;
     std::unique_ptr<PanelModel> panelModel_;
-    std::unique_ptr<PanelController> panel_;
     std::unique_ptr<PanelRowFlasher> flasher_;
+    std::unique_ptr<EditingCoordinator> editing_;
+    std::unique_ptr<PanelController> panel_;
     // The views hold the quick-entry field: they go before the model.
     std::unique_ptr<PanelViewWiring> panelViews_;
     std::unique_ptr<ComposerWindowController> composer_;

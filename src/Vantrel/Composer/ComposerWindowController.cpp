@@ -135,9 +135,9 @@ bool ComposerWindow::eventFilter(QObject* watched, QEvent* e)
 // MARK: controller
 
 ComposerWindowController::ComposerWindowController(std::shared_ptr<ComposerStore> store, PlatformCalendar calendar,
-                                                   std::function<EventDraft::Defaults()> defaults, ComposerHost host,
+                                                   std::function<EventDraft::Defaults()> defaults, ComposerHost& host,
                                                    SettingsStore& settings, Executor& main)
-    : store_(std::move(store)), calendar_(std::move(calendar)), defaults_(std::move(defaults)), host_(std::move(host)),
+    : store_(std::move(store)), calendar_(std::move(calendar)), defaults_(std::move(defaults)), host_(host),
       settings_(settings), main_(main)
 {}
 
@@ -199,10 +199,12 @@ void ComposerWindowController::open(ComposerFormModel::Mode mode, const EventDra
         tearDown();
     }
     const auto kind = reminder ? ComposerFormModel::Kind::reminder : ComposerFormModel::Kind::event;
+    // The form and the window may outlive the controller by a turn (deleteLater).
+    const ComposerFormModel::UndoManagerProvider undoManager =
+        guard_.wrap([this] { return host_.undoManager(); }, []() -> UndoManager* { return nullptr; });
     model_ = std::make_shared<ComposerFormModel>(std::move(mode), draft, store_, calendar_, defaults_(),
-                                                 host_.extraTimeZoneIdentifiers ? host_.extraTimeZoneIdentifiers()
-                                                                                : std::vector<std::string>{},
-                                                 host_.undoManager, std::move(reminder), kind, main_);
+                                                 host_.extraTimeZoneIdentifiers(), undoManager, std::move(reminder),
+                                                 kind, main_);
     model_->onOutcome = guard_.wrap([this](ComposerFormModel::Outcome outcome) { finish(outcome); });
     model_->beep = beep;
     model_->openAccessSettings = openAccessSettings;
@@ -235,7 +237,7 @@ void ComposerWindowController::open(ComposerFormModel::Mode mode, const EventDra
             if (auto m = weakModel.lock())
                 m->toggleKind();
         };
-    window->hostUndoManager = host_.undoManager;
+    window->hostUndoManager = undoManager;
     window->beep = beep;
     QPointer<ComposerWindow> guardedWindow = window;
     auto lastKind = std::make_shared<ComposerFormModel::Kind>(model_->kind());
@@ -266,8 +268,7 @@ void ComposerWindowController::open(ComposerFormModel::Mode mode, const EventDra
         return WindowPlacement::restored(remembered, frameSize, monitors, area);
     });
 
-    if (host_.willOpen)
-        host_.willOpen();
+    host_.willOpen();
     window->show();
     window->raise();
     window->activateWindow();
@@ -283,13 +284,11 @@ void ComposerWindowController::openEdit(const std::string& id, QScreen* screen)
     QPointer<QScreen> guardedScreen = screen;
     store_->fetch(id, guard_.wrap([this, guardedScreen](ComposerResult<std::optional<ComposerStoredEvent>> result) {
         if (!result.succeeded()) {
-            if (host_.didFail)
-                host_.didFail(result.error().description());
+            host_.didFail(result.error().description());
             return;
         }
         if (!result.value()) {
-            if (host_.didFail)
-                host_.didFail("That event is no longer in the calendar.");
+            host_.didFail("That event is no longer in the calendar.");
             return;
         }
         const ComposerStoredEvent& stored = *result.value();
@@ -303,18 +302,15 @@ void ComposerWindowController::finish(const ComposerFormModel::Outcome& outcome)
     if (window_) {
         rememberPlacement();
         tearDown();
-        if (host_.didClose)
-            host_.didClose();
+        host_.didClose();
         Log::debug([] { return std::string("composer closed"); });
     }
     switch (outcome.type) {
     case ComposerFormModel::Outcome::Type::saved:
-        if (host_.didSave)
-            host_.didSave(outcome.id, outcome.day, outcome.feedback);
+        host_.didSave(outcome.id, outcome.day, outcome.feedback);
         break;
     case ComposerFormModel::Outcome::Type::deleted:
-        if (host_.didDelete)
-            host_.didDelete(outcome.feedback);
+        host_.didDelete(outcome.feedback);
         break;
     case ComposerFormModel::Outcome::Type::cancelled:
         break;

@@ -27,6 +27,7 @@
 #include "Platform/Signal.h"
 #include "Platform/UndoManager.h"
 #include "Vantrel/Composer/ComposerFormModel.h"
+#include "Vantrel/Composer/ComposerHost.h"
 #include "Vantrel/Composer/SystemTimeZoneFollower.h"
 #include "Vantrel/Shell/WindowPlacer.h"
 
@@ -46,16 +47,6 @@ namespace vantrel {
 
 class ComposerForm;
 class DebugSnapshot;
-
-struct ComposerHost {
-    std::function<UndoManager*()> undoManager;
-    std::function<void()> willOpen;
-    std::function<void()> didClose;
-    std::function<void(std::string id, std::optional<DayDate> day, ComposerFeedback)> didSave;
-    std::function<void(ComposerFeedback)> didDelete;
-    std::function<void(const std::string& message)> didFail;
-    std::function<std::vector<std::string>()> extraTimeZoneIdentifiers;
-};
 
 class ComposerWindow final : public QWidget {
     Q_OBJECT
@@ -80,9 +71,10 @@ class ComposerWindowController {
 public:
     static constexpr const char* placementKey = "composer.windowTopLeft";
 
+    // The host outlives the controller.
     ComposerWindowController(std::shared_ptr<ComposerStore> store, PlatformCalendar calendar,
-                             std::function<EventDraft::Defaults()> defaults, ComposerHost host, SettingsStore& settings,
-                             Executor& main);
+                             std::function<EventDraft::Defaults()> defaults, ComposerHost& host,
+                             SettingsStore& settings, Executor& main);
     ~ComposerWindowController();
     ComposerWindowController(const ComposerWindowController&) = delete;
     ComposerWindowController& operator=(const ComposerWindowController&) = delete;
@@ -126,7 +118,7 @@ private:
     std::shared_ptr<ComposerStore> store_;
     PlatformCalendar calendar_;
     std::function<EventDraft::Defaults()> defaults_;
-    ComposerHost host_;
+    ComposerHost& host_;
     SettingsStore& settings_;
     Executor& main_;
     QPointer<ComposerWindow> window_;

@@ -260,8 +260,8 @@ void QuickEntryModel::submit(bool openingFullForm)
         return;
     }
     if (openingFullForm) {
-        if (onOpenFullForm)
-            onOpenFullForm(event);
+        if (host_)
+            host_->onOpenFullForm(event);
         return;
     }
     save(event);
@@ -275,8 +275,8 @@ void QuickEntryModel::submitReminder(const ReminderDraft& reminder, bool opening
         return;
     }
     if (openingFullForm) {
-        if (onOpenReminderForm)
-            onOpenReminderForm(reminder);
+        if (host_)
+            host_->onOpenReminderForm(reminder);
         return;
     }
     if (store_->canCreateReminders())
@@ -352,10 +352,10 @@ void QuickEntryModel::finishSave(const ComposerSaveResult& result, const Compose
     setText("");
     lastParse_.reset();
     showFeedback(feedback);
-    if (onSaved)
-        onSaved(QuickEntrySave{result.id, day, feedback});
-    if (onFocusGrid)
-        onFocusGrid();
+    if (host_)
+        host_->onSaved(QuickEntrySave{result.id, day, feedback});
+    if (host_)
+        host_->onFocusGrid();
     Log::debug([&] { return std::string(logPrefix) + result.id + ": " + feedback.title; });
     isSaving_ = false;
     changed();
@@ -396,8 +396,8 @@ bool QuickEntryModel::escape()
         clear();
         return true;
     }
-    if (onFocusGrid) {
-        onFocusGrid();
+    if (host_) {
+        host_->onFocusGrid();
         return true;
     }
     return false;

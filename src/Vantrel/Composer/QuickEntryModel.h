@@ -75,6 +75,27 @@ struct QuickEntrySave {
     ComposerFeedback feedback;
 };
 
+// What quick entry asks of the application: to show a saved item, to open
+// the full composer with what was typed (Shift-Return), and to take the
+// keyboard to the month grid (after a save, and Escape in the empty field).
+// The application answers in the running program; tests record. Main
+// executor only; arguments are copies.
+class QuickEntryHost {
+public:
+    virtual ~QuickEntryHost() = default;
+
+    // After a successful save, once the field is cleared and confirms it.
+    virtual void onSaved(QuickEntrySave save) = 0;
+    virtual void onOpenFullForm(EventDraft draft) = 0;
+    virtual void onOpenReminderForm(ReminderDraft reminder) = 0;
+    virtual void onFocusGrid() = 0;
+
+protected:
+    QuickEntryHost() = default;
+    QuickEntryHost(const QuickEntryHost&) = default;
+    QuickEntryHost& operator=(const QuickEntryHost&) = default;
+};
+
 class QuickEntryModel {
 public:
     using DefaultsProvider = std::function<EventDraft::Defaults()>;
@@ -133,11 +154,9 @@ public:
     EventDraft draft(const ParsedEvent& parsed) const;
     ReminderDraft reminderDraft(const ParsedEvent& parsed) const;
 
-    // Callbacks set by the application.
-    std::function<void(QuickEntrySave)> onSaved;
-    std::function<void(EventDraft)> onOpenFullForm;
-    std::function<void(ReminderDraft)> onOpenReminderForm;
-    std::function<void()> onFocusGrid;
+    // What the model asks of the application; none until set (null: none
+    // again). The host outlives the model or unsets itself.
+    void setHost(QuickEntryHost* host) { host_ = host; }
     // The model's clock, the system beep and the reduced-motion test.
     std::function<Instant()> now;
     std::function<void()> beep;
@@ -173,6 +192,7 @@ private:
     QuickEntryScale scale_;
     std::optional<DayDate> referenceDay_;
     std::shared_ptr<ComposerStore> store_;
+    QuickEntryHost* host_ = nullptr;
     PlatformCalendar calendar_;
     DefaultsProvider defaults_;
     UndoManagerProvider undoManager_;

@@ -2,9 +2,10 @@
 
 // The panel-level actions that the panel's views and controller call but that
 // belong to the rest of the application (composer, deleting, quick entry,
-// settings, updates, refresh, quit, calendar access, undo). The application
-// delegate (AppDelegate) answers them in the running application; until it is
-// set, the controller answers with PanelActionDefaults. Main thread only.
+// settings, updates, refresh, quit, calendar access, undo). The editing
+// coordinator (EditingCoordinator) answers them in the running application;
+// until it is set, the controller answers with PanelActionDefaults. Main
+// thread only.
 //
 // Every argument is a copy: an action may change the model the caller read
 // it from.

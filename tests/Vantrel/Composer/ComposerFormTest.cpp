@@ -6,6 +6,7 @@
 #include "Vantrel/Shell/ThemeController.h"
 #include "support/ComposerTestSupport.h"
 #include "support/QtTestApplication.h"
+#include "support/RecordingComposerHost.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -84,6 +85,7 @@ class ComposerFormTest : public ::testing::Test {
 protected:
     composertest::World world;
     MemorySettingsStore settings;
+    testsupport::RecordingComposerHost host;
     std::unique_ptr<ComposerWindowController> controller;
     // The calendar in the zone of the editor openEditor() opened, and where.
     PlatformCalendar fieldZone = calendarIn("en_US");
@@ -98,9 +100,8 @@ protected:
 
     void makeController(const PlatformCalendar& calendar)
     {
-        ComposerHost host;
-        host.undoManager = [this] { return &world.undo; };
-        host.extraTimeZoneIdentifiers = [] { return std::vector<std::string>{"America/New_York"}; };
+        host.undo = &world.undo;
+        host.zones = {"America/New_York"};
         controller = std::make_unique<ComposerWindowController>(
             world.store, calendar, [this] { return world.defaults(); }, host, settings, world.main);
     }

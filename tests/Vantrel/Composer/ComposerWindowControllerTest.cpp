@@ -4,6 +4,7 @@
 #include "Vantrel/Composer/ComposerUndoRegistrar.h"
 #include "Vantrel/Shell/DebugSnapshot.h"
 #include "support/ComposerTestSupport.h"
+#include "support/RecordingComposerHost.h"
 
 #include <QApplication>
 #include <QDateTimeEdit>
@@ -36,22 +37,14 @@ class ComposerWindowControllerTest : public ::testing::Test {
 protected:
     composertest::World world;
     MemorySettingsStore settings;
-    std::vector<std::string> saved;
-    std::vector<std::string> failures;
-    int closes = 0;
+    testsupport::RecordingComposerHost host;
     int beeps = 0;
     std::unique_ptr<ComposerWindowController> controller;
 
     void SetUp() override
     {
-        ComposerHost host;
-        host.undoManager = [this] { return &world.undo; };
-        host.didClose = [this] { ++closes; };
-        host.didSave = [this](const std::string& id, std::optional<DayDate>, const ComposerFeedback&) {
-            saved.push_back(id);
-        };
-        host.didFail = [this](const std::string& message) { failures.push_back(message); };
-        host.extraTimeZoneIdentifiers = [] { return std::vector<std::string>{"Asia/Tokyo"}; };
+        host.undo = &world.undo;
+        host.zones = {"Asia/Tokyo"};
         controller = std::make_unique<ComposerWindowController>(
             world.store, composertest::calendar(), [this] { return world.defaults(); }, host, settings, world.main);
         controller->beep = [this] { ++beeps; };
@@ -90,8 +83,8 @@ TEST_F(ComposerWindowControllerTest, TypingATitleAndReturnSaves)
     settle();
     ASSERT_EQ(world.store->events.size(), 1u);
     EXPECT_EQ(world.store->events.begin()->second.title, "Dentist");
-    EXPECT_EQ(saved, std::vector<std::string>{"event-1"});
-    EXPECT_EQ(closes, 1);
+    EXPECT_EQ(host.saved, std::vector<std::string>{"event-1"});
+    EXPECT_EQ(host.closes, 1);
     EXPECT_EQ(controller->window(), nullptr);
     EXPECT_TRUE(settings.stringValue(ComposerWindowController::placementKey).has_value());
     EXPECT_EQ(world.undo.undoActionName(), "Add Event");
@@ -172,7 +165,7 @@ TEST_F(ComposerWindowControllerTest, EscapeClosesACleanFormAndAsksForADirtyOne)
     QTest::keyClick(controller->form()->titleField(), Qt::Key_Escape);
     settle();
     EXPECT_EQ(controller->window(), nullptr);
-    EXPECT_EQ(closes, 1);
+    EXPECT_EQ(host.closes, 1);
 
     openNew();
     QTest::keyClicks(controller->form()->titleField(), "Lunch");
@@ -230,14 +223,14 @@ TEST_F(ComposerWindowControllerTest, ADismissedTimeZoneSearchStaysClosed)
         ASSERT_EQ(controller->window(), nullptr);
 
         // A clean form closes at the first Escape after the search was dismissed.
-        const int closed = closes;
+        const int closed = host.closes;
         search = openSearch();
         dismiss(search);
         QApplication::processEvents();
         QTest::keyClick(controller->form()->titleField(), Qt::Key_Escape);
         settle();
         EXPECT_EQ(controller->window(), nullptr);
-        EXPECT_EQ(closes, closed + 1);
+        EXPECT_EQ(host.closes, closed + 1);
     }
 }
 
@@ -315,7 +308,7 @@ TEST_F(ComposerWindowControllerTest, EditingAMissingEventFailsToOpen)
 {
     controller->openEdit("gone", nullptr);
     settle();
-    EXPECT_EQ(failures, std::vector<std::string>{"That event is no longer in the calendar."});
+    EXPECT_EQ(host.failures, std::vector<std::string>{"That event is no longer in the calendar."});
     EXPECT_EQ(controller->window(), nullptr);
 
     world.store->events["x"] = draft();

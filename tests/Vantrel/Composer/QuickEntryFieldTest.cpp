@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "support/QtTestApplication.h"
+#include "support/RecordingQuickEntryHost.h"
 
 #include <gtest/gtest.h>
 
@@ -23,6 +24,18 @@ const bool withApplication = test::wantApplication(__FILE__);
 
 using Kind = QuickEntryHint::Kind;
 
+// The keyboard leaves the field for `grid`, as it leaves for the panel's
+// month grid.
+class FieldHost final : public testsupport::RecordingQuickEntryHost {
+public:
+    QWidget* grid = nullptr;
+    void onFocusGrid() override
+    {
+        RecordingQuickEntryHost::onFocusGrid();
+        grid->setFocus();
+    }
+};
+
 class QuickEntryFieldTest : public ::testing::Test {
 protected:
     composertest::World world;
@@ -32,6 +45,7 @@ protected:
                           [this] { return world.defaults(); },
                           [this] { return &world.undo; },
                           world.main};
+    FieldHost host;
     QWidget window;
     QuickEntryField* field = nullptr;
     QuickEntryHintRow* row = nullptr;
@@ -47,7 +61,8 @@ protected:
         layout->addWidget(field);
         layout->addWidget(row);
         layout->addWidget(other);
-        model.onFocusGrid = [this] { other->setFocus(); };
+        host.grid = other;
+        model.setHost(&host);
         window.resize(420, 120);
         window.show();
         QApplication::setActiveWindow(&window);
@@ -98,12 +113,10 @@ TEST_F(QuickEntryFieldTest, ReturnSavesAndCtrlZUndoes)
 
 TEST_F(QuickEntryFieldTest, ShiftReturnOpensTheFullFormAndEscapeClears)
 {
-    std::optional<EventDraft> opened;
-    model.onOpenFullForm = [&](const EventDraft& d) { opened = d; };
     QTest::keyClicks(field->lineEdit(), "Dinner friday 7pm");
     QTest::keyClick(field->lineEdit(), Qt::Key_Return, Qt::ShiftModifier);
-    ASSERT_TRUE(opened.has_value());
-    EXPECT_EQ(opened->title, "Dinner");
+    ASSERT_EQ(host.fullForms.size(), 1u);
+    EXPECT_EQ(host.fullForms[0].title, "Dinner");
     QTest::keyClick(field->lineEdit(), Qt::Key_Escape);
     EXPECT_EQ(field->lineEdit()->text(), "");
     QTest::keyClick(field->lineEdit(), Qt::Key_Escape);

@@ -1,6 +1,7 @@
 #include "Vantrel/Composer/QuickEntryModel.h"
 
 #include "support/ComposerTestSupport.h"
+#include "support/RecordingQuickEntryHost.h"
 
 #include <gtest/gtest.h>
 
@@ -22,10 +23,7 @@ protected:
                           [this] { return &world.undo; },
                           world.main};
     int beeps = 0;
-    int focusGrid = 0;
-    std::vector<QuickEntrySave> saves;
-    std::vector<EventDraft> fullForms;
-    std::vector<ReminderDraft> reminderForms;
+    testsupport::RecordingQuickEntryHost host;
     bool reduceMotion = false;
 
     void SetUp() override
@@ -33,10 +31,7 @@ protected:
         model.now = [this] { return world.now(); };
         model.beep = [this] { ++beeps; };
         model.reducesMotion = [this] { return reduceMotion; };
-        model.onSaved = [this](const QuickEntrySave& s) { saves.push_back(s); };
-        model.onOpenFullForm = [this](const EventDraft& d) { fullForms.push_back(d); };
-        model.onOpenReminderForm = [this](const ReminderDraft& d) { reminderForms.push_back(d); };
-        model.onFocusGrid = [this] { ++focusGrid; };
+        model.setHost(&host);
     }
 
     void type(const std::string& text)
@@ -171,10 +166,10 @@ TEST_F(QuickEntryModelTest, ReturnSavesClearsConfirmsAndRegistersTheUndo)
     EXPECT_EQ(model.text(), "");
     ASSERT_EQ(model.hint().kind, Kind::feedback);
     EXPECT_EQ(model.hint().feedback.toastText(), "Added \u201CLunch with Vod\u201D to Work");
-    ASSERT_EQ(saves.size(), 1u);
-    EXPECT_EQ(saves[0].id, "event-1");
-    EXPECT_EQ(saves[0].day, DayDate::make(2024, 3, 21));
-    EXPECT_EQ(focusGrid, 1);
+    ASSERT_EQ(host.saves.size(), 1u);
+    EXPECT_EQ(host.saves[0].id, "event-1");
+    EXPECT_EQ(host.saves[0].day, DayDate::make(2024, 3, 21));
+    EXPECT_EQ(host.focusGrid, 1);
     EXPECT_EQ(world.undo.undoActionName(), "Add Event");
 
     // The field loses focus to the grid; 5 s later the row hides.
@@ -281,8 +276,8 @@ TEST_F(QuickEntryModelTest, ShiftReturnOpensTheFullFormWithTheDraft)
 {
     type("Lunch tomorrow 1pm /chess");
     model.submit(true);
-    ASSERT_EQ(fullForms.size(), 1u);
-    EXPECT_EQ(fullForms[0].calendarIdentifier, "chess");
+    ASSERT_EQ(host.fullForms.size(), 1u);
+    EXPECT_EQ(host.fullForms[0].calendarIdentifier, "chess");
     EXPECT_EQ(model.text(), "Lunch tomorrow 1pm /chess");
     EXPECT_TRUE(world.store->log.empty());
 }
@@ -322,7 +317,7 @@ TEST_F(QuickEntryModelTest, RemindersWithoutAccessExplainAndBeep)
         EXPECT_EQ(model.hint(), QuickEntryHint::error(row.message));
         EXPECT_EQ(beeps, before + 1);
         model.submit(true);
-        EXPECT_EQ(reminderForms.back().title, "buy milk");
+        EXPECT_EQ(host.reminderForms.back().title, "buy milk");
     }
     world.store->access = ComposerReminderAccess::granted;
     world.store->allReminderListGroups.clear();
@@ -342,7 +337,7 @@ TEST_F(QuickEntryModelTest, AFailedWriteKeepsTheLineAndShowsTheMessage)
     EXPECT_EQ(model.hint(), QuickEntryHint::error("The calendar is read-only."));
     EXPECT_EQ(model.text(), "Lunch 1pm");
     EXPECT_FALSE(model.isSaving());
-    EXPECT_TRUE(saves.empty());
+    EXPECT_TRUE(host.saves.empty());
     EXPECT_FALSE(world.undo.canUndo());
     // The error stays while the line is edited; emptying it shows the tip.
     type("Lunch 2pm");
@@ -375,10 +370,10 @@ TEST_F(QuickEntryModelTest, EscapeClearsThenHandsFocusToTheGrid)
     type("Lunch");
     EXPECT_TRUE(model.escape());
     EXPECT_EQ(model.text(), "");
-    EXPECT_EQ(focusGrid, 0);
+    EXPECT_EQ(host.focusGrid, 0);
     EXPECT_TRUE(model.escape());
-    EXPECT_EQ(focusGrid, 1);
-    model.onFocusGrid = nullptr;
+    EXPECT_EQ(host.focusGrid, 1);
+    model.setHost(nullptr);
     EXPECT_FALSE(model.escape());
 }
 

@@ -1,9 +1,8 @@
 #include "Vantrel/Integration/EventComposerStore.h"
 
-#include "EventService/Store/InMemoryEventStore.h"
-#include "Platform/ManualExecutor.h"
-#include "Platform/MemorySettingsStore.h"
 #include "Vantrel/Composer/QuickEntryModel.h"
+#include "support/EventComposerStoreWorld.h"
+#include "support/RecordingQuickEntryHost.h"
 
 #include <gtest/gtest.h>
 
@@ -13,77 +12,10 @@ namespace VANTREL_TEST_FILE {
 
 using AccessState = EventSnapshot::AccessState;
 
-const PlatformCalendar& london()
-{
-    static const PlatformCalendar calendar("en_US", *PlatformTimeZone::named("Europe/London"), "gregorian");
-    return calendar;
-}
-
-Instant at(int y, int m, int d, int h = 0, int min = 0, int s = 0)
-{
-    return london().instant(y, m, d, h, min, s).value();
-}
-
-const Instant origin = at(2024, 3, 20, 10, 20);
-
-struct Harness {
-    std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
-    std::shared_ptr<ManualExecutor> serviceQueue = std::make_shared<ManualExecutor>(clock);
-    ManualExecutor main{clock};
-    MemorySettingsStore settings;
-    std::shared_ptr<InMemoryEventStore> store;
-    std::unique_ptr<EventService> service;
-    std::unique_ptr<EventSnapshotModel> model;
-    std::shared_ptr<EventComposerStore> composer;
-    UndoManager undo;
-
-    explicit Harness(AccessState reminders = AccessState::fullAccess)
-    {
-        const ServiceClock serviceClock = ServiceClock::fake(clock, origin);
-        store = std::make_shared<InMemoryEventStore>(
-            london(), AccessState::fullAccess, reminders,
-            std::vector<CalendarInfo>{
-                CalendarInfo{"home", "Home", RGBAColor::neutral, "", CalendarInfo::SourceKind::local, true, false},
-                CalendarInfo{"work", "Work", RGBAColor::neutral, "Office", CalendarInfo::SourceKind::calDAV, true,
-                             false},
-                CalendarInfo{"holidays", "Holidays", RGBAColor::neutral, "Office", CalendarInfo::SourceKind::calDAV,
-                             false, false},
-                CalendarInfo{"chores", "Chores", RGBAColor::neutral, "", CalendarInfo::SourceKind::local, true, true}},
-            serviceClock.now);
-        store->setDefaultCalendarID("home", EventEntity::event);
-        store->setDefaultCalendarID("chores", EventEntity::reminder);
-        EventService::Configuration configuration{.store = store, .deliverOn = main};
-        configuration.settings = &settings;
-        configuration.clock = serviceClock;
-        configuration.makeCalendar = [] { return london(); };
-        configuration.executor = serviceQueue;
-        service = std::make_unique<EventService>(std::move(configuration));
-        model = std::make_unique<EventSnapshotModel>(*service, main, london(), origin);
-        composer = std::make_shared<EventComposerStore>(*model, london(), main);
-        model->show(DayRange{DayDate::make(2024, 3, 1).value(), DayDate::make(2024, 4, 30).value()});
-        run();
-    }
-
-    void run()
-    {
-        for (int i = 0; i < 20 && (serviceQueue->runUntilIdle() + main.runUntilIdle()) > 0; ++i) {
-        }
-    }
-
-    template <typename T>
-    ComposerResult<T> wait(std::function<void(ComposerStore::Completion<T>)> start)
-    {
-        std::optional<ComposerResult<T>> result;
-        start([&](ComposerResult<T> r) { result.emplace(std::move(r)); });
-        run();
-        return std::move(*result);
-    }
-
-    std::size_t eventsOn(int day) const
-    {
-        return store->events(at(2024, 3, day), at(2024, 3, day + 1), std::nullopt).size();
-    }
-};
+using composerstoretest::at;
+using composerstoretest::london;
+using composerstoretest::origin;
+using Harness = composerstoretest::World;
 
 EventDraft lunch()
 {
@@ -234,21 +166,21 @@ TEST(EventComposerStoreTest, QuickEntryWritesThroughTheServiceAndUndoes)
         [] { return EventDraft::Defaults(60, -600.0, 32400.0, "home", "Europe/London"); }, [&h] { return &h.undo; },
         h.main);
     quick.now = [&h] { return origin + std::chrono::duration_cast<std::chrono::milliseconds>(h.clock->now()); };
-    std::vector<QuickEntrySave> saves;
-    quick.onSaved = [&](const QuickEntrySave& s) { saves.push_back(s); };
+    testsupport::RecordingQuickEntryHost host;
+    quick.setHost(&host);
     quick.setFocused(true);
     quick.setText("Lunch with Vod tomorrow 1pm 45m /Work");
     h.main.advance(0.06);
     quick.submit(false);
     h.run();
-    ASSERT_EQ(saves.size(), 1u) << (quick.hint().kind == QuickEntryHint::Kind::error ? quick.hint().text : "");
+    ASSERT_EQ(host.saves.size(), 1u) << (quick.hint().kind == QuickEntryHint::Kind::error ? quick.hint().text : "");
     const auto events = h.store->events(at(2024, 3, 21), at(2024, 3, 22), std::nullopt);
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].title, "Lunch with Vod");
     EXPECT_EQ(events[0].calendarIdentifier, "work");
     EXPECT_EQ(events[0].start, at(2024, 3, 21, 13));
     EXPECT_EQ(events[0].end, at(2024, 3, 21, 13, 45));
-    EXPECT_EQ(saves[0].id, h.composer->lastSavedID());
+    EXPECT_EQ(host.saves[0].id, h.composer->lastSavedID());
     EXPECT_EQ(quick.hint().feedback.toastText(), "Added \u201CLunch with Vod\u201D to Work");
 
     ASSERT_TRUE(h.undo.undo());

@@ -9,6 +9,7 @@
 
 #include "support/ComposerTestSupport.h"
 #include "support/QtTestApplication.h"
+#include "support/RecordingComposerHost.h"
 #include "support/SettingsTestSupport.h"
 
 #include "Vantrel/Composer/ComposerForm.h"
@@ -295,9 +296,9 @@ TEST_P(ThemeContrastTest, TheComposerIsReadableInBothThemes)
 {
     composertest::World world;
     MemorySettingsStore settings;
-    ComposerHost host;
-    host.undoManager = [&world] { return &world.undo; };
-    host.extraTimeZoneIdentifiers = [] { return std::vector<std::string>{"Asia/Tokyo"}; };
+    testsupport::RecordingComposerHost host;
+    host.undo = &world.undo;
+    host.zones = {"Asia/Tokyo"};
     ComposerWindowController composer(
         world.store, composertest::calendar(), [&world] { return world.defaults(); }, host, settings, world.main);
     const EventDraft draft =

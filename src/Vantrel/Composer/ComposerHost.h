@@ -1,0 +1,46 @@
+#pragma once
+
+// What the composer window asks of the application that opens it: the undo
+// stack its changes go on, the moments a window opens and closes, how each
+// composer ended (saved, deleted), why one could not open, and the extra time
+// zones its zone menu offers. The application answers in the running
+// program; tests record. The host outlives the window controller.
+//
+// Main thread only. Arguments are copies.
+
+#include "CalendarCore/Time/DayDate.h"
+#include "Platform/UndoManager.h"
+#include "Vantrel/Composer/ComposerFeedback.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vantrel {
+
+class ComposerHost {
+public:
+    virtual ~ComposerHost() = default;
+
+    // Where the composer's saves and deletes register their undo; null: not undoable.
+    virtual UndoManager* undoManager() = 0;
+    // Just before a window shows.
+    virtual void willOpen() = 0;
+    // After a window closed, however it ended; nothing by default.
+    virtual void didClose() {}
+    // A saved item: its id, the day to show it on (none for an undated
+    // reminder), and the confirmation to give.
+    virtual void didSave(std::string id, std::optional<DayDate> day, ComposerFeedback feedback) = 0;
+    virtual void didDelete(ComposerFeedback feedback) = 0;
+    // An item could not be opened for editing.
+    virtual void didFail(std::string message) = 0;
+    // The zones the zone menu offers beside the draft's, read at each opening.
+    virtual std::vector<std::string> extraTimeZoneIdentifiers() const = 0;
+
+protected:
+    ComposerHost() = default;
+    ComposerHost(const ComposerHost&) = default;
+    ComposerHost& operator=(const ComposerHost&) = default;
+};
+
+} // namespace vantrel

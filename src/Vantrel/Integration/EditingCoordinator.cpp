@@ -1,0 +1,244 @@
+#include "Vantrel/Integration/EditingCoordinator.h"
+
+#include "Platform/Log.h"
+#include "Vantrel/Composer/ComposerUndoRegistrar.h"
+#include "Vantrel/Composer/QuickEntryField.h"
+#include "Vantrel/Integration/EventComposerStore.h"
+#include "Vantrel/Integration/EventPanelDataSource.h"
+#include "Vantrel/Integration/PanelRowFlasher.h"
+
+namespace vantrel {
+
+namespace {
+// The toasts' symbols: a finished change, a failure.
+constexpr const char* doneSymbol = "checkmark.circle.fill";
+constexpr const char* failureSymbol = "exclamationmark.circle.fill";
+} // namespace
+
+EditingCoordinator::EditingCoordinator(Dependencies dependencies)
+    : application_(dependencies.application), panel_(dependencies.panel), flasher_(dependencies.flasher),
+      quickEntry_(dependencies.quickEntry), composerStore_(dependencies.composerStore), events_(dependencies.events),
+      undo_(dependencies.undo), defaults_(std::move(dependencies.defaults)), clock_(std::move(dependencies.clock)),
+      calendar_(std::move(dependencies.calendar))
+{
+    quickEntry_.setHost(this);
+}
+
+EditingCoordinator::~EditingCoordinator()
+{
+    quickEntry_.setHost(nullptr);
+}
+
+// Errors of writes reach the user as a toast at the menu-bar item.
+void EditingCoordinator::reportFailure(const std::string& message)
+{
+    Log::debug([&] { return "write failed: " + message; });
+    application_.showToast(message, failureSymbol);
+}
+
+EventDraft EditingCoordinator::newDraft(std::optional<DayDate> day) const
+{
+    const PlatformCalendar calendar = calendar_();
+    const Instant now = clock_();
+    return EventDraft::newDraft(day ? *day : DayDate::containing(now, calendar), now, calendar, defaults_());
+}
+
+void EditingCoordinator::showFeedback(const ComposerFeedback& feedback)
+{
+    if (application_.isPanelShown())
+        quickEntry_.showFeedback(feedback);
+    else
+        application_.showToast(feedback.toastText(), doneSymbol);
+}
+
+void EditingCoordinator::revealSaved(DayDate day, const std::string& rowID)
+{
+    panel_.select(day);
+    flasher_.flash(rowID);
+}
+
+// MARK: the panel's actions
+
+void EditingCoordinator::newEvent(DayDate day)
+{
+    application_.openComposer(newDraft(day), std::nullopt);
+}
+
+void EditingCoordinator::editItem(DayItem item)
+{
+    if (item.isReminder) {
+        PanelActions::beep();
+        application_.showToast("Reminders can be edited in your tasks app", "checklist");
+        return;
+    }
+    application_.openComposerEdit(item.id());
+}
+
+// A reminder goes through the event service, an event through the composer
+// store (one occurrence, or it and the later ones).
+void EditingCoordinator::deleteItem(DayItem item, std::optional<DeleteSpan> span)
+{
+    ComposerFeedback feedback{ComposerFeedback::Kind::deleted, item.title, std::nullopt};
+    if (!item.calendarTitle.empty())
+        feedback.calendarTitle = item.calendarTitle;
+    if (item.isReminder) {
+        events_.service().deleteReminder(
+            ItemKey::parse(item.sourceIdentifier).identifier, guard_.wrap([this, feedback](UndoOutcome outcome) {
+                if (!outcome.succeeded()) {
+                    reportFailure(outcome.error().errorDescription());
+                    return;
+                }
+                events_.registerUndo(outcome.inverse(), undo_, guard_.wrap([this](UndoOutcome result) {
+                    if (!result.succeeded())
+                        reportFailure(result.error().errorDescription());
+                }));
+                showFeedback(feedback);
+            }));
+        return;
+    }
+    const ComposerSpan composerSpan = span == DeleteSpan::future ? ComposerSpan::futureEvents : ComposerSpan::thisEvent;
+    composerStore_.deleteEvent(
+        item.id(), composerSpan, guard_.wrap([this, feedback](ComposerResult<ComposerUndoHandle> result) {
+            if (!result.succeeded()) {
+                reportFailure(result.error().description());
+                return;
+            }
+            ComposerUndoRegistrar::registerChange(result.value(), feedback, undo_,
+                                                  guard_.wrap([this](const std::optional<ComposerStoreError>& error) {
+                                                      if (error)
+                                                          reportFailure(error->description());
+                                                  }));
+            showFeedback(feedback);
+        }));
+}
+
+// Answering an invitation happens in the calendar application: the store
+// offers no way to change one's own participation.
+void EditingCoordinator::respond(DayItem item, DayItem::ParticipationStatus)
+{
+    application_.openDay(item.day);
+}
+
+bool EditingCoordinator::isRecurring(DayItem item) const
+{
+    return EventPanelDataSource::isRecurringEvent(item);
+}
+
+QWidget* EditingCoordinator::quickEntryView(PanelMetrics, bool, QWidget* parent)
+{
+    return new QuickEntryField(quickEntry_, parent);
+}
+
+QWidget* EditingCoordinator::quickEntryHintView(QWidget* parent)
+{
+    return new QuickEntryHintRow(quickEntry_, parent);
+}
+
+void EditingCoordinator::focusQuickEntry()
+{
+    quickEntry_.requestFocus();
+}
+
+bool EditingCoordinator::quickEntryHasText() const
+{
+    return !quickEntry_.text().empty();
+}
+
+void EditingCoordinator::clearQuickEntry()
+{
+    quickEntry_.escape();
+}
+
+void EditingCoordinator::openSettings(std::optional<std::string> tab)
+{
+    application_.showSettings(std::move(tab));
+}
+
+void EditingCoordinator::checkForUpdates()
+{
+    application_.checkForUpdates();
+}
+
+void EditingCoordinator::refresh()
+{
+    events_.refresh();
+}
+
+void EditingCoordinator::quit()
+{
+    application_.quit();
+}
+
+void EditingCoordinator::requestCalendarAccess()
+{
+    application_.requestCalendarAccess();
+}
+
+void EditingCoordinator::undo()
+{
+    quickEntry_.undoLastChange();
+}
+
+// MARK: the composer's host
+
+// A pinned panel stays open beside the composer.
+void EditingCoordinator::willOpen()
+{
+    if (!panel_.isPinned())
+        application_.hidePanel();
+}
+
+void EditingCoordinator::didSave(std::string id, std::optional<DayDate> day, ComposerFeedback feedback)
+{
+    if (application_.isPanelShown())
+        quickEntry_.clear();
+    showFeedback(feedback);
+    if (day)
+        revealSaved(*day, composerStore_.lastSavedID().value_or(id));
+}
+
+void EditingCoordinator::didDelete(ComposerFeedback feedback)
+{
+    showFeedback(feedback);
+}
+
+void EditingCoordinator::didFail(std::string message)
+{
+    application_.showToast(std::move(message), failureSymbol);
+}
+
+std::vector<std::string> EditingCoordinator::extraTimeZoneIdentifiers() const
+{
+    std::vector<std::string> identifiers;
+    for (const auto& entry : panel_.timeZones().entries())
+        identifiers.push_back(entry.identifier);
+    return identifiers;
+}
+
+// MARK: quick entry's host
+
+void EditingCoordinator::onSaved(QuickEntrySave save)
+{
+    if (save.day)
+        revealSaved(*save.day, save.id);
+}
+
+void EditingCoordinator::onOpenFullForm(EventDraft draft)
+{
+    application_.openComposer(std::move(draft), std::nullopt);
+}
+
+void EditingCoordinator::onOpenReminderForm(ReminderDraft reminder)
+{
+    EventDraft draft = newDraft(reminder.dueDay);
+    application_.openComposer(std::move(draft), std::move(reminder));
+}
+
+// The keyboard leaves quick entry for the month grid.
+void EditingCoordinator::onFocusGrid()
+{
+    application_.resignPanelTextFocus();
+    panel_.setFocus(PanelKeyMap::Focus::grid);
+}
+
+} // namespace vantrel

@@ -1,0 +1,167 @@
+#pragma once
+
+// What follows the user's changes to the calendars, wherever they start: the
+// panel's item actions (new, edit, delete, answer), quick entry's saves and
+// its Shift-Return, and the composer's saves and deletes.
+//
+// - New items open the composer with a draft for the day (a reminder typed
+//   into quick entry: for its due day, else today); stored events open by id;
+//   reminders are not edited here (a beep and a toast say so).
+// - Deletes from the panel: a reminder through the event service, an event
+//   through the composer store (one occurrence, or it and the later ones);
+//   the undo goes on the application's one undo stack.
+// - A finished change is confirmed under quick entry while the panel shows,
+//   else in a toast at the menu-bar item; a composer save also empties quick
+//   entry while the panel shows.
+// - A saved item's day is selected and its row flashed once it is shown
+//   (after a composer save, the row of the store's last saved item).
+// - Failures of writes and of undo are logged ("write failed: ...") and told
+//   in a toast; an event the composer cannot open is told in a toast.
+//
+// It answers the panel (PanelActions), the composer (ComposerHost) and quick
+// entry (QuickEntryHost, from construction to destruction). The windows it
+// does not own (the panel's, the composer's, the toasts) and the panel's
+// actions that are the application's own (settings, update checks, calendar
+// access, quit) it reaches through Application.
+//
+// Main thread only. Store completions hold the coordinator weakly and do
+// nothing once it is gone.
+
+#include "CalendarCore/Drafts/EventDraft.h"
+#include "CalendarCore/Drafts/ReminderDraft.h"
+#include "CalendarCore/Time/Instant.h"
+#include "CalendarCore/Time/PlatformCalendar.h"
+#include "EventService/Service/EventSnapshotModel.h"
+#include "Platform/LifetimeGuard.h"
+#include "Platform/UndoManager.h"
+#include "Vantrel/Composer/ComposerHost.h"
+#include "Vantrel/Composer/QuickEntryModel.h"
+#include "Vantrel/Panel/Model/PanelModel.h"
+#include "Vantrel/Panel/PanelActions.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vantrel {
+
+class EventComposerStore;
+class PanelRowFlasher;
+
+class EditingCoordinator final : public PanelActions, public ComposerHost, public QuickEntryHost {
+public:
+    // What the coordinator asks of the application around it. The
+    // application delegate answers in the running program; tests record.
+    class Application {
+    public:
+        virtual ~Application() = default;
+
+        // A toast at the menu-bar item: the text beside the symbol.
+        virtual void showToast(std::string text, std::string symbol) = 0;
+
+        // The panel's window.
+        virtual bool isPanelShown() const = 0;
+        virtual void hidePanel() = 0;
+        // Takes the keyboard from a text field of the panel; true when one held it.
+        virtual bool resignPanelTextFocus() = 0;
+        // Shows the day in the calendar application.
+        virtual void openDay(DayDate day) = 0;
+
+        // The composer window, on the panel's screen: a new item (a reminder
+        // when one is given), or the stored event of that id.
+        virtual void openComposer(EventDraft draft, std::optional<ReminderDraft> reminder) = 0;
+        virtual void openComposerEdit(std::string id) = 0;
+
+        // The application's own answers to the panel. The tab is a raw name
+        // ("general", "menuBar") or none (the tab shown last).
+        virtual void showSettings(std::optional<std::string> tab) = 0;
+        virtual void checkForUpdates() = 0;
+        virtual void requestCalendarAccess() = 0;
+        virtual void quit() = 0;
+
+    protected:
+        Application() = default;
+        Application(const Application&) = default;
+        Application& operator=(const Application&) = default;
+    };
+
+    struct Dependencies {
+        Application& application;
+        PanelModel& panel;
+        PanelRowFlasher& flasher;
+        QuickEntryModel& quickEntry;
+        EventComposerStore& composerStore;
+        EventSnapshotModel& events;
+        // The application's one undo stack.
+        UndoManager& undo;
+        // The defaults, the current time and the calendar of a new draft,
+        // read at each opening.
+        std::function<EventDraft::Defaults()> defaults;
+        std::function<Instant()> clock;
+        std::function<PlatformCalendar()> calendar;
+    };
+
+    explicit EditingCoordinator(Dependencies dependencies);
+    ~EditingCoordinator() override;
+    EditingCoordinator(const EditingCoordinator&) = delete;
+    EditingCoordinator& operator=(const EditingCoordinator&) = delete;
+
+    // A write failed: the debug log and a toast.
+    void reportFailure(const std::string& message);
+
+    // The panel's actions.
+    void newEvent(DayDate day) override;
+    void editItem(DayItem item) override;
+    void deleteItem(DayItem item, std::optional<DeleteSpan> span) override;
+    void respond(DayItem item, DayItem::ParticipationStatus status) override;
+    bool isRecurring(DayItem item) const override;
+    bool hasQuickEntry() const override { return true; }
+    QWidget* quickEntryView(PanelMetrics metrics, bool focused, QWidget* parent) override;
+    QWidget* quickEntryHintView(QWidget* parent) override;
+    void focusQuickEntry() override;
+    bool quickEntryHasText() const override;
+    void clearQuickEntry() override;
+    void openSettings(std::optional<std::string> tab) override;
+    void checkForUpdates() override;
+    void refresh() override;
+    void quit() override;
+    void requestCalendarAccess() override;
+    void undo() override;
+
+    // The composer's host.
+    UndoManager* undoManager() override { return &undo_; }
+    void willOpen() override;
+    void didSave(std::string id, std::optional<DayDate> day, ComposerFeedback feedback) override;
+    void didDelete(ComposerFeedback feedback) override;
+    void didFail(std::string message) override;
+    std::vector<std::string> extraTimeZoneIdentifiers() const override;
+
+    // Quick entry's host.
+    void onSaved(QuickEntrySave save) override;
+    void onOpenFullForm(EventDraft draft) override;
+    void onOpenReminderForm(ReminderDraft reminder) override;
+    void onFocusGrid() override;
+
+private:
+    // A new event draft on the day (none: today).
+    EventDraft newDraft(std::optional<DayDate> day) const;
+    // A finished change: inline under quick entry while the panel shows, else a toast.
+    void showFeedback(const ComposerFeedback& feedback);
+    // Selects the saved item's day and flashes its row once it is shown.
+    void revealSaved(DayDate day, const std::string& rowID);
+
+    Application& application_;
+    PanelModel& panel_;
+    PanelRowFlasher& flasher_;
+    QuickEntryModel& quickEntry_;
+    EventComposerStore& composerStore_;
+    EventSnapshotModel& events_;
+    UndoManager& undo_;
+    std::function<EventDraft::Defaults()> defaults_;
+    std::function<Instant()> clock_;
+    std::function<PlatformCalendar()> calendar_;
+    LifetimeGuard guard_;
+};
+
+} // namespace vantrel

@@ -1,0 +1,98 @@
+#pragma once
+// The composer store the application uses over an event service over an
+// in-memory calendar store, all on manual executors with a fake clock: a
+// London calendar in US English; the calendars Home (local, the default),
+// Work and Holidays (read-only) of the account Office, and the reminder list
+// Chores (the default); the snapshot model showing March and April 2024;
+// an undo manager.
+
+#include "EventService/Service/EventService.h"
+#include "EventService/Service/EventSnapshotModel.h"
+#include "EventService/Store/InMemoryEventStore.h"
+#include "Platform/ManualExecutor.h"
+#include "Platform/MemorySettingsStore.h"
+#include "Platform/ServiceClock.h"
+#include "Platform/UndoManager.h"
+#include "Vantrel/Integration/EventComposerStore.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace vantrel::composerstoretest {
+
+using AccessState = EventSnapshot::AccessState;
+
+inline const PlatformCalendar& london()
+{
+    static const PlatformCalendar calendar("en_US", *PlatformTimeZone::named("Europe/London"), "gregorian");
+    return calendar;
+}
+
+inline Instant at(int y, int m, int d, int h = 0, int min = 0, int s = 0)
+{
+    return london().instant(y, m, d, h, min, s).value();
+}
+
+inline const Instant origin = at(2024, 3, 20, 10, 20);
+
+struct World {
+    std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
+    std::shared_ptr<ManualExecutor> serviceQueue = std::make_shared<ManualExecutor>(clock);
+    ManualExecutor main{clock};
+    MemorySettingsStore settings;
+    std::shared_ptr<InMemoryEventStore> store;
+    std::unique_ptr<EventService> service;
+    std::unique_ptr<EventSnapshotModel> model;
+    std::shared_ptr<EventComposerStore> composer;
+    UndoManager undo;
+
+    explicit World(AccessState reminders = AccessState::fullAccess)
+    {
+        const ServiceClock serviceClock = ServiceClock::fake(clock, origin);
+        store = std::make_shared<InMemoryEventStore>(
+            london(), AccessState::fullAccess, reminders,
+            std::vector<CalendarInfo>{
+                CalendarInfo{"home", "Home", RGBAColor::neutral, "", CalendarInfo::SourceKind::local, true, false},
+                CalendarInfo{"work", "Work", RGBAColor::neutral, "Office", CalendarInfo::SourceKind::calDAV, true,
+                             false},
+                CalendarInfo{"holidays", "Holidays", RGBAColor::neutral, "Office", CalendarInfo::SourceKind::calDAV,
+                             false, false},
+                CalendarInfo{"chores", "Chores", RGBAColor::neutral, "", CalendarInfo::SourceKind::local, true, true}},
+            serviceClock.now);
+        store->setDefaultCalendarID("home", EventEntity::event);
+        store->setDefaultCalendarID("chores", EventEntity::reminder);
+        EventService::Configuration configuration{.store = store, .deliverOn = main};
+        configuration.settings = &settings;
+        configuration.clock = serviceClock;
+        configuration.makeCalendar = [] { return london(); };
+        configuration.executor = serviceQueue;
+        service = std::make_unique<EventService>(std::move(configuration));
+        model = std::make_unique<EventSnapshotModel>(*service, main, london(), origin);
+        composer = std::make_shared<EventComposerStore>(*model, london(), main);
+        model->show(DayRange{DayDate::make(2024, 3, 1).value(), DayDate::make(2024, 4, 30).value()});
+        run();
+    }
+
+    void run()
+    {
+        for (int i = 0; i < 20 && (serviceQueue->runUntilIdle() + main.runUntilIdle()) > 0; ++i) {
+        }
+    }
+
+    template <typename T>
+    ComposerResult<T> wait(std::function<void(ComposerStore::Completion<T>)> start)
+    {
+        std::optional<ComposerResult<T>> result;
+        start([&](ComposerResult<T> r) { result.emplace(std::move(r)); });
+        run();
+        return std::move(*result);
+    }
+
+    std::size_t eventsOn(int day) const
+    {
+        return store->events(at(2024, 3, day), at(2024, 3, day + 1), std::nullopt).size();
+    }
+};
+
+} // namespace vantrel::composerstoretest

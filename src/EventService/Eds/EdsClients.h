@@ -231,6 +231,10 @@ public:
     // (a one-shot report) nothing is watched, which spares the services a
     // query over every item of every calendar.
     void watchChanges();
+    // How many reports of changed items the views have made (for tests: a
+    // change notification does not say what changed, and the sources and
+    // read-only flags of calendars change too).
+    std::uint64_t viewReports() const { return viewReports_; }
     // Forgets the detached occurrences of clients without a view: nothing
     // would tell when they change. Called as each read or write of events
     // starts.
@@ -306,6 +310,7 @@ private:
     std::uint64_t lastStamp_ = 0;
     bool taskListsInUse_ = false;
     bool watching_ = false;
+    std::uint64_t viewReports_ = 0;
 };
 
 } // namespace vantrel::eds

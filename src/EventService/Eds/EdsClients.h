@@ -33,10 +33,10 @@ struct Client {
     // Set once the view has started in the service: changes from then on
     // are reported.
     bool viewComplete = false;
-    // As the backend answered when the client was opened; the client's own
-    // flag follows later changes (and may lag at first).
-    bool readOnly = true;
-    bool readOnlyKnown = false;
+    // A calendar read-only by kind needs no answer from its backend: it
+    // reads as read-only until the client's read-only flag changes; the
+    // flag counts from then, and for every other calendar.
+    bool readOnlyByKind = false;
     std::vector<std::string> userAddresses;
     // Detached occurrences by UID: while the view watches, read once per UID
     // until it changes; without a view, for one operation only.
@@ -242,8 +242,9 @@ public:
 
     bool hasCapability(const Client& client, const char* capability) const;
     bool isReadOnly(const Client& client) const;
-    // Asks the backend afresh whether it is read-only, and keeps the answer.
-    bool backendReadOnly(Client& client);
+    // The backend's own "readonly" answer, as libecal last had it (it
+    // reaches the client later than the flag does).
+    bool backendReadOnly(const Client& client);
 
     ReadContext readContext(const Client& client, const PlatformCalendar& calendar);
 

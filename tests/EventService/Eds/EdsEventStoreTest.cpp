@@ -217,15 +217,25 @@ TEST_F(EdsEventStoreTest, ReadsTheBuiltInCalendarsAndTaskListWithTheirAccountsAn
 
 TEST_F(EdsEventStoreTest, NewCalendarsCarryTheirColourAndKind)
 {
+    Notifications changed(*store_);
     const std::string id = newCalendar("Work");
-    const auto calendars = store_->calendarInfos(EventEntity::event);
-    const auto work =
-        std::find_if(calendars.begin(), calendars.end(), [&](const CalendarInfo& c) { return c.id == id; });
-    ASSERT_NE(work, calendars.end());
-    EXPECT_EQ(work->title, "Work");
-    EXPECT_EQ(work->color.hex(), "#3366CC");
-    EXPECT_EQ(work->sourceTitle, "On This Computer");
-    EXPECT_TRUE(work->allowsModifications);
+    std::vector<CalendarInfo> calendars;
+    const auto work = [&] {
+        calendars = store_->calendarInfos(EventEntity::event);
+        return std::find_if(calendars.begin(), calendars.end(), [&](const CalendarInfo& c) { return c.id == id; });
+    };
+    // A calendar made a moment ago reads as read-only for a moment after its
+    // first query (its backend turns writable off and on again), and the
+    // store says when that ends.
+    EXPECT_TRUE(changed.waitUntil([&] {
+        const auto found = work();
+        return found != calendars.end() && found->allowsModifications;
+    }));
+    const auto listed = work();
+    ASSERT_NE(listed, calendars.end());
+    EXPECT_EQ(listed->title, "Work");
+    EXPECT_EQ(listed->color.hex(), "#3366CC");
+    EXPECT_EQ(listed->sourceTitle, "On This Computer");
 }
 
 TEST_F(EdsEventStoreTest, ReadsTimedAllDayMultiDayAndRepeatingEventsWithExceptions)

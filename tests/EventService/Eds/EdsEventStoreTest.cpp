@@ -12,6 +12,7 @@
 #include "support/EdsTestCalendars.h"
 #include "support/EdsTestSession.h"
 #include "support/ReminderDueDates.h"
+#include "support/ServiceAnswer.h"
 #include "support/TestDates.h"
 
 #include <gtest/gtest.h>
@@ -677,12 +678,7 @@ protected:
     template <typename T, typename Start>
     T await(Start start)
     {
-        std::promise<T> promise;
-        auto future = promise.get_future();
-        start([&promise](T value) { promise.set_value(std::move(value)); });
-        if (future.wait_for(30s) != std::future_status::ready)
-            throw std::runtime_error("the service did not answer");
-        return future.get();
+        return test::awaitAnswer<T>(std::move(start));
     }
 
     WriteResult write(std::function<void(EventService::WriteCompletion)> start)

@@ -7,6 +7,7 @@
 #include "EventService/Eds/EdsStoreImpl.h"
 #include "EventService/Records/EventServiceError.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -182,6 +183,14 @@ public:
             return client != nullptr &&
                    impl.clients.keptEvents(*client, from, to, impl.options.makeCalendar()) != nullptr;
         });
+    }
+
+    // How many reports of changed items the store's views have made. Called
+    // on any thread, also from a change notification (on the store's own).
+    static std::uint64_t viewReports(EdsEventStore& store)
+    {
+        auto& impl = *store.impl_;
+        return impl.loop.runOrFail([&impl] { return impl.clients.viewReports(); });
     }
 
 private:

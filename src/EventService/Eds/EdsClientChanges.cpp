@@ -243,9 +243,12 @@ void Clients::objectsTouched(ECalClientView* view, std::vector<std::string> uids
 {
     const auto address = reinterpret_cast<std::uintptr_t>(view);
     loop_.onLoop([this, address, uids = std::move(uids)] {
-        for (auto& [uid, client] : clients_)
-            if (reinterpret_cast<std::uintptr_t>(client->view) == address)
+        for (auto& [uid, client] : clients_) {
+            if (reinterpret_cast<std::uintptr_t>(client->view) == address) {
                 itemsTouched(*client, uids);
+                ++viewReports_;
+            }
+        }
         changed_();
     });
 }

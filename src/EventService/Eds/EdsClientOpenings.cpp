@@ -170,22 +170,23 @@ Client* Clients::adopt(ESource* source, bool taskList, EClient* client, bool pro
     entry->client = E_CAL_CLIENT(client);
     touched(*entry);
     g_signal_connect(client, "backend-died", G_CALLBACK(&Clients::backendDied), this);
-    // Right after connecting, the backend may still be opening (and its
-    // answer anything until it has): a query waits for it, then the
-    // backend's own answer counts, as the client's flag may lag. A calendar
-    // read-only by kind needs neither.
+    // The client's read-only flag is the answer, read only once its changes
+    // are followed, so none is missed. The backend's "readonly" property is
+    // not: libecal keeps it in a cache that reaches the backend's own answer
+    // later than the flag, and may still say read-only for a calendar that
+    // is writable (and whose flag, already right, never changes again).
+    g_signal_connect(client, "notify::readonly", G_CALLBACK(&Clients::readOnlyChanged), this);
+    // Right after connecting, the backend may still be opening: a query
+    // waits for it. A calendar read-only by kind needs none.
     if (readOnlyByKind(source)) {
-        entry->readOnly = true;
-        entry->readOnlyKnown = true;
-    } else {
+        entry->readOnlyByKind = true;
+    } else if (!probed) {
         GSList* none = nullptr;
-        if (!probed && watchdog_.guard(limits_.read, [&](GCancellable* cancellable) {
+        if (watchdog_.guard(limits_.read, [&](GCancellable* cancellable) {
                 return e_cal_client_get_object_list_sync(entry->client, "#f", &none, cancellable, nullptr);
             }))
             g_slist_free_full(none, g_object_unref);
-        backendReadOnly(*entry);
     }
-    g_signal_connect(client, "notify::readonly", G_CALLBACK(&Clients::readOnlyChanged), this);
     gchar* address = nullptr;
     if (watchdog_.guard(limits_.connect,
                         [&](GCancellable* cancellable) {

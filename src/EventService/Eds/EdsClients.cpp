@@ -134,11 +134,14 @@ Client& Clients::existingClient(const std::string& uid, bool taskList)
 
 Client& Clients::writableClient(const std::string& uid, bool taskList)
 {
-    Client* client = &existingClient(uid, taskList);
-    // A read-only answer may be from before the backend finished opening.
-    if (isReadOnly(*client) && backendReadOnly(*client))
+    Client& client = existingClient(uid, taskList);
+    // A calendar made a moment ago says read-only for a moment after its
+    // first query (its backend turns writable off and on again): a write
+    // is refused only when the backend's answer, which follows later, says
+    // so too. A calendar that is read-only says so in both.
+    if (isReadOnly(client) && backendReadOnly(client))
         throw EventServiceError::calendarReadOnly(titleOf(uid));
-    return *client;
+    return client;
 }
 
 void Clients::close(Client& client)
@@ -209,12 +212,9 @@ void Clients::readOnlyChanged(EClient* changed, GParamSpec*, gpointer data)
     auto* self = static_cast<Clients*>(data);
     const auto address = reinterpret_cast<std::uintptr_t>(changed);
     self->loop_.onLoop([self, address] {
-        for (auto& [uid, entry] : self->clients_) {
-            if (reinterpret_cast<std::uintptr_t>(E_CLIENT(entry->client)) == address) {
-                entry->readOnly = e_client_is_readonly(E_CLIENT(entry->client));
-                entry->readOnlyKnown = true;
-            }
-        }
+        for (auto& [uid, entry] : self->clients_)
+            if (reinterpret_cast<std::uintptr_t>(E_CLIENT(entry->client)) == address)
+                entry->readOnlyByKind = false;
         self->changed_();
     });
 }
@@ -229,24 +229,19 @@ bool Clients::hasCapability(const Client& client, const char* capability) const
 
 bool Clients::isReadOnly(const Client& client) const
 {
-    return client.readOnlyKnown ? client.readOnly : e_client_is_readonly(E_CLIENT(client.client));
+    return client.readOnlyByKind || e_client_is_readonly(E_CLIENT(client.client));
 }
 
-bool Clients::backendReadOnly(Client& client)
+bool Clients::backendReadOnly(const Client& client)
 {
     gchar* readOnly = nullptr;
-    if (watchdog_.guard(limits_.connect,
-                        [&](GCancellable* cancellable) {
-                            return e_client_get_backend_property_sync(E_CLIENT(client.client),
-                                                                      CLIENT_BACKEND_PROPERTY_READONLY, &readOnly,
-                                                                      cancellable, nullptr);
-                        }) &&
-        readOnly != nullptr) {
-        client.readOnly = g_ascii_strcasecmp(readOnly, "true") == 0;
-        client.readOnlyKnown = true;
-    }
+    const bool answered = watchdog_.guard(limits_.connect, [&](GCancellable* cancellable) {
+        return e_client_get_backend_property_sync(E_CLIENT(client.client), CLIENT_BACKEND_PROPERTY_READONLY, &readOnly,
+                                                  cancellable, nullptr);
+    });
+    const bool result = !answered || readOnly == nullptr || g_ascii_strcasecmp(readOnly, "true") == 0;
     g_free(readOnly);
-    return isReadOnly(client);
+    return result;
 }
 
 std::vector<std::string> Clients::identityAddresses()

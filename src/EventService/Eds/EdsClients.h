@@ -33,10 +33,10 @@ struct Client {
     // Set once the view has started in the service: changes from then on
     // are reported.
     bool viewComplete = false;
-    // As the backend answered when the client was opened; the client's own
-    // flag follows later changes (and may lag at first).
-    bool readOnly = true;
-    bool readOnlyKnown = false;
+    // A calendar read-only by kind needs no answer from its backend: it
+    // reads as read-only until the client's read-only flag changes; the
+    // flag counts from then, and for every other calendar.
+    bool readOnlyByKind = false;
     std::vector<std::string> userAddresses;
     // Detached occurrences by UID: while the view watches, read once per UID
     // until it changes; without a view, for one operation only.
@@ -231,6 +231,10 @@ public:
     // (a one-shot report) nothing is watched, which spares the services a
     // query over every item of every calendar.
     void watchChanges();
+    // How many reports of changed items the views have made (for tests: a
+    // change notification does not say what changed, and the sources and
+    // read-only flags of calendars change too).
+    std::uint64_t viewReports() const { return viewReports_; }
     // Forgets the detached occurrences of clients without a view: nothing
     // would tell when they change. Called as each read or write of events
     // starts.
@@ -238,8 +242,9 @@ public:
 
     bool hasCapability(const Client& client, const char* capability) const;
     bool isReadOnly(const Client& client) const;
-    // Asks the backend afresh whether it is read-only, and keeps the answer.
-    bool backendReadOnly(Client& client);
+    // The backend's own "readonly" answer, as libecal last had it (it
+    // reaches the client later than the flag does).
+    bool backendReadOnly(const Client& client);
 
     ReadContext readContext(const Client& client, const PlatformCalendar& calendar);
 
@@ -306,6 +311,7 @@ private:
     std::uint64_t lastStamp_ = 0;
     bool taskListsInUse_ = false;
     bool watching_ = false;
+    std::uint64_t viewReports_ = 0;
 };
 
 } // namespace vantrel::eds

@@ -4,11 +4,38 @@
 
 namespace vantrel::eds {
 
+// The queued work runs from a source of its own: ready while work is queued
+// and no work is iterating the context below it. GLib never dispatches a
+// source inside its own dispatch, so work queued by queued work waits for
+// its turn too.
+struct Loop::QueueSource {
+    GSource source;
+    Loop* loop;
+};
+
+GSourceFuncs Loop::queueFuncs_ = {
+    [](GSource* source, gint* timeout) -> gboolean {
+        *timeout = -1;
+        return reinterpret_cast<QueueSource*>(source)->loop->mayRunQueued();
+    },
+    [](GSource* source) -> gboolean { return reinterpret_cast<QueueSource*>(source)->loop->mayRunQueued(); },
+    [](GSource* source, GSourceFunc, gpointer) -> gboolean {
+        reinterpret_cast<QueueSource*>(source)->loop->runQueued();
+        return G_SOURCE_CONTINUE;
+    },
+    nullptr,
+    nullptr,
+    nullptr,
+};
+
 Loop::Loop(std::chrono::milliseconds callTimeout, std::function<void()> callHook)
     : callTimeout_(callTimeout), callHook_(std::move(callHook))
 {
     context_ = g_main_context_new();
     loop_ = g_main_loop_new(context_, TRUE);
+    queueSource_ = g_source_new(&queueFuncs_, sizeof(QueueSource));
+    reinterpret_cast<QueueSource*>(queueSource_)->loop = this;
+    g_source_attach(queueSource_, context_);
     thread_ = std::thread([this] {
         g_main_context_push_thread_default(context_);
         // What g_main_loop_run does, written out: the leak checker's
@@ -27,6 +54,8 @@ Loop::Loop(std::chrono::milliseconds callTimeout, std::function<void()> callHook
 Loop::~Loop()
 {
     stop();
+    g_source_destroy(queueSource_);
+    g_source_unref(queueSource_);
     g_main_loop_unref(loop_);
     g_main_context_unref(context_);
 }
@@ -39,29 +68,34 @@ void Loop::stop()
     }
 }
 
-namespace {
-
-struct Posted {
-    Loop* loop;
-    std::function<void()> work;
-};
-
-} // namespace
-
 void Loop::post(std::function<void()> work)
 {
-    auto* boxed = new Posted{this, std::move(work)};
-    g_main_context_invoke_full(
-        context_, G_PRIORITY_DEFAULT,
-        [](gpointer data) -> gboolean {
-            auto* posted = static_cast<Posted*>(data);
-            if (posted->loop->iterating_ > 0)
-                posted->loop->held_.push_back(std::move(posted->work));
-            else
-                posted->work();
-            return G_SOURCE_REMOVE;
-        },
-        boxed, [](gpointer data) { delete static_cast<Posted*>(data); });
+    {
+        std::lock_guard lock(queueMutex_);
+        queue_.push_back(std::move(work));
+    }
+    g_main_context_wakeup(context_);
+}
+
+bool Loop::mayRunQueued()
+{
+    if (iterating_ > 0)
+        return false;
+    std::lock_guard lock(queueMutex_);
+    return !queue_.empty();
+}
+
+void Loop::runQueued()
+{
+    std::function<void()> work;
+    {
+        std::lock_guard lock(queueMutex_);
+        if (queue_.empty())
+            return;
+        work = std::move(queue_.front());
+        queue_.pop_front();
+    }
+    work();
 }
 
 void Loop::iterateUntil(const std::function<bool()>& done)
@@ -69,12 +103,7 @@ void Loop::iterateUntil(const std::function<bool()>& done)
     ++iterating_;
     while (!done())
         g_main_context_iteration(context_, TRUE);
-    if (--iterating_ == 0) {
-        auto held = std::move(held_);
-        held_.clear();
-        for (auto& work : held)
-            post(std::move(work));
-    }
+    --iterating_;
 }
 
 void Loop::onLoop(std::function<void()> work)

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -15,7 +16,6 @@
 #include <string>
 #include <thread>
 #include <type_traits>
-#include <vector>
 
 namespace vantrel::eds {
 
@@ -44,12 +44,16 @@ public:
     GMainContext* context() const { return context_; }
     bool isCurrent() const { return g_main_context_is_owner(context_); }
 
-    // Queues `work` on the loop thread.
+    // Queues `work` on the loop thread, after the work queued before it. It
+    // runs on its own turn of the loop, also when posted from the loop
+    // thread: never inside the caller, whose state it may change (close a
+    // calendar the caller still reads).
     void post(std::function<void()> work);
     // Runs the loop's context on the loop thread until `done()` answers true,
     // so the callbacks of asynchronous EDS calls started there arrive (and
-    // EDS signals are handled). Work posted meanwhile waits until this
-    // returns: nothing of the store runs in the middle of another call.
+    // EDS signals are handled). Work queued meanwhile waits until the work
+    // that called this has returned: nothing of the store runs in the middle
+    // of another call.
     void iterateUntil(const std::function<bool()>& done);
     // Runs `work` on the loop thread: at once when called there, else posted.
     // Signals of EDS objects may arrive on another thread's context (the
@@ -111,6 +115,14 @@ private:
     };
 
     void noteAbandoned();
+    // Whether queued work may run now (loop thread).
+    bool mayRunQueued();
+    // Runs the first work queued (loop thread).
+    void runQueued();
+
+    // The source on the loop's context that runs the queued work.
+    struct QueueSource;
+    static GSourceFuncs queueFuncs_;
 
     std::chrono::milliseconds callTimeout_;
     std::function<void()> callHook_;
@@ -118,10 +130,11 @@ private:
     GMainLoop* loop_ = nullptr;
     // Held by the loop thread once its owner is gone (loop thread only).
     std::shared_ptr<void> keepAlive_;
-    // While iterateUntil runs: posted work held until it returns (loop
-    // thread only).
+    // While iterateUntil runs (loop thread only).
     int iterating_ = 0;
-    std::vector<std::function<void()>> held_;
+    std::mutex queueMutex_;
+    std::deque<std::function<void()>> queue_;
+    GSource* queueSource_ = nullptr;
     // Callers that gave up on the loop thread and whose work it has not
     // finished or skipped yet.
     std::atomic<int> stuckCalls_{0};

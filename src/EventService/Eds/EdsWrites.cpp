@@ -201,9 +201,28 @@ std::string Writes::addCalendar(const std::string& title, const std::string& col
     settle(
         [&] {
             Client* client = clients_.clientFor(uid, taskList);
-            return client != nullptr && !clients_.backendReadOnly(*client);
+            return client != nullptr && !clients_.isReadOnly(*client);
         },
         false);
+    // Then, after its first query, it turns read-only and writable again
+    // (the client learns of each through this thread's context): one more
+    // query, by which the first turn has come, and the client takes in
+    // what came.
+    if (Client* client = clients_.openClient(uid, taskList)) {
+        GSList* none = nullptr;
+        if (clients_.watchdog().guard(clients_.readLimit(), [&](GCancellable* cancellable) {
+                return e_cal_client_get_object_list_sync(client->client, "#f", &none, cancellable, nullptr);
+            }))
+            g_slist_free_full(none, g_object_unref);
+    }
+    while (g_main_context_iteration(g_main_context_get_thread_default(), FALSE)) {
+    }
+    settle(
+        [&] {
+            Client* client = clients_.openClient(uid, taskList);
+            return client == nullptr || !clients_.isReadOnly(*client);
+        },
+        true);
     return uid;
 }
 

@@ -12,6 +12,7 @@
 #include "support/EdsTestCalendars.h"
 #include "support/EdsTestSession.h"
 #include "support/ReminderDueDates.h"
+#include "support/ServiceAnswer.h"
 #include "support/TestDates.h"
 
 #include <gtest/gtest.h>
@@ -22,6 +23,7 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -29,6 +31,7 @@
 #include <future>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <tuple>
 
@@ -92,6 +95,60 @@ private:
     std::mutex mutex_;
     std::condition_variable condition_;
     int count_ = 0;
+};
+
+// A store's change notifications, each with how many changes of items the
+// store's views had reported when it came (read on the store's thread, as
+// the notification is made). A test that makes a change waits for a
+// notification that comes with its report: others come too, as calendars'
+// sources and read-only flags change (a new calendar's do for a while after
+// it is made).
+class Notifications {
+public:
+    explicit Notifications(EdsEventStore& store) : store_(store)
+    {
+        subscription_ = store.changeNotifications([this] {
+            const std::uint64_t reports = EdsTestCalendars::viewReports(store_);
+            std::lock_guard lock(mutex_);
+            ++count_;
+            reports_ = reports;
+            arrived_.notify_all();
+        });
+    }
+    int count()
+    {
+        std::lock_guard lock(mutex_);
+        return count_;
+    }
+    // The changes of items the views have reported so far.
+    std::uint64_t reported() { return EdsTestCalendars::viewReports(store_); }
+    // Waits, at most 20 s, for a notification that came with more reports
+    // than `reported`.
+    bool waitBeyond(std::uint64_t reported)
+    {
+        std::unique_lock lock(mutex_);
+        return arrived_.wait_for(lock, 20s, [&] { return reports_ > reported; });
+    }
+    // Waits for a notification after which `done()` holds, or holds already.
+    bool waitUntil(const std::function<bool()>& done)
+    {
+        for (;;) {
+            const int seen = count();
+            if (done())
+                return true;
+            std::unique_lock lock(mutex_);
+            if (!arrived_.wait_for(lock, 20s, [&] { return count_ > seen; }))
+                return false;
+        }
+    }
+
+private:
+    EdsEventStore& store_;
+    std::mutex mutex_;
+    std::condition_variable arrived_;
+    int count_ = 0;
+    std::uint64_t reports_ = 0;
+    ChangeBroadcaster::Subscription subscription_;
 };
 
 class EdsEventStoreTest : public ::testing::Test {
@@ -161,15 +218,25 @@ TEST_F(EdsEventStoreTest, ReadsTheBuiltInCalendarsAndTaskListWithTheirAccountsAn
 
 TEST_F(EdsEventStoreTest, NewCalendarsCarryTheirColourAndKind)
 {
+    Notifications changed(*store_);
     const std::string id = newCalendar("Work");
-    const auto calendars = store_->calendarInfos(EventEntity::event);
-    const auto work =
-        std::find_if(calendars.begin(), calendars.end(), [&](const CalendarInfo& c) { return c.id == id; });
-    ASSERT_NE(work, calendars.end());
-    EXPECT_EQ(work->title, "Work");
-    EXPECT_EQ(work->color.hex(), "#3366CC");
-    EXPECT_EQ(work->sourceTitle, "On This Computer");
-    EXPECT_TRUE(work->allowsModifications);
+    std::vector<CalendarInfo> calendars;
+    const auto work = [&] {
+        calendars = store_->calendarInfos(EventEntity::event);
+        return std::find_if(calendars.begin(), calendars.end(), [&](const CalendarInfo& c) { return c.id == id; });
+    };
+    // A calendar made a moment ago reads as read-only for a moment after its
+    // first query (its backend turns writable off and on again), and the
+    // store says when that ends.
+    EXPECT_TRUE(changed.waitUntil([&] {
+        const auto found = work();
+        return found != calendars.end() && found->allowsModifications;
+    }));
+    const auto listed = work();
+    ASSERT_NE(listed, calendars.end());
+    EXPECT_EQ(listed->title, "Work");
+    EXPECT_EQ(listed->color.hex(), "#3366CC");
+    EXPECT_EQ(listed->sourceTitle, "On This Computer");
 }
 
 TEST_F(EdsEventStoreTest, ReadsTimedAllDayMultiDayAndRepeatingEventsWithExceptions)
@@ -537,23 +604,22 @@ TEST_F(EdsEventStoreTest, TasksAreRemindersThatCompleteReopenAndRepeat)
 TEST_F(EdsEventStoreTest, ChangesByAnotherClientArriveAsNotifications)
 {
     const std::string calendar = newCalendar("Shared");
-    Signal changed;
-    auto subscription = store_->changeNotifications([&] { changed.raise(); });
+    Notifications changed(*store_);
     // Make sure the view of the new calendar is open before the change.
     store_->events(at(2026, 5, 1, 0), at(2026, 5, 2, 0), std::vector<std::string>{calendar});
-    const int before = changed.count();
+    const auto before = changed.reported();
 
     EdsEventStore other(options());
     const std::string id = other.saveEvent(
         edsTestEvent(calendar, "From elsewhere", at(2026, 5, 1, 9), at(2026, 5, 1, 10)), EventSpan::thisEvent);
-    EXPECT_TRUE(changed.waitFor(before + 1));
+    EXPECT_TRUE(changed.waitBeyond(before));
     const auto seen = eventsIn(calendar, at(2026, 5, 1, 0), at(2026, 5, 2, 0));
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].identifier, id);
 
-    const int afterAdd = changed.count();
+    const auto afterAdd = changed.reported();
     other.removeEvent(ItemKey(id), EventSpan::thisEvent);
-    EXPECT_TRUE(changed.waitFor(afterAdd + 1));
+    EXPECT_TRUE(changed.waitBeyond(afterAdd));
     EXPECT_TRUE(eventsIn(calendar, at(2026, 5, 1, 0), at(2026, 5, 2, 0)).empty());
 }
 
@@ -585,12 +651,11 @@ TEST_F(EdsEventStoreTest, OccurrencesMovedElsewhereAreSeenWithAndWithoutWatching
     moveSecond(11);
     EXPECT_EQ(startsOnTheSecond(), std::vector<Instant>{at(2026, 6, 2, 11)});
 
-    Signal changed;
-    auto subscription = store_->changeNotifications([&] { changed.raise(); });
+    Notifications changed(*store_);
     ASSERT_EQ(startsOnTheSecond(), std::vector<Instant>{at(2026, 6, 2, 11)});
-    const int before = changed.count();
+    const auto before = changed.reported();
     moveSecond(15);
-    ASSERT_TRUE(changed.waitFor(before + 1));
+    ASSERT_TRUE(changed.waitBeyond(before));
     EXPECT_EQ(startsOnTheSecond(), std::vector<Instant>{at(2026, 6, 2, 15)});
 }
 
@@ -613,12 +678,7 @@ protected:
     template <typename T, typename Start>
     T await(Start start)
     {
-        std::promise<T> promise;
-        auto future = promise.get_future();
-        start([&promise](T value) { promise.set_value(std::move(value)); });
-        if (future.wait_for(30s) != std::future_status::ready)
-            throw std::runtime_error("the service did not answer");
-        return future.get();
+        return test::awaitAnswer<T>(std::move(start));
     }
 
     WriteResult write(std::function<void(EventService::WriteCompletion)> start)
@@ -1123,16 +1183,16 @@ protected:
                 *store_, calendar, series("theirs", "RDATE;TZID=Europe/Berlin:20260610T130000\r\n"),
                 EventEntity::event));
         }
-        subscription_ = store_->changeNotifications([this] { changed_.raise(); });
+        changed_.emplace(*store_);
         // Opens the calendars, whose views then start.
         read();
         // Once a change by another client has been reported in each, their
         // views watch.
         for (const auto& calendar : {first_, second_}) {
-            const int before = changed_.count();
+            const auto before = changed_->reported();
             markers_.push_back(other_.saveEvent(
                 edsTestEvent(calendar, "Marker", at(2026, 6, 20, 9), at(2026, 6, 20, 10)), EventSpan::thisEvent));
-            ASSERT_TRUE(changed_.waitFor(before + 1));
+            ASSERT_TRUE(changed_->waitBeyond(before));
         }
         read();
     }
@@ -1151,12 +1211,13 @@ protected:
         return store_->events(at(2026, 6, 1, 0), at(2026, 7, 1, 0), std::vector<std::string>{first_, second_});
     }
 
-    // Runs the change through another client and waits for its report.
+    // Runs the change of items through another client and waits for its
+    // report.
     void change(const std::function<void(EdsEventStore&)>& by)
     {
-        const int before = changed_.count();
+        const auto before = changed_->reported();
         by(other_);
-        ASSERT_TRUE(changed_.waitFor(before + 1));
+        ASSERT_TRUE(changed_->waitBeyond(before));
     }
 
     static std::vector<std::string> titlesOf(const std::vector<EventRecord>& records, const std::string& identifier)
@@ -1176,9 +1237,8 @@ protected:
     std::vector<std::string> theirs_;
     // A single event of June 20 per calendar.
     std::vector<std::string> markers_;
-    Signal changed_;
-    ChangeBroadcaster::Subscription subscription_;
     EdsEventStore other_{options()};
+    std::optional<Notifications> changed_;
 };
 
 TEST_F(EdsChangedSeriesTest, AChangeReadsOnlyItsCalendarAndExpandsOnlyTheSeriesThatChanged)
@@ -1541,7 +1601,10 @@ TEST_F(EdsChangedSeriesTest, AnUnchangedCalendarIsAnsweredWithTheBlockItKeeps)
 TEST_F(EdsChangedSeriesTest, ARemovedCalendarIsNotReadAgain)
 {
     const auto before = EdsTestCalendars::readCounts(*store_);
-    change([&](EdsEventStore& other) { other.removeCalendar(first_); });
+    // A change of the calendars, not of items: once it is told, the store
+    // has closed the calendar.
+    other_.removeCalendar(first_);
+    ASSERT_TRUE(changed_->waitUntil([&] { return !EdsTestCalendars::isOpen(*store_, first_, EventEntity::event); }));
     const auto records = read();
     EXPECT_TRUE(titlesOf(records, ours_[0]).empty());
     EXPECT_TRUE(titlesOf(records, theirs_[0]).empty());
@@ -1559,13 +1622,12 @@ TEST_F(EdsChangedSeriesTest, AnotherZoneExpandsEverySeriesAgain)
     auto zoned = options();
     zoned.makeCalendar = [zone] { return *zone; };
     EdsEventStore store(zoned);
-    Signal changed;
-    auto subscription = store.changeNotifications([&] { changed.raise(); });
+    Notifications changed(store);
     store.events(at(2026, 6, 1, 0), at(2026, 7, 1, 0), std::vector<std::string>{first_, second_});
-    const int before = changed.count();
+    const auto before = changed.reported();
     other_.saveEvent(edsTestEvent(first_, "Marker again", at(2026, 6, 21, 9), at(2026, 6, 21, 10)),
                      EventSpan::thisEvent);
-    ASSERT_TRUE(changed.waitFor(before + 1));
+    ASSERT_TRUE(changed.waitBeyond(before));
     const auto readAll = [&] {
         return store.events(at(2026, 6, 1, 0), at(2026, 7, 1, 0), std::vector<std::string>{first_, second_});
     };

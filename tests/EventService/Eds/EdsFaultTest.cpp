@@ -14,6 +14,7 @@
 #include "support/EdsTestCalendars.h"
 #include "support/EdsTestSession.h"
 #include "support/PrivateEdsSession.h"
+#include "support/ServiceAnswer.h"
 #include "support/StderrCapture.h"
 
 #include <gtest/gtest.h>
@@ -253,12 +254,7 @@ protected:
     template <typename T, typename Start>
     T await(Start start)
     {
-        std::promise<T> promise;
-        auto future = promise.get_future();
-        start([&promise](T value) { promise.set_value(std::move(value)); });
-        if (future.wait_for(30s) != std::future_status::ready)
-            throw std::runtime_error("the service did not answer");
-        return future.get();
+        return test::awaitAnswer<T>(std::move(start));
     }
 
     EventWriteRequest request(const std::string& calendar, const std::string& title, Instant start)

@@ -379,9 +379,7 @@ void WelcomeView::centre()
 {
     centred_ = true;
     corrections_ = 0;
-    area_ = WindowPlacement::area(
-        WindowPlacer::monitorOf(screen() != nullptr ? screen() : QGuiApplication::primaryScreen()),
-        WindowPlacer::monitors());
+    area_ = WindowPlacer::areaOn(screen(), WindowPlacer::monitors());
     setGeometry(centredGeometry());
 }
 

@@ -258,8 +258,7 @@ void ComposerWindowController::open(ComposerFormModel::Mode mode, const EventDra
     // On the requested screen (the panel's), unless the window comes back
     // to where it was closed.
     const auto monitors = WindowPlacer::monitors();
-    const Rect area =
-        WindowPlacement::area(WindowPlacer::monitorOf(screen ? screen : QGuiApplication::primaryScreen()), monitors);
+    const Rect area = WindowPlacer::areaOn(screen, monitors);
     std::optional<Point> remembered;
     if (auto text = settings_.stringValue(placementKey))
         if (const auto p = point(*text))

@@ -168,8 +168,7 @@ void SettingsWindow::placeForTallestPage(const QScreen* screen)
     for (const QScrollArea* area : areas_)
         tallest = std::max(tallest, pageHeight(*area));
     const auto monitors = WindowPlacer::monitors();
-    const Rect area =
-        WindowPlacement::area(WindowPlacer::monitorOf(screen ? screen : QGuiApplication::primaryScreen()), monitors);
+    const Rect area = WindowPlacer::areaOn(screen, monitors);
     // Centred for the tallest page, so that changing the tab never has to
     // move the window to keep it on the screen.
     const int tallestClient = barHeight() + tallest;

@@ -219,6 +219,11 @@ std::optional<std::size_t> WindowPlacer::monitorOf(const QScreen* screen)
     return static_cast<std::size_t>(found - all.begin());
 }
 
+Rect WindowPlacer::areaOn(const QScreen* screen, const std::vector<WindowPlacement::Monitor>& monitors)
+{
+    return WindowPlacement::area(monitorOf(screen ? screen : QGuiApplication::primaryScreen()), monitors);
+}
+
 std::optional<WindowPlacement::Extents> WindowPlacer::ownExtents(const QWidget& window) const
 {
     xcb_connection_t* connection = x11Connection();

@@ -55,6 +55,9 @@ public:
     static std::vector<WindowPlacement::Monitor> monitors();
     // The index in monitors() of the screen; none without one.
     static std::optional<std::size_t> monitorOf(const QScreen* screen);
+    // The available area a window opens in on the screen (the primary
+    // screen when none is given), out of `monitors`.
+    static Rect areaOn(const QScreen* screen, const std::vector<WindowPlacement::Monitor>& monitors);
     // Qt's screens in device and logical pixels.
     static std::vector<DevicePixels::Screen> screens();
 

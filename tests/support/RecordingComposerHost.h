@@ -1,7 +1,8 @@
 #pragma once
 // A stand-in for the application's answer to the composer window: undo goes
 // to `undo`, the zone menu offers `zones`, and every opening, closing, save,
-// delete and failure is recorded.
+// delete, failure and request to try the service again or to open the access
+// settings is recorded.
 
 #include "Vantrel/Composer/ComposerHost.h"
 
@@ -22,6 +23,8 @@ public:
     std::vector<std::string> saved;
     std::vector<ComposerFeedback> feedback;
     std::vector<std::string> failures;
+    int serviceTries = 0;
+    int accessSettingsOpened = 0;
 
     UndoManager* undoManager() override { return undo; }
     void willOpen() override { ++opens; }
@@ -34,6 +37,8 @@ public:
     void didDelete(ComposerFeedback confirmation) override { feedback.push_back(std::move(confirmation)); }
     void didFail(std::string message) override { failures.push_back(std::move(message)); }
     std::vector<std::string> extraTimeZoneIdentifiers() const override { return zones; }
+    void tryServiceAgain() override { ++serviceTries; }
+    void openAccessSettings() override { ++accessSettingsOpened; }
 };
 
 } // namespace vantrel::testsupport

@@ -1,10 +1,15 @@
 #pragma once
-// A stand-in for the application's answer to the panel's actions: each call
-// is written to `calls` as a short line ("new 2025-03-14", "delete <id>
-// future", "settings -", "refresh", ...), the questions are answered from its
-// fields, and everything else keeps PanelActionDefaults' answer.
+// A stand-in for the application's answers to the panel: its item actions,
+// its application commands and its quick-entry field. Each call is written to
+// `calls` as a short line ("new 2025-03-14", "delete <id> future",
+// "settings -", "refresh", "clear quick entry", ...), the questions are
+// answered from its fields, and everything else keeps the defaults' answer.
+// The quick-entry field has no views (the bar shows its placeholder); a
+// controller has it only when a test sets it.
 
 #include "Vantrel/Panel/PanelActions.h"
+#include "Vantrel/Panel/PanelCommands.h"
+#include "Vantrel/Panel/PanelQuickEntry.h"
 
 #include <optional>
 #include <string>
@@ -12,12 +17,12 @@
 
 namespace vantrel::testsupport {
 
-class RecordingPanelActions : public PanelActionDefaults {
+class RecordingPanelActions : public PanelActionDefaults, public PanelCommandDefaults, public PanelQuickEntry {
 public:
     std::vector<std::string> calls;
     // What isRecurring() answers for every item.
     bool recurring = false;
-    // What quickEntryHasText() answers; clearQuickEntry() empties it.
+    // What the quick-entry field's hasText() answers; clear() empties it.
     bool quickEntryText = false;
 
     void newEvent(DayDate day) override { calls.push_back("new " + day.description()); }
@@ -29,18 +34,22 @@ public:
     }
     void respond(DayItem item, DayItem::ParticipationStatus) override { calls.push_back("respond " + item.id()); }
     bool isRecurring(DayItem) const override { return recurring; }
-    void focusQuickEntry() override { calls.push_back("focus quick entry"); }
-    bool quickEntryHasText() const override { return quickEntryText; }
-    void clearQuickEntry() override
-    {
-        calls.push_back("clear quick entry");
-        quickEntryText = false;
-    }
+
     void openSettings(std::optional<std::string> tab) override { calls.push_back("settings " + tab.value_or("-")); }
     void checkForUpdates() override { calls.push_back("check for updates"); }
     void refresh() override { calls.push_back("refresh"); }
     void quit() override { calls.push_back("quit"); }
     void requestCalendarAccess() override { calls.push_back("request"); }
+
+    QWidget* fieldView(PanelMetrics, bool, QWidget*) override { return nullptr; }
+    QWidget* hintView(QWidget*) override { return nullptr; }
+    void focus() override { calls.push_back("focus quick entry"); }
+    bool hasText() const override { return quickEntryText; }
+    void clear() override
+    {
+        calls.push_back("clear quick entry");
+        quickEntryText = false;
+    }
     void undo() override { calls.push_back("undo"); }
 
     // How many calls start with `prefix` ("new", "delete", ...).

@@ -287,8 +287,11 @@ void AppDelegate::buildPanel()
     }));
 
     panel_->setActions(*editing_);
+    panel_->setCommands(*this);
+    quickEntryViews_ = std::make_unique<QuickEntryPanelWiring>(*quickEntry_);
+    panel_->setQuickEntry(quickEntryViews_.get());
     wireQuickEntry();
-    // The views are made last: the top bar takes the quick-entry field from the actions.
+    // The views are made last: the top bar takes the quick-entry field from quickEntryViews_.
     panelViews_ = std::make_unique<PanelViewWiring>(*panel_, main_, monotonicSeconds);
 
     // The panel draws with colours of its own: they follow the theme, so a
@@ -342,13 +345,6 @@ void AppDelegate::buildEditing()
     composer_->followTimeZoneChanges(systemEvents_);
     composer_->beep = PanelActions::beep;
     composer_->snapshots = &snapshots_;
-    // "Open Online Accounts": the desktop's Online Accounts settings, as the
-    // Calendars tab opens them; without them, that tab.
-    composer_->openAccessSettings = guard_.wrap([this] {
-        if (!CalendarsSettingsView::openOnlineAccounts())
-            showSettings(std::string("calendars"));
-    });
-    composer_->tryServiceAgain = guard_.wrap([this] { requestCalendarAccess(); });
 }
 
 EventDraft::Defaults AppDelegate::composerDefaults() const
@@ -597,13 +593,29 @@ void AppDelegate::openComposerEdit(std::string id)
     if (composer_ && panel_)
         composer_->openEdit(id, panel_->panel().screen());
 }
+void AppDelegate::openSettings(std::optional<std::string> tab)
+{
+    showSettings(std::move(tab));
+}
 void AppDelegate::checkForUpdates()
 {
     updates().checkNow(true);
 }
+void AppDelegate::refresh()
+{
+    eventModel_->refresh();
+}
 void AppDelegate::requestCalendarAccess()
 {
     calendarAccess_->request();
+}
+
+// "Open Online Accounts": the desktop's Online Accounts settings, as the
+// Calendars tab opens them; without them, that tab.
+void AppDelegate::openAccessSettings()
+{
+    if (!CalendarsSettingsView::openOnlineAccounts())
+        showSettings(std::string("calendars"));
 }
 void AppDelegate::quit()
 {

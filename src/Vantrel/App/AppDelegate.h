@@ -53,6 +53,8 @@
 #include "Vantrel/Integration/DesktopApp.h"
 #include "Vantrel/Integration/EditingCoordinator.h"
 #include "Vantrel/Integration/LogindWakeWatcher.h"
+#include "Vantrel/Integration/QuickEntryPanelWiring.h"
+#include "Vantrel/Panel/PanelCommands.h"
 #include "Vantrel/Shell/DebugSnapshot.h"
 #include "Vantrel/Shell/DesktopSettings.h"
 #include "Vantrel/Shell/LaunchAtLogin.h"
@@ -87,7 +89,7 @@ class StatusItemController;
 class TimerFdAlarm;
 class TrayItem;
 
-class AppDelegate final : private UrlCommandTarget, private EditingCoordinator::Application {
+class AppDelegate final : private UrlCommandTarget, private EditingCoordinator::Application, private PanelCommands {
 public:
     // Where the delegate gets its settings and its calendar store. The
     // defaults are the running application's: the system store and the
@@ -139,6 +141,8 @@ public:
     DebugTyping* debugTyping() { return debugTyping_.get(); }
     // The composer's window controller (none before launch).
     ComposerWindowController* composer() const { return composer_.get(); }
+    // What answers the panel's item actions, quick entry and the composer (none before launch).
+    EditingCoordinator* editing() const { return editing_.get(); }
     const std::optional<SampleMode>& sampleMode() const { return sampleMode_; }
     // The panel and the menu-bar item (none before launch).
     PanelController* panel() const { return panel_.get(); }
@@ -184,8 +188,13 @@ private:
     void openDay(DayDate day) override;
     void openComposer(EventDraft draft, std::optional<ReminderDraft> reminder) override;
     void openComposerEdit(std::string id) override;
-    void checkForUpdates() override;
     void requestCalendarAccess() override;
+    void openAccessSettings() override;
+
+    // The panel's application commands.
+    void openSettings(std::optional<std::string> tab) override;
+    void checkForUpdates() override;
+    void refresh() override;
     void quit() override;
 
     // Members are declared so that destruction, the reverse order, takes
@@ -224,6 +233,7 @@ private:
     // composer: it outlives them all, and the models it works on outlive it.
     std::shared_ptr<EventComposerStore> composerStore_;
     std::unique_ptr<QuickEntryModel> quickEntry_;
+    std::unique_ptr<QuickEntryPanelWiring> quickEntryViews_;
     std::unique_ptr<EventPanelDataSource> dataSource_;
     std::unique_ptr<PanelModel> panelModel_;
     std::unique_ptr<PanelRowFlasher> flasher_;

@@ -359,10 +359,7 @@ QWidget* ComposerForm::buildServiceNotice()
     heading->setText(CalendarServiceText::title());
     message->setText(CalendarServiceText::cure());
     serviceButton_->setText(CalendarServiceText::tryAgain());
-    connect(serviceButton_, &QPushButton::clicked, this, [this] {
-        if (model_->tryServiceAgain)
-            model_->tryServiceAgain();
-    });
+    connect(serviceButton_, &QPushButton::clicked, this, &ComposerForm::serviceRetryRequested);
     return serviceNotice_;
 }
 
@@ -484,14 +481,12 @@ QWidget* ComposerForm::buildAccessSection()
     accessSection_ = noticeBlock(reminderFace_, accessHeading_, accessMessage_, accessButton_);
     connect(accessButton_, &QPushButton::clicked, this, [this] {
         const ComposerReminderAccess access = model_->store().reminderAccess();
-        if (!model_->serviceAvailable() || access == ComposerReminderAccess::denied) {
-            if (model_->tryServiceAgain)
-                model_->tryServiceAgain();
-        } else if (access == ComposerReminderAccess::notDetermined) {
+        if (!model_->serviceAvailable() || access == ComposerReminderAccess::denied)
+            emit serviceRetryRequested();
+        else if (access == ComposerReminderAccess::notDetermined)
             model_->requestReminderAccess();
-        } else if (model_->openAccessSettings) {
-            model_->openAccessSettings();
-        }
+        else
+            emit accessSettingsRequested();
     });
     return accessSection_;
 }

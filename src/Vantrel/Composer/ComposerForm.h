@@ -68,6 +68,12 @@ public:
 
 signals:
     void sizeChanged();
+    // "Try Again" while the calendar service is away or access is refused:
+    // read the calendar access again, which connects to the service afresh.
+    void serviceRetryRequested();
+    // The reminder face's button once access was decided: the desktop's
+    // settings where task-list access is given.
+    void accessSettingsRequested();
 
 private:
     // The form, one section at a time; each stores the controls it creates.

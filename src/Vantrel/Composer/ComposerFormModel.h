@@ -170,11 +170,6 @@ public:
     std::function<void()> beep;
     // The zone of timeZoneIdentifier() when the draft has none.
     std::function<std::string()> currentTimeZoneIdentifier;
-    // Opens the desktop settings where task-list access is given.
-    std::function<void()> openAccessSettings;
-    // Reads the calendar access again, which connects to the calendar
-    // service afresh.
-    std::function<void()> tryServiceAgain;
 
 private:
     DayDate dayOf(Instant date) const { return DayDate::containing(date, calendar_); }

@@ -2,8 +2,9 @@
 
 // What the composer window asks of the application that opens it: the undo
 // stack its changes go on, the moments a window opens and closes, how each
-// composer ended (saved, deleted), why one could not open, and the extra time
-// zones its zone menu offers. The application answers in the running
+// composer ended (saved, deleted), why one could not open, the extra time
+// zones its zone menu offers, and the two ways out of a calendar service that
+// cannot be used (try again, open the settings that grant access). The application answers in the running
 // program; tests record. The host outlives the window controller.
 //
 // Main thread only. Arguments are copies.
@@ -36,6 +37,11 @@ public:
     virtual void didFail(std::string message) = 0;
     // The zones the zone menu offers beside the draft's, read at each opening.
     virtual std::vector<std::string> extraTimeZoneIdentifiers() const = 0;
+    // The form's "Try Again": reads the calendar access again, which connects
+    // to the calendar service afresh.
+    virtual void tryServiceAgain() = 0;
+    // Opens the desktop's settings where calendar and task-list access is given.
+    virtual void openAccessSettings() = 0;
 
 protected:
     ComposerHost() = default;

@@ -15,6 +15,7 @@
 
 #include <charconv>
 #include <cstdlib>
+#include <functional>
 
 namespace vantrel {
 
@@ -39,7 +40,8 @@ std::string describe(const Rect& r)
 
 // MARK: window
 
-ComposerWindow::ComposerWindow() : QWidget(nullptr, Qt::Window)
+ComposerWindow::ComposerWindow(std::function<UndoManager*()> undoManager)
+    : QWidget(nullptr, Qt::Window), undoManager_(std::move(undoManager))
 {
     setAttribute(Qt::WA_DeleteOnClose, false);
     qApp->installEventFilter(this);
@@ -47,12 +49,19 @@ ComposerWindow::ComposerWindow() : QWidget(nullptr, Qt::Window)
 
 void ComposerWindow::closeEvent(QCloseEvent* e)
 {
-    if (onCancel) {
-        onCancel();
+    if (!detached_) {
+        emit cancelRequested();
         e->ignore();
         return;
     }
     e->accept();
+}
+
+bool ComposerWindow::request(void (ComposerWindow::*signal)())
+{
+    if (!detached_)
+        emit(this->*signal)();
+    return true;
 }
 
 void ComposerWindow::undoInPlace(bool redo)
@@ -69,14 +78,13 @@ void ComposerWindow::undoInPlace(bool redo)
             return;
         }
     }
-    if (UndoManager* manager = hostUndoManager ? hostUndoManager() : nullptr) {
+    if (UndoManager* manager = undoManager_ ? undoManager_() : nullptr) {
         if (redo ? manager->canRedo() : manager->canUndo()) {
             redo ? manager->redo() : manager->undo();
             return;
         }
     }
-    if (beep)
-        beep();
+    emit beepRequested();
 }
 
 bool ComposerWindow::eventFilter(QObject* watched, QEvent* e)
@@ -90,17 +98,11 @@ bool ComposerWindow::eventFilter(QObject* watched, QEvent* e)
     const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
     const bool isTab = key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab;
     if (isTab && (modifiers & ~Qt::ShiftModifier) == Qt::MetaModifier) {
-        if (!onToggleKind)
+        if (!kindToggleEnabled_ || detached_)
             return false;
-        onToggleKind();
-        return true;
+        return request(&ComposerWindow::kindToggleRequested);
     }
     const bool isReturn = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
-    auto run = [](const std::function<void()>& f) {
-        if (f)
-            f();
-        return true;
-    };
     if (modifiers == (Qt::ControlModifier | Qt::ShiftModifier) && key->key() == Qt::Key_Z) {
         undoInPlace(true);
         return true;
@@ -110,12 +112,12 @@ bool ComposerWindow::eventFilter(QObject* watched, QEvent* e)
         case Qt::Key_S:
         case Qt::Key_Return:
         case Qt::Key_Enter:
-            return run(onSave);
+            return request(&ComposerWindow::saveRequested);
         case Qt::Key_Period:
         case Qt::Key_W:
-            return run(onCancel);
+            return request(&ComposerWindow::cancelRequested);
         case Qt::Key_Delete:
-            return run(onDelete);
+            return request(&ComposerWindow::deleteRequested);
         case Qt::Key_Z:
             undoInPlace(false);
             return true;
@@ -125,9 +127,9 @@ bool ComposerWindow::eventFilter(QObject* watched, QEvent* e)
     }
     if (modifiers == Qt::NoModifier || modifiers == Qt::ShiftModifier) {
         if (isReturn && !qobject_cast<QPlainTextEdit*>(QApplication::focusWidget()))
-            return run(onSave);
+            return request(&ComposerWindow::saveRequested);
         if (key->key() == Qt::Key_Escape)
-            return run(onCancel);
+            return request(&ComposerWindow::cancelRequested);
     }
     return false;
 }
@@ -207,38 +209,36 @@ void ComposerWindowController::open(ComposerFormModel::Mode mode, const EventDra
                                                  kind, main_);
     model_->onOutcome = guard_.wrap([this](ComposerFormModel::Outcome outcome) { finish(outcome); });
     model_->beep = beep;
-    model_->openAccessSettings = openAccessSettings;
-    model_->tryServiceAgain = tryServiceAgain;
     model_->setServiceAvailable(serviceAvailable_);
 
-    auto* window = new ComposerWindow; // owned by the controller; deleted in tearDown()
+    auto* window = new ComposerWindow(undoManager); // owned by the controller; deleted in tearDown()
     window_ = window;
     form_ = new ComposerForm(model_, window);
+    QObject::connect(form_, &ComposerForm::serviceRetryRequested, window,
+                     guard_.wrap([this] { host_.tryServiceAgain(); }));
+    QObject::connect(form_, &ComposerForm::accessSettingsRequested, window,
+                     guard_.wrap([this] { host_.openAccessSettings(); }));
     auto* layout = new QVBoxLayout(window);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(form_);
     window->setWindowTitle(QString::fromStdString(model_->windowTitle()));
     window->setAccessibleName(window->windowTitle());
     std::weak_ptr<ComposerFormModel> weakModel = model_;
-    window->onSave = [weakModel] {
-        if (auto m = weakModel.lock())
-            m->save();
-    };
-    window->onCancel = [weakModel] {
-        if (auto m = weakModel.lock())
-            m->cancel();
-    };
-    window->onDelete = [weakModel] {
-        if (auto m = weakModel.lock())
-            m->requestDelete();
-    };
-    if (!model_->mode().isEdit())
-        window->onToggleKind = [weakModel] {
+    const auto onModel = [weakModel](auto operation) {
+        return [weakModel, operation] {
             if (auto m = weakModel.lock())
-                m->toggleKind();
+                std::invoke(operation, *m);
         };
-    window->hostUndoManager = undoManager;
-    window->beep = beep;
+    };
+    QObject::connect(window, &ComposerWindow::saveRequested, window, onModel(&ComposerFormModel::save));
+    QObject::connect(window, &ComposerWindow::cancelRequested, window, onModel(&ComposerFormModel::cancel));
+    QObject::connect(window, &ComposerWindow::deleteRequested, window, onModel(&ComposerFormModel::requestDelete));
+    QObject::connect(window, &ComposerWindow::kindToggleRequested, window, onModel(&ComposerFormModel::toggleKind));
+    window->setKindToggleEnabled(!model_->mode().isEdit());
+    QObject::connect(window, &ComposerWindow::beepRequested, window, guard_.wrap([this] {
+        if (beep)
+            beep();
+    }));
     QPointer<ComposerWindow> guardedWindow = window;
     auto lastKind = std::make_shared<ComposerFormModel::Kind>(model_->kind());
     titleObserver_ = model_->observe([weakModel, guardedWindow, lastKind] {
@@ -319,10 +319,7 @@ void ComposerWindowController::finish(const ComposerFormModel::Outcome& outcome)
 void ComposerWindowController::tearDown()
 {
     if (window_) {
-        window_->onSave = nullptr;
-        window_->onCancel = nullptr;
-        window_->onDelete = nullptr;
-        window_->onToggleKind = nullptr;
+        window_->detach();
         window_->hide();
         window_->deleteLater();
     }

@@ -48,16 +48,27 @@ namespace vantrel {
 class ComposerForm;
 class DebugSnapshot;
 
+// The composer's top-level window: turns its keys and its close button into
+// requests. Until detach(), closing asks for a cancel instead of closing.
 class ComposerWindow final : public QWidget {
     Q_OBJECT
 public:
-    ComposerWindow();
-    std::function<void()> onSave;
-    std::function<void()> onCancel;
-    std::function<void()> onDelete;
-    std::function<void()> onToggleKind;
-    std::function<UndoManager*()> hostUndoManager;
-    std::function<void()> beep;
+    // `undoManager` gives the undo stack that Ctrl+Z reaches when the focused
+    // text field has nothing to undo (null: none).
+    explicit ComposerWindow(std::function<UndoManager*()> undoManager);
+
+    // Super+Tab asks for the other kind only where the kind can change.
+    void setKindToggleEnabled(bool enabled) { kindToggleEnabled_ = enabled; }
+    // The window is being torn down: it asks for nothing more, and closes.
+    void detach() { detached_ = true; }
+
+signals:
+    void saveRequested();
+    void cancelRequested();
+    void deleteRequested();
+    void kindToggleRequested();
+    // Undo or redo found nothing to do.
+    void beepRequested();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -65,6 +76,12 @@ protected:
 
 private:
     void undoInPlace(bool redo);
+    // Emits the request unless the window was detached; the key is taken either way.
+    bool request(void (ComposerWindow::*signal)());
+
+    std::function<UndoManager*()> undoManager_;
+    bool kindToggleEnabled_ = false;
+    bool detached_ = false;
 };
 
 class ComposerWindowController {
@@ -99,9 +116,6 @@ public:
     static std::optional<QPointF> point(const std::string& text);
 
     std::function<void()> beep;
-    std::function<void()> openAccessSettings;
-    // Reads the calendar access again (the form's "Try Again").
-    std::function<void()> tryServiceAgain;
     // Whether the calendar service can be reached; the open form and every
     // later one follow it (ComposerFormModel::setServiceAvailable).
     void setServiceAvailable(bool available);

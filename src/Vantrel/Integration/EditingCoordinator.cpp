@@ -2,7 +2,6 @@
 
 #include "Platform/Log.h"
 #include "Vantrel/Composer/ComposerUndoRegistrar.h"
-#include "Vantrel/Composer/QuickEntryField.h"
 #include "Vantrel/Integration/EventComposerStore.h"
 #include "Vantrel/Integration/EventPanelDataSource.h"
 #include "Vantrel/Integration/PanelRowFlasher.h"
@@ -124,61 +123,6 @@ bool EditingCoordinator::isRecurring(DayItem item) const
     return EventPanelDataSource::isRecurringEvent(item);
 }
 
-QWidget* EditingCoordinator::quickEntryView(PanelMetrics, bool, QWidget* parent)
-{
-    return new QuickEntryField(quickEntry_, parent);
-}
-
-QWidget* EditingCoordinator::quickEntryHintView(QWidget* parent)
-{
-    return new QuickEntryHintRow(quickEntry_, parent);
-}
-
-void EditingCoordinator::focusQuickEntry()
-{
-    quickEntry_.requestFocus();
-}
-
-bool EditingCoordinator::quickEntryHasText() const
-{
-    return !quickEntry_.text().empty();
-}
-
-void EditingCoordinator::clearQuickEntry()
-{
-    quickEntry_.escape();
-}
-
-void EditingCoordinator::openSettings(std::optional<std::string> tab)
-{
-    application_.showSettings(std::move(tab));
-}
-
-void EditingCoordinator::checkForUpdates()
-{
-    application_.checkForUpdates();
-}
-
-void EditingCoordinator::refresh()
-{
-    events_.refresh();
-}
-
-void EditingCoordinator::quit()
-{
-    application_.quit();
-}
-
-void EditingCoordinator::requestCalendarAccess()
-{
-    application_.requestCalendarAccess();
-}
-
-void EditingCoordinator::undo()
-{
-    quickEntry_.undoLastChange();
-}
-
 // MARK: the composer's host
 
 // A pinned panel stays open beside the composer.
@@ -195,6 +139,16 @@ void EditingCoordinator::didSave(std::string id, std::optional<DayDate> day, Com
     showFeedback(feedback);
     if (day)
         revealSaved(*day, composerStore_.lastSavedID().value_or(id));
+}
+
+void EditingCoordinator::tryServiceAgain()
+{
+    application_.requestCalendarAccess();
+}
+
+void EditingCoordinator::openAccessSettings()
+{
+    application_.openAccessSettings();
 }
 
 void EditingCoordinator::didDelete(ComposerFeedback feedback)

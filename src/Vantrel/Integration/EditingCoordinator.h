@@ -18,11 +18,13 @@
 // - Failures of writes and of undo are logged ("write failed: ...") and told
 //   in a toast; an event the composer cannot open is told in a toast.
 //
-// It answers the panel (PanelActions), the composer (ComposerHost) and quick
-// entry (QuickEntryHost, from construction to destruction). The windows it
-// does not own (the panel's, the composer's, the toasts) and the panel's
-// actions that are the application's own (settings, update checks, calendar
-// access, quit) it reaches through Application.
+// It answers the panel's item actions (PanelActions), the composer
+// (ComposerHost) and quick entry (QuickEntryHost, from construction to
+// destruction). The windows it does not own (the panel's, the composer's, the
+// toasts) and the composer's asks that are the application's own (calendar
+// access, its settings) it reaches through Application. The panel's
+// application commands (PanelCommands) and its quick-entry field
+// (PanelQuickEntry) are answered elsewhere.
 //
 // Main thread only. Store completions hold the coordinator weakly and do
 // nothing once it is gone.
@@ -73,12 +75,11 @@ public:
         virtual void openComposer(EventDraft draft, std::optional<ReminderDraft> reminder) = 0;
         virtual void openComposerEdit(std::string id) = 0;
 
-        // The application's own answers to the panel. The tab is a raw name
-        // ("general", "menuBar") or none (the tab shown last).
-        virtual void showSettings(std::optional<std::string> tab) = 0;
-        virtual void checkForUpdates() = 0;
+        // The composer's ways out of an unusable calendar service: read the
+        // calendar access again; open the desktop's settings where calendar
+        // access is given (its Online Accounts), else the Calendars settings tab.
         virtual void requestCalendarAccess() = 0;
-        virtual void quit() = 0;
+        virtual void openAccessSettings() = 0;
 
     protected:
         Application() = default;
@@ -116,18 +117,6 @@ public:
     void deleteItem(DayItem item, std::optional<DeleteSpan> span) override;
     void respond(DayItem item, DayItem::ParticipationStatus status) override;
     bool isRecurring(DayItem item) const override;
-    bool hasQuickEntry() const override { return true; }
-    QWidget* quickEntryView(PanelMetrics metrics, bool focused, QWidget* parent) override;
-    QWidget* quickEntryHintView(QWidget* parent) override;
-    void focusQuickEntry() override;
-    bool quickEntryHasText() const override;
-    void clearQuickEntry() override;
-    void openSettings(std::optional<std::string> tab) override;
-    void checkForUpdates() override;
-    void refresh() override;
-    void quit() override;
-    void requestCalendarAccess() override;
-    void undo() override;
 
     // The composer's host.
     UndoManager* undoManager() override { return &undo_; }
@@ -136,6 +125,8 @@ public:
     void didDelete(ComposerFeedback feedback) override;
     void didFail(std::string message) override;
     std::vector<std::string> extraTimeZoneIdentifiers() const override;
+    void tryServiceAgain() override;
+    void openAccessSettings() override;
 
     // Quick entry's host.
     void onSaved(QuickEntrySave save) override;

@@ -27,6 +27,8 @@
 #include "Vantrel/Panel/Model/PanelModel.h"
 #include "Vantrel/Panel/Model/PanelPlacement.h"
 #include "Vantrel/Panel/PanelActions.h"
+#include "Vantrel/Panel/PanelCommands.h"
+#include "Vantrel/Panel/PanelQuickEntry.h"
 #include "Vantrel/Panel/Views/AgendaContent.h"
 
 #include <QMenu>
@@ -118,10 +120,16 @@ public:
     ~PanelController() override;
 
     PanelModel& model() const { return model_; }
-    // What the panel asks of the application; PanelActionDefaults until set.
+    // What the panel does to its items; PanelActionDefaults until set.
     PanelActions& actions() const { return *actions_; }
-    // The actions outlive the controller.
+    // The application's commands; PanelCommandDefaults until set.
+    PanelCommands& commands() const { return *commands_; }
+    // The quick-entry field; none until set.
+    PanelQuickEntry* quickEntry() const { return quickEntry_; }
+    // Each outlives the controller.
     void setActions(PanelActions& actions) { actions_ = &actions; }
+    void setCommands(PanelCommands& commands) { commands_ = &commands; }
+    void setQuickEntry(PanelQuickEntry* quickEntry) { quickEntry_ = quickEntry; }
     CalendarPanel& panel() const { return *panel_; }
     // The views outlive the controller or unset themselves (null: none).
     void setViews(Views* views) { views_ = views; }
@@ -245,6 +253,9 @@ private:
 
     PanelActionDefaults defaultActions_;
     PanelActions* actions_ = &defaultActions_;
+    PanelCommandDefaults defaultCommands_;
+    PanelCommands* commands_ = &defaultCommands_;
+    PanelQuickEntry* quickEntry_ = nullptr;
     Views* views_ = nullptr;
     PanelPositioner positioner_{8, 6};
     std::unique_ptr<CalendarPanel> panel_;

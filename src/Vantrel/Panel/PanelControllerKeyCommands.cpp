@@ -253,11 +253,11 @@ void PanelController::runPanelCommand(PanelKeyMap::Command::Kind kind)
         openInCalendar(model_.selectedDate());
         break;
     case Kind::refresh:
-        actions_->refresh();
+        commands_->refresh();
         model_.reload();
         break;
     case Kind::settings:
-        actions_->openSettings(std::nullopt);
+        commands_->openSettings(std::nullopt);
         break;
     default:
         break;
@@ -332,10 +332,10 @@ void PanelController::undoOrRedo(PanelKeyMap::Command::Kind kind)
     // One application-wide stack; an asynchronous step still running disables it.
     const bool idle = !undo_.isUndoing() && !undo_.isRedoing();
     if (kind == PanelKeyMap::Command::Kind::undo) {
-        if (undo_.canUndo() && idle)
-            actions_->undo();
-        else
+        if (!(undo_.canUndo() && idle))
             beep();
+        else if (quickEntry_)
+            quickEntry_->undo();
     } else if (!(undo_.canRedo() && idle && undo_.redo())) {
         beep();
     }
@@ -343,8 +343,8 @@ void PanelController::undoOrRedo(PanelKeyMap::Command::Kind kind)
 
 void PanelController::escape(PanelKeyMap::Focus focus)
 {
-    if (actions_->quickEntryHasText()) {
-        actions_->clearQuickEntry();
+    if (quickEntry_ && quickEntry_->hasText()) {
+        quickEntry_->clear();
     } else if (views_ && views_->isDetailShown()) {
         views_->closeDetail();
         activatePanel();
@@ -364,7 +364,7 @@ bool PanelController::isAvailable(PanelKeyMap::Focus focus) const
 {
     switch (focus) {
     case PanelKeyMap::Focus::field:
-        return actions_->hasQuickEntry() && model_.accessState() == PanelAccessState::granted;
+        return quickEntry_ && model_.accessState() == PanelAccessState::granted;
     case PanelKeyMap::Focus::grid:
         return true;
     case PanelKeyMap::Focus::agenda:
@@ -393,7 +393,7 @@ void PanelController::setFocus(PanelKeyMap::Focus focus)
         if (!isAvailable(PanelKeyMap::Focus::field))
             return;
         model_.setFocus(focus);
-        actions_->focusQuickEntry();
+        quickEntry_->focus();
         return;
     }
     resignTextField();

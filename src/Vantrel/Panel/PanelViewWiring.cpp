@@ -35,7 +35,8 @@ PanelViewWiring::PanelViewWiring(PanelController& controller, Executor& main, st
     hooks.openInCalendarTitle = PanelController::openInCalendarTitle;
 
     controller.setRootView([this, hooks, &main, clockSeconds](PanelController& owner, QWidget* parent) {
-        view_ = new PanelView(owner.model(), owner.actions(), hooks, &owner, parent);
+        view_ = new PanelView(owner.model(), PanelView::Answers{owner.actions(), owner.commands(), owner.quickEntry()},
+                              hooks, &owner, parent);
         if (MonthGridView* grid = view_->gridView())
             grid->setAnimationDriver(main, clockSeconds);
         return view_;

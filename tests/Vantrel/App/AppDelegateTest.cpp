@@ -6,6 +6,7 @@
 #include "Platform/MemorySettingsStore.h"
 #include "Vantrel/App/AppDelegate.h"
 #include "Vantrel/Composer/ComposerForm.h"
+#include "Vantrel/Integration/EditingCoordinator.h"
 #include "Vantrel/MenuBar/StatusItemController.h"
 #include "Vantrel/MenuBar/TrayItem.h"
 #include "Vantrel/Panel/Model/PanelModel.h"
@@ -142,10 +143,9 @@ TEST_F(AppDelegateTest, TheComposersAccessButtonOpensOnlineAccountsOrTheCalendar
     const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
     auto delegate = make();
     delegate->finishLaunching();
-    ASSERT_NE(delegate->composer(), nullptr);
-    ASSERT_TRUE(delegate->composer()->openAccessSettings);
+    ASSERT_NE(delegate->editing(), nullptr);
     ::setenv("PATH", emptyPath.path().toUtf8().constData(), 1); // no gnome-control-center
-    delegate->composer()->openAccessSettings();
+    delegate->editing()->openAccessSettings();
     ::setenv("PATH", path.c_str(), 1);
     ASSERT_NE(delegate->settingsWindow(), nullptr);
     EXPECT_EQ(delegate->settingsWindow()->window().selected(), SettingsTab::calendars);

@@ -99,8 +99,6 @@ TEST_F(ComposerWindowControllerTest, WhileTheCalendarServiceIsAwayTheFormSaysSoA
     world.store->groups.clear();
     world.store->defaultCalendarID.reset();
     world.store->access = ComposerReminderAccess::denied;
-    int tries = 0;
-    controller->tryServiceAgain = [&tries] { ++tries; };
     controller->setServiceAvailable(false);
     openNew();
     ComposerForm& form = *controller->form();
@@ -123,7 +121,7 @@ TEST_F(ComposerWindowControllerTest, WhileTheCalendarServiceIsAwayTheFormSaysSoA
     EXPECT_FALSE(form.messageLabel()->isVisibleTo(window)) << form.messageLabel()->text().toStdString();
     ASSERT_EQ(controller->window(), window);
     QTest::mouseClick(form.serviceButton(), Qt::LeftButton);
-    EXPECT_EQ(tries, 1);
+    EXPECT_EQ(host.serviceTries, 1);
 
     // The reminder face says the same.
     controller->model()->setKind(Model::Kind::reminder);
@@ -131,7 +129,8 @@ TEST_F(ComposerWindowControllerTest, WhileTheCalendarServiceIsAwayTheFormSaysSoA
     EXPECT_EQ(form.accessHeading()->text(), "Calendar service not available");
     EXPECT_EQ(form.accessButton()->text(), "Try Again");
     QTest::mouseClick(form.accessButton(), Qt::LeftButton);
-    EXPECT_EQ(tries, 2);
+    EXPECT_EQ(host.serviceTries, 2);
+    EXPECT_EQ(host.accessSettingsOpened, 0);
     controller->model()->setKind(Model::Kind::event);
 
     world.store->groups = calendars;

@@ -58,10 +58,8 @@ public:
         composers.emplace_back(std::move(draft), std::move(reminder));
     }
     void openComposerEdit(std::string id) override { calls.push_back("edit " + id); }
-    void showSettings(std::optional<std::string> tab) override { calls.push_back("settings " + tab.value_or("-")); }
-    void checkForUpdates() override { calls.push_back("check for updates"); }
     void requestCalendarAccess() override { calls.push_back("request"); }
-    void quit() override { calls.push_back("quit"); }
+    void openAccessSettings() override { calls.push_back("access settings"); }
 
     std::vector<std::string> toasts() const
     {
@@ -359,6 +357,12 @@ TEST_F(EditingCoordinatorTest, TheComposerHidesAnUnpinnedPanelAndSharesTheZonesA
 
     EXPECT_TRUE(quickEntry->escape());
     EXPECT_EQ(panel->focus(), PanelKeyMap::Focus::grid);
+
+    // The form's ways out of an unusable calendar service are the application's.
+    application.calls.clear();
+    coordinator->tryServiceAgain();
+    coordinator->openAccessSettings();
+    EXPECT_EQ(application.calls, (std::vector<std::string>{"request", "access settings"}));
 }
 
 } // namespace VANTREL_TEST_FILE

@@ -91,6 +91,7 @@ protected:
             .pointer = [this] { return pointer; },
         });
         controller->setActions(actions);
+        controller->setCommands(actions);
         controller->openMeeting = [this](const MeetingLink& link) {
             joined.push_back(link.url);
             return true;
@@ -402,6 +403,7 @@ TEST_F(PanelControllerTest, KeyTableThroughRealKeyEvents)
 
 TEST_F(PanelControllerTest, EscapeCascadeAndUndo)
 {
+    controller->setQuickEntry(&actions);
     actions.quickEntryText = true;
     controller->show();
     model->setTravelOffsetMinutes(90);

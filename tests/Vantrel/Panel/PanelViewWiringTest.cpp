@@ -198,6 +198,7 @@ TEST_F(PanelViewWiringTest, TheDetailsButtonsActOnItsItemThroughThePanel)
 {
     testsupport::RecordingPanelActions actions;
     controller.setActions(actions);
+    controller.setCommands(actions);
     controller.show(QRect(1200, 2, 24, 24));
     main.runUntilIdle();
     QApplication::processEvents();

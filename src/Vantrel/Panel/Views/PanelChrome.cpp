@@ -65,9 +65,10 @@ QString TopBarView::placeholder(bool accessGranted)
     return accessGranted ? QStringLiteral("Add an event") : QStringLiteral("Access needed");
 }
 
-TopBarView::TopBarView(TopBarContent content, PanelActions& actions, QWidget* parent)
-    : QWidget(parent), content_(std::move(content)), actions_(actions), gear_(new QToolButton(this)),
-      menu_(new QMenu(this))
+TopBarView::TopBarView(TopBarContent content, PanelActions& actions, PanelCommands& commands,
+                       PanelQuickEntry* quickEntry, QWidget* parent)
+    : QWidget(parent), content_(std::move(content)), actions_(actions), commands_(commands), field_(quickEntry),
+      gear_(new QToolButton(this)), menu_(new QMenu(this))
 {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(16, 0, 16, 0);
@@ -108,7 +109,7 @@ void TopBarView::rebuildQuickEntry()
         return;
     delete quickEntry_;
     quickEntry_ = nullptr;
-    quickEntry_ = actions_.quickEntryView(content_.metrics, content_.accessGranted, this);
+    quickEntry_ = field_ ? field_->fieldView(content_.metrics, content_.accessGranted, this) : nullptr;
     quickEntryIsField_ = quickEntry_ != nullptr;
     if (!quickEntry_)
         quickEntry_ = new PlaceholderCapsule(placeholder(content_.accessGranted), content_.accessGranted,
@@ -135,13 +136,13 @@ void TopBarView::rebuildMenu()
         [this] { Q_EMIT goToDateRequested(); });
     add(QString::fromStdString(content_.openInCalendarTitle), QKeySequence(Qt::CTRL | Qt::Key_O),
         [this] { Q_EMIT openInCalendarRequested(); });
-    add(QStringLiteral("Refresh"), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_R), [this] { actions_.refresh(); });
+    add(QStringLiteral("Refresh"), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_R), [this] { commands_.refresh(); });
     menu_->addSeparator();
     add(QStringLiteral("Settings…"), QKeySequence(Qt::CTRL | Qt::Key_Comma),
-        [this] { actions_.openSettings(std::nullopt); });
-    add(QStringLiteral("Check for Updates…"), QKeySequence(), [this] { actions_.checkForUpdates(); });
+        [this] { commands_.openSettings(std::nullopt); });
+    add(QStringLiteral("Check for Updates…"), QKeySequence(), [this] { commands_.checkForUpdates(); });
     menu_->addSeparator();
-    add(QStringLiteral("Quit Vantrel"), QKeySequence(Qt::CTRL | Qt::Key_Q), [this] { actions_.quit(); });
+    add(QStringLiteral("Quit Vantrel"), QKeySequence(Qt::CTRL | Qt::Key_Q), [this] { commands_.quit(); });
 }
 
 MonthHeaderView::MonthHeaderView(MonthHeaderContent content, QWidget* parent)

@@ -13,6 +13,8 @@
 #include "CalendarCore/Planning/PanelMetrics.h"
 #include "CalendarCore/Time/DayDate.h"
 #include "Vantrel/Panel/PanelActions.h"
+#include "Vantrel/Panel/PanelCommands.h"
+#include "Vantrel/Panel/PanelQuickEntry.h"
 #include "Vantrel/Panel/Views/PanelPalette.h"
 
 class QMenu;
@@ -35,7 +37,9 @@ struct TopBarContent {
 class TopBarView : public QWidget {
     Q_OBJECT
 public:
-    TopBarView(TopBarContent content, PanelActions& actions, QWidget* parent = nullptr);
+    // Without `quickEntry` the bar shows a placeholder capsule; each outlives the bar.
+    TopBarView(TopBarContent content, PanelActions& actions, PanelCommands& commands, PanelQuickEntry* quickEntry,
+               QWidget* parent = nullptr);
     void setContent(TopBarContent content);
 
     // "Access needed" without full access, else "Add an event".
@@ -55,6 +59,8 @@ private:
 
     TopBarContent content_;
     PanelActions& actions_;
+    PanelCommands& commands_;
+    PanelQuickEntry* field_ = nullptr;
     QWidget* quickEntry_ = nullptr;
     bool quickEntryIsField_ = false;
     QToolButton* gear_;

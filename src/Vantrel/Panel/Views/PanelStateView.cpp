@@ -38,9 +38,9 @@ PanelStateView::Texts PanelStateView::texts(const Kind& kind)
     return {symbol, QStringLiteral("Calendar access is off"), settingsMessage, QStringLiteral("Open Online Accounts")};
 }
 
-PanelStateView::PanelStateView(Kind kind, PanelMetrics metrics, PanelActions& actions, PanelPalette palette,
+PanelStateView::PanelStateView(Kind kind, PanelMetrics metrics, PanelCommands& commands, PanelPalette palette,
                                QWidget* parent)
-    : QWidget(parent), kind_(kind), metrics_(metrics), actions_(actions), palette_(std::move(palette)),
+    : QWidget(parent), kind_(kind), metrics_(metrics), commands_(commands), palette_(std::move(palette)),
       symbol_(new GlyphLabel(QString(), 28, palette_.secondary, this)), title_(new QLabel(this)),
       message_(new QLabel(this)), button_(new QPushButton(this))
 {
@@ -116,28 +116,28 @@ void PanelStateView::refresh()
 void PanelStateView::pressed()
 {
     if (std::holds_alternative<NoCalendars>(kind_)) {
-        actions_.openSettings(std::nullopt);
+        commands_.openSettings(std::nullopt);
         return;
     }
     if (std::get<AccessOff>(kind_).state == PanelAccessState::notDetermined) {
         Log::debug([] { return std::string("panel: allow calendar access pressed"); });
-        actions_.requestCalendarAccess();
+        commands_.requestCalendarAccess();
         return;
     }
     if (std::get<AccessOff>(kind_).state == PanelAccessState::denied) {
         Log::debug([] { return std::string("panel: try the calendar service again pressed"); });
-        actions_.requestCalendarAccess();
+        commands_.requestCalendarAccess();
         return;
     }
-    openCalendarAccounts(actions_);
+    openCalendarAccounts(commands_);
 }
 
-void PanelStateView::openCalendarAccounts(PanelActions& actions)
+void PanelStateView::openCalendarAccounts(PanelCommands& commands)
 {
     const QString program = QStandardPaths::findExecutable(QStringLiteral("gnome-control-center"));
     if (!program.isEmpty() && QProcess::startDetached(program, {QStringLiteral("online-accounts")}))
         return;
-    actions.openSettings(std::string("calendars"));
+    commands.openSettings(std::string("calendars"));
 }
 
 } // namespace vantrel

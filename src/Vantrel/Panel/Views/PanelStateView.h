@@ -9,7 +9,7 @@
 
 #include "CalendarCore/Planning/PanelMetrics.h"
 #include "Vantrel/Panel/Model/PanelDataSource.h"
-#include "Vantrel/Panel/PanelActions.h"
+#include "Vantrel/Panel/PanelCommands.h"
 #include "Vantrel/Panel/Views/PanelPalette.h"
 
 class QLabel;
@@ -39,7 +39,7 @@ public:
     };
     static Texts texts(const Kind& kind);
 
-    PanelStateView(Kind kind, PanelMetrics metrics, PanelActions& actions, PanelPalette palette,
+    PanelStateView(Kind kind, PanelMetrics metrics, PanelCommands& commands, PanelPalette palette,
                    QWidget* parent = nullptr);
     void setKind(Kind kind);
     void setMetrics(PanelMetrics metrics);
@@ -52,7 +52,7 @@ public:
 
     // Opens the desktop's Online Accounts settings when there are any, else
     // the settings window's Calendars tab.
-    static void openCalendarAccounts(PanelActions& actions);
+    static void openCalendarAccounts(PanelCommands& commands);
 
 private:
     void refresh();
@@ -60,7 +60,7 @@ private:
 
     Kind kind_;
     PanelMetrics metrics_;
-    PanelActions& actions_;
+    PanelCommands& commands_;
     PanelPalette palette_;
     GlyphLabel* symbol_;
     QLabel* title_;

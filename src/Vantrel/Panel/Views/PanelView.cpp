@@ -45,9 +45,9 @@ constexpr PanelModel::Changes gridInputs =
 
 } // namespace
 
-PanelView::PanelView(PanelModel& model, PanelActions& actions, PanelViewHooks hooks, AgendaInteraction* interaction,
+PanelView::PanelView(PanelModel& model, Answers answers, PanelViewHooks hooks, AgendaInteraction* interaction,
                      QWidget* parent)
-    : QWidget(parent), model_(model), actions_(actions), hooks_(std::move(hooks)), interaction_(interaction),
+    : QWidget(parent), model_(model), answers_(answers), hooks_(std::move(hooks)), interaction_(interaction),
       palette_(PanelPalette::matching(QApplication::palette(), QApplication::palette().color(QPalette::Highlight)))
 {
     setAttribute(Qt::WA_TranslucentBackground);
@@ -58,9 +58,10 @@ PanelView::PanelView(PanelModel& model, PanelActions& actions, PanelViewHooks ho
     layout->setSpacing(0);
     layout->setSizeConstraint(QLayout::SetNoConstraint);
 
-    topBar_ = new TopBarView(TopBarContent{model_.metrics(), true, model_.selectedDate()}, actions_, this);
+    topBar_ = new TopBarView(TopBarContent{model_.metrics(), true, model_.selectedDate()}, answers_.actions,
+                             answers_.commands, answers_.quickEntry, this);
     layout->addWidget(topBar_);
-    hint_ = actions_.quickEntryHintView(this);
+    hint_ = answers_.quickEntry ? answers_.quickEntry->hintView(this) : nullptr;
     if (hint_)
         layout->addWidget(hint_, 0, Qt::AlignLeft);
     header_ = new MonthHeaderView(MonthHeaderContent{model_.metrics()}, this);
@@ -75,7 +76,7 @@ PanelView::PanelView(PanelModel& model, PanelActions& actions, PanelViewHooks ho
     layout->addWidget(agendaGap_);
     agenda_ = new AgendaView(agendaContent(model_, palette_), this);
     layout->addWidget(agenda_, 0, Qt::AlignHCenter);
-    stateCard_ = new PanelStateView(PanelStateView::NoCalendars{}, model_.metrics(), actions_, palette_, this);
+    stateCard_ = new PanelStateView(PanelStateView::NoCalendars{}, model_.metrics(), answers_.commands, palette_, this);
     layout->addWidget(stateCard_, 0, Qt::AlignHCenter);
     stripHairline_ = new Hairline(this);
     layout->addWidget(stripHairline_);
@@ -89,7 +90,7 @@ PanelView::PanelView(PanelModel& model, PanelActions& actions, PanelViewHooks ho
             [this](std::int64_t minutes) { model_.setTravelOffsetMinutes(minutes); });
     connect(header_, &MonthHeaderView::selectRequested, this, [this](DayDate d) { model_.select(d); });
     connect(header_, &MonthHeaderView::togglePinRequested, this, [this] { model_.togglePin(); });
-    connect(header_, &MonthHeaderView::newEventRequested, this, [this](DayDate d) { actions_.newEvent(d); });
+    connect(header_, &MonthHeaderView::newEventRequested, this, [this](DayDate d) { answers_.actions.newEvent(d); });
     connect(header_, &MonthHeaderView::goToDateRequested, this, [this] { hooks_.goToDate(); });
     connect(topBar_, &TopBarView::goToDateRequested, this, [this] { hooks_.goToDate(); });
     connect(topBar_, &TopBarView::openInCalendarRequested, this, [this] { hooks_.openInCalendar(); });

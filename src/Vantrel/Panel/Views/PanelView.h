@@ -18,6 +18,8 @@
 #include "Platform/Signal.h"
 #include "Vantrel/Panel/Model/PanelModel.h"
 #include "Vantrel/Panel/PanelActions.h"
+#include "Vantrel/Panel/PanelCommands.h"
+#include "Vantrel/Panel/PanelQuickEntry.h"
 #include "Vantrel/Panel/Views/AgendaContent.h"
 #include "Vantrel/Panel/Views/MonthGridView.h"
 #include "Vantrel/Panel/Views/PanelPalette.h"
@@ -41,9 +43,17 @@ struct PanelViewHooks {
 class PanelView : public QWidget {
     Q_OBJECT
 public:
+    // What the view's controls reach: the item actions, the application's
+    // commands and the quick-entry field (none: a placeholder). Each outlives the view.
+    struct Answers {
+        PanelActions& actions;
+        PanelCommands& commands;
+        PanelQuickEntry* quickEntry = nullptr;
+    };
+
     // `interaction` answers presses on agenda rows (null: nothing); it
     // outlives the view.
-    PanelView(PanelModel& model, PanelActions& actions, PanelViewHooks hooks, AgendaInteraction* interaction,
+    PanelView(PanelModel& model, Answers answers, PanelViewHooks hooks, AgendaInteraction* interaction,
               QWidget* parent = nullptr);
     ~PanelView() override;
 
@@ -81,7 +91,7 @@ private:
     void applyPlan();
 
     PanelModel& model_;
-    PanelActions& actions_;
+    Answers answers_;
     PanelViewHooks hooks_;
     AgendaInteraction* interaction_ = nullptr;
     PanelPalette palette_;

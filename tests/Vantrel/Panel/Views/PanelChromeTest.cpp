@@ -75,8 +75,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(PanelStateCardSizes, FollowTheSizeClass)
 {
     application();
-    PanelActionDefaults actions;
-    PanelStateView card(PanelStateView::NoCalendars{}, PanelMetrics::large, actions, PanelPalette::dark());
+    PanelCommandDefaults commands;
+    PanelStateView card(PanelStateView::NoCalendars{}, PanelMetrics::large, commands, PanelPalette::dark());
     EXPECT_EQ(card.size(), QSize(400, 188));
     EXPECT_EQ(card.titleLabel()->font().pixelSize(), 15);
     card.setMetrics(PanelMetrics::small);
@@ -90,7 +90,7 @@ TEST(TopBar, PlaceholderAndGearMenu)
     RecordingPanelActions actions;
     TopBarView bar(
         TopBarContent{PanelMetrics::medium, false, day(2025, 3, 14), "Open in GNOME Calendar", PanelPalette::light()},
-        actions);
+        actions, actions, nullptr);
     int goToDate = 0;
     QObject::connect(&bar, &TopBarView::goToDateRequested, [&goToDate] { ++goToDate; });
     EXPECT_EQ(bar.height(), 44);

@@ -83,6 +83,7 @@ struct Fixture {
     std::unique_ptr<SampleDataSource> source;
     std::unique_ptr<PanelModel> model;
     PanelActionDefaults actions;
+    PanelCommandDefaults commands;
 };
 
 class PanelViewPicturesTest : public ::testing::Test {
@@ -95,7 +96,7 @@ TEST_F(PanelViewPicturesTest, SampleModeInEverySizeLightAndDark)
     for (const auto size : PanelMetrics::allSizeClasses) {
         for (const bool dark : {false, true}) {
             Fixture f(SampleMode::full, size);
-            PanelView view(*f.model, f.actions, PanelViewHooks{}, nullptr);
+            PanelView view(*f.model, {f.actions, f.commands}, PanelViewHooks{}, nullptr);
             view.setPanelPalette(dark ? PanelPalette::dark() : PanelPalette::light());
             view.show();
             const PanelMetrics m(size);
@@ -121,7 +122,7 @@ TEST_F(PanelViewPicturesTest, StateCardsAndEmptyAgenda)
                                                          {SampleMode::nocalendars, "nocalendars"},
                                                          {SampleMode::empty, "empty"}}) {
         Fixture f(mode, PanelMetrics::SizeClass::medium);
-        PanelView view(*f.model, f.actions, PanelViewHooks{}, nullptr);
+        PanelView view(*f.model, {f.actions, f.commands}, PanelViewHooks{}, nullptr);
         view.setPanelPalette(PanelPalette::light());
         view.show();
         const bool card = mode != SampleMode::empty;
@@ -197,7 +198,7 @@ TEST_F(PanelViewPicturesTest, PaintFiguresWithThreeThousandItems)
     Fixture f(SampleMode::full, PanelMetrics::SizeClass::medium, items);
     f.settings.set("calendars.agendaDays", 31);
     f.model->reload();
-    PanelView view(*f.model, f.actions, PanelViewHooks{}, nullptr);
+    PanelView view(*f.model, {f.actions, f.commands}, PanelViewHooks{}, nullptr);
     view.show();
     QImage target(view.size() * 2, QImage::Format_ARGB32_Premultiplied);
     target.setDevicePixelRatio(2);

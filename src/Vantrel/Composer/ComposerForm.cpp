@@ -3,7 +3,6 @@
 #include "CalendarCore/Time/DateRangeFormatting.h"
 #include "Vantrel/Shell/CalendarServiceText.h"
 
-#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
@@ -14,6 +13,8 @@
 #include <QSignalBlocker>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace vantrel {
 
@@ -150,26 +151,37 @@ void ComposerForm::build()
     column->addWidget(buildReminderFace());
     column->addWidget(buildFooter());
     column->addStretch();
+    alignFieldColumn();
+}
+
+// Every labelled field of both faces starts at one x: each section's label
+// column is as wide as the widest row label of the form, shown or not, so
+// that no field moves when a row appears or the face changes.
+void ComposerForm::alignFieldColumn()
+{
+    std::vector<QWidget*> labels;
+    for (const QFormLayout* form : findChildren<QFormLayout*>()) {
+        for (int row = 0; row < form->rowCount(); ++row) {
+            const QLayoutItem* item = form->itemAt(row, QFormLayout::LabelRole);
+            if (item && item->widget())
+                labels.push_back(item->widget());
+        }
+    }
+    int widest = 0;
+    for (const QWidget* label : labels)
+        widest = std::max(widest, label->sizeHint().width());
+    for (QWidget* label : labels)
+        label->setMinimumWidth(widest);
 }
 
 QWidget* ComposerForm::buildKindPicker()
 {
-    kindPicker_ = new QWidget(this);
-    auto* kindRow = new QHBoxLayout(kindPicker_);
-    kindRow->setContentsMargins(0, 0, 0, 0);
-    kindRow->setSpacing(0);
-    eventSegment_ = new QPushButton("Event", kindPicker_);
-    reminderSegment_ = new QPushButton("Reminder", kindPicker_);
-    auto* group = new QButtonGroup(kindPicker_);
-    for (auto* b : {eventSegment_, reminderSegment_}) {
-        b->setCheckable(true);
-        group->addButton(b);
-        kindRow->addWidget(b);
-    }
+    kindPicker_ = new SegmentedControl({QStringLiteral("Event"), QStringLiteral("Reminder")}, this);
     kindPicker_->setToolTip("Event or reminder (Super+Tab)");
     kindPicker_->setAccessibleName("Event or reminder");
-    connect(eventSegment_, &QPushButton::clicked, this, [this] { model_->setKind(Model::Kind::event); });
-    connect(reminderSegment_, &QPushButton::clicked, this, [this] { model_->setKind(Model::Kind::reminder); });
+    kindPicker_->onSelect = [this](int index) {
+        model_->setKind(index == 0 ? Model::Kind::event : Model::Kind::reminder);
+    };
     return kindPicker_;
 }
 
@@ -612,8 +624,7 @@ void ComposerForm::refresh()
     const bool isEvent = m.kind() == Model::Kind::event;
     kindPicker_->setVisible(!m.mode().isEdit());
     kindPicker_->setEnabled(!m.isBusy());
-    eventSegment_->setChecked(isEvent);
-    reminderSegment_->setChecked(!isEvent);
+    kindPicker_->setSelectedIndex(isEvent ? 0 : 1);
     eventFace_->setVisible(isEvent);
     reminderFace_->setVisible(!isEvent);
 

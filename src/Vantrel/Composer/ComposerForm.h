@@ -16,6 +16,7 @@
 #include "Vantrel/Composer/ComposerFormControls.h"
 #include "Vantrel/Composer/ComposerFormModel.h"
 #include "Vantrel/Composer/DateTimeField.h"
+#include "Vantrel/Shell/SegmentedControl.h"
 
 #include <QWidget>
 
@@ -78,6 +79,7 @@ signals:
 private:
     // The form, one section at a time; each stores the controls it creates.
     void build();
+    void alignFieldColumn();
     QWidget* buildKindPicker();
     QWidget* buildEventFace();
     QWidget* buildTitleSection();
@@ -116,9 +118,7 @@ private:
     std::shared_ptr<ComposerFormModel> model_;
     bool sizeChangePending_ = false;
 
-    QWidget* kindPicker_ = nullptr;
-    QPushButton* eventSegment_ = nullptr;
-    QPushButton* reminderSegment_ = nullptr;
+    SegmentedControl* kindPicker_ = nullptr;
     QWidget* eventFace_ = nullptr;
     QLineEdit* title_ = nullptr;
     QLineEdit* location_ = nullptr;

@@ -89,6 +89,7 @@ DateTimeField::DateTimeField(QWidget* parent) : QDateTimeEdit(parent)
 {
     setTimeSpec(Qt::UTC); // wall-clock values, see above
     setCalendarPopup(false);
+    lineEdit()->installEventFilter(this); // clicks land on the text, not here
 }
 
 QString DateTimeField::qtFormat(std::string_view icuPattern)
@@ -232,6 +233,7 @@ void DateTimeField::apply()
 void DateTimeField::stepBy(int steps)
 {
     typing_ = false;
+    typedPart_ = -1;
     QDateTimeEdit::stepBy(steps);
 }
 
@@ -244,16 +246,51 @@ bool DateTimeField::focusNextPrevChild(bool next)
 void DateTimeField::keyPressEvent(QKeyEvent* event)
 {
     const QString text = event->text();
-    if (event->key() == Qt::Key_Backspace || event->key() == Qt::Key_Delete ||
-        (!text.isEmpty() && text.at(0).isPrint()))
-        typing_ = true;
+    const bool erases = event->key() == Qt::Key_Backspace || event->key() == Qt::Key_Delete;
+    const bool types = !text.isEmpty() && text.at(0).isPrint();
+    if (!erases && !types) {
+        if (event->key() != Qt::Key_Shift)
+            typedPart_ = -1; // the caret may move: the next key starts afresh
+        QDateTimeEdit::keyPressEvent(event);
+        return;
+    }
+    typing_ = true;
+    const int part = currentSectionIndex();
+    const bool modified = (event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier)) != 0;
+    if (types && !modified && text.at(0).isLetterOrNumber() && part != typedPart_ && !lineEdit()->hasSelectedText())
+        selectPart(part);
+    typedPart_ = part;
     QDateTimeEdit::keyPressEvent(event);
+}
+
+void DateTimeField::selectPart(int index)
+{
+    if (index < 0 || index >= sectionCount())
+        return;
+    setCurrentSectionIndex(index); // the caret at the start of the part
+    QLineEdit* line = lineEdit();
+    const QString text = line->text();
+    const int start = line->cursorPosition();
+    int end = start;
+    while (end < text.size() && text.at(end).isLetterOrNumber())
+        ++end;
+    if (end > start)
+        line->setSelection(start, end - start);
+}
+
+bool DateTimeField::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == lineEdit() &&
+        (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick))
+        typedPart_ = -1;
+    return QDateTimeEdit::eventFilter(watched, event);
 }
 
 void DateTimeField::focusOutEvent(QFocusEvent* event)
 {
     QDateTimeEdit::focusOutEvent(event);
     typing_ = false;
+    typedPart_ = -1;
     if (wanted_.isValid() && !showsValue(wanted_))
         apply();
 }

@@ -10,6 +10,11 @@
 //   date-time so that Qt converts nothing to the process's own zone; the
 //   zone's calendar turns them into instants and back.
 // - It is one stop of the Tab chain; Left and Right move between its parts.
+// - A click puts the caret into the part under it; the first digit (or
+//   letter) typed there replaces that part, as a step or a double click
+//   would have selected it, so "4" "5" typed after a click into the minutes
+//   of 3:00 gives 3:45. Further keys go on in the same part until it is
+//   complete (the editor then moves on) or the caret moves.
 // - It keeps what the user is doing: a value the form shows after a step
 //   (arrow keys, Page Up and Down, the wheel, the spinner) keeps the current
 //   part, the cursor and the selection; while the user types into it, a
@@ -53,16 +58,22 @@ protected:
     bool focusNextPrevChild(bool next) override;
     void keyPressEvent(QKeyEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void showValue(const QDateTime& value);
     bool showsValue(const QDateTime& value) const;
     void apply();
+    // Selects the text of part `index` (its letters and digits).
+    void selectPart(int index);
 
     std::string localeId_;
     std::string skeleton_;
     QDateTime wanted_;
     bool typing_ = false;
+    // The part the last typed key went into; -1 after the caret moved by
+    // other means (a click, an arrow key, leaving the editor).
+    int typedPart_ = -1;
 };
 
 } // namespace vantrel

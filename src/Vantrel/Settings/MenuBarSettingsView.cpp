@@ -6,11 +6,11 @@
 #include "Vantrel/MenuBar/MenuBarSettings.h"
 #include "Vantrel/Settings/MenuBarPreviewStrip.h"
 #include "Vantrel/Settings/Model/MenuBarPreviewModel.h"
-#include "Vantrel/Settings/SegmentedControl.h"
 #include "Vantrel/Settings/SettingLabel.h"
 #include "Vantrel/Settings/SettingsForm.h"
 #include "Vantrel/Settings/SettingsLinks.h"
 #include "Vantrel/Settings/SettingsMessage.h"
+#include "Vantrel/Shell/SegmentedControl.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -20,6 +20,7 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QToolButton>
 
 #include <algorithm>
@@ -171,9 +172,8 @@ void MenuBarSettingsView::addPatternRow(SettingsSection& section)
     pattern_->setMinimumWidth(150);
     connect(pattern_, &QLineEdit::textEdited, this,
             [this](const QString& text) { menuBar_.setClockPattern(text.toStdString()); });
-    presets_ = new QToolButton(patternBox);
-    presets_->setText("Presets");
-    presets_->setPopupMode(QToolButton::InstantPopup);
+    // A push button with a menu keeps room for its arrow beside the title.
+    presets_ = new QPushButton("Presets", patternBox);
     presets_->setMenu(new QMenu(presets_));
     connect(presets_->menu(), &QMenu::aboutToShow, this, [this] { rebuildPresets(); });
     rebuildPresets();

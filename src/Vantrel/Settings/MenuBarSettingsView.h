@@ -21,7 +21,7 @@
 class QCheckBox;
 class QComboBox;
 class QLineEdit;
-class QToolButton;
+class QPushButton;
 
 namespace vantrel {
 
@@ -55,7 +55,7 @@ public:
     QCheckBox* showWeekdayBox() const { return showWeekday_; }
     QCheckBox* showIconBox() const { return showIcon_; }
     QLineEdit* patternField() const { return pattern_; }
-    QToolButton* presetsButton() const { return presets_; }
+    QPushButton* presetsButton() const { return presets_; }
     SettingsMessage* problemMessage() const { return problem_; }
     MenuBarPreviewStrip* previewStrip() const { return strip_; }
     QComboBox* secondClockPicker() const { return secondClock_; }
@@ -91,7 +91,7 @@ private:
     QCheckBox* showWeekday_ = nullptr;
     QCheckBox* showIcon_ = nullptr;
     QLineEdit* pattern_ = nullptr;
-    QToolButton* presets_ = nullptr;
+    QPushButton* presets_ = nullptr;
     SettingsMessage* problem_ = nullptr;
     QWidget* problemRow_ = nullptr;
     MenuBarPreviewStrip* strip_ = nullptr;

@@ -12,8 +12,8 @@
 // without calling the setters. A tab calls refresh() when a model it
 // observes changes. Main thread only.
 
-#include "Vantrel/Settings/SegmentedControl.h"
 #include "Vantrel/Settings/SettingsBinding.h"
+#include "Vantrel/Shell/SegmentedControl.h"
 
 #include <QCheckBox>
 #include <QComboBox>

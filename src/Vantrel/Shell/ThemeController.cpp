@@ -2,9 +2,11 @@
 
 #include "Vantrel/Shell/AppSettings.h"
 #include "Vantrel/Shell/DesktopSettings.h"
+#include "Vantrel/Shell/ThemeStyle.h"
 
 #include <QApplication>
-#include <QStyleFactory>
+
+#include <memory>
 
 namespace vantrel {
 
@@ -171,7 +173,7 @@ bool ThemeController::isDark() const
 void ThemeController::apply()
 {
     if (!applied_) {
-        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+        QApplication::setStyle(std::make_unique<ThemeStyle>().release()); // the application owns it
         applied_ = true;
     }
     const bool followsStart = appearance_ == AppAppearance::system &&

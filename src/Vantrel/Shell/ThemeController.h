@@ -4,7 +4,8 @@
 // kept in the settings store under appearanceTheme and accentTheme.
 //
 // The appearance is applied to the whole application: Qt's Fusion style
-// with our own light or dark palette, so every open window restyles at
+// (ThemeStyle: its scroll bars drawn from the palette) with our own light
+// or dark palette, so every open window restyles at
 // once. Both values follow the store: a change made there by anyone (the
 // command line's --set, an import, a hand edit of the settings file) takes
 // effect as if it had been set here. "system" follows the desktop's colour scheme (the settings portal)

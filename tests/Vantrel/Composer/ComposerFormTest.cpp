@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <map>
 
 namespace vantrel {
 namespace {
@@ -381,6 +382,52 @@ TEST_F(ComposerFormTest, TypingStaysInThePartTypedInto)
     });
 }
 
+// One click into a part puts the caret there, wherever in the part it lands;
+// the digits typed next replace that part, and Tab leaves the editor with
+// the typed value, in a 12-hour and a 24-hour locale alike.
+TEST_F(ComposerFormTest, DigitsTypedAfterAClickReplaceThePartClicked)
+{
+    struct Case {
+        Field field;
+        int offset; // where in the part the caret lands
+        const char* keys;
+        std::string typed;
+    };
+    const Case cases[] = {
+        {Field::ends, 0, "45", "2026-12-15 22:45"},  {Field::ends, 1, "30", "2026-12-15 22:30"},
+        {Field::ends, 2, "15", "2026-12-15 22:15"},  {Field::starts, 1, "25", "2026-12-15 20:25"},
+        {Field::repeatEnd, 0, "20", "2027-01-20"},   {Field::repeatEnd, 2, "22", "2027-01-22"},
+        {Field::reminderDay, 1, "18", "2026-12-18"}, {Field::reminderTime, 0, "45", "19:45"},
+        {Field::reminderTime, 1, "50", "19:50"},     {Field::reminderTime, 2, "05", "19:05"},
+    };
+    for (const char* locale : {"en_US", "de_DE"}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(locale) + ": " + label(c.field).toStdString() + " at " + std::to_string(c.offset) +
+                         ", typing " + c.keys);
+            const PlatformCalendar calendar = calendarIn(locale);
+            if (isEventField(c.field))
+                openEvent(calendar);
+            else
+                openReminder(calendar);
+            fieldZone = calendar;
+            QDateTimeEdit* edit = editor(c.field);
+            ASSERT_NE(edit, nullptr);
+            clickAtCursorPosition(edit, partStart(edit, c.field) + c.offset);
+            ASSERT_TRUE(edit->hasFocus());
+            ASSERT_EQ(edit->sectionAt(edit->currentSectionIndex()),
+                      isTimeField(c.field) ? QDateTimeEdit::MinuteSection : QDateTimeEdit::DaySection);
+            QTest::keyClick(edit, c.keys[0]);
+            QTest::keyClick(edit, c.keys[1]);
+            EXPECT_EQ(shown(edit, c.field), c.typed);
+            QTest::keyClick(edit, Qt::Key_Tab);
+            EXPECT_FALSE(edit->hasFocus());
+            EXPECT_EQ(value(c.field), c.typed);
+            EXPECT_EQ(shown(edit, c.field), c.typed);
+            controller.reset();
+        }
+    }
+}
+
 // While the user types an end, the model may make something else of an
 // unfinished value (an end before the start becomes five minutes after it):
 // the editor keeps the typed digits until the user leaves it, then shows what
@@ -463,6 +510,78 @@ TEST_F(ComposerFormTest, EditorsShowTheLocalesTemplates)
         EXPECT_EQ(editor(Field::reminderTime)->text().toStdString(), c.time);
         controller.reset();
     }
+}
+
+// The left edge, in the window, of every labelled field shown, by its label.
+std::map<std::string, int> fieldEdges(QWidget& window)
+{
+    std::map<std::string, int> edges;
+    for (const QFormLayout* layout : window.findChildren<QFormLayout*>()) {
+        for (int row = 0; row < layout->rowCount(); ++row) {
+            const QLayoutItem* label = layout->itemAt(row, QFormLayout::LabelRole);
+            const QLayoutItem* field = layout->itemAt(row, QFormLayout::FieldRole);
+            auto* text = label ? qobject_cast<QLabel*>(label->widget()) : nullptr;
+            if (!text || !field || !field->widget() || !field->widget()->isVisibleTo(&window))
+                continue;
+            edges[text->text().toStdString()] = field->widget()->mapTo(&window, QPoint(0, 0)).x();
+        }
+    }
+    return edges;
+}
+
+// The fields of the event face and of the reminder face all start at one x,
+// in English and in German.
+TEST_F(ComposerFormTest, EveryFieldStartsInOneColumn)
+{
+    for (const char* locale : {"en_US", "de_DE"}) {
+        SCOPED_TRACE(locale);
+        openEvent(calendarIn(locale));
+        model().repeat().setPreset(EventDraft::RecurrencePreset::custom);
+        std::map<std::string, int> edges = fieldEdges(*controller->window());
+        for (const char* row : {"Location", "Starts", "Ends", "Time zone", "Repeat", "Frequency", "Every", "On",
+                                "End repeat", "Calendar", "Alert", "URL", "Notes"})
+            EXPECT_TRUE(edges.contains(row)) << row;
+        controller.reset();
+        openReminder(calendarIn(locale));
+        for (const auto& [row, x] : fieldEdges(*controller->window()))
+            edges["reminder " + row] = x;
+        EXPECT_TRUE(edges.contains("reminder Day"));
+        EXPECT_TRUE(edges.contains("reminder List"));
+        for (const auto& [row, x] : edges)
+            EXPECT_EQ(x, edges.begin()->second) << row;
+        controller.reset();
+    }
+}
+
+// Rows that appear (End repeat when the event starts to repeat, its "On"
+// date, the custom rows) move nothing above them sideways, and nothing
+// shown before moves sideways.
+TEST_F(ComposerFormTest, NothingMovesSidewaysWhenARowAppears)
+{
+    makeController(calendarIn("en_US"));
+    const EventDraft draft =
+        EventDraft::newDraft(*DayDate::make(2026, 12, 15), world.now(), calendarIn("en_US"), world.defaults());
+    controller->open(Model::Mode::newItem(), draft, std::nullopt, nullptr);
+    show();
+    QWidget& window = *controller->window();
+    const QRect starts(form().startsPicker()->mapTo(&window, QPoint(0, 0)), form().startsPicker()->size());
+    const QRect ends(form().endsPicker()->mapTo(&window, QPoint(0, 0)), form().endsPicker()->size());
+    const std::map<std::string, int> before = fieldEdges(window);
+    ASSERT_FALSE(before.contains("End repeat"));
+    model().repeat().setPreset(EventDraft::RecurrencePreset::weekly);
+    QApplication::processEvents();
+    std::map<std::string, int> after = fieldEdges(window);
+    ASSERT_TRUE(after.contains("End repeat"));
+    model().repeat().setEndChoice(RepeatEditModel::EndChoice::onDate);
+    model().repeat().setPreset(EventDraft::RecurrencePreset::custom);
+    QApplication::processEvents();
+    for (const auto& [row, x] : fieldEdges(window))
+        after[row] = x;
+    ASSERT_TRUE(after.contains("On"));
+    for (const auto& [row, x] : after)
+        EXPECT_EQ(x, before.at("Starts")) << row;
+    EXPECT_EQ(QRect(form().startsPicker()->mapTo(&window, QPoint(0, 0)), form().startsPicker()->size()), starts);
+    EXPECT_EQ(QRect(form().endsPicker()->mapTo(&window, QPoint(0, 0)), form().endsPicker()->size()), ends);
 }
 
 // With VANTREL_PICTURES_DIR set, writes there the event composer and the

@@ -6,9 +6,9 @@
 #include "Vantrel/Settings/InfoButton.h"
 #include "Vantrel/Settings/MenuBarPreviewStrip.h"
 #include "Vantrel/Settings/Model/MenuBarPreviewModel.h"
-#include "Vantrel/Settings/SegmentedControl.h"
 #include "Vantrel/Settings/SettingLabel.h"
 #include "Vantrel/Settings/SettingsMessage.h"
+#include "Vantrel/Shell/SegmentedControl.h"
 #include "support/QtTestApplication.h"
 
 #include <QComboBox>
@@ -19,10 +19,15 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QTest>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <utility>
+#include <vector>
 
 namespace vantrel {
 namespace {
@@ -169,6 +174,39 @@ TEST(MenuBarSettingsViewTest, PresetsAreTitledForNowAndStoreTheirPattern)
     actions[0]->trigger();
     EXPECT_EQ(t.store.storedObject("menubar.clock.pattern"), Value(""));
     EXPECT_TRUE(t.view->problemMessage()->isHidden());
+}
+
+// The Presets button's arrow keeps clear of its title: in a picture of the
+// button, the last run of drawn columns (the arrow) and the run before it
+// (the title's last letter) are at least 3 columns apart.
+TEST(MenuBarSettingsViewTest, ThePresetsArrowKeepsClearOfItsTitle)
+{
+    Tab t;
+    QWidget* button = t.view->presetsButton();
+    const QImage picture = button->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QRgb face = picture.pixel(picture.width() / 2, 4);
+    const auto inked = [&](int x) {
+        for (int y = 4; y < picture.height() - 4; ++y) {
+            const QRgb p = picture.pixel(x, y);
+            if (std::abs(qRed(p) - qRed(face)) + std::abs(qGreen(p) - qGreen(face)) + std::abs(qBlue(p) - qBlue(face)) >
+                120)
+                return true;
+        }
+        return false;
+    };
+    // Runs of inked columns inside the frame, left to right.
+    std::vector<std::pair<int, int>> runs;
+    for (int x = 4; x < picture.width() - 4; ++x) {
+        if (!inked(x))
+            continue;
+        if (!runs.empty() && runs.back().second == x - 1)
+            runs.back().second = x;
+        else
+            runs.emplace_back(x, x);
+    }
+    ASSERT_GE(runs.size(), 2u);
+    const int gap = runs[runs.size() - 1].first - runs[runs.size() - 2].second - 1;
+    EXPECT_GE(gap, 3);
 }
 
 TEST(MenuBarSettingsViewTest, SecondClockOffersTheListedZones)

@@ -8,11 +8,11 @@
 #include "Vantrel/Settings/AppearanceSettingsView.h"
 #include "Vantrel/Settings/GeneralSettingsView.h"
 #include "Vantrel/Settings/InfoButton.h"
-#include "Vantrel/Settings/SegmentedControl.h"
 #include "Vantrel/Settings/SettingsForm.h"
 #include "Vantrel/Settings/SettingsMessage.h"
 #include "Vantrel/Settings/ShortcutRecorder.h"
 #include "Vantrel/Shell/LaunchAtLogin.h"
+#include "Vantrel/Shell/SegmentedControl.h"
 #include "Vantrel/Shell/ToggleShortcut.h"
 #include "Vantrel/Shell/UpdateController.h"
 

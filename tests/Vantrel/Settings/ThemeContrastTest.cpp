@@ -15,15 +15,19 @@
 #include "Vantrel/Composer/ComposerForm.h"
 #include "Vantrel/Composer/ComposerWindowController.h"
 #include "Vantrel/Settings/MenuBarSettingsView.h"
-#include "Vantrel/Settings/SegmentedControl.h"
 #include "Vantrel/Settings/SettingsWindowController.h"
 #include "Vantrel/Shell/LaunchAtLogin.h"
+#include "Vantrel/Shell/SegmentedControl.h"
 #include "Vantrel/Shell/UpdateController.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPaintEngine>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyleOptionSlider>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextItem>
@@ -64,6 +68,7 @@ struct PaintedText {
     QString text;
     QColor color; // the pen, with the painter's opacity in its alpha
     QRectF bounds;
+    int weight = QFont::Normal;
 };
 
 // Records the text drawn on it; draws nothing.
@@ -84,7 +89,7 @@ public:
         const QRectF box(p.x(), p.y() - metrics.ascent(), item.width(), metrics.ascent() + metrics.descent());
         QColor color = state->pen().color();
         color.setAlphaF(static_cast<float>(color.alphaF() * state->opacity()));
-        texts.push_back({item.text(), color, state->transform().mapRect(box)});
+        texts.push_back({item.text(), color, state->transform().mapRect(box), item.font().weight()});
     }
     void updateState(const QPaintEngineState&) override {}
 };
@@ -153,8 +158,9 @@ QColor over(QColor top, QColor below)
 }
 
 // Every enabled, visible text of the window (and its children) whose
-// contrast is under 4.5:1, one line each.
-std::vector<std::string> lowContrastTexts(QWidget& window, const std::string& name)
+// contrast is under 4.5:1, one line each; at least `fewest` texts must be
+// measured.
+std::vector<std::string> lowContrastTexts(QWidget& window, const std::string& name, int fewest = 6)
 {
     QCoreApplication::processEvents();
     const QImage picture = window.grab().toImage().convertToFormat(QImage::Format_RGB32);
@@ -191,7 +197,7 @@ std::vector<std::string> lowContrastTexts(QWidget& window, const std::string& na
             }
         }
     }
-    EXPECT_GT(measured, 5) << name << ": texts were measured";
+    EXPECT_GE(measured, fewest) << name << ": texts were measured";
     return found;
 }
 
@@ -249,6 +255,38 @@ protected:
         theme.setAppearance(first());
     }
     void TearDown() override { theme.setAppearance(AppAppearance::light); }
+
+    SettingsWindowController::Dependencies settingsDependencies()
+    {
+        return {.theme = theme,
+                .updates = updates,
+                .defaults = store,
+                .main = main,
+                .launchAtLogin = login,
+                .appVersion = "0.1.0",
+                .now = [] { return instantFromMilliseconds(1'738'315'000'000); },
+                .sampleMode = SampleMode::full,
+                .sampleDefaults = &sample};
+    }
+};
+
+// A composer open on a new event, as the application opens it.
+struct OpenComposer {
+    composertest::World world;
+    MemorySettingsStore settings;
+    testsupport::RecordingComposerHost host;
+    ComposerWindowController composer{
+        world.store, composertest::calendar(), [this] { return world.defaults(); }, host, settings, world.main};
+
+    OpenComposer()
+    {
+        host.undo = &world.undo;
+        host.zones = {"Asia/Tokyo"};
+        const EventDraft draft =
+            EventDraft::newDraft(*DayDate::make(2024, 3, 21), world.now(), composertest::calendar(), world.defaults());
+        composer.open(ComposerFormModel::Mode::newItem(), draft, std::nullopt, nullptr);
+        world.main.runUntilIdle();
+    }
 };
 
 TEST_P(ThemeContrastTest, EverySettingsPageIsReadableInBothThemes)
@@ -258,16 +296,7 @@ TEST_P(ThemeContrastTest, EverySettingsPageIsReadableInBothThemes)
                   {{{"identifier", "America/New_York"}}, {{"identifier", "Asia/Tokyo"}, {"label", "Tokyo office"}}}));
     store.set("menubar.clock.pattern", "E HH:mm t"); // shows the pattern's problem message
     sample.setBool("calendars.showReminders", true);
-    SettingsWindowController controller(
-        SettingsWindowController::Dependencies{.theme = theme,
-                                               .updates = updates,
-                                               .defaults = store,
-                                               .main = main,
-                                               .launchAtLogin = login,
-                                               .appVersion = "0.1.0",
-                                               .now = [] { return instantFromMilliseconds(1'738'315'000'000); },
-                                               .sampleMode = SampleMode::full,
-                                               .sampleDefaults = &sample});
+    SettingsWindowController controller(settingsDependencies());
     controller.show(SettingsTab::general);
     main.runUntilIdle();
 
@@ -294,17 +323,8 @@ TEST_P(ThemeContrastTest, EverySettingsPageIsReadableInBothThemes)
 
 TEST_P(ThemeContrastTest, TheComposerIsReadableInBothThemes)
 {
-    composertest::World world;
-    MemorySettingsStore settings;
-    testsupport::RecordingComposerHost host;
-    host.undo = &world.undo;
-    host.zones = {"Asia/Tokyo"};
-    ComposerWindowController composer(
-        world.store, composertest::calendar(), [&world] { return world.defaults(); }, host, settings, world.main);
-    const EventDraft draft =
-        EventDraft::newDraft(*DayDate::make(2024, 3, 21), world.now(), composertest::calendar(), world.defaults());
-    composer.open(ComposerFormModel::Mode::newItem(), draft, std::nullopt, nullptr);
-    world.main.runUntilIdle();
+    OpenComposer open;
+    ComposerWindowController& composer = open.composer;
     ASSERT_NE(composer.window(), nullptr);
     QTest::keyClicks(composer.form()->titleField(), "Lunch with Ana");
 
@@ -312,6 +332,112 @@ TEST_P(ThemeContrastTest, TheComposerIsReadableInBothThemes)
     theme.setAppearance(second());
     EXPECT_EQ(lowContrastTexts(*composer.window(), "composer-" + nameOf(second()) + "-switched"),
               std::vector<std::string>{});
+}
+
+// Scroll bars follow the theme, also right after it changes: a scroll bar's
+// track is the window's own background and its handle stands 3:1 apart
+// from it, on a settings page that scrolls and on a scroll area made after
+// the window.
+TEST_P(ThemeContrastTest, ScrollBarsFollowTheTheme)
+{
+    SettingsWindowController controller(settingsDependencies());
+    controller.show(SettingsTab::calendars);
+    main.runUntilIdle();
+    QScrollArea& calendars = *controller.window().scrollArea(SettingsTab::calendars);
+    calendars.setFixedHeight(160);
+    QWidget page;
+    auto* area = new QScrollArea(&page);
+    area->setGeometry(0, 0, 200, 150);
+    area->setWidget(new QLabel(QStringLiteral("A line\n").repeated(40)));
+    page.resize(200, 150);
+    page.show();
+    const auto check = [&](AppAppearance appearance) {
+        const QColor window =
+            (appearance == AppAppearance::dark ? ThemeController::darkPalette() : ThemeController::lightPalette())
+                .color(QPalette::Window);
+        QCoreApplication::processEvents();
+        for (QScrollBar* bar : {calendars.verticalScrollBar(), area->verticalScrollBar()}) {
+            const std::string name =
+                nameOf(appearance) + "-" + bar->parentWidget()->parentWidget()->metaObject()->className();
+            SCOPED_TRACE(name);
+            ASSERT_TRUE(bar->isVisible());
+            const QImage picture = bar->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            if (const char* directory = std::getenv("VANTREL_SETTINGS_PICTURES"))
+                picture.save(QString::fromUtf8(directory) + "/scroll-bar-" + QString::fromStdString(name) + ".png");
+            QStyleOptionSlider option;
+            option.initFrom(bar);
+            option.orientation = bar->orientation();
+            option.minimum = bar->minimum();
+            option.maximum = bar->maximum();
+            option.sliderPosition = bar->sliderPosition();
+            option.sliderValue = bar->value();
+            option.pageStep = bar->pageStep();
+            option.singleStep = bar->singleStep();
+            const QRect slider =
+                bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, bar);
+            const QColor track = background(picture, QRect(0, slider.bottom() + 4, picture.width(), 30));
+            const QColor handle = picture.pixelColor(slider.center());
+            EXPECT_EQ(track.name().toStdString(), window.name().toStdString());
+            EXPECT_GE(contrast(handle, track), 3.0)
+                << handle.name().toStdString() << " on " << track.name().toStdString();
+        }
+    };
+    check(first());
+    theme.setAppearance(second());
+    check(second());
+}
+
+// The composer's Event / Reminder choice: the chosen segment stands 3:1
+// apart from the other (its fill against the other's), its title is heavier
+// than the other's, and both titles read 4.5:1; after the user clicks the
+// other segment, the same holds the other way round.
+TEST_P(ThemeContrastTest, TheComposersChosenKindIsPlainInBothThemes)
+{
+    OpenComposer open;
+    ComposerWindowController& composer = open.composer;
+    ASSERT_NE(composer.window(), nullptr);
+    QWidget& picker = *composer.form()->kindPicker();
+    const auto segment = [&](const char* title) -> QAbstractButton* {
+        for (auto* button : picker.findChildren<QAbstractButton*>())
+            if (button->text() == QLatin1String(title))
+                return button;
+        return nullptr;
+    };
+    QAbstractButton* event = segment("Event");
+    QAbstractButton* reminder = segment("Reminder");
+    ASSERT_NE(event, nullptr);
+    ASSERT_NE(reminder, nullptr);
+    const auto weightOf = [](QAbstractButton* button) {
+        TextRecordingDevice device(button->size());
+        button->render(&device, QPoint(), QRegion(), QWidget::RenderFlags());
+        int weight = 0;
+        for (const PaintedText& text : device.texts())
+            if (text.text.trimmed() == button->text())
+                weight = text.weight;
+        return weight;
+    };
+    const auto check = [&](QAbstractButton* chosen, QAbstractButton* other, const std::string& name) {
+        SCOPED_TRACE(name);
+        QCoreApplication::processEvents();
+        const QImage picture = picker.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        if (const char* directory = std::getenv("VANTREL_SETTINGS_PICTURES"))
+            picture.save(QString::fromUtf8(directory) + "/" + QString::fromStdString(name) + ".png");
+        const auto fill = [&](QAbstractButton* button) {
+            return background(picture, QRect(button->pos(), button->size()).adjusted(3, 3, -3, -3));
+        };
+        const QColor chosenFill = fill(chosen);
+        const QColor otherFill = fill(other);
+        EXPECT_GE(contrast(chosenFill, otherFill), 3.0)
+            << chosenFill.name().toStdString() << " against " << otherFill.name().toStdString();
+        EXPECT_GT(weightOf(chosen), weightOf(other));
+        EXPECT_EQ(lowContrastTexts(picker, name, 2), std::vector<std::string>{});
+    };
+    check(event, reminder, "composer-kind-" + nameOf(first()));
+    QTest::mouseClick(reminder, Qt::LeftButton);
+    ASSERT_EQ(composer.model()->kind(), ComposerFormModel::Kind::reminder);
+    check(reminder, event, "composer-kind-reminder-" + nameOf(first()));
+    theme.setAppearance(second());
+    check(reminder, event, "composer-kind-reminder-" + nameOf(second()) + "-switched");
 }
 
 INSTANTIATE_TEST_SUITE_P(Themes, ThemeContrastTest, ::testing::Values(AppAppearance::light, AppAppearance::dark),

@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QStyle>
 #include <QVBoxLayout>
@@ -66,7 +67,10 @@ TEST_F(ThemeControllerTest, SwitchingRestylesOpenWindowsAndStoresTheChoice)
     EXPECT_FALSE(windowIsDark());
     EXPECT_FALSE(labelTextIsLight());
     EXPECT_EQ(settings_.stringValue(AppSettings::appearanceTheme), "light");
-    EXPECT_EQ(QApplication::style()->name().toLower(), "fusion");
+    // Fusion, under the scroll bars of our own.
+    const auto* proxy = qobject_cast<const QProxyStyle*>(QApplication::style());
+    const QStyle* style = proxy ? proxy->baseStyle() : QApplication::style();
+    EXPECT_EQ(style->name().toLower(), "fusion");
 }
 
 TEST_F(ThemeControllerTest, SystemFollowsTheDesktopSchemeLive)

@@ -1,4 +1,6 @@
-#include "Vantrel/Settings/SegmentedControl.h"
+#include "Vantrel/Shell/SegmentedControl.h"
+
+#include "CalendarCore/Items/RGBAColor.h"
 
 #include <QButtonGroup>
 #include <QHBoxLayout>
@@ -6,7 +8,9 @@
 #include <QPainterPath>
 #include <QToolButton>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 namespace vantrel {
 
@@ -14,24 +18,25 @@ namespace {
 
 double luminance(const QColor& c)
 {
-    const auto channel = [](float v) { return v <= 0.03928f ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
-    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    const QColor rgb = c.toRgb();
+    return RGBAColor::make(rgb.redF(), rgb.greenF(), rgb.blueF()).luminance();
 }
 
-// The fill darkened (or lightened, for dark text) until its text reaches
-// 4.5:1, so that the chosen segment's title stays readable on any accent.
-QColor readableFill(QColor fill, const QColor& text)
+double contrast(const QColor& a, const QColor& b)
 {
-    const double lt = luminance(text);
-    const bool lightText = lt > 0.5;
-    for (int step = 0; step < 20; ++step) {
-        const double lf = luminance(fill);
-        const double ratio = (std::max(lt, lf) + 0.05) / (std::min(lt, lf) + 0.05);
-        if (ratio >= 4.5)
-            break;
-        fill = lightText ? fill.darker(106) : fill.lighter(106);
-    }
-    return fill;
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+constexpr double textContrast = 4.5;
+constexpr double segmentContrast = 3.0;
+
+// The chosen title's font: the button's own, semibold.
+QFont chosenFont(QFont font)
+{
+    font.setWeight(QFont::DemiBold);
+    return font;
 }
 
 // One segment: the chosen one filled with the highlight colour.
@@ -46,8 +51,7 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         const QPalette& p = palette();
         const bool on = isChecked();
-        QColor fill = on ? readableFill(p.color(QPalette::Highlight), p.color(QPalette::HighlightedText))
-                         : p.color(QPalette::Button);
+        QColor fill = on ? SegmentedControl::chosenFill(p) : SegmentedControl::otherFill(p);
         if (!on && (isDown() || underMouse()))
             fill = fill.lightnessF() < 0.5 ? fill.lighter(125) : fill.darker(108);
         const QColor border = on ? fill : p.color(QPalette::Mid);
@@ -65,6 +69,8 @@ protected:
         painter.setPen(QPen(border, 1));
         painter.drawPath(path.simplified());
         painter.setPen(on ? p.color(QPalette::HighlightedText) : p.color(QPalette::ButtonText));
+        if (on)
+            painter.setFont(chosenFont(font()));
         if (!icon().isNull() && text().isEmpty()) {
             const QPixmap picture =
                 icon().pixmap(iconSize(), devicePixelRatioF(), on ? QIcon::Selected : QIcon::Normal);
@@ -84,7 +90,9 @@ protected:
     }
     QSize sizeHint() const override
     {
-        const QSize text = fontMetrics().size(Qt::TextSingleLine, this->text());
+        // As wide as the semibold title, so that no segment changes width
+        // when the choice moves.
+        const QSize text = QFontMetrics(chosenFont(font())).size(Qt::TextSingleLine, this->text());
         if (!icon().isNull() && this->text().isEmpty())
             return {std::max(64, iconSize().width() + 20), std::max(text.height(), iconSize().height()) + 8};
         return {std::max(64, text.width() + 20), text.height() + 8};
@@ -137,6 +145,37 @@ void SegmentedControl::setSelectedIndex(int index)
         return;
     }
     buttons_[static_cast<std::size_t>(index)]->setChecked(true);
+}
+
+QColor SegmentedControl::otherFill(const QPalette& palette)
+{
+    return palette.color(QPalette::Base);
+}
+
+QColor SegmentedControl::chosenFill(const QPalette& palette)
+{
+    const QColor highlight = palette.color(QPalette::Highlight).toHsl();
+    const QColor text = palette.color(QPalette::HighlightedText);
+    const QColor other = otherFill(palette);
+    const auto score = [&](const QColor& fill) {
+        return std::min(contrast(fill, text) / textContrast, contrast(fill, other) / segmentContrast);
+    };
+    // The lightness nearest the highlight's own that meets both; where
+    // none does, the one that comes closest.
+    QColor best = highlight;
+    double bestScore = score(highlight);
+    int bestDistance = 0;
+    for (int lightness = 0; lightness <= 255; ++lightness) {
+        const QColor fill = QColor::fromHsl(highlight.hslHue(), highlight.hslSaturation(), lightness);
+        const double s = std::min(score(fill), 1.0);
+        const int distance = std::abs(lightness - highlight.lightness());
+        if (s > std::min(bestScore, 1.0) || (s >= 1.0 && bestScore >= 1.0 && distance < bestDistance)) {
+            best = fill;
+            bestScore = s;
+            bestDistance = distance;
+        }
+    }
+    return best.toRgb();
 }
 
 QAbstractButton* SegmentedControl::button(int index) const

@@ -213,7 +213,7 @@ TEST_F(AppDelegatePanelTest, ASaveResizesThePanelOnceToItsContent)
     const int before = window.height();
     ResizeRecorder resizes(window);
     press(Qt::Key_Return);
-    ASSERT_TRUE(processEventsUntil([&] { return lunchShown() && !panel().isHeightHeld(); }, 100));
+    ASSERT_TRUE(processEventsUntil([&] { return lunchShown() && !panel().placement().isHeightHeld(); }, 100));
     // Let every posted follow-up run.
     for (int i = 0; i < 20; ++i)
         QApplication::processEvents();

@@ -546,21 +546,21 @@ TEST_F(PanelControllerTest, PlacementFrames)
 {
     const int width = static_cast<int>(model->metrics().panelWidth());
     // Tray in the top bar of the first screen.
-    QRect top = controller->targetFrame(QRect(1000, 2, 24, 24));
+    QRect top = controller->placement().targetFrame(QRect(1000, 2, 24, 24));
     EXPECT_EQ(top.y(), 28 + 6);
     EXPECT_EQ(top.x() + top.width() / 2, 1012);
     EXPECT_EQ(top.width(), width);
     // Near the right edge: kept 8 inside.
-    QRect right = controller->targetFrame(QRect(1890, 2, 24, 24));
+    QRect right = controller->placement().targetFrame(QRect(1890, 2, 24, 24));
     EXPECT_EQ(right.x() + right.width(), 1920 - 8);
     // Tray at the bottom of the second screen: above the bottom panel.
-    QRect bottom = controller->targetFrame(QRect(3000, 1048, 24, 24));
+    QRect bottom = controller->placement().targetFrame(QRect(3000, 1048, 24, 24));
     EXPECT_EQ(bottom.y() + bottom.height(), 1040 - 6);
     EXPECT_GE(bottom.x(), 1920);
     EXPECT_EQ(model->availableHeight(), 1040.0);
     // No geometry: the pointer's screen, top right.
     pointer = Point{2500, 500};
-    QRect fallback = controller->targetFrame(std::nullopt);
+    QRect fallback = controller->placement().targetFrame(std::nullopt);
     EXPECT_EQ(fallback.x() + fallback.width(), 3840 - 8);
     EXPECT_EQ(fallback.y(), 8);
 }

@@ -153,13 +153,13 @@ void PanelController::show(std::optional<QRect> anchor)
     model_.setFocus(PanelKeyMap::Focus::grid);
     model_.setFocusedRowID(std::nullopt);
     model_.setTravelOffsetMinutes(0);
-    const QRect frame = placement_->place(anchor);
+    const bool immediate = reduceMotion();
+    const QRect frame = placement_->place(anchor, !immediate);
     keys_->panelShown();
 
     // The keyboard starts in the grid: the window itself holds the focus, so
     // that activation does not hand it to the first text field.
     panel_->setFocus(Qt::OtherFocusReason);
-    const bool immediate = reduceMotion();
     panel_->setWindowOpacity(immediate ? 1.0 : 0.0);
     panel_->show();
     activatePanel();

@@ -74,12 +74,10 @@ public:
         std::function<Instant()> clock;
         // True when animations are to be skipped; empty: ReducedMotion::isOn.
         std::function<bool()> reduceMotion;
-        // The screens in desktop order; empty: Qt's screen list.
+        // For PanelWindowPlacement: the screens and the pointer (empty: Qt's).
         std::function<std::vector<PanelPlacement::Screen>()> screens;
-        // The pointer; empty: QCursor::pos().
         std::function<std::optional<Point>()> pointer;
-        // A debug run's key script (VANTREL_PANEL_KEYS), played once after
-        // the panel first shows; empty: none.
+        // For PanelKeyCommands: a debug run's key script (VANTREL_PANEL_KEYS).
         std::string debugKeys;
     };
 

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QPropertyAnimation>
 #include <QScreen>
 #include <QWidget>
 
@@ -80,11 +81,25 @@ QRect PanelWindowPlacement::targetFrame(const std::optional<QRect>& anchor)
     return toQRect(placement->frame);
 }
 
-QRect PanelWindowPlacement::place(std::optional<QRect> anchor)
+QRect PanelWindowPlacement::place(std::optional<QRect> anchor, bool animated)
 {
     anchor_ = anchor;
     const QRect frame = targetFrame(anchor);
     setFrame(frame);
+    if (animated) {
+        // Grows from its top edge: 98 % of the size, the top edge and the
+        // horizontal centre kept, to the whole frame.
+        const QSize start(static_cast<int>(std::lround(frame.width() * openingScale)),
+                          static_cast<int>(std::lround(frame.height() * openingScale)));
+        const QRect from(frame.x() + (frame.width() - start.width()) / 2, frame.y(), start.width(), start.height());
+        window_.setGeometry(from);
+        opening_ = new QPropertyAnimation(&window_, "geometry", &window_);
+        opening_->setDuration(openingMilliseconds);
+        opening_->setStartValue(from);
+        opening_->setEndValue(frame);
+        opening_->setEasingCurve(QEasingCurve::OutCubic);
+        opening_->start(QAbstractAnimation::DeleteWhenStopped);
+    }
     return frame;
 }
 
@@ -144,6 +159,10 @@ void PanelWindowPlacement::applyHeight()
 
 void PanelWindowPlacement::setFrame(const QRect& frame)
 {
+    if (opening_) {
+        opening_->stop(); // deleted later; the new frame wins
+        opening_ = nullptr;
+    }
     frameTarget_ = frame;
     window_.setGeometry(frame);
 }

@@ -11,7 +11,9 @@
 //   Without screens the frame stays; without a placement the window keeps
 //   its origin and takes the planned size.
 // - place: a show puts the window at targetFrame for its anchor, which is
-//   kept for replace.
+//   kept for replace; animated, the window grows there from 98 % of its
+//   size at its top edge over 0.12 s (a Qt animation of its geometry, which
+//   any later frame stops).
 // - replace: the visible panel takes targetFrame again; the screens are
 //   watched from construction (one added or removed, one's geometry or
 //   available area changed). Hidden, nothing happens.
@@ -34,6 +36,8 @@
 #include "Vantrel/Panel/Model/PanelPlacement.h"
 
 #include <QObject>
+#include <QPointer>
+#include <QPropertyAnimation>
 #include <QRect>
 
 #include <functional>
@@ -66,8 +70,12 @@ public:
 
     // The frame a show under the anchor would give the window now.
     QRect targetFrame(const std::optional<QRect>& anchor);
-    // Puts the window where a show under the anchor goes.
-    QRect place(std::optional<QRect> anchor);
+    static constexpr double openingScale = 0.98;
+    static constexpr int openingMilliseconds = 120;
+    // Puts the window where a show under the anchor goes; the frame.
+    QRect place(std::optional<QRect> anchor, bool animated = false);
+    // The running growth of an animated place, none when still.
+    QPropertyAnimation* opening() const { return opening_; }
     // Re-places the visible panel (screens changed, tray moved).
     void replace();
     // Called for every change of the model.
@@ -97,6 +105,7 @@ private:
     PanelPositioner positioner_{8, 6};
     std::optional<QRect> anchor_;
     std::optional<QRect> frameTarget_;
+    QPointer<QPropertyAnimation> opening_;
     bool heightUpdateScheduled_ = false;
     bool heightHeld_ = false;
     LifetimeGuard guard_;

@@ -228,6 +228,8 @@ void MonthHeaderView::refresh()
             .arg(pal.secondary.name(QColor::HexArgb)));
     for (ChromeIconButton* b : {previous_, next_, pin_, newEvent_})
         b->setPanelPalette(pal);
+    previous_->setPointSize(m.chevronFont());
+    next_->setPointSize(m.chevronFont());
     previous_->setFixedSize(24, 24);
     // "Today" only where it fits beside the whole month title (a long title
     // in the small size leaves no room); the title itself goes to today too.

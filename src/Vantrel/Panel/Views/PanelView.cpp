@@ -1,6 +1,7 @@
 #include "Vantrel/Panel/Views/PanelView.h"
 
 #include <QApplication>
+#include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
@@ -60,9 +61,17 @@ PanelView::PanelView(PanelModel& model, PanelActions& actions, PanelViewHooks ho
 
     topBar_ = new TopBarView(TopBarContent{model_.metrics(), true, model_.selectedDate()}, actions_, this);
     layout->addWidget(topBar_);
+    // The hint row sits under the field, indented past the field's plus
+    // glyph; with the trailing padding it is exactly the panel's width.
     hint_ = actions_.quickEntryHintView(this);
-    if (hint_)
-        layout->addWidget(hint_, 0, Qt::AlignLeft);
+    if (hint_) {
+        hintRow_ = new QWidget(this);
+        auto* hintLayout = new QHBoxLayout(hintRow_);
+        hintLayout->setContentsMargins(hintLeadingPadding, 0, static_cast<int>(model_.metrics().sidePadding()), 0);
+        hintLayout->setSpacing(0);
+        hintLayout->addWidget(hint_, 0, Qt::AlignLeft | Qt::AlignTop);
+        layout->addWidget(hintRow_);
+    }
     header_ = new MonthHeaderView(MonthHeaderContent{model_.metrics()}, this);
     layout->addWidget(header_);
     grid_ = new MonthGridView(gridContent(model_, palette_), this);
@@ -202,8 +211,10 @@ void PanelView::refresh(PanelModel::Changes changes)
         strip_->setContent(TimeZoneStripContent{model_.stripClocks(), model_.travelOffsetMinutes(),
                                                 model_.calendar().timeZoneId(), model_.formatting(), m,
                                                 model_.focus() == PanelKeyMap::Focus::strip, palette_});
-    if (hint_)
+    if (hint_) {
+        hintRow_->setVisible(model_.showsQuickEntryHint());
         hint_->setVisible(model_.showsQuickEntryHint());
+    }
     for (QWidget* line : {agendaHairline_, stripHairline_})
         static_cast<Hairline*>(line)->setColour(palette_.separator);
     applyPlan();
@@ -216,8 +227,7 @@ void PanelView::applyPlan()
     const int width = static_cast<int>(m.panelWidth());
     if (hint_) {
         hint_->setFixedSize(static_cast<int>(m.contentWidth() - 18), static_cast<int>(m.hintRowHeight()));
-        hint_->setContentsMargins(0, 0, 0, 0);
-        static_cast<QVBoxLayout*>(layout())->setAlignment(hint_, Qt::AlignLeft);
+        hintRow_->setFixedSize(width, static_cast<int>(m.hintRowHeight()));
     }
     grid_->setFixedSize(grid_->sizeHint());
     const int agendaHeight = static_cast<int>(std::lround(plan.agendaHeight));

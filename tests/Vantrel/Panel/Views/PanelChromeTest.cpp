@@ -10,11 +10,15 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
+#include <QFontMetricsF>
+#include <QImage>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <QSlider>
 
+#include <algorithm>
+#include <cstdio>
 #include <initializer_list>
 
 #include "Vantrel/Panel/Views/ChromeIconButton.h"
@@ -166,6 +170,24 @@ TEST(MonthHeader, ControlsNeverOverlapAtAnySize)
             EXPECT_GE(header.titleButton()->width(), header.titleButton()->sizeHint().width()) << title;
         }
     }
+}
+
+// The month arrows follow the size class: 12, 12 and 13 points.
+TEST(MonthHeader, ChevronsFollowTheSizeClass)
+{
+    application();
+    for (const PanelMetrics& metrics : {PanelMetrics::small, PanelMetrics::medium, PanelMetrics::large}) {
+        MonthHeaderView header(MonthHeaderContent{metrics, "March 2025", day(2025, 3, 14), day(2025, 3, 14), false,
+                                                  PanelPalette::light()});
+        EXPECT_EQ(header.previousButton()->pointSize(), metrics.chevronFont()) << metrics.panelWidth();
+        EXPECT_EQ(header.nextButton()->pointSize(), metrics.chevronFont()) << metrics.panelWidth();
+        EXPECT_EQ(header.pinButton()->pointSize(), 12);
+    }
+    MonthHeaderView header(MonthHeaderContent{PanelMetrics::small, "March 2025", day(2025, 3, 14), day(2025, 3, 14),
+                                              false, PanelPalette::light()});
+    header.setContent(MonthHeaderContent{PanelMetrics::large, "March 2025", day(2025, 3, 14), day(2025, 3, 14), false,
+                                         PanelPalette::light()});
+    EXPECT_EQ(header.previousButton()->pointSize(), 13) << "a change of size class reaches the arrows";
 }
 
 TimeZoneSet::Clock clock(std::string id, std::string label, std::int64_t secondsFromReference, std::int64_t days,

@@ -110,6 +110,8 @@ void TopBarView::rebuildQuickEntry()
     quickEntry_ = nullptr;
     quickEntry_ = actions_.quickEntryView(content_.metrics, content_.accessGranted, this);
     quickEntryIsField_ = quickEntry_ != nullptr;
+    if (quickEntryIsField_)
+        quickEntry_->installEventFilter(this);
     if (!quickEntry_)
         quickEntry_ = new PlaceholderCapsule(placeholder(content_.accessGranted), content_.accessGranted,
                                              content_.metrics, content_.palette, this);
@@ -117,6 +119,15 @@ void TopBarView::rebuildQuickEntry()
     quickEntry_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     layout->insertWidget(0, quickEntry_, 1);
     gear_->setIcon(PanelGlyphs::icon(QStringLiteral("gearshape"), 16, readableOn(content_.palette), 1.2));
+}
+
+bool TopBarView::eventFilter(QObject* watched, QEvent* event)
+{
+    // A press on the field's capsule, also where its editor cannot take it
+    // (disabled, the press passes to the capsule).
+    if (watched == quickEntry_ && quickEntryIsField_ && event->type() == QEvent::MouseButtonPress)
+        Q_EMIT quickEntryPressed();
+    return QWidget::eventFilter(watched, event);
 }
 
 void TopBarView::rebuildMenu()

@@ -102,6 +102,15 @@ PanelView::PanelView(PanelModel& model, PanelActions& actions, PanelViewHooks ho
     connect(header_, &MonthHeaderView::goToDateRequested, this, [this] { hooks_.goToDate(); });
     connect(topBar_, &TopBarView::goToDateRequested, this, [this] { hooks_.goToDate(); });
     connect(topBar_, &TopBarView::openInCalendarRequested, this, [this] { hooks_.openInCalendar(); });
+    // A press on the quick-entry field puts the keyboard there: typing is
+    // meant for the field. Where the field cannot take text (no calendar
+    // access or service), the letters then reach no panel command.
+    connect(topBar_, &TopBarView::quickEntryPressed, this, [this] {
+        model_.setFocus(PanelKeyMap::Focus::field);
+        model_.setFocusedRowID(std::nullopt);
+        if (model_.accessState() == PanelAccessState::granted)
+            actions_.focusQuickEntry();
+    });
     connect(agenda_, &AgendaView::overdueToggleRequested, this, [this] { model_.toggleOverdueExpanded(); });
     connect(agenda_, &AgendaView::completionRequested, this,
             [this](DayItem item, bool completed) { model_.setCompleted(item, completed); });

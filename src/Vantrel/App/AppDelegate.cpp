@@ -393,7 +393,7 @@ void AppDelegate::wireQuickEntry()
         // arrives first and the selection moves to its day after, and the
         // window takes the height they end with in one step.
         if (panel_ && quickEntry_)
-            panel_->holdHeight(quickEntry_->isSaving());
+            panel_->placement().holdHeight(quickEntry_->isSaving());
         main_.post(guard_.wrap([this] {
             if (!quickEntry_)
                 return;

@@ -42,9 +42,10 @@ QColor tertiary(const QPalette& palette)
     return withAlpha(palette.color(QPalette::WindowText), 0.35);
 }
 
+// Readable at 4.5:1 on the panel's background and on the field's capsule.
 QColor secondary(const QPalette& palette)
 {
-    return withAlpha(palette.color(QPalette::WindowText), 0.6);
+    return withAlpha(palette.color(QPalette::WindowText), 0.7);
 }
 
 const QColor errorOrange(230, 126, 34);

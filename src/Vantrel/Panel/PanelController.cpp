@@ -2,8 +2,8 @@
 // construction, showing (a fade-in unless Reduce Motion is on), activation,
 // hiding (a fade-out), and hiding when another window becomes active. The
 // other concerns of the controller have files of their own:
-// PanelControllerPlacement.cpp (where the window goes and how tall it is),
-// PanelControllerKeyCommands.cpp (keys and the debug key script) and
+// PanelWindowPlacement (where the window goes and how tall it is),
+// PanelKeyCommands (keys and the debug key script) and
 // PanelControllerMenus.cpp (context menus and item actions).
 
 #include "Vantrel/Panel/PanelController.h"
@@ -11,14 +11,14 @@
 #include "Platform/Log.h"
 #include "Vantrel/Panel/PanelHelpers.h"
 #include "Vantrel/Panel/Views/ReducedMotion.h"
-#include "Vantrel/Shell/WindowPlacer.h"
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QCursor>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPropertyAnimation>
-#include <QScreen>
+#include <QTextEdit>
 #include <QVBoxLayout>
 
 #include <xcb/xcb.h>
@@ -69,21 +69,11 @@ void CalendarPanel::closeEvent(QCloseEvent* event)
 // --- Construction
 
 PanelController::PanelController(Dependencies dependencies)
-    : model_(dependencies.model), settings_(dependencies.settings), main_(dependencies.main), undo_(dependencies.undo),
-      clock_(std::move(dependencies.clock)), reduceMotion_(std::move(dependencies.reduceMotion)),
-      screens_(std::move(dependencies.screens)), pointer_(std::move(dependencies.pointer)),
-      debugKeys_(std::move(dependencies.debugKeys))
+    : model_(dependencies.model), main_(dependencies.main), clock_(std::move(dependencies.clock)),
+      reduceMotion_(std::move(dependencies.reduceMotion))
 {
     if (!reduceMotion_)
         reduceMotion_ = [] { return ReducedMotion::isOn(); };
-    if (!screens_)
-        screens_ = &WindowPlacer::monitors;
-    if (!pointer_) {
-        pointer_ = []() -> std::optional<Point> {
-            const QPoint p = QCursor::pos();
-            return Point{static_cast<double>(p.x()), static_cast<double>(p.y())};
-        };
-    }
     openMeeting = [](const MeetingLink&) { return false; };
     openDay = [](DayDate) { return false; };
     panel_ = std::make_unique<CalendarPanel>(*this);
@@ -94,20 +84,30 @@ PanelController::PanelController(Dependencies dependencies)
         placeholder->setAlignment(Qt::AlignCenter);
         return placeholder;
     });
+    placement_ = std::make_unique<PanelWindowPlacement>(PanelWindowPlacement::Dependencies{
+        .model = model_,
+        .settings = dependencies.settings,
+        .main = main_,
+        .window = *panel_,
+        .isShown = [this] { return isShown_; },
+        .screens = std::move(dependencies.screens),
+        .pointer = std::move(dependencies.pointer),
+    });
+    keys_ = std::make_unique<PanelKeyCommands>(PanelKeyCommands::Dependencies{
+        .controller = *this,
+        .main = main_,
+        .undo = dependencies.undo,
+        .debugKeys = std::move(dependencies.debugKeys),
+    });
 
-    modelObserver_ = model_.observe([this](PanelModel::Changes) { scheduleHeightUpdate(); });
+    modelObserver_ = model_.observe([this](PanelModel::Changes) { placement_->scheduleHeightUpdate(); });
     // Hidden: nobody sees the clock, so it does not tick (show() refreshes it).
     model_.setMinuteTicking(false);
-    watchScreens();
 }
 
 PanelController::~PanelController()
 {
     guard_.end();
-    if (repeatClear_ != 0)
-        main_.cancel(repeatClear_);
-    if (monitorInstalled_)
-        qApp->removeEventFilter(this);
 }
 
 void PanelController::setRootView(const RootViewFactory& factory)
@@ -153,22 +153,13 @@ void PanelController::show(std::optional<QRect> anchor)
     model_.setFocus(PanelKeyMap::Focus::grid);
     model_.setFocusedRowID(std::nullopt);
     model_.setTravelOffsetMinutes(0);
-    keyMap_.clearRepeatCount();
-
-    anchor_ = anchor;
-    const QRect frame = targetFrame(anchor);
-    frameTarget_ = frame;
-    panel_->setGeometry(frame);
-
-    if (!monitorInstalled_) {
-        qApp->installEventFilter(this);
-        monitorInstalled_ = true;
-    }
+    const bool immediate = reduceMotion();
+    const QRect frame = placement_->place(anchor, !immediate);
+    keys_->panelShown();
 
     // The keyboard starts in the grid: the window itself holds the focus, so
     // that activation does not hand it to the first text field.
     panel_->setFocus(Qt::OtherFocusReason);
-    const bool immediate = reduceMotion();
     panel_->setWindowOpacity(immediate ? 1.0 : 0.0);
     panel_->show();
     activatePanel();
@@ -185,7 +176,7 @@ void PanelController::show(std::optional<QRect> anchor)
         return "panel shown at " + rectText(frame) + " (" + (immediate ? "no animation, Reduce Motion" : "animated") +
                ")";
     });
-    runDebugScriptIfNeeded();
+    keys_->runDebugScriptIfNeeded();
 }
 
 namespace {
@@ -249,10 +240,7 @@ void PanelController::hide()
     const int generation = ++visibilityGeneration_;
     shownAt_.reset();
 
-    if (monitorInstalled_) {
-        qApp->removeEventFilter(this);
-        monitorInstalled_ = false;
-    }
+    keys_->panelHidden();
     if (views_) {
         views_->hideTooltip();
         views_->closeDetail();
@@ -288,6 +276,22 @@ void PanelController::toggle(std::optional<QRect> anchor)
         hide();
     else
         show(anchor);
+}
+
+bool PanelController::textFieldHasFocus() const
+{
+    QWidget* focus = QApplication::focusWidget();
+    if (!focus || focus->window() != panel_.get())
+        return false;
+    return qobject_cast<QLineEdit*>(focus) || qobject_cast<QTextEdit*>(focus) || qobject_cast<QPlainTextEdit*>(focus);
+}
+
+void PanelController::resignTextField()
+{
+    if (textFieldHasFocus()) {
+        QApplication::focusWidget()->clearFocus();
+        panel_->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 bool PanelController::popoverShown() const

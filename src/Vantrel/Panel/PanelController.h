@@ -3,21 +3,19 @@
 // The owner of the drop-down panel: a frameless tool window that stays on top,
 // is skipped by the taskbar and pager, takes the keyboard when shown and hides
 // when it stops being the active window (unless pinned, or while one of its
-// popovers or menus is open). It places the window under the tray item (above
-// it for a tray at the bottom of the screen), follows the content's planned
-// height, routes keys through the panel's keyboard map and builds the day and
-// row context menus.
+// popovers or menus is open). It builds the day and row context menus and
+// runs the item actions. Two parts own their concerns: PanelWindowPlacement
+// places the window under the tray item (above it for a tray at the bottom
+// of the screen) and follows the content's planned height; PanelKeyCommands
+// routes keys through the panel's keyboard map.
 //
-// One file per concern: PanelController.cpp (the window and its life
-// cycle), PanelControllerPlacement.cpp (placement and height),
-// PanelControllerKeyCommands.cpp (keys) and PanelControllerMenus.cpp (menus
-// and item actions); each begins with its part of the contract.
+// PanelController.cpp holds the window and its life cycle,
+// PanelControllerMenus.cpp the menus and item actions; each begins with its
+// part of the contract.
 //
 // Main thread only. Deferred work goes through the injected main executor and
 // holds the controller weakly.
 
-#include "CalendarCore/Planning/PanelKeyMap.h"
-#include "CalendarCore/Planning/PanelPositioner.h"
 #include "CalendarCore/Time/Instant.h"
 #include "Platform/Executor.h"
 #include "Platform/LifetimeGuard.h"
@@ -28,7 +26,9 @@
 #include "Vantrel/Panel/Model/PanelPlacement.h"
 #include "Vantrel/Panel/PanelActions.h"
 #include "Vantrel/Panel/PanelCommands.h"
+#include "Vantrel/Panel/PanelKeyCommands.h"
 #include "Vantrel/Panel/PanelQuickEntry.h"
+#include "Vantrel/Panel/PanelWindowPlacement.h"
 #include "Vantrel/Panel/Views/AgendaContent.h"
 
 #include <QMenu>
@@ -76,12 +76,10 @@ public:
         std::function<Instant()> clock;
         // True when animations are to be skipped; empty: ReducedMotion::isOn.
         std::function<bool()> reduceMotion;
-        // The screens in desktop order; empty: Qt's screen list.
+        // For PanelWindowPlacement: the screens and the pointer (empty: Qt's).
         std::function<std::vector<PanelPlacement::Screen>()> screens;
-        // The pointer; empty: QCursor::pos().
         std::function<std::optional<Point>()> pointer;
-        // A debug run's key script (VANTREL_PANEL_KEYS), played once after
-        // the panel first shows; empty: none.
+        // For PanelKeyCommands: a debug run's key script (VANTREL_PANEL_KEYS).
         std::string debugKeys;
     };
 
@@ -133,6 +131,11 @@ public:
     CalendarPanel& panel() const { return *panel_; }
     // The views outlive the controller or unset themselves (null: none).
     void setViews(Views* views) { views_ = views; }
+    Views* views() const { return views_; }
+    // Where the window goes and how tall it is.
+    PanelWindowPlacement& placement() const { return *placement_; }
+    // The keyboard commands.
+    PanelKeyCommands& keys() const { return *keys_; }
 
     // Opens a meeting link; the application hands it to the desktop
     // (MeetingJoiner::join). Until then nothing opens.
@@ -153,15 +156,6 @@ public:
     void toggle(std::optional<QRect> anchor = std::nullopt);
     bool isShown() const { return isShown_; }
 
-    // The frame show() would give the panel now.
-    QRect targetFrame(const std::optional<QRect>& anchor);
-
-    // Keys: true when consumed.
-    bool handleKey(QKeyEvent& event);
-    void perform(const PanelKeyMap::Command& command, PanelKeyMap::Focus focus);
-    PanelKeyMap::Focus effectiveFocus() const;
-    const PanelKeyMap& keyMap() const { return keyMap_; }
-
     // Menus (built anew on each request; the caller owns them).
     std::unique_ptr<QMenu> dayMenu(DayDate day);
     std::unique_ptr<QMenu> rowMenu(AgendaRow row); // none for rows that are not items
@@ -180,24 +174,18 @@ public:
     void edit(DayItem item) override;
     void deleteItem(DayItem item, AgendaRow row);
     void copyText(const DayItem& item);
+    void copyMeetingLink(const DayItem& item);
     void joinNextMeeting();
     void showGoToDate();
     void selectFromGrid(DayDate day);
     void openInCalendar(DayDate day);
 
-    // Re-places the visible panel (screens changed, tray moved).
-    void replace();
-    // Applies the planned height to the visible panel.
-    void applyHeight();
-    // While held, the window keeps its height as the content changes; the
-    // release applies the height the content has then, in one step. A save
-    // changes the panel in steps (its row arrives, then the selection moves
-    // to its day), and the window should move once, to where they end.
-    void holdHeight(bool held);
-    bool isHeightHeld() const { return heightHeld_; }
-
     // Makes the visible panel the active window again (after a popover closed).
     void takeKey();
+    // Whether a text field of the panel (the quick-entry field) has the keyboard focus.
+    bool textFieldHasFocus() const;
+    // Takes the keyboard focus from that field back to the window.
+    void resignTextField();
 
     // Called by the window when its activation changed.
     void activationChanged();
@@ -206,50 +194,17 @@ signals:
     void didShow();
     void didHide();
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     bool reduceMotion() const;
-    // Places the open panel again when a screen is added or removed or
-    // changes its geometry or available area.
-    void watchScreens();
-    void setFrame(const QRect& frame);
-    void scheduleHeightUpdate();
-    void scheduleRepeatClear();
-    // perform() by groups of commands.
-    void moveSelection(const PanelKeyMap::Command& command);
-    void changeView(const PanelKeyMap::Command& command);
-    void moveKeyFocus(PanelKeyMap::Command::Kind kind, PanelKeyMap::Focus focus);
-    void runPanelCommand(PanelKeyMap::Command::Kind kind);
-    void actOnAgenda(const PanelKeyMap::Command& command);
-    void activateFocusedRow();
-    void undoOrRedo(PanelKeyMap::Command::Kind kind);
-    void escape(PanelKeyMap::Focus focus);
-    void moveFocus(bool forward, PanelKeyMap::Focus from);
-    void setFocus(PanelKeyMap::Focus focus);
-    bool isAvailable(PanelKeyMap::Focus focus) const;
-    bool textFieldHasFocus() const;
-    void resignTextField();
-    const DayItem* focusedItem() const;
     bool popoverShown() const;
     void resignedKey();
     void beep() const { PanelActions::beep(); }
-    void copyMeetingLink(const DayItem& item);
     void activatePanel();
-    void runDebugScriptIfNeeded();
-    void runDebugTokens(std::vector<std::string> tokens, std::size_t next);
 
     PanelModel& model_;
-    SettingsStore& settings_;
     Executor& main_;
-    UndoManager& undo_;
     std::function<Instant()> clock_;
     std::function<bool()> reduceMotion_;
-    std::function<std::vector<PanelPlacement::Screen>()> screens_;
-    std::function<std::optional<Point>()> pointer_;
-    std::string debugKeys_;
-    bool debugScriptRan_ = false;
 
     PanelActionDefaults defaultActions_;
     PanelActions* actions_ = &defaultActions_;
@@ -257,20 +212,14 @@ private:
     PanelCommands* commands_ = &defaultCommands_;
     PanelQuickEntry* quickEntry_ = nullptr;
     Views* views_ = nullptr;
-    PanelPositioner positioner_{8, 6};
     std::unique_ptr<CalendarPanel> panel_;
     QPointer<QWidget> root_;
-    PanelKeyMap keyMap_;
-    Executor::TaskId repeatClear_ = 0;
-    bool monitorInstalled_ = false;
-    std::optional<QRect> anchor_;
+    std::unique_ptr<PanelWindowPlacement> placement_;
+    std::unique_ptr<PanelKeyCommands> keys_;
     std::optional<Instant> hiddenAt_;
     std::optional<Instant> shownAt_;
     bool isShown_ = false;
     int visibilityGeneration_ = 0;
-    bool heightUpdateScheduled_ = false;
-    bool heightHeld_ = false;
-    std::optional<QRect> frameTarget_;
     int menusOpen_ = 0;
     Connection modelObserver_;
     LifetimeGuard guard_;

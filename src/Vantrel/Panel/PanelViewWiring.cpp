@@ -248,7 +248,7 @@ void PanelViewWiring::onClose()
 // controls decline is the panel's (Down moves through the agenda, ...).
 bool PanelViewWiring::onUnhandledKey(QKeyEvent& event)
 {
-    return controller_.handleKey(event);
+    return controller_.keys().handleKey(event);
 }
 
 } // namespace vantrel

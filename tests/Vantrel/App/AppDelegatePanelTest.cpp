@@ -74,7 +74,7 @@ protected:
         const DayDate today = DayDate::containing(
             std::chrono::time_point_cast<std::chrono::milliseconds>(std::chrono::system_clock::now()), calendar);
         store = std::make_shared<InMemoryEventStore>(
-            calendar, EventSnapshot::AccessState::fullAccess, EventSnapshot::AccessState::fullAccess,
+            calendar, access, access,
             std::vector<CalendarInfo>{CalendarInfo{"work", "Work", RGBAColor::neutral, "On This Computer",
                                                    CalendarInfo::SourceKind::local, true, false}});
         EventRecord standup;
@@ -120,6 +120,8 @@ protected:
         QTest::keyClick(target, key);
     }
 
+    // What the calendar store answers (denied: the service cannot be reached).
+    EventSnapshot::AccessState access = EventSnapshot::AccessState::fullAccess;
     MemorySettingsStore settings;
     std::shared_ptr<InMemoryEventStore> store;
     std::unique_ptr<AppDelegate> delegate;
@@ -213,7 +215,7 @@ TEST_F(AppDelegatePanelTest, ASaveResizesThePanelOnceToItsContent)
     const int before = window.height();
     ResizeRecorder resizes(window);
     press(Qt::Key_Return);
-    ASSERT_TRUE(processEventsUntil([&] { return lunchShown() && !panel().isHeightHeld(); }, 100));
+    ASSERT_TRUE(processEventsUntil([&] { return lunchShown() && !panel().placement().isHeightHeld(); }, 100));
     // Let every posted follow-up run.
     for (int i = 0; i < 20; ++i)
         QApplication::processEvents();
@@ -222,6 +224,47 @@ TEST_F(AppDelegatePanelTest, ASaveResizesThePanelOnceToItsContent)
               static_cast<int>(std::lround(panel().model().heightPlan(panel().model().availableHeight()).totalHeight)));
     EXPECT_LE(resizes.heights.size(), 1u) << "resized " << resizes.heights.size() << " times";
     EXPECT_NE(window.height(), before);
+}
+
+// Without the calendar service the quick-entry field cannot take text. A
+// click into it and a typed sentence act on nothing: no letter becomes one
+// of the panel's commands (p pins, w shows week numbers, l and h move the
+// day, L the month, t goes to today). Escape leaves the field, and the
+// grid's keys work again.
+class AppDelegatePanelWithoutServiceTest : public AppDelegatePanelTest {
+protected:
+    AppDelegatePanelWithoutServiceTest() { access = EventSnapshot::AccessState::denied; }
+};
+
+TEST_F(AppDelegatePanelWithoutServiceTest, TypingIntoTheDisabledFieldRunsNoCommand)
+{
+    delegate->togglePanel();
+    QApplication::setActiveWindow(&panel().panel());
+    ASSERT_TRUE(processEventsUntil(
+        [&] {
+            return panel().panel().isActiveWindow() && field() && !field()->isEnabled() &&
+                   panel().model().accessState() == PanelAccessState::denied;
+        },
+        50));
+    QApplication::processEvents();
+    const DayDate selected = panel().model().selectedDate();
+    const bool weeks = panel().model().showsWeekNumbers();
+
+    QTest::mouseClick(field(), Qt::LeftButton, Qt::NoModifier, field()->rect().center());
+    QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : &panel().panel();
+    QTest::keyClicks(target, "Lunch with Vod tomorrow 1pm");
+    QApplication::processEvents();
+    EXPECT_FALSE(panel().model().isPinned());
+    EXPECT_EQ(panel().model().showsWeekNumbers(), weeks);
+    EXPECT_EQ(panel().model().selectedDate(), selected);
+    EXPECT_TRUE(panel().isShown());
+    EXPECT_TRUE(field()->text().isEmpty());
+
+    press(Qt::Key_Escape);
+    EXPECT_EQ(panel().model().focus(), PanelKeyMap::Focus::grid);
+    EXPECT_TRUE(panel().isShown()) << "the first Escape leaves the field";
+    press(Qt::Key_P);
+    EXPECT_TRUE(panel().model().isPinned()) << "in the grid, P pins";
 }
 
 } // namespace VANTREL_TEST_FILE

@@ -14,11 +14,14 @@
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
+#include <QPropertyAnimation>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace vantrel {
 namespace {
@@ -80,16 +83,7 @@ protected:
         clockNow = ServiceClock::fake(main.clock(), origin).now;
         model = std::make_unique<PanelModel>(PanelModel::Dependencies{
             .dataSource = *source, .settings = settings, .main = main, .clock = clockNow, .calendar = calendar});
-        controller = std::make_unique<PanelController>(PanelController::Dependencies{
-            .model = *model,
-            .settings = settings,
-            .main = main,
-            .undo = undo,
-            .clock = clockNow,
-            .reduceMotion = [] { return true; },
-            .screens = [this] { return screens; },
-            .pointer = [this] { return pointer; },
-        });
+        controller = makeController(true);
         controller->setActions(actions);
         controller->setCommands(actions);
         controller->openMeeting = [this](const MeetingLink& link) {
@@ -100,6 +94,22 @@ protected:
             openedDays.push_back(day);
             return true;
         };
+    }
+
+    // A controller over the fixture's model, screens and pointer.
+    std::unique_ptr<PanelController> makeController(bool reduceMotion, std::string debugKeys = {})
+    {
+        return std::make_unique<PanelController>(PanelController::Dependencies{
+            .model = *model,
+            .settings = settings,
+            .main = main,
+            .undo = undo,
+            .clock = clockNow,
+            .reduceMotion = [reduceMotion] { return reduceMotion; },
+            .screens = [this] { return screens; },
+            .pointer = [this] { return pointer; },
+            .debugKeys = std::move(debugKeys),
+        });
     }
 
     ~PanelControllerTest() override
@@ -212,17 +222,7 @@ TEST(PanelDebugKeys, TokensBecomeKeyInputs)
 TEST_F(PanelControllerTest, DebugKeyScriptRunsOnceAfterTheFirstShow)
 {
     controller.reset();
-    controller = std::make_unique<PanelController>(PanelController::Dependencies{
-        .model = *model,
-        .settings = settings,
-        .main = main,
-        .undo = undo,
-        .clock = clockNow,
-        .reduceMotion = [] { return true; },
-        .screens = [this] { return screens; },
-        .pointer = [this] { return pointer; },
-        .debugKeys = "  3 right hover-14 nonsense ",
-    });
+    controller = makeController(true, "  3 right hover-14 nonsense ");
     Log::setEnabled(true);
     test::StderrCapture capture;
     controller->show();
@@ -548,21 +548,21 @@ TEST_F(PanelControllerTest, PlacementFrames)
 {
     const int width = static_cast<int>(model->metrics().panelWidth());
     // Tray in the top bar of the first screen.
-    QRect top = controller->targetFrame(QRect(1000, 2, 24, 24));
+    QRect top = controller->placement().targetFrame(QRect(1000, 2, 24, 24));
     EXPECT_EQ(top.y(), 28 + 6);
     EXPECT_EQ(top.x() + top.width() / 2, 1012);
     EXPECT_EQ(top.width(), width);
     // Near the right edge: kept 8 inside.
-    QRect right = controller->targetFrame(QRect(1890, 2, 24, 24));
+    QRect right = controller->placement().targetFrame(QRect(1890, 2, 24, 24));
     EXPECT_EQ(right.x() + right.width(), 1920 - 8);
     // Tray at the bottom of the second screen: above the bottom panel.
-    QRect bottom = controller->targetFrame(QRect(3000, 1048, 24, 24));
+    QRect bottom = controller->placement().targetFrame(QRect(3000, 1048, 24, 24));
     EXPECT_EQ(bottom.y() + bottom.height(), 1040 - 6);
     EXPECT_GE(bottom.x(), 1920);
     EXPECT_EQ(model->availableHeight(), 1040.0);
     // No geometry: the pointer's screen, top right.
     pointer = Point{2500, 500};
-    QRect fallback = controller->targetFrame(std::nullopt);
+    QRect fallback = controller->placement().targetFrame(std::nullopt);
     EXPECT_EQ(fallback.x() + fallback.width(), 3840 - 8);
     EXPECT_EQ(fallback.y(), 8);
 }
@@ -591,6 +591,40 @@ TEST_F(PanelControllerTest, AScreensGeometryOrUsableAreaChangeReplacesTheOpenPan
     screens[0].available = {0, 60, 1280, 660};
     emit screen->availableGeometryChanged(QRect(0, 60, 1280, 660));
     EXPECT_EQ(controller->panel().geometry(), hidden);
+}
+
+// With motion the panel opens growing from its top edge: from 98 % of its
+// size, top edge and centre kept, to its frame over 0.12 s; with reduced
+// motion it takes its frame at once.
+TEST_F(PanelControllerTest, OpensWithASmallScaleFromTheTopEdge)
+{
+    controller->show(QRect(1000, 2, 24, 24));
+    const QRect frame = controller->panel().geometry();
+    EXPECT_EQ(controller->placement().opening(), nullptr) << "reduced motion";
+    controller->hide();
+
+    controller.reset();
+    controller = makeController(false);
+    controller->show(QRect(1000, 2, 24, 24));
+    QPropertyAnimation* opening = controller->placement().opening();
+    ASSERT_NE(opening, nullptr);
+    EXPECT_EQ(opening->propertyName(), QByteArray("geometry"));
+    EXPECT_EQ(opening->duration(), 120);
+    EXPECT_EQ(opening->endValue().toRect(), frame);
+    const QRect from = opening->startValue().toRect();
+    EXPECT_EQ(from.top(), frame.top());
+    EXPECT_NEAR(from.center().x(), frame.center().x(), 1);
+    EXPECT_EQ(from.width(), static_cast<int>(std::lround(frame.width() * 0.98)));
+    EXPECT_EQ(from.height(), static_cast<int>(std::lround(frame.height() * 0.98)));
+    EXPECT_EQ(controller->panel().geometry(), from) << "starts small";
+
+    // A new frame meanwhile (the content grew) ends the growth where it is.
+    model->setRowCount(10);
+    main.runUntilIdle();
+    EXPECT_EQ(controller->placement().opening(), nullptr);
+    EXPECT_EQ(controller->panel().geometry().top(), frame.top());
+    EXPECT_GT(controller->panel().geometry().height(), frame.height());
+    controller->hide();
 }
 
 TEST_F(PanelControllerTest, HeightFollowsTheContentKeepingTheTopEdge)

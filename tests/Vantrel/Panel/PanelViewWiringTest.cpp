@@ -302,14 +302,14 @@ TEST_F(PanelViewWiringTest, TheWindowTakesItsContentsHeightInOneStep)
 
     // Held: two changes, then one step to where they ended.
     heights.clear();
-    controller.holdHeight(true);
+    controller.placement().holdHeight(true);
     model.setRowCount(10);
     settle();
     model.setRowCount(8);
     settle();
     EXPECT_TRUE(heights.empty());
     EXPECT_EQ(window.height(), six);
-    controller.holdHeight(false);
+    controller.placement().holdHeight(false);
     settle();
     EXPECT_EQ(window.height(), window.sizeHint().height());
     EXPECT_EQ(heights.size(), 1u);

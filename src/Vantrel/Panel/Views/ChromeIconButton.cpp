@@ -27,6 +27,14 @@ void ChromeIconButton::setSymbol(QString symbol)
     update();
 }
 
+void ChromeIconButton::setPointSize(double pointSize)
+{
+    if (pointSize == pointSize_)
+        return;
+    pointSize_ = pointSize;
+    update();
+}
+
 void ChromeIconButton::setTint(std::optional<QColor> tint)
 {
     if (tint == tint_)

@@ -19,6 +19,9 @@ public:
                      QWidget* parent = nullptr);
 
     void setSymbol(QString symbol);
+    // The symbol's size in points (the button stays 24 x 24).
+    void setPointSize(double pointSize);
+    double pointSize() const { return pointSize_; }
     void setTint(std::optional<QColor> tint);
     void setPanelPalette(const PanelPalette& palette);
     const QString& symbol() const { return symbol_; }

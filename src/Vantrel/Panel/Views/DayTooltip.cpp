@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPropertyAnimation>
 #include <QScreen>
 #include <QVBoxLayout>
 
@@ -191,10 +192,11 @@ void DayTooltipController::hide()
     shownDay_.reset();
     warmUntil_ = clock_() + warmSeconds;
     if (ReducedMotion::isOn()) {
+        stopFade();
         window_->hide();
         return;
     }
-    window_->setWindowOpacity(0.0);
+    fadeTo(0.0);
     if (fadeOut_)
         mainQueue_.cancel(fadeOut_);
     fadeOut_ = mainQueue_.postAfter(fadeSeconds, guard_.wrap([this] {
@@ -238,9 +240,44 @@ void DayTooltipController::present(DayDate day, const AgendaBuilder::TooltipCont
         mainQueue_.cancel(fadeOut_);
         fadeOut_ = 0;
     }
-    window_->setWindowOpacity(1.0);
-    if (!wasShown || !window_->isVisible())
+    if (wasShown && window_->isVisible()) {
+        // A swap: the card is replaced in place, at full opacity.
+        stopFade();
+        window_->setWindowOpacity(1.0);
+        return;
+    }
+    // Hidden, or still visible while fading out: fades in (from where the
+    // fade-out left it).
+    if (ReducedMotion::isOn()) {
+        stopFade();
+        window_->setWindowOpacity(1.0);
+    } else if (!window_->isVisible()) {
+        stopFade();
+        window_->setWindowOpacity(0.0);
+        fadeTo(1.0);
+    } else {
+        fadeTo(1.0);
+    }
+    if (!window_->isVisible())
         window_->show();
+}
+
+void DayTooltipController::fadeTo(double opacity)
+{
+    stopFade();
+    fade_ = new QPropertyAnimation(window_.get(), "windowOpacity", window_.get());
+    fade_->setDuration(static_cast<int>(std::lround(fadeSeconds * 1000)));
+    fade_->setStartValue(window_->windowOpacity());
+    fade_->setEndValue(opacity);
+    fade_->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void DayTooltipController::stopFade()
+{
+    if (fade_) {
+        fade_->stop(); // deleted later
+        fade_ = nullptr;
+    }
 }
 
 QRect DayTooltipController::availableAreaFor(QRect cellRect)

@@ -4,12 +4,16 @@
 // window (a tool-tip window that takes neither mouse nor keyboard) and the
 // timing: the first card shows 0.6 s after the pointer settles, later days
 // swap at once, and for 1 s after a card hides the next one shows without
-// delay. A selected day is suppressed until another day's card shows.
+// delay. A selected day is suppressed until another day's card shows. The
+// card fades in and out over 0.08 s (a Qt animation of its opacity; the
+// window leaves the screen 0.08 s after the hide, on the executor), at once
+// with reduced motion.
 //
 // Timing runs on an Executor (the main queue; a ManualExecutor in tests)
 // and a clock in seconds. Main thread only.
 
 #include <QPointer>
+#include <QPropertyAnimation>
 #include <QRect>
 #include <QWidget>
 
@@ -84,6 +88,8 @@ public:
     bool isPending() const { return pending_ != 0; }
     bool isVisible() const;
     QWidget* window() const { return window_.get(); }
+    // The running fade of the card's opacity (0.08 s), none when still.
+    QPropertyAnimation* fade() const { return fade_; }
 
     // The card's top-left corner for a card of `size` next to a cell: 4
     // below it, or 4 above when it would leave the screen's available area,
@@ -94,10 +100,14 @@ public:
 private:
     void present(DayDate day, const AgendaBuilder::TooltipContent& content, QRect cellRect);
     void cancelPending();
+    // Animates the window's opacity over fadeSeconds from where it is.
+    void fadeTo(double opacity);
+    void stopFade();
 
     Executor& mainQueue_;
     std::function<double()> clock_;
     std::unique_ptr<QWidget> window_;
+    QPointer<QPropertyAnimation> fade_;
     Executor::TaskId pending_ = 0;
     Executor::TaskId fadeOut_ = 0;
     std::optional<DayDate> shownDay_;

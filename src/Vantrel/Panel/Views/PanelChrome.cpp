@@ -111,6 +111,8 @@ void TopBarView::rebuildQuickEntry()
     quickEntry_ = nullptr;
     quickEntry_ = field_ ? field_->fieldView(content_.metrics, content_.accessGranted, this) : nullptr;
     quickEntryIsField_ = quickEntry_ != nullptr;
+    if (quickEntryIsField_)
+        quickEntry_->installEventFilter(this);
     if (!quickEntry_)
         quickEntry_ = new PlaceholderCapsule(placeholder(content_.accessGranted), content_.accessGranted,
                                              content_.metrics, content_.palette, this);
@@ -118,6 +120,15 @@ void TopBarView::rebuildQuickEntry()
     quickEntry_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     layout->insertWidget(0, quickEntry_, 1);
     gear_->setIcon(PanelGlyphs::icon(QStringLiteral("gearshape"), 16, readableOn(content_.palette), 1.2));
+}
+
+bool TopBarView::eventFilter(QObject* watched, QEvent* event)
+{
+    // A press on the field's capsule, also where its editor cannot take it
+    // (disabled, the press passes to the capsule).
+    if (watched == quickEntry_ && quickEntryIsField_ && event->type() == QEvent::MouseButtonPress)
+        Q_EMIT quickEntryPressed();
+    return QWidget::eventFilter(watched, event);
 }
 
 void TopBarView::rebuildMenu()
@@ -229,6 +240,8 @@ void MonthHeaderView::refresh()
             .arg(pal.secondary.name(QColor::HexArgb)));
     for (ChromeIconButton* b : {previous_, next_, pin_, newEvent_})
         b->setPanelPalette(pal);
+    previous_->setPointSize(m.chevronFont());
+    next_->setPointSize(m.chevronFont());
     previous_->setFixedSize(24, 24);
     // "Today" only where it fits beside the whole month title (a long title
     // in the small size leaves no room); the title itself goes to today too.

@@ -52,6 +52,11 @@ Q_SIGNALS:
     // The gear menu's commands that belong to the panel view.
     void goToDateRequested();
     void openInCalendarRequested();
+    // The quick-entry field was pressed (where its editor did not take the press).
+    void quickEntryPressed();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void rebuildQuickEntry();

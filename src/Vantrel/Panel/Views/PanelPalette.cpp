@@ -24,7 +24,7 @@ PanelPalette PanelPalette::light(const QColor& accent)
     p.isDark = false;
     p.windowBackground = QColor(0xEC, 0xEC, 0xEC);
     p.label = withAlpha(Qt::black, 0.85);
-    p.secondary = withAlpha(Qt::black, 0.55);
+    p.secondary = withAlpha(Qt::black, 0.60);
     p.tertiary = withAlpha(Qt::black, 0.30);
     p.quaternary = withAlpha(Qt::black, 0.12);
     p.separator = withAlpha(Qt::black, 0.12);
@@ -41,7 +41,7 @@ PanelPalette PanelPalette::dark(const QColor& accent)
     p.isDark = true;
     p.windowBackground = QColor(0x2B, 0x2B, 0x2D);
     p.label = withAlpha(Qt::white, 0.88);
-    p.secondary = withAlpha(Qt::white, 0.58);
+    p.secondary = withAlpha(Qt::white, 0.60);
     p.tertiary = withAlpha(Qt::white, 0.32);
     p.quaternary = withAlpha(Qt::white, 0.14);
     p.separator = withAlpha(Qt::white, 0.14);
@@ -89,7 +89,7 @@ QPalette PanelPalette::qtPalette() const
         p.setColor(group, QPalette::Highlight, accent);
         p.setColor(group, QPalette::HighlightedText, Qt::white);
         p.setColor(group, QPalette::Link, link);
-        p.setColor(group, QPalette::PlaceholderText, over(tertiary, windowBackground));
+        p.setColor(group, QPalette::PlaceholderText, over(secondary, windowBackground));
         p.setColor(group, QPalette::ToolTipBase, button);
         p.setColor(group, QPalette::ToolTipText, text);
         p.setColor(group, QPalette::Light, button.lighter(120));

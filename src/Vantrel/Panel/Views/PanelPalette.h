@@ -17,8 +17,11 @@ struct PanelPalette {
     bool isDark = false;
     bool increasedContrast = false;
     QColor windowBackground;
-    QColor label;      // primary text
-    QColor secondary;  // secondary text and symbols
+    QColor label; // primary text
+    // Secondary text and symbols (and the placeholders of the panel's
+    // fields); at least 4.5:1 against the background, also under the
+    // panel's hover (8 %) and accent (15 %) fills.
+    QColor secondary;
     QColor tertiary;   // dimmed text
     QColor quaternary; // faint strokes
     QColor separator;

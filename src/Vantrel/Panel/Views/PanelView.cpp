@@ -1,6 +1,7 @@
 #include "Vantrel/Panel/Views/PanelView.h"
 
 #include <QApplication>
+#include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
@@ -61,9 +62,17 @@ PanelView::PanelView(PanelModel& model, Answers answers, PanelViewHooks hooks, A
     topBar_ = new TopBarView(TopBarContent{model_.metrics(), true, model_.selectedDate()}, answers_.actions,
                              answers_.commands, answers_.quickEntry, this);
     layout->addWidget(topBar_);
+    // The hint row sits under the field, indented past the field's plus
+    // glyph; with the trailing padding it is exactly the panel's width.
     hint_ = answers_.quickEntry ? answers_.quickEntry->hintView(this) : nullptr;
-    if (hint_)
-        layout->addWidget(hint_, 0, Qt::AlignLeft);
+    if (hint_) {
+        hintRow_ = new QWidget(this);
+        auto* hintLayout = new QHBoxLayout(hintRow_);
+        hintLayout->setContentsMargins(hintLeadingPadding, 0, static_cast<int>(model_.metrics().sidePadding()), 0);
+        hintLayout->setSpacing(0);
+        hintLayout->addWidget(hint_, 0, Qt::AlignLeft | Qt::AlignTop);
+        layout->addWidget(hintRow_);
+    }
     header_ = new MonthHeaderView(MonthHeaderContent{model_.metrics()}, this);
     layout->addWidget(header_);
     grid_ = new MonthGridView(gridContent(model_, palette_), this);
@@ -94,6 +103,15 @@ PanelView::PanelView(PanelModel& model, Answers answers, PanelViewHooks hooks, A
     connect(header_, &MonthHeaderView::goToDateRequested, this, [this] { hooks_.goToDate(); });
     connect(topBar_, &TopBarView::goToDateRequested, this, [this] { hooks_.goToDate(); });
     connect(topBar_, &TopBarView::openInCalendarRequested, this, [this] { hooks_.openInCalendar(); });
+    // A press on the quick-entry field puts the keyboard there: typing is
+    // meant for the field. Where the field cannot take text (no calendar
+    // access or service), the letters then reach no panel command.
+    connect(topBar_, &TopBarView::quickEntryPressed, this, [this] {
+        model_.setFocus(PanelKeyMap::Focus::field);
+        model_.setFocusedRowID(std::nullopt);
+        if (model_.accessState() == PanelAccessState::granted && answers_.quickEntry)
+            answers_.quickEntry->focus();
+    });
     connect(agenda_, &AgendaView::overdueToggleRequested, this, [this] { model_.toggleOverdueExpanded(); });
     connect(agenda_, &AgendaView::completionRequested, this,
             [this](DayItem item, bool completed) { model_.setCompleted(item, completed); });
@@ -203,8 +221,10 @@ void PanelView::refresh(PanelModel::Changes changes)
         strip_->setContent(TimeZoneStripContent{model_.stripClocks(), model_.travelOffsetMinutes(),
                                                 model_.calendar().timeZoneId(), model_.formatting(), m,
                                                 model_.focus() == PanelKeyMap::Focus::strip, palette_});
-    if (hint_)
+    if (hint_) {
+        hintRow_->setVisible(model_.showsQuickEntryHint());
         hint_->setVisible(model_.showsQuickEntryHint());
+    }
     for (QWidget* line : {agendaHairline_, stripHairline_})
         static_cast<Hairline*>(line)->setColour(palette_.separator);
     applyPlan();
@@ -217,8 +237,7 @@ void PanelView::applyPlan()
     const int width = static_cast<int>(m.panelWidth());
     if (hint_) {
         hint_->setFixedSize(static_cast<int>(m.contentWidth() - 18), static_cast<int>(m.hintRowHeight()));
-        hint_->setContentsMargins(0, 0, 0, 0);
-        static_cast<QVBoxLayout*>(layout())->setAlignment(hint_, Qt::AlignLeft);
+        hintRow_->setFixedSize(width, static_cast<int>(m.hintRowHeight()));
     }
     grid_->setFixedSize(grid_->sizeHint());
     const int agendaHeight = static_cast<int>(std::lround(plan.agendaHeight));

@@ -83,6 +83,11 @@ public:
 
     QSize sizeHint() const override;
 
+    // Where the quick-entry hint row starts: its text then lines up with
+    // the field's text (the top bar's 16, the field's 10, its 12-point glyph
+    // and 6 of spacing).
+    static constexpr int hintLeadingPadding = 34;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -96,6 +101,8 @@ private:
     AgendaInteraction* interaction_ = nullptr;
     PanelPalette palette_;
     TopBarView* topBar_ = nullptr;
+    // The quick-entry hint view inside its row.
+    QWidget* hintRow_ = nullptr;
     QWidget* hint_ = nullptr;
     MonthHeaderView* header_ = nullptr;
     MonthGridView* grid_ = nullptr;

@@ -88,9 +88,11 @@ protected:
         const QFont labelFont = PanelPalette::font(metrics_.zoneNameFont());
         const QFont timeFont = PanelPalette::monospacedDigitFont(metrics_.zoneTimeFont(), QFont::Medium);
         const QFont deltaFont = PanelPalette::font(metrics_.zoneDeltaFont());
+        // The difference line carries the day and the offset, so it is as
+        // readable as the label (secondary, 4.5:1), not dimmed.
         for (const auto& [text, baseFont, colour] :
              {std::tuple{label_, labelFont, palette_.secondary}, std::tuple{time_, timeFont, palette_.label},
-              std::tuple{delta_, deltaFont, palette_.tertiary}}) {
+              std::tuple{delta_, deltaFont, palette_.secondary}}) {
             // A line a little too wide for the cell ("This computer" in a wide
             // desktop font) is set smaller, by up to a fifth, before it is cut.
             const QFont font = PanelPalette::shrunkToFit(baseFont, text, right);

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QPropertyAnimation>
+
 #include "support/TestCaseName.h"
 
 #include "Platform/FakeClock.h"
@@ -128,6 +130,48 @@ TEST_F(DayTooltipTest, AHoverDuringTheFadeKeepsTheCard)
     controller->hide();
     executor.advance(0.08);
     EXPECT_FALSE(controller->isVisible());
+}
+
+// The card fades in over 0.08 s from transparent, a swap to the next day
+// shows it at once, and hiding fades it out over 0.08 s before the window
+// goes (the Qt animation draws the fade; the executor ends it).
+TEST_F(DayTooltipTest, FadesInAndOutOverEightyMilliseconds)
+{
+    controller->hover(day(2025, 3, 13), cell);
+    executor.advance(0.6);
+    ASSERT_TRUE(controller->isVisible());
+    QPropertyAnimation* in = controller->fade();
+    ASSERT_NE(in, nullptr) << "appears with a fade";
+    EXPECT_EQ(in->propertyName(), QByteArray("windowOpacity"));
+    EXPECT_EQ(in->duration(), 80);
+    EXPECT_EQ(in->startValue().toDouble(), 0.0);
+    EXPECT_EQ(in->endValue().toDouble(), 1.0);
+    EXPECT_EQ(in->state(), QAbstractAnimation::Running);
+
+    controller->hover(day(2025, 3, 15), cell);
+    EXPECT_EQ(controller->fade(), nullptr) << "a swap shows the next card at once";
+    EXPECT_EQ(controller->window()->windowOpacity(), 1.0);
+
+    controller->hide();
+    QPropertyAnimation* out = controller->fade();
+    ASSERT_NE(out, nullptr) << "disappears with a fade";
+    EXPECT_EQ(out->duration(), 80);
+    EXPECT_EQ(out->startValue().toDouble(), 1.0);
+    EXPECT_EQ(out->endValue().toDouble(), 0.0);
+    EXPECT_TRUE(controller->isVisible());
+    executor.advance(0.08);
+    EXPECT_FALSE(controller->isVisible());
+}
+
+TEST_F(DayTooltipTest, ReducedMotionShowsWithoutAFade)
+{
+    ReducedMotion::follow([] { return true; });
+    controller->hover(day(2025, 3, 13), cell);
+    executor.advance(0.6);
+    EXPECT_TRUE(controller->isVisible());
+    EXPECT_EQ(controller->fade(), nullptr);
+    EXPECT_EQ(controller->window()->windowOpacity(), 1.0);
+    ReducedMotion::follow({});
 }
 
 TEST_F(DayTooltipTest, ReducedMotionHidesAtOnce)

@@ -10,11 +10,15 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
+#include <QFontMetricsF>
+#include <QImage>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <QSlider>
 
+#include <algorithm>
+#include <cstdio>
 #include <initializer_list>
 
 #include "Vantrel/Panel/Views/ChromeIconButton.h"
@@ -168,6 +172,59 @@ TEST(MonthHeader, ControlsNeverOverlapAtAnySize)
     }
 }
 
+// The month arrows follow the size class: 12, 12 and 13 points.
+TEST(MonthHeader, ChevronsFollowTheSizeClass)
+{
+    application();
+    for (const PanelMetrics& metrics : {PanelMetrics::small, PanelMetrics::medium, PanelMetrics::large}) {
+        MonthHeaderView header(MonthHeaderContent{metrics, "March 2025", day(2025, 3, 14), day(2025, 3, 14), false,
+                                                  PanelPalette::light()});
+        EXPECT_EQ(header.previousButton()->pointSize(), metrics.chevronFont()) << metrics.panelWidth();
+        EXPECT_EQ(header.nextButton()->pointSize(), metrics.chevronFont()) << metrics.panelWidth();
+        EXPECT_EQ(header.pinButton()->pointSize(), 12);
+    }
+    MonthHeaderView header(MonthHeaderContent{PanelMetrics::small, "March 2025", day(2025, 3, 14), day(2025, 3, 14),
+                                              false, PanelPalette::light()});
+    header.setContent(MonthHeaderContent{PanelMetrics::large, "March 2025", day(2025, 3, 14), day(2025, 3, 14), false,
+                                         PanelPalette::light()});
+    EXPECT_EQ(header.previousButton()->pointSize(), 13) << "a change of size class reaches the arrows";
+}
+
+// WCAG's contrast ratio of two opaque colours.
+double contrast(const QColor& a, const QColor& b)
+{
+    const double la = PanelPalette::toRGBA(a).luminance();
+    const double lb = PanelPalette::toRGBA(b).luminance();
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The colour as it shows over an opaque one.
+QColor over(const QColor& top, const QColor& bottom)
+{
+    const double a = top.alphaF();
+    return QColor::fromRgbF(static_cast<float>(top.redF() * a + bottom.redF() * (1 - a)),
+                            static_cast<float>(top.greenF() * a + bottom.greenF() * (1 - a)),
+                            static_cast<float>(top.blueF() * a + bottom.blueF() * (1 - a)));
+}
+
+// Primary and secondary text reach 4.5:1 on the panel's background, under
+// its hover fill (8 % of the primary colour) and under its accent fill
+// (15 %), in both looks; so do the placeholders of its fields.
+TEST(PanelPaletteContrast, TextReachesFourPointFiveToOneInBothLooks)
+{
+    for (const bool dark : {false, true}) {
+        const PanelPalette p = dark ? PanelPalette::dark() : PanelPalette::light();
+        const QColor fills[] = {p.windowBackground, over(p.primary(0.08), p.windowBackground),
+                                over(PanelPalette::withAlpha(p.accent, 0.15), p.windowBackground)};
+        for (const QColor& ground : fills) {
+            SCOPED_TRACE(std::string(dark ? "dark" : "light") + " on " + ground.name().toStdString());
+            EXPECT_GE(contrast(over(p.label, ground), ground), 4.5);
+            EXPECT_GE(contrast(over(p.secondary, ground), ground), 4.5);
+        }
+        EXPECT_GE(contrast(p.qtPalette().color(QPalette::PlaceholderText), p.windowBackground), 4.5);
+    }
+}
+
 TimeZoneSet::Clock clock(std::string id, std::string label, std::int64_t secondsFromReference, std::int64_t days,
                          Instant at)
 {
@@ -265,6 +322,53 @@ TEST(TimeZoneStrip, TheSliderSpeaksItsNameAndOffset)
         EXPECT_EQ(slider->text(QAccessible::Value), QString::fromUtf8(spoken));
         ASSERT_NE(slider->valueInterface(), nullptr);
         EXPECT_EQ(slider->valueInterface()->currentValue().toInt(), minutes);
+    }
+}
+
+// The strongest contrast any pixel of the band reaches against the ground
+// (the cores of the glyphs: the colour the text is drawn in).
+double strongestContrast(const QImage& image, QRect band, const QColor& ground)
+{
+    double strongest = 1;
+    for (int y = band.top(); y <= band.bottom(); ++y)
+        for (int x = band.left(); x <= band.right(); ++x)
+            strongest = std::max(strongest, contrast(QColor(image.pixel(x, y)), ground));
+    return strongest;
+}
+
+// Every line of a clock, the weekday and offset line ("Fri", "+9h") too,
+// reads at 4.5:1 or more in both looks.
+TEST(TimeZoneStrip, EveryLineOfAClockReadsInBothLooks)
+{
+    application();
+    const Instant at = *usCalendar().instant(2025, 3, 14, 20, 0);
+    const std::vector<TimeZoneSet::Clock> clocks{clock("UTC", "UTC", 0, 0, at),
+                                                 clock("Asia/Tokyo", "Tokyo", 9 * 3600, 1, at)};
+    for (const bool dark : {false, true}) {
+        const PanelPalette palette = dark ? PanelPalette::dark() : PanelPalette::light();
+        TimeZoneStripView strip(
+            TimeZoneStripContent{clocks, 0, "UTC", usFormatting(), PanelMetrics::medium, false, palette});
+        strip.show();
+        QApplication::processEvents();
+        for (QWidget* cell : strip.cells()) {
+            QImage image(cell->size(), QImage::Format_RGB32);
+            image.fill(palette.windowBackground);
+            cell->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+            // The three lines from the top: label, time, and the difference.
+            const QFontMetricsF label(PanelPalette::font(PanelMetrics::medium.zoneNameFont()));
+            const QFontMetricsF time(PanelPalette::font(PanelMetrics::medium.zoneTimeFont(), QFont::Medium));
+            const QFontMetricsF delta(PanelPalette::font(PanelMetrics::medium.zoneDeltaFont()));
+            const int deltaTop = static_cast<int>(4 + label.height() + 1 + time.height() + 1);
+            const QRect lines[] = {QRect(0, 4, image.width(), static_cast<int>(label.height())),
+                                   QRect(0, deltaTop, image.width(), static_cast<int>(delta.height()))};
+            for (const QRect& line : lines) {
+                const double measured = strongestContrast(image, line, palette.windowBackground);
+                std::printf("figures: %s %s line at y %d: %.2f:1\n", dark ? "dark" : "light",
+                            cell->accessibleName().toStdString().c_str(), line.top(), measured);
+                EXPECT_GE(measured, 4.5) << (dark ? "dark " : "light ") << cell->accessibleName().toStdString()
+                                         << " line at y " << line.top();
+            }
+        }
     }
 }
 

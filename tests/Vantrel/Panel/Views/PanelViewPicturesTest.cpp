@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QImage>
@@ -110,6 +111,53 @@ TEST_F(PanelViewPicturesTest, SampleModeInEverySizeLightAndDark)
                                      .arg(dark ? "dark" : "light", QString::fromLatin1(PanelMetrics::rawValue(size)));
             save(view, name, dark ? QColor(40, 60, 90) : QColor(170, 190, 220));
         }
+    }
+}
+
+// Quick entry's views as plain widgets.
+class QuickEntryViews final : public PanelQuickEntry {
+public:
+    QWidget* fieldView(PanelMetrics, bool, QWidget* parent) override { return new QWidget(parent); }
+    QWidget* hintView(QWidget* parent) override
+    {
+        hint = new QWidget(parent);
+        return hint;
+    }
+    void focus() override {}
+    bool hasText() const override { return false; }
+    void clear() override {}
+    void undo() override {}
+    QWidget* hint = nullptr;
+};
+
+// The hint row sits under the field, 34 in from the panel's leading edge
+// (past the field's glyph, so that its text lines up with the field's),
+// and ends 16 before the trailing edge.
+TEST_F(PanelViewPicturesTest, TheHintRowSitsUnderTheFieldIndented)
+{
+    for (const auto size : PanelMetrics::allSizeClasses) {
+        Fixture f(SampleMode::full, size);
+        QuickEntryViews quickEntry;
+        PanelView view(*f.model, {f.actions, f.commands, &quickEntry}, PanelViewHooks{}, nullptr);
+        f.model->setShowsQuickEntryHint(true);
+        view.show();
+        QApplication::processEvents();
+        ASSERT_NE(quickEntry.hint, nullptr);
+        const PanelMetrics m(size);
+        const QRect hint(quickEntry.hint->mapTo(&view, QPoint(0, 0)), quickEntry.hint->size());
+        SCOPED_TRACE(PanelMetrics::rawValue(size));
+        EXPECT_TRUE(quickEntry.hint->isVisible());
+        EXPECT_EQ(hint.left(), 34);
+        EXPECT_EQ(hint.width(), static_cast<int>(m.contentWidth() - 18));
+        EXPECT_EQ(hint.left() + hint.width() + 16, static_cast<int>(m.panelWidth()));
+        EXPECT_EQ(hint.height(), static_cast<int>(m.hintRowHeight()));
+        EXPECT_EQ(hint.top(), view.topBar()->geometry().bottom() + 1) << "right under the top bar";
+        EXPECT_EQ(view.height(), static_cast<int>(f.model->heightPlan(1000).totalHeight));
+
+        f.model->setShowsQuickEntryHint(false);
+        QApplication::processEvents();
+        EXPECT_FALSE(quickEntry.hint->isVisible());
+        EXPECT_EQ(view.monthHeader()->geometry().top(), view.topBar()->geometry().bottom() + 1);
     }
 }
 

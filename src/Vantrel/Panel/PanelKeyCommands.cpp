@@ -1,18 +1,4 @@
-// The panel's key commands. While the panel shows, an application-wide event
-// filter hands every key press in the panel's window to handleKey, once
-// (the first delivery; Qt passes unaccepted keys on to the parents). An
-// open detail or go-to-date popover takes its keys first; the rest goes
-// through the keyboard map with the focus area (the quick-entry field when
-// a text field has the focus), and a command runs through perform. A
-// repeat count typed as digits lapses three seconds after the last key.
-//
-// Focus moves between the areas that are available (the field with quick
-// entry and calendar access, the agenda with focusable rows, the strip
-// with time zones); Escape closes one thing at a time: the field's text,
-// a popover, the field's focus, the strip's offset, then the panel.
-//
-// A debug run's key script (VANTREL_PANEL_KEYS) plays its tokens through the
-// same map, once, after the panel first shows, and logs each result.
+#include "Vantrel/Panel/PanelKeyCommands.h"
 
 #include "Vantrel/Panel/PanelController.h"
 
@@ -22,9 +8,6 @@
 
 #include <QApplication>
 #include <QKeyEvent>
-#include <QLineEdit>
-#include <QPlainTextEdit>
-#include <QTextEdit>
 
 #include <algorithm>
 #include <sstream>
@@ -37,56 +20,82 @@ constexpr double repeatLapseSeconds = 3.0;
 
 } // namespace
 
-bool PanelController::eventFilter(QObject* watched, QEvent* event)
+PanelKeyCommands::PanelKeyCommands(Dependencies dependencies)
+    : controller_(dependencies.controller), main_(dependencies.main), undo_(dependencies.undo),
+      debugKeys_(std::move(dependencies.debugKeys))
+{}
+
+PanelKeyCommands::~PanelKeyCommands()
 {
-    if (event->type() != QEvent::KeyPress || !isShown_)
+    guard_.end();
+    if (repeatClear_ != 0)
+        main_.cancel(repeatClear_);
+    if (monitorInstalled_)
+        qApp->removeEventFilter(this);
+}
+
+void PanelKeyCommands::panelShown()
+{
+    keyMap_.clearRepeatCount();
+    if (!monitorInstalled_) {
+        qApp->installEventFilter(this);
+        monitorInstalled_ = true;
+    }
+}
+
+void PanelKeyCommands::panelHidden()
+{
+    if (monitorInstalled_) {
+        qApp->removeEventFilter(this);
+        monitorInstalled_ = false;
+    }
+}
+
+PanelModel& PanelKeyCommands::model() const
+{
+    return controller_.model();
+}
+
+PanelActions& PanelKeyCommands::actions() const
+{
+    return controller_.actions();
+}
+
+bool PanelKeyCommands::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress || !controller_.isShown())
         return false;
     auto* widget = qobject_cast<QWidget*>(watched);
-    if (!widget || widget->window() != panel_.get())
+    if (!widget || widget->window() != &controller_.panel())
         return false;
     // The first delivery only: Qt hands an unaccepted key on to the parents.
     QWidget* focus = QApplication::focusWidget();
-    if (focus && focus->window() == panel_.get() && widget != focus)
+    if (focus && focus->window() == &controller_.panel() && widget != focus)
         return false;
-    if (!focus && widget != panel_.get())
+    if (!focus && widget != &controller_.panel())
         return false;
     return handleKey(*static_cast<QKeyEvent*>(event));
 }
 
-bool PanelController::textFieldHasFocus() const
+PanelKeyMap::Focus PanelKeyCommands::effectiveFocus() const
 {
-    QWidget* focus = QApplication::focusWidget();
-    if (!focus || focus->window() != panel_.get())
-        return false;
-    return qobject_cast<QLineEdit*>(focus) || qobject_cast<QTextEdit*>(focus) || qobject_cast<QPlainTextEdit*>(focus);
-}
-
-void PanelController::resignTextField()
-{
-    if (textFieldHasFocus()) {
-        QApplication::focusWidget()->clearFocus();
-        panel_->setFocus(Qt::OtherFocusReason);
-    }
-}
-
-PanelKeyMap::Focus PanelController::effectiveFocus() const
-{
-    const auto focus = model_.focus();
-    if (focus == PanelKeyMap::Focus::strip && !model_.showsTimeZoneStrip())
+    const auto focus = model().focus();
+    if (focus == PanelKeyMap::Focus::strip && !model().showsTimeZoneStrip())
         return PanelKeyMap::Focus::grid;
-    if (focus == PanelKeyMap::Focus::agenda && model_.agendaState().kind != PanelModel::AgendaState::Kind::rows)
+    if (focus == PanelKeyMap::Focus::agenda && model().agendaState().kind != PanelModel::AgendaState::Kind::rows)
         return PanelKeyMap::Focus::grid;
     return focus;
 }
 
-bool PanelController::handleKey(QKeyEvent& event)
+bool PanelKeyCommands::handleKey(QKeyEvent& event)
 {
-    if (views_ && views_->isDetailShown() && views_->detailHandleKey(event))
+    PanelController::Views* views = controller_.views();
+    if (views && views->isDetailShown() && views->detailHandleKey(event))
         return true;
-    if (views_ && views_->isGoToDateShown() && views_->goToDateHandleKey(event))
+    if (views && views->isGoToDateShown() && views->goToDateHandleKey(event))
         return true;
     const PanelKeyMap::Input input = panelKeyInput(event);
-    const PanelKeyMap::Focus focus = textFieldHasFocus() ? PanelKeyMap::Focus::field : effectiveFocus();
+    const PanelKeyMap::Focus focus = controller_.textFieldHasFocus() ? PanelKeyMap::Focus::field : effectiveFocus();
     const auto result = keyMap_.handle(input, focus);
     switch (result.kind) {
     case PanelKeyMap::Result::Kind::unhandled:
@@ -101,7 +110,7 @@ bool PanelController::handleKey(QKeyEvent& event)
     return false;
 }
 
-void PanelController::scheduleRepeatClear()
+void PanelKeyCommands::scheduleRepeatClear()
 {
     if (repeatClear_ != 0)
         main_.cancel(repeatClear_);
@@ -111,13 +120,13 @@ void PanelController::scheduleRepeatClear()
     }));
 }
 
-const DayItem* PanelController::focusedItem() const
+const DayItem* PanelKeyCommands::focusedItem() const
 {
-    const AgendaRow* row = model_.focusedRow();
+    const AgendaRow* row = model().focusedRow();
     return row ? row->item() : nullptr;
 }
 
-void PanelController::perform(const PanelKeyMap::Command& command, PanelKeyMap::Focus focus)
+void PanelKeyCommands::perform(const PanelKeyMap::Command& command, PanelKeyMap::Focus focus)
 {
     using Kind = PanelKeyMap::Command::Kind;
     switch (command.kind) {
@@ -160,25 +169,25 @@ void PanelController::perform(const PanelKeyMap::Command& command, PanelKeyMap::
     }
 }
 
-void PanelController::moveSelection(const PanelKeyMap::Command& command)
+void PanelKeyCommands::moveSelection(const PanelKeyMap::Command& command)
 {
     using Kind = PanelKeyMap::Command::Kind;
-    const DayDate selected = model_.selectedDate();
+    const DayDate selected = model().selectedDate();
     switch (command.kind) {
     case Kind::moveDays:
-        model_.select(selected.addingDays(command.amount));
+        model().select(selected.addingDays(command.amount));
         break;
     case Kind::moveWeeks:
-        model_.select(selected.addingDays(saturatingMul(command.amount, 7)));
+        model().select(selected.addingDays(saturatingMul(command.amount, 7)));
         break;
     case Kind::moveMonths:
-        model_.select(selected.addingMonths(command.amount));
+        model().select(selected.addingMonths(command.amount));
         break;
     case Kind::moveYears:
-        model_.select(selected.addingMonths(saturatingMul(command.amount, 12)));
+        model().select(selected.addingMonths(saturatingMul(command.amount, 12)));
         break;
     case Kind::today:
-        model_.select(model_.today());
+        model().select(model().today());
         break;
     default:
         break;
@@ -186,34 +195,34 @@ void PanelController::moveSelection(const PanelKeyMap::Command& command)
 }
 
 // Rows, the time strip's offset and the panel's toggles.
-void PanelController::changeView(const PanelKeyMap::Command& command)
+void PanelKeyCommands::changeView(const PanelKeyMap::Command& command)
 {
     using Kind = PanelKeyMap::Command::Kind;
     switch (command.kind) {
     case Kind::changeRows:
-        model_.setRowCount(saturatingAdd(model_.rowCount(), command.amount));
+        model().setRowCount(saturatingAdd(model().rowCount(), command.amount));
         break;
     case Kind::stripOffset:
-        model_.setTravelOffsetMinutes(saturatingAdd(model_.travelOffsetMinutes(), command.amount));
+        model().setTravelOffsetMinutes(saturatingAdd(model().travelOffsetMinutes(), command.amount));
         break;
     case Kind::stripNow:
-        model_.setTravelOffsetMinutes(0);
+        model().setTravelOffsetMinutes(0);
         break;
     case Kind::togglePin:
-        model_.togglePin();
+        model().togglePin();
         break;
     case Kind::toggleWeekNumbers:
-        model_.toggleWeekNumbers();
+        model().toggleWeekNumbers();
         break;
     case Kind::toggleLocations:
-        model_.toggleLocations();
+        model().toggleLocations();
         break;
     default:
         break;
     }
 }
 
-void PanelController::moveKeyFocus(PanelKeyMap::Command::Kind kind, PanelKeyMap::Focus focus)
+void PanelKeyCommands::moveKeyFocus(PanelKeyMap::Command::Kind kind, PanelKeyMap::Focus focus)
 {
     using Kind = PanelKeyMap::Command::Kind;
     switch (kind) {
@@ -236,28 +245,28 @@ void PanelController::moveKeyFocus(PanelKeyMap::Command::Kind kind, PanelKeyMap:
 
 // Commands that reach beyond the panel: the composer, meetings, the calendar
 // application, the event service and the settings window.
-void PanelController::runPanelCommand(PanelKeyMap::Command::Kind kind)
+void PanelKeyCommands::runPanelCommand(PanelKeyMap::Command::Kind kind)
 {
     using Kind = PanelKeyMap::Command::Kind;
     switch (kind) {
     case Kind::newEvent:
-        actions_->newEvent(model_.selectedDate());
+        actions().newEvent(model().selectedDate());
         break;
     case Kind::joinNextMeeting:
-        joinNextMeeting();
+        controller_.joinNextMeeting();
         break;
     case Kind::goToDate:
-        showGoToDate();
+        controller_.showGoToDate();
         break;
     case Kind::openInCalendar:
-        openInCalendar(model_.selectedDate());
+        controller_.openInCalendar(model().selectedDate());
         break;
     case Kind::refresh:
-        commands_->refresh();
-        model_.reload();
+        controller_.commands().refresh();
+        model().reload();
         break;
     case Kind::settings:
-        commands_->openSettings(std::nullopt);
+        controller_.commands().openSettings(std::nullopt);
         break;
     default:
         break;
@@ -265,46 +274,46 @@ void PanelController::runPanelCommand(PanelKeyMap::Command::Kind kind)
 }
 
 // The agenda's keys act on its focused row; with no item there they beep or move the focus.
-void PanelController::actOnAgenda(const PanelKeyMap::Command& command)
+void PanelKeyCommands::actOnAgenda(const PanelKeyMap::Command& command)
 {
     using Kind = PanelKeyMap::Command::Kind;
     switch (command.kind) {
     case Kind::agendaMove:
-        model_.moveAgendaFocus(command.amount);
+        model().moveAgendaFocus(command.amount);
         break;
     case Kind::agendaOpen:
-        if (const AgendaRow* row = model_.focusedRow())
-            openDetail(*row);
+        if (const AgendaRow* row = model().focusedRow())
+            controller_.openDetail(*row);
         else
-            model_.moveAgendaFocus(1);
+            model().moveAgendaFocus(1);
         break;
     case Kind::agendaSpace:
         return activateFocusedRow();
     case Kind::agendaEdit:
         if (const DayItem* item = focusedItem())
-            edit(DayItem(*item));
+            controller_.edit(DayItem(*item));
         else
-            beep();
+            PanelActions::beep();
         break;
     case Kind::agendaDelete:
         if (focusedItem()) {
-            const AgendaRow row = *model_.focusedRow();
-            deleteItem(*row.item(), row);
+            const AgendaRow row = *model().focusedRow();
+            controller_.deleteItem(*row.item(), row);
         } else {
-            beep();
+            PanelActions::beep();
         }
         break;
     case Kind::agendaCopy:
         if (const DayItem* item = focusedItem())
-            copyText(*item);
+            controller_.copyText(*item);
         else
-            beep();
+            PanelActions::beep();
         break;
     case Kind::agendaCopyLink:
         if (const DayItem* item = focusedItem(); item && item->meetingLink)
-            copyMeetingLink(*item);
+            controller_.copyMeetingLink(*item);
         else
-            beep();
+            PanelActions::beep();
         break;
     default:
         break;
@@ -312,71 +321,71 @@ void PanelController::actOnAgenda(const PanelKeyMap::Command& command)
 }
 
 // Space: a reminder is ticked or unticked, an event opens its detail.
-void PanelController::activateFocusedRow()
+void PanelKeyCommands::activateFocusedRow()
 {
-    const AgendaRow* row = model_.focusedRow();
+    const AgendaRow* row = model().focusedRow();
     const DayItem* item = row ? row->item() : nullptr;
     if (!item) {
-        model_.moveAgendaFocus(1);
+        model().moveAgendaFocus(1);
     } else if (item->isReminder) {
         const DayItem copy = *item;
-        model_.setCompleted(copy, !copy.isCompleted);
+        model().setCompleted(copy, !copy.isCompleted);
     } else {
         const AgendaRow copy = *row;
-        openDetail(copy);
+        controller_.openDetail(copy);
     }
 }
 
-void PanelController::undoOrRedo(PanelKeyMap::Command::Kind kind)
+void PanelKeyCommands::undoOrRedo(PanelKeyMap::Command::Kind kind)
 {
     // One application-wide stack; an asynchronous step still running disables it.
     const bool idle = !undo_.isUndoing() && !undo_.isRedoing();
     if (kind == PanelKeyMap::Command::Kind::undo) {
         if (!(undo_.canUndo() && idle))
-            beep();
-        else if (quickEntry_)
-            quickEntry_->undo();
+            PanelActions::beep();
+        else if (PanelQuickEntry* field = controller_.quickEntry())
+            field->undo();
     } else if (!(undo_.canRedo() && idle && undo_.redo())) {
-        beep();
+        PanelActions::beep();
     }
 }
 
-void PanelController::escape(PanelKeyMap::Focus focus)
+void PanelKeyCommands::escape(PanelKeyMap::Focus focus)
 {
-    if (quickEntry_ && quickEntry_->hasText()) {
-        quickEntry_->clear();
-    } else if (views_ && views_->isDetailShown()) {
-        views_->closeDetail();
-        activatePanel();
-    } else if (views_ && views_->isGoToDateShown()) {
-        views_->closeGoToDate();
-        activatePanel();
+    PanelController::Views* views = controller_.views();
+    if (PanelQuickEntry* field = controller_.quickEntry(); field && field->hasText()) {
+        field->clear();
+    } else if (views && views->isDetailShown()) {
+        views->closeDetail();
+        controller_.takeKey();
+    } else if (views && views->isGoToDateShown()) {
+        views->closeGoToDate();
+        controller_.takeKey();
     } else if (focus == PanelKeyMap::Focus::field) {
         setFocus(PanelKeyMap::Focus::grid);
-    } else if (model_.travelOffsetMinutes() != 0) {
-        model_.setTravelOffsetMinutes(0);
+    } else if (model().travelOffsetMinutes() != 0) {
+        model().setTravelOffsetMinutes(0);
     } else {
-        hide();
+        controller_.hide();
     }
 }
 
-bool PanelController::isAvailable(PanelKeyMap::Focus focus) const
+bool PanelKeyCommands::isAvailable(PanelKeyMap::Focus focus) const
 {
     switch (focus) {
     case PanelKeyMap::Focus::field:
-        return quickEntry_ && model_.accessState() == PanelAccessState::granted;
     case PanelKeyMap::Focus::grid:
         return true;
     case PanelKeyMap::Focus::agenda:
-        return model_.agendaDays() != 0 && model_.accessState() == PanelAccessState::granted &&
-               !model_.calendars().empty() && !model_.focusableRowIDs().empty();
+        return model().agendaDays() != 0 && model().accessState() == PanelAccessState::granted &&
+               !model().calendars().empty() && !model().focusableRowIDs().empty();
     case PanelKeyMap::Focus::strip:
-        return !model_.timeZones().entries().empty();
+        return !model().timeZones().entries().empty();
     }
     return false;
 }
 
-void PanelController::moveFocus(bool forward, PanelKeyMap::Focus from)
+void PanelKeyCommands::moveFocus(bool forward, PanelKeyMap::Focus from)
 {
     PanelKeyMap::Focus candidate = from;
     for (int step = 1; step <= 4; ++step) {
@@ -387,22 +396,22 @@ void PanelController::moveFocus(bool forward, PanelKeyMap::Focus from)
     setFocus(candidate);
 }
 
-void PanelController::setFocus(PanelKeyMap::Focus focus)
+void PanelKeyCommands::setFocus(PanelKeyMap::Focus focus)
 {
     if (focus == PanelKeyMap::Focus::field) {
         if (!isAvailable(PanelKeyMap::Focus::field))
             return;
-        model_.setFocus(focus);
-        quickEntry_->focus();
+        model().setFocus(focus);
+        controller_.quickEntry()->focus();
         return;
     }
-    resignTextField();
-    model_.setFocus(focus);
+    controller_.resignTextField();
+    model().setFocus(focus);
     if (focus == PanelKeyMap::Focus::agenda) {
-        if (!model_.focusedRowID())
-            model_.moveAgendaFocus(1);
+        if (!model().focusedRowID())
+            model().moveAgendaFocus(1);
     } else {
-        model_.setFocusedRowID(std::nullopt);
+        model().setFocusedRowID(std::nullopt);
     }
 }
 
@@ -420,7 +429,7 @@ std::string yesNo(bool value)
 
 } // namespace
 
-void PanelController::runDebugScriptIfNeeded()
+void PanelKeyCommands::runDebugScriptIfNeeded()
 {
     if (debugScriptRan_ || debugKeys_.empty())
         return;
@@ -435,30 +444,30 @@ void PanelController::runDebugScriptIfNeeded()
                     guard_.wrap([this, tokens = std::move(tokens)] { runDebugTokens(tokens, 0); }));
 }
 
-void PanelController::runDebugTokens(std::vector<std::string> tokens, std::size_t next)
+void PanelKeyCommands::runDebugTokens(std::vector<std::string> tokens, std::size_t next)
 {
     if (next >= tokens.size()) {
         Log::debug([&] {
-            const auto& row = model_.focusedRowID();
-            return "panel keys done: selected " + model_.selectedDate().description() + ", month " +
-                   model_.displayedMonth().description() + ", rows " + std::to_string(model_.rowCount()) + ", focus " +
-                   std::string(PanelKeyMap::rawValue(model_.focus())) + ", row " + (row ? *row : std::string("none")) +
-                   ", pinned " + yesNo(model_.isPinned()) + ", weeks " + yesNo(model_.showsWeekNumbers()) +
-                   ", offset " + std::to_string(model_.travelOffsetMinutes()) + ", visible " +
-                   yesNo(panel_->isVisible());
+            const auto& row = model().focusedRowID();
+            return "panel keys done: selected " + model().selectedDate().description() + ", month " +
+                   model().displayedMonth().description() + ", rows " + std::to_string(model().rowCount()) +
+                   ", focus " + std::string(PanelKeyMap::rawValue(model().focus())) + ", row " +
+                   (row ? *row : std::string("none")) + ", pinned " + yesNo(model().isPinned()) + ", weeks " +
+                   yesNo(model().showsWeekNumbers()) + ", offset " + std::to_string(model().travelOffsetMinutes()) +
+                   ", visible " + yesNo(controller_.panel().isVisible());
         });
         return;
     }
     const std::string& token = tokens[next];
     bool handled = false;
-    if (token.rfind("hover-", 0) == 0 && views_) {
+    if (token.rfind("hover-", 0) == 0 && controller_.views()) {
         const std::string number = token.substr(6);
         const bool digits = !number.empty() && number.size() <= 9 &&
                             std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; });
-        const DayDate month = model_.displayedMonth();
+        const DayDate month = model().displayedMonth();
         const auto day = digits ? DayDate::make(month.year(), month.month(), std::stoll(number)) : std::nullopt;
         if (day) {
-            if (const auto rect = views_->hoverDay(*day)) {
+            if (const auto rect = controller_.views()->hoverDay(*day)) {
                 handled = true;
                 Log::debug([&] { return "panel keys: hover " + day->description() + " at " + rectText(*rect); });
             }
@@ -466,7 +475,8 @@ void PanelController::runDebugTokens(std::vector<std::string> tokens, std::size_
     }
     if (!handled) {
         if (const auto input = debugKeyInput(token)) {
-            const PanelKeyMap::Focus focus = textFieldHasFocus() ? PanelKeyMap::Focus::field : effectiveFocus();
+            const PanelKeyMap::Focus focus =
+                controller_.textFieldHasFocus() ? PanelKeyMap::Focus::field : effectiveFocus();
             const auto result = keyMap_.handle(*input, focus);
             Log::debug([&] {
                 return "panel keys: " + token + " with focus " + std::string(PanelKeyMap::rawValue(focus)) + " -> " +

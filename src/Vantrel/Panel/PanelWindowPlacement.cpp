@@ -1,41 +1,42 @@
-// Where the panel window goes and how tall it is. The width follows the size
-// class and the height the model's height plan, limited by the available
-// area of the panel's screen.
-//
-// - targetFrame: the frame for showing or placing again: the screen of the
-//   anchor (else of the pointer, else the first), the model's available
-//   height set from it, and PanelPlacement's frame for the planned size
-//   under the anchor (above a tray at the bottom), else at the fallback.
-//   Without screens the frame stays; without a placement the window keeps
-//   its origin and takes the planned size.
-// - replace: the visible panel takes targetFrame again; the screens are
-//   watched from construction (one added or removed, one's geometry or
-//   available area changed). Hidden, nothing happens.
-// - Height: every change of the model schedules at most one update per turn
-//   of the main queue; applyHeight keeps the top edge and the horizontal
-//   centre, stays 8 points inside the available area's sides and is lifted
-//   so as not to reach below it. A change of 0.5 point or less in both
-//   width and height leaves the window alone. frameTarget_ keeps the last
-//   frame given, so changes in a row measure from it. holdHeight defers
-//   the updates and its release applies the latest plan once.
-
-#include "Vantrel/Panel/PanelController.h"
+#include "Vantrel/Panel/PanelWindowPlacement.h"
 
 #include "Platform/Log.h"
 #include "Vantrel/Panel/PanelHelpers.h"
+#include "Vantrel/Shell/WindowPlacer.h"
 
 #include <QApplication>
+#include <QCursor>
+#include <QPropertyAnimation>
 #include <QScreen>
+#include <QWidget>
 
 #include <algorithm>
 #include <cmath>
 
 namespace vantrel {
 
+PanelWindowPlacement::PanelWindowPlacement(Dependencies dependencies)
+    : model_(dependencies.model), settings_(dependencies.settings), main_(dependencies.main),
+      window_(dependencies.window), isShown_(std::move(dependencies.isShown)),
+      screens_(std::move(dependencies.screens)), pointer_(std::move(dependencies.pointer))
+{
+    if (!screens_)
+        screens_ = &WindowPlacer::monitors;
+    if (!pointer_) {
+        pointer_ = []() -> std::optional<Point> {
+            const QPoint p = QCursor::pos();
+            return Point{static_cast<double>(p.x()), static_cast<double>(p.y())};
+        };
+    }
+    watchScreens();
+}
+
+PanelWindowPlacement::~PanelWindowPlacement() = default;
+
 // The open panel is placed again when the screens change: one added or
 // removed, or one's resolution or usable area (a panel of the desktop
 // appearing, moving or resizing).
-void PanelController::watchScreens()
+void PanelWindowPlacement::watchScreens()
 {
     const auto watch = [this](QScreen* screen) {
         connect(screen, &QScreen::geometryChanged, this, [this] { replace(); });
@@ -50,11 +51,11 @@ void PanelController::watchScreens()
     connect(qApp, &QGuiApplication::screenRemoved, this, [this](QScreen*) { replace(); });
 }
 
-QRect PanelController::targetFrame(const std::optional<QRect>& anchor)
+QRect PanelWindowPlacement::targetFrame(const std::optional<QRect>& anchor)
 {
     const auto screens = screens_();
     if (screens.empty())
-        return panel_->geometry();
+        return window_.geometry();
     std::optional<Rect> anchorRect;
     if (anchor && anchor->isValid())
         anchorRect = toRect(*anchor);
@@ -67,7 +68,7 @@ QRect PanelController::targetFrame(const std::optional<QRect>& anchor)
     const auto placement =
         PanelPlacement::place(positioner_, anchorRect, size, screens, pointer, PanelSettings::panelPosition(settings_));
     if (!placement) {
-        QRect current = panel_->geometry();
+        QRect current = window_.geometry();
         current.setSize(QSize(static_cast<int>(size.width), static_cast<int>(std::lround(size.height))));
         return current;
     }
@@ -80,16 +81,36 @@ QRect PanelController::targetFrame(const std::optional<QRect>& anchor)
     return toQRect(placement->frame);
 }
 
-void PanelController::replace()
+QRect PanelWindowPlacement::place(std::optional<QRect> anchor, bool animated)
 {
-    if (!isShown_)
-        return;
-    const QRect frame = targetFrame(anchor_);
-    frameTarget_ = frame;
-    panel_->setGeometry(frame);
+    anchor_ = anchor;
+    const QRect frame = targetFrame(anchor);
+    setFrame(frame);
+    if (animated) {
+        // Grows from its top edge: 98 % of the size, the top edge and the
+        // horizontal centre kept, to the whole frame.
+        const QSize start(static_cast<int>(std::lround(frame.width() * openingScale)),
+                          static_cast<int>(std::lround(frame.height() * openingScale)));
+        const QRect from(frame.x() + (frame.width() - start.width()) / 2, frame.y(), start.width(), start.height());
+        window_.setGeometry(from);
+        opening_ = new QPropertyAnimation(&window_, "geometry", &window_);
+        opening_->setDuration(openingMilliseconds);
+        opening_->setStartValue(from);
+        opening_->setEndValue(frame);
+        opening_->setEasingCurve(QEasingCurve::OutCubic);
+        opening_->start(QAbstractAnimation::DeleteWhenStopped);
+    }
+    return frame;
 }
 
-void PanelController::holdHeight(bool held)
+void PanelWindowPlacement::replace()
+{
+    if (!isShown_())
+        return;
+    setFrame(targetFrame(anchor_));
+}
+
+void PanelWindowPlacement::holdHeight(bool held)
 {
     if (held == heightHeld_)
         return;
@@ -98,9 +119,9 @@ void PanelController::holdHeight(bool held)
         scheduleHeightUpdate();
 }
 
-void PanelController::scheduleHeightUpdate()
+void PanelWindowPlacement::scheduleHeightUpdate()
 {
-    if (!isShown_ || heightHeld_ || heightUpdateScheduled_)
+    if (!isShown_() || heightHeld_ || heightUpdateScheduled_)
         return;
     heightUpdateScheduled_ = true;
     main_.post(guard_.wrap([this] {
@@ -110,14 +131,14 @@ void PanelController::scheduleHeightUpdate()
     }));
 }
 
-void PanelController::applyHeight()
+void PanelWindowPlacement::applyHeight()
 {
-    if (!isShown_)
+    if (!isShown_())
         return;
     const auto plan = model_.heightPlan(model_.availableHeight());
     const double height = plan.totalHeight;
     const double width = model_.metrics().panelWidth();
-    const QRect current = frameTarget_.value_or(panel_->geometry());
+    const QRect current = frameTarget_.value_or(window_.geometry());
     if (std::abs(current.height() - height) <= 0.5 && std::abs(current.width() - width) <= 0.5)
         return;
     const double midX = current.x() + current.width() / 2.0;
@@ -136,10 +157,14 @@ void PanelController::applyHeight()
     setFrame(toQRect(Rect{x, y, width, height}));
 }
 
-void PanelController::setFrame(const QRect& frame)
+void PanelWindowPlacement::setFrame(const QRect& frame)
 {
+    if (opening_) {
+        opening_->stop(); // deleted later; the new frame wins
+        opening_ = nullptr;
+    }
     frameTarget_ = frame;
-    panel_->setGeometry(frame);
+    window_.setGeometry(frame);
 }
 
 } // namespace vantrel

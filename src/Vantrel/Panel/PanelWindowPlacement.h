@@ -1,0 +1,114 @@
+#pragma once
+
+// Where the panel window goes and how tall it is. The width follows the size
+// class and the height the model's height plan, limited by the available
+// area of the panel's screen.
+//
+// - targetFrame: the frame for showing or placing again: the screen of the
+//   anchor (else of the pointer, else the first), the model's available
+//   height set from it, and PanelPlacement's frame for the planned size
+//   under the anchor (above a tray at the bottom), else at the fallback.
+//   Without screens the frame stays; without a placement the window keeps
+//   its origin and takes the planned size.
+// - place: a show puts the window at targetFrame for its anchor, which is
+//   kept for replace; animated, the window grows there from 98 % of its
+//   size at its top edge over 0.12 s (a Qt animation of its geometry, which
+//   any later frame stops).
+// - replace: the visible panel takes targetFrame again; the screens are
+//   watched from construction (one added or removed, one's geometry or
+//   available area changed). Hidden, nothing happens.
+// - Height: every change of the model schedules at most one update per turn
+//   of the main queue; applyHeight keeps the top edge and the horizontal
+//   centre, stays 8 points inside the available area's sides and is lifted
+//   so as not to reach below it. A change of 0.5 point or less in both
+//   width and height leaves the window alone. The last frame given is kept,
+//   so changes in a row measure from it. holdHeight defers the updates and
+//   its release applies the latest plan once.
+//
+// Main thread only. Deferred work goes through the main executor and holds
+// this object weakly.
+
+#include "CalendarCore/Planning/PanelPositioner.h"
+#include "Platform/Executor.h"
+#include "Platform/LifetimeGuard.h"
+#include "Platform/SettingsStore.h"
+#include "Vantrel/Panel/Model/PanelModel.h"
+#include "Vantrel/Panel/Model/PanelPlacement.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QPropertyAnimation>
+#include <QRect>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+class QWidget;
+
+namespace vantrel {
+
+class PanelWindowPlacement final : public QObject {
+    Q_OBJECT
+public:
+    struct Dependencies {
+        PanelModel& model;
+        SettingsStore& settings;
+        Executor& main;
+        // The panel's window.
+        QWidget& window;
+        // Whether the panel is shown (hidden, nothing is placed or resized).
+        std::function<bool()> isShown;
+        // The screens in desktop order; empty: Qt's screen list.
+        std::function<std::vector<PanelPlacement::Screen>()> screens;
+        // The pointer; empty: QCursor::pos().
+        std::function<std::optional<Point>()> pointer;
+    };
+
+    explicit PanelWindowPlacement(Dependencies dependencies);
+    ~PanelWindowPlacement() override;
+
+    // The frame a show under the anchor would give the window now.
+    QRect targetFrame(const std::optional<QRect>& anchor);
+    static constexpr double openingScale = 0.98;
+    static constexpr int openingMilliseconds = 120;
+    // Puts the window where a show under the anchor goes; the frame.
+    QRect place(std::optional<QRect> anchor, bool animated = false);
+    // The running growth of an animated place, none when still.
+    QPropertyAnimation* opening() const { return opening_; }
+    // Re-places the visible panel (screens changed, tray moved).
+    void replace();
+    // Called for every change of the model.
+    void scheduleHeightUpdate();
+    // Applies the planned height to the visible panel.
+    void applyHeight();
+    // While held, the window keeps its height as the content changes; the
+    // release applies the height the content has then, in one step. A save
+    // changes the panel in steps (its row arrives, then the selection moves
+    // to its day), and the window should move once, to where they end.
+    void holdHeight(bool held);
+    bool isHeightHeld() const { return heightHeld_; }
+
+private:
+    // Places the open panel again when a screen is added or removed or
+    // changes its geometry or available area.
+    void watchScreens();
+    void setFrame(const QRect& frame);
+
+    PanelModel& model_;
+    SettingsStore& settings_;
+    Executor& main_;
+    QWidget& window_;
+    std::function<bool()> isShown_;
+    std::function<std::vector<PanelPlacement::Screen>()> screens_;
+    std::function<std::optional<Point>()> pointer_;
+    PanelPositioner positioner_{8, 6};
+    std::optional<QRect> anchor_;
+    std::optional<QRect> frameTarget_;
+    QPointer<QPropertyAnimation> opening_;
+    bool heightUpdateScheduled_ = false;
+    bool heightHeld_ = false;
+    LifetimeGuard guard_;
+};
+
+} // namespace vantrel

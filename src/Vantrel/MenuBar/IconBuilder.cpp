@@ -1,5 +1,7 @@
 #include "Vantrel/MenuBar/IconBuilder.h"
 
+#include "Vantrel/MenuBar/TabularWidth.h"
+
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QLocale>
@@ -174,22 +176,7 @@ qreal IconBuilder::textWidth(const QString& text)
 
 qreal IconBuilder::textWidth(const QString& text, const QFont& font)
 {
-    const QFontMetricsF metrics(font);
-    qreal widestDigit = 0;
-    for (char d = '0'; d <= '9'; ++d)
-        widestDigit = std::max(widestDigit, metrics.horizontalAdvance(QChar(d)));
-    QString others;
-    int digits = 0;
-    for (const QChar c : text) {
-        if (c >= u'0' && c <= u'9')
-            ++digits;
-        else
-            others.append(c);
-    }
-    // Measure the whole text too, so kerning between letters counts.
-    const qreal plain = metrics.horizontalAdvance(text);
-    const qreal tabular = metrics.horizontalAdvance(others) + digits * widestDigit;
-    return std::max(plain, tabular);
+    return TabularWidth(font)(text);
 }
 
 QSizeF IconBuilder::badgeSize(const QString& text)

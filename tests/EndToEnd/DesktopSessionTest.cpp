@@ -495,14 +495,15 @@ double difference(DesktopSession& session, const fs::path& a, const fs::path& b)
 }
 
 // The picture the Xfce tray shows at each icon size, with the weekday and
-// the month on, is what the item's own picture of that size shows: the
-// tray takes one of the item's pictures (the largest, scaled down), so
-// every picture it may take must read as the one for the size shown. Each
-// size is screenshotted on the dark and the light panel; the badge is cut
-// out of the tray area and compared with the item's picture of that size
-// laid on the same panel colour, and with each offered picture scaled to
-// that size, which names the one the tray took.
-TEST_F(DesktopSessionTest, TheTrayShowsTheItemsOwnPictureOfItsSize)
+// the month on. Each size is screenshotted on the dark and the light panel;
+// the badge is cut out of the tray area, checked to fill a square of that
+// size, and compared with each of the item's pictures scaled to that size
+// (as the host scales them) and laid on the same panel colour: the closest
+// is the one the tray took, and it must match what the tray shows. That
+// every picture the item offers reads at every tray size once scaled is
+// IconBuilderTest's EveryPictureStaysReadableInWhicheverTraySizeAHostShrinksItTo.
+// Measured here: Xfce's tray takes the largest (96 px) at every size.
+TEST_F(DesktopSessionTest, TheTrayShowsOneOfTheItemsPicturesScaledToItsIconSize)
 {
     session_->seedSettings(R"({"updates.automaticChecks": false, "hasSeenWelcome": true, )"
                            R"("menubar.icon.style": "filled", "menubar.icon.showWeekday": true, )"
@@ -520,7 +521,8 @@ TEST_F(DesktopSessionTest, TheTrayShowsTheItemsOwnPictureOfItsSize)
         EXPECT_TRUE(session_->setLightTray(light));
         for (const int size : {16, 22, 24, 32}) {
             SCOPED_TRACE(std::to_string(size) + " px, " + (light ? "light" : "dark") + " panel");
-            EXPECT_EQ(session_->tool({"xfconf-query", "-c", "xfce4-panel", "-p", "/panels/panel-1/icon-size", "-n",
+            // The status tray's own largest icon size.
+            EXPECT_EQ(session_->tool({"xfconf-query", "-c", "xfce4-panel", "-p", "/plugins/plugin-2/icon-size", "-n",
                                       "-t", "uint", "-s", std::to_string(size)}),
                       0);
             const std::string name = "size-" + std::to_string(size) + (light ? "-light" : "-dark");
@@ -575,9 +577,9 @@ TEST_F(DesktopSessionTest, TheTrayShowsTheItemsOwnPictureOfItsSize)
                     own = d;
             }
             figure("Xfce tray at " + std::to_string(size) + " px, " + (light ? "light" : "dark") + " panel",
-                   "shows the " + picked + " picture; difference from the item's own " + std::to_string(size) +
-                       " px picture " + std::to_string(own));
-            EXPECT_LT(own, 0.06) << "the tray shows something else than the item's picture of its size";
+                   "shows the " + picked + " picture (difference " + std::to_string(closest) +
+                       "; from the item's own " + std::to_string(size) + " px picture " + std::to_string(own) + ")");
+            EXPECT_LT(closest, 0.035) << "the tray shows none of the item's pictures";
         }
     }
     EXPECT_TRUE(session_->setLightTray(false));

@@ -237,13 +237,7 @@ public:
     // A string property of a registered item ("service" or "service/path").
     std::optional<std::string> itemString(const std::string& item, const std::string& name) const
     {
-        std::string service = item;
-        std::string path = "/StatusNotifierItem";
-        if (const auto slash = item.find('/'); slash != std::string::npos) {
-            service = item.substr(0, slash);
-            path = item.substr(slash);
-        }
-        GVariant* value = property(service, path, "org.kde.StatusNotifierItem", name);
+        GVariant* value = itemProperty(item, name);
         if (!value)
             return std::nullopt;
         std::optional<std::string> text;
@@ -253,7 +247,52 @@ public:
         return text;
     }
 
+    // One picture of an item's IconPixmap: its size and its pixels, each
+    // four bytes A, R, G, B (the protocol's order).
+    struct Pixmap {
+        int width = 0;
+        int height = 0;
+        std::string argb;
+    };
+
+    // An item's IconPixmap pictures, in the order the item lists them.
+    std::vector<Pixmap> itemPixmaps(const std::string& item) const
+    {
+        std::vector<Pixmap> pixmaps;
+        GVariant* value = itemProperty(item, "IconPixmap");
+        if (!value)
+            return pixmaps;
+        if (g_variant_is_of_type(value, G_VARIANT_TYPE("a(iiay)"))) {
+            GVariantIter iter;
+            g_variant_iter_init(&iter, value);
+            gint32 width = 0;
+            gint32 height = 0;
+            GVariant* bytes = nullptr;
+            while (g_variant_iter_next(&iter, "(ii@ay)", &width, &height, &bytes)) {
+                gsize size = 0;
+                const auto* data = static_cast<const char*>(g_variant_get_fixed_array(bytes, &size, 1));
+                pixmaps.push_back({width, height, std::string(data, size)});
+                g_variant_unref(bytes);
+            }
+        }
+        g_variant_unref(value);
+        return pixmaps;
+    }
+
 private:
+    // A property of a registered item ("service" or "service/path"); null on
+    // failure. The caller unrefs the value.
+    GVariant* itemProperty(const std::string& item, const std::string& name) const
+    {
+        std::string service = item;
+        std::string path = "/StatusNotifierItem";
+        if (const auto slash = item.find('/'); slash != std::string::npos) {
+            service = item.substr(0, slash);
+            path = item.substr(slash);
+        }
+        return property(service, path, "org.kde.StatusNotifierItem", name);
+    }
+
     GVariant* call(const std::string& service, const std::string& path, const std::string& interface,
                    const std::string& method, GVariant* arguments) const
     {

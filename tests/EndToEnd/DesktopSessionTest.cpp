@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <fstream>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -455,6 +456,133 @@ TEST_F(DesktopSessionTest, SettingsOpenOnTheirTab)
     EXPECT_LT(darkPanel, 0.4);
     std::cout << "[ luminance ] panel snapshot " << lightPanel << " light, " << darkPanel << " dark; on screen "
               << lightOnScreen << " light, " << darkOnScreen << " dark" << std::endl;
+}
+
+// Runs a shell command line of ImageMagick tools; what it prints.
+std::string magick(DesktopSession& session, const std::string& command)
+{
+    const fs::path out = session.root() / "magick.txt";
+    Child child({"sh", "-c", command + " > '" + out.string() + "' 2>&1"}, {});
+    child.wait();
+    return readFile(out);
+}
+
+// Writes one of an item's pictures as a PNG (the protocol's A, R, G, B
+// bytes reordered for ImageMagick's RGBA).
+void writePixmap(DesktopSession& session, const Bus::Pixmap& pixmap, const fs::path& png)
+{
+    std::string rgba(pixmap.argb.size(), '\0');
+    for (std::size_t i = 0; i + 3 < pixmap.argb.size(); i += 4) {
+        rgba[i] = pixmap.argb[i + 1];
+        rgba[i + 1] = pixmap.argb[i + 2];
+        rgba[i + 2] = pixmap.argb[i + 3];
+        rgba[i + 3] = pixmap.argb[i];
+    }
+    const fs::path raw = png.string() + ".rgba";
+    std::ofstream(raw, std::ios::binary) << rgba;
+    magick(session, "convert -size " + std::to_string(pixmap.width) + "x" + std::to_string(pixmap.height) +
+                        " -depth 8 'rgba:" + raw.string() + "' '" + png.string() + "'");
+    fs::remove(raw);
+}
+
+// How far two pictures differ (ImageMagick's normalised mean absolute
+// error, 0 alike to 1).
+double difference(DesktopSession& session, const fs::path& a, const fs::path& b)
+{
+    const std::string text = magick(session, "compare -metric MAE '" + a.string() + "' '" + b.string() + "' null:");
+    const auto open = text.find('(');
+    return open == std::string::npos ? 1.0 : std::atof(text.c_str() + open + 1);
+}
+
+// The picture the Xfce tray shows at each icon size, with the weekday and
+// the month on. Each size is screenshotted on the dark and the light panel;
+// the badge is cut out of the tray area, checked to fill a square of that
+// size, and compared with each of the item's pictures scaled to that size
+// (as the host scales them) and laid on the same panel colour: the closest
+// is the one the tray took, and it must match what the tray shows. That
+// every picture the item offers reads at every tray size once scaled is
+// IconBuilderTest's EveryPictureStaysReadableInWhicheverTraySizeAHostShrinksItTo.
+// Measured here: Xfce's tray takes the largest (96 px) at every size.
+TEST_F(DesktopSessionTest, TheTrayShowsOneOfTheItemsPicturesScaledToItsIconSize)
+{
+    session_->seedSettings(R"({"updates.automaticChecks": false, "hasSeenWelcome": true, )"
+                           R"("menubar.icon.style": "filled", "menubar.icon.showWeekday": true, )"
+                           R"("menubar.icon.showMonth": true})"
+                           "\n");
+    ASSERT_EQ(session_->startVantrel(), "");
+    const std::string item = registeredItem();
+    ASSERT_FALSE(item.empty());
+    // A panel tall enough for the largest icon size.
+    EXPECT_EQ(session_->tool(
+                  {"xfconf-query", "-c", "xfce4-panel", "-p", "/panels/panel-1/size", "-n", "-t", "uint", "-s", "40"}),
+              0);
+    std::string before;
+    for (const bool light : {false, true}) {
+        EXPECT_TRUE(session_->setLightTray(light));
+        for (const int size : {16, 22, 24, 32}) {
+            SCOPED_TRACE(std::to_string(size) + " px, " + (light ? "light" : "dark") + " panel");
+            // The status tray's own largest icon size.
+            EXPECT_EQ(session_->tool({"xfconf-query", "-c", "xfce4-panel", "-p", "/plugins/plugin-2/icon-size", "-n",
+                                      "-t", "uint", "-s", std::to_string(size)}),
+                      0);
+            const std::string name = "size-" + std::to_string(size) + (light ? "-light" : "-dark");
+            const fs::path tray = session_->pictures() / (name + "-tray.png");
+            // The badge as the tray shows it: what differs from the panel.
+            std::string geometry;
+            const bool shown = waitFor([&] {
+                session_->screenshot(name);
+                if (readFile(tray) == before)
+                    return false;
+                geometry = magick(*session_, "convert '" + tray.string() +
+                                                 "' -crop x40+0+0 +repage -fuzz 6% -trim -format '%w %h %X %Y' info:");
+                int w = 0;
+                int h = 0;
+                return std::sscanf(geometry.c_str(), "%d %d", &w, &h) == 2 && w >= size - 2 && w <= size &&
+                       h >= size - 2 && h <= size;
+            });
+            EXPECT_TRUE(shown) << "the tray shows no badge of " << size << " px: " << geometry;
+            before = readFile(tray);
+            int w = 0;
+            int h = 0;
+            int x = 0;
+            int y = 0;
+            if (std::sscanf(geometry.c_str(), "%d %d %d %d", &w, &h, &x, &y) != 4)
+                continue;
+            // The square the badge fills (the trim may leave out a clear edge).
+            const fs::path cut = session_->pictures() / (name + "-shown.png");
+            const std::string square = std::to_string(size) + "x" + std::to_string(size) + "+" +
+                                       std::to_string(x - (size - w) / 2) + "+" + std::to_string(y - (size - h) / 2);
+            magick(*session_, "convert '" + tray.string() + "' -crop " + square + " +repage '" + cut.string() + "'");
+            const std::string ground =
+                magick(*session_, "convert '" + tray.string() + "' -format '%[pixel:p{0,0}]' info:");
+
+            std::string picked;
+            double closest = 2;
+            double own = 2;
+            for (const auto& pixmap : session_->bus().itemPixmaps(item)) {
+                const fs::path offered =
+                    session_->pictures() / (name + "-offered-" + std::to_string(pixmap.width) + ".png");
+                writePixmap(*session_, pixmap, offered);
+                const fs::path onPanel =
+                    session_->pictures() / (name + "-offered-" + std::to_string(pixmap.width) + "-on-panel.png");
+                magick(*session_, "convert '" + offered.string() + "' -resize " + std::to_string(size) + "x" +
+                                      std::to_string(size) + "! -background '" + ground + "' -flatten '" +
+                                      onPanel.string() + "'");
+                const double d = difference(*session_, cut, onPanel);
+                if (d < closest) {
+                    closest = d;
+                    picked = std::to_string(pixmap.width) + " px";
+                }
+                if (pixmap.width == size)
+                    own = d;
+            }
+            figure("Xfce tray at " + std::to_string(size) + " px, " + (light ? "light" : "dark") + " panel",
+                   "shows the " + picked + " picture (difference " + std::to_string(closest) +
+                       "; from the item's own " + std::to_string(size) + " px picture " + std::to_string(own) + ")");
+            EXPECT_LT(closest, 0.035) << "the tray shows none of the item's pictures";
+        }
+    }
+    EXPECT_TRUE(session_->setLightTray(false));
 }
 
 // A laptop's screen, 1366 x 768, with the tray's panel along its top edge.

@@ -1,5 +1,7 @@
 #include "Vantrel/MenuBar/IconBuilder.h"
 
+#include "Vantrel/MenuBar/TabularWidth.h"
+
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QLocale>
@@ -174,22 +176,7 @@ qreal IconBuilder::textWidth(const QString& text)
 
 qreal IconBuilder::textWidth(const QString& text, const QFont& font)
 {
-    const QFontMetricsF metrics(font);
-    qreal widestDigit = 0;
-    for (char d = '0'; d <= '9'; ++d)
-        widestDigit = std::max(widestDigit, metrics.horizontalAdvance(QChar(d)));
-    QString others;
-    int digits = 0;
-    for (const QChar c : text) {
-        if (c >= u'0' && c <= u'9')
-            ++digits;
-        else
-            others.append(c);
-    }
-    // Measure the whole text too, so kerning between letters counts.
-    const qreal plain = metrics.horizontalAdvance(text);
-    const qreal tabular = metrics.horizontalAdvance(others) + digits * widestDigit;
-    return std::max(plain, tabular);
+    return TabularWidth(font)(text);
 }
 
 QSizeF IconBuilder::badgeSize(const QString& text)
@@ -343,8 +330,12 @@ void IconBuilder::prepareTrayImages(const std::optional<std::string>& text, Styl
             pictures[i] = calendarGlyph(ink_, missing[i] / 16.0);
     } else {
         // One thread for the whole set: the sizes share the fonts it loads.
-        const QString shown = QString::fromStdString(text.value_or(""));
+        // Every size shows the words the smallest tray square can show: a
+        // host may scale any one of the pictures to any size (Xfce's tray
+        // shows the largest, scaled down to its icon size).
+        const QString whole = QString::fromStdString(text.value_or(""));
         drawOnAThreadOfItsOwn([&] {
+            const QString shown = trayText(whole, smallestTraySide);
             for (std::size_t i = 0; i < missing.size(); ++i)
                 pictures[i] = trayBadge(shown, style, ink_, missing[i]);
         });
@@ -423,6 +414,35 @@ IconBuilder::TrayLayout IconBuilder::trayLayout(const QString& text, int side)
     layout.bandHeight = edge + 1;
     layout.lines = {line(word, n, top, edge - 2, wordSize, true), line(words.day, n, edge + 2, bottom, daySize, false)};
     return layout;
+}
+
+QString IconBuilder::shownInTray(const QString& text)
+{
+    QString shown;
+    drawOnAThreadOfItsOwn([&] { shown = trayText(text, smallestTraySide); });
+    return shown;
+}
+
+QString IconBuilder::trayText(const QString& text, int side)
+{
+    const BadgeWords words = badgeWords(text);
+    const std::size_t lines = trayLayout(text, side).lines.size();
+    if (words.day.isEmpty() || words.others.isEmpty() || lines >= 3)
+        return text.simplified();
+    // The page's band carries the first word that is not the day.
+    QStringList kept;
+    bool dayTaken = false;
+    bool bandTaken = lines < 2;
+    for (const QString& word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        if (!dayTaken && word == words.day) {
+            dayTaken = true;
+            kept.append(word);
+        } else if (!bandTaken && word == words.others.front()) {
+            bandTaken = true;
+            kept.append(word);
+        }
+    }
+    return kept.join(QLatin1Char(' '));
 }
 
 void IconBuilder::drawTrayLine(QPainter& painter, const TrayLine& l, const QColor& colour)

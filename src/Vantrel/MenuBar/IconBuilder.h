@@ -11,10 +11,11 @@
 // pictures instead: trays draw an item in a square of the panel's height,
 // and most draw no label beside it, so a wider picture would be shrunk to
 // fit that square. The day alone fills the square; with the weekday or the
-// month the badge becomes a tear-off calendar page (see trayLayout). Text
-// widths are measured with every digit as wide as the widest digit, so a
-// badge keeps its size from day to day (Qt 6.4 has no switch for tabular
-// figures).
+// month the badge becomes a tear-off calendar page (see trayLayout). The
+// tray's pictures of every size show only the words the smallest tray can
+// show (see shownInTray), since a host may shrink any of them to its size.
+// Text widths are measured with every digit as wide as the widest digit
+// (TabularWidth), so a badge keeps its size from day to day.
 //
 // Main thread only (fonts and painting). Tray badges are drawn on a thread
 // of their own, which the caller waits for, so that the fonts fitting their
@@ -54,8 +55,8 @@ public:
     void setInk(const BadgeInk& ink);
 
     // The tray picture for the plan's badge text and style: a square of the
-    // host's size in pixels (the glyph style ignores the text), from the
-    // cache when present.
+    // host's size in pixels showing the words shownInTray keeps (the glyph
+    // style ignores the text), from the cache when present.
     const QImage& trayImage(const std::optional<std::string>& text, Style style, int pixelHeight);
     // Draws into the cache, in one go, the pictures of these sizes that it
     // does not hold yet.
@@ -111,6 +112,19 @@ public:
     // they cover: each keeps a pixel of its ground clear all round, from the
     // page's edge, the band's edge and the other lines.
     static TrayLayout trayLayout(const QString& text, int side);
+    // The smallest square a tray shows an item in (a 16-pixel panel).
+    static constexpr int smallestTraySide = 16;
+    // The words of the badge text that the square badge of `side` pixels
+    // keeps (all of them, the day with the first word, or the day alone),
+    // in their order in the text.
+    static QString trayText(const QString& text, int side);
+    // The words every tray picture shows: those the smallest square keeps.
+    // Hosts pick one of the pictures by rules of their own and scale it to
+    // their size (Xfce's tray takes the largest and shrinks it, Qt's tray
+    // icon the nearest larger one), so each picture, of whatever size,
+    // shows only what stays readable at the smallest. Measured on a thread
+    // of its own (see trayImage).
+    static QString shownInTray(const QString& text);
     // Draws one line of a square badge where its layout puts it, in the pen's colour.
     static void drawTrayLine(QPainter& painter, const TrayLine& line, const QColor& colour);
     // The square badge drawn from its layout; transparent around.

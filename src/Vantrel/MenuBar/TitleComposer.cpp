@@ -4,7 +4,6 @@
 
 #include "CalendarCore/Time/IcuText.h"
 
-#include <QFontMetricsF>
 #include <QList>
 
 #include <unicode/measfmt.h>
@@ -41,12 +40,9 @@ QString trimmedSpacesAndTabs(QString text)
 
 } // namespace
 
-TitleComposer::TitleComposer(const QFont& baseFont, double offset) : baselineOffset(offset), font_(baseFont)
-{
-    const QFontMetricsF metrics(font_);
-    for (char d = '0'; d <= '9'; ++d)
-        widestDigit_ = std::max(widestDigit_, metrics.horizontalAdvance(QChar(d)));
-}
+TitleComposer::TitleComposer(const QFont& baseFont, double offset)
+    : baselineOffset(offset), font_(baseFont), tabularWidth_(font_)
+{}
 
 void TitleComposer::prepare(const MenuBarTitlePlan::Context& context)
 {
@@ -57,16 +53,7 @@ void TitleComposer::prepare(const MenuBarTitlePlan::Context& context)
 double TitleComposer::width(const QString& text) const
 {
     ++measurements_;
-    const QFontMetricsF metrics(font_);
-    QString others;
-    int digits = 0;
-    for (const QChar c : text) {
-        if (c >= u'0' && c <= u'9')
-            ++digits;
-        else
-            others.append(c);
-    }
-    return std::max(metrics.horizontalAdvance(text), metrics.horizontalAdvance(others) + digits * widestDigit_);
+    return tabularWidth_(text);
 }
 
 std::optional<QString> TitleComposer::title(const MenuBarTitlePlan& plan, const std::optional<QString>& glyph,

@@ -14,6 +14,7 @@
 
 #include "CalendarCore/Planning/MenuBarTitlePlan.h"
 #include "CalendarCore/Time/DateRangeFormatting.h"
+#include "Vantrel/MenuBar/TabularWidth.h"
 
 #include <QFont>
 #include <QString>
@@ -77,7 +78,7 @@ private:
     };
 
     QFont font_;
-    double widestDigit_ = 0;
+    TabularWidth tabularWidth_;
     std::optional<DateRangeFormatting> formatting_;
     std::string locale_ = "en_US";
     std::optional<std::pair<WidestKey, std::optional<QString>>> widestMemo_;

@@ -22,6 +22,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -69,6 +70,10 @@ std::vector<TimeZoneSet::Entry> offeredZones(const MenuBarSettings::Values& valu
 }
 
 } // namespace
+
+const QString MenuBarSettingsView::trayNoteText =
+    QStringLiteral("Left out of the tray's icon, where it could not be read at 16 pixels. The icon's tooltip "
+                   "gives the whole date.");
 
 const std::vector<std::string> MenuBarSettingsView::clockPresets{"E d",     "E d MMM",       "HH:mm",
                                                                  "E HH:mm", "E d MMM HH:mm", "d MMM HH:mm:ss"};
@@ -119,10 +124,24 @@ void MenuBarSettingsView::addBadgeSection()
             tool->setToolButtonStyle(Qt::ToolButtonIconOnly);
     }
     section->addRow(PlainText::label("Style"), style_);
+    // Each date part's switch, with a note under its title when the tray's
+    // icon leaves that part out.
+    const auto addPartRow = [&](const QString& title, QCheckBox* toggle, SettingsMessage*& note) {
+        auto* label = new QWidget;
+        auto* column = new QVBoxLayout(label);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(2);
+        column->addWidget(PlainText::label(title));
+        note = new SettingsMessage(trayNoteText, SettingsMessage::Tone::info);
+        note->hide();
+        column->addWidget(note);
+        section->addRow(label, toggle);
+        toggle->setAccessibleName(title);
+    };
     showMonth_ = form_->toggle(valueBinding(menuBar_, &Values::showMonth, &MenuBarSettings::setShowMonth));
-    section->addRow(PlainText::label("Show month"), showMonth_);
+    addPartRow("Show month", showMonth_, monthNote_);
     showWeekday_ = form_->toggle(valueBinding(menuBar_, &Values::showWeekday, &MenuBarSettings::setShowWeekday));
-    section->addRow(PlainText::label("Show weekday"), showWeekday_);
+    addPartRow("Show weekday", showWeekday_, weekdayNote_);
     showIcon_ = form_->toggle({[this] { return !(showsText(menuBar_) && menuBar_.values().iconHidden); },
                                [this](bool on) {
                                    menuBar_.store().setBool(MenuBarSettings::iconHiddenKey, !on);
@@ -280,6 +299,35 @@ void MenuBarSettingsView::changeEvent(QEvent* event)
         refresh();
 }
 
+// A date part that is on but that the tray's icon leaves out (every tray
+// picture shows only what the smallest tray can show) gets its note.
+void MenuBarSettingsView::refreshTrayNotes()
+{
+    const auto& values = menuBar_.values();
+    const bool badge = values.iconStyle != IconStyle::glyph;
+    const auto words = [](const std::string& text) {
+        return QString::fromStdString(text).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    };
+    const QString text = QString::fromStdString(preview_.iconText(values.showMonth, values.showWeekday));
+    if (badge && (values.showMonth || values.showWeekday) && shownInTray_.first != text)
+        shownInTray_ = {text, IconBuilder::shownInTray(text)};
+    const QStringList shown = shownInTray_.first == text ? words(shownInTray_.second.toStdString()) : QStringList();
+    const QStringList day = words(preview_.iconText(false, false));
+    // Whether the words a part adds to the day alone are all in the tray.
+    const auto leftOut = [&](bool on, bool month) {
+        if (!badge || !on)
+            return false;
+        for (const QString& word : words(preview_.iconText(month, !month)))
+            if (!day.contains(word) && !shown.contains(word))
+                return true;
+        return false;
+    };
+    monthNote_->setVisible(leftOut(values.showMonth, true));
+    weekdayNote_->setVisible(leftOut(values.showWeekday, false));
+    showMonth_->setAccessibleDescription(monthNote_->isVisibleTo(this) ? trayNoteText : QString());
+    showWeekday_->setAccessibleDescription(weekdayNote_->isVisibleTo(this) ? trayNoteText : QString());
+}
+
 void MenuBarSettingsView::refresh()
 {
     form_->refresh();
@@ -302,6 +350,7 @@ void MenuBarSettingsView::refresh()
     }
     showMonth_->setEnabled(values.iconStyle != IconStyle::glyph);
     showWeekday_->setEnabled(values.iconStyle != IconStyle::glyph);
+    refreshTrayNotes();
     showIcon_->setEnabled(text);
 
     const QString patternText = QString::fromStdString(values.clockPattern);

@@ -11,6 +11,8 @@
 #include "CalendarCore/Planning/MenuBarTitlePlan.h"
 #include "Platform/Signal.h"
 
+#include <utility>
+
 #include <QWidget>
 
 #include <cstdint>
@@ -53,6 +55,11 @@ public:
     SegmentedControl* styleControl() const { return style_; }
     QCheckBox* showMonthBox() const { return showMonth_; }
     QCheckBox* showWeekdayBox() const { return showWeekday_; }
+    // The notes under "Show month" and "Show weekday", shown while that
+    // part is on but left out of the tray's icon.
+    SettingsMessage* monthNote() const { return monthNote_; }
+    SettingsMessage* weekdayNote() const { return weekdayNote_; }
+    static const QString trayNoteText;
     QCheckBox* showIconBox() const { return showIcon_; }
     QLineEdit* patternField() const { return pattern_; }
     QPushButton* presetsButton() const { return presets_; }
@@ -80,6 +87,7 @@ private:
     void addNextEventSection();
 
     void refresh();
+    void refreshTrayNotes();
     void rebuildPresets();
     void writePattern(const std::string& pattern);
 
@@ -90,6 +98,10 @@ private:
     QCheckBox* showMonth_ = nullptr;
     QCheckBox* showWeekday_ = nullptr;
     QCheckBox* showIcon_ = nullptr;
+    SettingsMessage* monthNote_ = nullptr;
+    SettingsMessage* weekdayNote_ = nullptr;
+    // The last badge text measured for the tray and the words it keeps.
+    std::pair<QString, QString> shownInTray_;
     QLineEdit* pattern_ = nullptr;
     QPushButton* presets_ = nullptr;
     SettingsMessage* problem_ = nullptr;

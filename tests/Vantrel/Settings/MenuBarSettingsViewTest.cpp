@@ -90,6 +90,42 @@ TEST(MenuBarSettingsViewTest, BuildsWithTheStoredValues)
     EXPECT_EQ(t.view->previewStrip()->shownTitle(), "09:00");
 }
 
+// The tray's icon shows only what the smallest tray can show (the day
+// alone): a date part that is turned on but left out of it gets a note
+// beside its switch, which goes when the part is off or the style has no
+// date. Turned on with real clicks.
+TEST(MenuBarSettingsViewTest, ADatePartTheTraysIconLeavesOutIsNotedBesideItsSwitch)
+{
+    Tab t;
+    EXPECT_TRUE(t.view->monthNote()->isHidden());
+    EXPECT_TRUE(t.view->weekdayNote()->isHidden());
+
+    t.click(t.view->showWeekdayBox());
+    ASSERT_TRUE(t.menuBar->values().showWeekday);
+    EXPECT_FALSE(t.view->weekdayNote()->isHidden());
+    EXPECT_EQ(t.view->weekdayNote()->text(), MenuBarSettingsView::trayNoteText);
+    EXPECT_EQ(t.view->showWeekdayBox()->accessibleDescription(), MenuBarSettingsView::trayNoteText);
+    EXPECT_TRUE(t.view->monthNote()->isHidden());
+
+    t.click(t.view->showMonthBox());
+    ASSERT_TRUE(t.menuBar->values().showMonth);
+    EXPECT_FALSE(t.view->monthNote()->isHidden());
+    EXPECT_FALSE(t.view->weekdayNote()->isHidden());
+
+    // The glyph style shows no date: no notes.
+    t.click(t.view->styleControl()->button(2));
+    ASSERT_EQ(t.menuBar->values().iconStyle, MenuBarTitlePlan::IconStyle::glyph);
+    EXPECT_TRUE(t.view->monthNote()->isHidden());
+    EXPECT_TRUE(t.view->weekdayNote()->isHidden());
+
+    t.click(t.view->styleControl()->button(0));
+    t.click(t.view->showWeekdayBox());
+    EXPECT_FALSE(t.menuBar->values().showWeekday);
+    EXPECT_TRUE(t.view->weekdayNote()->isHidden());
+    EXPECT_TRUE(t.view->showWeekdayBox()->accessibleDescription().isEmpty());
+    EXPECT_FALSE(t.view->monthNote()->isHidden());
+}
+
 TEST(MenuBarSettingsViewTest, ThePreviewChangesWhenAMenuBarSettingChanges)
 {
     Tab t;

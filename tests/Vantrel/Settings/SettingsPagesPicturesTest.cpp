@@ -77,6 +77,11 @@ TEST_P(SettingsPagesPicturesTest, MenuBarTab)
 
     QTest::keyClicks(view.patternField(), " t");
     save(view, "menubar-problem" + suffix());
+
+    // Weekday and month on: both are left out of the tray's icon, and noted.
+    menuBar.setShowWeekday(true);
+    menuBar.setShowMonth(true);
+    save(view, "menubar-tray-notes" + suffix());
 }
 
 TEST_P(SettingsPagesPicturesTest, CalendarsTab)

@@ -134,7 +134,7 @@ bool ComposerWindow::eventFilter(QObject* watched, QEvent* e)
 
 // MARK: controller
 
-ComposerWindowController::ComposerWindowController(std::shared_ptr<ComposerStore> store, PlatformCalendar calendar,
+ComposerWindowController::ComposerWindowController(std::shared_ptr<ComposerStore> store, CurrentCalendar calendar,
                                                    std::function<EventDraft::Defaults()> defaults, ComposerHost& host,
                                                    SettingsStore& settings, Executor& main)
     : store_(std::move(store)), calendar_(std::move(calendar)), defaults_(std::move(defaults)), host_(host),
@@ -143,17 +143,8 @@ ComposerWindowController::ComposerWindowController(std::shared_ptr<ComposerStore
 
 ComposerWindowController::~ComposerWindowController()
 {
-    zoneFollower_.reset();
     guard_.end();
     tearDown();
-}
-
-void ComposerWindowController::followTimeZoneChanges(SystemEventSource& events,
-                                                     SystemTimeZoneFollower::ZoneProvider currentZone)
-{
-    zoneFollower_ = std::make_unique<SystemTimeZoneFollower>(
-        events, main_, [this](const PlatformTimeZone& zone) { calendar_ = calendar_.withTimeZone(zone); },
-        std::move(currentZone));
 }
 
 std::optional<QPointF> ComposerWindowController::point(const std::string& text)
@@ -202,7 +193,7 @@ void ComposerWindowController::open(ComposerFormModel::Mode mode, const EventDra
     // The form and the window may outlive the controller by a turn (deleteLater).
     const ComposerFormModel::UndoManagerProvider undoManager =
         guard_.wrap([this] { return host_.undoManager(); }, []() -> UndoManager* { return nullptr; });
-    model_ = std::make_shared<ComposerFormModel>(std::move(mode), draft, store_, calendar_, defaults_(),
+    model_ = std::make_shared<ComposerFormModel>(std::move(mode), draft, store_, calendar_.calendar(), defaults_(),
                                                  host_.extraTimeZoneIdentifiers(), undoManager, std::move(reminder),
                                                  kind, main_);
     model_->onOutcome = guard_.wrap([this](ComposerFormModel::Outcome outcome) { finish(outcome); });

@@ -264,10 +264,12 @@ TEST_F(ComposerWindowControllerTest, FollowsTheSystemsTimeZoneChanges)
 {
     SystemEventSource system;
     PlatformTimeZone zone = *PlatformTimeZone::named("Asia/Tokyo");
-    controller->followTimeZoneChanges(system, [&] { return zone; });
+    CurrentCalendar current(composertest::calendar());
+    const auto calendarFollows = current.follow(system, [&] { return zone; });
+    controller = std::make_unique<ComposerWindowController>(
+        world.store, current, [this] { return world.defaults(); }, host, settings, world.main);
     EXPECT_EQ(controller->calendar().timeZoneId(), "Europe/London");
     system.notify(SystemEvent::timeZone);
-    settle();
     EXPECT_EQ(controller->calendar().timeZoneId(), "Asia/Tokyo");
     openNew();
     ASSERT_NE(controller->model(), nullptr);

@@ -196,7 +196,8 @@ void ComposerWindowController::open(ComposerFormModel::Mode mode, const EventDra
     model_ = std::make_shared<ComposerFormModel>(std::move(mode), draft, store_, calendar_.calendar(), defaults_(),
                                                  host_.extraTimeZoneIdentifiers(), undoManager, std::move(reminder),
                                                  kind, main_);
-    model_->onOutcome = guard_.wrap([this](ComposerFormModel::Outcome outcome) { finish(outcome); });
+    model_->onOutcome =
+        guard_.wrap([this, from = model_.get()](ComposerFormModel::Outcome outcome) { finish(outcome, from); });
     model_->beep = beep;
     model_->openAccessSettings = openAccessSettings;
     model_->tryServiceAgain = tryServiceAgain;
@@ -287,9 +288,12 @@ void ComposerWindowController::openEdit(const std::string& id, QScreen* screen)
     }));
 }
 
-void ComposerWindowController::finish(const ComposerFormModel::Outcome& outcome)
+void ComposerWindowController::finish(const ComposerFormModel::Outcome& outcome, const ComposerFormModel* from)
 {
-    if (window_) {
+    // A write that ends after its form was closed (discarded while the
+    // store worked) reports to the application, and leaves the window of a
+    // composer opened since alone.
+    if (window_ && from == model_.get()) {
         rememberPlacement();
         tearDown();
         host_.didClose();

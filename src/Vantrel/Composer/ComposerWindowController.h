@@ -106,7 +106,8 @@ public:
     DebugSnapshot* snapshots = nullptr;
 
 private:
-    void finish(const ComposerFormModel::Outcome& outcome);
+    // The outcome of the form of `from`; only the open one's closes the window.
+    void finish(const ComposerFormModel::Outcome& outcome, const ComposerFormModel* from);
     void tearDown();
     void rememberPlacement();
     void fitToContent();

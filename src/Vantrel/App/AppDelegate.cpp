@@ -110,7 +110,10 @@ bool AppDelegate::isDebugRun()
 }
 
 AppDelegate::AppDelegate(LaunchOptions options, Environment environment)
-    : options_(std::move(options)), settings_(environment.settings), theme_(settings_, &desktop_),
+    : options_(std::move(options)), settings_(environment.settings),
+      calendar_(environment.systemZone ? PlatformCalendar::current().withTimeZone(environment.systemZone())
+                                       : PlatformCalendar::current()),
+      calendarFollower_(calendar_.follow(systemEvents_, environment.systemZone)), theme_(settings_, &desktop_),
       toast_(main_, accessibility_, &theme_),
       launchAtLogin_(LaunchAtLogin::defaultDirectory(), QCoreApplication::applicationFilePath().toStdString()),
       snapshots_(DebugSnapshot::directoryFromEnvironment(), main_), urlCommands_([this] {
@@ -120,9 +123,10 @@ AppDelegate::AppDelegate(LaunchOptions options, Environment environment)
     // Every window's fades ask the same source.
     ReducedMotion::follow([this] { return accessibility_.reduceMotion(); });
     sampleMode_ = sampleModeFromEnvironment();
-    const PlatformCalendar calendar = PlatformCalendar::current();
+    const PlatformCalendar calendar = calendar_.calendar();
     const auto systemService = [&] {
         EventService::Configuration configuration{.deliverOn = main_};
+        configuration.makeCalendar = calendar_.reader();
         configuration.store = environment.makeSystemStore ? environment.makeSystemStore() : makeSystemEventStore();
         configuration.settings = &settings_;
         configuration.systemEvents = &systemEvents_;
@@ -253,16 +257,17 @@ void AppDelegate::buildPanel()
 {
     // Used only until the first snapshot arrives.
     dataSource_ = std::make_unique<EventPanelDataSource>(
-        *eventModel_, PlatformCalendar::current(),
+        *eventModel_, calendar_,
         guard_.wrap([this] { return authorizationFor(calendarAccess_->state()); },
                     [] { return EventSnapshot::Authorization::notDetermined; }));
+    const auto currentZone = [current = calendar_] { return current.timeZone(); };
     panelModel_ = std::make_unique<PanelModel>(PanelModel::Dependencies{.dataSource = *dataSource_,
                                                                         .settings = settings_,
                                                                         .main = main_,
                                                                         .clock = currentInstant,
-                                                                        .calendar = PlatformCalendar::current(),
+                                                                        .calendar = calendar_.calendar(),
                                                                         .systemEvents = &systemEvents_,
-                                                                        .currentZone = {}});
+                                                                        .currentZone = currentZone});
     panel_ = std::make_unique<PanelController>(PanelController::Dependencies{.model = *panelModel_,
                                                                              .settings = settings_,
                                                                              .main = main_,
@@ -316,41 +321,40 @@ void AppDelegate::buildEditing()
     const std::function<UndoManager*()> undoManager = guard_.wrap(
         [this]() -> UndoManager* { return panel_ ? &undo_ : nullptr; }, []() -> UndoManager* { return nullptr; });
     dataSource_->undoManager = undoManager;
-    composerStore_ = std::make_shared<EventComposerStore>(*eventModel_, PlatformCalendar::current(), main_);
+    composerStore_ = std::make_shared<EventComposerStore>(*eventModel_, calendar_, main_);
     const std::function<EventDraft::Defaults()> defaults =
         guard_.wrap([this] { return composerDefaults(); },
-                    [&store = settings_] {
-                        return ComposerDefaults::current(std::nullopt, PlatformCalendar::current().timeZoneId(), store);
+                    [&store = settings_, current = calendar_] {
+                        return ComposerDefaults::current(std::nullopt, current.timeZone().identifier(), store);
                     });
-    quickEntry_ = std::make_unique<QuickEntryModel>(composerStore_, PlatformCalendar::current(),
-                                                    quickEntryScale(panelModel_->size()), defaults, undoManager, main_);
+    quickEntry_ = std::make_unique<QuickEntryModel>(composerStore_, calendar_, quickEntryScale(panelModel_->size()),
+                                                    defaults, undoManager, main_);
     quickEntry_->followTimeZoneChanges(systemEvents_);
     quickEntry_->beep = PanelActions::beep;
     quickEntry_->reducesMotion = guard_.wrap([this] { return accessibility_.reduceMotion(); }, [] { return false; });
-    editing_ =
-        std::make_unique<EditingCoordinator>(EditingCoordinator::Dependencies{.application = *this,
-                                                                              .panel = *panelModel_,
-                                                                              .flasher = *flasher_,
-                                                                              .quickEntry = *quickEntry_,
-                                                                              .composerStore = *composerStore_,
-                                                                              .events = *eventModel_,
-                                                                              .undo = undo_,
-                                                                              .defaults = defaults,
-                                                                              .clock = currentInstant,
-                                                                              .calendar = PlatformCalendar::current});
+    const std::function<PlatformCalendar()> currentCalendar = calendar_.reader();
+    editing_ = std::make_unique<EditingCoordinator>(EditingCoordinator::Dependencies{.application = *this,
+                                                                                     .panel = *panelModel_,
+                                                                                     .flasher = *flasher_,
+                                                                                     .quickEntry = *quickEntry_,
+                                                                                     .composerStore = *composerStore_,
+                                                                                     .events = *eventModel_,
+                                                                                     .undo = undo_,
+                                                                                     .defaults = defaults,
+                                                                                     .clock = currentInstant,
+                                                                                     .calendar = currentCalendar});
     dataSource_->didFail =
         guard_.wrap([this](const EventServiceError& error) { editing_->reportFailure(error.errorDescription()); });
-    composer_ = std::make_unique<ComposerWindowController>(composerStore_, PlatformCalendar::current(), defaults,
-                                                           *editing_, settings_, main_);
-    composer_->followTimeZoneChanges(systemEvents_);
+    composer_ =
+        std::make_unique<ComposerWindowController>(composerStore_, calendar_, defaults, *editing_, settings_, main_);
     composer_->beep = PanelActions::beep;
     composer_->snapshots = &snapshots_;
 }
 
 EventDraft::Defaults AppDelegate::composerDefaults() const
 {
-    return ComposerDefaults::current(eventModel_->snapshot()->defaultCalendarID(),
-                                     PlatformCalendar::current().timeZoneId(), settings_);
+    return ComposerDefaults::current(eventModel_->snapshot()->defaultCalendarID(), calendar_.timeZone().identifier(),
+                                     settings_);
 }
 
 // Keeps quick entry and the panel in step; every change reaches the other
@@ -422,7 +426,7 @@ void AppDelegate::buildStatusItem()
     tray_ = std::make_unique<TrayItem>(QDBusConnection::sessionBus(), QSystemTrayIcon::isSystemTrayAvailable);
     const bool sampleNext = isDebugRun() && std::getenv("VANTREL_SAMPLE_NEXT") != nullptr;
     if (!sampleNext)
-        nextEvents_ = std::make_unique<SnapshotNextEvents>(*eventModel_, PlatformCalendar::current);
+        nextEvents_ = std::make_unique<SnapshotNextEvents>(*eventModel_, calendar_.reader());
     statusItem_ = std::make_unique<StatusItemController>(
         StatusItemController::Dependencies{.settings = *menuBarSettings_,
                                            .source = nextEvents_.get(),

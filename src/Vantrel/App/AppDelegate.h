@@ -36,6 +36,7 @@
 #include "EventService/Sample/SampleMode.h"
 #include "EventService/Service/EventService.h"
 #include "EventService/Service/EventSnapshotModel.h"
+#include "Platform/CurrentCalendar.h"
 #include "Platform/LifetimeGuard.h"
 #include "Platform/SettingsStore.h"
 #include "Platform/Signal.h"
@@ -100,6 +101,9 @@ public:
         std::filesystem::path settingsDirectory;
         // Empty: the system calendar store (Evolution Data Server).
         std::function<std::shared_ptr<EventStoreProtocol>()> makeSystemStore;
+        // The system's time zone, at launch and after each change the system
+        // events report. Empty: ICU's default (the system's).
+        std::function<PlatformTimeZone()> systemZone;
     };
 
     AppDelegate(LaunchOptions options, Environment environment);
@@ -139,6 +143,9 @@ public:
     DesktopSettings& desktopSettings() { return desktop_; }
     // A debug run's scripted typing (VANTREL_TYPE); null otherwise.
     DebugTyping* debugTyping() { return debugTyping_.get(); }
+    // The user's current calendar (it follows the system's time zone).
+    const CurrentCalendar& calendar() const { return calendar_; }
+    SystemEventSource& systemEvents() { return systemEvents_; }
     // The composer's window controller (none before launch).
     ComposerWindowController* composer() const { return composer_.get(); }
     // What answers the panel's item actions, quick entry and the composer (none before launch).
@@ -207,6 +214,11 @@ private:
     SettingsStore& settings_;
     QtMainExecutor main_;
     SystemEventMonitor systemEvents_;
+    // The user's current calendar, one for every part that works with it,
+    // moved by the system's time-zone changes before any other listener of
+    // the system events hears of them.
+    CurrentCalendar calendar_;
+    SystemEventSource::Subscription calendarFollower_;
     std::unique_ptr<LogindWakeWatcher> wakeWatcher_;
     std::optional<SampleMode> sampleMode_;
     std::unique_ptr<SettingsStore> sampleDefaults_;

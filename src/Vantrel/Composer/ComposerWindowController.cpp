@@ -136,7 +136,7 @@ bool ComposerWindow::eventFilter(QObject* watched, QEvent* e)
 
 // MARK: controller
 
-ComposerWindowController::ComposerWindowController(std::shared_ptr<ComposerStore> store, PlatformCalendar calendar,
+ComposerWindowController::ComposerWindowController(std::shared_ptr<ComposerStore> store, CurrentCalendar calendar,
                                                    std::function<EventDraft::Defaults()> defaults, ComposerHost& host,
                                                    SettingsStore& settings, Executor& main)
     : store_(std::move(store)), calendar_(std::move(calendar)), defaults_(std::move(defaults)), host_(host),
@@ -145,17 +145,8 @@ ComposerWindowController::ComposerWindowController(std::shared_ptr<ComposerStore
 
 ComposerWindowController::~ComposerWindowController()
 {
-    zoneFollower_.reset();
     guard_.end();
     tearDown();
-}
-
-void ComposerWindowController::followTimeZoneChanges(SystemEventSource& events,
-                                                     SystemTimeZoneFollower::ZoneProvider currentZone)
-{
-    zoneFollower_ = std::make_unique<SystemTimeZoneFollower>(
-        events, main_, [this](const PlatformTimeZone& zone) { calendar_ = calendar_.withTimeZone(zone); },
-        std::move(currentZone));
 }
 
 std::optional<QPointF> ComposerWindowController::point(const std::string& text)
@@ -204,10 +195,11 @@ void ComposerWindowController::open(ComposerFormModel::Mode mode, const EventDra
     // The form and the window may outlive the controller by a turn (deleteLater).
     const ComposerFormModel::UndoManagerProvider undoManager =
         guard_.wrap([this] { return host_.undoManager(); }, []() -> UndoManager* { return nullptr; });
-    model_ = std::make_shared<ComposerFormModel>(std::move(mode), draft, store_, calendar_, defaults_(),
+    model_ = std::make_shared<ComposerFormModel>(std::move(mode), draft, store_, calendar_.calendar(), defaults_(),
                                                  host_.extraTimeZoneIdentifiers(), undoManager, std::move(reminder),
                                                  kind, main_);
-    model_->onOutcome = guard_.wrap([this](ComposerFormModel::Outcome outcome) { finish(outcome); });
+    model_->onOutcome =
+        guard_.wrap([this, from = model_.get()](ComposerFormModel::Outcome outcome) { finish(outcome, from); });
     model_->beep = beep;
     model_->setServiceAvailable(serviceAvailable_);
 
@@ -296,9 +288,12 @@ void ComposerWindowController::openEdit(const std::string& id, QScreen* screen)
     }));
 }
 
-void ComposerWindowController::finish(const ComposerFormModel::Outcome& outcome)
+void ComposerWindowController::finish(const ComposerFormModel::Outcome& outcome, const ComposerFormModel* from)
 {
-    if (window_) {
+    // A write that ends after its form was closed (discarded while the
+    // store worked) reports to the application, and leaves the window of a
+    // composer opened since alone.
+    if (window_ && from == model_.get()) {
         rememberPlacement();
         tearDown();
         host_.didClose();

@@ -21,6 +21,7 @@
 //
 // Main thread only.
 
+#include "Platform/CurrentCalendar.h"
 #include "Platform/Executor.h"
 #include "Platform/LifetimeGuard.h"
 #include "Platform/SettingsStore.h"
@@ -28,7 +29,6 @@
 #include "Platform/UndoManager.h"
 #include "Vantrel/Composer/ComposerFormModel.h"
 #include "Vantrel/Composer/ComposerHost.h"
-#include "Vantrel/Composer/SystemTimeZoneFollower.h"
 #include "Vantrel/Shell/WindowPlacer.h"
 
 #include <QPointer>
@@ -88,8 +88,9 @@ class ComposerWindowController {
 public:
     static constexpr const char* placementKey = "composer.windowTopLeft";
 
-    // The host outlives the controller.
-    ComposerWindowController(std::shared_ptr<ComposerStore> store, PlatformCalendar calendar,
+    // The host outlives the controller. Each composer opens in `calendar` as
+    // it is then (the application's follows the system's time zone).
+    ComposerWindowController(std::shared_ptr<ComposerStore> store, CurrentCalendar calendar,
                              std::function<EventDraft::Defaults()> defaults, ComposerHost& host,
                              SettingsStore& settings, Executor& main);
     ~ComposerWindowController();
@@ -100,13 +101,8 @@ public:
               QScreen* screen);
     void openEdit(const std::string& id, QScreen* screen);
 
-    // Keeps the calendar of the composers opened from now on in the system's
-    // zone: after each time-zone change the source reports, it takes the zone
-    // `currentZone` then gives. An open composer keeps its calendar.
-    void followTimeZoneChanges(
-        SystemEventSource& events,
-        SystemTimeZoneFollower::ZoneProvider currentZone = [] { return PlatformTimeZone::current(); });
-    const PlatformCalendar& calendar() const { return calendar_; }
+    // The calendar the next composer opens in. An open composer keeps its own.
+    PlatformCalendar calendar() const { return calendar_.calendar(); }
 
     ComposerWindow* window() const { return window_; }
     ComposerFormModel* model() const { return model_.get(); }
@@ -124,13 +120,14 @@ public:
     DebugSnapshot* snapshots = nullptr;
 
 private:
-    void finish(const ComposerFormModel::Outcome& outcome);
+    // The outcome of the form of `from`; only the open one's closes the window.
+    void finish(const ComposerFormModel::Outcome& outcome, const ComposerFormModel* from);
     void tearDown();
     void rememberPlacement();
     void fitToContent();
 
     std::shared_ptr<ComposerStore> store_;
-    PlatformCalendar calendar_;
+    CurrentCalendar calendar_;
     std::function<EventDraft::Defaults()> defaults_;
     ComposerHost& host_;
     SettingsStore& settings_;
@@ -141,7 +138,6 @@ private:
     bool serviceAvailable_ = true;
     // Keeps the window's title in step with the kind of item being composed.
     Connection titleObserver_;
-    std::unique_ptr<SystemTimeZoneFollower> zoneFollower_;
     WindowPlacer placer_;
     LifetimeGuard guard_;
 };

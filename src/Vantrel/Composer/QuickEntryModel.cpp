@@ -59,7 +59,7 @@ QuickEntryScale quickEntryScale(PanelMetrics::SizeClass size) noexcept
     return QuickEntryScale::medium;
 }
 
-QuickEntryModel::QuickEntryModel(std::shared_ptr<ComposerStore> store, PlatformCalendar calendar, QuickEntryScale scale,
+QuickEntryModel::QuickEntryModel(std::shared_ptr<ComposerStore> store, CurrentCalendar calendar, QuickEntryScale scale,
                                  DefaultsProvider defaults, UndoManagerProvider undoManager, Executor& main)
     : now([] { return std::chrono::time_point_cast<std::chrono::milliseconds>(std::chrono::system_clock::now()); }),
       scale_(scale), store_(std::move(store)), calendar_(std::move(calendar)), defaults_(std::move(defaults)),
@@ -119,16 +119,12 @@ void QuickEntryModel::setScale(QuickEntryScale scale)
     changed();
 }
 
-void QuickEntryModel::followTimeZoneChanges(SystemEventSource& events, SystemTimeZoneFollower::ZoneProvider currentZone)
+void QuickEntryModel::followTimeZoneChanges(SystemEventSource& events)
 {
-    zoneFollower_ = std::make_unique<SystemTimeZoneFollower>(
-        events, main_,
-        [this](const PlatformTimeZone& zone) {
-            calendar_ = calendar_.withTimeZone(zone);
-            if (!text_.empty())
-                scheduleParse(0);
-        },
-        std::move(currentZone));
+    zoneFollower_ = std::make_unique<SystemTimeZoneFollower>(events, main_, [this](const PlatformTimeZone&) {
+        if (!text_.empty())
+            scheduleParse(0);
+    });
 }
 
 void QuickEntryModel::requestFocus()
@@ -139,13 +135,13 @@ void QuickEntryModel::requestFocus()
 
 DayDate QuickEntryModel::today() const
 {
-    return DayDate::containing(now(), calendar_);
+    return DayDate::containing(now(), calendar());
 }
 
 Instant QuickEntryModel::referenceNow() const
 {
     if (referenceDay_ && *referenceDay_ != today())
-        return referenceDay_->startOfDay(calendar_);
+        return referenceDay_->startOfDay(calendar());
     return now();
 }
 
@@ -154,7 +150,7 @@ QuickEntryModel::Parse QuickEntryModel::parseText() const
     QuickEntryIntent intent(text_);
     const EventDraft::Defaults d = defaults_();
     QuickEntryParser parser(
-        calendar_, QuickEntryParser::Options{static_cast<double>(d.durationMinutes) * 60.0, 300.0, std::nullopt});
+        calendar(), QuickEntryParser::Options{static_cast<double>(d.durationMinutes) * 60.0, 300.0, std::nullopt});
     auto parsed = parser.parse(intent.text, referenceNow());
     return Parse{std::move(intent), std::move(parsed)};
 }
@@ -200,9 +196,9 @@ void QuickEntryModel::refreshHint()
         return setHint(QuickEntryHint::tip());
     std::vector<QuickEntryChip> chips;
     if (kind(*lastParse_, lastIntent_) == QuickEntryIntent::Kind::reminder)
-        chips = QuickEntryChips::make(reminderDraft(*lastParse_), *lastParse_, *store_, calendar_, today());
+        chips = QuickEntryChips::make(reminderDraft(*lastParse_), *lastParse_, *store_, calendar(), today());
     else
-        chips = QuickEntryChips::make(*lastParse_, draft(*lastParse_), *store_, calendar_, today());
+        chips = QuickEntryChips::make(*lastParse_, draft(*lastParse_), *store_, calendar(), today());
     std::string spoken = QuickEntryChips::spoken(chips);
     setHint(QuickEntryHint::recognised(std::move(chips), std::move(spoken)));
 }
@@ -218,12 +214,13 @@ EventDraft QuickEntryModel::draft(const ParsedEvent& parsed) const
     auto target = store_->calendarMatchingHint(parsed.calendarHint);
     if (!target)
         target = store_->defaultCalendar();
+    const PlatformCalendar calendar = this->calendar();
     EventDraft result =
-        EventDraft::fromParsed(parsed, target ? std::optional<std::string>(target->id) : std::nullopt, calendar_, d);
+        EventDraft::fromParsed(parsed, target ? std::optional<std::string>(target->id) : std::nullopt, calendar, d);
     if (parsed.isTitleOnly()) {
         const DayDate day = referenceDay_.value_or(today());
-        result.start = day.startOfDay(calendar_);
-        result.end = day.endOfDay(calendar_);
+        result.start = day.startOfDay(calendar);
+        result.end = day.endOfDay(calendar);
         result.isAllDay = true;
         result.timeZoneIdentifier.reset();
         result.alertOffset = d.allDayAlertOffset;
@@ -237,7 +234,7 @@ ReminderDraft QuickEntryModel::reminderDraft(const ParsedEvent& parsed) const
     if (!list)
         list = store_->defaultReminderList();
     return ReminderDraft::fromParsed(parsed, list ? std::optional<std::string>(list->id) : std::nullopt,
-                                     referenceDay_.value_or(today()), calendar_);
+                                     referenceDay_.value_or(today()), calendar());
 }
 
 void QuickEntryModel::submit(bool openingFullForm)
@@ -253,7 +250,7 @@ void QuickEntryModel::submit(bool openingFullForm)
     if (kind(parsed, result.intent) == QuickEntryIntent::Kind::reminder)
         return submitReminder(reminderDraft(parsed).normalised(), openingFullForm);
 
-    EventDraft event = draft(parsed).normalised(calendar_);
+    EventDraft event = draft(parsed).normalised(calendar());
     if (event.title.empty()) {
         setHint(QuickEntryHint::noTitle());
         shake();
@@ -314,7 +311,7 @@ void QuickEntryModel::save(const EventDraft& event)
         if (auto c = store_->calendar(event.calendarIdentifier))
             calendarTitle = c->title;
         ComposerFeedback feedback{ComposerFeedback::Kind::added, event.title, calendarTitle};
-        finishSave(result.value(), feedback, DayDate::containing(event.start, calendar_), "quick entry added ");
+        finishSave(result.value(), feedback, DayDate::containing(event.start, calendar()), "quick entry added ");
     }));
 }
 

@@ -18,6 +18,7 @@
 #include "CalendarCore/QuickEntry/QuickEntryIntent.h"
 #include "CalendarCore/Time/DayDate.h"
 #include "CalendarCore/Time/PlatformCalendar.h"
+#include "Platform/CurrentCalendar.h"
 #include "Platform/Executor.h"
 #include "Platform/LifetimeGuard.h"
 #include "Platform/Signal.h"
@@ -102,7 +103,9 @@ public:
     using UndoManagerProvider = std::function<UndoManager*()>;
 
     // Stores the values; parses nothing. The store must outlive the model.
-    QuickEntryModel(std::shared_ptr<ComposerStore> store, PlatformCalendar calendar, QuickEntryScale scale,
+    // Lines are read in `calendar` as it is at each parse and save (the
+    // application's follows the system's time zone).
+    QuickEntryModel(std::shared_ptr<ComposerStore> store, CurrentCalendar calendar, QuickEntryScale scale,
                     DefaultsProvider defaults, UndoManagerProvider undoManager, Executor& main);
     ~QuickEntryModel();
     QuickEntryModel(const QuickEntryModel&) = delete;
@@ -142,13 +145,10 @@ public:
     void undoLastChange();
     void refreshHint();
 
-    // Keeps the model's calendar in the system's zone: after each time-zone
-    // change the source reports, the calendar takes the zone `currentZone`
-    // then gives, and the typed text is understood again in it.
-    void followTimeZoneChanges(
-        SystemEventSource& events,
-        SystemTimeZoneFollower::ZoneProvider currentZone = [] { return PlatformTimeZone::current(); });
-    const PlatformCalendar& calendar() const { return calendar_; }
+    // After each time-zone change the source reports, the typed text is
+    // understood again, in the calendar as it is then.
+    void followTimeZoneChanges(SystemEventSource& events);
+    PlatformCalendar calendar() const { return calendar_.calendar(); }
 
     QuickEntryIntent::Kind kind(const ParsedEvent& parsed, const QuickEntryIntent& intent) const;
     EventDraft draft(const ParsedEvent& parsed) const;
@@ -193,7 +193,7 @@ private:
     std::optional<DayDate> referenceDay_;
     std::shared_ptr<ComposerStore> store_;
     QuickEntryHost* host_ = nullptr;
-    PlatformCalendar calendar_;
+    CurrentCalendar calendar_;
     DefaultsProvider defaults_;
     UndoManagerProvider undoManager_;
     Executor& main_;

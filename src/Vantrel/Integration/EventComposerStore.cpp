@@ -32,7 +32,7 @@ ComposerReminderAccess mappedAccess(EventSnapshot::AccessState state)
 
 } // namespace
 
-EventComposerStore::EventComposerStore(EventSnapshotModel& events, PlatformCalendar calendar, Executor& main)
+EventComposerStore::EventComposerStore(EventSnapshotModel& events, CurrentCalendar calendar, Executor& main)
     : events_(events), calendar_(std::move(calendar)), main_(main),
       lastSavedID_(std::make_shared<std::optional<std::string>>())
 {}
@@ -66,7 +66,7 @@ ComposerReminderAccess EventComposerStore::reminderAccess() const
 
 ComposerResult<EventWriteRequest> EventComposerStore::request(const EventDraft& draft) const
 {
-    auto request = EventWriteRequest::fromDraft(draft, events_.snapshot()->defaultCalendarID(), calendar_);
+    auto request = EventWriteRequest::fromDraft(draft, events_.snapshot()->defaultCalendarID(), calendar_.calendar());
     if (!request)
         return ComposerStoreError::noWritableCalendar();
     return *std::move(request);
@@ -74,7 +74,7 @@ ComposerResult<EventWriteRequest> EventComposerStore::request(const EventDraft& 
 
 std::string EventComposerStore::itemID(const ItemKey& key, Instant start) const
 {
-    return DayItem::makeID(key.string(), DayDate::containing(start, calendar_));
+    return DayItem::makeID(key.string(), DayDate::containing(start, calendar_.calendar()));
 }
 
 ItemKey EventComposerStore::key(std::string_view itemID)
@@ -206,12 +206,13 @@ void EventComposerStore::fetch(std::string id, Completion<std::optional<Composer
         main_.post([done] { done(ComposerStoreError::failed("Calendar access is off.")); });
         return;
     }
-    PlatformCalendar calendar = calendar_;
-    events_.service().event(key(id), [calendar, id, done](std::optional<EventRecord> record) {
+    // The record's days are those of the calendar when it arrives, the one
+    // the store read it in.
+    events_.service().event(key(id), [calendar = calendar_, id, done](std::optional<EventRecord> record) {
         if (!record)
             return done(std::optional<ComposerStoredEvent>());
         done(std::optional<ComposerStoredEvent>(
-            ComposerStoredEvent{id, draft(*record, calendar), record->isRecurring()}));
+            ComposerStoredEvent{id, draft(*record, calendar.calendar()), record->isRecurring()}));
     });
 }
 

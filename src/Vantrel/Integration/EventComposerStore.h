@@ -26,6 +26,7 @@
 #include "EventService/Records/ItemKey.h"
 #include "EventService/Records/UndoAction.h"
 #include "EventService/Service/EventSnapshotModel.h"
+#include "Platform/CurrentCalendar.h"
 #include "Platform/Executor.h"
 #include "Vantrel/Composer/ComposerStore.h"
 
@@ -38,7 +39,9 @@ namespace vantrel {
 
 class EventComposerStore final : public ComposerStore {
 public:
-    EventComposerStore(EventSnapshotModel& events, PlatformCalendar calendar, Executor& main);
+    // Dates become days in `calendar` as it is at each call (the
+    // application's follows the system's time zone).
+    EventComposerStore(EventSnapshotModel& events, CurrentCalendar calendar, Executor& main);
 
     std::vector<ComposerCalendarGroup> calendarGroups() const override;
     std::optional<std::string> defaultCalendarIdentifier() const override;
@@ -67,7 +70,7 @@ public:
 
 private:
     EventSnapshotModel& events_;
-    PlatformCalendar calendar_;
+    CurrentCalendar calendar_;
     Executor& main_;
     // Shared with completions, which may outlive a call.
     std::shared_ptr<std::optional<std::string>> lastSavedID_;

@@ -43,7 +43,7 @@ PanelEventDetail::Attendee entry(const EventRecord::Attendee& person, bool organ
 
 } // namespace
 
-EventPanelDataSource::EventPanelDataSource(EventSnapshotModel& events, PlatformCalendar calendar,
+EventPanelDataSource::EventPanelDataSource(EventSnapshotModel& events, CurrentCalendar calendar,
                                            AuthorizationSource fallbackAuthorization)
     : events_(events), calendar_(std::move(calendar)), fallbackAuthorization_(std::move(fallbackAuthorization)),
       snapshot_(events.snapshot())
@@ -242,7 +242,8 @@ void EventPanelDataSource::forgetAskedGone()
 
 std::optional<std::string> EventPanelDataSource::describe(const RecurrenceRule& rule, DayDate start) const
 {
-    return RecurrenceDescriber::describe(rule, start, calendar_, calendar_.localeId());
+    const PlatformCalendar calendar = calendar_.calendar();
+    return RecurrenceDescriber::describe(rule, start, calendar, calendar.localeId());
 }
 
 PanelEventDetail EventPanelDataSource::detail(const DayItem& item)
@@ -268,7 +269,8 @@ PanelEventDetail EventPanelDataSource::detail(const DayItem& item)
     } else if (const auto found = eventRecords_.find(key); found != eventRecords_.end()) {
         const EventRecord& record = found->second;
         if (record.recurrenceRule) {
-            const DayDate start = DayDate::containing(record.occurrenceDate.value_or(record.start), calendar_);
+            const DayDate start =
+                DayDate::containing(record.occurrenceDate.value_or(record.start), calendar_.calendar());
             detail.recurrenceDescription = describe(*record.recurrenceRule, start);
         }
         detail.attendees = attendees(record);

@@ -25,6 +25,7 @@
 #include "EventService/Records/EventRecord.h"
 #include "EventService/Records/EventServiceError.h"
 #include "EventService/Service/EventSnapshotModel.h"
+#include "Platform/CurrentCalendar.h"
 #include "Platform/LifetimeGuard.h"
 #include "Platform/Signal.h"
 #include "Platform/UndoManager.h"
@@ -43,7 +44,8 @@ class EventPanelDataSource final : public PanelDataSource {
 public:
     using AuthorizationSource = std::function<EventSnapshot::Authorization()>;
 
-    EventPanelDataSource(EventSnapshotModel& events, PlatformCalendar calendar,
+    // Dates become days in `calendar` as it is at each call.
+    EventPanelDataSource(EventSnapshotModel& events, CurrentCalendar calendar,
                          AuthorizationSource fallbackAuthorization);
     ~EventPanelDataSource() override;
     EventPanelDataSource(const EventPanelDataSource&) = delete;
@@ -101,7 +103,7 @@ private:
     std::optional<std::string> describe(const RecurrenceRule& rule, DayDate start) const;
 
     EventSnapshotModel& events_;
-    PlatformCalendar calendar_;
+    CurrentCalendar calendar_;
     AuthorizationSource fallbackAuthorization_;
     EventService::SnapshotPtr snapshot_;
     std::optional<DayRange> requestedRange_;

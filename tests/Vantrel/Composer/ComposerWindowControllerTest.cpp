@@ -178,6 +178,39 @@ TEST_F(ComposerWindowControllerTest, EscapeClosesACleanFormAndAsksForADirtyOne)
     EXPECT_EQ(controller->model()->draft().title, "Lunch");
 }
 
+// A save still running when its form is discarded reports to the
+// application when it ends, and leaves the composer opened since alone.
+TEST_F(ComposerWindowControllerTest, ASaveEndingAfterItsFormWasDiscardedLeavesTheNextComposerOpen)
+{
+    openNew();
+    QTest::keyClicks(controller->form()->titleField(), "Lunch");
+    QTest::keyClick(controller->form()->titleField(), Qt::Key_Return);
+    QApplication::processEvents();
+    ASSERT_TRUE(controller->model()->isBusy()) << "the store has not answered yet";
+    QTest::keyClick(controller->form()->titleField(), Qt::Key_Escape);
+    QApplication::processEvents();
+    ASSERT_TRUE(controller->model()->confirmingDiscard());
+    QPushButton* discard = nullptr;
+    for (auto* button : controller->form()->findChildren<QPushButton*>())
+        if (button->text() == "Discard")
+            discard = button;
+    ASSERT_NE(discard, nullptr);
+    QTest::mouseClick(discard, Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_EQ(controller->window(), nullptr);
+    EXPECT_EQ(host.closes, 1);
+
+    openNew();
+    QTest::keyClicks(controller->form()->titleField(), "Gym");
+    settle(); // the first save ends now
+    EXPECT_EQ(host.saved, std::vector<std::string>{"event-1"});
+    ASSERT_NE(controller->window(), nullptr) << "the new composer stays open";
+    EXPECT_TRUE(controller->window()->isVisible());
+    EXPECT_EQ(controller->form()->titleField()->text(), "Gym");
+    EXPECT_EQ(controller->model()->draft().title, "Gym");
+    EXPECT_EQ(host.closes, 1);
+}
+
 // The time-zone search, once dismissed, stays dismissed: editing a field does
 // not bring it back, and one Escape then closes a clean form.
 TEST_F(ComposerWindowControllerTest, ADismissedTimeZoneSearchStaysClosed)
@@ -263,10 +296,12 @@ TEST_F(ComposerWindowControllerTest, FollowsTheSystemsTimeZoneChanges)
 {
     SystemEventSource system;
     PlatformTimeZone zone = *PlatformTimeZone::named("Asia/Tokyo");
-    controller->followTimeZoneChanges(system, [&] { return zone; });
+    CurrentCalendar current(composertest::calendar());
+    const auto calendarFollows = current.follow(system, [&] { return zone; });
+    controller = std::make_unique<ComposerWindowController>(
+        world.store, current, [this] { return world.defaults(); }, host, settings, world.main);
     EXPECT_EQ(controller->calendar().timeZoneId(), "Europe/London");
     system.notify(SystemEvent::timeZone);
-    settle();
     EXPECT_EQ(controller->calendar().timeZoneId(), "Asia/Tokyo");
     openNew();
     ASSERT_NE(controller->model(), nullptr);

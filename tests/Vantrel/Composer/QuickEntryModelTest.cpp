@@ -94,9 +94,11 @@ TEST_F(QuickEntryModelTest, FollowsTheSystemsTimeZoneChanges)
     SystemEventSource system;
     PlatformTimeZone zone = *PlatformTimeZone::named("Europe/London");
     const PlatformTimeZone tokyo = *PlatformTimeZone::named("Asia/Tokyo");
-    // Like the application's defaults: the zone of the moment.
+    // Like the application's calendar and defaults: the zone of the moment.
+    CurrentCalendar current(composertest::calendar());
+    const auto calendarFollows = current.follow(system, [&] { return zone; });
     auto following = std::make_unique<QuickEntryModel>(
-        world.store, composertest::calendar(), QuickEntryScale::medium,
+        world.store, current, QuickEntryScale::medium,
         [&] {
             EventDraft::Defaults d = world.defaults();
             d.timeZoneIdentifier = zone.identifier();
@@ -104,7 +106,7 @@ TEST_F(QuickEntryModelTest, FollowsTheSystemsTimeZoneChanges)
         },
         [] { return nullptr; }, world.main);
     following->now = [this] { return world.now(); };
-    following->followTimeZoneChanges(system, [&] { return zone; });
+    following->followTimeZoneChanges(system);
 
     following->setFocused(true);
     following->setText("Lunch tomorrow 1pm");
@@ -128,7 +130,7 @@ TEST_F(QuickEntryModelTest, FollowsTheSystemsTimeZoneChanges)
     system.notify(SystemEvent::timeZone);
     following.reset();
     world.main.runUntilIdle();
-    EXPECT_EQ(system.subscriberCount(), 0u);
+    EXPECT_EQ(system.subscriberCount(), 1u) << "only the calendar's own follower";
 }
 
 TEST_F(QuickEntryModelTest, ChipsOfTheExampleLine)

@@ -1,6 +1,9 @@
 #include "Vantrel/Integration/EventComposerStore.h"
 
+#include "CalendarCore/Items/DayItem.h"
+#include "Platform/CurrentCalendar.h"
 #include "Vantrel/Composer/QuickEntryModel.h"
+#include "support/DateKeepingEventStore.h"
 #include "support/EventComposerStoreWorld.h"
 #include "support/RecordingQuickEntryHost.h"
 
@@ -189,6 +192,163 @@ TEST(EventComposerStoreTest, QuickEntryWritesThroughTheServiceAndUndoes)
     ASSERT_TRUE(h.undo.redo());
     h.run();
     EXPECT_EQ(h.eventsOn(21), 1u);
+}
+
+// The application's parts over a store that keeps all-day events as dates
+// (as the calendar service does), all reading one current calendar that
+// follows the system's time-zone changes.
+struct MovingZoneWorld {
+    std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
+    std::shared_ptr<ManualExecutor> serviceQueue = std::make_shared<ManualExecutor>(clock);
+    ManualExecutor main{clock};
+    MemorySettingsStore settings;
+    SystemEventSource system;
+    PlatformTimeZone systemZone;
+    CurrentCalendar calendar;
+    SystemEventSource::Subscription following;
+    std::shared_ptr<InMemoryEventStore> inner;
+    std::unique_ptr<EventService> service;
+    std::unique_ptr<EventSnapshotModel> model;
+    std::unique_ptr<EventComposerStore> composer;
+
+    explicit MovingZoneWorld(const char* zone)
+        : systemZone(*PlatformTimeZone::named(zone)), calendar(PlatformCalendar("en_US", systemZone, "gregorian")),
+          following(calendar.follow(system, [this] { return systemZone; }))
+    {
+        const ServiceClock serviceClock = ServiceClock::fake(clock, origin);
+        inner = std::make_shared<InMemoryEventStore>(
+            PlatformCalendar::gregorian(), AccessState::fullAccess, AccessState::fullAccess,
+            std::vector<CalendarInfo>{
+                CalendarInfo{"home", "Home", RGBAColor::neutral, "", CalendarInfo::SourceKind::local, true, false}},
+            serviceClock.now);
+        inner->setDefaultCalendarID("home", EventEntity::event);
+        EventService::Configuration configuration{
+            .store = std::make_shared<testsupport::DateKeepingEventStore>(inner, calendar.reader()), .deliverOn = main};
+        configuration.settings = &settings;
+        configuration.clock = serviceClock;
+        configuration.makeCalendar = calendar.reader();
+        configuration.executor = serviceQueue;
+        configuration.systemEvents = &system;
+        service = std::make_unique<EventService>(std::move(configuration));
+        service->start();
+        model = std::make_unique<EventSnapshotModel>(*service, main, calendar.calendar(), origin);
+        composer = std::make_unique<EventComposerStore>(*model, calendar, main);
+        model->show(DayRange{DayDate::make(2024, 3, 1).value(), DayDate::make(2024, 3, 31).value()});
+        run();
+    }
+
+    void run()
+    {
+        for (int i = 0; i < 20 && (serviceQueue->runUntilIdle() + main.runUntilIdle()) > 0; ++i) {
+        }
+    }
+
+    // The system's zone changes; the service refetches after its pause.
+    void moveTo(const char* zone)
+    {
+        systemZone = *PlatformTimeZone::named(zone);
+        system.notify(SystemEvent::timeZone);
+        run();
+        serviceQueue->advance(2.0);
+        run();
+    }
+
+    template <typename T>
+    T wait(std::function<void(ComposerStore::Completion<T>)> start)
+    {
+        std::optional<ComposerResult<T>> result;
+        start([&](ComposerResult<T> r) { result.emplace(std::move(r)); });
+        run();
+        EXPECT_TRUE(result && result->succeeded());
+        return result->value();
+    }
+
+    // The days the store keeps the event on.
+    std::pair<DayDate, DayDate> storedDays(const std::string& id) const
+    {
+        return testsupport::DateKeepingEventStore::days(*inner->eventRecord(EventComposerStore::key(id)));
+    }
+};
+
+struct ZoneMove {
+    const char* from;
+    const char* to;
+};
+
+// An all-day event on 5 March, made in one zone, is edited after the system
+// moved to another: the composer shows 5 March, and a save that changes only
+// the title keeps it on 5 March. A timed event keeps its wall-clock time in
+// its own zone. A row saved near midnight afterwards is named by its day in
+// the new zone, as the panel names it.
+TEST(EventComposerStoreTest, EditsAfterATimeZoneChangeKeepTheirDays)
+{
+    const DayDate fifth = *DayDate::make(2024, 3, 5);
+    for (const ZoneMove move :
+         {ZoneMove{"America/New_York", "Europe/Berlin"}, ZoneMove{"Europe/Berlin", "America/New_York"},
+          ZoneMove{"Europe/Berlin", "Asia/Tokyo"}}) {
+        SCOPED_TRACE(std::string(move.from) + " to " + move.to);
+        MovingZoneWorld w(move.from);
+        const PlatformCalendar before = w.calendar.calendar();
+        EventDraft allDay;
+        allDay.title = "Holiday";
+        allDay.isAllDay = true;
+        allDay.start = fifth.startOfDay(before);
+        allDay.end = fifth.addingDays(1).startOfDay(before);
+        const std::string allDayID =
+            w.wait<ComposerSaveResult>([&](auto done) { w.composer->create(allDay, done); }).id;
+        ASSERT_EQ(w.storedDays(allDayID), std::pair(fifth, fifth));
+
+        EventDraft timed;
+        timed.title = "Call";
+        timed.start = *before.instant(2024, 3, 5, 9, 0);
+        timed.end = *before.instant(2024, 3, 5, 10, 0);
+        timed.timeZoneIdentifier = move.from;
+        const std::string timedID = w.wait<ComposerSaveResult>([&](auto done) { w.composer->create(timed, done); }).id;
+
+        w.moveTo(move.to);
+        const PlatformCalendar after = w.calendar.calendar();
+        ASSERT_EQ(after.timeZoneId(), move.to);
+
+        const auto fetched =
+            w.wait<std::optional<ComposerStoredEvent>>([&](auto done) { w.composer->fetch(allDayID, done); });
+        ASSERT_TRUE(fetched);
+        EXPECT_EQ(DayDate::containing(fetched->draft.start, after), fifth);
+        EXPECT_EQ(DayDate::containing(addingMilliseconds(fetched->draft.end, -1), after), fifth);
+        EventDraft renamed = fetched->draft;
+        renamed.title = "Bank holiday";
+        w.wait<ComposerUndoHandle>(
+            [&](auto done) { w.composer->update(allDayID, renamed, ComposerSpan::thisEvent, done); });
+        EXPECT_EQ(w.storedDays(allDayID), std::pair(fifth, fifth));
+        EXPECT_EQ(w.composer->lastSavedID(), DayItem::makeID(EventComposerStore::key(allDayID).string(), fifth));
+
+        const auto fetchedTimed =
+            w.wait<std::optional<ComposerStoredEvent>>([&](auto done) { w.composer->fetch(timedID, done); });
+        ASSERT_TRUE(fetchedTimed);
+        EXPECT_EQ(fetchedTimed->draft.timeZoneIdentifier, move.from);
+        EventDraft renamedTimed = fetchedTimed->draft;
+        renamedTimed.title = "Call back";
+        w.wait<ComposerUndoHandle>(
+            [&](auto done) { w.composer->update(timedID, renamedTimed, ComposerSpan::thisEvent, done); });
+        const auto storedTimed = w.inner->eventRecord(EventComposerStore::key(timedID));
+        ASSERT_TRUE(storedTimed);
+        EXPECT_EQ(storedTimed->start, timed.start) << "09:00 in " << move.from;
+
+        // Half past midnight on 6 March in the new zone is still 5 March in
+        // the old one (or half past eleven on 5 March, when going west).
+        EventDraft late;
+        late.title = "Late";
+        late.start = std::string(move.to) == "America/New_York" ? *after.instant(2024, 3, 5, 23, 30)
+                                                                : *after.instant(2024, 3, 6, 0, 30);
+        late.end = addingSeconds(late.start, std::int64_t{15 * 60});
+        late.timeZoneIdentifier = move.to;
+        const std::string lateID = w.wait<ComposerSaveResult>([&](auto done) { w.composer->create(late, done); }).id;
+        w.run();
+        std::optional<std::string> rowID;
+        for (const DayItem& item : w.model->snapshot()->items(DayRange{fifth, fifth.addingDays(1)}))
+            if (item.title == "Late")
+                rowID = item.id();
+        EXPECT_EQ(rowID, lateID) << "the panel's row of the saved event";
+    }
 }
 
 } // namespace VANTREL_TEST_FILE

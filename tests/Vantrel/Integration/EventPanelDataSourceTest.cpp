@@ -1,6 +1,8 @@
 #include "Vantrel/Integration/EventPanelDataSource.h"
 
+#include "CalendarCore/Recurrence/RecurrenceDescriber.h"
 #include "EventService/Store/InMemoryEventStore.h"
+#include "Platform/CurrentCalendar.h"
 #include "Platform/ManualExecutor.h"
 #include "Platform/MemorySettingsStore.h"
 #include "support/ReminderDueDates.h"
@@ -40,6 +42,8 @@ struct Harness {
     std::shared_ptr<ManualExecutor> serviceQueue = std::make_shared<ManualExecutor>(clock);
     ManualExecutor main{clock};
     MemorySettingsStore settings;
+    // The service and the data source share it, as in the application.
+    CurrentCalendar calendar{utc()};
     std::shared_ptr<InMemoryEventStore> store;
     std::unique_ptr<EventService> service;
     std::unique_ptr<EventSnapshotModel> events;
@@ -61,11 +65,11 @@ struct Harness {
         EventService::Configuration configuration{.store = store, .deliverOn = main};
         configuration.settings = &settings;
         configuration.clock = serviceClock;
-        configuration.makeCalendar = [] { return utc(); };
+        configuration.makeCalendar = calendar.reader();
         configuration.executor = serviceQueue;
         service = std::make_unique<EventService>(std::move(configuration));
         events = std::make_unique<EventSnapshotModel>(*service, main, utc(), at(2026, 3, 10, 9));
-        source = std::make_unique<EventPanelDataSource>(*events, utc(), [this] {
+        source = std::make_unique<EventPanelDataSource>(*events, calendar, [this] {
             return EventSnapshot::Authorization{fallback, fallback};
         });
         connection = source->changes().connect([this] { ++changeCount; });
@@ -192,6 +196,37 @@ TEST(EventPanelDataSourceTest, DetailArrivesWithAttendeesAndRule)
     h.source->detail(items[0]);
     h.settle();
     EXPECT_EQ(h.changeCount, settled);
+}
+
+// After the system's zone changed, the repeat text starts from the day the
+// event starts on in the new zone: 23:30 on Tuesday in UTC is Wednesday in
+// Tokyo.
+TEST(EventPanelDataSourceTest, TheRepeatTextFollowsATimeZoneChange)
+{
+    Harness h;
+    EventRecord late;
+    late.calendarIdentifier = "work";
+    late.title = "Late call";
+    late.start = at(2026, 3, 10, 23, 30);
+    late.end = at(2026, 3, 10, 23, 45);
+    late.recurrenceRule = RecurrenceRule{.frequency = RecurrenceRule::Frequency::monthly};
+    h.store->seedEvent(late);
+    h.source->items(h.march);
+    h.settle();
+    const auto items = h.source->items(DayRange::single(day(2026, 3, 10)));
+    ASSERT_EQ(items.size(), 1u);
+
+    const PlatformCalendar tokyo = utc().withTimeZone(*PlatformTimeZone::named("Asia/Tokyo"));
+    h.calendar.setTimeZone(tokyo.timeZone());
+    h.source->detail(items[0]);
+    h.settle();
+    const auto detail = h.source->detail(items[0]);
+    ASSERT_TRUE(detail.recurrenceDescription);
+    const std::string wednesday =
+        RecurrenceDescriber::describe(*late.recurrenceRule, day(2026, 3, 11), tokyo, tokyo.localeId());
+    ASSERT_NE(wednesday,
+              RecurrenceDescriber::describe(*late.recurrenceRule, day(2026, 3, 10), tokyo, tokyo.localeId()));
+    EXPECT_EQ(*detail.recurrenceDescription, wednesday);
 }
 
 TEST(EventPanelDataSourceTest, ReadOnlyCalendarNeverResponds)

@@ -10,6 +10,8 @@
 #include <QApplication>
 #include <QEvent>
 #include <QEventLoop>
+#include <QGuiApplication>
+#include <QPixmapCache>
 #include <QTimer>
 
 #include <functional>
@@ -82,6 +84,15 @@ public:
             application_ = std::make_unique<QCoreApplication>(argc_, argv_);
         else
             application_ = std::make_unique<QApplication>(argc_, argv_);
+    }
+
+    // What a test drew stays in the process-wide pixmap cache (the style
+    // caches what it paints there), whose flush timer wakes the main loop
+    // 30 s later: the next test would find a timer it did not start.
+    void OnTestEnd(const ::testing::TestInfo&) override
+    {
+        if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+            QPixmapCache::clear();
     }
 
     void OnTestProgramEnd(const ::testing::UnitTest&) override { release(); }

@@ -102,11 +102,10 @@ std::map<std::string, std::string> processEnvironment()
 
 bool AppDelegate::isDebugRun()
 {
-    static const bool debugRun = [] {
-        const char* value = std::getenv("VANTREL_DEBUG");
-        return value != nullptr && std::string_view(value) == "1";
-    }();
-    return debugRun;
+    // Read at each ask, not kept: a delegate made after the environment
+    // changed (a test's, say) sees the environment it is made in.
+    const char* value = std::getenv("VANTREL_DEBUG");
+    return value != nullptr && std::string_view(value) == "1";
 }
 
 AppDelegate::AppDelegate(LaunchOptions options, Environment environment)

@@ -111,7 +111,7 @@ public:
     AppDelegate(const AppDelegate&) = delete;
     AppDelegate& operator=(const AppDelegate&) = delete;
 
-    // True when VANTREL_DEBUG is exactly "1" (read once per process).
+    // True when VANTREL_DEBUG is exactly "1".
     static bool isDebugRun();
 
     // Builds the rest, in the order above. Call once, from the event loop.

@@ -1,7 +1,9 @@
 #include "CalendarCore/Items/DayItem.h"
 
+#include <cstdio>
 #include <optional>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -277,9 +279,12 @@ TEST_F(DayItemTest, SortedForDayIsStable)
     EXPECT_EQ(sorted[4], c);
 }
 
+// A piece's flags, as the rows below read them.
+enum PieceFlags : unsigned { none = 0, starts = 1, ends = 2, spans = 4 };
+
 struct Piece {
-    DayDate day;
-    bool startsToday, endsToday, spansDay;
+    const char* day; // "YYYY-MM-DD"
+    unsigned flags;
 };
 
 void expectPieces(const std::vector<DayItem>& pieces, const std::vector<Piece>& want, const DayItem& source,
@@ -287,10 +292,10 @@ void expectPieces(const std::vector<DayItem>& pieces, const std::vector<Piece>& 
 {
     ASSERT_EQ(pieces.size(), want.size()) << what;
     for (std::size_t k = 0; k < want.size(); ++k) {
-        EXPECT_EQ(pieces[k].day, want[k].day) << what << " piece " << k;
-        EXPECT_EQ(pieces[k].startsToday, want[k].startsToday) << what << " piece " << k;
-        EXPECT_EQ(pieces[k].endsToday, want[k].endsToday) << what << " piece " << k;
-        EXPECT_EQ(pieces[k].spansDay, want[k].spansDay) << what << " piece " << k;
+        EXPECT_EQ(pieces[k].day, day(want[k].day)) << what << " piece " << k;
+        EXPECT_EQ(pieces[k].startsToday, (want[k].flags & starts) != 0) << what << " piece " << k;
+        EXPECT_EQ(pieces[k].endsToday, (want[k].flags & ends) != 0) << what << " piece " << k;
+        EXPECT_EQ(pieces[k].spansDay, (want[k].flags & spans) != 0) << what << " piece " << k;
         DayItem restored = pieces[k];
         restored.day = source.day;
         restored.startsToday = source.startsToday;
@@ -300,240 +305,78 @@ void expectPieces(const std::vector<DayItem>& pieces, const std::vector<Piece>& 
     }
 }
 
+// The instant of a wall-clock time written "YYYY-MM-DD HH:MM" or
+// "YYYY-MM-DD HH:MM:SS" in the calendar's zone.
+Instant wallClock(const PlatformCalendar& cal, const char* text)
+{
+    int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
+    const int read = std::sscanf(text, "%d-%d-%d %d:%d:%d", &y, &mo, &d, &h, &mi, &s);
+    if (read != 5 && read != 6)
+        throw std::invalid_argument(std::string("not a wall-clock time: ") + text);
+    return at(cal, y, mo, d, h, mi, s);
+}
+
+enum Kind { timedEvent, allDayEvent };
+
 struct SplitCase {
     const char* what;
     const char* zone;
-    int sy, sm, sd, sh, smi, ss;
-    int ey, em, ed, eh, emi, es;
-    bool allDay;
+    const char* start;
+    const char* end;
+    Kind kind;
     std::vector<Piece> pieces;
 };
 
 TEST_F(DayItemTest, SplitAcrossDays)
 {
-    const DayDate d1 = day(2024, 3, 9), d2 = day(2024, 3, 10), d3 = day(2024, 3, 11), d4 = day(2024, 3, 12);
-    const DayDate n1 = day(2024, 11, 2), n2 = day(2024, 11, 3), n3 = day(2024, 11, 4);
-    const DayDate s1 = day(2018, 11, 3), s2 = day(2018, 11, 4);
+    const char* const newYorkZone = "America/New_York";
+    const char* const saoPauloZone = "America/Sao_Paulo";
+    const char* const utcZone = "UTC";
+    // One case per row: what, zone, start, end, then the kind of item and its
+    // pieces (day and flags) on the line below.
+    // clang-format off
     const SplitCase cases[] = {
-        {"one hour", "America/New_York", 2024, 3, 9, 10, 0, 0, 2024, 3, 9, 11, 0, 0, false, {{d1, true, true, false}}},
-        {"over midnight",
-         "America/New_York",
-         2024,
-         3,
-         9,
-         22,
-         0,
-         0,
-         2024,
-         3,
-         10,
-         2,
-         0,
-         0,
-         false,
-         {{d1, true, false, false}, {d2, false, true, false}}},
-        {"three days across spring forward",
-         "America/New_York",
-         2024,
-         3,
-         9,
-         9,
-         0,
-         0,
-         2024,
-         3,
-         11,
-         17,
-         0,
-         0,
-         false,
-         {{d1, true, false, false}, {d2, false, false, true}, {d3, false, true, false}}},
-        {"ends at midnight",
-         "America/New_York",
-         2024,
-         3,
-         9,
-         22,
-         0,
-         0,
-         2024,
-         3,
-         10,
-         0,
-         0,
-         0,
-         false,
-         {{d1, true, true, false}}},
-        {"23:00 to 00:00 on the 23-hour day",
-         "America/New_York",
-         2024,
-         3,
-         10,
-         23,
-         0,
-         0,
-         2024,
-         3,
-         11,
-         0,
-         0,
-         0,
-         false,
-         {{d2, true, true, false}}},
-        {"ends one second after midnight",
-         "America/New_York",
-         2024,
-         3,
-         10,
-         23,
-         0,
-         0,
-         2024,
-         3,
-         11,
-         0,
-         0,
-         1,
-         false,
-         {{d2, true, false, false}, {d3, false, true, false}}},
-        {"all-day over three days across spring forward",
-         "America/New_York",
-         2024,
-         3,
-         9,
-         0,
-         0,
-         0,
-         2024,
-         3,
-         12,
-         0,
-         0,
-         0,
-         true,
-         {{d1, true, false, false}, {d2, false, false, false}, {d3, false, true, false}}},
-        {"all-day ending 23:59:59",
-         "America/New_York",
-         2024,
-         3,
-         10,
-         0,
-         0,
-         0,
-         2024,
-         3,
-         11,
-         23,
-         59,
-         59,
-         true,
-         {{d2, true, false, false}, {d3, false, true, false}}},
-        {"all-day on the 25-hour day",
-         "America/New_York",
-         2024,
-         11,
-         3,
-         0,
-         0,
-         0,
-         2024,
-         11,
-         4,
-         0,
-         0,
-         0,
-         true,
-         {{n2, true, true, false}}},
-        {"timed across fall back",
-         "America/New_York",
-         2024,
-         11,
-         2,
-         23,
-         0,
-         0,
-         2024,
-         11,
-         4,
-         1,
-         0,
-         0,
-         false,
-         {{n1, true, false, false}, {n2, false, false, true}, {n3, false, true, false}}},
+        {"one hour", newYorkZone, "2024-03-09 10:00", "2024-03-09 11:00",
+         timedEvent, {{"2024-03-09", starts | ends}}},
+        {"over midnight", newYorkZone, "2024-03-09 22:00", "2024-03-10 02:00",
+         timedEvent, {{"2024-03-09", starts}, {"2024-03-10", ends}}},
+        {"three days across spring forward", newYorkZone, "2024-03-09 09:00", "2024-03-11 17:00",
+         timedEvent, {{"2024-03-09", starts}, {"2024-03-10", spans}, {"2024-03-11", ends}}},
+        {"ends at midnight", newYorkZone, "2024-03-09 22:00", "2024-03-10 00:00",
+         timedEvent, {{"2024-03-09", starts | ends}}},
+        {"23:00 to 00:00 on the 23-hour day", newYorkZone, "2024-03-10 23:00", "2024-03-11 00:00",
+         timedEvent, {{"2024-03-10", starts | ends}}},
+        {"ends one second after midnight", newYorkZone, "2024-03-10 23:00", "2024-03-11 00:00:01",
+         timedEvent, {{"2024-03-10", starts}, {"2024-03-11", ends}}},
+        {"all-day over three days across spring forward", newYorkZone, "2024-03-09 00:00", "2024-03-12 00:00",
+         allDayEvent, {{"2024-03-09", starts}, {"2024-03-10", none}, {"2024-03-11", ends}}},
+        {"all-day ending 23:59:59", newYorkZone, "2024-03-10 00:00", "2024-03-11 23:59:59",
+         allDayEvent, {{"2024-03-10", starts}, {"2024-03-11", ends}}},
+        {"all-day on the 25-hour day", newYorkZone, "2024-11-03 00:00", "2024-11-04 00:00",
+         allDayEvent, {{"2024-11-03", starts | ends}}},
+        {"timed across fall back", newYorkZone, "2024-11-02 23:00", "2024-11-04 01:00",
+         timedEvent, {{"2024-11-02", starts}, {"2024-11-03", spans}, {"2024-11-04", ends}}},
         // In Sao Paulo daylight-saving time began at midnight in 2018: 4 November began at 01:00.
-        {"all-day where the day begins at 01:00",
-         "America/Sao_Paulo",
-         2018,
-         11,
-         4,
-         1,
-         0,
-         0,
-         2018,
-         11,
-         5,
-         0,
-         0,
-         0,
-         true,
-         {{s2, true, true, false}}},
-        {"timed ending at a 01:00 start of day",
-         "America/Sao_Paulo",
-         2018,
-         11,
-         3,
-         22,
-         0,
-         0,
-         2018,
-         11,
-         4,
-         1,
-         0,
-         0,
-         false,
-         {{s1, true, true, false}}},
-        {"timed ending just after a 01:00 start of day",
-         "America/Sao_Paulo",
-         2018,
-         11,
-         3,
-         22,
-         0,
-         0,
-         2018,
-         11,
-         4,
-         1,
-         0,
-         1,
-         false,
-         {{s1, true, false, false}, {s2, false, true, false}}},
-        {"end equal to start", "UTC", 2024, 3, 9, 10, 0, 0, 2024, 3, 9, 10, 0, 0, false, {{d1, true, true, false}}},
-        {"end before start", "UTC", 2024, 3, 10, 10, 0, 0, 2024, 3, 9, 10, 0, 0, false, {{d2, true, true, false}}},
-        {"reminder at midnight, no length",
-         "UTC",
-         2024,
-         3,
-         12,
-         0,
-         0,
-         0,
-         2024,
-         3,
-         12,
-         0,
-         0,
-         0,
-         false,
-         {{d4, true, true, false}}},
+        {"all-day where the day begins at 01:00", saoPauloZone, "2018-11-04 01:00", "2018-11-05 00:00",
+         allDayEvent, {{"2018-11-04", starts | ends}}},
+        {"timed ending at a 01:00 start of day", saoPauloZone, "2018-11-03 22:00", "2018-11-04 01:00",
+         timedEvent, {{"2018-11-03", starts | ends}}},
+        {"timed ending just after a 01:00 start of day", saoPauloZone, "2018-11-03 22:00", "2018-11-04 01:00:01",
+         timedEvent, {{"2018-11-03", starts}, {"2018-11-04", ends}}},
+        {"end equal to start", utcZone, "2024-03-09 10:00", "2024-03-09 10:00",
+         timedEvent, {{"2024-03-09", starts | ends}}},
+        {"end before start", utcZone, "2024-03-10 10:00", "2024-03-09 10:00",
+         timedEvent, {{"2024-03-10", starts | ends}}},
+        {"reminder at midnight, no length", utcZone, "2024-03-12 00:00", "2024-03-12 00:00",
+         timedEvent, {{"2024-03-12", starts | ends}}},
     };
+    // clang-format on
     for (const SplitCase& c : cases) {
         const PlatformCalendar cal = calendarIn(c.zone);
         DayItem source = item("E1");
-        source.isAllDay = c.allDay;
-        source.start = at(cal, c.sy, c.sm, c.sd, c.sh, c.smi, c.ss);
-        source.end = at(cal, c.ey, c.em, c.ed, c.eh, c.emi, c.es);
+        source.isAllDay = c.kind == allDayEvent;
+        source.start = wallClock(cal, c.start);
+        source.end = wallClock(cal, c.end);
         // The input's own day and flags play no part.
         source.day = day(1999, 1, 1);
         source.spansDay = true;

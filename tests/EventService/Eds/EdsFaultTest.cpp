@@ -78,6 +78,26 @@ public:
 
     void TearDown() override { session_.reset(); }
 
+    // Brings the session back to how SetUp left it: no EDS services on the
+    // bus nor any to start, and no calendars, sources or caches under HOME.
+    // So a test finds nothing an earlier one started or made. (The bus
+    // itself stays: this process's GLib keeps its connection to it.)
+    bool reset()
+    {
+        removeServices();
+        crash("evolution-");
+        // SIGKILL ends them at once; the bus reaps them.
+        const auto limit = std::chrono::steady_clock::now() + 10s;
+        while (!processes("evolution-").empty() && std::chrono::steady_clock::now() < limit)
+            std::this_thread::sleep_for(1ms);
+        std::error_code ignored;
+        for (const char* dir : {"config", "data", "cache"}) {
+            std::filesystem::remove_all(root_ / dir, ignored);
+            std::filesystem::create_directories(root_ / dir, ignored);
+        }
+        return processes("evolution-").empty();
+    }
+
     // Makes EDS reachable: its activation files go into the bus's service
     // directory (the bus looks there again for a name it does not know).
     void installServices()
@@ -249,6 +269,8 @@ protected:
     {
         snapshots_.reset();
         service_.reset();
+        store_.reset();
+        EXPECT_TRUE(bus->reset()) << "the calendar services did not end";
     }
 
     template <typename T, typename Start>

@@ -18,17 +18,22 @@ namespace VANTREL_TEST_FILE {
 
 const bool withApplication = test::wantApplication(__FILE__);
 
-// A debug run is decided once per process: this program is one from its start.
-const bool debugRun = [] {
-    ::setenv("VANTREL_DEBUG", "1", 1);
-    return true;
-}();
+// A debug run for the test's duration; the variables go again after it, so
+// the program's other tests run as they would alone.
+class AppDelegateDebugRunTest : public ::testing::Test {
+protected:
+    void SetUp() override { ::setenv("VANTREL_DEBUG", "1", 1); }
+    void TearDown() override
+    {
+        ::unsetenv("VANTREL_DEBUG");
+        ::unsetenv("VANTREL_TYPE");
+    }
+};
 
 // Scripted typing sends its keys to the active window; when none of ours is
 // active it makes the panel key again, so it must know the panel.
-TEST(AppDelegateDebugRunTest, ScriptedTypingKnowsThePanelWindow)
+TEST_F(AppDelegateDebugRunTest, ScriptedTypingKnowsThePanelWindow)
 {
-    ASSERT_TRUE(debugRun);
     ASSERT_TRUE(AppDelegate::isDebugRun());
     ::setenv("VANTREL_TYPE", "abc", 1);
     ::unsetenv("VANTREL_SAMPLE");

@@ -3,9 +3,9 @@
 #include "Vantrel/Integration/MeetingJoiner.h"
 
 #include <gio/gio.h>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -14,6 +14,8 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <string_view>
+#include <system_error>
 #include <vector>
 
 namespace vantrel {
@@ -52,36 +54,42 @@ public:
         std::ofstream(root_ / path) << text;
     }
 
-    // Runs `probe` in a child process whose GIO sees only this tree (GIO
-    // reads the XDG variables once per process) and returns what it printed.
+    // Runs `probe` in a fresh process whose GIO sees only this tree, and
+    // returns what it printed. GLib keeps the XDG directories it read first
+    // for the life of a process, and a forked child inherits them: after an
+    // earlier test of this program had GLib read the real ones, a child of
+    // this process would still see those. So the process is this program
+    // started again for the running test alone (a death test's "threadsafe"
+    // style), which reaches this call again with a tree of its own.
     std::string probe(const std::function<std::string()>& probe) const
     {
-        int fds[2];
-        if (pipe(fds) != 0)
-            return "pipe failed";
-        const pid_t child = fork();
-        if (child == 0) {
-            close(fds[0]);
-            setenv("HOME", (root_ / "home").c_str(), 1);
-            setenv("XDG_DATA_HOME", (root_ / "data").c_str(), 1);
-            setenv("XDG_DATA_DIRS", (root_ / "sysdata").c_str(), 1);
-            setenv("XDG_CONFIG_HOME", (root_ / "config").c_str(), 1);
-            setenv("XDG_CONFIG_DIRS", (root_ / "sysconfig").c_str(), 1);
-            setenv("XDG_CURRENT_DESKTOP", "GNOME", 1);
-            const std::string out = probe();
-            [[maybe_unused]] const auto written = ::write(fds[1], out.data(), out.size());
-            close(fds[1]);
-            _exit(0);
-        }
-        close(fds[1]);
-        std::string out;
-        char buffer[256];
-        for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;)
-            out.append(buffer, static_cast<std::size_t>(n));
-        close(fds[0]);
-        int status = 0;
-        waitpid(child, &status, 0);
-        return out;
+        static constexpr std::string_view begin = "<probe>", end = "</probe>";
+        GTEST_FLAG_SET(death_test_style, "threadsafe");
+        std::string printed;
+        EXPECT_EXIT(
+            {
+                setenv("HOME", (root_ / "home").c_str(), 1);
+                setenv("XDG_DATA_HOME", (root_ / "data").c_str(), 1);
+                setenv("XDG_DATA_DIRS", (root_ / "sysdata").c_str(), 1);
+                setenv("XDG_CONFIG_HOME", (root_ / "config").c_str(), 1);
+                setenv("XDG_CONFIG_DIRS", (root_ / "sysconfig").c_str(), 1);
+                setenv("XDG_CURRENT_DESKTOP", "GNOME", 1);
+                const std::string out = std::string(begin) + probe() + std::string(end);
+                // The process ends without running destructors: its own tree goes here.
+                std::error_code ignored;
+                fs::remove_all(root_, ignored);
+                [[maybe_unused]] const auto written = ::write(STDERR_FILENO, out.data(), out.size());
+                std::_Exit(0);
+            },
+            ::testing::ExitedWithCode(0), ::testing::Truly([&printed](const std::string& output) {
+                printed = output;
+                return true;
+            }));
+        const std::size_t from = printed.rfind(begin);
+        const std::size_t to = printed.rfind(end);
+        if (from == std::string::npos || to == std::string::npos || to < from)
+            return "the probe printed nothing: " + printed;
+        return printed.substr(from + begin.size(), to - from - begin.size());
     }
 
 private:

@@ -1,7 +1,6 @@
 #include "Vantrel/Panel/Views/NotesRenderer.h"
 
 #include <QAbstractTextDocumentLayout>
-#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 
@@ -97,14 +96,16 @@ std::unique_ptr<QTextDocument> NotesRenderer::document(std::string_view notes, d
     doc->setDocumentMargin(0);
     doc->setDefaultStyleSheet(QStringLiteral("a { color: %1; } p { margin: 0 0 4px 0; }").arg(palette.link.name()));
     doc->setHtml(QString::fromStdString(html(notes)));
-    // No empty lines at the end.
-    for (;;) {
-        const QTextBlock last = doc->lastBlock();
-        if (!last.isValid() || last == doc->firstBlock() || !last.text().trimmed().isEmpty())
-            break;
-        QTextCursor cursor(last);
-        cursor.movePosition(QTextCursor::PreviousBlock, QTextCursor::MoveAnchor);
-        cursor.movePosition(QTextCursor::EndOfBlock);
+    // No empty lines at the end, whatever holds them: trailing line breaks
+    // (U+2028 inside a block), empty paragraphs or list items (block
+    // boundaries, U+2029) and white space go. A table's or other frame's end
+    // marker is not white space, so the walk stops before it.
+    int end = doc->characterCount() - 1; // the final block separator is not removable
+    while (end > 0 && doc->characterAt(end - 1).isSpace())
+        --end;
+    if (end < doc->characterCount() - 1) {
+        QTextCursor cursor(doc.get());
+        cursor.setPosition(end);
         cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
         cursor.removeSelectedText();
     }

@@ -16,8 +16,10 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextFragment>
+#include <QTextLayout>
 
 #include <random>
+#include <tuple>
 
 #include "CalendarCore/Support/UntrustedText.h"
 #include "Vantrel/Panel/Views/EventDetailPopover.h"
@@ -159,6 +161,49 @@ TEST_F(EventDetailPopoverTest, HostileNotesRenderAsSafeTextWithOnlyAllowedLinks)
     // Resources are never loaded.
     EXPECT_FALSE(
         notes->loadResource(QTextDocument::ImageResource, QUrl("https://tracker.example.com/p.png")).isValid());
+}
+
+// Notes that end in paragraphs or line breaks, however nested, show in the
+// popover as tall as the same notes without them, with no empty line at the
+// end; breaks inside the text stay.
+TEST_F(EventDetailPopoverTest, NotesEndingInBreaksShowNoEmptyLinesAtTheEnd)
+{
+    const struct {
+        const char* notes;
+        const char* sameAs;
+        int lines;
+    } cases[] = {
+        {"<b>Hi</b><br>", "<b>Hi</b>", 1},
+        {"<b>Hi</b><br><br><br>", "<b>Hi</b>", 1},
+        {"<b>Hi<br><br></b>", "<b>Hi</b>", 1},
+        {"<p>Hi</p><p></p>", "<p>Hi</p>", 1},
+        {"<p>Hi<br><br></p>", "<p>Hi</p>", 1},
+        {"<p>Hi</p>\n<p> <br> </p>\n<br>", "<p>Hi</p>", 1},
+        {"<div><p>Hi</p><p><i><br></i></p></div><span><br></span>", "<p>Hi</p>", 1},
+        {"<ul><li>one</li><li>two<br></li></ul><br><br>", "<ul><li>one</li><li>two</li></ul>", 2},
+        {"<ol><li>one</li><li><br></li></ol><p></p>", "<ol><li>one</li></ol>", 1},
+        {"One<br><br>two<br><br>", "One<br><br>two", 3},
+    };
+    RecordingDetailActions actions;
+    EventDetailPopover popover(actions);
+    const auto shown = [&](const char* notes) {
+        PanelEventDetail detail = richDetail();
+        detail.item.notes = notes;
+        popover.show(detail, QRect(200, 200, 300, 40), context());
+        NotesBrowser* browser = popover.notes();
+        int lines = 0;
+        for (QTextBlock b = browser->document()->begin(); b.isValid(); b = b.next())
+            lines += b.layout()->lineCount();
+        return std::tuple{browser->height(), lines, browser->document()->toPlainText()};
+    };
+    for (const auto& c : cases) {
+        const auto [height, lines, text] = shown(c.notes);
+        const auto [expectedHeight, expectedLines, expectedText] = shown(c.sameAs);
+        EXPECT_EQ(height, expectedHeight) << c.notes;
+        EXPECT_EQ(lines, c.lines) << c.notes;
+        EXPECT_EQ(expectedLines, c.lines) << c.sameAs;
+        EXPECT_EQ(text, expectedText) << c.notes;
+    }
 }
 
 TEST_F(EventDetailPopoverTest, AMegabyteOfNotesIsCutVisiblyAndScrolls)

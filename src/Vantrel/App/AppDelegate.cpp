@@ -21,6 +21,7 @@
 #include "Vantrel/Panel/Model/PanelModel.h"
 #include "Vantrel/Panel/PanelController.h"
 #include "Vantrel/Panel/PanelViewWiring.h"
+#include "Vantrel/Panel/Views/GoToDatePopover.h"
 #include "Vantrel/Panel/Views/PanelPalette.h"
 #include "Vantrel/Panel/Views/PanelView.h"
 #include "Vantrel/Panel/Views/ReducedMotion.h"
@@ -224,9 +225,11 @@ void AppDelegate::logStart()
 
 WelcomeController& AppDelegate::welcome()
 {
-    if (!welcome_)
+    if (!welcome_) {
         welcome_ =
             std::make_unique<WelcomeController>(*calendarAccess_, settings_, launchAtLogin_, accessibility_, &theme_);
+        welcome_->menuCommands = MainMenu::commands(*mainMenu_);
+    }
     return *welcome_;
 }
 
@@ -251,11 +254,18 @@ void AppDelegate::willTerminate()
 // panel's actions (the editing coordinator answers them).
 void AppDelegate::buildPanel()
 {
-    // Used only until the first snapshot arrives.
-    dataSource_ = std::make_unique<EventPanelDataSource>(
-        *eventModel_, PlatformCalendar::current(),
-        guard_.wrap([this] { return authorizationFor(calendarAccess_->state()); },
-                    [] { return EventSnapshot::Authorization::notDetermined; }));
+    // Used only until the first snapshot arrives: in sample mode the sample
+    // store's events access (for events and reminders alike), else the
+    // system's as calendar access last read it.
+    std::function<EventSnapshot::Authorization()> standIn;
+    if (sampleMode_) {
+        const EventSnapshot::AccessState sample = SampleEventStore::setup(*sampleMode_).eventsAccess;
+        standIn = [sample] { return EventSnapshot::Authorization{sample, sample}; };
+    } else {
+        standIn = guard_.wrap([this] { return authorizationFor(calendarAccess_->state()); },
+                              [] { return EventSnapshot::Authorization::notDetermined; });
+    }
+    dataSource_ = std::make_unique<EventPanelDataSource>(*eventModel_, PlatformCalendar::current(), std::move(standIn));
     panelModel_ = std::make_unique<PanelModel>(PanelModel::Dependencies{.dataSource = *dataSource_,
                                                                         .settings = settings_,
                                                                         .main = main_,
@@ -290,6 +300,9 @@ void AppDelegate::buildPanel()
     wireQuickEntry();
     // The views are made last: the top bar takes the quick-entry field from the actions.
     panelViews_ = std::make_unique<PanelViewWiring>(*panel_, main_, monotonicSeconds);
+    // The panel answers its own keys (Quit is in its menu); its go-to-date
+    // popover is a window of its own.
+    MainMenu::addTo(panelViews_->goToDate(), *mainMenu_);
 
     // The panel draws with colours of its own: they follow the theme, so a
     // switch to dark or another accent restyles it, open or not.
@@ -341,6 +354,7 @@ void AppDelegate::buildEditing()
                                                            *editing_, settings_, main_);
     composer_->followTimeZoneChanges(systemEvents_);
     composer_->beep = PanelActions::beep;
+    composer_->menuCommands = MainMenu::commands(*mainMenu_);
     composer_->snapshots = &snapshots_;
     // "Open Online Accounts": the desktop's Online Accounts settings, as the
     // Calendars tab opens them; without them, that tab.
@@ -558,8 +572,7 @@ void AppDelegate::showSettings(std::optional<std::string> urlName)
                                                    .now = [] { return currentInstant(); },
                                                    .sampleMode = sampleMode_,
                                                    .sampleDefaults = sampleDefaults_.get()});
-        if (mainMenu_)
-            MainMenu::addTo(settingsWindow_->window(), *mainMenu_);
+        MainMenu::addTo(settingsWindow_->window(), *mainMenu_);
     }
     std::optional<SettingsTab> tab;
     if (urlName)

@@ -133,6 +133,11 @@ std::string Log::text(bool value)
     return value ? "true" : "false";
 }
 
+std::string Log::text(const Rect& rect)
+{
+    return "(" + text(rect.x) + ", " + text(rect.y) + ", " + text(rect.width) + ", " + text(rect.height) + ")";
+}
+
 std::string Log::text(double value)
 {
     if (std::isnan(value)) {

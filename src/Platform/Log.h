@@ -11,6 +11,8 @@
 // Thread-safe: any thread may log. Each line goes to standard error in one
 // write; a closed or broken standard error is ignored (no SIGPIPE).
 
+#include "CalendarCore/Support/Geometry.h"
+
 #include <chrono>
 #include <string>
 #include <string_view>
@@ -59,6 +61,8 @@ public:
     // The shortest decimal that reads back to the same value, always with a
     // fractional part when it has no exponent (58.0, 22.5); "nan", "inf", "-inf".
     static std::string text(double value);
+    // A rectangle: "(x, y, width, height)", each number as text(double).
+    static std::string text(const Rect& rect);
     // UTC "YYYY-MM-DD HH:MM:SS +0000".
     static std::string instantText(std::chrono::system_clock::time_point time);
 };

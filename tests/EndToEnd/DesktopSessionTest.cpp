@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -95,8 +96,13 @@ std::optional<Frame> windowFrame(const std::string& line, const std::string& pre
         if (c == '{' || c == '}' || c == '(' || c == ')' || c == ',' || c == 'x')
             c = ' ';
     std::istringstream in(numbers);
-    if (!(in >> f.x >> f.y >> f.width >> f.height))
+    double x = 0, y = 0, width = 0, height = 0; // the log writes "(x, y, width, height)" with fractions
+    if (!(in >> x >> y >> width >> height))
         return std::nullopt;
+    f.x = static_cast<int>(std::lround(x));
+    f.y = static_cast<int>(std::lround(y));
+    f.width = static_cast<int>(std::lround(width));
+    f.height = static_cast<int>(std::lround(height));
     return f;
 }
 

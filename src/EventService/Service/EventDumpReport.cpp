@@ -159,10 +159,15 @@ bool EventDumpReport::isIncomplete(std::string_view report)
     return false;
 }
 
+std::string EventDumpReport::statusText(EventSnapshot::AccessState state)
+{
+    return std::string(state == EventSnapshot::AccessState::denied ? unavailableStatus
+                                                                   : EventSnapshot::rawValue(state));
+}
+
 std::string EventDumpReport::noAccess(const EventSnapshot::Authorization& authorization)
 {
-    return join({"events: " + std::string(EventSnapshot::rawValue(authorization.events)),
-                 "reminders: " + std::string(EventSnapshot::rawValue(authorization.reminders)),
+    return join({"events: " + statusText(authorization.events), "reminders: " + statusText(authorization.reminders),
                  std::string(noAccessLine)});
 }
 
@@ -174,8 +179,8 @@ std::string EventDumpReport::make(const EventSnapshot::Authorization& authorizat
         return noAccess(authorization);
     }
     std::vector<std::string> lines;
-    lines.push_back("events: " + std::string(EventSnapshot::rawValue(authorization.events)));
-    lines.push_back("reminders: " + std::string(EventSnapshot::rawValue(authorization.reminders)));
+    lines.push_back("events: " + statusText(authorization.events));
+    lines.push_back("reminders: " + statusText(authorization.reminders));
 
     const auto& calendars = snapshot.calendars();
     lines.push_back("calendars: " + std::to_string(CalendarInfo::eventCalendars(calendars).size()) + " event, " +

@@ -24,13 +24,22 @@ struct EventDumpReport {
         "(the calendar service is not available; make sure Evolution Data Server is installed and running, then "
         "try again)";
 
+    // The status a grants line gives for `denied`, which the desktop's
+    // calendar store answers only while the calendar service cannot be
+    // reached: the words every window uses, not a permission's name.
+    static constexpr std::string_view unavailableStatus = "calendar service not available";
+
     // A calendar the report could not read from the calendar service is
     // tagged so in the calendar list and named on a line of its own:
     // "(calendar \"" + title + unreadLineEnd; its events may be missing.
     static constexpr std::string_view unreadTag = "not read";
     static constexpr std::string_view unreadLineEnd = "\" could not be read; its events may be missing or out of date)";
 
-    // The three lines of a report without full event access.
+    // A grants line's status: the case name, unavailableStatus for denied.
+    static std::string statusText(EventSnapshot::AccessState state);
+
+    // The three lines of a report without full event access: "events: " and
+    // "reminders: " with statusText, then noAccessLine.
     static std::string noAccess(const EventSnapshot::Authorization& authorization);
 
     // The whole report with access: `authorization` as read before fetching,

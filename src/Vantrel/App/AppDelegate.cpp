@@ -21,6 +21,7 @@
 #include "Vantrel/Panel/Model/PanelModel.h"
 #include "Vantrel/Panel/PanelController.h"
 #include "Vantrel/Panel/PanelViewWiring.h"
+#include "Vantrel/Panel/Views/GoToDatePopover.h"
 #include "Vantrel/Panel/Views/PanelPalette.h"
 #include "Vantrel/Panel/Views/PanelView.h"
 #include "Vantrel/Panel/Views/ReducedMotion.h"
@@ -227,9 +228,11 @@ void AppDelegate::logStart()
 
 WelcomeController& AppDelegate::welcome()
 {
-    if (!welcome_)
+    if (!welcome_) {
         welcome_ =
             std::make_unique<WelcomeController>(*calendarAccess_, settings_, launchAtLogin_, accessibility_, &theme_);
+        welcome_->menuCommands = MainMenu::commands(*mainMenu_);
+    }
     return *welcome_;
 }
 
@@ -254,11 +257,18 @@ void AppDelegate::willTerminate()
 // panel's actions (the editing coordinator answers them).
 void AppDelegate::buildPanel()
 {
-    // Used only until the first snapshot arrives.
-    dataSource_ = std::make_unique<EventPanelDataSource>(
-        *eventModel_, calendar_,
-        guard_.wrap([this] { return authorizationFor(calendarAccess_->state()); },
-                    [] { return EventSnapshot::Authorization::notDetermined; }));
+    // Used only until the first snapshot arrives: in sample mode the sample
+    // store's events access (for events and reminders alike), else the
+    // system's as calendar access last read it.
+    std::function<EventSnapshot::Authorization()> standIn;
+    if (sampleMode_) {
+        const EventSnapshot::AccessState sample = SampleEventStore::setup(*sampleMode_).eventsAccess;
+        standIn = [sample] { return EventSnapshot::Authorization{sample, sample}; };
+    } else {
+        standIn = guard_.wrap([this] { return authorizationFor(calendarAccess_->state()); },
+                              [] { return EventSnapshot::Authorization::notDetermined; });
+    }
+    dataSource_ = std::make_unique<EventPanelDataSource>(*eventModel_, calendar_, std::move(standIn));
     const auto currentZone = [current = calendar_] { return current.timeZone(); };
     panelModel_ = std::make_unique<PanelModel>(PanelModel::Dependencies{.dataSource = *dataSource_,
                                                                         .settings = settings_,
@@ -297,6 +307,9 @@ void AppDelegate::buildPanel()
     wireQuickEntry();
     // The views are made last: the top bar takes the quick-entry field from quickEntryViews_.
     panelViews_ = std::make_unique<PanelViewWiring>(*panel_, main_, monotonicSeconds);
+    // The panel answers its own keys (Quit is in its menu); its go-to-date
+    // popover is a window of its own.
+    MainMenu::addTo(panelViews_->goToDate(), *mainMenu_);
 
     // The panel draws with colours of its own: they follow the theme, so a
     // switch to dark or another accent restyles it, open or not.
@@ -347,6 +360,7 @@ void AppDelegate::buildEditing()
     composer_ =
         std::make_unique<ComposerWindowController>(composerStore_, calendar_, defaults, *editing_, settings_, main_);
     composer_->beep = PanelActions::beep;
+    composer_->menuCommands = MainMenu::commands(*mainMenu_);
     composer_->snapshots = &snapshots_;
 }
 
@@ -557,8 +571,7 @@ void AppDelegate::showSettings(std::optional<std::string> urlName)
                                                    .now = [] { return currentInstant(); },
                                                    .sampleMode = sampleMode_,
                                                    .sampleDefaults = sampleDefaults_.get()});
-        if (mainMenu_)
-            MainMenu::addTo(settingsWindow_->window(), *mainMenu_);
+        MainMenu::addTo(settingsWindow_->window(), *mainMenu_);
     }
     std::optional<SettingsTab> tab;
     if (urlName)

@@ -49,7 +49,10 @@ std::unique_ptr<QMenuBar> MainMenu::make(const QString& appName)
 
     QMenu* file = bar->addMenu(QStringLiteral("File"));
     addCommand(*file, QStringLiteral("Close Window"), QKeySequence(Qt::CTRL | Qt::Key_W), [] {
-        if (QWidget* window = QApplication::activeWindow())
+        QWidget* window = QApplication::activePopupWidget();
+        if (window == nullptr)
+            window = QApplication::activeWindow();
+        if (window != nullptr)
             window->close();
     });
 
@@ -66,16 +69,23 @@ std::unique_ptr<QMenuBar> MainMenu::make(const QString& appName)
     return bar;
 }
 
-void MainMenu::addTo(QWidget& window, const QMenuBar& menu)
+QList<QAction*> MainMenu::commands(const QMenuBar& menu)
 {
+    QList<QAction*> list;
     for (QAction* top : menu.actions()) {
         if (QMenu* submenu = top->menu()) {
             for (QAction* action : submenu->actions()) {
                 if (!action->isSeparator())
-                    window.addAction(action);
+                    list.append(action);
             }
         }
     }
+    return list;
+}
+
+void MainMenu::addTo(QWidget& window, const QMenuBar& menu)
+{
+    window.addActions(commands(menu));
 }
 
 } // namespace vantrel

@@ -443,6 +443,14 @@ void WelcomeView::keyPressEvent(QKeyEvent* event)
         actions_.dismiss();
 }
 
+void WelcomeView::closeEvent(QCloseEvent* event)
+{
+    // Closed as a whole: the controller forgets the panel.
+    event->ignore();
+    if (actions_.dismiss)
+        actions_.dismiss();
+}
+
 WelcomeController::WelcomeController(CalendarAccess& access, SettingsStore& settings, LaunchAtLogin& login,
                                      const SystemAccessibility& accessibility, const ThemeController* theme,
                                      OpenAccounts openAccounts)
@@ -488,6 +496,7 @@ void WelcomeController::show()
     };
     actions.dismiss = [this] { dismiss(); };
     panel_.reset(std::make_unique<WelcomeView>(access_, login_, accessibility_, theme_, std::move(actions)).release());
+    panel_->addActions(menuCommands);
     panel_->fitToWidth();
     panel_->centre();
 
@@ -511,12 +520,23 @@ void WelcomeController::show()
     }
     panel_->raise();
     panel_->activateWindow();
-    Log::debug([&] {
-        const QRect frame = panel_->frameGeometry();
-        return "welcome shown at " + std::to_string(frame.x()) + "," + std::to_string(frame.y()) + " " +
-               std::to_string(frame.width()) + "x" + std::to_string(frame.height()) + "; calendar access " +
-               std::string(CalendarAccess::name(access_.state()));
-    });
+    // The line names a state that was read: before the first reading has
+    // arrived the state is only the starting notAsked, so the line waits for it.
+    const auto logShown = [this] {
+        Log::debug([&] {
+            return "welcome shown at " + Log::text(WindowPlacer::toRect(panel_->frameGeometry())) +
+                   "; calendar access " + std::string(CalendarAccess::name(access_.state()));
+        });
+    };
+    if (access_.hasRead()) {
+        logShown();
+    } else {
+        auto once = std::make_shared<QMetaObject::Connection>();
+        *once = QObject::connect(&access_, &CalendarAccess::stateChanged, panel_.get(), [once, logShown] {
+            QObject::disconnect(*once);
+            logShown();
+        });
+    }
 }
 
 void WelcomeController::dismiss()

@@ -6,8 +6,9 @@
 // login" switch. A frameless floating panel in the middle of the screen
 // that can take focus; Return presses the primary button, Escape presses
 // "Not now" (or closes the panel when access is granted and that button is
-// not there). The section follows the access state while the panel is open,
-// and the state is read again whenever the application becomes active.
+// not there); closing it (the menu's Close Window) dismisses it. The section
+// follows the access state while the panel is open, and the state is read
+// again whenever the application becomes active.
 //
 // Main thread only.
 
@@ -15,12 +16,14 @@
 #include "Platform/SettingsStore.h"
 #include "Vantrel/App/CalendarAccess.h"
 
+#include <QList>
 #include <QWidget>
 
 #include <functional>
 #include <memory>
 #include <optional>
 
+class QAction;
 class QLabel;
 class QLayout;
 class QPushButton;
@@ -77,6 +80,7 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
 
 private:
@@ -126,6 +130,9 @@ public:
     void show();
     bool isShown() const { return panel_ != nullptr; }
     WelcomeView* panel() const { return panel_.get(); }
+
+    // The application menu's commands, added to the panel when it is made.
+    QList<QAction*> menuCommands;
 
     // GNOME's or KDE's Online Accounts settings, started without a shell.
     static bool openDesktopAccountsSettings();

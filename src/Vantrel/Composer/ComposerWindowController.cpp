@@ -31,11 +31,6 @@ std::string shortest(double value)
     return text;
 }
 
-std::string describe(const Rect& r)
-{
-    return "(" + shortest(r.x) + ", " + shortest(r.y) + ", " + shortest(r.width) + ", " + shortest(r.height) + ")";
-}
-
 } // namespace
 
 // MARK: window
@@ -205,6 +200,7 @@ void ComposerWindowController::open(ComposerFormModel::Mode mode, const EventDra
 
     auto* window = new ComposerWindow(undoManager); // owned by the controller; deleted in tearDown()
     window_ = window;
+    window->addActions(menuCommands);
     form_ = new ComposerForm(model_, window);
     QObject::connect(form_, &ComposerForm::serviceRetryRequested, window,
                      guard_.wrap([this] { host_.tryServiceAgain(); }));
@@ -265,7 +261,7 @@ void ComposerWindowController::open(ComposerFormModel::Mode mode, const EventDra
     window->activateWindow();
     form_->focusTitle();
     Log::debug(
-        [&] { return "composer opened (" + model_->windowTitle() + ") at " + describe(placer_.frameOf(*window)); });
+        [&] { return "composer opened (" + model_->windowTitle() + ") at " + Log::text(placer_.frameOf(*window)); });
     if (snapshots)
         snapshots->capture(*window, "composer", 1.0);
 }

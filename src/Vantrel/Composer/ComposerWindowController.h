@@ -17,7 +17,10 @@
 // switches event and reminder; Ctrl+S and Ctrl+Return save; Ctrl+. and
 // Ctrl+W cancel; Ctrl+Delete deletes; Ctrl+Z and Ctrl+Shift+Z undo and redo in
 // the focused text field first, then the host's undo manager, else beep;
-// Return saves, Escape cancels, the close button cancels.
+// Return saves, Escape cancels, the close button cancels. The application's
+// menu commands (menuCommands: Quit, Close Window, the Edit commands) are
+// added to every composer window; the menu's Undo and Redo reach the
+// window's undo() and redo() when the focused widget has none.
 //
 // Main thread only.
 
@@ -31,6 +34,7 @@
 #include "Vantrel/Composer/ComposerHost.h"
 #include "Vantrel/Shell/WindowPlacer.h"
 
+#include <QList>
 #include <QPointer>
 #include <QRect>
 #include <QWidget>
@@ -41,6 +45,7 @@
 #include <string>
 #include <vector>
 
+class QAction;
 class QScreen;
 
 namespace vantrel {
@@ -69,6 +74,11 @@ signals:
     void kindToggleRequested();
     // Undo or redo found nothing to do.
     void beepRequested();
+
+public Q_SLOTS:
+    // Undo and redo as Ctrl+Z and Ctrl+Shift+Z do them here.
+    void undo() { undoInPlace(false); }
+    void redo() { undoInPlace(true); }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -112,6 +122,8 @@ public:
     static std::optional<QPointF> point(const std::string& text);
 
     std::function<void()> beep;
+    // The application menu's commands, added to each window as it opens.
+    QList<QAction*> menuCommands;
     // Whether the calendar service can be reached; the open form and every
     // later one follow it (ComposerFormModel::setServiceAvailable).
     void setServiceAvailable(bool available);

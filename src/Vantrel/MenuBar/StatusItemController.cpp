@@ -59,11 +59,8 @@ StatusItemController::StatusItemController(Dependencies d)
       }()),
       source_(d.source ? *d.source : *ownSource_), tray_(d.tray), main_(d.main), clocks_(d.clocks),
       environment_(std::move(d.environment)), iconBuilder_(d.ink),
-      composer_(d.titleFont, d.settings.values().baselineOffset),
-      widthPolicy_([this](QSize image, const QString& title) {
-          return image.width() + (title.isEmpty() || image.isEmpty() ? 0.0 : 4.0) + composer_.width(title);
-      }),
-      ticker_(d.alarm, d.systemEvents, d.main, d.clocks), snapshots_(d.snapshots)
+      composer_(d.titleFont, d.settings.values().baselineOffset), ticker_(d.alarm, d.systemEvents, d.main, d.clocks),
+      snapshots_(d.snapshots)
 {
     ticker_.onTick = guard_.wrap([this](const BoundaryTicker::Tick& next) { tick(next); });
     settingsObserver_ =
@@ -298,7 +295,6 @@ void StatusItemController::tick(const BoundaryTicker::Tick& tick)
     case Reason::timeZoneChanged:
     case Reason::localeChanged:
         iconBuilder_.clearCache();
-        widthPolicy_.clear();
         context_.reset();
         refreshItems();
         render(std::string(BoundaryTicker::text(tick.reason)), tick.now);

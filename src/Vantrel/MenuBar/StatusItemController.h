@@ -144,7 +144,6 @@ private:
     Environment environment_;
     IconBuilder iconBuilder_;
     TitleComposer composer_;
-    WidthPolicy widthPolicy_;
     BoundaryTicker ticker_;
     std::shared_ptr<const MenuBarTitlePlan::Context> context_;
     std::optional<DateRangeFormatting> formatting_;

@@ -1,5 +1,7 @@
 #include "Vantrel/Panel/PanelHelpers.h"
 
+#include "Platform/Log.h"
+
 #include <QAction>
 #include <QClipboard>
 #include <QGuiApplication>
@@ -7,7 +9,6 @@
 #include <QRect>
 
 #include <cmath>
-#include <sstream>
 
 namespace vantrel {
 
@@ -32,16 +33,12 @@ QAction* addClosureItem(QMenu& menu, const QString& title, bool enabled, std::fu
 
 std::string rectText(const QRect& r)
 {
-    std::ostringstream out;
-    out << "(" << r.x() << ", " << r.y() << ", " << r.width() << ", " << r.height() << ")";
-    return out.str();
+    return Log::text(toRect(r));
 }
 
 std::string rectText(const Rect& r)
 {
-    std::ostringstream out;
-    out << "(" << r.x << ", " << r.y << ", " << r.width << ", " << r.height << ")";
-    return out.str();
+    return Log::text(r);
 }
 
 Rect toRect(const QRect& r)

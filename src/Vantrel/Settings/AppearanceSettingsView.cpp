@@ -249,11 +249,7 @@ void AppearanceSettingsView::addLookSection()
 void AppearanceSettingsView::addMonthSection()
 {
     SettingsSection* section = form_->addSection(QStringLiteral("Month"));
-    std::vector<std::pair<QString, int>> weekdays{
-        {QStringLiteral("System (") +
-             QString::fromStdString(weekdayName(vantrel::firstWeekday(PlatformCalendar::current()))) +
-             QStringLiteral(")"),
-         0}};
+    std::vector<std::pair<QString, int>> weekdays{{systemWeekdayTitle(), 0}};
     for (const Weekday day : allWeekdays)
         weekdays.emplace_back(QString::fromStdString(weekdayName(day)), rawValue(day));
     firstWeekday_ = form_->menuPicker(
@@ -301,8 +297,24 @@ void AppearanceSettingsView::addTimeZonesSection(QWidget* zoneEditor)
 
 AppearanceSettingsView::~AppearanceSettingsView() = default;
 
+QString AppearanceSettingsView::systemWeekdayTitle()
+{
+    return QStringLiteral("System (") +
+           QString::fromStdString(weekdayName(vantrel::firstWeekday(PlatformCalendar::current()))) +
+           QStringLiteral(")");
+}
+
+void AppearanceSettingsView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    refresh();
+}
+
 void AppearanceSettingsView::refresh()
 {
+    // The region's first weekday as the calendar gives it now.
+    if (const QString system = systemWeekdayTitle(); firstWeekday_->itemText(0) != system)
+        firstWeekday_->setItemText(0, system);
     form_->refresh();
     shade_->refresh();
     for (auto* swatch : swatches_)

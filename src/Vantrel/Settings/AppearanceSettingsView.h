@@ -74,6 +74,9 @@ public:
                            QWidget* parent = nullptr);
     ~AppearanceSettingsView() override;
 
+    // Reads every shown value again, the region's first weekday of "Week
+    // starts on › System (…)" included: the desktop gives no notice of a
+    // locale change, so the tab reads it at every refresh and when it shows.
     void refresh();
 
     // The full standalone name of a weekday in the current locale, or its
@@ -88,7 +91,12 @@ public:
     WeekdayShadeToggles* shadeToggles() const { return shade_; }
     const std::vector<AccentSwatch*>& swatches() const { return swatches_; }
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
+    // "System (<the current calendar's first weekday>)".
+    static QString systemWeekdayTitle();
     // The tab, one section at a time; each stores the controls it makes.
     void addLookSection();
     void addMonthSection();

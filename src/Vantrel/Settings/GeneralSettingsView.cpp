@@ -44,12 +44,7 @@ GeneralSettingsView::GeneralSettingsView(Dependencies dependencies, QWidget* par
 
     settingsObserver_ = deps_.settings.observe([this] { refresh(); });
     transferObserver_ = deps_.transfer.observe([this] { refresh(); });
-    previousCheckFinished_ = std::move(deps_.updates.onCheckFinished);
-    deps_.updates.onCheckFinished = [this](UpdateController::Outcome outcome) {
-        if (previousCheckFinished_)
-            previousCheckFinished_(outcome);
-        refresh();
-    };
+    checkObserver_ = deps_.updates.checkFinished.connect([this](UpdateController::Outcome) { refresh(); });
     refresh();
 }
 
@@ -103,7 +98,7 @@ void GeneralSettingsView::addUpdatesSection()
     });
     section->addRow(version_, update_);
     automatic_ = form_->toggle(SettingsBinding<bool>{
-        [this] { return deps_.settings.defaults().boolValue(UpdateController::automaticChecksKey).value_or(true); },
+        [this] { return deps_.updates.automaticChecks(); },
         [this](bool on) { deps_.settings.defaults().setBool(UpdateController::automaticChecksKey, on); }});
     section->addRow(new SettingLabel(QStringLiteral("Check for updates automatically"),
                                      QStringLiteral("Turn this off to check only when you choose Check for Updates.")),
@@ -133,10 +128,7 @@ void GeneralSettingsView::addFileSection()
     messageRow_->hide();
 }
 
-GeneralSettingsView::~GeneralSettingsView()
-{
-    deps_.updates.onCheckFinished = std::move(previousCheckFinished_);
-}
+GeneralSettingsView::~GeneralSettingsView() = default;
 
 QString GeneralSettingsView::versionTitle() const
 {

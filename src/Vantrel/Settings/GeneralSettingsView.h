@@ -78,9 +78,9 @@ private:
     QPushButton* import_ = nullptr;
     SettingsMessage* message_ = nullptr;
     QWidget* messageRow_ = nullptr;
-    std::function<void(UpdateController::Outcome)> previousCheckFinished_;
     Connection settingsObserver_;
     Connection transferObserver_;
+    Connection checkObserver_;
 };
 
 } // namespace vantrel

@@ -17,6 +17,7 @@
 #include "Vantrel/Settings/SettingsForm.h"
 #include "Vantrel/Settings/TimeZoneListEditor.h"
 #include "Vantrel/Shell/ReturnKey.h"
+#include "Vantrel/Shell/WindowPlacer.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -38,8 +39,7 @@ namespace {
 
 std::string rectText(const QRect& r)
 {
-    return "{{" + std::to_string(r.x()) + ", " + std::to_string(r.y()) + "}, {" + std::to_string(r.width()) + ", " +
-           std::to_string(r.height()) + "}}";
+    return Log::text(WindowPlacer::toRect(r));
 }
 
 } // namespace

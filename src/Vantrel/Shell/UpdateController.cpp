@@ -7,6 +7,8 @@
 #include <QNetworkRequest>
 #include <QPushButton>
 
+#include <algorithm>
+
 namespace vantrel {
 
 namespace {
@@ -75,6 +77,14 @@ UpdateController::UpdateController(SettingsStore& settings, Executor& main, AppV
     : settings_(settings), main_(main), current_(std::move(current))
 {
     setNetworkAccessManager(std::make_unique<QNetworkAccessManager>());
+    // Told on the thread of the change (the file watch's for a change made
+    // outside); followed on the main queue. The destructor ends the
+    // subscription (waiting for a call in progress) before the guard, so no
+    // wrapper is made after the guard has ended.
+    settingsObserver_ = settings_.observe([this](const SettingsChange& change) {
+        if (std::find(change.keys.begin(), change.keys.end(), automaticChecksKey) != change.keys.end())
+            main_.post(guard_.wrap([this] { followAutomaticChecks(); }));
+    });
 }
 
 void UpdateController::setNetworkAccessManager(std::unique_ptr<QNetworkAccessManager> network)
@@ -85,6 +95,7 @@ void UpdateController::setNetworkAccessManager(std::unique_ptr<QNetworkAccessMan
 
 UpdateController::~UpdateController()
 {
+    settingsObserver_.reset();
     guard_.end();
     if (nextCheck_ != 0)
         main_.cancel(nextCheck_);
@@ -110,18 +121,38 @@ void UpdateController::start()
         Log::debug([&] { return "updater did not start: feed address " + addressText(address) + " is not https"; });
         return;
     }
-    if (!settings_.boolValue(automaticChecksKey).value_or(true))
+    started_ = true;
+    if (!automaticChecks())
         return;
     checkNow(false);
 }
 
+bool UpdateController::automaticChecks() const
+{
+    return settings_.boolValue(automaticChecksKey).value_or(true);
+}
+
+void UpdateController::followAutomaticChecks()
+{
+    if (!automaticChecks()) {
+        if (nextCheck_ != 0)
+            main_.cancel(nextCheck_);
+        nextCheck_ = 0;
+        return;
+    }
+    if (started_)
+        scheduleNext();
+}
+
 void UpdateController::scheduleNext()
 {
-    if (nextCheck_ != 0 || !settings_.boolValue(automaticChecksKey).value_or(true))
+    if (nextCheck_ != 0 || !automaticChecks())
         return;
     nextCheck_ = main_.postAfter(checkIntervalSeconds, guard_.wrap([this] {
         nextCheck_ = 0;
-        checkNow(false);
+        // The switch may have been turned off by a change not yet heard of.
+        if (automaticChecks())
+            checkNow(false);
     }));
 }
 
@@ -236,8 +267,7 @@ void UpdateController::report(Outcome outcome, bool userInitiated, const QString
         }
         present(prompt);
     }
-    if (onCheckFinished)
-        onCheckFinished(outcome);
+    checkFinished.notify(outcome);
 }
 
 void UpdateController::present(const UpdatePrompt& prompt)

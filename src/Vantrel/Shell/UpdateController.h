@@ -8,7 +8,9 @@
 //
 // start() checks at once in the background and then once a day on the main
 // queue, while automatic checks are on (updates.automaticChecks, default
-// true). No feed address, or one that is not https, stops the start with
+// true). The switch is followed while running: turned off, the queued check
+// is dropped; turned on after a successful start, the next check is queued a
+// day ahead. No feed address, or one that is not https, stops the start with
 // "updater did not start: " and the reason; a scheduled check that finds no
 // address writes one line and does nothing else. Each check that fails or is refused writes
 // one debug line: plain http, a redirect to http, a body over 1 MiB, XML
@@ -27,6 +29,7 @@
 #include "Platform/Executor.h"
 #include "Platform/LifetimeGuard.h"
 #include "Platform/SettingsStore.h"
+#include "Platform/Signal.h"
 #include "Vantrel/Shell/UpdateFeed.h"
 
 #include <QDialog>
@@ -72,6 +75,9 @@ public:
     ~UpdateController() override;
 
     void start();
+    // Whether the checks are automatic (updates.automaticChecks; anything but
+    // a stored Boolean reads as on).
+    bool automaticChecks() const;
     // One check now. A check the user started never calls onUpdateFound.
     void checkNow(bool userInitiated);
 
@@ -84,8 +90,9 @@ public:
 
     // Called with the version of a newer release found by a scheduled check.
     std::function<void(const std::string& version)> onUpdateFound;
-    // Called at the end of every check (for the settings window and tests).
-    std::function<void(Outcome)> onCheckFinished;
+    // Notified at the end of every check, on the main thread (the settings
+    // window listens while it is open).
+    Signal<Outcome> checkFinished;
     // Opens the release notes' address from the dialog; the application
     // hands it to the desktop. Until set, nothing opens.
     std::function<void(const QUrl&)> openLink;
@@ -108,6 +115,7 @@ private:
     void report(Outcome outcome, bool userInitiated, const QString& detail = {});
     void present(const UpdatePrompt& prompt);
     void scheduleNext();
+    void followAutomaticChecks();
 
     SettingsStore& settings_;
     Executor& main_;
@@ -120,6 +128,9 @@ private:
     QString releaseNotes_;
     std::unique_ptr<QDialog> dialog_;
     Executor::TaskId nextCheck_ = 0;
+    // The updater started (a usable feed address): the switch may queue checks.
+    bool started_ = false;
+    SettingsStore::Subscription settingsObserver_;
     LifetimeGuard guard_;
 };
 

@@ -533,7 +533,7 @@ TEST_F(EdsFaultTest, AServiceLostBeforeAnyCalendarWasReadLeavesNothingToShow)
     EXPECT_TRUE(store_->calendarInfos(EventEntity::event).empty());
     startService();
     const auto report = await<std::string>([&](auto done) { service_->dump(3, "en_US", done); });
-    EXPECT_EQ(report.rfind("events: denied\n", 0), 0u) << report;
+    EXPECT_EQ(report.rfind("events: calendar service not available\n", 0), 0u) << report;
     EXPECT_NE(report.find(EventDumpReport::noAccessLine), std::string::npos) << report;
     bus->installServices();
 }

@@ -80,7 +80,8 @@ TEST(EventDumpOutageTest, AServiceLostWhileTheReportIsReadGivesTheNoAccessReport
     // Access is granted when the report starts (its first two questions),
     // then the service goes before anything was read.
     const std::string report = dumpOver(std::make_shared<LosingStore>(storeWithAWorkCalendar(), 2));
-    EXPECT_EQ(report, "events: denied\nreminders: denied\n" + std::string(EventDumpReport::noAccessLine));
+    EXPECT_EQ(report, "events: calendar service not available\nreminders: calendar service not available\n" +
+                          std::string(EventDumpReport::noAccessLine));
 }
 
 TEST(EventDumpOutageTest, AStoreThatKeepsItsServiceGivesTheFullReport)

@@ -150,7 +150,10 @@ TEST(EventDumpReportTest, WithoutEventAccessOnlyThreeLines)
          {AccessState::denied, AccessState::writeOnly, AccessState::restricted, AccessState::notDetermined}) {
         const auto lines = split(dump(7, "en_GB", state, AccessState::fullAccess));
         ASSERT_EQ(lines.size(), 3u);
-        EXPECT_EQ(lines[0], "events: " + std::string(EventSnapshot::rawValue(state)));
+        // Denied is the calendar store's answer while the calendar service
+        // cannot be reached: the line says so in the windows' words.
+        EXPECT_EQ(lines[0], state == AccessState::denied ? std::string("events: calendar service not available")
+                                                         : "events: " + std::string(EventSnapshot::rawValue(state)));
         EXPECT_EQ(lines[1], "reminders: fullAccess");
         EXPECT_EQ(lines[2], EventDumpReport::noAccessLine);
     }

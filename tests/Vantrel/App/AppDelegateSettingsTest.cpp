@@ -9,6 +9,8 @@
 
 #include <QTemporaryDir>
 
+#include <regex>
+
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
@@ -58,7 +60,10 @@ TEST_F(AppDelegateSettingsTest, SettingsUrlsOpenTheirTabInOneWindow)
     ASSERT_NE(controller, nullptr);
     EXPECT_TRUE(controller->window().isVisible());
     EXPECT_EQ(controller->window().selected(), SettingsTab::general);
-    EXPECT_NE(capture.text().find("settings shown on General at {{"), std::string::npos) << capture.text();
+    // The debug log's one form of a rectangle: "(x, y, width, height)".
+    EXPECT_TRUE(std::regex_search(capture.text(),
+                                  std::regex(R"(settings shown on General at \((-?\d+\.\d+, ){3}\d+\.\d+\)\n)")))
+        << capture.text();
 
     delegate->openUrls({"vantrel://settings/menu-bar"});
     EXPECT_EQ(delegate->settingsWindow(), controller);

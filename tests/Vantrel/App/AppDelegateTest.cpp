@@ -5,7 +5,9 @@
 #include "Platform/Log.h"
 #include "Platform/MemorySettingsStore.h"
 #include "Vantrel/App/AppDelegate.h"
+#include "Vantrel/App/WelcomeController.h"
 #include "Vantrel/Composer/ComposerForm.h"
+#include "Vantrel/Composer/QuickEntryField.h"
 #include "Vantrel/Integration/EditingCoordinator.h"
 #include "Vantrel/MenuBar/StatusItemController.h"
 #include "Vantrel/MenuBar/TrayItem.h"
@@ -14,6 +16,7 @@
 #include "Vantrel/Settings/SettingsWindowController.h"
 #include "Vantrel/Shell/AppSettings.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QGuiApplication>
 #include <QLabel>
@@ -25,6 +28,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -52,15 +56,22 @@ protected:
     }
     void TearDown() override { Log::setEnabled(false); }
 
-    std::unique_ptr<AppDelegate> make(LaunchOptions options = {})
+    // Over a system store with full access; in the sample mode named, when
+    // one is, with the sample settings in `settingsDirectory`.
+    std::unique_ptr<AppDelegate> make(LaunchOptions options = {}, const char* sampleMode = nullptr,
+                                      const std::string& settingsDirectory = "/nonexistent")
     {
         AppDelegate::Environment environment{
-            settings_, "/nonexistent", [] {
+            settings_, settingsDirectory, [] {
                 return std::make_shared<InMemoryEventStore>(
                     PlatformCalendar::current(), EventSnapshot::AccessState::fullAccess,
                     EventSnapshot::AccessState::fullAccess, std::vector<CalendarInfo>{});
             }};
-        return std::make_unique<AppDelegate>(options, environment);
+        if (sampleMode != nullptr)
+            ::setenv("VANTREL_SAMPLE", sampleMode, 1);
+        auto delegate = std::make_unique<AppDelegate>(options, environment);
+        ::unsetenv("VANTREL_SAMPLE");
+        return delegate;
     }
 
     MemorySettingsStore settings_;
@@ -116,14 +127,7 @@ TEST_F(AppDelegateTest, InSampleModeLaunchNamesTheSystemsAccessState)
     QTemporaryDir directory;
     ASSERT_TRUE(directory.isValid());
     test::StderrCapture capture;
-    ::setenv("VANTREL_SAMPLE", "writeonly", 1);
-    AppDelegate::Environment environment{settings_, directory.path().toStdString(), [] {
-                                             return std::make_shared<InMemoryEventStore>(
-                                                 PlatformCalendar::current(), EventSnapshot::AccessState::fullAccess,
-                                                 EventSnapshot::AccessState::fullAccess, std::vector<CalendarInfo>{});
-                                         }};
-    auto delegate = std::make_unique<AppDelegate>(LaunchOptions{}, environment);
-    ::unsetenv("VANTREL_SAMPLE");
+    auto delegate = make({}, "writeonly", directory.path().toStdString());
     ASSERT_TRUE(delegate->sampleMode().has_value());
     delegate->finishLaunching();
     EXPECT_TRUE(
@@ -131,6 +135,20 @@ TEST_F(AppDelegateTest, InSampleModeLaunchNamesTheSystemsAccessState)
     const std::string text = capture.text();
     EXPECT_NE(text.find("event service: sample store (writeonly)"), std::string::npos) << text;
     EXPECT_NE(text.find("started; calendar access granted\n"), std::string::npos) << text;
+    delegate->willTerminate();
+}
+
+// Until the first snapshot the panel shows the sample store's access, not
+// the system's (which calendar access reads, here granted).
+TEST_F(AppDelegateTest, InSampleModeThePanelStandsInWithTheSampleStoresAccess)
+{
+    QTemporaryDir directory;
+    ASSERT_TRUE(directory.isValid());
+    auto delegate = make({}, "denied", directory.path().toStdString());
+    ASSERT_TRUE(processEventsUntil([&] { return delegate->calendarAccess().hasRead(); }));
+    EXPECT_EQ(delegate->calendarAccess().state(), CalendarAccess::State::granted);
+    delegate->finishLaunching();
+    EXPECT_EQ(delegate->panel()->model().accessState(), PanelAccessState::denied);
     delegate->willTerminate();
 }
 
@@ -403,6 +421,134 @@ TEST_F(AppDelegateTest, ATrayClickOpensThePanelUnderTheClickNotAtTheFallback)
     EXPECT_GT(frame.top(), click.top());
     delegate->togglePanel();
     EXPECT_TRUE(processEventsUntil([&] { return !panel.isShown(); }));
+}
+
+// The main menu's shortcuts, pressed as real keys in every window the
+// application opens: Quit (Ctrl+Q) and Close Window (Ctrl+W) everywhere, the
+// editing commands in the text fields.
+class AppDelegateMenuKeysTest : public AppDelegateTest {
+protected:
+    void SetUp() override
+    {
+        AppDelegateTest::SetUp();
+        settings_.setBool(AppSettings::allowURLCommands, true);
+        delegate_ = make();
+        delegate_->finishLaunching();
+        // The test counts Quit instead of ending the application.
+        for (QAction* command : MainMenu::commands(delegate_->mainMenu())) {
+            if (command->text() == QStringLiteral("Quit Vantrel")) {
+                QObject::disconnect(command, &QAction::triggered, nullptr, nullptr);
+                QObject::connect(command, &QAction::triggered, [this] { ++quits_; });
+            }
+        }
+    }
+    void TearDown() override
+    {
+        delegate_.reset();
+        QCoreApplication::processEvents();
+        AppDelegateTest::TearDown();
+    }
+
+    // Makes the widget's window the active one and gives the widget the focus.
+    static void focus(QWidget& widget)
+    {
+        QApplication::setActiveWindow(widget.window());
+        widget.setFocus(Qt::OtherFocusReason);
+        QCoreApplication::processEvents();
+    }
+
+    std::unique_ptr<AppDelegate> delegate_;
+    int quits_ = 0;
+};
+
+TEST_F(AppDelegateMenuKeysTest, CtrlQQuitsFromEveryWindow)
+{
+    struct Window {
+        std::string name;
+        std::function<QWidget*()> open;
+    };
+    const Window windows[] = {
+        {"settings window",
+         [&]() -> QWidget* {
+             delegate_->openUrls({"vantrel://settings/general"});
+             return &delegate_->settingsWindow()->window();
+         }},
+        {"composer's title field",
+         [&]() -> QWidget* {
+             delegate_->panel()->actions().newEvent(delegate_->panel()->model().selectedDate());
+             return delegate_->composer()->form()->titleField();
+         }},
+        {"welcome panel",
+         [&]() -> QWidget* {
+             delegate_->welcome().show();
+             return delegate_->welcome().panel()->primaryButton();
+         }},
+    };
+    for (const Window& window : windows) {
+        SCOPED_TRACE(window.name);
+        QWidget* target = window.open();
+        ASSERT_NE(target, nullptr);
+        focus(*target);
+        const int before = quits_;
+        QTest::keyClick(target, Qt::Key_Q, Qt::ControlModifier);
+        EXPECT_EQ(quits_, before + 1);
+        target->window()->hide();
+        QCoreApplication::processEvents();
+    }
+}
+
+TEST_F(AppDelegateMenuKeysTest, CtrlWClosesTheWindowButNotThePanel)
+{
+    delegate_->openUrls({"vantrel://settings/general"});
+    QWidget& settings = delegate_->settingsWindow()->window();
+    focus(settings);
+    QTest::keyClick(&settings, Qt::Key_W, Qt::ControlModifier);
+    EXPECT_FALSE(settings.isVisible());
+
+    delegate_->panel()->actions().newEvent(delegate_->panel()->model().selectedDate());
+    QLineEdit* title = delegate_->composer()->form()->titleField();
+    focus(*title);
+    QTest::keyClick(title, Qt::Key_W, Qt::ControlModifier);
+    EXPECT_TRUE(processEventsUntil([&] { return !delegate_->composer()->window(); }));
+
+    delegate_->welcome().show();
+    WelcomeView* welcome = delegate_->welcome().panel();
+    focus(*welcome);
+    QTest::keyClick(welcome, Qt::Key_W, Qt::ControlModifier);
+    EXPECT_FALSE(delegate_->welcome().isShown());
+
+    // The panel has no close command: only hiding takes it off screen.
+    delegate_->togglePanel();
+    ASSERT_TRUE(processEventsUntil([&] { return delegate_->panel()->isShown(); }));
+    auto* field = delegate_->panel()->panel().findChild<QuickEntryLineEdit*>();
+    ASSERT_NE(field, nullptr);
+    focus(*field);
+    QTest::keyClick(field, Qt::Key_W, Qt::ControlModifier);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(delegate_->panel()->isShown());
+    EXPECT_TRUE(delegate_->panel()->panel().isVisible());
+    delegate_->togglePanel();
+}
+
+// The editing commands act on the focused text field; in the composer, Undo
+// with the focus on a control that has none reaches the composer's own undo
+// (the application's undo stack), as before the menu took Ctrl+Z.
+TEST_F(AppDelegateMenuKeysTest, EditingKeysActInTheTextFieldsAndUndoReachesTheComposer)
+{
+    delegate_->panel()->actions().newEvent(delegate_->panel()->model().selectedDate());
+    QLineEdit* title = delegate_->composer()->form()->titleField();
+    focus(*title);
+    QTest::keyClicks(title, QStringLiteral("Dentist"));
+    QTest::keyClick(title, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(title->selectedText(), QStringLiteral("Dentist"));
+
+    int undone = 0;
+    delegate_->undoManager().registerUndo([&] { ++undone; });
+    QPushButton* cancel = delegate_->composer()->form()->cancelButton();
+    focus(*cancel);
+    ASSERT_EQ(QApplication::focusWidget(), cancel);
+    QTest::keyClick(cancel, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(undone, 1);
 }
 
 } // namespace VANTREL_TEST_FILE

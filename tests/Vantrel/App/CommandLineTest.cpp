@@ -289,12 +289,13 @@ INSTANTIATE_TEST_SUITE_P(
                  2,
                  "",
                  "unknown setting nosuchkey" + knownKeys + "\n"},
-        ExitCase{"EventsWithoutAccess",
-                 {"--dump-events", "3"},
-                 1,
-                 "events: denied\nreminders: denied\n(the calendar service is not available; make sure Evolution "
-                 "Data Server is installed and running, then try again)\n",
-                 ""}),
+        ExitCase{
+            "EventsWithoutAccess",
+            {"--dump-events", "3"},
+            1,
+            "events: calendar service not available\nreminders: calendar service not available\n(the calendar service is not available; make sure Evolution "
+            "Data Server is installed and running, then try again)\n",
+            ""}),
     [](const auto& test) { return std::string(test.param.name); });
 
 TEST(CommandLineProcessTest, FreshDumpIsSortedPrettyJsonWithRealBooleans)

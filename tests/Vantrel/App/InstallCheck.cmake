@@ -31,7 +31,7 @@ execute_process(COMMAND env "DBUS_SESSION_BUS_ADDRESS=unix:path=${PREFIX}/no-bus
                         "XDG_RUNTIME_DIR=${PREFIX}/run" "XDG_CONFIG_HOME=${PREFIX}/config"
                         "XDG_CACHE_HOME=${PREFIX}/cache" "${PREFIX}/bin/vantrel" --dump-events 1
                 RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
-if(NOT status EQUAL 1 OR NOT out MATCHES "^events: denied\n")
+if(NOT status EQUAL 1 OR NOT out MATCHES "^events: calendar service not available\n")
   message(FATAL_ERROR "the installed vantrel did not start the installed event dump program: ${status} ${out} ${err}")
 endif()
 execute_process(COMMAND "${VALIDATE}" "${PREFIX}/share/applications/vantrel.desktop"

@@ -1,6 +1,8 @@
 #include "support/QtTestApplication.h"
 #include "support/ReturnKeySpy.h"
+#include "support/StderrCapture.h"
 
+#include "Platform/Log.h"
 #include "Platform/ManualExecutor.h"
 #include "Platform/MemorySettingsStore.h"
 #include "Vantrel/App/SystemAccessibility.h"
@@ -26,6 +28,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 
 #include <stdlib.h>
@@ -130,6 +133,25 @@ TEST_F(WelcomeControllerTest, NotAskedShowsAllowTheNoteTheSwitchAndNotNow)
     EXPECT_EQ(panel->primaryButton()->text(), "Get started");
     EXPECT_FALSE(panel->notNowButton()->isVisible());
     EXPECT_TRUE(panel->grantedLabel()->isVisible());
+}
+
+// The line that says the panel is shown names the access state read from the
+// calendar service, not the starting value before the first reading arrives.
+TEST_F(WelcomeControllerTest, TheShownLineWaitsForTheFirstReadingOfTheAccessState)
+{
+    source_.events = AccessState::fullAccess;
+    access_ = std::make_unique<CalendarAccess>(source_); // its reading is still on the way
+    WelcomeController welcome(*access_, settings_, login_, accessibility_, nullptr, [] { return false; });
+    Log::setEnabled(true);
+    test::StderrCapture capture;
+    welcome.show();
+    EXPECT_EQ(capture.text().find("calendar access"), std::string::npos) << capture.text();
+    settle();
+    Log::setEnabled(false);
+    EXPECT_TRUE(std::regex_search(
+        capture.text(), std::regex(R"(welcome shown at \((-?\d+\.\d+, ){3}\d+\.\d+\); calendar access granted\n)")))
+        << capture.text();
+    EXPECT_EQ(capture.text().find("notAsked"), std::string::npos) << capture.text();
 }
 
 TEST_F(WelcomeControllerTest, EscapePressesNotNow)

@@ -123,31 +123,6 @@ TEST_F(TitleComposerTest, WidthPolicyFixesOnlyClockTitles)
     EXPECT_EQ(WidthPolicy::labelGuide(plan, "x", QStringLiteral("23:59")), QStringLiteral("x"));
     plan.showsVideoGlyph = false;
     EXPECT_EQ(WidthPolicy::labelGuide(plan, "x", QStringLiteral("23:59")), QStringLiteral("23:59"));
-
-    int measures = 0;
-    int realAsked = 0;
-    WidthPolicy policy([&](QSize image, const QString& title) {
-        ++measures;
-        return image.width() + 10.0 * static_cast<double>(title.size());
-    });
-    const auto widest = [] { return std::optional(QStringLiteral("23:59")); };
-    EXPECT_EQ(policy.length(plan, QSize(20, 16), "10:41", widest,
-                            [&] {
-                                ++realAsked;
-                                return 76.0;
-                            }),
-              76.0);
-    EXPECT_EQ(policy.length(plan, QSize(20, 16), "10:42", widest,
-                            [&] {
-                                ++realAsked;
-                                return 76.0;
-                            }),
-              76.0);
-    EXPECT_EQ(measures, 2);
-    EXPECT_EQ(realAsked, 1);
-    // A real width below the measured title: no padding, not remembered.
-    EXPECT_EQ(policy.length(plan, QSize(30, 16), "10:41", widest, [] { return 10.0; }), 80.0);
-    EXPECT_EQ(policy.measuredCount(), 1u);
 }
 
 } // namespace VANTREL_TEST_FILE

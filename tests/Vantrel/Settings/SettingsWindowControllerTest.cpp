@@ -1,5 +1,6 @@
 #include "Vantrel/Settings/SettingsWindowController.h"
 
+#include "support/DefaultLocale.h"
 #include "support/QtTestApplication.h"
 #include "support/ReturnKeySpy.h"
 #include "support/SettingsTestSupport.h"
@@ -360,6 +361,26 @@ TEST_F(SettingsWindowTest, EveryRowControlIsNamedAfterItsLabel)
         EXPECT_GE(named, 5u) << title(tab);
     }
     EXPECT_EQ(misnamed, std::vector<std::string>{});
+}
+
+// "System (…)" names the region's first weekday as the calendar gives it
+// when the tab is read, not when it was built.
+TEST_F(SettingsWindowTest, TheSystemFirstWeekdayFollowsALocaleChange)
+{
+    testsupport::ScopedDefaultLocale american("en_US");
+    SettingsWindowController& c = make();
+    c.show(SettingsTab::appearance);
+    AppearanceSettingsView& view = appearance();
+    EXPECT_EQ(view.firstWeekdayPicker()->itemText(0), QStringLiteral("System (Sunday)"));
+    {
+        testsupport::ScopedDefaultLocale british("en_GB");
+        store.setBool("appearance.showWeekNumbers", true);
+        main.runUntilIdle();
+        EXPECT_EQ(view.firstWeekdayPicker()->itemText(0), QStringLiteral("System (Monday)"));
+    }
+    c.show(SettingsTab::general);
+    c.show(SettingsTab::appearance);
+    EXPECT_EQ(view.firstWeekdayPicker()->itemText(0), QStringLiteral("System (Sunday)"));
 }
 
 TEST_F(SettingsWindowTest, AppearanceTabReadsSanitisedValuesAndWritesAtOnce)

@@ -132,7 +132,8 @@ protected:
         controller_ = std::make_unique<UpdateController>(settings_, main_, *AppVersion::parse("1.1"));
         controller_->setSslConfiguration(server_->clientConfiguration());
         controller_->onUpdateFound = [this](const std::string& version) { found_.push_back(version); };
-        controller_->onCheckFinished = [this](UpdateController::Outcome outcome) { outcome_ = outcome; };
+        checkObserver_ =
+            controller_->checkFinished.connect([this](UpdateController::Outcome outcome) { outcome_ = outcome; });
         controller_->openLink = [this](const QUrl& url) { opened_.push_back(url); };
         controller_->dialogFactory = [this, standard = controller_->dialogFactory](const UpdatePrompt& prompt) {
             prompts_.push_back(prompt);
@@ -165,6 +166,7 @@ protected:
     MemorySettingsStore settings_;
     ManualExecutor main_;
     std::unique_ptr<UpdateController> controller_;
+    Connection checkObserver_;
     std::vector<std::string> found_;
     std::optional<UpdateController::Outcome> outcome_;
     std::vector<UpdatePrompt> prompts_;
@@ -408,6 +410,47 @@ TEST_F(UpdateControllerTest, WithoutAFeedNothingGoesOut)
     server_->route("/feed.xml", FeedServer::ok(feed(item("1.1"))));
     EXPECT_EQ(check(server_->url("/feed.xml"), true), UpdateController::Outcome::upToDate);
     EXPECT_EQ(counted.requests, 1);
+}
+
+// The automatic-checks switch is followed while running: off drops the check
+// queued for tomorrow, on queues one again without a new launch.
+TEST_F(UpdateControllerTest, TheAutomaticChecksSwitchIsFollowedAtOnce)
+{
+    auto network = std::make_unique<CountingNetwork>();
+    CountingNetwork& counted = *network;
+    controller_->setNetworkAccessManager(std::move(network));
+    server_->route("/feed.xml", FeedServer::ok(feed(item("1.1"))));
+    settings_.setString(UpdateController::feedKey, server_->url("/feed.xml").toStdString());
+    controller_->start();
+    EXPECT_TRUE(processEventsUntil([&] { return outcome_.has_value(); }, 100000, 5000));
+    EXPECT_EQ(counted.requests, 1);
+    EXPECT_EQ(main_.pendingCount(), 1u) << "the next check is queued";
+
+    settings_.setBool(UpdateController::automaticChecksKey, false);
+    main_.runUntilIdle();
+    EXPECT_EQ(main_.pendingCount(), 0u) << "switched off, the queued check is dropped";
+    main_.advance(3 * UpdateController::checkIntervalSeconds);
+    EXPECT_EQ(counted.requests, 1);
+
+    settings_.setBool(UpdateController::automaticChecksKey, true);
+    main_.runUntilIdle();
+    ASSERT_EQ(main_.pendingCount(), 1u) << "switched on, a check is queued";
+    EXPECT_EQ(main_.nextDelay(), std::chrono::seconds(24 * 60 * 60));
+    outcome_.reset();
+    main_.advance(UpdateController::checkIntervalSeconds);
+    EXPECT_TRUE(processEventsUntil([&] { return outcome_.has_value(); }, 100000, 5000));
+    EXPECT_EQ(counted.requests, 2);
+}
+
+// A controller that did not start (no usable feed) queues nothing when the
+// switch is turned on.
+TEST_F(UpdateControllerTest, TheSwitchQueuesNothingBeforeAStart)
+{
+    settings_.setBool(UpdateController::automaticChecksKey, false);
+    main_.runUntilIdle();
+    settings_.setBool(UpdateController::automaticChecksKey, true);
+    main_.runUntilIdle();
+    EXPECT_EQ(main_.pendingCount(), 0u);
 }
 
 TEST(UpdateFeedTest, VersionsParseAndCompare)

@@ -1,5 +1,6 @@
 #include "Vantrel/Panel/Model/PanelModel.h"
 
+#include "EventService/Service/EventServiceOptions.h"
 #include "Platform/Log.h"
 #include "Platform/SystemEventSource.h"
 
@@ -368,13 +369,16 @@ Weekday PanelModel::readFirstWeekday() const
 AgendaBuilder::Options PanelModel::readAgendaOptions() const
 {
     using Key = PanelSettings::Key;
+    // The keys the event service reads too are read by its one reader, so
+    // the agenda and the fetch never disagree about a hand-edited value.
+    const EventServiceOptions service = EventServiceOptions::load(settings_);
     return AgendaBuilder::Options{
-        .showOverdue = PanelSettings::flag(settings_, Key::showOverdue),
+        .showOverdue = service.showsOverdue,
         .overdueExpanded = PanelSettings::flag(settings_, Key::overdueExpanded),
         .showEmptyDays = PanelSettings::flag(settings_, Key::showEmptyDays),
         .hideFinished = PanelSettings::flag(settings_, Key::hideFinished),
-        .showDeclined = PanelSettings::flag(settings_, Key::showDeclined),
-        .showCompletedReminders = PanelSettings::flag(settings_, Key::showCompletedReminders),
+        .showDeclined = service.showsDeclined,
+        .showCompletedReminders = service.showsCompletedReminders,
     };
 }
 

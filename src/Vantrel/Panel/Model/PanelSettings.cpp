@@ -1,7 +1,5 @@
 #include "Vantrel/Panel/Model/PanelSettings.h"
 
-#include "CalendarCore/Support/AsciiText.h"
-
 #include <algorithm>
 #include <charconv>
 #include <string>
@@ -33,6 +31,20 @@ std::optional<std::int64_t> parseInteger(const std::string& text)
     return negative ? -value : value;
 }
 
+// The Boolean keys and their defaults: registered by registerDefaults and
+// read back by flag() when a stored value is not a Boolean.
+struct FlagDefault {
+    std::string_view key;
+    bool value;
+};
+constexpr FlagDefault flagDefaults[] = {
+    {PanelSettings::Key::showWeekNumbers, false}, {PanelSettings::Key::showLocations, true},
+    {PanelSettings::Key::showEmptyDays, false},   {PanelSettings::Key::showDeclined, false},
+    {PanelSettings::Key::hideFinished, false},    {PanelSettings::Key::showOverdue, true},
+    {PanelSettings::Key::overdueExpanded, false}, {PanelSettings::Key::showCompletedReminders, false},
+    {PanelSettings::Key::pinned, false},
+};
+
 } // namespace
 
 std::string_view PanelSettings::rawValue(DotStyle style)
@@ -63,20 +75,13 @@ void PanelSettings::registerDefaults(SettingsStore& store)
     defaults[std::string(Key::size)] = "medium";
     defaults[std::string(Key::firstWeekday)] = 0;
     defaults[std::string(Key::highlightedWeekdays)] = SettingsStore::Value::array();
-    defaults[std::string(Key::showWeekNumbers)] = false;
     defaults[std::string(Key::gridRows)] = 6;
     defaults[std::string(Key::dots)] = "calendarColours";
     defaults[std::string(Key::timeZones)] = SettingsStore::Value::array();
     defaults[std::string(Key::agendaDays)] = 7;
-    defaults[std::string(Key::showLocations)] = true;
-    defaults[std::string(Key::showEmptyDays)] = false;
-    defaults[std::string(Key::showDeclined)] = false;
-    defaults[std::string(Key::hideFinished)] = false;
-    defaults[std::string(Key::showOverdue)] = true;
-    defaults[std::string(Key::overdueExpanded)] = false;
-    defaults[std::string(Key::showCompletedReminders)] = false;
-    defaults[std::string(Key::pinned)] = false;
     defaults[std::string(Key::panelPosition)] = "underIcon";
+    for (const auto& flag : flagDefaults)
+        defaults[std::string(flag.key)] = flag.value;
     store.registerDefaults(defaults);
 }
 
@@ -160,11 +165,8 @@ TimeZoneSet PanelSettings::timeZones(const SettingsStore& store)
         if (identifier == element.end() || identifier->get<std::string>().empty())
             continue;
         TimeZoneSet::Entry entry{identifier->get<std::string>(), std::nullopt};
-        if (const auto label = element.find("label"); label != element.end()) {
-            auto text = AsciiText::trimmed(label->get<std::string>());
-            if (!text.empty())
-                entry.label = std::move(text);
-        }
+        if (const auto label = element.find("label"); label != element.end())
+            entry.label = TimeZoneSet::trimmedLabel(label->get<std::string>());
         entries.push_back(std::move(entry));
         if (entries.size() == 8)
             break;
@@ -192,7 +194,16 @@ std::optional<Weekday> PanelSettings::firstWeekday(const SettingsStore& store)
 
 bool PanelSettings::flag(const SettingsStore& store, std::string_view key)
 {
-    return store.boolValue(key).value_or(false);
+    const auto stored = store.storedObject(key);
+    if (!stored)
+        return store.boolValue(key).value_or(false);
+    if (stored->is_boolean())
+        return stored->get<bool>();
+    for (const auto& flag : flagDefaults) {
+        if (flag.key == key)
+            return flag.value;
+    }
+    return false;
 }
 
 } // namespace vantrel

@@ -59,7 +59,11 @@ public:
     static std::int64_t gridRows(const SettingsStore& store);
     // A stored 1...7, else none (the calendar's own first weekday).
     static std::optional<Weekday> firstWeekday(const SettingsStore& store);
-    // A Boolean key; false when missing or not a Boolean.
+    // A Boolean key of the panel's own: the stored value when it is a
+    // Boolean; else (missing, or stored as anything else) the key's default,
+    // false for a key without one. The keys the event service reads too
+    // (showDeclined, showOverdue, showCompletedReminders) are read with its
+    // rule instead: EventServiceOptions::load.
     static bool flag(const SettingsStore& store, std::string_view key);
 };
 

@@ -1,7 +1,6 @@
 #include "Vantrel/Settings/Model/SettingsDefaultsModel.h"
 
 #include "CalendarCore/SettingsFile/SettingsExport.h"
-#include "CalendarCore/Support/AsciiText.h"
 #include "CalendarCore/Time/PlatformCalendar.h"
 #include "Vantrel/Composer/ComposerDefaults.h"
 #include "Vantrel/MenuBar/MenuBarSettings.h"
@@ -211,9 +210,8 @@ SettingsStore::Value SettingsDefaultsModel::storedTimeZones(const std::vector<Ti
         SettingsStore::Value entry = SettingsStore::Value::object();
         entry["identifier"] = entries[i].identifier;
         if (entries[i].label) {
-            const std::string label = AsciiText::trimmed(*entries[i].label);
-            if (!label.empty())
-                entry["label"] = label;
+            if (auto label = TimeZoneSet::trimmedLabel(*entries[i].label))
+                entry["label"] = std::move(*label);
         }
         list.push_back(std::move(entry));
     }

@@ -97,7 +97,8 @@ public:
     TimeZoneSet timeZones() const;
 
     // The storage form of a time-zone list: at most 8 entries in order, each
-    // {"identifier": ...} plus "label" when the label trims to text.
+    // {"identifier": ...} plus "label" when the label trims to text
+    // (TimeZoneSet::trimmedLabel, the one rule for labels).
     static SettingsStore::Value storedTimeZones(const std::vector<TimeZoneSet::Entry>& entries);
 
     // "45 minutes", "1 hour", "2 hours".

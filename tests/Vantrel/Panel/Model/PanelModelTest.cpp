@@ -1,5 +1,6 @@
 #include "Vantrel/Panel/Model/PanelModel.h"
 
+#include "EventService/Service/EventServiceOptions.h"
 #include "Platform/ManualExecutor.h"
 #include "Platform/MemorySettingsStore.h"
 #include "Platform/ServiceClock.h"
@@ -538,6 +539,50 @@ TEST_F(PanelModelTest, CallbacksDoNothingOnceTheModelIsGone)
     settings.setBool("panel.pinned", true);
     main.advance(120.0);
     SUCCEED();
+}
+
+// A hand-edited flag reads the same in the panel as in the event service
+// (which fetches by it): a number 0 or 1 counts, anything else that is not a
+// Boolean gives the key's default; the panel's own flags count only as
+// Booleans and otherwise give their defaults too.
+TEST_F(PanelModelTest, HandEditedFlagsReadAsTheEventServiceAndTheDefaultsSay)
+{
+    struct Row {
+        nlohmann::json stored;
+        bool showOverdue;
+        bool showDeclined;
+        bool showsLocations;
+    };
+    const Row rows[] = {
+        {{{"calendars.showOverdue", 1}, {"calendars.showDeclined", 1}, {"calendars.showLocations", 1}},
+         true,
+         true,
+         true},
+        {{{"calendars.showOverdue", 0}, {"calendars.showDeclined", "yes"}, {"calendars.showLocations", 0}},
+         false,
+         false,
+         true},
+        {{{"calendars.showOverdue", "yes"}, {"calendars.showDeclined", 2}, {"calendars.showLocations", "yes"}},
+         true,
+         false,
+         true},
+        {{{"calendars.showOverdue", false}, {"calendars.showDeclined", true}, {"calendars.showLocations", false}},
+         false,
+         true,
+         false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.stored.dump());
+        for (const auto& [key, value] : row.stored.items())
+            settings.set(key, value);
+        PanelModel& panel = make();
+        const EventServiceOptions service = EventServiceOptions::load(settings);
+        EXPECT_EQ(panel.agendaOptions().showOverdue, row.showOverdue);
+        EXPECT_EQ(service.showsOverdue, row.showOverdue);
+        EXPECT_EQ(panel.agendaOptions().showDeclined, row.showDeclined);
+        EXPECT_EQ(service.showsDeclined, row.showDeclined);
+        EXPECT_EQ(panel.showsLocations(), row.showsLocations);
+    }
 }
 
 } // namespace VANTREL_TEST_FILE

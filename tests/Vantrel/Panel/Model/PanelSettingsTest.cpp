@@ -104,13 +104,19 @@ TEST(PanelSettingsTest, TimeZonesKeepEightTrimLabelsAndRejectMixedArrays)
 {
     Json zones = Json::array();
     for (int i = 0; i < 10; ++i)
-        zones.push_back({{"identifier", "Etc/GMT+" + std::to_string(i)}, {"label", i == 0 ? "   " : " Z "}});
+        zones.push_back({{"identifier", "Etc/GMT+" + std::to_string(i)},
+                         {"label", i == 0   ? "   "
+                                   : i == 2 ? "\u00a0\u00a0"
+                                   : i == 3 ? "\u00a0Z\u3000"
+                                            : " Z "}});
     zones.push_back({{"label", "no identifier"}});
     MemorySettingsStore store(Json{{"appearance.timeZones", zones}});
     const auto set = PanelSettings::timeZones(store);
     ASSERT_EQ(set.entries().size(), 8u);
     EXPECT_FALSE(set.entries()[0].label);
     EXPECT_EQ(set.entries()[1].label, "Z");
+    EXPECT_FALSE(set.entries()[2].label) << "no-break spaces are blanks too";
+    EXPECT_EQ(set.entries()[3].label, "Z");
     EXPECT_EQ(set.travelOffsetMinutes(), 0);
 
     Json mixed = Json::array({{{"identifier", "Europe/Paris"}}, 5});

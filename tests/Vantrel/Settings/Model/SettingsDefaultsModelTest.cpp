@@ -204,14 +204,18 @@ TEST_F(SettingsDefaultsModelTest, StoredTimeZonesKeepEightAndTrimLabels)
     EXPECT_EQ(SettingsDefaultsModel::storedTimeZones(entries).size(), 8u);
     EXPECT_EQ(SettingsDefaultsModel::storedTimeZones({}), Json::array());
 
-    const Json one = SettingsDefaultsModel::storedTimeZones(
-        {{"Europe/Paris", std::string("  Paris office \n")}, {"Asia/Tokyo", std::string("   ")}});
-    EXPECT_EQ(one,
-              Json::parse(R"([{"identifier":"Europe/Paris","label":"Paris office"},{"identifier":"Asia/Tokyo"}])"));
+    // Unicode blanks are trimmed too (two no-break spaces, an ideographic
+    // space), as the editor trims them: the one rule of TimeZoneSet.
+    const Json one = SettingsDefaultsModel::storedTimeZones({{"Europe/Paris", std::string("\u00a0 Paris office \n")},
+                                                             {"Asia/Tokyo", std::string("   ")},
+                                                             {"Europe/Berlin", std::string("\u00a0\u00a0")},
+                                                             {"Asia/Seoul", std::string("\u3000Seoul\u2003")}});
+    EXPECT_EQ(one, Json::parse(R"([{"identifier":"Europe/Paris","label":"Paris office"},{"identifier":"Asia/Tokyo"},)"
+                               R"({"identifier":"Europe/Berlin"},{"identifier":"Asia/Seoul","label":"Seoul"}])"));
 
     store.set("appearance.timeZones", one);
     const TimeZoneSet zones = model->timeZones();
-    ASSERT_EQ(zones.entries().size(), 2u);
+    ASSERT_EQ(zones.entries().size(), 4u);
     EXPECT_EQ(zones.entries()[0].label, std::optional<std::string>("Paris office"));
 }
 

@@ -40,13 +40,13 @@ TEST(SampleDataSourceTest, CompletingAndReopeningAReminder)
 {
     Fixture f;
     SampleDataSource source(SampleMode::full, f.calendar, f.items);
-    int signals = 0;
-    auto connection = source.changes().connect([&] { ++signals; });
+    int notified = 0;
+    auto connection = source.changes().connect([&] { ++notified; });
     const auto overdue = source.overdueReminders(f.today);
     ASSERT_EQ(overdue.size(), 1u);
 
     source.setCompleted(overdue[0], true);
-    EXPECT_EQ(signals, 1);
+    EXPECT_EQ(notified, 1);
     EXPECT_TRUE(source.overdueReminders(f.today).empty());
     const auto items = source.items(f.weeks);
     const auto found = std::find_if(items.begin(), items.end(), [&](const DayItem& i) {
@@ -56,7 +56,7 @@ TEST(SampleDataSourceTest, CompletingAndReopeningAReminder)
     EXPECT_TRUE(found->isCompleted);
 
     source.setCompleted(overdue[0], false);
-    EXPECT_EQ(signals, 2);
+    EXPECT_EQ(notified, 2);
     EXPECT_EQ(source.overdueReminders(f.today).size(), 1u);
 }
 

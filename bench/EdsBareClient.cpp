@@ -13,6 +13,12 @@
 //                               keeps them open until standard input ends
 //   EdsBareClient hold events   the same with the event calendars only (a
 //                               desktop where some clients run, not all)
+//   EdsBareClient churn SECONDS another client's changes: every SECONDS
+//                               seconds one change to today's events of the
+//                               personal calendar (an event added,
+//                               changed, then removed, in turn, so the
+//                               calendar keeps its size) until it is
+//                               stopped
 
 #include "support/EdsBareClient.h"
 #include "CalendarCore/Time/DayDate.h"
@@ -21,12 +27,14 @@
 
 #include <libecal/libecal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <iostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace vantrel;
@@ -104,6 +112,73 @@ int hold(bool tasksToo)
     return 0;
 }
 
+// One VEVENT of today at `hour`:`minute` local time, an hour long.
+ICalComponent* churnEvent(const std::string& uid, int hour, int minute, const std::string& summary)
+{
+    std::time_t start = localMidnight(0) + hour * 3600 + minute * 60;
+    ICalTimezone* utc = i_cal_timezone_get_utc_timezone();
+    ICalComponent* event = i_cal_component_new_vevent();
+    i_cal_component_set_uid(event, uid.c_str());
+    ICalTime* from = i_cal_time_new_from_timet_with_zone(start, 0, utc);
+    ICalTime* to = i_cal_time_new_from_timet_with_zone(start + 3600, 0, utc);
+    ICalTime* stamp = i_cal_time_new_current_with_zone(utc);
+    i_cal_component_set_dtstart(event, from);
+    i_cal_component_set_dtend(event, to);
+    i_cal_component_set_dtstamp(event, stamp);
+    i_cal_component_set_summary(event, summary.c_str());
+    g_object_unref(from);
+    g_object_unref(to);
+    g_object_unref(stamp);
+    return event;
+}
+
+int churn(long seconds)
+{
+    ESourceRegistry* registry = e_source_registry_new_sync(nullptr, nullptr);
+    if (registry == nullptr)
+        return 1;
+    ESource* personal = e_source_registry_ref_builtin_calendar(registry);
+    EClient* client = personal != nullptr ? e_cal_client_connect_sync(personal, E_CAL_CLIENT_SOURCE_TYPE_EVENTS,
+                                                                      static_cast<guint32>(-1), nullptr, nullptr)
+                                          : nullptr;
+    if (personal != nullptr)
+        g_object_unref(personal);
+    if (client == nullptr) {
+        g_object_unref(registry);
+        return 1;
+    }
+    auto* calendar = E_CAL_CLIENT(client);
+    long changes = 0;
+    for (long step = 0;; ++step) {
+        const std::string uid = "churn-" + std::to_string(step / 3) + "@vantrel.bench";
+        const int hour = 8 + static_cast<int>((step / 3) % 10);
+        GError* error = nullptr;
+        bool done = false;
+        if (step % 3 == 0 || step % 3 == 1) {
+            ICalComponent* event = churnEvent(uid, hour, step % 3 == 0 ? 0 : 30, "Churn " + std::to_string(step / 3));
+            done = step % 3 == 0 ? e_cal_client_create_object_sync(calendar, event, E_CAL_OPERATION_FLAG_NONE, nullptr,
+                                                                   nullptr, &error)
+                                 : e_cal_client_modify_object_sync(calendar, event, E_CAL_OBJ_MOD_ALL,
+                                                                   E_CAL_OPERATION_FLAG_NONE, nullptr, &error);
+            g_object_unref(event);
+        } else {
+            done = e_cal_client_remove_object_sync(calendar, uid.c_str(), nullptr, E_CAL_OBJ_MOD_ALL,
+                                                   E_CAL_OPERATION_FLAG_NONE, nullptr, &error);
+        }
+        if (!done) {
+            std::fprintf(stderr, "change %ld failed: %s\n", step, error != nullptr ? error->message : "?");
+            g_clear_error(&error);
+        } else {
+            ++changes;
+        }
+        if (step % 30 == 0) {
+            std::printf("%ld changes\n", changes);
+            std::fflush(stdout);
+        }
+        std::this_thread::sleep_for(std::chrono::seconds(seconds));
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -115,6 +190,8 @@ int main(int argc, char** argv)
         return list(std::strtol(argv[2], nullptr, 10), command == "print");
     if (command == "hold")
         return hold(argc < 3 || std::string(argv[2]) != "events");
-    std::fprintf(stderr, "usage: EdsBareClient seed [user] | list DAYS | print DAYS | hold [events]\n");
+    if (command == "churn" && argc > 2)
+        return churn(std::max(std::strtol(argv[2], nullptr, 10), 1L));
+    std::fprintf(stderr, "usage: EdsBareClient seed [user] | list DAYS | print DAYS | hold [events] | churn SECONDS\n");
     return 2;
 }

@@ -7,7 +7,10 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
+#include <functional>
 #include <set>
+#include <string_view>
 #include <tuple>
 #include <utility>
 
@@ -67,6 +70,7 @@ void Clients::touched(Client& client)
     client.items.clear();
     client.eventsRead.clear();
     client.changedAt.clear();
+    client.textsRead.clear();
 }
 
 void Clients::itemsTouched(Client& client, const std::vector<std::string>& uids)
@@ -84,8 +88,34 @@ void Clients::itemsTouched(Client& client, const std::vector<std::string>& uids)
         }
         client.detached.erase(uid);
         client.items.forget(uid);
+        client.textsRead.erase(uid);
         client.changedAt.insert_or_assign(uid, client.stamp);
     }
+}
+
+std::size_t Clients::textOf(icalcomponent* component)
+{
+    char* text = icalcomponent_as_ical_string_r(component);
+    const std::size_t hash = std::hash<std::string_view>()(text != nullptr ? std::string_view(text) : "");
+    free(text);
+    return hash;
+}
+
+void Clients::readAgainAs(Client& client, const GSList* components)
+{
+    // Items read again after a change are few; past this many, the oldest
+    // notes are not worth their memory (their echo is read again instead).
+    constexpr std::size_t itemsNoted = 256;
+    std::map<std::string, std::set<std::size_t>> read;
+    for (const GSList* item = components; item != nullptr; item = item->next) {
+        icalcomponent* component = nativeOf(static_cast<ICalComponent*>(item->data));
+        if (const char* uid = icalcomponent_get_uid(component))
+            read[uid].insert(textOf(component));
+    }
+    if (client.textsRead.size() + read.size() > itemsNoted)
+        client.textsRead.clear();
+    for (auto& [uid, texts] : read)
+        client.textsRead.insert_or_assign(uid, std::move(texts));
 }
 
 const Client::EventsRead* Clients::keptEvents(const Client& client, Instant from, Instant to,
@@ -196,24 +226,23 @@ void Clients::keepEvents(Client& client, std::uint64_t stamp, Instant from, Inst
 
 void Clients::objectsChanged(ECalClientView* view, const GSList* objects, gpointer data)
 {
-    std::vector<std::string> uids;
-    for (const GSList* item = objects; item != nullptr; item = item->next)
-        if (const char* uid = i_cal_component_get_uid(static_cast<ICalComponent*>(item->data)))
-            uids.emplace_back(uid);
-        else
-            uids.emplace_back();
-    static_cast<Clients*>(data)->objectsTouched(view, std::move(uids));
+    std::vector<Reported> reported;
+    for (const GSList* item = objects; item != nullptr; item = item->next) {
+        auto* component = static_cast<ICalComponent*>(item->data);
+        const char* uid = i_cal_component_get_uid(component);
+        reported.push_back(Reported{uid != nullptr ? uid : "", textOf(nativeOf(component))});
+    }
+    static_cast<Clients*>(data)->objectsTouched(view, std::move(reported));
 }
 
 void Clients::objectsRemoved(ECalClientView* view, const GSList* ids, gpointer data)
 {
-    std::vector<std::string> uids;
-    for (const GSList* item = ids; item != nullptr; item = item->next)
-        if (const char* uid = e_cal_component_id_get_uid(static_cast<ECalComponentId*>(item->data)))
-            uids.emplace_back(uid);
-        else
-            uids.emplace_back();
-    static_cast<Clients*>(data)->objectsTouched(view, std::move(uids));
+    std::vector<Reported> reported;
+    for (const GSList* item = ids; item != nullptr; item = item->next) {
+        const char* uid = e_cal_component_id_get_uid(static_cast<ECalComponentId*>(item->data));
+        reported.push_back(Reported{uid != nullptr ? uid : "", std::nullopt});
+    }
+    static_cast<Clients*>(data)->objectsTouched(view, std::move(reported));
 }
 
 // A view started in the service: reads asked from now on can be reused
@@ -238,16 +267,27 @@ void Clients::viewCompleted(ECalClientView* view, const GError* error, gpointer 
 }
 
 // Items of a view changed: they are read again, and their detached
-// occurrences.
-void Clients::objectsTouched(ECalClientView* view, std::vector<std::string> uids)
+// occurrences. An item whose every reported component reads as it was read
+// again after its latest change (the echo of that change, which a write of
+// ours reads back at once) has not changed since.
+void Clients::objectsTouched(ECalClientView* view, std::vector<Reported> reported)
 {
     const auto address = reinterpret_cast<std::uintptr_t>(view);
-    loop_.onLoop([this, address, uids = std::move(uids)] {
+    loop_.onLoop([this, address, reported = std::move(reported)] {
         for (auto& [uid, client] : clients_) {
-            if (reinterpret_cast<std::uintptr_t>(client->view) == address) {
-                itemsTouched(*client, uids);
-                ++viewReports_;
+            if (reinterpret_cast<std::uintptr_t>(client->view) != address)
+                continue;
+            std::set<std::string> changed;
+            for (const auto& item : reported) {
+                const auto read = client->textsRead.find(item.uid);
+                if (item.uid.empty() || !item.text || read == client->textsRead.end() ||
+                    !read->second.contains(*item.text))
+                    changed.insert(item.uid);
             }
+            const std::vector<std::string> uids(changed.begin(), changed.end());
+            if (!uids.empty())
+                itemsTouched(*client, uids);
+            ++viewReports_;
         }
         changed_();
     });

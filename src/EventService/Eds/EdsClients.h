@@ -84,6 +84,10 @@ struct Client {
     // changed is forgotten alone, so a change to one series expands that
     // series again and no other.
     ItemReads items;
+    // The texts (hashed) of the components of the items read again after a
+    // change, by UID: a report of the view that brings exactly these (the
+    // echo of a change already read, ours above all) changes nothing read.
+    std::map<std::string, std::set<std::size_t>> textsRead;
 };
 
 // A stored component read for an item; `timedOut` when the calendar did not
@@ -196,6 +200,12 @@ public:
     // ours): what was read of them, and the calendar's reads as a whole, are
     // not reused; what was read of its other items is.
     void itemsTouched(Client& client, const std::vector<std::string>& uids);
+    // Notes the texts of the components of changed items as read again
+    // (from the answer to their query), so that the view's later report of
+    // the same texts does not count as another change.
+    void readAgainAs(Client& client, const GSList* components);
+    // A component's text, hashed.
+    static std::size_t textOf(icalcomponent* component);
     // The events of a calendar last read for exactly this window and
     // calendar while the view watches, whatever changed since; none
     // otherwise. See changedSince for what they miss.
@@ -297,7 +307,13 @@ private:
     static void viewCompleted(ECalClientView* view, const GError* error, gpointer data);
     static void backendDied(EClient* died, gpointer data);
     static void readOnlyChanged(EClient* changed, GParamSpec*, gpointer data);
-    void objectsTouched(ECalClientView* view, std::vector<std::string> uids);
+    // One component a view reported: its UID and its text (hashed), none
+    // for a removal.
+    struct Reported {
+        std::string uid;
+        std::optional<std::size_t> text;
+    };
+    void objectsTouched(ECalClientView* view, std::vector<Reported> reported);
 
     Loop& loop_;
     Connection& connection_;

@@ -9,6 +9,7 @@
 #include "EventService/Records/EventServiceError.h"
 
 #include <algorithm>
+#include <string_view>
 
 namespace vantrel::eds {
 
@@ -43,6 +44,49 @@ std::vector<std::string> storedRulesFrom(const std::vector<std::string>& texts, 
         icalproperty_free(property);
     }
     return result;
+}
+
+// The rule of `property` with its COUNT left out.
+std::string ruleWithoutCount(icalproperty* property)
+{
+    icalrecurrencetype rule = icalproperty_get_rrule(property);
+    rule.count = 0;
+    return ruleText(rule);
+}
+
+// The end EDS works out for a rule's COUNT and keeps with it: the start of
+// its last occurrence.
+const char* storedEndOf(icalproperty* property)
+{
+    for (icalparameter* parameter = icalproperty_get_first_parameter(property, ICAL_X_PARAMETER); parameter != nullptr;
+         parameter = icalproperty_get_next_parameter(property, ICAL_X_PARAMETER)) {
+        const char* name = icalparameter_get_xname(parameter);
+        if (name != nullptr && std::string_view(name) == "X-EVOLUTION-ENDDATE")
+            return icalparameter_get_xvalue(parameter);
+    }
+    return nullptr;
+}
+
+// A series that goes on from one of the master's occurrences with the
+// master's rules, each COUNT less the occurrences before it, ends where the
+// master ends: each such rule takes the end EDS worked out for the master's.
+// EDS works the end of a COUNT out by stepping through every occurrence (for
+// a rule that repeats by the minute a million times, seconds of the
+// service's time on every save) unless the rule brings it.
+void keepStoredEnds(icalcomponent* master, icalcomponent* series)
+{
+    icalproperty* from = icalcomponent_get_first_property(master, ICAL_RRULE_PROPERTY);
+    icalproperty* to = icalcomponent_get_first_property(series, ICAL_RRULE_PROPERTY);
+    for (; from != nullptr && to != nullptr; from = icalcomponent_get_next_property(master, ICAL_RRULE_PROPERTY),
+                                             to = icalcomponent_get_next_property(series, ICAL_RRULE_PROPERTY)) {
+        const char* end = storedEndOf(from);
+        if (end == nullptr || storedEndOf(to) != nullptr || icalproperty_get_rrule(from).count <= 0 ||
+            icalproperty_get_rrule(to).count <= 0 || ruleWithoutCount(from) != ruleWithoutCount(to))
+            continue;
+        icalparameter* kept = icalparameter_new_x(end);
+        icalparameter_set_xname(kept, "X-EVOLUTION-ENDDATE");
+        icalproperty_add_parameter(to, kept);
+    }
 }
 
 } // namespace
@@ -224,12 +268,13 @@ std::string Writes::saveEvent(const EventRecord& record, EventSpan span)
     const std::string newUidText = newUid();
     icalcomponent_set_uid(component.get(), newUidText.c_str());
     EventRecord written = record;
-    if (written.recurrenceRule && stored.recurrenceRule && *written.recurrenceRule == *stored.recurrenceRule &&
-        written.recurrenceRule->unread) {
+    const bool sameRule =
+        written.recurrenceRule && stored.recurrenceRule && *written.recurrenceRule == *stored.recurrenceRule;
+    if (sameRule && written.recurrenceRule->unread) {
         // Only the store's texts are written for such a rule.
         RecurrenceRule::Unread& unread = *written.recurrenceRule->unread;
         unread.storedTexts = storedRulesFrom(unread.storedTexts, master, date, context);
-    } else if (written.recurrenceRule && stored.recurrenceRule && *written.recurrenceRule == *stored.recurrenceRule) {
+    } else if (sameRule) {
         if (auto count = written.recurrenceRule->end.countValue()) {
             const DayDate firstDay = DayDate::containing(stored.start, calendar);
             const DayDate dateDay = DayDate::containing(date, calendar);
@@ -244,6 +289,8 @@ std::string Writes::saveEvent(const EventRecord& record, EventSpan span)
     applyEvent(written, before, component.get(), calendar, context.resolveZone);
     if (!written.recurrenceRule)
         removeRepetition(component.get());
+    else if (sameRule)
+        keepStoredEnds(master, component.get());
     create(target, component.get(), notFound);
     truncate(source, master, loaded.uid, date, calendar, notFound);
     return itemIdentifier(record.calendarIdentifier, newUidText);

@@ -43,13 +43,13 @@ const std::vector<EventRecord>* ItemReads::occurrences(const std::string& uid, I
 }
 
 void ItemReads::keepOccurrences(const std::string& uid, Instant from, Instant to, const PlatformCalendar& calendar,
-                                std::vector<EventRecord> records)
+                                std::vector<EventRecord> records, bool complete, std::vector<Instant> moved)
 {
     Item& item = entry(uid, calendar);
     std::erase_if(item.windows, [&](const Window& window) { return window.from == from && window.to == to; });
     if (item.windows.size() >= windowsKept)
         item.windows.erase(item.windows.begin());
-    item.windows.push_back(Window{from, to, std::move(records)});
+    item.windows.push_back(Window{from, to, std::move(records), complete, std::move(moved)});
 }
 
 std::optional<std::optional<EventRecord>> ItemReads::record(const std::string& uid, const std::optional<Instant>& date,
@@ -66,6 +66,12 @@ std::optional<std::optional<EventRecord>> ItemReads::record(const std::string& u
         for (const EventRecord& record : window.records)
             if (record.occurrenceDate == date)
                 return std::optional<EventRecord>(record);
+    // An occurrence that starts in a window overlaps it: a complete one
+    // lists it, unless it was moved out.
+    for (const Window& window : item->windows)
+        if (window.complete && window.from <= *date && *date < window.to &&
+            std::find(window.moved.begin(), window.moved.end(), *date) == window.moved.end())
+            return std::optional<EventRecord>();
     return std::nullopt;
 }
 

@@ -27,13 +27,17 @@ public:
     // The occurrences of the item read for exactly this window, or none.
     const std::vector<EventRecord>* occurrences(const std::string& uid, Instant from, Instant to,
                                                 const PlatformCalendar& calendar) const;
-    // Keeps them (the latest few windows of each item).
+    // Keeps them (the latest few windows of each item). `complete`: they are
+    // every occurrence in the window (none was cut), so a date in it that
+    // none of them has is none of the item's, unless it is among `moved`
+    // (the occurrence dates of its detached occurrences).
     void keepOccurrences(const std::string& uid, Instant from, Instant to, const PlatformCalendar& calendar,
-                         std::vector<EventRecord> records);
+                         std::vector<EventRecord> records, bool complete = false, std::vector<Instant> moved = {});
     // What is known of the record for the item and occurrence date: the
     // answer kept of a read one by one (absent: there is no such record),
-    // else the occurrence at exactly that date among the kept windows; none
-    // when nothing is known.
+    // else the occurrence at exactly that date among the kept windows, or
+    // absent when a complete window holds the date but no occurrence at it;
+    // none when nothing is known.
     std::optional<std::optional<EventRecord>> record(const std::string& uid, const std::optional<Instant>& date,
                                                      const PlatformCalendar& calendar) const;
     // Keeps the answer of a read one by one (the latest few per item).
@@ -52,6 +56,8 @@ private:
         Instant from;
         Instant to;
         std::vector<EventRecord> records;
+        bool complete = false;
+        std::vector<Instant> moved;
     };
     struct Item {
         PlatformCalendar calendar;

@@ -9,6 +9,7 @@
 #include <map>
 #include <set>
 #include <string_view>
+#include <utility>
 
 namespace vantrel::eds {
 
@@ -227,8 +228,8 @@ bool Reads::endsBefore(icalcomponent* master, const ReadContext& context, Instan
     return addingSeconds(latest, length + std::int64_t{86'400}) < from;
 }
 
-void Reads::seriesOccurrences(Client& client, icalcomponent* master, const ReadContext& context, Instant from,
-                              Instant to, std::vector<EventRecord>& out)
+bool Reads::seriesOccurrences(Client& client, icalcomponent* master, const ReadContext& context, Instant from,
+                              Instant to, std::vector<EventRecord>& out, std::vector<Instant>* moved)
 {
     const char* uidText = icalcomponent_get_uid(master);
     const std::string uid = uidText != nullptr ? uidText : "";
@@ -261,6 +262,9 @@ void Reads::seriesOccurrences(Client& client, icalcomponent* master, const ReadC
                    isoTime(from) + " to " + isoTime(to) + " than can be shown; listing the first " +
                    std::to_string(listed);
         });
+    if (moved != nullptr)
+        moved->assign(detachedDates.begin(), detachedDates.end());
+    return generated.cut;
 }
 
 void Reads::eventsOf(Client& client, GSList* components, const ReadContext& context, Instant from, Instant to,
@@ -312,11 +316,13 @@ void Reads::eventsOf(Client& client, GSList* components, const ReadContext& cont
                 continue;
             }
         const std::size_t first = out.size();
-        seriesOccurrences(client, component, context, from, to, out);
+        std::vector<Instant> moved;
+        const bool cut = seriesOccurrences(client, component, context, from, to, out, &moved);
         if (watched(client) && !uid.empty() && askedAt && Clients::unchangedSince(client, uid, *askedAt))
             client.items.keepOccurrences(
                 uid, from, to, context.calendar,
-                std::vector<EventRecord>(out.begin() + static_cast<std::ptrdiff_t>(first), out.end()));
+                std::vector<EventRecord>(out.begin() + static_cast<std::ptrdiff_t>(first), out.end()), !cut,
+                std::move(moved));
     }
     // Detached occurrences whose series lies outside the range.
     for (icalcomponent* component : loose) {
@@ -501,6 +507,7 @@ EventRecordList::Block Reads::withChangedItems(Client& client, EventRecordList::
         return nullptr;
     ++counts_.calendarsRead;
     counts_.itemsReadAgain += static_cast<std::int64_t>(uids.size());
+    clients_.readAgainAs(client, components);
     std::vector<EventRecord> fresh;
     eventsOf(client, components, clients_.readContext(client, calendar), from, to, askedAt, fresh);
     g_slist_free_full(components, g_object_unref);
@@ -553,12 +560,23 @@ void Reads::readAgain(const std::string& uid, const std::vector<Client::Window>&
 std::optional<EventRecord> Reads::occurrenceAt(Client& client, icalcomponent* master, const ReadContext& context,
                                                Instant date)
 {
-    std::vector<EventRecord> found;
-    seriesOccurrences(client, master, context, addingSeconds(date, std::int64_t{-86'400}),
-                      addingSeconds(date, std::int64_t{172'800}), found);
-    for (auto& record : found)
-        if (record.occurrenceDate == date)
-            return std::move(record);
+    // A detached occurrence goes by its RECURRENCE-ID, wherever it was moved.
+    const char* uid = icalcomponent_get_uid(master);
+    for (const auto& detached : clients_.detachedOf(client, uid != nullptr ? uid : ""))
+        if (auto rid = recurrenceIdOf(detached.get()); rid && instantOf(*rid, context.calendar) == date)
+            return detachedRecord(detached.get(), readEvent(master, context).recurrenceRule, context);
+    // Else the instance that starts at the date: first in a window that
+    // begins there, so that the occurrences before it, of which a window
+    // lists only the first ones for a series that repeats often, cannot push
+    // it out; then in the days around it (a date series read in the
+    // calendar's zone may start its instances a day off the window's).
+    for (const auto& [before, after] : {std::pair<std::int64_t, std::int64_t>{0, 1}, {-86'400, 172'800}}) {
+        std::vector<EventRecord> found;
+        seriesOccurrences(client, master, context, addingSeconds(date, before), addingSeconds(date, after), found);
+        for (auto& record : found)
+            if (!record.isDetached && record.occurrenceDate == date)
+                return std::move(record);
+    }
     return std::nullopt;
 }
 
@@ -594,9 +612,9 @@ std::optional<EventRecord> Reads::readEventRecord(Client& client, const std::str
     EventRecord record = readEvent(master->get(), context);
     if (!hasRecurrences(master->get()) || !record.recurrenceRule)
         return record;
+    // With a date, the occurrence at exactly that date or none.
     if (key.occurrenceDate)
-        if (auto occurrence = occurrenceAt(client, master->get(), context, *key.occurrenceDate))
-            return occurrence;
+        return occurrenceAt(client, master->get(), context, *key.occurrenceDate);
     if (auto first = occurrenceAt(client, master->get(), context, record.start))
         return first;
     record.occurrenceDate = record.start;

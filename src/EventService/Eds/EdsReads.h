@@ -82,9 +82,11 @@ private:
                                                const PlatformCalendar& calendar);
     // Whether a series is known to end before `from` without expanding it.
     static bool endsBefore(icalcomponent* master, const ReadContext& context, Instant from);
-    // Every occurrence of one series in [from, to), detached ones included.
-    void seriesOccurrences(Client& client, icalcomponent* master, const ReadContext& context, Instant from, Instant to,
-                           std::vector<EventRecord>& out);
+    // Every occurrence of one series in [from, to), detached ones included;
+    // true when they were cut (see occurrenceLimit). `moved`, when given,
+    // receives the occurrence dates of the detached occurrences.
+    bool seriesOccurrences(Client& client, icalcomponent* master, const ReadContext& context, Instant from, Instant to,
+                           std::vector<EventRecord>& out, std::vector<Instant>* moved = nullptr);
     // The generated instances of a series master overlapping [from, to) (and
     // a few around it), about `limit` of them at most: by our own expander
     // where it reads the series as EDS does (SeriesExpander), by walking the

@@ -9,6 +9,7 @@
 #include "EventService/Service/EventService.h"
 #include "Platform/MemorySettingsStore.h"
 #include "Platform/SerialExecutor.h"
+#include "support/EdsChangeNotifications.h"
 #include "support/EdsTestCalendars.h"
 #include "support/EdsTestSession.h"
 #include "support/ReminderDueDates.h"
@@ -97,60 +98,6 @@ private:
     int count_ = 0;
 };
 
-// A store's change notifications, each with how many changes of items the
-// store's views had reported when it came (read on the store's thread, as
-// the notification is made). A test that makes a change waits for a
-// notification that comes with its report: others come too, as calendars'
-// sources and read-only flags change (a new calendar's do for a while after
-// it is made).
-class Notifications {
-public:
-    explicit Notifications(EdsEventStore& store) : store_(store)
-    {
-        subscription_ = store.changeNotifications([this] {
-            const std::uint64_t reports = EdsTestCalendars::viewReports(store_);
-            std::lock_guard lock(mutex_);
-            ++count_;
-            reports_ = reports;
-            arrived_.notify_all();
-        });
-    }
-    int count()
-    {
-        std::lock_guard lock(mutex_);
-        return count_;
-    }
-    // The changes of items the views have reported so far.
-    std::uint64_t reported() { return EdsTestCalendars::viewReports(store_); }
-    // Waits, at most 20 s, for a notification that came with more reports
-    // than `reported`.
-    bool waitBeyond(std::uint64_t reported)
-    {
-        std::unique_lock lock(mutex_);
-        return arrived_.wait_for(lock, 20s, [&] { return reports_ > reported; });
-    }
-    // Waits for a notification after which `done()` holds, or holds already.
-    bool waitUntil(const std::function<bool()>& done)
-    {
-        for (;;) {
-            const int seen = count();
-            if (done())
-                return true;
-            std::unique_lock lock(mutex_);
-            if (!arrived_.wait_for(lock, 20s, [&] { return count_ > seen; }))
-                return false;
-        }
-    }
-
-private:
-    EdsEventStore& store_;
-    std::mutex mutex_;
-    std::condition_variable arrived_;
-    int count_ = 0;
-    std::uint64_t reports_ = 0;
-    ChangeBroadcaster::Subscription subscription_;
-};
-
 class EdsEventStoreTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -218,7 +165,7 @@ TEST_F(EdsEventStoreTest, ReadsTheBuiltInCalendarsAndTaskListWithTheirAccountsAn
 
 TEST_F(EdsEventStoreTest, NewCalendarsCarryTheirColourAndKind)
 {
-    Notifications changed(*store_);
+    EdsChangeNotifications changed(*store_);
     const std::string id = newCalendar("Work");
     std::vector<CalendarInfo> calendars;
     const auto work = [&] {
@@ -604,7 +551,7 @@ TEST_F(EdsEventStoreTest, TasksAreRemindersThatCompleteReopenAndRepeat)
 TEST_F(EdsEventStoreTest, ChangesByAnotherClientArriveAsNotifications)
 {
     const std::string calendar = newCalendar("Shared");
-    Notifications changed(*store_);
+    EdsChangeNotifications changed(*store_);
     // Make sure the view of the new calendar is open before the change.
     store_->events(at(2026, 5, 1, 0), at(2026, 5, 2, 0), std::vector<std::string>{calendar});
     const auto before = changed.reported();
@@ -651,7 +598,7 @@ TEST_F(EdsEventStoreTest, OccurrencesMovedElsewhereAreSeenWithAndWithoutWatching
     moveSecond(11);
     EXPECT_EQ(startsOnTheSecond(), std::vector<Instant>{at(2026, 6, 2, 11)});
 
-    Notifications changed(*store_);
+    EdsChangeNotifications changed(*store_);
     ASSERT_EQ(startsOnTheSecond(), std::vector<Instant>{at(2026, 6, 2, 11)});
     const auto before = changed.reported();
     moveSecond(15);
@@ -1238,7 +1185,7 @@ protected:
     // A single event of June 20 per calendar.
     std::vector<std::string> markers_;
     EdsEventStore other_{options()};
-    std::optional<Notifications> changed_;
+    std::optional<EdsChangeNotifications> changed_;
 };
 
 TEST_F(EdsChangedSeriesTest, AChangeReadsOnlyItsCalendarAndExpandsOnlyTheSeriesThatChanged)
@@ -1622,7 +1569,7 @@ TEST_F(EdsChangedSeriesTest, AnotherZoneExpandsEverySeriesAgain)
     auto zoned = options();
     zoned.makeCalendar = [zone] { return *zone; };
     EdsEventStore store(zoned);
-    Notifications changed(store);
+    EdsChangeNotifications changed(store);
     store.events(at(2026, 6, 1, 0), at(2026, 7, 1, 0), std::vector<std::string>{first_, second_});
     const auto before = changed.reported();
     other_.saveEvent(edsTestEvent(first_, "Marker again", at(2026, 6, 21, 9), at(2026, 6, 21, 10)),

@@ -69,6 +69,12 @@ bool AskedQuery::answered() const
     return !state_ || state_->done;
 }
 
+void AskedQuery::giveUp()
+{
+    if (state_ && !state_->done)
+        g_cancellable_cancel(state_->cancellable.get());
+}
+
 void AskedQuery::drop()
 {
     if (!state_)
@@ -165,10 +171,10 @@ std::vector<AskedQuery> Clients::takeEarly(Client& client, const std::vector<std
     return early;
 }
 
-void Clients::awaitAnswers(const std::function<bool()>& answered)
+bool Clients::awaitAnswers(const std::function<bool()>& answered)
 {
     if (answered())
-        return;
+        return true;
     // A timer of the loop's own ends the wait: nothing else may come.
     bool late = false;
     GSource* timer = g_timeout_source_new(static_cast<guint>(limits_.read.count()));
@@ -183,6 +189,7 @@ void Clients::awaitAnswers(const std::function<bool()>& answered)
     loop_.iterateUntil([&] { return late || answered(); });
     g_source_destroy(timer);
     g_source_unref(timer);
+    return answered();
 }
 
 Client* Clients::answer(AskedQuery& asked, ESource* source, bool taskList, const char* query, GSList** components,

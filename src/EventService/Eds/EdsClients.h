@@ -39,6 +39,8 @@ public:
     // Whether waiting for the answer is over: it came (or failed), or
     // there is none to wait for (the query was not asked).
     bool answered() const;
+    // Cancels the query: its answer counts as too slow.
+    void giveUp();
 
     // Shared with the callback, which may come after the asker gave up.
     struct State;
@@ -174,8 +176,9 @@ public:
     // `queries` (one AskedQuery each, in their order); none otherwise.
     // Either way the client keeps none.
     static std::vector<AskedQuery> takeEarly(Client& client, const std::vector<std::string>& queries);
-    // Runs the loop until `answered` holds or the read time-out passes.
-    void awaitAnswers(const std::function<bool()>& answered);
+    // Runs the loop until `answered` holds or the read time-out passes;
+    // answers whether it holds.
+    bool awaitAnswers(const std::function<bool()>& answered);
     // Task lists are in use while reminders are read: only then do they
     // open before a read needs them (turning it on opens them all at once).
     void setTaskListsInUse(bool inUse);

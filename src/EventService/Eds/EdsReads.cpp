@@ -413,8 +413,12 @@ EventRecordList Reads::events(Instant from, Instant to,
     std::vector<std::size_t> waiting(toRead.size());
     std::iota(waiting.begin(), waiting.end(), std::size_t{0});
     while (!waiting.empty()) {
-        clients_.awaitAnswers([&] { return std::any_of(waiting.begin(), waiting.end(), answered); });
-        // None answered in time: the first waits on, within the time-out.
+        // None answered within the read time-out: every calendar still
+        // waited for is too slow (each had that long since it was asked).
+        if (!clients_.awaitAnswers([&] { return std::any_of(waiting.begin(), waiting.end(), answered); }))
+            for (const std::size_t next : waiting)
+                for (auto& query : asked[next])
+                    query.giveUp();
         auto chosen = std::find_if(waiting.begin(), waiting.end(), answered);
         if (chosen == waiting.end())
             chosen = waiting.begin();

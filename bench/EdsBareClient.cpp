@@ -1,9 +1,12 @@
 // The bare libecal client of the whole-process comparison (dump-vs-bare.sh),
 // run inside a private EDS session:
-//   EdsBareClient seed [user]   writes the benchmark data set (today in
+//   EdsBareClient seed [user|years]
+//                               writes the benchmark data set (today in
 //                               Europe/Berlin) into the session's EDS; with
 //                               "user", the one shaped like a user's
-//                               calendars of some years
+//                               calendars of some years; with "years", of
+//                               many years (series begun decades ago, long
+//                               notes, alarms, attendees, meeting links)
 //   EdsBareClient list DAYS     connects to every calendar at once and has
 //                               EDS generate the instances of today and
 //                               the following days, all calendars in
@@ -54,7 +57,7 @@ std::time_t localMidnight(int addDays)
     return std::mktime(&parts);
 }
 
-int seed(bool userShape)
+int seed(const EdsDataSetShape& shape)
 {
     const PlatformCalendar calendar("en_GB", *PlatformTimeZone::named(EdsDataSet::zone));
     const auto now = std::chrono::time_point_cast<std::chrono::milliseconds>(std::chrono::system_clock::now());
@@ -62,9 +65,7 @@ int seed(bool userShape)
     options.makeCalendar = [calendar] { return calendar; };
     options.connectTimeout = std::chrono::seconds(20);
     EdsEventStore store(options);
-    const bool written = EdsDataSet::write(EdsDataSet::generate(userShape ? EdsDataSetShape::user() : EdsDataSetShape{},
-                                                                DayDate::containing(now, calendar)),
-                                           store);
+    const bool written = EdsDataSet::write(EdsDataSet::generate(shape, DayDate::containing(now, calendar)), store);
     std::fprintf(stderr, written ? "data set written\n" : "data set NOT fully written\n");
     return written ? 0 : 1;
 }
@@ -184,14 +185,19 @@ int churn(long seconds)
 int main(int argc, char** argv)
 {
     const std::string command = argc > 1 ? argv[1] : "";
-    if (command == "seed")
-        return seed(argc > 2 && std::string(argv[2]) == "user");
+    if (command == "seed") {
+        const std::string shape = argc > 2 ? argv[2] : "";
+        return seed(shape == "user"    ? EdsDataSetShape::user()
+                    : shape == "years" ? EdsDataSetShape::years()
+                                       : EdsDataSetShape{});
+    }
     if ((command == "list" || command == "print") && argc > 2)
         return list(std::strtol(argv[2], nullptr, 10), command == "print");
     if (command == "hold")
         return hold(argc < 3 || std::string(argv[2]) != "events");
     if (command == "churn" && argc > 2)
         return churn(std::max(std::strtol(argv[2], nullptr, 10), 1L));
-    std::fprintf(stderr, "usage: EdsBareClient seed [user] | list DAYS | print DAYS | hold [events] | churn SECONDS\n");
+    std::fprintf(stderr,
+                 "usage: EdsBareClient seed [user|years] | list DAYS | print DAYS | hold [events] | churn SECONDS\n");
     return 2;
 }

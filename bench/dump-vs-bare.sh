@@ -5,21 +5,26 @@
 # private EDS (own session bus, temporary HOME) holding a data set: the
 # benchmark's ("project", EdsBareClient seed) and one shaped like a user's
 # calendars of some years, the contacts' birthdays included ("user",
-# EdsBareClient seed user), each on an EDS of its own.
+# EdsBareClient seed user), and one of many years, with series begun
+# decades ago, long notes, alarms, attendees and meeting links ("years"),
+# each on an EDS of its own.
 #
 # Three sittings: "not held" (the services run, no one holds the
 # calendars), "held" (another client keeps every calendar and task list the
 # dump reads open, as a desktop's calendar would) and "held-ev" (it keeps
 # only the event calendars open: a desktop runs some clients, not all). For
 # each, RUNS paired runs; prints the median wall time of each program, their
-# ratio, and the median CPU time the EDS services spent per run of each. The
+# ratio, the median CPU time the EDS services spent per run of each and
+# each program's own CPU time (user and system) per run. The
 # machine's load is printed with each sitting: on a loaded machine the
 # ratios count, not the times.
 #
 # Usage: bench/dump-vs-bare.sh <build dir> [RUNS] [DAYS...]
 # VANTREL=<path> measures another vantrel build; VANTREL_BEFORE=<path> adds a
-# second one to every run (before and after a change, on the same data).
-# DATA_SETS="project user" (the default) names the data sets, in turn.
+# second one to every run (before and after a change, on the same data),
+# and first checks, on each data set, that both print the same report
+# (cmp) for 1, 7, 30 and 400 days (OUTPUT_DAYS names others).
+# DATA_SETS="project user years" (the default) names the data sets, in turn.
 # The build dir needs the targets vantrel and EdsBareClient
 # (cmake -DVANTREL_BUILD_BENCH=ON).
 set -euo pipefail
@@ -31,7 +36,7 @@ days=("$@")
 vantrel="${VANTREL:-$build/bin/vantrel}"
 bare="$build/bench/EdsBareClient"
 [ -x "$vantrel" ] && [ -x "$bare" ] || { echo "build vantrel and EdsBareClient in $build first" >&2; exit 1; }
-read -r -a data_sets <<<"${DATA_SETS:-project user}"
+read -r -a data_sets <<<"${DATA_SETS:-project user years}"
 
 root=
 bus=
@@ -101,18 +106,20 @@ now_ms() { echo $(($(date +%s%N) / 1000000)); }
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
-# One timed run: wall ms and EDS CPU ms, appended to the two files.
+# One timed run: wall ms, EDS CPU ms and the program's own CPU ms (user and
+# system), appended to the three files.
 timed() {
-    local wall=$1 cpu=$2
-    shift 2
-    local c0 t0 t1 c1
+    local wall=$1 cpu=$2 own=$3
+    shift 3
+    local c0 t0 t1 c1 used TIMEFORMAT='%3U %3S'
     c0=$(services_cpu)
     t0=$(now_ms)
-    "$@" >/dev/null
+    used=$({ time "$@" >/dev/null 2>/dev/null; } 2>&1)
     t1=$(now_ms)
     c1=$(services_cpu)
     echo $((t1 - t0)) >>"$wall"
     echo $((c1 - c0)) >>"$cpu"
+    awk '{ printf "%d\n", ($1 + $2) * 1000 }' <<<"$used" >>"$own"
 }
 
 # The programs of each sitting: the bare client, vantrel, and with
@@ -134,33 +141,48 @@ sitting() {
     # A warm-up run of each, not counted.
     for name in "${names[@]}"; do $(command_of "$name") "$n" >/dev/null; done
     for _ in $(seq "$runs"); do
-        for name in "${names[@]}"; do timed "$out/$name.ms" "$out/$name.cpu" $(command_of "$name") "$n"; done
+        for name in "${names[@]}"; do
+            timed "$out/$name.ms" "$out/$name.cpu" "$out/$name.own" $(command_of "$name") "$n"
+        done
     done
     local b line
     b=$(median <"$out/bare.ms")
-    line=$(printf "%-8s %-9s %4s %5s %8s %7s" "$set" "$label" "$n" "$(cut -d' ' -f1 /proc/loadavg)" "$b" \
-        "$(median <"$out/bare.cpu")")
+    line=$(printf "%-8s %-9s %4s %5s %8s %7s %7s" "$set" "$label" "$n" "$(cut -d' ' -f1 /proc/loadavg)" "$b" \
+        "$(median <"$out/bare.cpu")" "$(median <"$out/bare.own")")
     for name in "${names[@]:1}"; do
         local v
         v=$(median <"$out/$name.ms")
-        line+=$(printf " | %-7s %8s %6s %7s" "$name" "$v" "$(awk -v v="$v" -v b="$b" 'BEGIN { printf "%.2f", v / b }')" \
-            "$(median <"$out/$name.cpu")")
+        line+=$(printf " | %-7s %8s %6s %7s %7s" "$name" "$v" "$(awk -v v="$v" -v b="$b" 'BEGIN { printf "%.2f", v / b }')" \
+            "$(median <"$out/$name.cpu")" "$(median <"$out/$name.own")")
     done
     echo "$line"
 }
 
-echo "wall and EDS CPU: medians of $runs runs, ms; ratio: wall against the bare client's; load: 1-minute load average"
+echo "wall, EDS CPU and own CPU: medians of $runs runs, ms; ratio: wall against the bare client's; load: 1-minute load average"
 echo "machine: $(nproc) cores"
-printf "%-8s %-9s %4s %5s %8s %7s | %-7s %8s %6s %7s\n" data sitting days load "bare" "EDS-cpu" program wall ratio "EDS-cpu"
+printf "%-8s %-9s %4s %5s %8s %7s %7s | %-7s %8s %6s %7s %7s\n" data sitting days load "bare" "EDS-cpu" "own-cpu" \
+    program wall ratio "EDS-cpu" "own-cpu"
 for set in "${data_sets[@]}"; do
     start_session
     echo "seeding the $set data set ..." >&2
     case $set in
     project) "$bare" seed ;;
-    user) "$bare" seed user ;;
+    user | years) "$bare" seed "$set" ;;
     *) echo "no data set \"$set\"" >&2; exit 1 ;;
     esac
     echo "bare client, 30 days: $("$bare" list 30)" >&2
+    if [ -n "${VANTREL_BEFORE:-}" ]; then
+        for n in ${OUTPUT_DAYS:-1 7 30 400}; do
+            "$vantrel" --dump-events "$n" >"$root/after.txt" 2>&1 || true
+            "$VANTREL_BEFORE" --dump-events "$n" >"$root/before.txt" 2>&1 || true
+            if cmp -s "$root/before.txt" "$root/after.txt"; then
+                echo "$set, $n days: the same report ($(wc -l <"$root/after.txt") lines, $(wc -c <"$root/after.txt") bytes)"
+            else
+                echo "$set, $n days: the reports DIFFER"
+                diff "$root/before.txt" "$root/after.txt" | head -20
+            fi
+        done
+    fi
     for n in "${days[@]}"; do sitting "$set" "not-held" "$n"; done
     hold
     for n in "${days[@]}"; do sitting "$set" "held" "$n"; done

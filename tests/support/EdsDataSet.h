@@ -15,6 +15,11 @@
 // anniversaries in the address book, which the contacts' birthdays calendar
 // lists.
 //
+// The shape of a user's calendars of many years (EdsDataSetShape::years)
+// adds what such calendars carry: series that began decades ago and still
+// run, long notes, alarms (several on some events), attendees with the
+// user among them and meeting links in notes or the URL.
+//
 // With `edsExpandedEvery` set, every so many series are of the kinds the
 // store leaves to the calendar service's own expander (see
 // EdsSeriesExpander.h), in turn: one with extra dates (RDATE), one with
@@ -49,6 +54,16 @@ struct EdsDataSetShape {
     int endedSeriesOfFour = 0;
     // Contacts with a birthday (every third with an anniversary too).
     int birthdays = 0;
+    // Series that run still began up to this many years ago (0: within
+    // the last 400 days).
+    int seriesStartYearsAgo = 0;
+    // Every so many events carry a note of a few hundred words, alarms (up
+    // to three), attendees (up to twenty, the user among them) and a
+    // meeting link; 0: none.
+    int notesEvery = 0;
+    int alarmsEvery = 0;
+    int attendeesEvery = 0;
+    int meetingLinksEvery = 0;
     unsigned seed = 20260310;
 
     // A data set shaped like a user's calendars of some years.
@@ -59,6 +74,27 @@ struct EdsDataSetShape {
         shape.futureDays = 365;
         shape.endedSeriesOfFour = 3;
         shape.birthdays = 300;
+        return shape;
+    }
+
+    // Years of a real user's calendars: the same counts, single events over
+    // the last ten years and the next, half the series ended, those that
+    // run began up to thirty years ago; notes on one event in four, alarms
+    // on one in three, attendees on one in five, meeting links on one in
+    // eight; birthdays of the address book's contacts.
+    static EdsDataSetShape years()
+    {
+        EdsDataSetShape shape;
+        shape.pastDays = 10 * 365;
+        shape.futureDays = 365;
+        shape.endedSeriesOfFour = 2;
+        shape.birthdays = 300;
+        shape.seriesStartYearsAgo = 30;
+        shape.notesEvery = 4;
+        shape.alarmsEvery = 3;
+        shape.attendeesEvery = 5;
+        shape.meetingLinksEvery = 8;
+        shape.seed = 20261216;
         return shape;
     }
 };
@@ -102,15 +138,17 @@ public:
             }
             if (pick(5) == 0)
                 text += "LOCATION:Room " + std::to_string(pick(40)) + "\r\n";
-            text += "END:VEVENT\r\n";
+            text += extras(shape, i, pick) + "END:VEVENT\r\n";
             calendars[static_cast<std::size_t>(pick(shape.calendars))].items.push_back(std::move(text));
         }
         for (int i = 0; i < shape.series; ++i) {
             // An ended series stopped up to four years ago, after up to two.
             const bool ended = shape.endedSeriesOfFour > 0 && pick(4) < shape.endedSeriesOfFour;
             const int endedAgo = ended ? 1 + pick(4 * 365) : 0;
-            const DayDate first =
-                ended ? today.addingDays(-endedAgo - 30 - pick(2 * 365)) : today.addingDays(-pick(400));
+            const DayDate first = ended ? today.addingDays(-endedAgo - 30 - pick(2 * 365))
+                                  : shape.seriesStartYearsAgo > 0
+                                      ? today.addingDays(-pick(shape.seriesStartYearsAgo * 365))
+                                      : today.addingDays(-pick(400));
             // Which of the service's kinds this series is (see the shape), or -1.
             const int edsKind =
                 shape.edsExpandedEvery > 0 && i % shape.edsExpandedEvery == 0 ? (i / shape.edsExpandedEvery) % 3 : -1;
@@ -140,7 +178,7 @@ public:
                                extraDate;
             if (step > 0)
                 text += local("EXDATE", removed, start);
-            text += "END:VEVENT\r\n";
+            text += extras(shape, shape.events + i, pick) + "END:VEVENT\r\n";
             auto& calendar = calendars[static_cast<std::size_t>(pick(shape.calendars))];
             calendar.items.push_back(std::move(text));
             // Changed occurrences: the occurrence after the removed one,
@@ -275,6 +313,64 @@ private:
         }
         g_object_unref(bus);
         return written;
+    }
+
+    // What events of the years' shape carry besides their times: a long
+    // note, alarms, an organizer with attendees, a meeting link; none for
+    // the other shapes (whose random sequence stays as it was).
+    template <typename Pick>
+    static std::string extras(const EdsDataSetShape& shape, int index, Pick& pick)
+    {
+        const auto every = [index](int n) { return n > 0 && index % n == 0; };
+        std::string text;
+        std::string link;
+        if (every(shape.meetingLinksEvery))
+            link = "https://meet.example.com/" + std::to_string(100'000 + pick(900'000)) + "-room";
+        if (every(shape.notesEvery)) {
+            static const char* const words[] = {"agenda", "review", "budget", "quarter", "team",   "draft",
+                                                "notes",  "follow", "client", "design",  "launch", "plan"};
+            std::string note = "DESCRIPTION:";
+            const int count = 100 + pick(300);
+            for (int w = 0; w < count; ++w) {
+                note += words[pick(12)];
+                note += w % 20 == 19 ? "\\n" : " ";
+            }
+            if (!link.empty() && index % 2 == 0)
+                note += "\\nJoin: " + link;
+            text += fold(note);
+        }
+        if (!link.empty() && (index % 2 != 0 || !every(shape.notesEvery)))
+            text += "URL:" + link + "\r\n";
+        if (every(shape.attendeesEvery)) {
+            text += "ORGANIZER;CN=Organizer " + std::to_string(index % 50) + ":mailto:organizer" +
+                    std::to_string(index % 50) + "@example.com\r\n";
+            static const char* const statuses[] = {"ACCEPTED", "NEEDS-ACTION", "TENTATIVE", "DECLINED"};
+            const int count = 2 + pick(19);
+            for (int a = 0; a < count; ++a)
+                text += fold("ATTENDEE;CN=Person " + std::to_string(a) + ";PARTSTAT=" + statuses[pick(4)] +
+                             ";ROLE=REQ-PARTICIPANT:mailto:person" + std::to_string(pick(500)) + "@example.com");
+            text += fold(std::string("ATTENDEE;CN=Me;PARTSTAT=") + statuses[pick(4)] +
+                         ";ROLE=REQ-PARTICIPANT:mailto:me@example.com");
+        }
+        if (every(shape.alarmsEvery)) {
+            const int count = 1 + pick(3);
+            for (int a = 0; a < count; ++a)
+                text += "BEGIN:VALARM\r\nACTION:DISPLAY\r\nDESCRIPTION:Reminder\r\nTRIGGER:-PT" +
+                        std::to_string(5 + 15 * pick(8)) + "M\r\nEND:VALARM\r\n";
+        }
+        return text;
+    }
+
+    // A content line folded at 74 octets, as iCalendar writes it.
+    static std::string fold(const std::string& line)
+    {
+        std::string text;
+        for (std::size_t at = 0; at < line.size(); at += 74) {
+            if (at > 0)
+                text += "\r\n ";
+            text += line.substr(at, 74);
+        }
+        return text + "\r\n";
     }
 
     static std::string basic(DayDate day)

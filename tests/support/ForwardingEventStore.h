@@ -42,6 +42,7 @@ public:
     void removeReminder(const std::string& id) override { inner_->removeReminder(id); }
     void reset() override { inner_->reset(); }
     void setRemindersInUse(bool inUse) override { inner_->setRemindersInUse(inUse); }
+    void expectEvents(Instant from, Instant to) override { inner_->expectEvents(from, to); }
     ChangeBroadcaster::Subscription changeNotifications(std::function<void()> f) override
     {
         return inner_->changeNotifications(std::move(f));

@@ -1,5 +1,6 @@
 // Clients: opening clients. The calendars of a read open all at once
-// (openMany), and a newly opened client is asked what the store keeps of it
+// (openMany), each asked its first queries as soon as it connects, and a
+// newly opened client is asked what the store keeps of it
 // (adopt): whether it is read-only, once its backend has opened, and the
 // owner's address.
 
@@ -8,6 +9,7 @@
 #include "Platform/Log.h"
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <utility>
 
@@ -45,6 +47,8 @@ struct Openings {
         EClient* client = nullptr;
         std::string error;
         bool done = false;
+        // The queries of an expected read, asked as it connected.
+        std::pair<std::vector<std::string>, std::vector<AskedQuery>> early;
     };
     std::vector<One> all;
     std::size_t connecting = 0;
@@ -52,6 +56,11 @@ struct Openings {
     // Set once openMany stopped waiting for the openings: a late client is
     // let go.
     bool abandoned = false;
+    // Called with each calendar as it connects, while openMany waits;
+    // answers whether it is asked a first query (see adopt).
+    std::function<bool(One&)> connected;
+    // Cancels the first queries that run past the read time-out.
+    ObjectRef<GCancellable> probes{g_cancellable_new()};
 };
 
 struct Opened {
@@ -72,17 +81,29 @@ void probed(GObject* object, GAsyncResult* result, gpointer data)
 void connected(GObject*, GAsyncResult* result, gpointer data)
 {
     std::unique_ptr<Opened> opened(static_cast<Opened*>(data));
-    auto& one = opened->openings->all[opened->index];
+    auto& openings = *opened->openings;
+    auto& one = openings.all[opened->index];
     ErrorHolder error;
     one.client = e_cal_client_connect_finish(result, error.out());
     if (one.client == nullptr)
         one.error = error.message();
-    if (opened->openings->abandoned) {
+    if (openings.abandoned) {
         g_clear_object(&one.client);
         return;
     }
     one.done = true;
-    --opened->openings->connecting;
+    --openings.connecting;
+    // Its first query at once, while the others still open.
+    if (one.client != nullptr && openings.connected(one)) {
+        ++openings.probing;
+        e_cal_client_get_object_list(E_CAL_CLIENT(one.client), "#f", openings.probes.get(), &probed,
+                                     new Opened{opened->openings, opened->index});
+    }
+}
+
+void cancelProbes(GCancellable*, gpointer probes)
+{
+    g_cancellable_cancel(static_cast<GCancellable*>(probes));
 }
 
 } // namespace
@@ -96,12 +117,20 @@ std::set<std::string> Clients::openMany(const std::vector<ObjectRef<ESource>>& s
         const char* uid = e_source_get_uid(source.get());
         if (uid == nullptr || clients_.contains(uid))
             continue;
-        openings->all.push_back(Openings::One{uid, source.get(), nullptr, {}, false});
+        openings->all.push_back(Openings::One{uid, source.get(), nullptr, {}, false, {}});
         pending.push_back(source.get());
     }
     if (pending.size() < 2)
         return failed;
     openings->connecting = pending.size();
+    // Each calendar that connects is asked its first query (see adopt), and
+    // the queries of an expected read, at once, while the others still
+    // open: none waits for the slowest. Decided once for each: the
+    // backend's answer may change meanwhile.
+    openings->connected = [this, taskList](Openings::One& one) {
+        one.early = askExpected(E_CAL_CLIENT(one.client), one.uid, taskList);
+        return !readOnlyByKind(one.source);
+    };
     // Every calendar asks at once (EDS opens them side by side); the whole
     // opening gives up after the connection time-out, as one does.
     const auto deadline = std::chrono::steady_clock::now() + limits_.connect + std::chrono::seconds(1);
@@ -116,22 +145,15 @@ std::set<std::string> Clients::openMany(const std::vector<ObjectRef<ESource>>& s
         return true;
     });
     openings->abandoned = true;
-    // The first query of each new client that may still be opening, all at
-    // once too (see adopt). Decided once: the backend's answer may change
-    // meanwhile.
-    std::vector<std::size_t> probes;
-    for (std::size_t i = 0; i < openings->all.size(); ++i)
-        if (const auto& one = openings->all[i]; one.done && one.client != nullptr && !readOnlyByKind(one.source))
-            probes.push_back(i);
-    openings->probing = probes.size();
+    openings->connected = nullptr;
     const auto probeDeadline = std::chrono::steady_clock::now() + limits_.read + std::chrono::seconds(1);
-    if (!probes.empty())
+    if (openings->probing > 0)
         watchdog_.guard(limits_.read, [&](GCancellable* cancellable) {
-            for (const std::size_t i : probes)
-                e_cal_client_get_object_list(E_CAL_CLIENT(openings->all[i].client), "#f", cancellable, &probed,
-                                             new Opened{openings, i});
+            const gulong handler =
+                g_cancellable_connect(cancellable, G_CALLBACK(&cancelProbes), openings->probes.get(), nullptr);
             loop_.iterateUntil(
                 [&] { return openings->probing == 0 || std::chrono::steady_clock::now() > probeDeadline; });
+            g_cancellable_disconnect(cancellable, handler);
             return true;
         });
     for (auto& one : openings->all) {
@@ -147,7 +169,9 @@ std::set<std::string> Clients::openMany(const std::vector<ObjectRef<ESource>>& s
             g_object_unref(client);
             continue;
         }
-        adopt(one.source, taskList, client, true);
+        Client* adopted = adopt(one.source, taskList, client, true);
+        adopted->earlyQueries = std::move(one.early.first);
+        adopted->early = std::move(one.early.second);
     }
     return failed;
 }

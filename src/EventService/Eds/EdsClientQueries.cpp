@@ -64,6 +64,17 @@ AskedQuery::~AskedQuery()
     drop();
 }
 
+bool AskedQuery::answered() const
+{
+    return !state_ || state_->done;
+}
+
+void AskedQuery::giveUp()
+{
+    if (state_ && !state_->done)
+        g_cancellable_cancel(state_->cancellable.get());
+}
+
 void AskedQuery::drop()
 {
     if (!state_)
@@ -103,19 +114,82 @@ void cancelAsked(GCancellable*, gpointer asked)
 
 } // namespace
 
-AskedQuery Clients::ask(ESource* source, bool taskList, const char* query)
+AskedQuery Clients::send(ECalClient* client, const std::string& uid, std::uint64_t stamp, const char* query)
 {
     AskedQuery asked;
+    asked.uid_ = uid;
+    asked.stamp_ = stamp;
+    asked.state_ = std::make_shared<AskedQuery::State>();
+    e_cal_client_get_object_list(client, query, asked.state_->cancellable.get(), &listed,
+                                 new std::shared_ptr<AskedQuery::State>(asked.state_));
+    return asked;
+}
+
+AskedQuery Clients::ask(ESource* source, bool taskList, const char* query)
+{
     const char* uid = e_source_get_uid(source);
     Client* client = uid != nullptr ? openClient(uid, taskList) : nullptr;
     if (client == nullptr)
-        return asked;
-    asked.uid_ = uid;
-    asked.stamp_ = client->stamp;
-    asked.state_ = std::make_shared<AskedQuery::State>();
-    e_cal_client_get_object_list(client->client, query, asked.state_->cancellable.get(), &listed,
-                                 new std::shared_ptr<AskedQuery::State>(asked.state_));
-    return asked;
+        return {};
+    return send(client->client, uid, client->stamp, query);
+}
+
+void Clients::expect(std::vector<std::string> queries)
+{
+    std::lock_guard lock(expectedMutex_);
+    expected_ = std::move(queries);
+}
+
+std::pair<std::vector<std::string>, std::vector<AskedQuery>> Clients::askExpected(ECalClient* client,
+                                                                                  const std::string& uid, bool taskList)
+{
+    std::vector<std::string> queries;
+    {
+        std::lock_guard lock(expectedMutex_);
+        queries = expected_;
+    }
+    // A watched calendar's reads are kept as of when they were asked, which
+    // a query asked before its client was kept cannot say.
+    if (taskList || watching_ || queries.empty())
+        return {};
+    std::vector<AskedQuery> asked;
+    for (const auto& query : queries)
+        asked.push_back(send(client, uid, 0, query.c_str()));
+    return {std::move(queries), std::move(asked)};
+}
+
+std::vector<AskedQuery> Clients::takeEarly(Client& client, const std::vector<std::string>& queries)
+{
+    std::vector<AskedQuery> early = std::move(client.early);
+    const bool same = client.earlyQueries == queries;
+    client.early.clear();
+    client.earlyQueries.clear();
+    if (!same)
+        return {};
+    for (auto& asked : early)
+        asked.stamp_ = client.stamp;
+    return early;
+}
+
+bool Clients::awaitAnswers(const std::function<bool()>& answered)
+{
+    if (answered())
+        return true;
+    // A timer of the loop's own ends the wait: nothing else may come.
+    bool late = false;
+    GSource* timer = g_timeout_source_new(static_cast<guint>(limits_.read.count()));
+    g_source_set_callback(
+        timer,
+        [](gpointer flag) {
+            *static_cast<bool*>(flag) = true;
+            return G_SOURCE_REMOVE;
+        },
+        &late, nullptr);
+    g_source_attach(timer, loop_.context());
+    loop_.iterateUntil([&] { return late || answered(); });
+    g_source_destroy(timer);
+    g_source_unref(timer);
+    return answered();
 }
 
 Client* Clients::answer(AskedQuery& asked, ESource* source, bool taskList, const char* query, GSList** components,

@@ -159,6 +159,8 @@ void Clients::close(Client& client)
     client.eventsRead.clear();
     client.readBeforeWatching.clear();
     client.items.clear();
+    client.early.clear();
+    client.earlyQueries.clear();
 }
 
 void Clients::closeAll()

@@ -15,6 +15,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -22,6 +23,36 @@
 #include <vector>
 
 namespace vantrel::eds {
+
+// A query asked of an open client without waiting, so the store can work
+// on one calendar while the services read the next (see Clients::ask).
+// Dropped unanswered, it is cancelled and its answer let go.
+class AskedQuery {
+public:
+    AskedQuery() = default;
+    AskedQuery(AskedQuery&&) noexcept = default;
+    AskedQuery& operator=(AskedQuery&& other) noexcept;
+    AskedQuery(const AskedQuery&) = delete;
+    AskedQuery& operator=(const AskedQuery&) = delete;
+    ~AskedQuery();
+
+    // Whether waiting for the answer is over: it came (or failed), or
+    // there is none to wait for (the query was not asked).
+    bool answered() const;
+    // Cancels the query: its answer counts as too slow.
+    void giveUp();
+
+    // Shared with the callback, which may come after the asker gave up.
+    struct State;
+
+private:
+    friend class Clients;
+    void drop();
+
+    std::shared_ptr<State> state_;
+    std::string uid_;
+    std::uint64_t stamp_ = 0;
+};
 
 // One open calendar or task list: its client and, once changes are watched,
 // the view that reports changes to it.
@@ -88,6 +119,10 @@ struct Client {
     // change, by UID: a report of the view that brings exactly these (the
     // echo of a change already read, ours above all) changes nothing read.
     std::map<std::string, std::set<std::size_t>> textsRead;
+    // The queries of an expected read, asked as the client connected (see
+    // Clients::expect), until the read takes them.
+    std::vector<std::string> earlyQueries;
+    std::vector<AskedQuery> early;
 };
 
 // A stored component read for an item; `timedOut` when the calendar did not
@@ -95,30 +130,6 @@ struct Client {
 struct StoredRead {
     std::optional<NativeComponent> component;
     bool timedOut = false;
-};
-
-// A query asked of an open client without waiting, so the store can work
-// on one calendar while the services read the next (see Clients::ask).
-// Dropped unanswered, it is cancelled and its answer let go.
-class AskedQuery {
-public:
-    AskedQuery() = default;
-    AskedQuery(AskedQuery&&) noexcept = default;
-    AskedQuery& operator=(AskedQuery&& other) noexcept;
-    AskedQuery(const AskedQuery&) = delete;
-    AskedQuery& operator=(const AskedQuery&) = delete;
-    ~AskedQuery();
-
-    // Shared with the callback, which may come after the asker gave up.
-    struct State;
-
-private:
-    friend class Clients;
-    void drop();
-
-    std::shared_ptr<State> state_;
-    std::string uid_;
-    std::uint64_t stamp_ = 0;
 };
 
 // The enabled sources and one open client per source, for the store's life
@@ -160,6 +171,18 @@ public:
 
     // Opens every calendar, and the task lists while they are in use.
     void openAll();
+    // The queries a read will ask of every calendar next (the only call
+    // from any thread): until it does, each calendar that connects is asked
+    // them at once, and the read takes their answers (takeEarly). Only
+    // while changes are not watched (a one-shot report); none: no longer.
+    void expect(std::vector<std::string> queries);
+    // The queries the client was asked as it connected, when they are
+    // `queries` (one AskedQuery each, in their order); none otherwise.
+    // Either way the client keeps none.
+    static std::vector<AskedQuery> takeEarly(Client& client, const std::vector<std::string>& queries);
+    // Runs the loop until `answered` holds or the read time-out passes;
+    // answers whether it holds.
+    bool awaitAnswers(const std::function<bool()>& answered);
     // Task lists are in use while reminders are read: only then do they
     // open before a read needs them (turning it on opens them all at once).
     void setTaskListsInUse(bool inUse);
@@ -297,6 +320,13 @@ private:
     void startView(Client& client);
     // A read that ran out of time: the calendar is slow, not gone.
     void readTooSlow(const std::string& uid) const;
+    // Sends a query to a connected client; its answer is taken as of the
+    // client's `stamp`.
+    static AskedQuery send(ECalClient* client, const std::string& uid, std::uint64_t stamp, const char* query);
+    // The expected queries for a calendar that just connected: asked of it
+    // (see expect), or none.
+    std::pair<std::vector<std::string>, std::vector<AskedQuery>> askExpected(ECalClient* client, const std::string& uid,
+                                                                             bool taskList);
     // The user's mail addresses (lower case) from the mail identities, for
     // telling which attendee is the user in calendars without an owner
     // address of their own.
@@ -327,6 +357,8 @@ private:
     std::uint64_t lastStamp_ = 0;
     bool taskListsInUse_ = false;
     bool watching_ = false;
+    std::mutex expectedMutex_;
+    std::vector<std::string> expected_;
     std::uint64_t viewReports_ = 0;
 };
 

@@ -345,6 +345,16 @@ void EdsEventStore::setRemindersInUse(bool inUse)
     impl_->loop.post([impl = impl_.get(), inUse] { impl->clients.setTaskListsInUse(inUse); });
 }
 
+void EdsEventStore::expectEvents(Instant from, Instant to)
+{
+    // Not on the loop: the calendars may be opening there already, and
+    // those that connect from now on are asked at once.
+    if (from < to) {
+        const auto queries = eds::Reads::windowQueries(from, to);
+        impl_->clients.expect(std::vector<std::string>(queries.parts.begin(), queries.parts.end()));
+    }
+}
+
 ChangeBroadcaster::Subscription EdsEventStore::changeNotifications(std::function<void()> onChange)
 {
     auto subscription = impl_->changes.subscribe(std::move(onChange));

@@ -132,6 +132,7 @@ public:
     void removeReminder(const std::string& identifier) override;
     void reset() override;
     void setRemindersInUse(bool inUse) override;
+    void expectEvents(Instant from, Instant to) override;
     ChangeBroadcaster::Subscription changeNotifications(std::function<void()> onChange) override;
 
     struct Impl;

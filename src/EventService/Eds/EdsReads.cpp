@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <iterator>
 #include <map>
+#include <numeric>
 #include <set>
 #include <string_view>
 #include <utility>
@@ -360,6 +361,9 @@ EventRecordList Reads::events(Instant from, Instant to,
                               std::vector<std::string>& unread)
 {
     clients_.forgetUnwatched();
+    // The read that was expected is here: calendars that open later are
+    // asked when they are read.
+    clients_.expect({});
     EventRecordList result;
     const PlatformCalendar calendar = makeCalendar_();
     std::vector<ObjectRef<ESource>> sources;
@@ -388,26 +392,55 @@ EventRecordList Reads::events(Instant from, Instant to,
         if (!unchanged[i])
             toRead.push_back(i);
     }
-    // Both queries of every calendar to read.
-    std::vector<std::array<AskedQuery, 2>> asked(toRead.size());
-    for (std::size_t next = 0; next < toRead.size(); ++next)
-        for (std::size_t part = 0; part < 2; ++part)
-            asked[next][part] = clients_.ask(sources[toRead[next]].get(), false, queries.parts[part].c_str());
-    // Each calendar's events, read in turn as it answers. None: not read.
-    std::vector<EventRecordList::Block> read(sources.size());
+    // Both queries of every calendar to read: asked as it connected when
+    // this read was expected, else now.
+    const std::vector<std::string> parts(queries.parts.begin(), queries.parts.end());
+    std::vector<std::vector<AskedQuery>> asked(toRead.size());
     for (std::size_t next = 0; next < toRead.size(); ++next) {
+        ESource* source = sources[toRead[next]].get();
+        if (Client* open = clients_.openClient(e_source_get_uid(source), false))
+            asked[next] = Clients::takeEarly(*open, parts);
+        if (asked[next].size() == parts.size()) {
+            ++counts_.calendarsAskedAsOpened;
+        } else {
+            asked[next].clear();
+            for (const auto& part : parts)
+                asked[next].push_back(clients_.ask(source, false, part.c_str()));
+        }
+    }
+    // Each calendar's events, read as it answers (the services answer side
+    // by side while the answers that came are read here); kept in the
+    // calendars' order. None: not read.
+    std::vector<EventRecordList::Block> read(sources.size());
+    const auto answered = [&asked](std::size_t next) {
+        return std::all_of(asked[next].begin(), asked[next].end(),
+                           [](const AskedQuery& query) { return query.answered(); });
+    };
+    std::vector<std::size_t> waiting(toRead.size());
+    std::iota(waiting.begin(), waiting.end(), std::size_t{0});
+    while (!waiting.empty()) {
+        // None answered within the read time-out: every calendar still
+        // waited for is too slow (each had that long since it was asked).
+        if (!clients_.awaitAnswers([&] { return std::any_of(waiting.begin(), waiting.end(), answered); }))
+            for (const std::size_t next : waiting)
+                for (auto& query : asked[next])
+                    query.giveUp();
+        auto chosen = std::find_if(waiting.begin(), waiting.end(), answered);
+        if (chosen == waiting.end())
+            chosen = waiting.begin();
+        const std::size_t next = *chosen;
+        waiting.erase(chosen);
         const std::size_t i = toRead[next];
         GSList* components = nullptr;
         std::optional<std::uint64_t> stamp;
         Client* client = nullptr;
-        for (std::size_t part = 0; part < 2; ++part) {
-            GSList* answered = nullptr;
+        for (std::size_t part = 0; part < parts.size(); ++part) {
+            GSList* answer = nullptr;
             std::optional<std::uint64_t> askedAt;
-            client = clients_.answer(asked[next][part], sources[i].get(), false, queries.parts[part].c_str(), &answered,
-                                     askedAt);
+            client = clients_.answer(asked[next][part], sources[i].get(), false, parts[part].c_str(), &answer, askedAt);
             if (client == nullptr)
                 break;
-            components = g_slist_concat(components, answered);
+            components = g_slist_concat(components, answer);
             // Kept as of the older question; not kept when one came the
             // long way.
             if (part == 0)

@@ -45,11 +45,13 @@ public:
 
     // How much reading was done (for tests and figures): calendars read
     // from the service's answers (whole, or only their changed items), of
-    // them those read whole, changed items read alone, series expanded (by
-    // any expander) and those of them EDS's own expander expanded.
+    // them those read whole, of those the ones asked as they opened (an
+    // expected read), changed items read alone, series expanded (by any
+    // expander) and those of them EDS's own expander expanded.
     struct Counts {
         std::int64_t calendarsRead = 0;
         std::int64_t calendarsReadWhole = 0;
+        std::int64_t calendarsAskedAsOpened = 0;
         std::int64_t itemsReadAgain = 0;
         std::int64_t seriesExpanded = 0;
         std::int64_t seriesExpandedByService = 0;
@@ -63,6 +65,22 @@ public:
     // The occurrence of a series whose occurrence date is exactly `date`.
     std::optional<EventRecord> occurrenceAt(Client& client, icalcomponent* master, const ReadContext& context,
                                             Instant date);
+
+    // What a read of [from, to) asks of a calendar: `parts`, asked together,
+    // answer the events that do not repeat and occur in the window, which
+    // the service finds by the span it keeps of each item, and every series
+    // with its detached occurrences. The service would tell which series
+    // occur in the window only by expanding each one, instance after
+    // instance from its start: more of its time than sending them all takes
+    // on any series of a few years, and minutes on a rule that repeats
+    // every second, during which the calendar answers nobody. The series are
+    // expanded here instead, with a bound on the work. `changed` asks the
+    // same in one query, for a few items named beside it.
+    struct WindowQueries {
+        std::array<std::string, 2> parts;
+        std::string changed;
+    };
+    static WindowQueries windowQueries(Instant from, Instant to);
 
     // The most occurrences of one series a window of [from, to) lists: more
     // than a person can look through in a day, per day. A series with more
@@ -95,21 +113,6 @@ private:
                           std::size_t limit);
     Instances edsInstancesOf(Client& client, icalcomponent* master, Instant from, Instant to,
                              const PlatformCalendar& calendar, std::size_t limit);
-    // What a read of [from, to) asks of a calendar: `parts`, asked together,
-    // answer the events that do not repeat and occur in the window, which
-    // the service finds by the span it keeps of each item, and every series
-    // with its detached occurrences. The service would tell which series
-    // occur in the window only by expanding each one, instance after
-    // instance from its start: more of its time than sending them all takes
-    // on any series of a few years, and minutes on a rule that repeats
-    // every second, during which the calendar answers nobody. The series are
-    // expanded here instead, with a bound on the work. `changed` asks the
-    // same in one query, for a few items named beside it.
-    struct WindowQueries {
-        std::array<std::string, 2> parts;
-        std::string changed;
-    };
-    static WindowQueries windowQueries(Instant from, Instant to);
     // The events of one calendar that answered the query; the occurrences
     // of its series as kept for the window where the client has them. New
     // ones are kept when `askedAt` is the client's stamp still (nothing

@@ -207,10 +207,6 @@ EventService::Lookup EventService::Core::lookup(const std::vector<std::string>& 
 
 std::string EventService::Core::dump(std::int64_t days, const std::string& localeId)
 {
-    const EventSnapshot::Authorization grants = authorization();
-    if (grants.events != AccessState::fullAccess) {
-        return EventDumpReport::noAccess(grants);
-    }
     const DayDate today = todayAt(clock.now());
     const DayDate last = days >= 2 ? DayDate::fromJulianDay(saturatingAdd(today.julianDay(), days - 1)) : today;
     // The dump's days are fetched and assembled beside the shown range: a
@@ -218,6 +214,15 @@ std::string EventService::Core::dump(std::int64_t days, const std::string& local
     // Only its days: the days around today matter to the menu bar's next
     // event, not to the report.
     const DayRange range = DayRange::spanning(today, last);
+    // Said before the store connects (asking for the grants does): its
+    // calendars are asked for the days to fetch as each one opens.
+    if (const auto gap = window.unfetched(range)) {
+        store->expectEvents(gap->lower.startOfDay(calendar), gap->upper.endOfDay(calendar));
+    }
+    const EventSnapshot::Authorization grants = authorization();
+    if (grants.events != AccessState::fullAccess) {
+        return EventDumpReport::noAccess(grants);
+    }
     ensureFetched(std::vector<DayRange>{range});
     // A store that lost its calendar service while the report was read has
     // answered with nothing: that is no access, not an empty calendar.

@@ -106,6 +106,16 @@ public:
     // list's writability as last seen, or as its kind has it); reminder
     // reads connect as they need. Stores that connect to nothing ignore it.
     virtual void setRemindersInUse(bool inUse) { (void)inUse; }
+    // The events of [from, to) of every calendar are asked for next (a
+    // one-shot report that knows its days before it connects): a store that
+    // connects to each calendar may ask for them as each one connects, so
+    // no calendar waits for the slowest to open. The answers are the same.
+    // Stores that connect to nothing ignore it.
+    virtual void expectEvents(Instant from, Instant to)
+    {
+        (void)from;
+        (void)to;
+    }
 
     // Calls onChange once for every change of the store's contents, the
     // service's own writes included, on a thread of the store's choice,

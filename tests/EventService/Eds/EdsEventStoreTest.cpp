@@ -98,6 +98,15 @@ private:
     int count_ = 0;
 };
 
+// Records in one order, whichever order the store read them in.
+std::vector<EventRecord> sorted(std::vector<EventRecord> records)
+{
+    std::sort(records.begin(), records.end(), [](const EventRecord& a, const EventRecord& b) {
+        return std::tie(a.identifier, a.occurrenceDate, a.start) < std::tie(b.identifier, b.occurrenceDate, b.start);
+    });
+    return records;
+}
+
 class EdsEventStoreTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -604,6 +613,48 @@ TEST_F(EdsEventStoreTest, OccurrencesMovedElsewhereAreSeenWithAndWithoutWatching
     moveSecond(15);
     ASSERT_TRUE(changed.waitBeyond(before));
     EXPECT_EQ(startsOnTheSecond(), std::vector<Instant>{at(2026, 6, 2, 15)});
+}
+
+// A read expected before the store connects (a one-shot report) is asked of
+// each calendar as soon as it opens, and answers as a read asked after all
+// of them opened does.
+TEST_F(EdsEventStoreTest, AnExpectedReadIsAskedAsEachCalendarOpensAndAnswersTheSame)
+{
+    const std::string work = newCalendar("Expected work");
+    const std::string home = newCalendar("Expected home");
+    store_->saveEvent(edsTestEvent(work, "Review", at(2026, 9, 1, 9), at(2026, 9, 1, 10)), EventSpan::thisEvent);
+    EventRecord weekly = edsTestEvent(home, "Choir", at(2026, 8, 4, 19), at(2026, 8, 4, 21));
+    weekly.recurrenceRule = RecurrenceRule{.frequency = RecurrenceRule::Frequency::weekly};
+    store_->saveEvent(weekly, EventSpan::thisEvent);
+    const Instant from = at(2026, 9, 1, 0);
+    const Instant to = at(2026, 9, 8, 0);
+    const auto records = [&](EdsEventStore& store) {
+        store.calendarInfos(EventEntity::event);
+        return sorted(store.events(from, to, std::nullopt));
+    };
+
+    EdsEventStore expecting(options());
+    expecting.expectEvents(from, to);
+    ASSERT_EQ(expecting.authorizationStatus(EventEntity::event), EventStoreProtocol::AccessState::fullAccess);
+    const auto expected = records(expecting);
+    const auto calendars = static_cast<std::int64_t>(expecting.calendarInfos(EventEntity::event).size());
+    EdsEventStore plain(options());
+    ASSERT_EQ(plain.authorizationStatus(EventEntity::event), EventStoreProtocol::AccessState::fullAccess);
+    const auto asked = records(plain);
+
+    EXPECT_EQ(EdsTestCalendars::readCounts(expecting).calendarsAskedAsOpened, calendars);
+    EXPECT_EQ(EdsTestCalendars::readCounts(plain).calendarsAskedAsOpened, 0);
+    EXPECT_EQ(expected, asked);
+    std::vector<std::string> titles;
+    for (const auto& record : expected)
+        if (record.calendarIdentifier == work || record.calendarIdentifier == home)
+            titles.push_back(record.title);
+    std::sort(titles.begin(), titles.end());
+    EXPECT_EQ(titles, (std::vector<std::string>{"Choir", "Review"}));
+    // Expected no longer: a later read of other days asks as it reads.
+    EXPECT_EQ(records(expecting).size(), expected.size());
+    expecting.events(at(2026, 10, 1, 0), at(2026, 10, 2, 0), std::nullopt);
+    EXPECT_EQ(EdsTestCalendars::readCounts(expecting).calendarsAskedAsOpened, calendars);
 }
 
 // The event service over the EDS store: writes, their undo and redo, and
@@ -1307,15 +1358,6 @@ struct ItemsChange {
 };
 
 class EdsChangedItemsTest : public EdsChangedSeriesTest, public ::testing::WithParamInterface<ItemsChange> {};
-
-// Records in one order, whichever order the store read them in.
-std::vector<EventRecord> sorted(std::vector<EventRecord> records)
-{
-    std::sort(records.begin(), records.end(), [](const EventRecord& a, const EventRecord& b) {
-        return std::tie(a.identifier, a.occurrenceDate, a.start) < std::tie(b.identifier, b.occurrenceDate, b.start);
-    });
-    return records;
-}
 
 // A change by another client reads only the changed items of the calendar
 // again, and the answer is what a read of the whole calendar gives.

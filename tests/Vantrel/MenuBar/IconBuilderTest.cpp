@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -260,6 +263,17 @@ TEST_F(IconBuilderTest, NoTwoDrawnPartsOfABadgeMeet)
     }
 }
 
+// Runs `work` on a thread of its own and waits for it, as the tray's pictures
+// are drawn: the fonts of the badges it draws at every size go with the
+// thread instead of staying in the main thread's font cache, whose trim timer
+// would wake the main loop of the tests that follow.
+void offTheMainThread(const std::function<void()>& work)
+{
+    const std::unique_ptr<QThread> thread(QThread::create(work));
+    thread->start();
+    thread->wait();
+}
+
 // Hosts pick one of the item's pictures by rules of their own and scale it to
 // the size of their tray: Xfce's tray takes the largest and shrinks it, Qt's
 // tray icon takes the one of its size. Whichever a host takes, every line on
@@ -270,37 +284,40 @@ TEST_F(IconBuilderTest, NoTwoDrawnPartsOfABadgeMeet)
 // and month down to 3 px in a 16 px tray.
 TEST_F(IconBuilderTest, EveryPictureStaysReadableInWhicheverTraySizeAHostShrinksItTo)
 {
-    const std::vector<std::string> texts = {"15", "Tue 15", "15 Dec", "Tue 15 Dec", "Tue Dec 15"};
-    const BadgeInk ink(QColor(0x1f, 0x1f, 0x1f));
-    for (const auto& text : texts) {
-        const QString shown = IconBuilder::shownInTray(QString::fromStdString(text));
-        for (const Style style : {Style::filled, Style::outlined}) {
-            IconBuilder builder(ink);
-            for (const int offered : StatusItemController::iconSizes) {
-                SCOPED_TRACE(text + ", " + (style == Style::filled ? "filled" : "outlined") + ", the " +
-                             std::to_string(offered) + " px picture");
-                // The picture is the badge of the words the smallest tray shows.
-                EXPECT_EQ(builder.trayImage(text, style, offered), IconBuilder::trayBadge(shown, style, ink, offered));
-                const auto layout = IconBuilder::trayLayout(shown, offered);
-                for (const int tray : {16, 22, 24, 32}) {
-                    if (tray > offered)
-                        continue;
-                    const qreal shrink = qreal(tray) / offered;
-                    for (const auto& line : layout.lines) {
-                        const bool word = line.text.front().isLetter();
-                        EXPECT_GE(line.capHeight * shrink,
-                                  word ? IconBuilder::smallestWordCap : IconBuilder::smallestDayCap)
-                            << line.text.toStdString() << " in a " << tray << " px tray";
+    offTheMainThread([] {
+        const std::vector<std::string> texts = {"15", "Tue 15", "15 Dec", "Tue 15 Dec", "Tue Dec 15"};
+        const BadgeInk ink(QColor(0x1f, 0x1f, 0x1f));
+        for (const auto& text : texts) {
+            const QString shown = IconBuilder::shownInTray(QString::fromStdString(text));
+            for (const Style style : {Style::filled, Style::outlined}) {
+                IconBuilder builder(ink);
+                for (const int offered : StatusItemController::iconSizes) {
+                    SCOPED_TRACE(text + ", " + (style == Style::filled ? "filled" : "outlined") + ", the " +
+                                 std::to_string(offered) + " px picture");
+                    // The picture is the badge of the words the smallest tray shows.
+                    EXPECT_EQ(builder.trayImage(text, style, offered),
+                              IconBuilder::trayBadge(shown, style, ink, offered));
+                    const auto layout = IconBuilder::trayLayout(shown, offered);
+                    for (const int tray : {16, 22, 24, 32}) {
+                        if (tray > offered)
+                            continue;
+                        const qreal shrink = qreal(tray) / offered;
+                        for (const auto& line : layout.lines) {
+                            const bool word = line.text.front().isLetter();
+                            EXPECT_GE(line.capHeight * shrink,
+                                      word ? IconBuilder::smallestWordCap : IconBuilder::smallestDayCap)
+                                << line.text.toStdString() << " in a " << tray << " px tray";
+                        }
                     }
                 }
             }
         }
-    }
-    // The day alone in the smallest tray; all of a short text elsewhere.
-    EXPECT_EQ(IconBuilder::shownInTray("Tue 15 Dec"), "15");
-    EXPECT_EQ(IconBuilder::trayText("Tue 15 Dec", 22), "Tue 15");
-    EXPECT_EQ(IconBuilder::trayText("Tue 15 Dec", 32), "Tue 15 Dec");
-    EXPECT_EQ(IconBuilder::trayText("Dec 15", 22), "Dec 15");
+        // The day alone in the smallest tray; all of a short text elsewhere.
+        EXPECT_EQ(IconBuilder::shownInTray("Tue 15 Dec"), "15");
+        EXPECT_EQ(IconBuilder::trayText("Tue 15 Dec", 22), "Tue 15");
+        EXPECT_EQ(IconBuilder::trayText("Tue 15 Dec", 32), "Tue 15 Dec");
+        EXPECT_EQ(IconBuilder::trayText("Dec 15", 22), "Dec 15");
+    });
 }
 
 // The time until the main thread's event loop wakes by itself (its nearest

@@ -12,6 +12,7 @@
 
 #include "LargePanelData.h"
 #include "Vantrel/Panel/PanelActions.h"
+#include "Vantrel/Panel/PanelCommands.h"
 #include "Vantrel/Panel/Views/AgendaView.h"
 #include "Vantrel/Panel/Views/MonthGridView.h"
 #include "Vantrel/Panel/Views/PanelView.h"
@@ -36,7 +37,8 @@ struct World {
     QApplication& app = bench::offscreenApplication(); // before any widget
     bench::LargePanelData data;
     PanelActionDefaults actions;
-    PanelView view{data.model, actions, PanelViewHooks{}, nullptr};
+    PanelCommandDefaults commands;
+    PanelView view{data.model, {actions, commands}, PanelViewHooks{}, nullptr};
     QImage target{QSize(800, 2000), QImage::Format_ARGB32_Premultiplied};
 
     void paint(QWidget& widget)

@@ -85,11 +85,15 @@ public:
     bool reset()
     {
         removeServices();
-        crash("evolution-");
-        // SIGKILL ends them at once; the bus reaps them.
+        // SIGKILL ends them at once; the bus reaps them. A factory may have
+        // started a subprocess of its own after the first look, so each turn
+        // ends whatever is there.
         const auto limit = std::chrono::steady_clock::now() + 10s;
-        while (!processes("evolution-").empty() && std::chrono::steady_clock::now() < limit)
+        crash("evolution-");
+        while (!processes("evolution-").empty() && std::chrono::steady_clock::now() < limit) {
             std::this_thread::sleep_for(1ms);
+            crash("evolution-");
+        }
         std::error_code ignored;
         for (const char* dir : {"config", "data", "cache"}) {
             std::filesystem::remove_all(root_ / dir, ignored);

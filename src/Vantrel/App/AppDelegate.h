@@ -240,9 +240,10 @@ private:
     DebugSnapshot snapshots_;
     UndoManager undo_;
     // Quick entry is made after the panel's model but outlives the panel:
-    // the panel's actions reach the quick-entry model until the panel is
-    // gone. The editing coordinator answers the panel, quick entry and the
-    // composer: it outlives them all, and the models it works on outlive it.
+    // the panel reaches the quick-entry model (through quickEntryViews_)
+    // until the panel is gone. The editing coordinator answers the panel's
+    // item actions, quick entry and the composer: it outlives them all, and
+    // the models it works on outlive it.
     std::shared_ptr<EventComposerStore> composerStore_;
     std::unique_ptr<QuickEntryModel> quickEntry_;
     std::unique_ptr<QuickEntryPanelWiring> quickEntryViews_;

@@ -38,12 +38,17 @@ inline bool processEventsUntil(const std::function<bool()>& condition, int maxTu
 
 } // namespace vantrel::test
 
-// The application object of the test files that include this header: the
-// test files of one area share a program, so the object is made for the tests
-// of those files only, before the first of their suites and destroyed after
-// the program's last test or before a suite of another file (which may make
-// an application of its own). A file that asks for
-// TestApplicationKind::core gets a QCoreApplication instead of a QApplication.
+// The application object of the test files that include this header. A
+// program has one for the whole of its run: it is made before the first suite
+// of a file that asked for one and destroyed after the program's last test.
+// (An application destroyed and made again in one process leaves Qt's state
+// of the first behind: the main thread's font cache, freed with the first
+// application, kept a live trim timer that fired into freed memory in the
+// next one. The product makes one application per process; so do the tests.)
+// Its kind is the widest that the files whose tests will run asked for: a
+// QCoreApplication when every one of them asked for TestApplicationKind::core
+// (a test run alone keeps the kind its file asked for), a QApplication
+// otherwise.
 namespace vantrel::test {
 
 enum class TestApplicationKind { core, widgets };
@@ -60,45 +65,52 @@ public:
 
     static bool want(const char* file, TestApplicationKind kind)
     {
-        // The listener is added once per program, whichever file comes first.
-        static const bool added =
-            (::testing::UnitTest::GetInstance()->listeners().Append(new TestApplicationListener), true);
         files()[file] = kind;
-        return added;
+        return listener() != nullptr;
+    }
+
+    void OnTestProgramStart(const ::testing::UnitTest& program) override
+    {
+        // The widest kind the files of the tests that will run asked for.
+        for (int s = 0; s < program.total_test_suite_count(); ++s) {
+            const ::testing::TestSuite& suite = *program.GetTestSuite(s);
+            for (int t = 0; t < suite.total_test_count(); ++t) {
+                const auto found = files().find(suite.GetTestInfo(t)->file());
+                if (suite.GetTestInfo(t)->should_run() && found != files().end() &&
+                    found->second == TestApplicationKind::widgets)
+                    kind_ = TestApplicationKind::widgets;
+            }
+        }
     }
 
     void OnTestSuiteStart(const ::testing::TestSuite& suite) override
     {
-        const auto found = suite.total_test_count() > 0 ? files().find(suite.GetTestInfo(0)->file()) : files().end();
-        if (found == files().end()) {
-            release();
-            return;
+        for (int t = 0; t < suite.total_test_count(); ++t) {
+            if (files().count(suite.GetTestInfo(t)->file())) {
+                made(kind_);
+                return;
+            }
         }
-        if (application_ && kind_ == found->second)
-            return;
-        release();
-        if (QCoreApplication::instance())
-            return; // a test's own
-        kind_ = found->second;
-        if (kind_ == TestApplicationKind::core)
-            application_ = std::make_unique<QCoreApplication>(argc_, argv_);
-        else
-            application_ = std::make_unique<QApplication>(argc_, argv_);
     }
 
-    // What a test drew stays in the process-wide pixmap cache (the style
-    // caches what it paints there), whose flush timer wakes the main loop
-    // 30 s later: the next test would find a timer it did not start.
+    // What a test left queued is delivered before the next test starts (the
+    // window system's events of its windows, which come on a later turn of
+    // the loop, and windows closed with deleteLater()): delivered during the
+    // next test, they closed the popup that test had just opened. And what a test drew stays in the
+    // process-wide pixmap cache (the style caches what it paints there),
+    // whose flush timer wakes the main loop 30 s later: the next test would
+    // find a timer it did not start.
     void OnTestEnd(const ::testing::TestInfo&) override
     {
+        if (!QCoreApplication::instance())
+            return;
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
             QPixmapCache::clear();
     }
 
-    void OnTestProgramEnd(const ::testing::UnitTest&) override { release(); }
-
-private:
-    void release()
+    void OnTestProgramEnd(const ::testing::UnitTest&) override
     {
         if (!application_)
             return;
@@ -107,10 +119,34 @@ private:
         application_.reset();
     }
 
+private:
+    // The listener is added to the program once, by whichever file asks
+    // first; the program's listener list owns it.
+    static TestApplicationListener* listener()
+    {
+        static TestApplicationListener* const added = [] {
+            auto owned = std::make_unique<TestApplicationListener>();
+            TestApplicationListener* const kept = owned.get();
+            ::testing::UnitTest::GetInstance()->listeners().Append(owned.release());
+            return kept;
+        }();
+        return added;
+    }
+
+    void made(TestApplicationKind kind)
+    {
+        if (QCoreApplication::instance())
+            return;
+        if (kind == TestApplicationKind::core)
+            application_ = std::make_unique<QCoreApplication>(argc_, argv_);
+        else
+            application_ = std::make_unique<QApplication>(argc_, argv_);
+    }
+
     int argc_ = 1;
     char name_[16] = "vantrel-test";
     char* argv_[2] = {name_, nullptr};
-    TestApplicationKind kind_ = TestApplicationKind::widgets;
+    TestApplicationKind kind_ = TestApplicationKind::core;
     std::unique_ptr<QCoreApplication> application_;
 };
 

@@ -1,5 +1,6 @@
 #include "Vantrel/Integration/GlobalShortcut.h"
 #include "Platform/MemorySettingsStore.h"
+#include "support/QtTestApplication.h"
 
 #include <QGuiApplication>
 
@@ -8,6 +9,8 @@
 namespace vantrel {
 namespace {
 namespace VANTREL_TEST_FILE {
+
+const bool withApplication = test::wantApplication(__FILE__);
 
 TEST(GlobalShortcutTest, KeyCodesMapToX11Keysyms)
 {
@@ -42,10 +45,7 @@ TEST(GlobalShortcutTest, ModifiersFollowTheDesktopConvention)
 
 TEST(GlobalShortcutTest, WithoutX11NothingIsGrabbed)
 {
-    static int argc = 1;
-    static char name[] = "GlobalShortcutTest";
-    static char* argv[] = {name, nullptr};
-    QGuiApplication app(argc, argv); // offscreen in the tests
+    // The program's application runs offscreen in the tests.
     MemorySettingsStore settings;
     int activations = 0;
     GlobalShortcut shortcut(settings, [&] { ++activations; });

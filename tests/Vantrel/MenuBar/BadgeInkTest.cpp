@@ -1,6 +1,7 @@
 #include "Vantrel/MenuBar/BadgeInk.h"
 
 #include "Vantrel/MenuBar/IconBuilder.h"
+#include "support/QtTestApplication.h"
 
 #include <QGuiApplication>
 #include <QPainter>
@@ -15,6 +16,8 @@
 namespace vantrel {
 namespace {
 namespace VANTREL_TEST_FILE {
+
+const bool withApplication = test::wantApplication(__FILE__);
 
 using Scheme = DesktopSettings::ColorScheme;
 using Style = MenuBarTitlePlan::IconStyle;
@@ -49,18 +52,7 @@ TEST(BadgeInkTest, TheSchemeChoosesTheInk)
     EXPECT_FALSE(BadgeInk::forScheme(std::nullopt).isLight());
 }
 
-class BadgeInkPictureTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite()
-    {
-        static int argc = 1;
-        static char name[] = "BadgeInkTest";
-        static char* argv[] = {name, nullptr};
-        app_ = std::make_unique<QGuiApplication>(argc, argv);
-    }
-    static void TearDownTestSuite() { app_.reset(); }
-    static inline std::unique_ptr<QGuiApplication> app_;
-};
+class BadgeInkPictureTest : public ::testing::Test {};
 
 // The spread of lightness over the tray picture laid on a tray colour: the
 // difference between the letters (or the glyph's marks) and what surrounds them.

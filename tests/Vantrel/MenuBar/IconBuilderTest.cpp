@@ -1,5 +1,7 @@
 #include "Vantrel/MenuBar/IconBuilder.h"
 #include "Vantrel/MenuBar/StatusItemController.h"
+#include "support/ProcessOfItsOwn.h"
+#include "support/QtTestApplication.h"
 
 #include <QApplication>
 #include <QDir>
@@ -25,20 +27,11 @@ namespace vantrel {
 namespace {
 namespace VANTREL_TEST_FILE {
 
+const bool withApplication = test::wantApplication(__FILE__);
+
 using Style = MenuBarTitlePlan::IconStyle;
 
-class IconBuilderTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite()
-    {
-        static int argc = 1;
-        static char name[] = "IconBuilderTest";
-        static char* argv[] = {name, nullptr};
-        app_ = std::make_unique<QApplication>(argc, argv);
-    }
-    static void TearDownTestSuite() { app_.reset(); }
-    static inline std::unique_ptr<QApplication> app_;
-};
+class IconBuilderTest : public ::testing::Test {};
 
 int alphaAt(const QImage& image, int x, int y)
 {
@@ -347,15 +340,26 @@ std::optional<int> nextWakeOfTheMainLoop()
 // Qt trims on a timer that wakes the application every 10 s until the cache
 // is small again: the idle application is to wake only when its text can
 // change.
+//
+// The main loop looked at is that of this program started again for this
+// test alone (a death test's "threadsafe" style): the program's other tests
+// draw widgets and text on its main thread, whose font cache and timers
+// would be theirs.
 TEST_F(IconBuilderTest, DrawingTheTraysPicturesLeavesTheMainLoopIdle)
 {
-    ASSERT_EQ(nextWakeOfTheMainLoop(), std::nullopt) << "a timer before anything was drawn";
-    IconBuilder builder(BadgeInk(QColor(0x1f, 0x1f, 0x1f)));
-    for (const std::string text : {"15", "Tue 15 Dec"}) {
-        for (const int size : StatusItemController::iconSizes)
-            EXPECT_EQ(builder.trayImage(text, Style::filled, size).size(), QSize(size, size));
-    }
-    EXPECT_EQ(nextWakeOfTheMainLoop(), std::nullopt);
+    test::inAProcessOfItsOwn([] {
+        int argc = 1;
+        char name[] = "IconBuilderTest";
+        char* argv[] = {name, nullptr};
+        const QApplication application(argc, argv);
+        ASSERT_EQ(nextWakeOfTheMainLoop(), std::nullopt) << "a timer before anything was drawn";
+        IconBuilder builder(BadgeInk(QColor(0x1f, 0x1f, 0x1f)));
+        for (const std::string text : {"15", "Tue 15 Dec"}) {
+            for (const int size : StatusItemController::iconSizes)
+                EXPECT_EQ(builder.trayImage(text, Style::filled, size).size(), QSize(size, size));
+        }
+        EXPECT_EQ(nextWakeOfTheMainLoop(), std::nullopt);
+    });
 }
 
 // How a tray without labels shows an item's picture: scaled to fit its

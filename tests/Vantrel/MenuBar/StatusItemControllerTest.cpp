@@ -5,6 +5,7 @@
 #include "Vantrel/MenuBar/TrayItem.h"
 #include "Vantrel/Shell/DebugSnapshot.h"
 #include "support/PrivateEdsSession.h"
+#include "support/QtTestApplication.h"
 #include "support/TestStatusNotifierWatcher.h"
 
 #include <QApplication>
@@ -22,6 +23,8 @@
 namespace vantrel {
 namespace {
 namespace VANTREL_TEST_FILE {
+
+const bool withApplication = test::wantApplication(__FILE__);
 
 Instant utc(int hour, int minute, double second = 0)
 {
@@ -51,17 +54,9 @@ protected:
     {
         session_ = std::make_unique<PrivateEdsSession>("vantrel-status");
         ASSERT_TRUE(session_->startBus());
-        static int argc = 1;
-        static char name[] = "StatusItemControllerTest";
-        static char* argv[] = {name, nullptr};
-        app_ = std::make_unique<QApplication>(argc, argv);
         registerDBusTrayTypes();
     }
-    static void TearDownTestSuite()
-    {
-        app_.reset();
-        session_.reset();
-    }
+    static void TearDownTestSuite() { session_.reset(); }
 
     QDBusConnection fresh(const QString& role)
     {
@@ -126,7 +121,6 @@ protected:
     void runUntil(Instant at) { main_.advance(std::chrono::duration_cast<std::chrono::nanoseconds>(at - wall())); }
 
     static inline std::unique_ptr<PrivateEdsSession> session_;
-    static inline std::unique_ptr<QApplication> app_;
     QStringList names_;
     Instant origin_{};
     MemorySettingsStore store_;

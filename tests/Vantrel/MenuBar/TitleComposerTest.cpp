@@ -1,5 +1,6 @@
 #include "Vantrel/MenuBar/TitleComposer.h"
 #include "Vantrel/MenuBar/WidthPolicy.h"
+#include "support/QtTestApplication.h"
 
 #include <QApplication>
 
@@ -9,20 +10,12 @@ namespace vantrel {
 namespace {
 namespace VANTREL_TEST_FILE {
 
+const bool withApplication = test::wantApplication(__FILE__);
+
 using Plan = MenuBarTitlePlan;
 
 class TitleComposerTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        static int argc = 1;
-        static char name[] = "TitleComposerTest";
-        static char* argv[] = {name, nullptr};
-        app_ = std::make_unique<QApplication>(argc, argv);
-    }
-    static void TearDownTestSuite() { app_.reset(); }
-    static inline std::unique_ptr<QApplication> app_;
-
     static Plan::NextEvent next(std::string title, std::string suffix, std::string prefix = "")
     {
         Plan::NextEvent event{};

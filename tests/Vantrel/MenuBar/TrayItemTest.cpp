@@ -1,6 +1,7 @@
 #include "Vantrel/MenuBar/TrayItem.h"
 
 #include "support/PrivateEdsSession.h"
+#include "support/QtTestApplication.h"
 #include "support/StderrCapture.h"
 #include "support/TestStatusNotifierWatcher.h"
 
@@ -13,23 +14,17 @@ namespace vantrel {
 namespace {
 namespace VANTREL_TEST_FILE {
 
+const bool withApplication = test::wantApplication(__FILE__);
+
 class TrayItemTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
         session_ = std::make_unique<PrivateEdsSession>("vantrel-tray");
         ASSERT_TRUE(session_->startBus());
-        static int argc = 1;
-        static char name[] = "TrayItemTest";
-        static char* argv[] = {name, nullptr};
-        app_ = std::make_unique<QApplication>(argc, argv);
         registerDBusTrayTypes();
     }
-    static void TearDownTestSuite()
-    {
-        app_.reset();
-        session_.reset();
-    }
+    static void TearDownTestSuite() { session_.reset(); }
 
     // A connection of its own for each role, as separate processes would have.
     static QDBusConnection connect(const QString& name)
@@ -58,7 +53,6 @@ protected:
     }
 
     static inline std::unique_ptr<PrivateEdsSession> session_;
-    static inline std::unique_ptr<QApplication> app_;
     static inline int counter_ = 0;
     QStringList names_;
 };

@@ -26,6 +26,8 @@ using namespace vantrel::testsupport;
 namespace {
 namespace VANTREL_TEST_FILE {
 
+const bool withApplication = test::wantApplication(__FILE__);
+
 // Writes each press the view hands on to `log` ("detail <id>", "menu <id>",
 // ...); it shows no menu.
 class RecordingInteraction : public AgendaInteraction {

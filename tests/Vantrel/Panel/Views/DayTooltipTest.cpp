@@ -20,6 +20,8 @@ using namespace vantrel::testsupport;
 namespace {
 namespace VANTREL_TEST_FILE {
 
+const bool withApplication = test::wantApplication(__FILE__);
+
 DayItem item(std::string title, bool allDay, int hour)
 {
     DayItem i;

@@ -33,6 +33,8 @@ using namespace vantrel::testsupport;
 namespace {
 namespace VANTREL_TEST_FILE {
 
+const bool withApplication = test::wantApplication(__FILE__);
+
 Instant at(int y, int m, int d, int h, int min = 0)
 {
     return *usCalendar().instant(y, m, d, h, min);

@@ -21,6 +21,8 @@ using namespace vantrel::testsupport;
 namespace {
 namespace VANTREL_TEST_FILE {
 
+const bool withApplication = test::wantApplication(__FILE__);
+
 DateRangeFormatting formattingFor(const char* locale)
 {
     return DateRangeFormatting(locale, PlatformTimeZone::utc(),

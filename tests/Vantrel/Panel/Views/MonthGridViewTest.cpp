@@ -23,6 +23,8 @@ using namespace vantrel::testsupport;
 namespace {
 namespace VANTREL_TEST_FILE {
 
+const bool withApplication = test::wantApplication(__FILE__);
+
 class MonthGridViewTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { application(); }

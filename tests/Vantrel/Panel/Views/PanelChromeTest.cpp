@@ -33,6 +33,8 @@ using namespace vantrel::testsupport;
 namespace {
 namespace VANTREL_TEST_FILE {
 
+const bool withApplication = test::wantApplication(__FILE__);
+
 struct CardCase {
     PanelStateView::Kind kind;
     const char* title;

@@ -36,6 +36,8 @@ using namespace vantrel::testsupport;
 namespace {
 namespace VANTREL_TEST_FILE {
 
+const bool withApplication = test::wantApplication(__FILE__);
+
 QString picturesDir()
 {
     const QByteArray env = qgetenv("VANTREL_PICTURES_DIR");

@@ -24,19 +24,16 @@
 #include "EventService/Service/EventProjection.h"
 #include "Vantrel/Panel/Views/MonthGridView.h"
 #include "Vantrel/Panel/Views/PanelViewText.h"
+#include "support/QtTestApplication.h"
 #include "support/TestDates.h"
 
 namespace vantrel::testsupport {
 
-// One QApplication for the whole test program (offscreen platform).
+// The test program's QApplication (offscreen platform), which every file
+// that includes this header asks for (support/QtTestApplication.h).
 inline QApplication& application()
 {
-    static int argc = 1;
-    static char name[] = "PanelViewsTest";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app =
-        QApplication::instance() ? static_cast<QApplication*>(QApplication::instance()) : new QApplication(argc, argv);
-    return *app;
+    return *qApp;
 }
 
 inline PlatformCalendar usCalendar()

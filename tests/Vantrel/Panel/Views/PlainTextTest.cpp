@@ -26,6 +26,8 @@ using namespace vantrel::testsupport;
 namespace {
 namespace VANTREL_TEST_FILE {
 
+const bool withApplication = test::wantApplication(__FILE__);
+
 struct Hostile {
     std::string name;
     std::string text;

@@ -29,6 +29,8 @@ using namespace vantrel::testsupport;
 namespace {
 namespace VANTREL_TEST_FILE {
 
+const bool withApplication = test::wantApplication(__FILE__);
+
 // Answers on the main queue, as the source's contract asks.
 class GrantedAccess final : public CalendarAccessSource {
 public:

@@ -116,6 +116,9 @@ TEST(TimeZonePickerViewTest, ADoubleClickAddsThatRow)
     const QRect r = p.view.list()->visualItemRect(item);
     QTest::mouseClick(p.view.list()->viewport(), Qt::LeftButton, {}, r.center());
     QTest::mouseDClick(p.view.list()->viewport(), Qt::LeftButton, {}, r.center());
+    // The hand lets go (QtTest's double click leaves the button down, which
+    // a later test's popup would take for a press outside it).
+    QTest::mouseRelease(p.view.list()->viewport(), Qt::LeftButton, {}, r.center());
     ASSERT_FALSE(p.added.empty());
     EXPECT_EQ(p.added.back(), "Asia/Tokyo");
 }

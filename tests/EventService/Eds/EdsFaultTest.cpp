@@ -14,6 +14,7 @@
 #include "support/EdsTestCalendars.h"
 #include "support/EdsTestSession.h"
 #include "support/PrivateEdsSession.h"
+#include "support/ProcessOfItsOwn.h"
 #include "support/ServiceAnswer.h"
 #include "support/StderrCapture.h"
 
@@ -774,43 +775,60 @@ TEST_F(EdsFaultTest, ACalendarMadeReadOnlyWhileOpenRefusesWritesAndUndos)
 
 TEST_F(EdsFaultTest, AfterTheSessionBusClosesTheStoreConnectsToTheNewOne)
 {
-    bus->installServices();
-    store_ = std::make_shared<EdsEventStore>(quickOptions());
-    ASSERT_EQ(store_->authorizationStatus(EventEntity::event), EventStoreProtocol::AccessState::fullAccess);
-    const std::string calendar = store_->addLocalCalendar("Desk", "#3366cc", EventEntity::event);
-    store_->saveEvent(edsTestEvent(calendar, "Call", todayAt(9), todayAt(10)), EventSpan::thisEvent);
-    startService();
-    ASSERT_TRUE(snapshots_->waitFor([&](const EventSnapshot& s) { return titlesOn(s, today).contains("Call"); }));
+    // GLib keeps one connection to the session bus per process, made in the
+    // context of the store that asked first. After a test that crashed the
+    // source registry something of EDS's still holds it when that test's
+    // store has ended, and it announces its end only in that store's
+    // context, which nobody runs any more: when the bus ends, a later store
+    // of the same process never hears of it, and is given the closed
+    // connection again. So the test runs where nothing has connected yet.
+    test::inAProcessOfItsOwn(
+        [&] {
+            bus->installServices();
+            store_ = std::make_shared<EdsEventStore>(quickOptions());
+            ASSERT_EQ(store_->authorizationStatus(EventEntity::event), EventStoreProtocol::AccessState::fullAccess);
+            const std::string calendar = store_->addLocalCalendar("Desk", "#3366cc", EventEntity::event);
+            store_->saveEvent(edsTestEvent(calendar, "Call", todayAt(9), todayAt(10)), EventSpan::thisEvent);
+            startService();
+            ASSERT_TRUE(
+                snapshots_->waitFor([&](const EventSnapshot& s) { return titlesOn(s, today).contains("Call"); }));
 
-    // The bus ends (a session restart, a crashed bus daemon); a new one
-    // comes up at the same address.
-    const int before = snapshots_->count();
-    const auto closed = std::chrono::steady_clock::now();
-    ASSERT_TRUE(bus->restartBus());
-    const auto back = snapshots_->waitFor(
-        [&](const EventSnapshot& s) { return writable(s, calendar) && titlesOn(s, today).contains("Call"); }, before);
-    ASSERT_TRUE(back) << store_->connectionProblem();
-    std::cout
-        << "session bus restarted -> snapshot published again: "
-        << std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - closed).count()
-        << " ms" << std::endl;
-    const auto create = [&] {
-        return await<ServiceResult<WriteResult>>(
-            [&](auto done) { service_->create(request(calendar, "Follow-up", todayAt(11)), done); });
-    };
-    const int seen = snapshots_->count();
-    auto added = create();
-    if (!added.succeeded()) {
-        // That snapshot came from a refetch made before the bus's loss was
-        // noticed (the last items stay meanwhile); the store then connects
-        // to the new bus and publishes again.
-        ASSERT_TRUE(snapshots_->waitFor(
-            [&](const EventSnapshot& s) { return store_->isConnected() && writable(s, calendar); }, seen))
-            << added.error().errorDescription();
-        added = create();
-    }
-    EXPECT_TRUE(store_->isConnected());
-    EXPECT_TRUE(added.succeeded()) << added.error().errorDescription();
+            // The bus ends (a session restart, a crashed bus daemon); a new one
+            // comes up at the same address.
+            const int before = snapshots_->count();
+            const auto closed = std::chrono::steady_clock::now();
+            ASSERT_TRUE(bus->restartBus());
+            const auto back = snapshots_->waitFor(
+                [&](const EventSnapshot& s) { return writable(s, calendar) && titlesOn(s, today).contains("Call"); },
+                before);
+            ASSERT_TRUE(back) << store_->connectionProblem();
+            std::cout << "session bus restarted -> snapshot published again: "
+                      << std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                               closed)
+                             .count()
+                      << " ms" << std::endl;
+            const auto create = [&] {
+                return await<ServiceResult<WriteResult>>(
+                    [&](auto done) { service_->create(request(calendar, "Follow-up", todayAt(11)), done); });
+            };
+            const int seen = snapshots_->count();
+            auto added = create();
+            if (!added.succeeded()) {
+                // That snapshot came from a refetch made before the bus's loss was
+                // noticed (the last items stay meanwhile); the store then connects
+                // to the new bus and publishes again.
+                ASSERT_TRUE(snapshots_->waitFor(
+                    [&](const EventSnapshot& s) { return store_->isConnected() && writable(s, calendar); }, seen))
+                    << added.error().errorDescription();
+                added = create();
+            }
+            EXPECT_TRUE(store_->isConnected());
+            EXPECT_TRUE(added.succeeded()) << added.error().errorDescription();
+        },
+        [&] {
+            TearDown();
+            bus->TearDown();
+        });
 }
 
 // A shared calendar whose rule never occurs makes every query of it run for

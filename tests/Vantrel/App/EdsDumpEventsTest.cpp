@@ -6,6 +6,7 @@
 #include "EventService/Eds/EdsEventStore.h"
 #include "support/EdsTestCalendars.h"
 #include "support/PrivateEdsSession.h"
+#include "support/ProcessOfItsOwn.h"
 
 #include <gtest/gtest.h>
 
@@ -97,54 +98,63 @@ protected:
 
 TEST_F(EdsDumpEventsTest, ReportsASeededCalendar)
 {
-    const PlatformCalendar calendar("en_GB", PlatformTimeZone::utc());
-    EdsEventStore::Options options;
-    options.makeCalendar = [calendar] { return calendar; };
-    options.connectTimeout = test::edsConnectTimeout;
-    EdsEventStore store(options);
-    const std::string team = store.addLocalCalendar("Team", "#3366cc", EventEntity::event);
+    // In a process of its own: the store below connects this process to
+    // the private bus, and GLib keeps one session-bus connection per
+    // process, to the bus of the first that asked. After an earlier test of
+    // this program had one made, the store would write to that bus instead.
+    test::inAProcessOfItsOwn(
+        [&] {
+            const PlatformCalendar calendar("en_GB", PlatformTimeZone::utc());
+            EdsEventStore::Options options;
+            options.makeCalendar = [calendar] { return calendar; };
+            options.connectTimeout = test::edsConnectTimeout;
+            EdsEventStore store(options);
+            const std::string team = store.addLocalCalendar("Team", "#3366cc", EventEntity::event);
 
-    const auto now = std::chrono::time_point_cast<std::chrono::milliseconds>(std::chrono::system_clock::now());
-    const DayDate today = DayDate::containing(now, calendar);
-    // The iCalendar basic date form: the day's text without its dashes.
-    const auto stamp = [](DayDate day) {
-        std::string text = day.description();
-        std::erase(text, '-');
-        return text;
-    };
-    EdsTestCalendars::importICalendar(store, team,
-                                      "BEGIN:VEVENT\r\nUID:planning\r\nSUMMARY:Planning\r\nLOCATION:Room 4\r\n"
-                                      "DTSTART:" +
-                                          stamp(today) + "T090000Z\r\nDTEND:" + stamp(today) +
-                                          "T100000Z\r\nEND:VEVENT\r\n",
-                                      EventEntity::event);
-    EdsTestCalendars::importICalendar(
-        store, team,
-        "BEGIN:VEVENT\r\nUID:offsite\r\nSUMMARY:Offsite\r\nDTSTART;VALUE=DATE:" + stamp(today.addingDays(1)) +
-            "\r\nDTEND;VALUE=DATE:" + stamp(today.addingDays(2)) + "\r\nEND:VEVENT\r\n",
-        EventEntity::event);
+            const auto now = std::chrono::time_point_cast<std::chrono::milliseconds>(std::chrono::system_clock::now());
+            const DayDate today = DayDate::containing(now, calendar);
+            // The iCalendar basic date form: the day's text without its dashes.
+            const auto stamp = [](DayDate day) {
+                std::string text = day.description();
+                std::erase(text, '-');
+                return text;
+            };
+            EdsTestCalendars::importICalendar(store, team,
+                                              "BEGIN:VEVENT\r\nUID:planning\r\nSUMMARY:Planning\r\nLOCATION:Room 4\r\n"
+                                              "DTSTART:" +
+                                                  stamp(today) + "T090000Z\r\nDTEND:" + stamp(today) +
+                                                  "T100000Z\r\nEND:VEVENT\r\n",
+                                              EventEntity::event);
+            EdsTestCalendars::importICalendar(
+                store, team,
+                "BEGIN:VEVENT\r\nUID:offsite\r\nSUMMARY:Offsite\r\nDTSTART;VALUE=DATE:" + stamp(today.addingDays(1)) +
+                    "\r\nDTEND;VALUE=DATE:" + stamp(today.addingDays(2)) + "\r\nEND:VEVENT\r\n",
+                EventEntity::event);
 
-    const auto [status, out] = runVantrel({"--dump-events", "3"});
-    EXPECT_EQ(status, 0);
+            const auto [status, out] = runVantrel({"--dump-events", "3"});
+            EXPECT_EQ(status, 0);
 
-    const DateRangeFormatting formatting("en_GB", PlatformTimeZone::utc(), calendar);
-    const auto header = [&](DayDate day) {
-        return day.description() + " " + formatting.format(day.noon(calendar), "EEEdMMM");
-    };
-    const std::string expected = "events: fullAccess\n"
-                                 "reminders: fullAccess\n"
-                                 "calendars: 3 event, 1 reminder lists; 3 selected\n"
-                                 "  On This Computer calendars:\n"
-                                 "    Personal #BECEDD [selected]\n"
-                                 "    Team #3366CC [selected]\n"
-                                 "  Contacts calendars:\n"
-                                 "    Birthdays & Anniversaries #FED4D3 [selected, read-only]\n"
-                                 "  On This Computer reminder lists:\n"
-                                 "    Personal #BECEDD [selected]\n" +
-                                 header(today) + "  today\n" + "  09:00 to 10:00   Planning  (Team)  [Room 4]\n" +
-                                 header(today.addingDays(1)) + "\n" + "  all-day          Offsite  (Team)\n" +
-                                 header(today.addingDays(2)) + "\n" + "  (nothing)\n";
-    EXPECT_EQ(out, expected);
+            const DateRangeFormatting formatting("en_GB", PlatformTimeZone::utc(), calendar);
+            const auto header = [&](DayDate day) {
+                return day.description() + " " + formatting.format(day.noon(calendar), "EEEdMMM");
+            };
+            const std::string expected = "events: fullAccess\n"
+                                         "reminders: fullAccess\n"
+                                         "calendars: 3 event, 1 reminder lists; 3 selected\n"
+                                         "  On This Computer calendars:\n"
+                                         "    Personal #BECEDD [selected]\n"
+                                         "    Team #3366CC [selected]\n"
+                                         "  Contacts calendars:\n"
+                                         "    Birthdays & Anniversaries #FED4D3 [selected, read-only]\n"
+                                         "  On This Computer reminder lists:\n"
+                                         "    Personal #BECEDD [selected]\n" +
+                                         header(today) + "  today\n" +
+                                         "  09:00 to 10:00   Planning  (Team)  [Room 4]\n" +
+                                         header(today.addingDays(1)) + "\n" + "  all-day          Offsite  (Team)\n" +
+                                         header(today.addingDays(2)) + "\n" + "  (nothing)\n";
+            EXPECT_EQ(out, expected);
+        },
+        [&] { session_.reset(); });
 }
 
 } // namespace VANTREL_TEST_FILE

@@ -8,6 +8,7 @@
 #include "support/EdsBareClient.h"
 #include "support/EdsDataSet.h"
 #include "support/PrivateEdsSession.h"
+#include "support/ProcessOfItsOwn.h"
 
 #include <gtest/gtest.h>
 
@@ -142,45 +143,51 @@ std::vector<std::string> bareItems(int days)
 
 TEST(EdsDumpListingTest, ListsTheInstancesEdsGenerates)
 {
-    PrivateEdsSession session("vantrel-eds-listing");
-    ASSERT_FALSE(session.root().empty());
-    session.set("PATH", "/usr/bin:/bin");
-    session.set("TZ", EdsDataSet::zone);
-    session.set("LANG", "en_GB.UTF-8");
-    tzset();
-    unsetenv("DISPLAY");
-    ASSERT_TRUE(session.startBus()) << "dbus-daemon did not start";
+    // In a process of its own: the store and the client below connect this
+    // process to the private bus, and GLib keeps one session-bus connection
+    // per process, to the bus of the first that asked. After an earlier test
+    // of this program had one made, they would use that bus instead.
+    test::inAProcessOfItsOwn([&] {
+        PrivateEdsSession session("vantrel-eds-listing");
+        ASSERT_FALSE(session.root().empty());
+        session.set("PATH", "/usr/bin:/bin");
+        session.set("TZ", EdsDataSet::zone);
+        session.set("LANG", "en_GB.UTF-8");
+        tzset();
+        unsetenv("DISPLAY");
+        ASSERT_TRUE(session.startBus()) << "dbus-daemon did not start";
 
-    const PlatformCalendar calendar("en_GB", *PlatformTimeZone::named(EdsDataSet::zone));
-    EdsEventStore::Options options;
-    options.makeCalendar = [calendar] { return calendar; };
-    options.connectTimeout = test::edsConnectTimeout;
-    std::size_t changed = 0;
-    {
-        EdsEventStore store(options);
-        EdsDataSetShape shape;
-        shape.calendars = 3;
-        shape.events = 500;
-        shape.series = 60;
-        shape.changedOccurrences = 12;
-        shape.taskLists = 1;
-        shape.tasks = 40;
-        const auto now = std::chrono::time_point_cast<std::chrono::milliseconds>(std::chrono::system_clock::now());
-        const auto calendars = EdsDataSet::generate(shape, DayDate::containing(now, calendar));
-        for (const auto& one : calendars)
-            changed += one.changedOccurrences.size();
-        ASSERT_TRUE(EdsDataSet::write(calendars, store));
-    }
+        const PlatformCalendar calendar("en_GB", *PlatformTimeZone::named(EdsDataSet::zone));
+        EdsEventStore::Options options;
+        options.makeCalendar = [calendar] { return calendar; };
+        options.connectTimeout = test::edsConnectTimeout;
+        std::size_t changed = 0;
+        {
+            EdsEventStore store(options);
+            EdsDataSetShape shape;
+            shape.calendars = 3;
+            shape.events = 500;
+            shape.series = 60;
+            shape.changedOccurrences = 12;
+            shape.taskLists = 1;
+            shape.tasks = 40;
+            const auto now = std::chrono::time_point_cast<std::chrono::milliseconds>(std::chrono::system_clock::now());
+            const auto calendars = EdsDataSet::generate(shape, DayDate::containing(now, calendar));
+            for (const auto& one : calendars)
+                changed += one.changedOccurrences.size();
+            ASSERT_TRUE(EdsDataSet::write(calendars, store));
+        }
 
-    const auto expected = bareItems(30);
-    ASSERT_GT(expected.size(), 300u);
-    ASSERT_GT(changed, 5u);
-    ASSERT_EQ(static_cast<std::size_t>(
-                  std::count_if(expected.begin(), expected.end(),
-                                [](const std::string& item) { return item.find("(moved)") != std::string::npos; })),
-              changed);
-    const auto listed = dumpedItems(runDump(session.environment(), 30));
-    EXPECT_EQ(listed, expected);
+        const auto expected = bareItems(30);
+        ASSERT_GT(expected.size(), 300u);
+        ASSERT_GT(changed, 5u);
+        ASSERT_EQ(static_cast<std::size_t>(
+                      std::count_if(expected.begin(), expected.end(),
+                                    [](const std::string& item) { return item.find("(moved)") != std::string::npos; })),
+                  changed);
+        const auto listed = dumpedItems(runDump(session.environment(), 30));
+        EXPECT_EQ(listed, expected);
+    });
 }
 
 } // namespace VANTREL_TEST_FILE

@@ -15,7 +15,8 @@
 # only the event calendars open: a desktop runs some clients, not all). For
 # each, RUNS paired runs; prints the median wall time of each program, their
 # ratio, the median CPU time the EDS services spent per run of each and
-# each program's own CPU time (user and system) per run. The
+# each program's own CPU time (user and system) and minor page faults per
+# run (the faults hardly move with the machine's load). The
 # machine's load is printed with each sitting: on a loaded machine the
 # ratios count, not the times.
 #
@@ -106,20 +107,22 @@ now_ms() { echo $(($(date +%s%N) / 1000000)); }
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
-# One timed run: wall ms, EDS CPU ms and the program's own CPU ms (user and
-# system), appended to the three files.
+# One timed run: wall ms, EDS CPU ms, the program's own CPU ms (user and
+# system) and its minor page faults, appended to the four files.
 timed() {
-    local wall=$1 cpu=$2 own=$3
-    shift 3
-    local c0 t0 t1 c1 used TIMEFORMAT='%3U %3S'
+    local wall=$1 cpu=$2 own=$3 faults=$4
+    shift 4
+    local c0 t0 t1 c1 used
     c0=$(services_cpu)
     t0=$(now_ms)
-    used=$({ time "$@" >/dev/null 2>/dev/null; } 2>&1)
+    /usr/bin/time -f '%U %S %R' -o "$root/used" "$@" >/dev/null 2>/dev/null || true
     t1=$(now_ms)
     c1=$(services_cpu)
+    used=$(tail -n 1 "$root/used")
     echo $((t1 - t0)) >>"$wall"
     echo $((c1 - c0)) >>"$cpu"
     awk '{ printf "%d\n", ($1 + $2) * 1000 }' <<<"$used" >>"$own"
+    awk '{ print $3 }' <<<"$used" >>"$faults"
 }
 
 # The programs of each sitting: the bare client, vantrel, and with
@@ -142,26 +145,28 @@ sitting() {
     for name in "${names[@]}"; do $(command_of "$name") "$n" >/dev/null; done
     for _ in $(seq "$runs"); do
         for name in "${names[@]}"; do
-            timed "$out/$name.ms" "$out/$name.cpu" "$out/$name.own" $(command_of "$name") "$n"
+            timed "$out/$name.ms" "$out/$name.cpu" "$out/$name.own" "$out/$name.faults" $(command_of "$name") "$n"
         done
     done
     local b line
     b=$(median <"$out/bare.ms")
-    line=$(printf "%-8s %-9s %4s %5s %8s %7s %7s" "$set" "$label" "$n" "$(cut -d' ' -f1 /proc/loadavg)" "$b" \
-        "$(median <"$out/bare.cpu")" "$(median <"$out/bare.own")")
+    line=$(printf "%-8s %-9s %4s %5s %8s %7s %7s %6s" "$set" "$label" "$n" "$(cut -d' ' -f1 /proc/loadavg)" "$b" \
+        "$(median <"$out/bare.cpu")" "$(median <"$out/bare.own")" "$(median <"$out/bare.faults")")
     for name in "${names[@]:1}"; do
         local v
         v=$(median <"$out/$name.ms")
-        line+=$(printf " | %-7s %8s %6s %7s %7s" "$name" "$v" "$(awk -v v="$v" -v b="$b" 'BEGIN { printf "%.2f", v / b }')" \
-            "$(median <"$out/$name.cpu")" "$(median <"$out/$name.own")")
+        line+=$(printf " | %-7s %8s %6s %7s %7s %6s" "$name" "$v" \
+            "$(awk -v v="$v" -v b="$b" 'BEGIN { printf "%.2f", v / b }')" "$(median <"$out/$name.cpu")" \
+            "$(median <"$out/$name.own")" "$(median <"$out/$name.faults")")
     done
     echo "$line"
 }
 
-echo "wall, EDS CPU and own CPU: medians of $runs runs, ms; ratio: wall against the bare client's; load: 1-minute load average"
+echo "wall, EDS CPU and own CPU: medians of $runs runs, ms; faults: minor page faults, median;" \
+    "ratio: wall against the bare client's; load: 1-minute load average"
 echo "machine: $(nproc) cores"
-printf "%-8s %-9s %4s %5s %8s %7s %7s | %-7s %8s %6s %7s %7s\n" data sitting days load "bare" "EDS-cpu" "own-cpu" \
-    program wall ratio "EDS-cpu" "own-cpu"
+printf "%-8s %-9s %4s %5s %8s %7s %7s %6s | %-7s %8s %6s %7s %7s %6s\n" data sitting days load "bare" "EDS-cpu" \
+    "own-cpu" faults program wall ratio "EDS-cpu" "own-cpu" faults
 for set in "${data_sets[@]}"; do
     start_session
     echo "seeding the $set data set ..." >&2

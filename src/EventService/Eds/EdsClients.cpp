@@ -11,6 +11,7 @@
 #include "Platform/Log.h"
 
 #include <cstdint>
+#include <cstdlib>
 #include <utility>
 
 namespace vantrel::eds {
@@ -262,7 +263,7 @@ std::vector<std::string> Clients::identityAddresses()
     return addresses;
 }
 
-ReadContext Clients::readContext(const Client& client, const PlatformCalendar& calendar)
+ReadContext Clients::readContext(Client& client, const PlatformCalendar& calendar)
 {
     ReadContext context{client.uid, calendar, client.userAddresses, {}};
     if (!identitiesRead_) {
@@ -270,12 +271,42 @@ ReadContext Clients::readContext(const Client& client, const PlatformCalendar& c
         identitiesRead_ = true;
     }
     context.userAddresses.insert(context.userAddresses.end(), identities_.begin(), identities_.end());
-    ECalClient* ecal = client.client;
-    context.resolveZone = [ecal](const char* tzid) -> icaltimezone* {
-        ICalTimezone* zone = e_cal_client_tzlookup_cb(tzid, ecal, nullptr, nullptr);
-        return zone != nullptr ? static_cast<icaltimezone*>(i_cal_object_get_native(I_CAL_OBJECT(zone))) : nullptr;
-    };
+    Client* reading = &client;
+    context.resolveZone = [this, reading](const char* tzid) { return sharedZone(*reading, tzid); };
     return context;
+}
+
+icaltimezone* Clients::sharedZone(Client& client, const char* tzid)
+{
+    if (const auto known = client.zones.find(std::string_view(tzid)); known != client.zones.end())
+        return known->second;
+    icaltimezone* zone = nullptr;
+    if (ICalTimezone* found = e_cal_client_tzlookup_cb(tzid, client.client, nullptr, nullptr))
+        zone = static_cast<icaltimezone*>(i_cal_object_get_native(I_CAL_OBJECT(found)));
+    // A copy of the calendar's definition, the same for every calendar
+    // that defines the zone alike, so each conversion is worked out once.
+    if (icalcomponent* definition = zone != nullptr ? icaltimezone_get_component(zone) : nullptr) {
+        char* text = icalcomponent_as_ical_string_r(definition);
+        std::string key = text != nullptr ? text : "";
+        free(text);
+        auto shared = sharedZones_.find(key);
+        if (shared == sharedZones_.end()) {
+            std::unique_ptr<icaltimezone, void (*)(icaltimezone*)> copy(
+                icaltimezone_new(), [](icaltimezone* owned) { icaltimezone_free(owned, 1); });
+            NativeComponent owned(icalcomponent_new_clone(definition));
+            // The zone owns the definition once it took it.
+            if (copy && owned && icaltimezone_set_component(copy.get(), owned.get()) != 0) {
+                owned.release();
+                shared = sharedZones_.emplace(std::move(key), std::move(copy)).first;
+            }
+        }
+        if (shared != sharedZones_.end())
+            zone = shared->second.get();
+    }
+    // A TZID not found is asked again next time, as the client would.
+    if (zone != nullptr)
+        client.zones.emplace(tzid, zone);
+    return zone;
 }
 
 } // namespace vantrel::eds

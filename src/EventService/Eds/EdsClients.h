@@ -123,6 +123,9 @@ struct Client {
     // Clients::expect), until the read takes them.
     std::vector<std::string> earlyQueries;
     std::vector<AskedQuery> early;
+    // The zone each TZID of this calendar resolved to (see
+    // Clients::readContext).
+    std::map<std::string, icaltimezone*, std::less<>> zones;
 };
 
 // A stored component read for an item; `timedOut` when the calendar did not
@@ -279,7 +282,11 @@ public:
     // reaches the client later than the flag does).
     bool backendReadOnly(const Client& client);
 
-    ReadContext readContext(const Client& client, const PlatformCalendar& calendar);
+    // What reading the client's components needs. Its zones are those its
+    // calendar defines, each one shared with every other calendar that
+    // defines it alike: libical works out a zone's changes over the years
+    // once per zone object, and each client holds copies of its own.
+    ReadContext readContext(Client& client, const PlatformCalendar& calendar);
 
     // Runs a query on the source's client; when it fails (a backend that went
     // away), once more on a newly opened client. The client, or none. A query
@@ -331,6 +338,10 @@ private:
     // telling which attendee is the user in calendars without an owner
     // address of their own.
     std::vector<std::string> identityAddresses();
+    // The zone a calendar's TZID names: the one copy of its definition's
+    // text, kept here for every client; none when the calendar does not
+    // know the TZID.
+    icaltimezone* sharedZone(Client& client, const char* tzid);
 
     static void objectsChanged(ECalClientView* view, const GSList* objects, gpointer data);
     static void objectsRemoved(ECalClientView* view, const GSList* ids, gpointer data);
@@ -354,6 +365,8 @@ private:
     std::map<std::string, std::unique_ptr<Client>> clients_;
     std::vector<std::string> identities_;
     bool identitiesRead_ = false;
+    // One zone per VTIMEZONE text (see sharedZone).
+    std::map<std::string, std::unique_ptr<icaltimezone, void (*)(icaltimezone*)>, std::less<>> sharedZones_;
     std::uint64_t lastStamp_ = 0;
     bool taskListsInUse_ = false;
     bool watching_ = false;

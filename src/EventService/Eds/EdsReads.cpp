@@ -234,10 +234,18 @@ bool Reads::seriesOccurrences(Client& client, icalcomponent* master, const ReadC
 {
     const char* uidText = icalcomponent_get_uid(master);
     const std::string uid = uidText != nullptr ? uidText : "";
-    const EventRecord series = readEvent(master, context);
+    // The master read as a record only when the window holds any of its
+    // occurrences: most of a calendar's series (a year's birthdays) have
+    // none in a week.
+    std::optional<EventRecord> read;
+    const auto series = [&]() -> const EventRecord& {
+        if (!read)
+            read = readEvent(master, context);
+        return *read;
+    };
     std::set<Instant> detachedDates;
     for (const auto& detached : clients_.detachedOf(client, uid)) {
-        EventRecord record = detachedRecord(detached.get(), series.recurrenceRule, context);
+        EventRecord record = detachedRecord(detached.get(), series().recurrenceRule, context);
         if (record.occurrenceDate)
             detachedDates.insert(*record.occurrenceDate);
         if (overlaps(record, from, to))
@@ -247,7 +255,7 @@ bool Reads::seriesOccurrences(Client& client, icalcomponent* master, const ReadC
     auto generated = instancesOf(client, master, context, from, to, limit);
     std::size_t listed = 0;
     for (const auto& [start, end] : generated.instances) {
-        EventRecord record = occurrenceRecord(series, master, context, start, end);
+        EventRecord record = occurrenceRecord(series(), master, context, start, end);
         if (detachedDates.contains(record.start) || !overlaps(record, from, to))
             continue;
         if (listed == limit) {

@@ -336,6 +336,49 @@ TEST_F(EdsEventStoreTest, KeepsACalendarsOwnTimeZoneWhenTimesChange)
     EXPECT_EQ(store_->eventRecord(ItemKey(id))->start, record->start);
 }
 
+TEST_F(EdsEventStoreTest, CalendarsDefiningOneTimeZoneNameDifferentlyEachKeepTheirOwn)
+{
+    // Two calendars define "Custom Office Time" as UTC+3, one as UTC+5;
+    // read together, each event's 09:00 is its own calendar's (07:00 and
+    // 05:00 in Berlin), a series' occurrences as well.
+    const auto zoned = [](const char* offset, const char* rule) {
+        return std::string("BEGIN:VCALENDAR\r\nBEGIN:VTIMEZONE\r\nTZID:Custom Office Time\r\nBEGIN:STANDARD\r\n"
+                           "DTSTART:19700101T000000\r\nTZOFFSETFROM:") +
+               offset + "\r\nTZOFFSETTO:" + offset +
+               "\r\nEND:STANDARD\r\nEND:VTIMEZONE\r\nBEGIN:VEVENT\r\nUID:office\r\nSUMMARY:Office hour\r\n"
+               "DTSTART;TZID=Custom Office Time:20260105T090000\r\n"
+               "DTEND;TZID=Custom Office Time:20260105T100000\r\n" +
+               rule + "END:VEVENT\r\nEND:VCALENDAR\r\n";
+    };
+    struct Case {
+        const char* title;
+        const char* offset;
+        const char* rule;
+        int berlinHour;
+    };
+    const std::vector<Case> cases{{"Moscow office", "+0300", "", 7},
+                                  {"Tashkent office", "+0500", "RRULE:FREQ=DAILY;COUNT=2\r\n", 5},
+                                  {"Istanbul office", "+0300", "RRULE:FREQ=DAILY;COUNT=2\r\n", 7}};
+    std::vector<std::string> calendars;
+    for (const Case& entry : cases) {
+        calendars.push_back(newCalendar(entry.title));
+        EdsTestCalendars::importICalendar(*store_, calendars.back(), zoned(entry.offset, entry.rule),
+                                          EventEntity::event);
+    }
+    const auto records = store_->events(at(2026, 1, 5, 0), at(2026, 1, 7, 0), calendars);
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        std::vector<Instant> starts;
+        for (const auto& record : records)
+            if (record.calendarIdentifier == calendars[i])
+                starts.push_back(record.start);
+        std::sort(starts.begin(), starts.end());
+        std::vector<Instant> expected{at(2026, 1, 5, cases[i].berlinHour)};
+        if (*cases[i].rule != '\0')
+            expected.push_back(at(2026, 1, 6, cases[i].berlinHour));
+        EXPECT_EQ(starts, expected) << cases[i].title;
+    }
+}
+
 TEST_F(EdsEventStoreTest, TheUsersOwnAnswerComesFromTheirMailIdentity)
 {
     const std::string calendar = newCalendar("Invitations");

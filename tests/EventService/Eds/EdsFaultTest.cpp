@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include <gio/gio.h>
+
 #include <signal.h>
 #include <unistd.h>
 
@@ -100,7 +102,49 @@ public:
             std::filesystem::remove_all(root_ / dir, ignored);
             std::filesystem::create_directories(root_ / dir, ignored);
         }
-        return processes("evolution-").empty();
+        const bool ended = processes("evolution-").empty();
+        const bool left = ended && servicesLeftTheBus(limit);
+        leftBehind_ = !ended ? "a service process is still running" : !left ? "a service still owns its bus name" : "";
+        return ended && left;
+    }
+
+    // What the last reset found left behind, when it failed.
+    const std::string& leftBehind() const { return leftBehind_; }
+
+    // Whether the bus has let go of every name of the services by `limit`. A
+    // service ended a moment ago may still own its name there, and a call
+    // the next test makes to it would go to the ended process. Asked on a
+    // connection of its own, which leaves the process's shared one alone.
+    static bool servicesLeftTheBus(std::chrono::steady_clock::time_point limit)
+    {
+        const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+        GDBusConnection* connection = g_dbus_connection_new_for_address_sync(
+            address != nullptr ? address : "",
+            static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                              G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+            nullptr, nullptr, nullptr);
+        if (connection == nullptr)
+            return false;
+        bool left = false;
+        while (!left && std::chrono::steady_clock::now() < limit) {
+            GVariant* reply = g_dbus_connection_call_sync(
+                connection, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "ListNames",
+                nullptr, G_VARIANT_TYPE("(as)"), G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
+            if (reply == nullptr)
+                break;
+            GVariantIter* names = nullptr;
+            g_variant_get(reply, "(as)", &names);
+            left = true;
+            for (const gchar* name = nullptr; g_variant_iter_next(names, "&s", &name);)
+                left = left && !g_str_has_prefix(name, "org.gnome.evolution.dataserver.");
+            g_variant_iter_free(names);
+            g_variant_unref(reply);
+            if (!left)
+                std::this_thread::sleep_for(1ms);
+        }
+        g_dbus_connection_close_sync(connection, nullptr, nullptr);
+        g_object_unref(connection);
+        return left;
     }
 
     // Makes EDS reachable: its activation files go into the bus's service
@@ -157,6 +201,7 @@ private:
     std::unique_ptr<PrivateEdsSession> session_;
     std::filesystem::path root_;
     pid_t pid_ = -1;
+    std::string leftBehind_;
 };
 
 auto* const bus = static_cast<FaultBus*>(::testing::AddGlobalTestEnvironment(new FaultBus));
@@ -275,7 +320,7 @@ protected:
         snapshots_.reset();
         service_.reset();
         store_.reset();
-        EXPECT_TRUE(bus->reset()) << "the calendar services did not end";
+        EXPECT_TRUE(bus->reset()) << "the calendar services did not end: " << bus->leftBehind();
     }
 
     template <typename T, typename Start>

@@ -10,10 +10,12 @@
 #include "CalendarCore/Time/DayDate.h"
 #include "CalendarCore/Time/PlatformCalendar.h"
 #include "EventService/Eds/EdsEventStore.h"
+#include "support/ProcessOfItsOwn.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -51,7 +53,24 @@ inline void figure(const std::string& name, const std::string& value)
 
 class DesktopSessionFixture : public ::testing::Test {
 protected:
-    void SetUp() override
+    // Runs the scenario in a session of its own, in the program started
+    // again for this test alone (support/ProcessOfItsOwn.h): the second
+    // client below connects its process to the session's bus, and GLib keeps
+    // one session-bus connection per process, to the bus of whoever asked
+    // first (an earlier scenario's, long gone).
+    void inASessionOfItsOwn(const std::function<void()>& scenario)
+    {
+        test::inAProcessOfItsOwn(
+            [&] {
+                start();
+                if (!HasFatalFailure())
+                    scenario();
+            },
+            [&] { TearDown(); });
+    }
+
+    // Starts the session and the calendar service.
+    virtual void start()
     {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         const fs::path pictures = fs::path(VANTREL_E2E_PICTURES) / info->name();

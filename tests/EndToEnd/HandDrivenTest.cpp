@@ -79,9 +79,9 @@ std::optional<FramedElement> agendaRow(const SnapshotFrames& panel, const std::s
 
 class HandDrivenTest : public DesktopSessionFixture {
 protected:
-    void SetUp() override
+    void start() override
     {
-        DesktopSessionFixture::SetUp();
+        DesktopSessionFixture::start();
         if (HasFatalFailure())
             return;
         hand_ = std::make_unique<XTestInput>(session_->display());
@@ -269,179 +269,182 @@ protected:
 
 TEST_F(HandDrivenTest, TheMouseOpensEveryRowTheMenusTheComposerAndTheMonthGrid)
 {
-    addCalendarData();
-    startWithReminders();
-    SnapshotFrames panel = showPanelFrames();
-    ASSERT_TRUE(pingTarget_.has_value()) << "the panel's window is not on screen";
-    const std::vector<std::string> titles = {"Design review", "Lunch with Ada", "Dentist",
-                                             "Team retro",    "Conference",     "Buy milk"};
-    for (const auto& title : titles)
-        ASSERT_TRUE(agendaRow(panel, title).has_value()) << title << " is not in the agenda";
+    inASessionOfItsOwn([&] {
+        addCalendarData();
+        startWithReminders();
+        SnapshotFrames panel = showPanelFrames();
+        ASSERT_TRUE(pingTarget_.has_value()) << "the panel's window is not on screen";
+        const std::vector<std::string> titles = {"Design review", "Lunch with Ada", "Dentist",
+                                                 "Team retro",    "Conference",     "Buy milk"};
+        for (const auto& title : titles)
+            ASSERT_TRUE(agendaRow(panel, title).has_value()) << title << " is not in the agenda";
 
-    // Every row in turn opens its detail; Escape closes it.
-    for (const auto& title : titles) {
-        const std::size_t from = session_->logSize();
-        clickOn(*agendaRow(panel, title));
-        std::string ax;
-        nextFrames("EventDetailPopover", from, &ax);
-        EXPECT_NE(ax.find(title), std::string::npos) << ax;
-        closePopupWith("Escape");
-    }
-    session_->screenshot("7-details-done");
-
-    // A right click opens the row's menu; Escape closes it; a click opens the detail.
-    ASSERT_TRUE(session_->vantrel().running());
-    {
-        const auto row = *agendaRow(panel, "Design review");
-        std::size_t from = session_->logSize();
-        clickOn(row, 3);
-        const SnapshotFrames menu = nextFrames("QMenu", from);
-        EXPECT_TRUE(menu.find("MenuItem", "Delete").has_value());
-        closePopupWith("Escape");
-        from = session_->logSize();
-        clickOn(row);
-        std::string ax;
-        nextFrames("EventDetailPopover", from, &ax);
-        EXPECT_NE(ax.find("Design review"), std::string::npos) << ax;
-        closePopupWith("Escape");
-    }
-
-    // The composer from a detail: a new title, saved to the store.
-    ASSERT_TRUE(session_->vantrel().running());
-    {
-        std::size_t from = session_->logSize();
-        clickOn(*agendaRow(panel, "Lunch with Ada"));
-        const SnapshotFrames detail = nextFrames("EventDetailPopover", from);
-        const auto edit = detail.find("Button", "label \"Edit\"");
-        ASSERT_TRUE(edit.has_value());
-        from = session_->logSize();
-        clickOn(*edit);
-        const SnapshotFrames composer = nextFrames("composer", from);
-        const auto title = composer.find("EditableText", "label \"Title\"");
-        const auto save = composer.find("Button", "label \"Save\"");
-        ASSERT_TRUE(title.has_value() && save.has_value()) << session_->log();
-        // The window manager gives the composer the keyboard.
-        const auto composerWindow = [&] {
-            for (const auto& window : hand().windows(session_->vantrel().pid()))
-                if (window.title == "Edit event")
-                    return window.id;
-            return xcb_window_t{XCB_NONE};
-        };
-        clickOn(*title);
-        EXPECT_TRUE(waitFor([&] { return hand().focus() == composerWindow(); }, 10s));
-        settle();
-        key("ctrl+a");
-        hand().type("Lunch with Ada and Bo");
-        settle();
-        session_->screenshot("7-composer-edited");
-        clickOn(*save);
-        const Instant from2 = today_.startOfDay(utcCalendar());
-        EXPECT_TRUE(waitFor([&] { return eventsTitled("Lunch with Ada and Bo", from2, from2 + 96h).size() == 1; }))
-            << session_->log();
-        EXPECT_TRUE(eventsTitled("Lunch with Ada", from2, from2 + 96h).empty());
-    }
-
-    // Delete from the row's menu, then undo with the keyboard.
-    {
-        panel = freshPanelFrames();
-        const auto row = agendaRow(panel, "Dentist");
-        ASSERT_TRUE(row.has_value());
-        std::size_t from = session_->logSize();
-        clickOn(*row, 3);
-        const SnapshotFrames menu = nextFrames("QMenu", from);
-        const auto remove = menu.find("MenuItem", "Delete");
-        ASSERT_TRUE(remove.has_value());
-        from = session_->logSize();
-        clickOn(*remove);
-        const Instant start = today_.startOfDay(utcCalendar());
-        EXPECT_TRUE(waitFor([&] { return eventsTitled("Dentist", start, start + 96h).empty(); })) << session_->log();
-        // Ctrl+Z after the application took the delete in (its undo step
-        // is registered when the service answers).
-        EXPECT_TRUE(session_->waitForLog("deleted event", from)) << session_->log();
-        settle();
-        from = session_->logSize();
-        key("ctrl+z");
-        EXPECT_TRUE(session_->waitForLog("undo/redo performed", from)) << session_->log();
-        EXPECT_TRUE(waitFor([&] { return eventsTitled("Dentist", start, start + 96h).size() == 1; }))
-            << session_->log();
-    }
-
-    // The month grid: hovering a day with events shows its tooltip; days
-    // and the month arrows take clicks.
-    {
-        panel = freshPanelFrames();
-        const DayDate tomorrow = today_.addingDays(1);
-        const std::string month = monthNames[static_cast<std::size_t>(tomorrow.month() - 1)];
-        const auto day = [&](DayDate date) {
-            return panel.find("Button", ", " + std::to_string(date.day()) + " " +
-                                            monthNames[static_cast<std::size_t>(date.month() - 1)]);
-        };
-        ASSERT_TRUE(day(tomorrow).has_value()) << "no cell for " << tomorrow.description();
-        std::size_t from = session_->logSize();
-        for (const DayDate date : {today_, tomorrow, today_.addingDays(2), tomorrow}) {
-            if (const auto cell = day(date)) {
-                hand().move(cell->centerX(), cell->centerY());
-                settle();
-            }
+        // Every row in turn opens its detail; Escape closes it.
+        for (const auto& title : titles) {
+            const std::size_t from = session_->logSize();
+            clickOn(*agendaRow(panel, title));
+            std::string ax;
+            nextFrames("EventDetailPopover", from, &ax);
+            EXPECT_NE(ax.find(title), std::string::npos) << ax;
+            closePopupWith("Escape");
         }
-        EXPECT_TRUE(session_->waitForLog("snapshot: ToolTip-", from)) << "no day tooltip";
-        session_->screenshot("7-day-tooltip");
-        clickOn(*day(today_.addingDays(2)));
-        for (const char* arrow : {"Next month", "Next month", "Previous month"}) {
-            const auto button = panel.find("Button", std::string("label \"") + arrow + "\"");
-            ASSERT_TRUE(button.has_value()) << arrow;
-            clickOn(*button);
+        session_->screenshot("7-details-done");
+
+        // A right click opens the row's menu; Escape closes it; a click opens the detail.
+        ASSERT_TRUE(session_->vantrel().running());
+        {
+            const auto row = *agendaRow(panel, "Design review");
+            std::size_t from = session_->logSize();
+            clickOn(row, 3);
+            const SnapshotFrames menu = nextFrames("QMenu", from);
+            EXPECT_TRUE(menu.find("MenuItem", "Delete").has_value());
+            closePopupWith("Escape");
+            from = session_->logSize();
+            clickOn(row);
+            std::string ax;
+            nextFrames("EventDetailPopover", from, &ax);
+            EXPECT_NE(ax.find("Design review"), std::string::npos) << ax;
+            closePopupWith("Escape");
         }
-        session_->screenshot("7-next-month");
-        const auto today = panel.find("Button", "label \"Go to today\"");
-        ASSERT_TRUE(today.has_value());
-        clickOn(*today);
-        if (const auto cell = day(tomorrow))
-            clickOn(*cell);
 
-        // The go-to-date popover from the month title's menu, closed with Escape.
-        const auto title =
-            panel.find("Button", "label \"" + std::string(monthNames[static_cast<std::size_t>(today_.month() - 1)]) +
-                                     " " + std::to_string(today_.year()) + ",");
-        ASSERT_TRUE(title.has_value());
-        from = session_->logSize();
-        clickOn(*title, 3);
-        const SnapshotFrames menu = nextFrames("QMenu", from);
-        const auto goTo = menu.find("MenuItem", "Go to date");
-        ASSERT_TRUE(goTo.has_value());
-        from = session_->logSize();
-        clickOn(*goTo);
-        const SnapshotFrames popover = nextFrames("GoToDatePopover", from);
-        EXPECT_TRUE(popover.find("EditableText", "Go to date").has_value());
-        session_->screenshot("7-go-to-date");
-        closePopupWith("Escape");
-        EXPECT_FALSE(openPopup().has_value()) << "another popup is open";
-    }
-
-    // The reminder's checkbox completes it in the store.
-    {
-        panel = freshPanelFrames();
-        auto checkbox = panel.find("CheckBox", "Complete Buy milk");
-        if (!checkbox) {
-            // The agenda may still start on the day clicked last: back to
-            // today, where the reminder is due.
-            key("t");
+        // The composer from a detail: a new title, saved to the store.
+        ASSERT_TRUE(session_->vantrel().running());
+        {
+            std::size_t from = session_->logSize();
+            clickOn(*agendaRow(panel, "Lunch with Ada"));
+            const SnapshotFrames detail = nextFrames("EventDetailPopover", from);
+            const auto edit = detail.find("Button", "label \"Edit\"");
+            ASSERT_TRUE(edit.has_value());
+            from = session_->logSize();
+            clickOn(*edit);
+            const SnapshotFrames composer = nextFrames("composer", from);
+            const auto title = composer.find("EditableText", "label \"Title\"");
+            const auto save = composer.find("Button", "label \"Save\"");
+            ASSERT_TRUE(title.has_value() && save.has_value()) << session_->log();
+            // The window manager gives the composer the keyboard.
+            const auto composerWindow = [&] {
+                for (const auto& window : hand().windows(session_->vantrel().pid()))
+                    if (window.title == "Edit event")
+                        return window.id;
+                return xcb_window_t{XCB_NONE};
+            };
+            clickOn(*title);
+            EXPECT_TRUE(waitFor([&] { return hand().focus() == composerWindow(); }, 10s));
             settle();
-            panel = freshPanelFrames();
-            checkbox = panel.find("CheckBox", "Complete Buy milk");
+            key("ctrl+a");
+            hand().type("Lunch with Ada and Bo");
+            settle();
+            session_->screenshot("7-composer-edited");
+            clickOn(*save);
+            const Instant from2 = today_.startOfDay(utcCalendar());
+            EXPECT_TRUE(waitFor([&] { return eventsTitled("Lunch with Ada and Bo", from2, from2 + 96h).size() == 1; }))
+                << session_->log();
+            EXPECT_TRUE(eventsTitled("Lunch with Ada", from2, from2 + 96h).empty());
         }
-        ASSERT_TRUE(checkbox.has_value());
-        hand().clickAt(checkbox->centerX(), checkbox->centerY());
-        settle();
-        EXPECT_TRUE(waitFor([&] {
-            const auto reminder = store().reminderRecord(reminderID_);
-            return reminder && reminder->isCompleted;
-        })) << session_->log();
-        session_->screenshot("7-reminder-done");
-    }
 
-    EXPECT_TRUE(session_->vantrel().running());
-    expectNoSanitizerReport();
+        // Delete from the row's menu, then undo with the keyboard.
+        {
+            panel = freshPanelFrames();
+            const auto row = agendaRow(panel, "Dentist");
+            ASSERT_TRUE(row.has_value());
+            std::size_t from = session_->logSize();
+            clickOn(*row, 3);
+            const SnapshotFrames menu = nextFrames("QMenu", from);
+            const auto remove = menu.find("MenuItem", "Delete");
+            ASSERT_TRUE(remove.has_value());
+            from = session_->logSize();
+            clickOn(*remove);
+            const Instant start = today_.startOfDay(utcCalendar());
+            EXPECT_TRUE(waitFor([&] { return eventsTitled("Dentist", start, start + 96h).empty(); }))
+                << session_->log();
+            // Ctrl+Z after the application took the delete in (its undo step
+            // is registered when the service answers).
+            EXPECT_TRUE(session_->waitForLog("deleted event", from)) << session_->log();
+            settle();
+            from = session_->logSize();
+            key("ctrl+z");
+            EXPECT_TRUE(session_->waitForLog("undo/redo performed", from)) << session_->log();
+            EXPECT_TRUE(waitFor([&] { return eventsTitled("Dentist", start, start + 96h).size() == 1; }))
+                << session_->log();
+        }
+
+        // The month grid: hovering a day with events shows its tooltip; days
+        // and the month arrows take clicks.
+        {
+            panel = freshPanelFrames();
+            const DayDate tomorrow = today_.addingDays(1);
+            const std::string month = monthNames[static_cast<std::size_t>(tomorrow.month() - 1)];
+            const auto day = [&](DayDate date) {
+                return panel.find("Button", ", " + std::to_string(date.day()) + " " +
+                                                monthNames[static_cast<std::size_t>(date.month() - 1)]);
+            };
+            ASSERT_TRUE(day(tomorrow).has_value()) << "no cell for " << tomorrow.description();
+            std::size_t from = session_->logSize();
+            for (const DayDate date : {today_, tomorrow, today_.addingDays(2), tomorrow}) {
+                if (const auto cell = day(date)) {
+                    hand().move(cell->centerX(), cell->centerY());
+                    settle();
+                }
+            }
+            EXPECT_TRUE(session_->waitForLog("snapshot: ToolTip-", from)) << "no day tooltip";
+            session_->screenshot("7-day-tooltip");
+            clickOn(*day(today_.addingDays(2)));
+            for (const char* arrow : {"Next month", "Next month", "Previous month"}) {
+                const auto button = panel.find("Button", std::string("label \"") + arrow + "\"");
+                ASSERT_TRUE(button.has_value()) << arrow;
+                clickOn(*button);
+            }
+            session_->screenshot("7-next-month");
+            const auto today = panel.find("Button", "label \"Go to today\"");
+            ASSERT_TRUE(today.has_value());
+            clickOn(*today);
+            if (const auto cell = day(tomorrow))
+                clickOn(*cell);
+
+            // The go-to-date popover from the month title's menu, closed with Escape.
+            const auto title = panel.find(
+                "Button", "label \"" + std::string(monthNames[static_cast<std::size_t>(today_.month() - 1)]) + " " +
+                              std::to_string(today_.year()) + ",");
+            ASSERT_TRUE(title.has_value());
+            from = session_->logSize();
+            clickOn(*title, 3);
+            const SnapshotFrames menu = nextFrames("QMenu", from);
+            const auto goTo = menu.find("MenuItem", "Go to date");
+            ASSERT_TRUE(goTo.has_value());
+            from = session_->logSize();
+            clickOn(*goTo);
+            const SnapshotFrames popover = nextFrames("GoToDatePopover", from);
+            EXPECT_TRUE(popover.find("EditableText", "Go to date").has_value());
+            session_->screenshot("7-go-to-date");
+            closePopupWith("Escape");
+            EXPECT_FALSE(openPopup().has_value()) << "another popup is open";
+        }
+
+        // The reminder's checkbox completes it in the store.
+        {
+            panel = freshPanelFrames();
+            auto checkbox = panel.find("CheckBox", "Complete Buy milk");
+            if (!checkbox) {
+                // The agenda may still start on the day clicked last: back to
+                // today, where the reminder is due.
+                key("t");
+                settle();
+                panel = freshPanelFrames();
+                checkbox = panel.find("CheckBox", "Complete Buy milk");
+            }
+            ASSERT_TRUE(checkbox.has_value());
+            hand().clickAt(checkbox->centerX(), checkbox->centerY());
+            settle();
+            EXPECT_TRUE(waitFor([&] {
+                const auto reminder = store().reminderRecord(reminderID_);
+                return reminder && reminder->isCompleted;
+            })) << session_->log();
+            session_->screenshot("7-reminder-done");
+        }
+
+        EXPECT_TRUE(session_->vantrel().running());
+        expectNoSanitizerReport();
+    });
 }
 
 // --- The exerciser
@@ -966,43 +969,45 @@ private:
 
 TEST_F(HandDrivenTest, ASeededExerciserFindsNoCrashHangOrSanitizerReport)
 {
-    const unsigned seed = exerciseSeed();
-    const double seconds = exerciseSeconds();
-    std::cout << "[ exerciser ] seed " << seed << " (replay: VANTREL_EXERCISE_SEED=" << seed << "), up to " << seconds
-              << " s" << std::endl;
-    addCalendarData();
-    startWithReminders(exercisedEnvironment);
-    showPanel();
+    inASessionOfItsOwn([&] {
+        const unsigned seed = exerciseSeed();
+        const double seconds = exerciseSeconds();
+        std::cout << "[ exerciser ] seed " << seed << " (replay: VANTREL_EXERCISE_SEED=" << seed << "), up to "
+                  << seconds << " s" << std::endl;
+        addCalendarData();
+        startWithReminders(exercisedEnvironment);
+        showPanel();
 
-    // Enough actions for the time; a replay of the seed plays the same list.
-    const std::vector<Action> actions = planActions(seed, static_cast<std::size_t>(seconds * 40));
-    Exerciser exerciser(*session_, hand(), store());
-    const auto started = Clock::now();
-    exerciser.run(actions, started + std::chrono::milliseconds(static_cast<long>(seconds * 1000)));
-    const double took = std::chrono::duration<double>(Clock::now() - started).count();
-    session_->screenshot("8-after-the-run");
+        // Enough actions for the time; a replay of the seed plays the same list.
+        const std::vector<Action> actions = planActions(seed, static_cast<std::size_t>(seconds * 40));
+        Exerciser exerciser(*session_, hand(), store());
+        const auto started = Clock::now();
+        exerciser.run(actions, started + std::chrono::milliseconds(static_cast<long>(seconds * 1000)));
+        const double took = std::chrono::duration<double>(Clock::now() - started).count();
+        session_->screenshot("8-after-the-run");
 
-    figure("exerciser seed", std::to_string(seed));
-    figure("exerciser actions", std::to_string(exerciser.done) + " of " + std::to_string(actions.size()) +
-                                    " planned, in " + std::to_string(static_cast<int>(took)) + " s");
-    figure("exerciser calendar changes underneath", std::to_string(exerciser.changes));
-    figure("exerciser panel brought back", std::to_string(exerciser.reshows) + " times");
-    figure("exerciser restarts after Quit", std::to_string(exerciser.restarts));
-    figure("exerciser crashes of the calendar service", std::to_string(exerciser.outages));
-    figure("exerciser file dialogs closed", std::to_string(exerciser.dialogsClosed));
-    figure("exerciser slowest answer of the main thread", std::to_string(exerciser.slowestPing) + " ms");
-    for (const auto& fault : exerciser.faults)
-        ADD_FAILURE() << fault << "\nseed " << seed << "; the last actions:\n" << exerciser.recentActions();
-    EXPECT_GT(exerciser.done, 100u);
+        figure("exerciser seed", std::to_string(seed));
+        figure("exerciser actions", std::to_string(exerciser.done) + " of " + std::to_string(actions.size()) +
+                                        " planned, in " + std::to_string(static_cast<int>(took)) + " s");
+        figure("exerciser calendar changes underneath", std::to_string(exerciser.changes));
+        figure("exerciser panel brought back", std::to_string(exerciser.reshows) + " times");
+        figure("exerciser restarts after Quit", std::to_string(exerciser.restarts));
+        figure("exerciser crashes of the calendar service", std::to_string(exerciser.outages));
+        figure("exerciser file dialogs closed", std::to_string(exerciser.dialogsClosed));
+        figure("exerciser slowest answer of the main thread", std::to_string(exerciser.slowestPing) + " ms");
+        for (const auto& fault : exerciser.faults)
+            ADD_FAILURE() << fault << "\nseed " << seed << "; the last actions:\n" << exerciser.recentActions();
+        EXPECT_GT(exerciser.done, 100u);
 
-    // A clean end: the leak check runs at exit.
-    const pid_t pid = session_->vantrel().pid();
-    if (session_->vantrel().running()) {
-        kill(pid, SIGTERM);
-        const int status = session_->vantrel().wait(std::chrono::seconds(120));
-        EXPECT_EQ(status, 0) << "vantrel did not end cleanly on SIGTERM";
-    }
-    expectNoSanitizerReport();
+        // A clean end: the leak check runs at exit.
+        const pid_t pid = session_->vantrel().pid();
+        if (session_->vantrel().running()) {
+            kill(pid, SIGTERM);
+            const int status = session_->vantrel().wait(std::chrono::seconds(120));
+            EXPECT_EQ(status, 0) << "vantrel did not end cleanly on SIGTERM";
+        }
+        expectNoSanitizerReport();
+    });
 }
 
 } // namespace VANTREL_TEST_FILE

@@ -9,17 +9,20 @@
 //
 // There the fixture is set up again, `body` runs, then `cleanUp` (what the
 // fixture's tear-down would end: a private bus, services, temporary folders),
-// and the process exits without running destructors. A failure in `body`
-// fails the test here, with that process's messages. Test events reach no
-// listener there, so no application object is made for the test: a body that
-// needs one makes its own.
+// and the process exits without running destructors. Its failures fail the
+// test here; what it printed (failures included) is printed here too. Test
+// events reach no listener there, so no application object is made for the
+// test: a body that needs one makes its own.
 
+#include <gmock/gmock.h>
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <iostream>
+#include <string>
 
 #include <unistd.h>
 
@@ -28,18 +31,31 @@ namespace vantrel::test {
 inline void inAProcessOfItsOwn(const std::function<void()>& body, const std::function<void()>& cleanUp = {})
 {
     const auto run = [&] {
-        // Its messages go where the test reads them.
+        // Everything it prints reaches the test here.
         dup2(STDERR_FILENO, STDOUT_FILENO);
-        body();
-        const bool failed = ::testing::Test::HasFailure();
-        if (cleanUp)
-            cleanUp();
+        ::testing::TestPartResultArray results;
+        {
+            const ::testing::ScopedFakeTestPartResultReporter reporter(
+                ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ALL_THREADS, &results);
+            body();
+            if (cleanUp)
+                cleanUp();
+        }
+        bool failed = false;
+        for (int i = 0; i < results.size(); ++i) {
+            const ::testing::TestPartResult& result = results.GetTestPartResult(i);
+            failed = failed || result.failed();
+            std::cout << result << std::endl;
+        }
         std::cout.flush();
         std::fflush(nullptr);
         std::_Exit(failed ? 1 : 0);
     };
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(run(), ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(run(), ::testing::ExitedWithCode(0), ::testing::Truly([](const std::string& printed) {
+                    std::cout << printed << std::flush;
+                    return true;
+                }));
 }
 
 } // namespace vantrel::test

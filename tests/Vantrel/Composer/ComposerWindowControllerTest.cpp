@@ -39,6 +39,8 @@ protected:
     MemorySettingsStore settings;
     testsupport::RecordingComposerHost host;
     int beeps = 0;
+    // The system's events, for a controller that follows them: it outlives the controller.
+    SystemEventSource systemEvents;
     std::unique_ptr<ComposerWindowController> controller;
 
     void SetUp() override
@@ -313,13 +315,12 @@ TEST_F(ComposerWindowControllerTest, FollowsTheSystemsTimeZoneChanges)
 // (typed, then Return) keeps the event on that day in the new zone.
 TEST_F(ComposerWindowControllerTest, AnOpenAllDayEventKeepsItsDayWhenTheZoneChanges)
 {
-    SystemEventSource system;
     PlatformTimeZone zone = *PlatformTimeZone::named("America/New_York");
     CurrentCalendar current(composertest::calendar().withTimeZone(zone));
-    const auto calendarFollows = current.follow(system, [&] { return zone; });
+    const auto calendarFollows = current.follow(systemEvents, [&] { return zone; });
     controller = std::make_unique<ComposerWindowController>(
         world.store, current, [this] { return world.defaults(); }, host, settings, world.main);
-    controller->followTimeZoneChanges(system);
+    controller->followTimeZoneChanges(systemEvents);
     const DayDate fifth = *DayDate::make(2024, 3, 5);
     EventDraft holiday;
     holiday.title = "Holiday";
@@ -338,7 +339,7 @@ TEST_F(ComposerWindowControllerTest, AnOpenAllDayEventKeepsItsDayWhenTheZoneChan
         ASSERT_EQ(form.startsPicker()->date(), QDate(2024, 3, 5));
 
         zone = *PlatformTimeZone::named(next);
-        system.notify(SystemEvent::timeZone);
+        systemEvents.notify(SystemEvent::timeZone);
         settle();
         EXPECT_EQ(controller->model()->calendar().timeZoneId(), next);
         EXPECT_EQ(form.startsPicker()->date(), QDate(2024, 3, 5));

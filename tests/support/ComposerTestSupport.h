@@ -69,15 +69,18 @@ struct World {
     EventDraft::Defaults defaults() const { return EventDraft::Defaults(60, -600.0, 32400.0, "home", "Europe/London"); }
 };
 
-// A host for the composer model's parts without the model: the draft, and
-// how often it changed and how often other state was announced.
+// A host for the composer model's parts without the model: the draft, its
+// calendar (London, as calendar() above), and how often the draft changed and how often
+// other state was announced.
 struct PlainDraftHost final : EventDraftHost {
     EventDraft value;
+    PlatformCalendar days = composertest::calendar();
     int draftChanges = 0;
     int stateChanges = 0;
 
     explicit PlainDraftHost(EventDraft draft) : value(std::move(draft)) {}
     const EventDraft& draft() const override { return value; }
+    const PlatformCalendar& calendar() const override { return days; }
     void setDraft(EventDraft draft) override
     {
         if (draft == value)

@@ -47,13 +47,13 @@ std::string_view rawValue(ComposerFormModel::Kind kind) noexcept
 }
 
 ComposerFormModel::ComposerFormModel(Mode mode, const EventDraft& draft, std::shared_ptr<ComposerStore> store,
-                                     PlatformCalendar calendar, EventDraft::Defaults defaults,
+                                     CurrentCalendar calendar, EventDraft::Defaults defaults,
                                      std::vector<std::string> extraTimeZoneIdentifiers, UndoManagerProvider undoManager,
                                      std::optional<ReminderDraft> reminder, Kind kind, Executor& main)
     : now([] { return std::chrono::time_point_cast<std::chrono::milliseconds>(std::chrono::system_clock::now()); }),
       currentTimeZoneIdentifier([] { return PlatformTimeZone::current().identifier(); }),
       kind_(mode.isEdit() ? Kind::event : kind), mode_(std::move(mode)), store_(std::move(store)),
-      calendar_(std::move(calendar)), defaults_(std::move(defaults)),
+      current_(std::move(calendar)), calendar_(current_.calendar()), defaults_(std::move(defaults)),
       extraTimeZoneIdentifiers_(std::move(extraTimeZoneIdentifiers)), undoManager_(std::move(undoManager)), main_(main)
 {
     ReminderDraft r =
@@ -86,6 +86,30 @@ void ComposerFormModel::setDraft(EventDraft draft)
     if (draft == draft_)
         return;
     draft_ = std::move(draft);
+    issues_ = draft_.issues(calendar_);
+    changed();
+}
+
+void ComposerFormModel::followCurrentCalendar()
+{
+    const PlatformCalendar next = current_.calendar();
+    if (next.timeZone() == calendar_.timeZone())
+        return;
+    const PlatformCalendar before = calendar_;
+    // The days of the old zone, as the same days of the new one.
+    const auto sameDays = [&](EventDraft& d) {
+        if (!d.isAllDay)
+            return;
+        const DayDate first = d.startDay(before);
+        const DayDate last = d.lastDay(before);
+        d.start = first.startOfDay(next);
+        d.end = last.endOfDay(next);
+    };
+    sameDays(draft_);
+    sameDays(original_);
+    if (defaults_.timeZoneIdentifier == before.timeZoneId())
+        defaults_.timeZoneIdentifier = next.timeZoneId();
+    calendar_ = next;
     issues_ = draft_.issues(calendar_);
     changed();
 }
@@ -557,6 +581,7 @@ void ComposerFormModel::performSave(ComposerSpan span)
 {
     if (isBusy_)
         return;
+    followCurrentCalendar();
     pending_ = Pending::none;
     EventDraft d = draft_;
     d.url = EventDraft::urlFromText(urlText_);
@@ -576,9 +601,10 @@ void ComposerFormModel::performSave(ComposerSpan span)
     std::optional<std::string> calendarTitle;
     if (auto c = store_->calendar(d.calendarIdentifier))
         calendarTitle = c->title;
+    const DayDate day = dayOf(d.start);
     auto self = shared_from_this();
-    auto finish = [self, d, span, calendarTitle](std::optional<std::string> id, const ComposerUndoHandle* handle,
-                                                 const ComposerStoreError* error) {
+    auto finish = [self, d, day, span, calendarTitle](std::optional<std::string> id, const ComposerUndoHandle* handle,
+                                                      const ComposerStoreError* error) {
         ComposerFormModel& model = *self;
         if (error) {
             model.errorMessage_ = error->description();
@@ -590,8 +616,7 @@ void ComposerFormModel::performSave(ComposerSpan span)
             model.registerUndo(*handle, feedback);
             Log::debug([&] { return "composer saved " + *id + " (" + std::string(spanName(span)) + "): " + d.title; });
             if (model.onOutcome)
-                model.onOutcome(
-                    Outcome{Outcome::Type::saved, *id, DayDate::containing(d.start, model.calendar_), feedback});
+                model.onOutcome(Outcome{Outcome::Type::saved, *id, day, feedback});
         }
         model.isBusy_ = false;
         model.changed();

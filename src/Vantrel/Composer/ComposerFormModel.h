@@ -11,6 +11,11 @@
 // save or delete goes through the composer store and ends in one outcome for
 // the window.
 //
+// Days and times are counted in the user's current calendar. The form keeps
+// the calendar its dates are expressed in until followCurrentCalendar() moves
+// it to the current one (after a change of the system's time zone): the open
+// form then shows, and saves, the same days in the new zone.
+//
 // Main executor only. Owned through a shared_ptr: a write that has started
 // keeps the model alive until it has registered its undo and reported its
 // outcome, even when the window closed meanwhile; the reminder-access request
@@ -20,6 +25,7 @@
 #include "CalendarCore/Drafts/ReminderDraft.h"
 #include "CalendarCore/Time/DayDate.h"
 #include "CalendarCore/Time/PlatformCalendar.h"
+#include "Platform/CurrentCalendar.h"
 #include "Platform/Executor.h"
 #include "Platform/LifetimeGuard.h"
 #include "Platform/Signal.h"
@@ -62,8 +68,9 @@ public:
     using TimeZoneOption = ZoneSearchModel::Option;
     using UndoManagerProvider = std::function<UndoManager*()>;
 
+    // The form opens in `calendar` as it is now.
     ComposerFormModel(Mode mode, const EventDraft& draft, std::shared_ptr<ComposerStore> store,
-                      PlatformCalendar calendar, EventDraft::Defaults defaults,
+                      CurrentCalendar calendar, EventDraft::Defaults defaults,
                       std::vector<std::string> extraTimeZoneIdentifiers, UndoManagerProvider undoManager,
                       std::optional<ReminderDraft> reminder, Kind kind, Executor& main);
     ~ComposerFormModel();
@@ -105,8 +112,18 @@ public:
 
     const Mode& mode() const { return mode_; }
     const ComposerStore& store() const { return *store_; }
-    const PlatformCalendar& calendar() const { return calendar_; }
+    // The calendar the form's dates are expressed in (and shown in).
+    const PlatformCalendar& calendar() const override { return calendar_; }
     const EventDraft::Defaults& defaults() const { return defaults_; }
+    // Takes the current calendar when it moved to another zone. An all-day
+    // event keeps its days: its start and end (and those it opened with)
+    // become the bounds of the same days in the new zone. A timed event keeps
+    // its instants and its own zone; the defaults' zone, when it was the old
+    // one, becomes the new one. Not an edit: a clean form stays clean, an
+    // edited one keeps its edits. The window calls it when the system's zone
+    // changes; a save takes it first, so it saves the days the form shows
+    // even when it comes before the window heard of the change.
+    void followCurrentCalendar();
 
     std::string windowTitle() const;
     bool isDirty() const;
@@ -192,8 +209,9 @@ private:
     bool serviceAvailable_ = true;
     Mode mode_;
     std::shared_ptr<ComposerStore> store_;
+    CurrentCalendar current_;
     PlatformCalendar calendar_;
-    RepeatEditModel repeat_{*this, calendar_};
+    RepeatEditModel repeat_{*this};
     ZoneSearchModel zoneSearch_{*this};
     EventDraft::Defaults defaults_;
     std::vector<std::string> extraTimeZoneIdentifiers_;

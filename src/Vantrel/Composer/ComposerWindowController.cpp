@@ -173,6 +173,15 @@ void ComposerWindowController::setServiceAvailable(bool available)
         model_->setServiceAvailable(available);
 }
 
+void ComposerWindowController::followTimeZoneChanges(SystemEventSource& events)
+{
+    // The shared calendar has moved by the time the report arrives here.
+    zoneFollower_ = std::make_unique<SystemTimeZoneFollower>(events, main_, [this](const PlatformTimeZone&) {
+        if (model_)
+            model_->followCurrentCalendar();
+    });
+}
+
 void ComposerWindowController::open(ComposerFormModel::Mode mode, const EventDraft& draft,
                                     std::optional<ReminderDraft> reminder, QScreen* screen)
 {
@@ -190,7 +199,7 @@ void ComposerWindowController::open(ComposerFormModel::Mode mode, const EventDra
     // The form and the window may outlive the controller by a turn (deleteLater).
     const ComposerFormModel::UndoManagerProvider undoManager =
         guard_.wrap([this] { return host_.undoManager(); }, []() -> UndoManager* { return nullptr; });
-    model_ = std::make_shared<ComposerFormModel>(std::move(mode), draft, store_, calendar_.calendar(), defaults_(),
+    model_ = std::make_shared<ComposerFormModel>(std::move(mode), draft, store_, calendar_, defaults_(),
                                                  host_.extraTimeZoneIdentifiers(), undoManager, std::move(reminder),
                                                  kind, main_);
     model_->onOutcome =

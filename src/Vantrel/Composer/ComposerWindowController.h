@@ -32,6 +32,7 @@
 #include "Platform/UndoManager.h"
 #include "Vantrel/Composer/ComposerFormModel.h"
 #include "Vantrel/Composer/ComposerHost.h"
+#include "Vantrel/Composer/SystemTimeZoneFollower.h"
 #include "Vantrel/Shell/WindowPlacer.h"
 
 #include <QList>
@@ -99,7 +100,9 @@ public:
     static constexpr const char* placementKey = "composer.windowTopLeft";
 
     // The host outlives the controller. Each composer opens in `calendar` as
-    // it is then (the application's follows the system's time zone).
+    // it is then (the application's follows the system's time zone), and an
+    // open one follows it from the moment it hears of a change (see
+    // followTimeZoneChanges()).
     ComposerWindowController(std::shared_ptr<ComposerStore> store, CurrentCalendar calendar,
                              std::function<EventDraft::Defaults()> defaults, ComposerHost& host,
                              SettingsStore& settings, Executor& main);
@@ -111,8 +114,13 @@ public:
               QScreen* screen);
     void openEdit(const std::string& id, QScreen* screen);
 
-    // The calendar the next composer opens in. An open composer keeps its own.
+    // The calendar the next composer opens in.
     PlatformCalendar calendar() const { return calendar_.calendar(); }
+    // From now on, after each change of the system's time zone that `events`
+    // reports, the open form moves to the calendar as it is then, keeping the
+    // days it shows (ComposerFormModel::followCurrentCalendar()). The source
+    // must outlive the controller.
+    void followTimeZoneChanges(SystemEventSource& events);
 
     ComposerWindow* window() const { return window_; }
     ComposerFormModel* model() const { return model_.get(); }
@@ -151,6 +159,7 @@ private:
     // Keeps the window's title in step with the kind of item being composed.
     Connection titleObserver_;
     WindowPlacer placer_;
+    std::unique_ptr<SystemTimeZoneFollower> zoneFollower_;
     LifetimeGuard guard_;
 };
 

@@ -18,9 +18,7 @@ std::string_view rawValue(RepeatEditModel::EndChoice choice) noexcept
     return "never";
 }
 
-RepeatEditModel::RepeatEditModel(EventDraftHost& host, PlatformCalendar calendar)
-    : host_(host), calendar_(std::move(calendar))
-{}
+RepeatEditModel::RepeatEditModel(EventDraftHost& host) : host_(host) {}
 
 EventDraft::RecurrencePreset RepeatEditModel::preset() const
 {
@@ -33,7 +31,7 @@ void RepeatEditModel::setPreset(EventDraft::RecurrencePreset preset)
     if (preset != Preset::custom && preset == this->preset())
         return;
     EventDraft d = draft();
-    d.setRecurrencePreset(preset, calendar_);
+    d.setRecurrencePreset(preset, calendar());
     if (preset == Preset::custom)
         customExpanded_ = true;
     if (d == draft())
@@ -187,8 +185,8 @@ Instant RepeatEditModel::untilDate() const
 {
     if (draft().recurrence)
         if (auto until = draft().recurrence->end.untilDay())
-            return until->noon(calendar_);
-    return defaultUntilDay().noon(calendar_);
+            return until->noon(calendar());
+    return defaultUntilDay().noon(calendar());
 }
 
 void RepeatEditModel::setUntil(Instant date)

@@ -8,13 +8,12 @@
 // A rule the calendar store holds in a form these rows cannot show
 // (RecurrenceRule::Unread) reads as Custom with no rows below it, and no row
 // changes it: only choosing another preset replaces it.
-// Days are counted in the calendar given.
+// Days are counted in the host's calendar as it is at each call.
 //
 // Main executor only; owned by the host and living no longer than it.
 
 #include "CalendarCore/Drafts/EventDraft.h"
 #include "CalendarCore/Time/DayDate.h"
-#include "CalendarCore/Time/PlatformCalendar.h"
 #include "Vantrel/Composer/EventDraftHost.h"
 
 #include <cstdint>
@@ -28,7 +27,7 @@ class RepeatEditModel {
 public:
     enum class EndChoice { never, onDate, after };
 
-    RepeatEditModel(EventDraftHost& host, PlatformCalendar calendar);
+    explicit RepeatEditModel(EventDraftHost& host);
     RepeatEditModel(const RepeatEditModel&) = delete;
     RepeatEditModel& operator=(const RepeatEditModel&) = delete;
 
@@ -68,12 +67,12 @@ public:
 
 private:
     const EventDraft& draft() const { return host_.draft(); }
-    DayDate dayOf(Instant date) const { return DayDate::containing(date, calendar_); }
+    const PlatformCalendar& calendar() const { return host_.calendar(); }
+    DayDate dayOf(Instant date) const { return DayDate::containing(date, calendar()); }
     bool editsRule() const { return draft().recurrence && !draft().recurrence->unread; }
     void editRule(const std::function<void(RecurrenceRule&)>& edit);
 
     EventDraftHost& host_;
-    PlatformCalendar calendar_;
     bool customExpanded_ = false;
 };
 

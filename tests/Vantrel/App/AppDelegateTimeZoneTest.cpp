@@ -6,6 +6,7 @@
 #include "Vantrel/App/AppDelegate.h"
 #include "Vantrel/Composer/ComposerForm.h"
 #include "Vantrel/Composer/ComposerWindowController.h"
+#include "Vantrel/Composer/DateTimeField.h"
 #include "Vantrel/Shell/AppSettings.h"
 #include "support/DateKeepingEventStore.h"
 
@@ -62,6 +63,28 @@ protected:
         delegate.reset();
     }
 
+    // Types `text` over the open composer's title and presses Return; true
+    // once the window closed.
+    bool saveWithTitle(const std::string& text)
+    {
+        ComposerWindowController& composer = *delegate->composer();
+        QApplication::setActiveWindow(composer.window());
+        QLineEdit* title = composer.form()->titleField();
+        title->setFocus();
+        QTest::keyClick(title, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(title, QString::fromStdString(text));
+        QTest::keyClick(title, Qt::Key_Return);
+        return processEventsUntil([&] { return composer.window() == nullptr; });
+    }
+
+    void expectStoredOnTheFifth(const std::string& title) const
+    {
+        const auto stored = inner->eventRecord(ItemKey::parse(key));
+        ASSERT_TRUE(stored);
+        EXPECT_EQ(stored->title, title);
+        EXPECT_EQ(testsupport::DateKeepingEventStore::days(*stored), std::pair(fifth, fifth));
+    }
+
     const DayDate fifth = *DayDate::make(2024, 3, 5);
     PlatformTimeZone zone = *PlatformTimeZone::named("America/New_York");
     MemorySettingsStore settings;
@@ -87,18 +110,33 @@ TEST_F(AppDelegateTimeZoneTest, AnAllDayEventEditedAfterTheZoneChangedKeepsItsDa
         EXPECT_EQ(DayDate::containing(shown.start, calendar), fifth);
         EXPECT_EQ(DayDate::containing(addingMilliseconds(shown.end, -1), calendar), fifth);
 
-        QApplication::setActiveWindow(composer.window());
-        QLineEdit* title = composer.form()->titleField();
-        title->setFocus();
-        QTest::keyClick(title, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(title, std::string("Holiday in ").append(next).c_str());
-        QTest::keyClick(title, Qt::Key_Return);
-        ASSERT_TRUE(processEventsUntil([&] { return composer.window() == nullptr; }));
+        ASSERT_TRUE(saveWithTitle(std::string("Holiday in ") + next));
+        expectStoredOnTheFifth(std::string("Holiday in ") + next);
+    }
+}
 
-        const auto stored = inner->eventRecord(ItemKey::parse(key));
-        ASSERT_TRUE(stored);
-        EXPECT_EQ(stored->title, std::string("Holiday in ") + next);
-        EXPECT_EQ(testsupport::DateKeepingEventStore::days(*stored), std::pair(fifth, fifth));
+// A composer opened before the change and saved after it: the form shows
+// the same day in the new zone, and the save keeps the event on it, for a
+// change eastwards, back westwards and eastwards across the date line.
+TEST_F(AppDelegateTimeZoneTest, AnAllDayEventOpenBeforeTheZoneChangedKeepsItsDayWhenSavedAfter)
+{
+    for (const char* next : {"Europe/Berlin", "America/New_York", "Asia/Tokyo"}) {
+        SCOPED_TRACE(next);
+        ComposerWindowController& composer = *delegate->composer();
+        composer.openEdit(DayItem::makeID(key, fifth), nullptr);
+        ASSERT_TRUE(processEventsUntil([&] { return composer.window() != nullptr; }));
+
+        zone = *PlatformTimeZone::named(next);
+        delegate->systemEvents().notify(SystemEvent::timeZone);
+        EXPECT_TRUE(processEventsUntil([&] { return composer.model()->calendar().timeZoneId() == next; }, 20, 100));
+        const PlatformCalendar calendar = delegate->calendar().calendar();
+        ASSERT_EQ(calendar.timeZoneId(), next);
+        EXPECT_EQ(composer.form()->startsPicker()->date(), QDate(2024, 3, 5));
+        EXPECT_EQ(composer.form()->endsPicker()->date(), QDate(2024, 3, 5));
+        EXPECT_FALSE(composer.model()->isDirty());
+
+        ASSERT_TRUE(saveWithTitle(std::string("Holiday, saved in ") + next));
+        expectStoredOnTheFifth(std::string("Holiday, saved in ") + next);
     }
 }
 

@@ -25,10 +25,11 @@ protected:
 
     std::shared_ptr<Model> make(const EventDraft& draft, Model::Mode mode = Model::Mode::newItem(),
                                 Model::Kind kind = Model::Kind::event,
-                                std::optional<ReminderDraft> reminder = std::nullopt)
+                                std::optional<ReminderDraft> reminder = std::nullopt,
+                                CurrentCalendar calendar = composertest::calendar())
     {
         auto model = std::make_shared<Model>(
-            mode, draft, world.store, composertest::calendar(), world.defaults(),
+            mode, draft, world.store, std::move(calendar), world.defaults(),
             std::vector<std::string>{"Asia/Tokyo", "Europe/London"}, [this] { return &world.undo; }, reminder, kind,
             world.main);
         model->now = [this] { return world.now(); };
@@ -39,11 +40,12 @@ protected:
     }
 
     // Stores an event and opens it for editing.
-    std::shared_ptr<Model> edit(EventDraft draft)
+    std::shared_ptr<Model> edit(EventDraft draft, CurrentCalendar calendar = composertest::calendar())
     {
         const std::string id = "event-" + std::to_string(world.store->nextIdentifier++);
         world.store->events[id] = draft;
-        return make(draft, Model::Mode::edit(id, draft.recurrence.has_value()));
+        return make(draft, Model::Mode::edit(id, draft.recurrence.has_value()), Model::Kind::event, std::nullopt,
+                    std::move(calendar));
     }
 
     void settle() { world.main.runUntilIdle(); }
@@ -443,6 +445,184 @@ TEST_F(ComposerFormModelTest, AWriteFinishesItsBookkeepingAfterTheWindowLetGo)
     ASSERT_EQ(outcomes.size(), 1u);
     EXPECT_EQ(outcomes[0].type, Model::Outcome::Type::saved);
     EXPECT_EQ(world.undo.undoActionName(), "Add Event");
+}
+
+// The user's calendar in another zone.
+PlatformCalendar in(std::string_view zone)
+{
+    return composertest::calendar().withTimeZone(*PlatformTimeZone::named(zone));
+}
+
+// An all-day event on the days from `first` to `last` as `calendar` holds them.
+EventDraft allDay(DayDate first, DayDate last, const PlatformCalendar& calendar)
+{
+    EventDraft d;
+    d.title = "Holiday";
+    d.calendarIdentifier = "work";
+    d.isAllDay = true;
+    d.start = first.startOfDay(calendar);
+    d.end = last.endOfDay(calendar);
+    d.alertOffset = 32400;
+    return d;
+}
+
+struct ZoneChange {
+    const char* from;
+    const char* to;
+    DayDate first;
+    DayDate last;
+};
+
+// An open form on an all-day event keeps its days when the system's zone
+// changes: it shows them, and saves them, as the same days of the new zone,
+// whether the save comes after the form heard of the change or before. The
+// form stays clean; an edit made before the change survives it.
+TEST_F(ComposerFormModelTest, AnOpenAllDayEventKeepsItsDaysWhenTheZoneChanges)
+{
+    const ZoneChange changes[] = {
+        {"America/New_York", "Europe/Berlin", *DayDate::make(2024, 3, 5), *DayDate::make(2024, 3, 5)},
+        {"Europe/Berlin", "America/New_York", *DayDate::make(2024, 3, 5), *DayDate::make(2024, 3, 5)},
+        {"Europe/Berlin", "Asia/Tokyo", *DayDate::make(2024, 3, 4), *DayDate::make(2024, 3, 6)},
+        // Across the clock changes of New York (10 March) and Berlin (31 March).
+        {"America/New_York", "Europe/Berlin", *DayDate::make(2024, 3, 9), *DayDate::make(2024, 3, 11)},
+        {"Europe/Berlin", "America/New_York", *DayDate::make(2024, 3, 30), *DayDate::make(2024, 4, 1)},
+    };
+    for (const ZoneChange& change : changes) {
+        for (const bool told : {true, false}) {
+            SCOPED_TRACE(std::string(change.from) + " to " + change.to + " " + change.first.description() +
+                         (told ? ", told" : ", saved first"));
+            CurrentCalendar current(in(change.from));
+            auto model = edit(allDay(change.first, change.last, in(change.from)), current);
+            const std::string id = *model->mode().editID;
+            int notes = 0;
+            const Connection counting = model->observe([&] { ++notes; });
+
+            current.setTimeZone(*PlatformTimeZone::named(change.to));
+            const PlatformCalendar now = current.calendar();
+            if (told) {
+                model->followCurrentCalendar();
+                EXPECT_EQ(notes, 1);
+                EXPECT_EQ(model->calendar().timeZoneId(), change.to);
+                EXPECT_EQ(model->draft().startDay(now), change.first);
+                EXPECT_EQ(model->draft().lastDay(now), change.last);
+                EXPECT_EQ(DayDate::containing(model->startDayDate(), now), change.first);
+                EXPECT_FALSE(model->isDirty());
+                EXPECT_TRUE(model->issues().empty());
+                model->followCurrentCalendar(); // nothing more to follow
+                EXPECT_EQ(notes, 1);
+            }
+            EventDraft renamed = model->draft();
+            renamed.title = "Holiday at home";
+            model->setDraft(renamed);
+            model->save();
+            settle();
+            const EventDraft& saved = world.store->events[id];
+            EXPECT_EQ(saved.title, "Holiday at home");
+            EXPECT_EQ(saved.start, change.first.startOfDay(now));
+            EXPECT_EQ(saved.end, change.last.endOfDay(now));
+            ASSERT_FALSE(outcomes.empty());
+            EXPECT_EQ(outcomes.back().day, change.first);
+        }
+    }
+
+    // A clean form closes at Cancel after the change; an edited one asks.
+    CurrentCalendar current(in("America/New_York"));
+    const DayDate fifth = *DayDate::make(2024, 3, 5);
+    auto clean = edit(allDay(fifth, fifth, in("America/New_York")), current);
+    auto edited = edit(allDay(fifth, fifth, in("America/New_York")), current);
+    edited->setLastDay(DayDate::make(2024, 3, 7)->noon(in("America/New_York")));
+    current.setTimeZone(*PlatformTimeZone::named("Asia/Tokyo"));
+    clean->followCurrentCalendar();
+    edited->followCurrentCalendar();
+    EXPECT_TRUE(edited->isDirty());
+    EXPECT_EQ(edited->draft().lastDay(in("Asia/Tokyo")), DayDate::make(2024, 3, 7));
+    EXPECT_FALSE(edited->cancel());
+    EXPECT_TRUE(edited->confirmingDiscard());
+    outcomes.clear();
+    EXPECT_TRUE(clean->cancel());
+    ASSERT_EQ(outcomes.size(), 1u);
+    EXPECT_EQ(outcomes[0].type, Model::Outcome::Type::cancelled);
+}
+
+// A timed event keeps its instants and its own zone, and shows the same
+// times beside that zone; the day it is reported on is its day in the new
+// zone, as everything else now counts days. A new event's times, when
+// all-day is switched off after the change, are the new zone's.
+TEST_F(ComposerFormModelTest, AnOpenTimedEventKeepsItsInstantsAndZoneWhenTheZoneChanges)
+{
+    const PlatformCalendar newYork = in("America/New_York");
+    CurrentCalendar current(newYork);
+    EventDraft evening = composertest::timedDraft();
+    evening.start = *newYork.instant(2024, 3, 5, 20, 0, 0);
+    evening.end = *newYork.instant(2024, 3, 5, 21, 0, 0);
+    evening.timeZoneIdentifier = "America/New_York";
+    auto model = edit(evening, current);
+    const std::string id = *model->mode().editID;
+
+    current.setTimeZone(*PlatformTimeZone::named("Europe/Berlin"));
+    model->followCurrentCalendar();
+    EXPECT_EQ(model->draft().start, evening.start);
+    EXPECT_EQ(model->draft().end, evening.end);
+    EXPECT_EQ(model->timeZoneIdentifier(), "America/New_York");
+    EXPECT_EQ(model->timeZoneCalendar().components(model->draft().start)->hour, 20);
+    EXPECT_FALSE(model->isDirty());
+    model->save();
+    settle();
+    EXPECT_EQ(world.store->events[id].start, evening.start);
+    EXPECT_EQ(world.store->events[id].end, evening.end);
+    EXPECT_EQ(world.store->events[id].timeZoneIdentifier, "America/New_York");
+    ASSERT_EQ(outcomes.size(), 1u);
+    EXPECT_EQ(outcomes[0].day, DayDate::make(2024, 3, 6)); // 02:00 in Berlin
+
+    CurrentCalendar later(newYork);
+    const DayDate fifth = *DayDate::make(2024, 3, 5);
+    // The defaults of the moment it opened: New York's zone.
+    auto fresh =
+        std::make_shared<Model>(Model::Mode::newItem(), allDay(fifth, fifth, newYork), world.store, later,
+                                EventDraft::Defaults(60, -600.0, 32400.0, "home", "America/New_York"),
+                                std::vector<std::string>{}, nullptr, std::nullopt, Model::Kind::event, world.main);
+    later.setTimeZone(*PlatformTimeZone::named("Europe/Berlin"));
+    fresh->followCurrentCalendar();
+    fresh->setAllDay(false);
+    EXPECT_EQ(fresh->timeZoneIdentifier(), "Europe/Berlin");
+    EXPECT_EQ(fresh->draft().start, *in("Europe/Berlin").instant(2024, 3, 5, 9, 0, 0));
+}
+
+// The reminder's day and time, and the repeat end day, read and set in the
+// new zone show the same days; "today" is the new zone's.
+TEST_F(ComposerFormModelTest, TheReminderAndRepeatEndFollowTheZoneChange)
+{
+    const PlatformCalendar newYork = in("America/New_York");
+    const PlatformCalendar tokyo = in("Asia/Tokyo");
+    const DayDate fifth = *DayDate::make(2024, 3, 5);
+    const DayDate sixth = *DayDate::make(2024, 3, 6);
+
+    // 23:30 on the 5th in New York is 13:30 on the 6th in Tokyo.
+    CurrentCalendar current(newYork);
+    ReminderDraft due{"Call the bank", "chores", sixth, std::nullopt, std::nullopt};
+    auto reminder = make(allDay(sixth, sixth, newYork), Model::Mode::newItem(), Model::Kind::reminder, due, current);
+    reminder->now = [&] { return *newYork.instant(2024, 3, 5, 23, 30, 0); };
+    current.setTimeZone(tokyo.timeZone());
+    reminder->followCurrentCalendar();
+    EXPECT_EQ(DayDate::containing(reminder->reminderDayDate(), tokyo), sixth);
+    reminder->setReminderHasTime(true); // today in Tokyo: the next full hour
+    EXPECT_EQ(reminder->reminder().dueTime, (ReminderDraft::TimeOfDay{14, 0}));
+    EXPECT_EQ(reminder->reminderTimeDate(), *tokyo.instant(2024, 3, 6, 14, 0, 0));
+    reminder->setReminderTimeDate(*tokyo.instant(2024, 3, 6, 16, 45, 0));
+    reminder->setReminderDayDate(DayDate::make(2024, 3, 8)->noon(tokyo));
+    EXPECT_EQ(reminder->reminder().dueDay, DayDate::make(2024, 3, 8));
+    EXPECT_EQ(reminder->reminder().dueTime, (ReminderDraft::TimeOfDay{16, 45}));
+
+    CurrentCalendar again(newYork);
+    EventDraft weekly = allDay(fifth, fifth, newYork);
+    weekly.recurrence =
+        EventDraft::rule(EventDraft::RecurrencePreset::weekly, RecurrenceRule::End::until(*DayDate::make(2024, 3, 26)));
+    auto repeating = edit(weekly, again);
+    again.setTimeZone(tokyo.timeZone());
+    repeating->followCurrentCalendar();
+    EXPECT_EQ(DayDate::containing(repeating->repeat().untilDate(), tokyo), DayDate::make(2024, 3, 26));
+    repeating->repeat().setUntil(DayDate::make(2024, 3, 28)->noon(tokyo));
+    EXPECT_EQ(repeating->draft().recurrence->end.untilDay(), DayDate::make(2024, 3, 28));
 }
 
 } // namespace VANTREL_TEST_FILE

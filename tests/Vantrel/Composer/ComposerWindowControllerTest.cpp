@@ -39,6 +39,8 @@ protected:
     MemorySettingsStore settings;
     testsupport::RecordingComposerHost host;
     int beeps = 0;
+    // The system's events, for a controller that follows them: it outlives the controller.
+    SystemEventSource systemEvents;
     std::unique_ptr<ComposerWindowController> controller;
 
     void SetUp() override
@@ -306,6 +308,55 @@ TEST_F(ComposerWindowControllerTest, FollowsTheSystemsTimeZoneChanges)
     openNew();
     ASSERT_NE(controller->model(), nullptr);
     EXPECT_EQ(controller->model()->calendar().timeZoneId(), "Asia/Tokyo");
+}
+
+// A composer open on an all-day event when the system's zone changes: its
+// date editors go on showing the event's day, and a save with a new title
+// (typed, then Return) keeps the event on that day in the new zone.
+TEST_F(ComposerWindowControllerTest, AnOpenAllDayEventKeepsItsDayWhenTheZoneChanges)
+{
+    PlatformTimeZone zone = *PlatformTimeZone::named("America/New_York");
+    CurrentCalendar current(composertest::calendar().withTimeZone(zone));
+    const auto calendarFollows = current.follow(systemEvents, [&] { return zone; });
+    controller = std::make_unique<ComposerWindowController>(
+        world.store, current, [this] { return world.defaults(); }, host, settings, world.main);
+    controller->followTimeZoneChanges(systemEvents);
+    const DayDate fifth = *DayDate::make(2024, 3, 5);
+    EventDraft holiday;
+    holiday.title = "Holiday";
+    holiday.calendarIdentifier = "work";
+    holiday.isAllDay = true;
+    holiday.start = fifth.startOfDay(current.calendar());
+    holiday.end = fifth.endOfDay(current.calendar());
+    world.store->events["holiday"] = holiday;
+
+    for (const char* next : {"Europe/Berlin", "America/New_York", "Asia/Tokyo"}) {
+        SCOPED_TRACE(next);
+        controller->openEdit("holiday", nullptr);
+        settle();
+        ASSERT_NE(controller->window(), nullptr);
+        ComposerForm& form = *controller->form();
+        ASSERT_EQ(form.startsPicker()->date(), QDate(2024, 3, 5));
+
+        zone = *PlatformTimeZone::named(next);
+        systemEvents.notify(SystemEvent::timeZone);
+        settle();
+        EXPECT_EQ(controller->model()->calendar().timeZoneId(), next);
+        EXPECT_EQ(form.startsPicker()->date(), QDate(2024, 3, 5));
+        EXPECT_EQ(form.endsPicker()->date(), QDate(2024, 3, 5));
+
+        QApplication::setActiveWindow(controller->window());
+        form.titleField()->setFocus();
+        QTest::keyClick(form.titleField(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(form.titleField(), std::string("Holiday, saved in ").append(next).c_str());
+        QTest::keyClick(form.titleField(), Qt::Key_Return);
+        settle();
+        ASSERT_EQ(controller->window(), nullptr);
+        const EventDraft& saved = world.store->events["holiday"];
+        EXPECT_EQ(saved.title, std::string("Holiday, saved in ") + next);
+        EXPECT_EQ(saved.start, fifth.startOfDay(current.calendar()));
+        EXPECT_EQ(saved.end, fifth.endOfDay(current.calendar()));
+    }
 }
 
 TEST_F(ComposerWindowControllerTest, CtrlZUndoesTypingFirstThenTheLastStoreChange)

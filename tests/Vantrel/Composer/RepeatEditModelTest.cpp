@@ -15,7 +15,7 @@ using EndChoice = RepeatEditModel::EndChoice;
 class RepeatEditModelTest : public ::testing::Test {
 protected:
     PlainDraftHost host{timedDraft()}; // a Wednesday
-    RepeatEditModel repeat{host, composertest::calendar()};
+    RepeatEditModel repeat{host};
 };
 
 TEST_F(RepeatEditModelTest, CustomRepeatRows)
@@ -102,7 +102,7 @@ TEST_F(RepeatEditModelTest, RepeatEndChoices)
     EXPECT_EQ(rawValue(EndChoice::onDate), "onDate");
 
     PlainDraftHost leap{timedDraft("2024-02-29 10:00", "2024-02-29 11:00")};
-    RepeatEditModel yearly{leap, composertest::calendar()};
+    RepeatEditModel yearly{leap};
     yearly.setPreset(EventDraft::RecurrencePreset::yearly);
     EXPECT_EQ(yearly.defaultUntilDay(), DayDate::make(2034, 2, 28));
 }

@@ -161,6 +161,32 @@ TEST(EventComposerStoreTest, RemindersNeedAccessAndAList)
     EXPECT_EQ(undated.value().id.find('#'), std::string::npos);
 }
 
+// Until the first snapshot arrives the system's current access answers;
+// from then on the snapshot's, whatever the system says.
+TEST(EventComposerStoreTest, ReminderAccessBeforeAndAfterTheFirstSnapshot)
+{
+    const std::pair<AccessState, ComposerReminderAccess> cases[] = {
+        {AccessState::notDetermined, ComposerReminderAccess::notDetermined},
+        {AccessState::fullAccess, ComposerReminderAccess::granted},
+        {AccessState::writeOnly, ComposerReminderAccess::writeOnly},
+        {AccessState::denied, ComposerReminderAccess::denied},
+        {AccessState::restricted, ComposerReminderAccess::denied},
+    };
+    for (const auto& [state, access] : cases) {
+        SCOPED_TRACE(EventSnapshot::rawValue(state));
+        Harness h(state, /*settle=*/false);
+        ASSERT_TRUE(h.model->snapshot()->isPlaceholder());
+        EXPECT_EQ(h.composer->reminderAccess(), access);
+
+        const AccessState other = state == AccessState::fullAccess ? AccessState::denied : AccessState::fullAccess;
+        h.currentAuthorization = [other] { return EventSnapshot::Authorization{AccessState::fullAccess, other}; };
+        h.run();
+        ASSERT_FALSE(h.model->snapshot()->isPlaceholder());
+        EXPECT_EQ(h.composer->reminderAccess(), access);
+        EXPECT_EQ(h.composer->reminderListGroups().empty(), access != ComposerReminderAccess::granted);
+    }
+}
+
 TEST(EventComposerStoreTest, QuickEntryWritesThroughTheServiceAndUndoes)
 {
     Harness h;
@@ -232,7 +258,9 @@ struct MovingZoneWorld {
         service = std::make_unique<EventService>(std::move(configuration));
         service->start();
         model = std::make_unique<EventSnapshotModel>(*service, main, calendar.calendar(), origin);
-        composer = std::make_unique<EventComposerStore>(*model, calendar, main);
+        composer = std::make_unique<EventComposerStore>(*model, calendar, main, [] {
+            return EventSnapshot::Authorization{AccessState::fullAccess, AccessState::fullAccess};
+        });
         model->show(DayRange{DayDate::make(2024, 3, 1).value(), DayDate::make(2024, 3, 31).value()});
         run();
     }

@@ -90,6 +90,39 @@ TEST(EventComposerStoreTest, AllDayDraftsSaveInsideTheirLastDayAndFetchBack)
     EXPECT_EQ(fetched.value()->id, created.value().id);
 }
 
+TEST(EventComposerStoreTest, AnEarlyStartKeepsItsDayAndAnEmptyAllDayRecordEditsAsOneDay)
+{
+    Harness h;
+    EventDraft early = lunch();
+    early.start = at(2024, 3, 21, 0, 30);
+    early.end = at(2024, 3, 21, 1, 30);
+    auto created = h.wait<ComposerSaveResult>([&](auto done) { h.composer->create(early, done); });
+    ASSERT_TRUE(created.succeeded()) << created.error().description();
+    EXPECT_TRUE(created.value().id.ends_with("#" + std::to_string(DayDate::make(2024, 3, 21)->julianDay())))
+        << created.value().id;
+
+    EventRecord record;
+    record.title = "Holiday";
+    record.isAllDay = true;
+    record.start = record.end = at(2024, 3, 5);
+    const EventDraft d = EventComposerStore::draft(record, london());
+    EXPECT_EQ(d.start, at(2024, 3, 5));
+    EXPECT_EQ(d.end, at(2024, 3, 6));
+    EXPECT_EQ(d.timeZoneIdentifier, std::nullopt);
+}
+
+// Before the first snapshot a fetch is not refused for access: the service
+// answers.
+TEST(EventComposerStoreTest, AFetchBeforeTheFirstSnapshotAsksTheService)
+{
+    Harness h(AccessState::fullAccess, /*settle=*/false);
+    ASSERT_TRUE(h.model->snapshot()->isPlaceholder());
+    auto fetched =
+        h.wait<std::optional<ComposerStoredEvent>>([&](auto done) { h.composer->fetch("gone#2460000", done); });
+    ASSERT_TRUE(fetched.succeeded()) << fetched.error().description();
+    EXPECT_FALSE(fetched.value().has_value());
+}
+
 TEST(EventComposerStoreTest, KeysFromItemIds)
 {
     EXPECT_EQ(EventComposerStore::key("abc@1700000000#2460000"), ItemKey::parse("abc@1700000000"));

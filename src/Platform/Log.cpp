@@ -138,6 +138,11 @@ std::string Log::text(const Rect& rect)
     return "(" + text(rect.x) + ", " + text(rect.y) + ", " + text(rect.width) + ", " + text(rect.height) + ")";
 }
 
+std::string Log::text(const Size& size)
+{
+    return "(" + text(size.width) + ", " + text(size.height) + ")";
+}
+
 std::string Log::text(double value)
 {
     if (std::isnan(value)) {

@@ -63,6 +63,8 @@ public:
     static std::string text(double value);
     // A rectangle: "(x, y, width, height)", each number as text(double).
     static std::string text(const Rect& rect);
+    // A size: "(width, height)", likewise.
+    static std::string text(const Size& size);
     // UTC "YYYY-MM-DD HH:MM:SS +0000".
     static std::string instantText(std::chrono::system_clock::time_point time);
 };

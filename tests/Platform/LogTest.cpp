@@ -163,6 +163,7 @@ TEST_F(LogTest, TextFormsOfValues)
     EXPECT_EQ(Log::text(1e16), "1e+16");
     EXPECT_EQ(Log::text(std::numeric_limits<double>::infinity()), "inf");
     EXPECT_EQ(Log::text(Rect{12, -4, 320.5, 480}), "(12.0, -4.0, 320.5, 480.0)");
+    EXPECT_EQ(Log::text(Size{320.5, 480}), "(320.5, 480.0)");
     EXPECT_EQ(Log::instantText(at(9, 5, 3, 42)), "2026-12-14 09:05:03 +0000");
 }
 

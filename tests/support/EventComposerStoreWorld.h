@@ -4,7 +4,9 @@
 // London calendar in US English; the calendars Home (local, the default),
 // Work and Holidays (read-only) of the account Office, and the reminder list
 // Chores (the default); the snapshot model showing March and April 2024;
-// an undo manager.
+// an undo manager. The system's current access, which the composer store
+// reads before the first snapshot, is `currentAuthorization` (at first the
+// calendar store's).
 
 #include "EventService/Service/EventService.h"
 #include "EventService/Service/EventSnapshotModel.h"
@@ -46,8 +48,11 @@ struct World {
     std::unique_ptr<EventSnapshotModel> model;
     std::shared_ptr<EventComposerStore> composer;
     UndoManager undo;
+    std::function<EventSnapshot::Authorization()> currentAuthorization;
 
-    explicit World(AccessState reminders = AccessState::fullAccess)
+    // `settle` false: nothing has run yet, the snapshot model still holds
+    // its placeholder.
+    explicit World(AccessState reminders = AccessState::fullAccess, bool settle = true)
     {
         const ServiceClock serviceClock = ServiceClock::fake(clock, origin);
         store = std::make_shared<InMemoryEventStore>(
@@ -69,9 +74,15 @@ struct World {
         configuration.executor = serviceQueue;
         service = std::make_unique<EventService>(std::move(configuration));
         model = std::make_unique<EventSnapshotModel>(*service, main, london(), origin);
-        composer = std::make_shared<EventComposerStore>(*model, london(), main);
+        currentAuthorization = [inner = store] {
+            return EventSnapshot::Authorization{inner->authorizationStatus(EventEntity::event),
+                                                inner->authorizationStatus(EventEntity::reminder)};
+        };
+        composer =
+            std::make_shared<EventComposerStore>(*model, london(), main, [this] { return currentAuthorization(); });
         model->show(DayRange{DayDate::make(2024, 3, 1).value(), DayDate::make(2024, 4, 30).value()});
-        run();
+        if (settle)
+            run();
     }
 
     void run()

@@ -253,6 +253,12 @@ void AppDelegate::willTerminate()
         sampleDefaults_->removeAll();
 }
 
+std::function<EventSnapshot::Authorization()> AppDelegate::systemAuthorization()
+{
+    return guard_.wrap([this] { return authorizationFor(calendarAccess_->state()); },
+                       [] { return EventSnapshot::Authorization::notDetermined; });
+}
+
 // The panel, its data source, views and row flasher, and the wiring of the
 // panel's actions (the editing coordinator answers them).
 void AppDelegate::buildPanel()
@@ -265,8 +271,7 @@ void AppDelegate::buildPanel()
         const EventSnapshot::AccessState sample = SampleEventStore::setup(*sampleMode_).eventsAccess;
         standIn = [sample] { return EventSnapshot::Authorization{sample, sample}; };
     } else {
-        standIn = guard_.wrap([this] { return authorizationFor(calendarAccess_->state()); },
-                              [] { return EventSnapshot::Authorization::notDetermined; });
+        standIn = systemAuthorization();
     }
     dataSource_ = std::make_unique<EventPanelDataSource>(*eventModel_, calendar_, std::move(standIn));
     const auto currentZone = [current = calendar_] { return current.timeZone(); };
@@ -333,7 +338,7 @@ void AppDelegate::buildEditing()
     const std::function<UndoManager*()> undoManager = guard_.wrap(
         [this]() -> UndoManager* { return panel_ ? &undo_ : nullptr; }, []() -> UndoManager* { return nullptr; });
     dataSource_->undoManager = undoManager;
-    composerStore_ = std::make_shared<EventComposerStore>(*eventModel_, calendar_, main_);
+    composerStore_ = std::make_shared<EventComposerStore>(*eventModel_, calendar_, main_, systemAuthorization());
     const std::function<EventDraft::Defaults()> defaults =
         guard_.wrap([this] { return composerDefaults(); },
                     [&store = settings_, current = calendar_] {

@@ -170,6 +170,9 @@ private:
     // Launch steps whose controllers live in their own folders.
     void buildPanel();
     void buildEditing();
+    // The system's access as calendar access last read it (also in sample
+    // mode), for readers that answer before the first snapshot.
+    std::function<EventSnapshot::Authorization()> systemAuthorization();
     void buildStatusItem();
     void buildShortcut();
     void buildDebugTyping();

@@ -31,18 +31,6 @@ bool reportsNoAccess(std::string_view report)
 
 } // namespace
 
-std::string EventDumpCommand::noAccessReport(std::string_view eventsAccess, std::string_view remindersAccess)
-{
-    std::string report;
-    report += "events: ";
-    report += eventsAccess;
-    report += "\nreminders: ";
-    report += remindersAccess;
-    report += '\n';
-    report += EventDumpReport::noAccessLine;
-    return report;
-}
-
 EventDumpCommand::EventDumpCommand(SettingsStore& settings) : settings_(settings) {}
 
 OneShotCommands::MakeEventDump EventDumpCommand::toStandardOutput()

@@ -13,7 +13,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <string>
 #include <string_view>
 
 namespace vantrel {
@@ -43,9 +42,6 @@ public:
     // The one-shot actions' --dump-events: a command over the settings,
     // writing to standard output.
     static OneShotCommands::MakeEventDump toStandardOutput();
-
-    // The report's lines when event access is not granted.
-    static std::string noAccessReport(std::string_view eventsAccess, std::string_view remindersAccess);
 
 private:
     SettingsStore& settings_;

@@ -32,8 +32,10 @@ ComposerReminderAccess mappedAccess(EventSnapshot::AccessState state)
 
 } // namespace
 
-EventComposerStore::EventComposerStore(EventSnapshotModel& events, CurrentCalendar calendar, Executor& main)
+EventComposerStore::EventComposerStore(EventSnapshotModel& events, CurrentCalendar calendar, Executor& main,
+                                       AuthorizationSource currentAuthorization)
     : events_(events), calendar_(std::move(calendar)), main_(main),
+      currentAuthorization_(std::move(currentAuthorization)),
       lastSavedID_(std::make_shared<std::optional<std::string>>())
 {}
 
@@ -61,7 +63,10 @@ std::optional<std::string> EventComposerStore::defaultReminderListIdentifier() c
 
 ComposerReminderAccess EventComposerStore::reminderAccess() const
 {
-    return mappedAccess(events_.snapshot()->authorization().reminders);
+    const auto& snapshot = events_.snapshot();
+    if (snapshot->isPlaceholder() && currentAuthorization_)
+        return mappedAccess(currentAuthorization_().reminders);
+    return mappedAccess(snapshot->authorization().reminders);
 }
 
 ComposerResult<EventWriteRequest> EventComposerStore::request(const EventDraft& draft) const

@@ -3,7 +3,8 @@
 // The composer store the application uses: the composer window, the panel's
 // quick-entry field and the panel's delete action save, fetch and delete
 // through it. It answers the questions about writable calendars, reminder
-// lists and reminder access from the snapshot model's latest snapshot, and
+// lists and reminder access from the snapshot model's latest snapshot (reminder
+// access before the first snapshot: the system's current reading), and
 // translates writes into event-service requests, keys, spans and undo
 // actions and back.
 //
@@ -30,6 +31,7 @@
 #include "Platform/Executor.h"
 #include "Vantrel/Composer/ComposerStore.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -39,9 +41,14 @@ namespace vantrel {
 
 class EventComposerStore final : public ComposerStore {
 public:
+    // The system's current access, read without asking and without a fetch.
+    using AuthorizationSource = std::function<EventSnapshot::Authorization()>;
+
     // Dates become days in `calendar` as it is at each call (the
-    // application's follows the system's time zone).
-    EventComposerStore(EventSnapshotModel& events, CurrentCalendar calendar, Executor& main);
+    // application's follows the system's time zone). `currentAuthorization`
+    // answers reminderAccess until the first snapshot arrives.
+    EventComposerStore(EventSnapshotModel& events, CurrentCalendar calendar, Executor& main,
+                       AuthorizationSource currentAuthorization);
 
     std::vector<ComposerCalendarGroup> calendarGroups() const override;
     std::optional<std::string> defaultCalendarIdentifier() const override;
@@ -72,6 +79,7 @@ private:
     EventSnapshotModel& events_;
     CurrentCalendar calendar_;
     Executor& main_;
+    AuthorizationSource currentAuthorization_;
     // Shared with completions, which may outlive a call.
     std::shared_ptr<std::optional<std::string>> lastSavedID_;
 };

@@ -41,6 +41,14 @@ std::string rectText(const Rect& r)
     return Log::text(r);
 }
 
+std::string planText(const PanelMetrics::HeightPlan& plan)
+{
+    return "HeightPlan(fixedHeight: " + Log::text(plan.fixedHeight) +
+           ", agendaContentHeight: " + Log::text(plan.agendaContentHeight) +
+           ", agendaHeight: " + Log::text(plan.agendaHeight) + ", totalHeight: " + Log::text(plan.totalHeight) +
+           ", agendaScrolls: " + Log::text(plan.agendaScrolls) + ")";
+}
+
 Rect toRect(const QRect& r)
 {
     return Rect{static_cast<double>(r.x()), static_cast<double>(r.y()), static_cast<double>(r.width()),

@@ -6,10 +6,12 @@
 //  - addClosureItem: a context-menu entry that runs a closure.
 //  - detailRetrySeconds: the wait before a detail is placed again.
 //  - toRect, toQRect: Qt's rectangles and the planners' (both y-down here;
-//    toQRect rounds to whole pixels), and rectText for the debug log.
+//    toQRect rounds to whole pixels), and rectText and planText for the
+//    debug log.
 // Handing a day or a meeting to another application is the desktop
 // integration's (CalendarAppOpener, MeetingJoiner).
 
+#include "CalendarCore/Planning/PanelMetrics.h"
 #include "CalendarCore/Support/Geometry.h"
 
 #include <functional>
@@ -35,5 +37,8 @@ QRect toQRect(const Rect& r);
 // "(x, y, width, height)".
 std::string rectText(const QRect& r);
 std::string rectText(const Rect& r);
+// "HeightPlan(fixedHeight: 196.0, agendaContentHeight: 120.0, agendaHeight: 120.0,
+// totalHeight: 316.0, agendaScrolls: false)" (on one line).
+std::string planText(const PanelMetrics::HeightPlan& plan);
 
 } // namespace vantrel

@@ -76,7 +76,7 @@ QRect PanelWindowPlacement::targetFrame(const std::optional<QRect>& anchor)
         Log::debug([] { return std::string("panel: status item not on screen, using the top-right fallback"); });
     Log::debug([&] {
         return "panel anchor " + (anchorRect ? rectText(*anchorRect) : std::string("none")) + ", visible " +
-               rectText(screen.available) + ", plan " + std::to_string(plan.totalHeight);
+               rectText(screen.available) + ", plan " + planText(plan);
     });
     return toQRect(placement->frame);
 }
@@ -153,7 +153,7 @@ void PanelWindowPlacement::applyHeight()
         if (y + height > visible.maxY())
             y = std::max(visible.minY(), visible.maxY() - height);
     }
-    Log::debug([&] { return "panel height " + std::to_string(current.height()) + " to " + std::to_string(height); });
+    Log::debug([&] { return "panel height " + Log::text(double(current.height())) + " to " + Log::text(height); });
     setFrame(toQRect(Rect{x, y, width, height}));
 }
 

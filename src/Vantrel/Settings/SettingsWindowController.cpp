@@ -191,8 +191,9 @@ void SettingsWindow::resizeToFit()
     const QRect current = geometry();
     if (target == current.height() && current.width() == pageWidth)
         return;
-    Log::debug(
-        [&] { return "settings resizing from " + std::to_string(current.height()) + " to " + std::to_string(target); });
+    Log::debug([&] {
+        return "settings resizing from " + Log::text(double(current.height())) + " to " + Log::text(double(target));
+    });
     // The window keeps its top-left corner; it moves up only as far as it
     // must to keep its frame inside the screen's available area.
     setFixedSize(pageWidth, target);

@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QDateTimeEdit>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -387,6 +388,33 @@ TEST_F(ComposerWindowControllerTest, SuperTabSwitchesEventAndReminder)
     EXPECT_EQ(controller->window()->windowTitle(), "New reminder");
     EXPECT_TRUE(controller->form()->reminderFace()->isVisibleTo(controller->window()));
     EXPECT_FALSE(controller->form()->eventFace()->isVisibleTo(controller->window()));
+}
+
+// Control-Tab is Super+Tab here (Control is Super); with Shift it toggles
+// too, and no other modifier does. The picker's tooltip names the key.
+TEST_F(ComposerWindowControllerTest, OnlySuperTabWithOrWithoutShiftTogglesTheKind)
+{
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        bool toggles;
+    } rows[] = {
+        {Qt::Key_Tab, Qt::MetaModifier, true},
+        {Qt::Key_Backtab, Qt::MetaModifier | Qt::ShiftModifier, true},
+        {Qt::Key_Tab, Qt::ControlModifier, false},
+        {Qt::Key_Tab, Qt::AltModifier, false},
+        {Qt::Key_Tab, Qt::MetaModifier | Qt::ControlModifier, false},
+        {Qt::Key_Tab, Qt::NoModifier, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(QKeySequence(row.key | row.modifiers).toString().toStdString());
+        openNew();
+        EXPECT_EQ(controller->form()->kindPicker()->toolTip(), "Event or reminder (Super+Tab)");
+        QTest::keyClick(controller->form()->titleField(), row.key, row.modifiers);
+        EXPECT_EQ(controller->model()->kind(), row.toggles ? Model::Kind::reminder : Model::Kind::event);
+        controller.reset();
+        SetUp();
+    }
 }
 
 TEST_F(ComposerWindowControllerTest, EditingAMissingEventFailsToOpen)

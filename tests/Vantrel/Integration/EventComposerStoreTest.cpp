@@ -90,6 +90,39 @@ TEST(EventComposerStoreTest, AllDayDraftsSaveInsideTheirLastDayAndFetchBack)
     EXPECT_EQ(fetched.value()->id, created.value().id);
 }
 
+TEST(EventComposerStoreTest, AnEarlyStartKeepsItsDayAndAnEmptyAllDayRecordEditsAsOneDay)
+{
+    Harness h;
+    EventDraft early = lunch();
+    early.start = at(2024, 3, 21, 0, 30);
+    early.end = at(2024, 3, 21, 1, 30);
+    auto created = h.wait<ComposerSaveResult>([&](auto done) { h.composer->create(early, done); });
+    ASSERT_TRUE(created.succeeded()) << created.error().description();
+    EXPECT_TRUE(created.value().id.ends_with("#" + std::to_string(DayDate::make(2024, 3, 21)->julianDay())))
+        << created.value().id;
+
+    EventRecord record;
+    record.title = "Holiday";
+    record.isAllDay = true;
+    record.start = record.end = at(2024, 3, 5);
+    const EventDraft d = EventComposerStore::draft(record, london());
+    EXPECT_EQ(d.start, at(2024, 3, 5));
+    EXPECT_EQ(d.end, at(2024, 3, 6));
+    EXPECT_EQ(d.timeZoneIdentifier, std::nullopt);
+}
+
+// Before the first snapshot a fetch is not refused for access: the service
+// answers.
+TEST(EventComposerStoreTest, AFetchBeforeTheFirstSnapshotAsksTheService)
+{
+    Harness h(AccessState::fullAccess, /*settle=*/false);
+    ASSERT_TRUE(h.model->snapshot()->isPlaceholder());
+    auto fetched =
+        h.wait<std::optional<ComposerStoredEvent>>([&](auto done) { h.composer->fetch("gone#2460000", done); });
+    ASSERT_TRUE(fetched.succeeded()) << fetched.error().description();
+    EXPECT_FALSE(fetched.value().has_value());
+}
+
 TEST(EventComposerStoreTest, KeysFromItemIds)
 {
     EXPECT_EQ(EventComposerStore::key("abc@1700000000#2460000"), ItemKey::parse("abc@1700000000"));
@@ -159,6 +192,32 @@ TEST(EventComposerStoreTest, RemindersNeedAccessAndAList)
     auto undated = granted.wait<ComposerSaveResult>([&](auto done) { granted.composer->createReminder(r, done); });
     ASSERT_TRUE(undated.succeeded());
     EXPECT_EQ(undated.value().id.find('#'), std::string::npos);
+}
+
+// Until the first snapshot arrives the system's current access answers;
+// from then on the snapshot's, whatever the system says.
+TEST(EventComposerStoreTest, ReminderAccessBeforeAndAfterTheFirstSnapshot)
+{
+    const std::pair<AccessState, ComposerReminderAccess> cases[] = {
+        {AccessState::notDetermined, ComposerReminderAccess::notDetermined},
+        {AccessState::fullAccess, ComposerReminderAccess::granted},
+        {AccessState::writeOnly, ComposerReminderAccess::writeOnly},
+        {AccessState::denied, ComposerReminderAccess::denied},
+        {AccessState::restricted, ComposerReminderAccess::denied},
+    };
+    for (const auto& [state, access] : cases) {
+        SCOPED_TRACE(EventSnapshot::rawValue(state));
+        Harness h(state, /*settle=*/false);
+        ASSERT_TRUE(h.model->snapshot()->isPlaceholder());
+        EXPECT_EQ(h.composer->reminderAccess(), access);
+
+        const AccessState other = state == AccessState::fullAccess ? AccessState::denied : AccessState::fullAccess;
+        h.currentAuthorization = [other] { return EventSnapshot::Authorization{AccessState::fullAccess, other}; };
+        h.run();
+        ASSERT_FALSE(h.model->snapshot()->isPlaceholder());
+        EXPECT_EQ(h.composer->reminderAccess(), access);
+        EXPECT_EQ(h.composer->reminderListGroups().empty(), access != ComposerReminderAccess::granted);
+    }
 }
 
 TEST(EventComposerStoreTest, QuickEntryWritesThroughTheServiceAndUndoes)
@@ -232,7 +291,9 @@ struct MovingZoneWorld {
         service = std::make_unique<EventService>(std::move(configuration));
         service->start();
         model = std::make_unique<EventSnapshotModel>(*service, main, calendar.calendar(), origin);
-        composer = std::make_unique<EventComposerStore>(*model, calendar, main);
+        composer = std::make_unique<EventComposerStore>(*model, calendar, main, [] {
+            return EventSnapshot::Authorization{AccessState::fullAccess, AccessState::fullAccess};
+        });
         model->show(DayRange{DayDate::make(2024, 3, 1).value(), DayDate::make(2024, 3, 31).value()});
         run();
     }

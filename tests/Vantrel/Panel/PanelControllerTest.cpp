@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <regex>
 
 namespace vantrel {
 namespace {
@@ -625,6 +626,29 @@ TEST_F(PanelControllerTest, OpensWithASmallScaleFromTheTopEdge)
     EXPECT_EQ(controller->panel().geometry().top(), frame.top());
     EXPECT_GT(controller->panel().geometry().height(), frame.height());
     controller->hide();
+}
+
+TEST_F(PanelControllerTest, PlacementAndHeightLinesOfTheDebugLog)
+{
+    Log::setEnabled(true);
+    test::StderrCapture capture;
+    controller->show(QRect(1000, 2, 24, 24));
+    const QRect before = controller->panel().geometry();
+    model->setRowCount(10);
+    main.runUntilIdle();
+    const std::string log = capture.text();
+    Log::setEnabled(false);
+    const std::regex placed(
+        R"(panel anchor \(1000\.0, 2\.0, 24\.0, 24\.0\), visible \(0\.0, 28\.0, 1920\.0, 1052\.0\), )"
+        R"(plan HeightPlan\(fixedHeight: \d+\.\d+, agendaContentHeight: \d+\.\d+, )"
+        R"(agendaHeight: \d+\.\d+, totalHeight: (\d+\.\d+), agendaScrolls: false\)\n)");
+    std::smatch match;
+    ASSERT_TRUE(std::regex_search(log, match, placed)) << log;
+    EXPECT_EQ(std::stod(match[1]), double(before.height()));
+    const double grown = model->heightPlan(model->availableHeight()).totalHeight;
+    EXPECT_NE(log.find("panel height " + Log::text(double(before.height())) + " to " + Log::text(grown) + "\n"),
+              std::string::npos)
+        << log;
 }
 
 TEST_F(PanelControllerTest, HeightFollowsTheContentKeepingTheTopEdge)

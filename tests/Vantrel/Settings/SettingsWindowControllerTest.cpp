@@ -4,7 +4,9 @@
 #include "support/QtTestApplication.h"
 #include "support/ReturnKeySpy.h"
 #include "support/SettingsTestSupport.h"
+#include "support/StderrCapture.h"
 
+#include "Platform/Log.h"
 #include "Platform/MemorySettingsStore.h"
 #include "Vantrel/Settings/AppearanceSettingsView.h"
 #include "Vantrel/Settings/GeneralSettingsView.h"
@@ -34,6 +36,7 @@
 
 #include <fstream>
 #include <map>
+#include <regex>
 
 namespace vantrel {
 namespace {
@@ -133,6 +136,25 @@ TEST_F(SettingsWindowTest, TheWindowTakesThePageHeightUpToTheCap)
     EXPECT_EQ(d.window().scrollArea(SettingsTab::appearance)->height(),
               std::min(d.window().page(SettingsTab::appearance)->sizeHint().height(),
                        SettingsWindowController::maximumContentHeight(QGuiApplication::primaryScreen(), 0, false, {})));
+}
+
+TEST_F(SettingsWindowTest, TheDebugLogGivesHeightsAsLengthsAndTheFrameAsARectangle)
+{
+    SettingsWindowController& c = make();
+    c.show(SettingsTab::general);
+    const int before = c.window().height();
+    Log::setEnabled(true);
+    test::StderrCapture capture;
+    c.show(SettingsTab::appearance);
+    const std::string log = capture.text();
+    Log::setEnabled(false);
+    ASSERT_NE(before, c.window().height()) << "the tabs differ in height";
+    EXPECT_NE(log.find("settings resizing from " + Log::text(double(before)) + " to " +
+                       Log::text(double(c.window().height())) + "\n"),
+              std::string::npos)
+        << log;
+    EXPECT_TRUE(std::regex_search(log, std::regex(R"(settings shown on Appearance at \((-?\d+\.0, ){3}\d+\.0\)\n)")))
+        << log;
 }
 
 TEST_F(SettingsWindowTest, MaximumHeightAcceptsOnlyAFiniteNumberOfAtLeastOne)

@@ -305,8 +305,8 @@ void EventDetailPopover::show(const PanelEventDetail& detail, QRect anchor, Deta
     move(x, y);
     QFrame::show();
     Log::debug([this, fitting] {
-        return "popover: " + detail_->item.title + " " + std::to_string(width()) + "x" + std::to_string(height()) +
-               " fitting " + std::to_string(fitting) + ", shown " + (isVisible() ? "true" : "false");
+        return "popover: " + detail_->item.title + " " + Log::text(Size{double(width()), double(height())}) +
+               " fitting " + Log::text(double(fitting)) + ", shown " + Log::text(isVisible());
     });
 }
 

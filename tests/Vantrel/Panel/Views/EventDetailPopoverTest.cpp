@@ -19,13 +19,16 @@
 #include <QTextLayout>
 
 #include <random>
+#include <regex>
 #include <tuple>
 
 #include "CalendarCore/Support/UntrustedText.h"
+#include "Platform/Log.h"
 #include "Vantrel/Panel/Views/EventDetailPopover.h"
 #include "Vantrel/Panel/Views/NotesRenderer.h"
 #include "Vantrel/Panel/Views/PanelViewsTestSupport.h"
 #include "support/RecordingDetailActions.h"
+#include "support/StderrCapture.h"
 
 using namespace vantrel;
 using namespace vantrel::testsupport;
@@ -123,6 +126,28 @@ TEST_F(EventDetailPopoverTest, ShowsEverySectionOfARichEventInOrder)
     EXPECT_EQ(popover.button(QStringLiteral("Complete")), nullptr);
     EXPECT_LE(popover.height(), 480);
     EXPECT_GE(popover.width(), 300);
+}
+
+TEST_F(EventDetailPopoverTest, TheDebugLogGivesTitleSizeFittingHeightAndShown)
+{
+    RecordingDetailActions actions;
+    EventDetailPopover popover(actions);
+    PanelEventDetail detail = richDetail();
+    std::string notes;
+    for (int i = 0; i < 100; ++i)
+        notes += "Line " + std::to_string(i) + " of the notes\n";
+    detail.item.notes = notes;
+    Log::setEnabled(true);
+    test::StderrCapture capture;
+    popover.show(detail, QRect(200, 200, 300, 40), context());
+    const std::string log = capture.text();
+    Log::setEnabled(false);
+    const std::regex line(R"(popover: Planning <b>review</b> \((\d+)\.0, (\d+)\.0\) fitting (\d+)\.0, shown true\n)");
+    std::smatch match;
+    ASSERT_TRUE(std::regex_search(log, match, line)) << log;
+    EXPECT_EQ(std::stoi(match[1]), popover.width());
+    EXPECT_EQ(std::stoi(match[2]), popover.height());
+    EXPECT_GT(std::stoi(match[3]), popover.height()) << "the notes are taller than the popover";
 }
 
 TEST_F(EventDetailPopoverTest, HostileNotesRenderAsSafeTextWithOnlyAllowedLinks)

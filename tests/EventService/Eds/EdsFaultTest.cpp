@@ -47,6 +47,67 @@ using namespace std::chrono_literals;
 namespace {
 namespace VANTREL_TEST_FILE {
 
+// Questions to the session bus itself, on a connection of their own (which
+// leaves the process's shared one alone).
+class BusQuestions {
+public:
+    BusQuestions()
+    {
+        const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+        connection_ = g_dbus_connection_new_for_address_sync(
+            address != nullptr ? address : "",
+            static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                              G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+            nullptr, nullptr, nullptr);
+    }
+    ~BusQuestions()
+    {
+        if (connection_ == nullptr)
+            return;
+        g_dbus_connection_close_sync(connection_, nullptr, nullptr);
+        g_object_unref(connection_);
+    }
+    BusQuestions(const BusQuestions&) = delete;
+    BusQuestions& operator=(const BusQuestions&) = delete;
+
+    // Makes the bus read its configuration and service files again.
+    void reloadConfiguration() { unrefIfAny(call("ReloadConfig", nullptr)); }
+
+    // Whether no name of the calendar services is owned on the bus.
+    bool servicesLeft()
+    {
+        GVariant* reply = call("ListNames", G_VARIANT_TYPE("(as)"));
+        if (reply == nullptr)
+            return false;
+        GVariantIter* names = nullptr;
+        g_variant_get(reply, "(as)", &names);
+        bool left = true;
+        for (const gchar* name = nullptr; g_variant_iter_next(names, "&s", &name);)
+            left = left && !g_str_has_prefix(name, "org.gnome.evolution.dataserver.");
+        g_variant_iter_free(names);
+        g_variant_unref(reply);
+        return left;
+    }
+
+private:
+    static void unrefIfAny(GVariant* value)
+    {
+        if (value != nullptr)
+            g_variant_unref(value);
+    }
+
+    GVariant* call(const char* method, const GVariantType* replyType)
+    {
+        if (connection_ == nullptr)
+            return nullptr;
+        return g_dbus_connection_call_sync(connection_, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                           "org.freedesktop.DBus", method, nullptr, replyType, G_DBUS_CALL_FLAGS_NONE,
+                                           5000, nullptr, nullptr);
+    }
+
+    GDBusConnection* connection_ = nullptr;
+};
+
 // A session bus of our own whose service directory starts empty: the EDS
 // services become reachable (by D-Bus activation) once installServices()
 // copies their activation files in.
@@ -87,65 +148,37 @@ public:
     // itself stays: this process's GLib keeps its connection to it.)
     bool reset()
     {
+        // The bus forgets the services at once (it would notice the files
+        // gone only later, and start a service again for a call still on
+        // its way). Then SIGKILL ends them; the bus reaps them. A factory
+        // may have started a subprocess of its own after a look, and a
+        // service ended a moment ago may still own its name on the bus,
+        // where the next test's first call would go to the ended process:
+        // each turn ends whatever is there and looks again.
         removeServices();
-        // SIGKILL ends them at once; the bus reaps them. A factory may have
-        // started a subprocess of its own after the first look, so each turn
-        // ends whatever is there.
+        BusQuestions bus;
+        bus.reloadConfiguration();
         const auto limit = std::chrono::steady_clock::now() + 10s;
-        crash("evolution-");
-        while (!processes("evolution-").empty() && std::chrono::steady_clock::now() < limit) {
-            std::this_thread::sleep_for(1ms);
+        bool ended = false;
+        bool left = false;
+        while (!(ended && left) && std::chrono::steady_clock::now() < limit) {
             crash("evolution-");
+            ended = processes("evolution-").empty();
+            left = ended && bus.servicesLeft();
+            if (!(ended && left))
+                std::this_thread::sleep_for(1ms);
         }
         std::error_code ignored;
         for (const char* dir : {"config", "data", "cache"}) {
             std::filesystem::remove_all(root_ / dir, ignored);
             std::filesystem::create_directories(root_ / dir, ignored);
         }
-        const bool ended = processes("evolution-").empty();
-        const bool left = ended && servicesLeftTheBus(limit);
         leftBehind_ = !ended ? "a service process is still running" : !left ? "a service still owns its bus name" : "";
         return ended && left;
     }
 
     // What the last reset found left behind, when it failed.
     const std::string& leftBehind() const { return leftBehind_; }
-
-    // Whether the bus has let go of every name of the services by `limit`. A
-    // service ended a moment ago may still own its name there, and a call
-    // the next test makes to it would go to the ended process. Asked on a
-    // connection of its own, which leaves the process's shared one alone.
-    static bool servicesLeftTheBus(std::chrono::steady_clock::time_point limit)
-    {
-        const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
-        GDBusConnection* connection = g_dbus_connection_new_for_address_sync(
-            address != nullptr ? address : "",
-            static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                              G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-            nullptr, nullptr, nullptr);
-        if (connection == nullptr)
-            return false;
-        bool left = false;
-        while (!left && std::chrono::steady_clock::now() < limit) {
-            GVariant* reply = g_dbus_connection_call_sync(
-                connection, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "ListNames",
-                nullptr, G_VARIANT_TYPE("(as)"), G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
-            if (reply == nullptr)
-                break;
-            GVariantIter* names = nullptr;
-            g_variant_get(reply, "(as)", &names);
-            left = true;
-            for (const gchar* name = nullptr; g_variant_iter_next(names, "&s", &name);)
-                left = left && !g_str_has_prefix(name, "org.gnome.evolution.dataserver.");
-            g_variant_iter_free(names);
-            g_variant_unref(reply);
-            if (!left)
-                std::this_thread::sleep_for(1ms);
-        }
-        g_dbus_connection_close_sync(connection, nullptr, nullptr);
-        g_object_unref(connection);
-        return left;
-    }
 
     // Makes EDS reachable: its activation files go into the bus's service
     // directory (the bus looks there again for a name it does not know).

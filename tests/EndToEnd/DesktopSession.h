@@ -279,6 +279,51 @@ public:
         return pixmaps;
     }
 
+    // Picks the entry of the item's menu with this label as a tray host does
+    // when the user clicks it in the menu it draws: the dbusmenu "Event"
+    // call "clicked" with the entry's id. False when there is no such entry
+    // or the item did not answer.
+    bool clickMenuEntry(const std::string& item, const std::string& label) const
+    {
+        GVariant* menu = itemProperty(item, "Menu");
+        if (!menu)
+            return false;
+        const std::string service = item.substr(0, item.find('/'));
+        const std::string path = g_variant_get_string(menu, nullptr);
+        g_variant_unref(menu);
+        GVariant* layout = call(service, path, "com.canonical.dbusmenu", "GetLayout",
+                                g_variant_new("(ii@as)", 0, -1, g_variant_new_strv(nullptr, 0)));
+        if (!layout)
+            return false;
+        std::optional<int> id;
+        GVariant* root = g_variant_get_child_value(layout, 1); // (ia{sv}av)
+        GVariant* children = g_variant_get_child_value(root, 2);
+        for (gsize i = 0; !id && i < g_variant_n_children(children); ++i) {
+            GVariant* boxed = g_variant_get_child_value(children, i);
+            GVariant* entry = g_variant_get_variant(boxed);
+            gint32 entryId = 0;
+            g_variant_get_child(entry, 0, "i", &entryId);
+            GVariant* properties = g_variant_get_child_value(entry, 1);
+            const gchar* text = nullptr;
+            if (g_variant_lookup(properties, "label", "&s", &text) && text && label == text)
+                id = entryId;
+            g_variant_unref(properties);
+            g_variant_unref(entry);
+            g_variant_unref(boxed);
+        }
+        g_variant_unref(children);
+        g_variant_unref(root);
+        g_variant_unref(layout);
+        if (!id)
+            return false;
+        GVariant* reply = call(service, path, "com.canonical.dbusmenu", "Event",
+                               g_variant_new("(isvu)", *id, "clicked", g_variant_new_int32(0), 0u));
+        if (!reply)
+            return false;
+        g_variant_unref(reply);
+        return true;
+    }
+
 private:
     // A property of a registered item ("service" or "service/path"); null on
     // failure. The caller unrefs the value.

@@ -34,6 +34,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <deque>
+#include <functional>
 #include <iostream>
 #include <map>
 #include <memory>
@@ -444,6 +445,88 @@ TEST_F(HandDrivenTest, TheMouseOpensEveryRowTheMenusTheComposerAndTheMonthGrid)
 
         EXPECT_TRUE(session_->vantrel().running());
         expectNoSanitizerReport();
+    });
+}
+
+// Quit ends the program wherever the hand gives it: Ctrl+Q in the panel's
+// month grid and in its quick-entry field, the gear menu's "Quit Vantrel",
+// and the tray menu's with the panel pinned. Each time the process exits
+// with status 0, and the scenario starts it again for the next.
+TEST_F(HandDrivenTest, QuitEndsTheProgramFromThePanelItsMenuAndTheTray)
+{
+    inASessionOfItsOwn([&] {
+        startWithReminders();
+        const DayDate today = DayDate::containing(nowInstant(), utcCalendar());
+        const std::string todayCell =
+            ", " + std::to_string(today.day()) + " " + monthNames[static_cast<std::size_t>(today.month() - 1)];
+        // The panel on screen with the keyboard in its month grid.
+        const auto panelWithTheKeyboard = [&] {
+            SnapshotFrames panel = showPanelFrames();
+            const auto cell = panel.find("Button", todayCell);
+            EXPECT_TRUE(cell.has_value()) << "no cell for today";
+            if (cell)
+                clickOn(*cell);
+            EXPECT_TRUE(waitFor([&] { return panelWindow() && hand().focus() == *panelWindow(); }, 10s));
+            return panel;
+        };
+        // The process ended by itself, with status 0.
+        const auto ended = [&](const std::string& route) {
+            EXPECT_TRUE(waitFor([&] { return !session_->vantrel().running(); }, 30s))
+                << route << ": vantrel still runs\n"
+                << session_->log();
+            EXPECT_EQ(session_->vantrel().wait(std::chrono::milliseconds(1)), 0) << route;
+            expectNoSanitizerReport();
+            pingTarget_.reset();
+        };
+        const auto again = [&] {
+            ASSERT_EQ(session_->startVantrel(), "");
+            registeredItem();
+        };
+
+        struct Route {
+            std::string name;
+            std::function<void(const SnapshotFrames& panel)> quit;
+        };
+        const Route routes[] = {
+            {"Ctrl+Q in the month grid", [&](const SnapshotFrames&) { EXPECT_TRUE(hand().key("ctrl+q")); }},
+            {"Ctrl+Q in the quick-entry field",
+             [&](const SnapshotFrames& panel) {
+                 const auto field = panel.find("EditableText", "Add an event");
+                 ASSERT_TRUE(field.has_value()) << "no quick-entry field";
+                 clickOn(*field);
+                 hand().type("Lunch tomorrow");
+                 settle();
+                 EXPECT_TRUE(hand().key("ctrl+q"));
+             }},
+            {"the gear menu's Quit Vantrel",
+             [&](const SnapshotFrames& panel) {
+                 auto gear = panel.find("ButtonMenu", "More actions");
+                 if (!gear)
+                     gear = panel.find("Button", "More actions");
+                 ASSERT_TRUE(gear.has_value()) << "no gear button";
+                 const std::size_t from = session_->logSize();
+                 clickOn(*gear);
+                 const auto quit = nextFrames("QMenu", from).find("MenuItem", "Quit Vantrel");
+                 ASSERT_TRUE(quit.has_value()) << "no Quit Vantrel in the gear menu";
+                 session_->screenshot("8-gear-menu");
+                 hand().clickAt(quit->centerX(), quit->centerY());
+             }},
+            {"the tray menu's Quit Vantrel with the panel pinned",
+             [&](const SnapshotFrames&) {
+                 key("p");
+                 session_->screenshot("8-pinned");
+                 EXPECT_TRUE(session_->bus().clickMenuEntry(registeredItem(), "Quit Vantrel"));
+             }},
+        };
+        bool first = true;
+        for (const Route& route : routes) {
+            SCOPED_TRACE(route.name);
+            if (!first)
+                again();
+            first = false;
+            route.quit(panelWithTheKeyboard());
+            ended(route.name);
+        }
     });
 }
 

@@ -28,6 +28,7 @@
 #include "Vantrel/Settings/CalendarsSettingsView.h"
 #include "Vantrel/Settings/SettingsWindowController.h"
 #include "Vantrel/Shell/AppSettings.h"
+#include "Vantrel/Shell/ApplicationQuit.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -145,6 +146,7 @@ AppDelegate::AppDelegate(LaunchOptions options, Environment environment)
     // main queue. It is the system's, also in sample mode.
     accessSource_ = std::make_unique<EventServiceAccessSource>(systemAccessService_ ? *systemAccessService_ : *events_);
     calendarAccess_ = std::make_unique<CalendarAccess>(*accessSource_);
+    mainMenu_ = MainMenu::make(QStringLiteral("Vantrel"), guard_.wrap([this] { quit(); }));
 }
 
 AppDelegate::~AppDelegate()
@@ -472,7 +474,7 @@ void AppDelegate::buildStatusItem()
     statusItem_->onLeftClick = guard_.wrap([this](std::optional<QRect> anchor) { togglePanel(anchor); });
     statusItem_->onSettings = guard_.wrap([this] { showSettings(std::nullopt); });
     statusItem_->onCheckForUpdates = guard_.wrap([this] { checkForUpdates(); });
-    statusItem_->onQuit = [] { QCoreApplication::quit(); };
+    statusItem_->onQuit = guard_.wrap([this] { quit(); });
 }
 
 // The global shortcut "togglePanel": toggles the panel at the menu-bar item.
@@ -639,9 +641,15 @@ void AppDelegate::openAccessSettings()
     if (!CalendarsSettingsView::openOnlineAccounts())
         showSettings(std::string("calendars"));
 }
+
+// Every Quit of the user's comes here: the main menu's and the panel's
+// Ctrl+Q, the panel's and the tray menu's "Quit Vantrel". A composer with
+// changes asks first; the quit goes on after Discard.
 void AppDelegate::quit()
 {
-    QCoreApplication::quit();
+    if (composer_ && !composer_->closeForQuit(guard_.wrap([this] { quit(); })))
+        return;
+    ApplicationQuit::endEventLoop();
 }
 
 } // namespace vantrel

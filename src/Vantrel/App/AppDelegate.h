@@ -205,6 +205,9 @@ private:
     void openSettings(std::optional<std::string> tab) override;
     void checkForUpdates() override;
     void refresh() override;
+    // The one way the user quits (the main menu, the panel, the tray menu):
+    // an open composer with changes asks "Discard changes?" first, and the
+    // quit goes on after Discard; then the event loop ends.
     void quit() override;
 
     // Members are declared so that destruction, the reverse order, takes
@@ -239,7 +242,8 @@ private:
     LaunchAtLogin launchAtLogin_;
     std::unique_ptr<UpdateController> updates_;
     std::unique_ptr<WelcomeController> welcome_;
-    std::unique_ptr<QMenuBar> mainMenu_ = MainMenu::make(QStringLiteral("Vantrel"));
+    // Made by the constructor: its Quit calls quit().
+    std::unique_ptr<QMenuBar> mainMenu_;
     DebugSnapshot snapshots_;
     UndoManager undo_;
     // Quick entry is made after the panel's model but outlives the panel:

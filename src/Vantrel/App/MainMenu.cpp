@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 
 namespace vantrel {
 
@@ -38,14 +39,13 @@ QAction* addCommand(QMenu& menu, const QString& title, const QKeySequence& keys,
 
 } // namespace
 
-std::unique_ptr<QMenuBar> MainMenu::make(const QString& appName)
+std::unique_ptr<QMenuBar> MainMenu::make(const QString& appName, std::function<void()> quit)
 {
     auto bar = std::make_unique<QMenuBar>();
     bar->setObjectName(QStringLiteral("Main"));
 
     QMenu* application = bar->addMenu(appName);
-    addCommand(*application, QStringLiteral("Quit ") + appName, QKeySequence(Qt::CTRL | Qt::Key_Q),
-               [] { QApplication::quit(); });
+    addCommand(*application, QStringLiteral("Quit ") + appName, QKeySequence(Qt::CTRL | Qt::Key_Q), std::move(quit));
 
     QMenu* file = bar->addMenu(QStringLiteral("File"));
     addCommand(*file, QStringLiteral("Close Window"), QKeySequence(Qt::CTRL | Qt::Key_W), [] {

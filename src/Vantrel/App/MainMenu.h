@@ -1,25 +1,29 @@
 #pragma once
 
 // The application's main menu: the application menu with Quit, File with
-// Close Window, Edit with the standard editing commands. Linux has no
-// global menu bar, so the menu's commands are added to each Vantrel window
-// (the composer, the settings window, the welcome panel) and their shortcuts
-// act there: Command is Ctrl. Editing commands go to the focused widget (its
-// undo, redo, cut, copy, paste and selectAll slots, as line and text edits
-// have), undo and redo falling back to the window's own undo/redo slots when
-// the focused widget has none. Close Window closes the open popup, else the
-// active window (a window that ignores its close event stays).
+// Close Window, Edit with the standard editing commands. Quit runs what the
+// maker gives (the application delegate's quit(), the one way to quit).
+// Linux has no global menu bar, so the menu's commands are added to each
+// Vantrel window (the composer, the settings window, the welcome panel) and
+// their shortcuts act there: Command is Ctrl. Editing commands go to the
+// focused widget (its undo, redo, cut, copy, paste and selectAll slots, as
+// line and text edits have), undo and redo falling back to the window's own
+// undo/redo slots when the focused widget has none. Close Window closes the
+// open popup, else the active window (a window that ignores its close event
+// stays).
 //
 // The panel is the exception: it answers its own keys (its grid and agenda
-// take Ctrl+Z, Ctrl+C and more; its menu has Quit with Ctrl+Q; it has no
-// close command) and its text fields edit by themselves; its go-to-date
-// popover, a window of its own, gets the menu's commands.
+// take Ctrl+Z, Ctrl+C and more; its menu has Quit with Ctrl+Q, which reaches
+// the same quit; it has no close command) and its text fields edit by
+// themselves; its go-to-date popover, a window of its own, gets the menu's
+// commands.
 //
 // Main thread only.
 
 #include <QList>
 #include <QMenuBar>
 
+#include <functional>
 #include <memory>
 
 class QAction;
@@ -31,8 +35,9 @@ class MainMenu {
 public:
     MainMenu() = delete;
 
-    // A new menu tree, built afresh on every call; the caller owns it.
-    static std::unique_ptr<QMenuBar> make(const QString& appName);
+    // A new menu tree, built afresh on every call; the caller owns it. Its
+    // Quit command calls `quit`.
+    static std::unique_ptr<QMenuBar> make(const QString& appName, std::function<void()> quit);
 
     // Every command of the menu, in menu order, separators left out: what a
     // window adds (QWidget::addActions) to answer the menu's shortcuts while

@@ -1,5 +1,7 @@
 #include "Vantrel/App/QuitSignals.h"
 
+#include "Vantrel/Shell/ApplicationQuit.h"
+
 #include <atomic>
 #include <cerrno>
 #include <fcntl.h>
@@ -36,13 +38,12 @@ QuitSignals::QuitSignals(QCoreApplication& application)
 
     notifier_ = std::make_unique<QSocketNotifier>(pipe_[0], QSocketNotifier::Read);
     int readEnd = pipe_[0];
-    QObject::connect(notifier_.get(), &QSocketNotifier::activated, &application, [readEnd, &application] {
+    QObject::connect(notifier_.get(), &QSocketNotifier::activated, &application, [readEnd] {
         char buffer[64];
         while (::read(readEnd, buffer, sizeof buffer) > 0) {
         }
-        // exit(), not quit(): quit() asks every window to close first and
-        // gives up when one refuses, as the panel does while it is open.
-        application.exit(0);
+        // A signal asks nobody: not even a composer with changes holds it back.
+        ApplicationQuit::endEventLoop();
     });
 
     struct sigaction action {};

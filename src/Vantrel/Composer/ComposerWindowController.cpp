@@ -16,6 +16,7 @@
 #include <charconv>
 #include <cstdlib>
 #include <functional>
+#include <utility>
 
 namespace vantrel {
 
@@ -293,12 +294,40 @@ void ComposerWindowController::openEdit(const std::string& id, QScreen* screen)
     }));
 }
 
+bool ComposerWindowController::closeForQuit(std::function<void()> discarded)
+{
+    if (!window_ || !window_->isVisible() || !model_ || !model_->isDirty())
+        return true;
+    quitAfterDiscard_ = std::move(discarded);
+    // Discard closes the question and then the composer, in one turn; "Keep
+    // editing" only the question. Whether the composer stayed is known once
+    // that turn is over.
+    const ComposerFormModel* asked = model_.get();
+    quitObserver_ = model_->observe(guard_.wrap([this, asked] {
+        if (model_.get() != asked || asked->confirmingDiscard())
+            return;
+        main_.post(guard_.wrap([this, asked] {
+            if (model_.get() != asked)
+                return;
+            quitAfterDiscard_ = nullptr;
+            quitObserver_.reset();
+        }));
+    }));
+    model_->setConfirmingDiscard(true);
+    window_->raise();
+    window_->activateWindow();
+    return false;
+}
+
 void ComposerWindowController::finish(const ComposerFormModel::Outcome& outcome, const ComposerFormModel* from)
 {
+    std::function<void()> quit;
     // A write that ends after its form was closed (discarded while the
     // store worked) reports to the application, and leaves the window of a
     // composer opened since alone.
     if (window_ && from == model_.get()) {
+        if (outcome.type == ComposerFormModel::Outcome::Type::cancelled)
+            quit = std::exchange(quitAfterDiscard_, nullptr);
         rememberPlacement();
         tearDown();
         host_.didClose();
@@ -314,6 +343,8 @@ void ComposerWindowController::finish(const ComposerFormModel::Outcome& outcome,
     case ComposerFormModel::Outcome::Type::cancelled:
         break;
     }
+    if (quit)
+        quit();
 }
 
 void ComposerWindowController::tearDown()
@@ -326,6 +357,8 @@ void ComposerWindowController::tearDown()
     window_ = nullptr;
     form_ = nullptr;
     titleObserver_.reset();
+    quitObserver_.reset();
+    quitAfterDiscard_ = nullptr;
     model_.reset();
 }
 

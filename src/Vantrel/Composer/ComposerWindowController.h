@@ -113,6 +113,13 @@ public:
     void open(ComposerFormModel::Mode mode, const EventDraft& draft, std::optional<ReminderDraft> reminder,
               QScreen* screen);
     void openEdit(const std::string& id, QScreen* screen);
+    // The user quits. True when nothing would be lost (no composer on
+    // screen, or its form has no changes): the caller quits, and the window
+    // ends with the process. With changes the window comes to the front,
+    // its form asks "Discard changes?", and the answer is false: `discarded`
+    // runs once Discard has closed the composer; when the question closes
+    // and the composer stays ("Keep editing"), it is dropped.
+    bool closeForQuit(std::function<void()> discarded);
 
     // The calendar the next composer opens in.
     PlatformCalendar calendar() const { return calendar_.calendar(); }
@@ -158,6 +165,9 @@ private:
     bool serviceAvailable_ = true;
     // Keeps the window's title in step with the kind of item being composed.
     Connection titleObserver_;
+    // The quit that waits for the open form's answer to "Discard changes?".
+    std::function<void()> quitAfterDiscard_;
+    Connection quitObserver_;
     WindowPlacer placer_;
     std::unique_ptr<SystemTimeZoneFollower> zoneFollower_;
     LifetimeGuard guard_;

@@ -1,12 +1,12 @@
 #include "Vantrel/Panel/PanelCommands.h"
 
-#include <QCoreApplication>
+#include "Vantrel/Shell/ApplicationQuit.h"
 
 namespace vantrel {
 
 void PanelCommandDefaults::quit()
 {
-    QCoreApplication::quit();
+    ApplicationQuit::endEventLoop();
 }
 
 } // namespace vantrel

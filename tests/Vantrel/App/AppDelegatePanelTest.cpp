@@ -4,19 +4,30 @@
 #include "Platform/Log.h"
 #include "Platform/MemorySettingsStore.h"
 #include "Vantrel/App/AppDelegate.h"
+#include "Vantrel/Composer/ComposerForm.h"
+#include "Vantrel/Composer/ComposerWindowController.h"
 #include "Vantrel/Composer/QuickEntryField.h"
+#include "Vantrel/MenuBar/TrayItem.h"
 #include "Vantrel/Panel/Model/PanelModel.h"
 #include "Vantrel/Panel/PanelController.h"
+#include "Vantrel/Panel/Views/ChromeIconButton.h"
+#include "Vantrel/Panel/Views/PanelChrome.h"
 #include "Vantrel/Panel/Views/PanelView.h"
 #include "Vantrel/Panel/Views/ReducedMotion.h"
 #include "Vantrel/Shell/AppSettings.h"
 
 #include <QAbstractEventDispatcher>
+#include <QAction>
 #include <QApplication>
+#include <QMenu>
+#include <QPushButton>
 #include <QResizeEvent>
 #include <QTest>
+#include <QToolButton>
 
 #include <chrono>
+#include <functional>
+#include <memory>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -265,6 +276,182 @@ TEST_F(AppDelegatePanelWithoutServiceTest, TypingIntoTheDisabledFieldRunsNoComma
     EXPECT_TRUE(panel().isShown()) << "the first Escape leaves the field";
     press(Qt::Key_P);
     EXPECT_TRUE(panel().model().isPinned()) << "in the grid, P pins";
+}
+
+// Quitting for real, as a hand does it: the keys and clicks go in while the
+// application's event loop runs (exec(), as main() runs it), and the quit
+// took when that loop ended with status 0: main() then returns and the
+// process ends.
+class AppDelegateQuitTest : public AppDelegatePanelTest {
+protected:
+    void SetUp() override
+    {
+        AppDelegatePanelTest::SetUp();
+        // As the application: no quit when the last window closes.
+        QApplication::setQuitOnLastWindowClosed(false);
+    }
+    void TearDown() override
+    {
+        AppDelegatePanelTest::TearDown();
+        QApplication::setQuitOnLastWindowClosed(true);
+    }
+
+    // Runs the event loop with the hand's steps as its first work. True when
+    // they ended it; false when it went on to its next turn (there a call
+    // posted after the steps ends it with status 1). A quit ends the loop
+    // before that turn.
+    static bool quitsWhile(const std::function<void()>& hand)
+    {
+        auto running = std::make_shared<bool>(true);
+        QMetaObject::invokeMethod(
+            qApp,
+            [hand, running] {
+                hand();
+                QMetaObject::invokeMethod(
+                    qApp,
+                    [running] {
+                        if (*running)
+                            QCoreApplication::exit(1);
+                    },
+                    Qt::QueuedConnection);
+            },
+            Qt::QueuedConnection);
+        const int status = QCoreApplication::exec();
+        *running = false;
+        return status == 0;
+    }
+
+    static QPushButton* button(QWidget& window, const QString& text)
+    {
+        for (QPushButton* candidate : window.findChildren<QPushButton*>())
+            if (candidate->text() == text && candidate->isVisible())
+                return candidate;
+        return nullptr;
+    }
+
+    // Opens the composer for a new event and types a title into it.
+    ComposerForm& composerWithChanges()
+    {
+        panel().actions().newEvent(panel().model().selectedDate());
+        ComposerForm* form = delegate->composer()->form();
+        EXPECT_NE(form, nullptr);
+        QApplication::setActiveWindow(form->window());
+        form->titleField()->setFocus(Qt::OtherFocusReason);
+        QTest::keyClicks(form->titleField(), QStringLiteral("Lunch"));
+        EXPECT_TRUE(delegate->composer()->model()->isDirty());
+        return *form;
+    }
+
+    // Ctrl+Q in the composer's title field, then a click on the answer to
+    // "Discard changes?".
+    static void quitThenAnswer(ComposerForm& form, const QString& answer)
+    {
+        QTest::keyClick(form.titleField(), Qt::Key_Q, Qt::ControlModifier);
+        QPushButton* choice = nullptr;
+        ASSERT_TRUE(processEventsUntil([&] { return (choice = button(*form.window(), answer)) != nullptr; }, 20))
+            << "no \"" << answer.toStdString() << "\" after Ctrl+Q";
+        QTest::mouseClick(choice, Qt::LeftButton);
+    }
+};
+
+TEST_F(AppDelegateQuitTest, CtrlQInThePanelsGridQuits)
+{
+    show();
+    ASSERT_EQ(panel().model().focus(), PanelKeyMap::Focus::grid);
+    EXPECT_TRUE(quitsWhile([&] {
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &panel().panel(), Qt::Key_Q,
+                        Qt::ControlModifier);
+    }));
+}
+
+TEST_F(AppDelegateQuitTest, CtrlQInThePanelsQuickEntryFieldQuits)
+{
+    show();
+    press(Qt::Key_Return);
+    ASSERT_TRUE(processEventsUntil([&] { return field()->hasFocus(); }));
+    QTest::keyClicks(field(), QStringLiteral("Lunch"));
+    EXPECT_TRUE(quitsWhile([&] { QTest::keyClick(field(), Qt::Key_Q, Qt::ControlModifier); }));
+}
+
+TEST_F(AppDelegateQuitTest, TheGearMenusQuitVantrelQuits)
+{
+    show();
+    auto* view = panel().panel().findChild<PanelView*>();
+    ASSERT_NE(view, nullptr);
+    QMenu* menu = view->topBar()->gearMenu();
+    QToolButton* gear = nullptr;
+    for (QToolButton* candidate : view->topBar()->findChildren<QToolButton*>())
+        if (candidate->menu() == menu)
+            gear = candidate;
+    ASSERT_NE(gear, nullptr);
+    QAction* quit = menu->actions().back();
+    ASSERT_EQ(quit->text(), QStringLiteral("Quit Vantrel"));
+    EXPECT_TRUE(quitsWhile([&] {
+        // The menu opens on the press and runs until it is answered: the
+        // click on its last entry comes from inside.
+        QMetaObject::invokeMethod(
+            qApp,
+            [menu, quit] {
+                if (processEventsUntil([menu] { return menu->isVisible(); }, 20))
+                    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(quit).center());
+            },
+            Qt::QueuedConnection);
+        QTest::mouseClick(gear, Qt::LeftButton);
+    }));
+}
+
+TEST_F(AppDelegateQuitTest, TheTrayMenusQuitQuitsWithThePanelPinned)
+{
+    show();
+    auto* view = panel().panel().findChild<PanelView*>();
+    ASSERT_NE(view, nullptr);
+    QTest::mouseClick(view->monthHeader()->pinButton(), Qt::LeftButton);
+    ASSERT_TRUE(panel().model().isPinned());
+    // The tray asks for the item's menu (ContextMenu), and the hand picks Quit.
+    QMenu& menu = delegate->tray()->contextMenu();
+    QAction* quit = menu.actions().back();
+    ASSERT_EQ(quit->text(), QStringLiteral("Quit Vantrel"));
+    EXPECT_TRUE(quitsWhile([&] {
+        delegate->tray()->statusNotifier().contextMenu(QRect(40, 0, 24, 24));
+        ASSERT_TRUE(processEventsUntil([&] { return menu.isVisible(); }, 20));
+        ASSERT_TRUE(panel().isShown());
+        QTest::mouseClick(&menu, Qt::LeftButton, {}, menu.actionGeometry(quit).center());
+    }));
+}
+
+// A composer with changes asks first: the quit goes on after Discard, and not
+// after "Keep editing" (nor after a later Discard of the user's own Cancel).
+TEST_F(AppDelegateQuitTest, CtrlQInAComposerWithChangesQuitsAfterDiscardOnly)
+{
+    show();
+    ComposerForm& form = composerWithChanges();
+    EXPECT_FALSE(quitsWhile([&] { quitThenAnswer(form, QStringLiteral("Keep editing")); }));
+    ASSERT_NE(delegate->composer()->form(), nullptr) << "Keep editing keeps the composer";
+    EXPECT_EQ(delegate->composer()->form()->titleField()->text(), QStringLiteral("Lunch"));
+
+    EXPECT_FALSE(quitsWhile([&] {
+        QTest::mouseClick(form.cancelButton(), Qt::LeftButton);
+        QPushButton* discard = nullptr;
+        ASSERT_TRUE(processEventsUntil([&] { return (discard = button(*form.window(), "Discard")) != nullptr; }, 20));
+        QTest::mouseClick(discard, Qt::LeftButton);
+    })) << "Cancel then Discard closes the composer only";
+    EXPECT_EQ(delegate->composer()->form(), nullptr);
+
+    ComposerForm& again = composerWithChanges();
+    EXPECT_TRUE(quitsWhile([&] { quitThenAnswer(again, QStringLiteral("Discard")); }));
+    EXPECT_EQ(delegate->composer()->form(), nullptr);
+}
+
+// A composer without changes holds nothing back.
+TEST_F(AppDelegateQuitTest, CtrlQInAnUntouchedComposerQuits)
+{
+    show();
+    panel().actions().newEvent(panel().model().selectedDate());
+    ComposerForm* form = delegate->composer()->form();
+    ASSERT_NE(form, nullptr);
+    QApplication::setActiveWindow(form->window());
+    form->titleField()->setFocus(Qt::OtherFocusReason);
+    EXPECT_TRUE(quitsWhile([&] { QTest::keyClick(form->titleField(), Qt::Key_Q, Qt::ControlModifier); }));
 }
 
 } // namespace VANTREL_TEST_FILE

@@ -35,18 +35,22 @@ std::vector<std::string> describe(const QMenuBar& bar)
 
 TEST(MainMenuTest, TheTableWithCommandAsCtrl)
 {
-    const auto bar = MainMenu::make(QStringLiteral("Vantrel"));
+    int quits = 0;
+    const auto bar = MainMenu::make(QStringLiteral("Vantrel"), [&quits] { ++quits; });
     EXPECT_EQ(describe(*bar),
               (std::vector<std::string>{"Vantrel", "  Quit Vantrel Ctrl+Q", "File", "  Close Window Ctrl+W", "Edit",
                                         "  Undo Ctrl+Z", "  Redo Ctrl+Shift+Z", "  -", "  Cut Ctrl+X", "  Copy Ctrl+C",
                                         "  Paste Ctrl+V", "  Select All Ctrl+A"}));
-    const auto second = MainMenu::make(QStringLiteral("Vantrel"));
+    const auto second = MainMenu::make(QStringLiteral("Vantrel"), [] {});
     EXPECT_NE(bar.get(), second.get());
+    // Quit runs what the maker gave (the application's quit).
+    MainMenu::commands(*bar).front()->trigger();
+    EXPECT_EQ(quits, 1);
 }
 
 TEST(MainMenuTest, EditCommandsActOnTheFocusedWidgetOfTheWindow)
 {
-    const auto bar = MainMenu::make(QStringLiteral("Vantrel"));
+    const auto bar = MainMenu::make(QStringLiteral("Vantrel"), [] {});
     QWidget window;
     auto* layout = new QVBoxLayout(&window);
     auto* field = new QLineEdit;

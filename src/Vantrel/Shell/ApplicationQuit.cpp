@@ -1,0 +1,12 @@
+#include "Vantrel/Shell/ApplicationQuit.h"
+
+#include <QCoreApplication>
+
+namespace vantrel {
+
+void ApplicationQuit::endEventLoop()
+{
+    QCoreApplication::exit(0);
+}
+
+} // namespace vantrel

@@ -1,6 +1,9 @@
 #include "Vantrel/Composer/QuickEntryField.h"
 
 #include "Vantrel/Shell/CalendarServiceText.h"
+#include "Vantrel/Shell/ColorMath.h"
+#include "Vantrel/Shell/PixelFont.h"
+#include "Vantrel/Shell/TextTones.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -25,16 +28,7 @@ constexpr int leadingInset = 10;
 
 QFont systemFont(int pixels, QFont::Weight weight = QFont::Normal)
 {
-    QFont font = QApplication::font();
-    font.setPixelSize(pixels);
-    font.setWeight(weight);
-    return font;
-}
-
-QColor withAlpha(QColor color, double alpha)
-{
-    color.setAlphaF(static_cast<float>(alpha));
-    return color;
+    return pixelFont(pixels, weight);
 }
 
 QColor tertiary(const QPalette& palette)

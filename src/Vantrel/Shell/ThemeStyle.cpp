@@ -1,5 +1,7 @@
 #include "Vantrel/Shell/ThemeStyle.h"
 
+#include "Vantrel/Shell/ColorMath.h"
+
 #include <QApplication>
 #include <QPainter>
 #include <QStyleOptionSlider>
@@ -8,20 +10,6 @@
 #include <utility>
 
 namespace vantrel {
-
-namespace {
-
-// `part` of the way from `from` to `to`.
-QColor mixed(const QColor& from, const QColor& to, double part)
-{
-    const QColor a = from.toRgb();
-    const QColor b = to.toRgb();
-    const auto channel = [part](float x, float y) { return static_cast<float>(x + (y - x) * part); };
-    return QColor::fromRgbF(channel(a.redF(), b.redF()), channel(a.greenF(), b.greenF()),
-                            channel(a.blueF(), b.blueF()));
-}
-
-} // namespace
 
 ThemeStyle::ThemeStyle() : QProxyStyle(QStringLiteral("Fusion")) {}
 

@@ -31,9 +31,11 @@ QFont systemFont(int pixels, QFont::Weight weight = QFont::Normal)
     return pixelFont(pixels, weight);
 }
 
+// The look's tertiary text, as the panel draws it.
 QColor tertiary(const QPalette& palette)
 {
-    return withAlpha(palette.color(QPalette::WindowText), 0.35);
+    const bool dark = TextTones::isDark(palette);
+    return TextTones::primary(dark, TextTones::of(dark).tertiary);
 }
 
 // Readable at 4.5:1 on the panel's background and on the field's capsule.

@@ -9,8 +9,8 @@ namespace vantrel {
 TextTones TextTones::of(bool dark)
 {
     if (dark)
-        return {.label = 0.88, .secondary = 0.60, .tertiary = 0.32, .quaternary = 0.14};
-    return {.label = 0.85, .secondary = 0.60, .tertiary = 0.30, .quaternary = 0.12};
+        return {.label = 0.88, .secondary = 0.60, .tertiary = 0.46, .quaternary = 0.14};
+    return {.label = 0.85, .secondary = 0.60, .tertiary = 0.48, .quaternary = 0.12};
 }
 
 bool TextTones::isDark(const QPalette& palette)

@@ -64,6 +64,9 @@ QPalette PanelPalette::qtPalette() const
     const QColor text = over(label, windowBackground);
     const QColor button = isDark ? windowBackground.lighter(135) : windowBackground.lighter(106);
     const QColor base = isDark ? windowBackground.darker(120) : QColor(Qt::white);
+    // Selected text and rows: the accent, darkened as far as white needs
+    // to read on it (a yellow or green accent is too light for it).
+    const QColor selection = darkenedUnder(accent, Qt::white, 4.5);
     for (const auto group : {QPalette::Active, QPalette::Inactive}) {
         p.setColor(group, QPalette::Window, windowBackground);
         p.setColor(group, QPalette::WindowText, text);
@@ -73,7 +76,7 @@ QPalette PanelPalette::qtPalette() const
         p.setColor(group, QPalette::Button, button);
         p.setColor(group, QPalette::ButtonText, text);
         p.setColor(group, QPalette::BrightText, Qt::white);
-        p.setColor(group, QPalette::Highlight, accent);
+        p.setColor(group, QPalette::Highlight, selection);
         p.setColor(group, QPalette::HighlightedText, Qt::white);
         p.setColor(group, QPalette::Link, link);
         p.setColor(group, QPalette::PlaceholderText, over(secondary, windowBackground));

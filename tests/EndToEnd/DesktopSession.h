@@ -749,8 +749,9 @@ private:
 
     static std::string panelConfiguration()
     {
-        // One panel along the top edge: an expanding gap, then the status
-        // tray at the right end (where a person expects the tray).
+        // One panel along the top edge, as Xfce's default one: the task
+        // list, an expanding gap, then the status tray at the right end
+        // (where a person expects the tray).
         return R"(<?xml version="1.0" encoding="UTF-8"?>
 <channel name="xfce4-panel" version="1.0">
   <property name="configver" type="int" value="2"/>
@@ -764,6 +765,7 @@ private:
       <property name="icon-size" type="uint" value="22"/>
       <property name="size" type="uint" value="30"/>
       <property name="plugin-ids" type="array">
+        <value type="int" value="3"/>
         <value type="int" value="1"/>
         <value type="int" value="2"/>
       </property>
@@ -776,6 +778,9 @@ private:
     </property>
     <property name="plugin-2" type="string" value="systray">
       <property name="square-icons" type="bool" value="false"/>
+    </property>
+    <property name="plugin-3" type="string" value="tasklist">
+      <property name="grouping" type="uint" value="0"/>
     </property>
   </property>
 </channel>

@@ -612,6 +612,95 @@ TEST_F(DesktopSessionTest, TheTrayShowsOneOfTheItemsPicturesScaledToItsIconSize)
     });
 }
 
+// The task list of Xfce's panel lists the windows a person works in: the
+// composer and the settings window are there, the drop-down panel is not
+// (nor in a pager), and toasts, popovers and tooltips bypass the window
+// manager. Each step leaves a picture of the task list.
+TEST_F(DesktopSessionTest, OnlyTheWorkingWindowsAreInTheTaskList)
+{
+    inASessionOfItsOwn([&] {
+        ASSERT_EQ(session_->startVantrel(), "");
+        registeredItem();
+        XTestInput x(session_->display());
+        ASSERT_TRUE(x.usable());
+        const auto taskListPicture = [&](const std::string& name) {
+            session_->screenshot(name);
+            session_->tool({"convert", (session_->pictures() / (name + ".png")).string(), "-crop", "640x30+0+0",
+                            "+repage", (session_->pictures() / (name + "-task-list.png")).string()});
+        };
+        const auto has = [](const std::vector<std::string>& states, const std::string& state) {
+            return std::find(states.begin(), states.end(), state) != states.end();
+        };
+        // The window of this title once the window manager manages it.
+        const auto managed = [&](const std::string& title) {
+            std::optional<AppWindow> found;
+            waitFor([&] {
+                for (const auto& window : x.windows(session_->vantrel().pid()))
+                    if (window.title == title && !window.overrideRedirect && x.frameExtents(window.id))
+                        found = window;
+                return found.has_value();
+            });
+            return found;
+        };
+        // Every window on the screen is the panel, out of the task list, a
+        // working window in it, or one that bypasses the window manager.
+        const auto everyWindowInItsPlace = [&](const std::string& step) {
+            for (const auto& window : x.windows(session_->vantrel().pid())) {
+                SCOPED_TRACE(step + ": \"" + window.title + "\" " + window.type);
+                if (window.overrideRedirect)
+                    continue;
+                const bool working = window.title == "New event" || window.title == "General";
+                EXPECT_NE(has(window.states, "SKIP_TASKBAR"), working);
+                EXPECT_NE(has(window.states, "SKIP_PAGER"), working);
+            }
+        };
+
+        showPanel();
+        const auto panel = managed("Vantrel");
+        ASSERT_TRUE(panel.has_value());
+        EXPECT_TRUE(waitFor([&] {
+            const auto again = managed("Vantrel");
+            return again && has(again->states, "SKIP_TASKBAR") && has(again->states, "SKIP_PAGER");
+        })) << "the panel's states: "
+            << testing::PrintToString(panel->states);
+        taskListPicture("8-panel");
+        everyWindowInItsPlace("panel");
+
+        // The composer from the panel is a window of its own in the list.
+        std::size_t from = session_->logSize();
+        EXPECT_TRUE(x.key("ctrl+n"));
+        ASSERT_TRUE(session_->waitForLog("composer opened (New event)", from)) << session_->log();
+        const auto composer = managed("New event");
+        ASSERT_TRUE(composer.has_value());
+        EXPECT_FALSE(has(composer->states, "SKIP_TASKBAR"));
+        taskListPicture("8-composer");
+        everyWindowInItsPlace("composer");
+
+        // Saved with the panel hidden: the toast bypasses the window manager.
+        x.type("Task list check");
+        EXPECT_TRUE(x.key("ctrl+s"));
+        EXPECT_TRUE(session_->waitForLog("composer closed", from)) << session_->log();
+        bool toast = false;
+        EXPECT_TRUE(waitFor([&] {
+            for (const auto& window : x.windows(session_->vantrel().pid()))
+                toast = toast || (window.overrideRedirect && window.type == "TOOLTIP");
+            return toast;
+        })) << "no toast";
+        everyWindowInItsPlace("toast");
+
+        from = session_->logSize();
+        EXPECT_EQ(session_->runVantrel({"vantrel://settings/general"}).first, 0);
+        ASSERT_TRUE(session_->waitForLog("settings shown on General", from)) << session_->log();
+        const auto settings = managed("General");
+        ASSERT_TRUE(settings.has_value());
+        EXPECT_FALSE(has(settings->states, "SKIP_TASKBAR"));
+        showPanel();
+        ASSERT_TRUE(managed("Vantrel").has_value());
+        taskListPicture("8-settings-and-panel");
+        everyWindowInItsPlace("settings and panel");
+    });
+}
+
 // A laptop's screen, 1366 x 768, with the tray's panel along its top edge.
 class LaptopScreenTest : public DesktopSessionFixture {
 protected:

@@ -45,6 +45,8 @@ struct AppWindow {
     // "TOOLTIP"); empty when it has none.
     std::string type;
     std::string title;
+    // The last parts of its _NET_WM_STATE ("SKIP_TASKBAR", "ABOVE").
+    std::vector<std::string> states;
 };
 
 class XTestInput {
@@ -253,6 +255,7 @@ public:
             free(place);
             window.type = windowType(*client);
             window.title = text(*client, "_NET_WM_NAME");
+            window.states = states(*client);
             found.push_back(std::move(window));
         }
         return found;
@@ -458,6 +461,33 @@ private:
                          static_cast<std::size_t>(xcb_get_property_value_length(reply)));
         free(reply);
         return value;
+    }
+
+    // The last parts of the window's _NET_WM_STATE atoms.
+    std::vector<std::string> states(xcb_window_t window)
+    {
+        xcb_get_property_reply_t* reply = xcb_get_property_reply(
+            connection_, xcb_get_property(connection_, 0, window, atom("_NET_WM_STATE"), XCB_ATOM_ATOM, 0, 32),
+            nullptr);
+        std::vector<std::string> names;
+        if (reply && reply->format == 32) {
+            const auto* first = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply));
+            for (int i = 0; i < xcb_get_property_value_length(reply) / 4; ++i) {
+                xcb_get_atom_name_reply_t* named =
+                    xcb_get_atom_name_reply(connection_, xcb_get_atom_name(connection_, first[i]), nullptr);
+                if (named) {
+                    std::string name(xcb_get_atom_name_name(named),
+                                     static_cast<std::size_t>(xcb_get_atom_name_name_length(named)));
+                    const std::string prefix = "_NET_WM_STATE_";
+                    if (name.rfind(prefix, 0) == 0)
+                        name.erase(0, prefix.size());
+                    names.push_back(std::move(name));
+                }
+                free(named);
+            }
+        }
+        free(reply);
+        return names;
     }
 
     std::string windowType(xcb_window_t window)

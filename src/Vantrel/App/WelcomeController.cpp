@@ -7,6 +7,7 @@
 #include "Vantrel/Shell/AppSettings.h"
 #include "Vantrel/Shell/CalendarServiceText.h"
 #include "Vantrel/Shell/LaunchAtLogin.h"
+#include "Vantrel/Shell/PixelFont.h"
 #include "Vantrel/Shell/ReturnKey.h"
 #include "Vantrel/Shell/SymbolGlyph.h"
 #include "Vantrel/Shell/ThemeController.h"
@@ -44,10 +45,7 @@ QColor accentOf(const ThemeController* theme, const QWidget& widget)
 
 QFont sizedFont(int pixelSize, QFont::Weight weight)
 {
-    QFont result = QApplication::font();
-    result.setPixelSize(pixelSize);
-    result.setWeight(weight);
-    return result;
+    return pixelFont(pixelSize, weight);
 }
 
 QLabel* makeLabel(const QString& text, int pixelSize, QFont::Weight weight, bool secondary)

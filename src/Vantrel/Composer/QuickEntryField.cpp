@@ -1,6 +1,9 @@
 #include "Vantrel/Composer/QuickEntryField.h"
 
 #include "Vantrel/Shell/CalendarServiceText.h"
+#include "Vantrel/Shell/ColorMath.h"
+#include "Vantrel/Shell/PixelFont.h"
+#include "Vantrel/Shell/TextTones.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -25,21 +28,14 @@ constexpr int leadingInset = 10;
 
 QFont systemFont(int pixels, QFont::Weight weight = QFont::Normal)
 {
-    QFont font = QApplication::font();
-    font.setPixelSize(pixels);
-    font.setWeight(weight);
-    return font;
+    return pixelFont(pixels, weight);
 }
 
-QColor withAlpha(QColor color, double alpha)
-{
-    color.setAlphaF(static_cast<float>(alpha));
-    return color;
-}
-
+// The look's tertiary text, as the panel draws it.
 QColor tertiary(const QPalette& palette)
 {
-    return withAlpha(palette.color(QPalette::WindowText), 0.35);
+    const bool dark = TextTones::isDark(palette);
+    return TextTones::primary(dark, TextTones::of(dark).tertiary);
 }
 
 // Readable at 4.5:1 on the panel's background and on the field's capsule.

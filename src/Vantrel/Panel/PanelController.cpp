@@ -11,6 +11,7 @@
 #include "Platform/Log.h"
 #include "Vantrel/Panel/PanelHelpers.h"
 #include "Vantrel/Panel/Views/ReducedMotion.h"
+#include "Vantrel/Shell/TaskList.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -161,6 +162,7 @@ void PanelController::show(std::optional<QRect> anchor)
     // that activation does not hand it to the first text field.
     panel_->setFocus(Qt::OtherFocusReason);
     panel_->setWindowOpacity(immediate ? 1.0 : 0.0);
+    keepOutOfTaskList(*panel_);
     panel_->show();
     activatePanel();
     if (!immediate) {

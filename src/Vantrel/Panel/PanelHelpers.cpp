@@ -1,14 +1,13 @@
 #include "Vantrel/Panel/PanelHelpers.h"
 
 #include "Platform/Log.h"
+#include "Vantrel/Shell/WindowPlacer.h"
 
 #include <QAction>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QRect>
-
-#include <cmath>
 
 namespace vantrel {
 
@@ -33,7 +32,7 @@ QAction* addClosureItem(QMenu& menu, const QString& title, bool enabled, std::fu
 
 std::string rectText(const QRect& r)
 {
-    return Log::text(toRect(r));
+    return Log::text(WindowPlacer::toRect(r));
 }
 
 std::string rectText(const Rect& r)
@@ -47,18 +46,6 @@ std::string planText(const PanelMetrics::HeightPlan& plan)
            ", agendaContentHeight: " + Log::text(plan.agendaContentHeight) +
            ", agendaHeight: " + Log::text(plan.agendaHeight) + ", totalHeight: " + Log::text(plan.totalHeight) +
            ", agendaScrolls: " + Log::text(plan.agendaScrolls) + ")";
-}
-
-Rect toRect(const QRect& r)
-{
-    return Rect{static_cast<double>(r.x()), static_cast<double>(r.y()), static_cast<double>(r.width()),
-                static_cast<double>(r.height())};
-}
-
-QRect toQRect(const Rect& r)
-{
-    return QRect(static_cast<int>(std::lround(r.x)), static_cast<int>(std::lround(r.y)),
-                 static_cast<int>(std::lround(r.width)), static_cast<int>(std::lround(r.height)));
 }
 
 } // namespace vantrel

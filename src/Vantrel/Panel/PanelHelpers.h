@@ -5,9 +5,8 @@
 //  - copyToClipboard: plain text onto the clipboard.
 //  - addClosureItem: a context-menu entry that runs a closure.
 //  - detailRetrySeconds: the wait before a detail is placed again.
-//  - toRect, toQRect: Qt's rectangles and the planners' (both y-down here;
-//    toQRect rounds to whole pixels), and rectText and planText for the
-//    debug log.
+//  - rectText and planText for the debug log (Qt's rectangles and the
+//    planners' convert through WindowPlacer::toRect and toQRect).
 // Handing a day or a meeting to another application is the desktop
 // integration's (CalendarAppOpener, MeetingJoiner).
 
@@ -32,8 +31,6 @@ void copyToClipboard(const std::string& text);
 
 QAction* addClosureItem(QMenu& menu, const QString& title, bool enabled, std::function<void()> handler);
 
-Rect toRect(const QRect& r);
-QRect toQRect(const Rect& r);
 // "(x, y, width, height)".
 std::string rectText(const QRect& r);
 std::string rectText(const Rect& r);

@@ -58,7 +58,7 @@ QRect PanelWindowPlacement::targetFrame(const std::optional<QRect>& anchor)
         return window_.geometry();
     std::optional<Rect> anchorRect;
     if (anchor && anchor->isValid())
-        anchorRect = toRect(*anchor);
+        anchorRect = WindowPlacer::toRect(*anchor);
     const auto pointer = pointer_();
     const auto index = PanelPlacement::screenIndex(anchorRect, pointer, screens).value_or(0);
     const auto& screen = screens[static_cast<std::size_t>(index)];
@@ -78,7 +78,7 @@ QRect PanelWindowPlacement::targetFrame(const std::optional<QRect>& anchor)
         return "panel anchor " + (anchorRect ? rectText(*anchorRect) : std::string("none")) + ", visible " +
                rectText(screen.available) + ", plan " + planText(plan);
     });
-    return toQRect(placement->frame);
+    return WindowPlacer::toQRect(placement->frame);
 }
 
 QRect PanelWindowPlacement::place(std::optional<QRect> anchor, bool animated)
@@ -145,7 +145,7 @@ void PanelWindowPlacement::applyHeight()
     double x = midX - width / 2;
     double y = current.y(); // the top edge stays (y-down)
     const auto screens = screens_();
-    const auto index = PanelPlacement::screenIndex(toRect(current), std::nullopt, screens);
+    const auto index = PanelPlacement::screenIndex(WindowPlacer::toRect(current), std::nullopt, screens);
     if (index) {
         const Rect& visible = screens[static_cast<std::size_t>(*index)].available;
         x = std::max(x, visible.minX() + 8);
@@ -154,7 +154,7 @@ void PanelWindowPlacement::applyHeight()
             y = std::max(visible.minY(), visible.maxY() - height);
     }
     Log::debug([&] { return "panel height " + Log::text(double(current.height())) + " to " + Log::text(height); });
-    setFrame(toQRect(Rect{x, y, width, height}));
+    setFrame(WindowPlacer::toQRect(Rect{x, y, width, height}));
 }
 
 void PanelWindowPlacement::setFrame(const QRect& frame)

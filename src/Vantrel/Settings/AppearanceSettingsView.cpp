@@ -7,6 +7,7 @@
 #include "Vantrel/Settings/Model/SettingsDefaultsModel.h"
 #include "Vantrel/Settings/SettingLabel.h"
 #include "Vantrel/Settings/SettingsForm.h"
+#include "Vantrel/Shell/ColorMath.h"
 #include "Vantrel/Shell/ThemeController.h"
 
 #include <QComboBox>
@@ -26,12 +27,6 @@ DateRangeFormatting currentFormatting()
 {
     const PlatformCalendar calendar = PlatformCalendar::current();
     return DateRangeFormatting(calendar.localeId(), calendar.timeZone(), calendar);
-}
-
-QColor withAlpha(QColor color, qreal alpha)
-{
-    color.setAlphaF(static_cast<float>(alpha));
-    return color;
 }
 
 // One weekday button of the shade row.

@@ -72,6 +72,7 @@ TimeZoneListEditor::TimeZoneListEditor(SettingsStore& store, TimeZoneEditorState
         if (item)
             state_.setSelection(item->data(Qt::UserRole).toString().toStdString());
     });
+    connect(list_, &QListWidget::itemSelectionChanged, this, [this] { paintRows(); });
     connect(list_->model(), &QAbstractItemModel::rowsMoved, this,
             [this](const QModelIndex&, int start, int end, const QModelIndex&, int row) {
                 std::vector<std::size_t> offsets;
@@ -144,11 +145,6 @@ void TimeZoneListEditor::reloadList()
             field->setMinimumWidth(80);
             field->setMaximumWidth(160);
             field->setAccessibleName("Label for " + city);
-            // Only the background is set: the text keeps following the
-            // theme (a style sheet would freeze the palette it was set in).
-            QPalette clear;
-            clear.setColor(QPalette::Base, Qt::transparent);
-            field->setPalette(clear);
             const std::string id = entry.identifier;
             QPointer<QLineEdit> guard(field);
             connect(field, &QLineEdit::editingFinished, this, [this, guard, id] {
@@ -188,7 +184,41 @@ void TimeZoneListEditor::reloadList()
         if (!selected)
             list_->clearSelection();
     }
+    paintRows();
     refreshButtons();
+}
+
+void TimeZoneListEditor::paintRows()
+{
+    const QColor selectedText = palette().color(QPalette::HighlightedText);
+    for (int i = 0; i < list_->count(); ++i) {
+        QListWidgetItem* item = list_->item(i);
+        QWidget* row = list_->itemWidget(item);
+        if (row == nullptr)
+            continue;
+        const bool selected = item->isSelected();
+        // The field shows the row's fill; its text is the selection's text
+        // colour on a selected row and follows the theme on the others (set
+        // again when the theme changes: a style sheet would freeze it).
+        if (auto* field = row->findChild<QLineEdit*>()) {
+            QPalette colours;
+            colours.setColor(QPalette::Base, Qt::transparent);
+            if (selected) {
+                colours.setColor(QPalette::Text, selectedText);
+                colours.setColor(QPalette::PlaceholderText, selectedText);
+            }
+            field->setPalette(colours);
+        }
+        if (auto* description = row->findChild<QLabel*>())
+            description->setForegroundRole(selected ? QPalette::HighlightedText : QPalette::PlaceholderText);
+    }
+}
+
+void TimeZoneListEditor::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        paintRows();
 }
 
 void TimeZoneListEditor::refreshButtons()

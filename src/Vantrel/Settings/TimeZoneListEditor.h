@@ -58,11 +58,15 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void reloadList();
     void refreshButtons();
+    // A selected row's texts in the selection's text colour, the others'
+    // in the theme's.
+    void paintRows();
     void syncPicker();
 
     SettingsStore& store_;

@@ -1,6 +1,6 @@
 #include "Vantrel/Shell/SegmentedControl.h"
 
-#include "CalendarCore/Items/RGBAColor.h"
+#include "Vantrel/Shell/ColorMath.h"
 
 #include <QButtonGroup>
 #include <QHBoxLayout>
@@ -15,19 +15,6 @@
 namespace vantrel {
 
 namespace {
-
-double luminance(const QColor& c)
-{
-    const QColor rgb = c.toRgb();
-    return RGBAColor::make(rgb.redF(), rgb.greenF(), rgb.blueF()).luminance();
-}
-
-double contrast(const QColor& a, const QColor& b)
-{
-    const double la = luminance(a);
-    const double lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
 
 constexpr double textContrast = 4.5;
 constexpr double segmentContrast = 3.0;

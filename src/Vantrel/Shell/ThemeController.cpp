@@ -176,10 +176,10 @@ void ThemeController::apply()
         QApplication::setStyle(std::make_unique<ThemeStyle>().release()); // the application owns it
         applied_ = true;
     }
-    const bool followsStart = appearance_ == AppAppearance::system &&
-                              (desktop_ == nullptr || !desktop_->values().colorScheme ||
-                               *desktop_->values().colorScheme == DesktopSettings::ColorScheme::noPreference);
-    QApplication::setPalette(followsStart ? startPalette_ : isDark() ? darkPalette() : lightPalette());
+    // Our own palettes also where the desktop states no preference (light
+    // or dark as the palette Qt started with): only theirs are measured for
+    // contrast.
+    QApplication::setPalette(isDark() ? darkPalette() : lightPalette());
     Q_EMIT changed();
 }
 
@@ -220,7 +220,7 @@ QPalette ThemeController::lightPalette()
                         .text = 0x1D1D1F,
                         .button = 0xFBFBFD,
                         .buttonText = 0x1D1D1F,
-                        .highlight = 0x007AFF,
+                        .highlight = 0x0066D0, // white reads 4.5:1 on it, also on a list's lighter hover of it
                         .highlightedText = 0xFFFFFF,
                         .light = 0xFFFFFF,
                         .mid = 0xC7C7CC,
@@ -242,7 +242,7 @@ QPalette ThemeController::darkPalette()
                         .text = 0xF2F2F7,
                         .button = 0x3A3A3D,
                         .buttonText = 0xF2F2F7,
-                        .highlight = 0x0A84FF,
+                        .highlight = 0x0066D0, // white reads 4.5:1 on it, also on a list's lighter hover of it
                         .highlightedText = 0xFFFFFF,
                         .light = 0x4A4A4E,
                         .mid = 0x48484A,

@@ -10,7 +10,8 @@
 // command line's --set, an import, a hand edit of the settings file) takes
 // effect as if it had been set here. "system" follows the desktop's colour scheme (the settings portal)
 // and changes live when the desktop switches; where the desktop states no
-// preference, the palette Qt started with is used. The accent is not
+// preference, the look (light or dark) of the palette Qt started with is
+// used, in our own palette. The accent is not
 // applied globally: views that draw with it ask accentColor().
 //
 // Main thread only.

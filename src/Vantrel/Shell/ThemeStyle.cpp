@@ -1,27 +1,16 @@
 #include "Vantrel/Shell/ThemeStyle.h"
 
+#include "Vantrel/Shell/ColorMath.h"
+
 #include <QApplication>
 #include <QPainter>
 #include <QStyleOptionSlider>
+#include <QWidget>
 
 #include <algorithm>
 #include <utility>
 
 namespace vantrel {
-
-namespace {
-
-// `part` of the way from `from` to `to`.
-QColor mixed(const QColor& from, const QColor& to, double part)
-{
-    const QColor a = from.toRgb();
-    const QColor b = to.toRgb();
-    const auto channel = [part](float x, float y) { return static_cast<float>(x + (y - x) * part); };
-    return QColor::fromRgbF(channel(a.redF(), b.redF()), channel(a.greenF(), b.greenF()),
-                            channel(a.blueF(), b.blueF()));
-}
-
-} // namespace
 
 ThemeStyle::ThemeStyle() : QProxyStyle(QStringLiteral("Fusion")) {}
 
@@ -32,9 +21,89 @@ QColor ThemeStyle::handleColor(const QPalette& palette, bool active)
     return mixed(palette.color(QPalette::Window), palette.color(QPalette::WindowText), active ? 0.7 : 0.55);
 }
 
+QColor ThemeStyle::edgeColor(const QPalette& palette)
+{
+    const QColor window = palette.color(QPalette::Window);
+    const QColor text = palette.color(QPalette::WindowText);
+    const QColor grounds[] = {window, palette.color(QPalette::Base), palette.color(QPalette::Button)};
+    const auto standsOut = [&](const QColor& edge) {
+        return std::all_of(std::begin(grounds), std::end(grounds), [&](const QColor& ground) {
+            return contrast(edge, ground) >= 3.0 && contrast(edge.lighter(110), ground) >= 3.0;
+        });
+    };
+    for (int percent = 0; percent < 100; ++percent) {
+        const QColor edge = mixed(window, text, percent / 100.0);
+        if (standsOut(edge))
+            return edge;
+    }
+    return text.toRgb();
+}
+
+void ThemeStyle::withEdges(const QStyleOption* option, const std::function<void(const QStyleOption*)>& draw) const
+{
+    if (drawingEdges_) {
+        draw(option);
+        return;
+    }
+    // Fusion draws an edge in the palette's window colour made 40 % darker.
+    QPalette palette = option->palette;
+    palette.setColor(QPalette::Window, edgeColor(option->palette).lighter(140));
+    const auto drawCopy = [&](auto copy) {
+        copy.palette = palette;
+        drawingEdges_ = true;
+        draw(&copy);
+        drawingEdges_ = false;
+    };
+    if (const auto* frame = qstyleoption_cast<const QStyleOptionFrame*>(option))
+        drawCopy(*frame);
+    else if (const auto* button = qstyleoption_cast<const QStyleOptionButton*>(option))
+        drawCopy(*button);
+    else if (const auto* combo = qstyleoption_cast<const QStyleOptionComboBox*>(option))
+        drawCopy(*combo);
+    else if (const auto* spin = qstyleoption_cast<const QStyleOptionSpinBox*>(option))
+        drawCopy(*spin);
+    else if (const auto* item = qstyleoption_cast<const QStyleOptionViewItem*>(option))
+        drawCopy(*item);
+    else if (option->type == QStyleOption::SO_Default)
+        drawCopy(*option);
+    else
+        draw(option);
+}
+
+void ThemeStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                               const QWidget* widget) const
+{
+    // A frame is a control's where it holds a list or text (a scroll
+    // area); a plain frame groups controls and keeps Fusion's fainter line.
+    const bool framesControl = element == PE_Frame && widget != nullptr && widget->inherits("QAbstractScrollArea");
+    switch (element) {
+    case PE_Frame:
+        if (!framesControl)
+            break;
+        [[fallthrough]];
+    case PE_FrameLineEdit:
+    case PE_PanelLineEdit:
+    case PE_IndicatorCheckBox:
+    case PE_IndicatorRadioButton:
+    case PE_PanelButtonCommand:
+        withEdges(option,
+                  [&](const QStyleOption* edged) { QProxyStyle::drawPrimitive(element, edged, painter, widget); });
+        return;
+    default:
+        break;
+    }
+    QProxyStyle::drawPrimitive(element, option, painter, widget);
+}
+
 void ThemeStyle::drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
                                     const QWidget* widget) const
 {
+    if (control == CC_ComboBox || control == CC_SpinBox) {
+        withEdges(option, [&](const QStyleOption* edged) {
+            QProxyStyle::drawComplexControl(control, static_cast<const QStyleOptionComplex*>(edged), painter, widget);
+        });
+        return;
+    }
     const auto* bar = qstyleoption_cast<const QStyleOptionSlider*>(option);
     if (control != CC_ScrollBar || bar == nullptr) {
         QProxyStyle::drawComplexControl(control, option, painter, widget);

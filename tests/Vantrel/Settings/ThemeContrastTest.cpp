@@ -16,6 +16,7 @@
 #include "Vantrel/Composer/ComposerWindowController.h"
 #include "Vantrel/Settings/MenuBarSettingsView.h"
 #include "Vantrel/Settings/SettingsWindowController.h"
+#include "Vantrel/Settings/TimeZoneListEditor.h"
 #include "Vantrel/Shell/LaunchAtLogin.h"
 #include "Vantrel/Shell/SegmentedControl.h"
 #include "Vantrel/Shell/UpdateController.h"
@@ -24,6 +25,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPaintEngine>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -307,6 +309,18 @@ TEST_P(ThemeContrastTest, EverySettingsPageIsReadableInBothThemes)
             SCOPED_TRACE(name);
             // The whole page, also the part below the window's edge.
             QWidget& page = *controller.window().page(tab);
+            if (tab == SettingsTab::appearance) {
+                // A zone chosen in the list: its row's texts on the selection.
+                auto* zones = page.findChild<TimeZoneListEditor*>();
+                ASSERT_NE(zones, nullptr);
+                QListWidget& list = *zones->list();
+                ASSERT_EQ(list.count(), 2);
+                QWidget* row = list.itemWidget(list.item(1));
+                ASSERT_NE(row, nullptr);
+                if (!list.item(1)->isSelected())
+                    QTest::mouseClick(row->findChild<QLabel*>(), Qt::LeftButton);
+                ASSERT_TRUE(list.item(1)->isSelected());
+            }
             EXPECT_EQ(lowContrastTexts(page, name), std::vector<std::string>{});
             if (tab == SettingsTab::menuBar) {
                 EXPECT_EQ(lowContrastStyleIcons(static_cast<MenuBarSettingsView&>(page)), std::vector<std::string>{});

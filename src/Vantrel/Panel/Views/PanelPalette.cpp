@@ -1,5 +1,9 @@
 #include "Vantrel/Panel/Views/PanelPalette.h"
 
+#include "Vantrel/Shell/ColorMath.h"
+#include "Vantrel/Shell/PixelFont.h"
+#include "Vantrel/Shell/TextTones.h"
+
 #include <QFontMetricsF>
 #include <QPalette>
 
@@ -10,10 +14,15 @@ namespace vantrel {
 
 namespace {
 
-QColor withAlpha(QColor c, double alpha)
+// The look's text levels (TextTones).
+void setTones(PanelPalette& p)
 {
-    c.setAlphaF(static_cast<float>(std::clamp(alpha, 0.0, 1.0)));
-    return c;
+    const TextTones tones = TextTones::of(p.isDark);
+    p.label = TextTones::primary(p.isDark, tones.label);
+    p.secondary = TextTones::primary(p.isDark, tones.secondary);
+    p.tertiary = TextTones::primary(p.isDark, tones.tertiary);
+    p.quaternary = TextTones::primary(p.isDark, tones.quaternary);
+    p.separator = p.quaternary;
 }
 
 } // namespace
@@ -23,11 +32,7 @@ PanelPalette PanelPalette::light(const QColor& accent)
     PanelPalette p;
     p.isDark = false;
     p.windowBackground = QColor(0xEC, 0xEC, 0xEC);
-    p.label = withAlpha(Qt::black, 0.85);
-    p.secondary = withAlpha(Qt::black, 0.60);
-    p.tertiary = withAlpha(Qt::black, 0.30);
-    p.quaternary = withAlpha(Qt::black, 0.12);
-    p.separator = withAlpha(Qt::black, 0.12);
+    setTones(p);
     p.link = QColor(0x00, 0x68, 0xDA);
     p.red = QColor(0xE0, 0x32, 0x28);
     p.green = QColor(0x1E, 0xA4, 0x46);
@@ -40,11 +45,7 @@ PanelPalette PanelPalette::dark(const QColor& accent)
     PanelPalette p;
     p.isDark = true;
     p.windowBackground = QColor(0x2B, 0x2B, 0x2D);
-    p.label = withAlpha(Qt::white, 0.88);
-    p.secondary = withAlpha(Qt::white, 0.60);
-    p.tertiary = withAlpha(Qt::white, 0.32);
-    p.quaternary = withAlpha(Qt::white, 0.14);
-    p.separator = withAlpha(Qt::white, 0.14);
+    setTones(p);
     p.link = QColor(0x41, 0x9C, 0xFF);
     p.red = QColor(0xFF, 0x45, 0x3A);
     p.green = QColor(0x32, 0xD7, 0x4B);
@@ -54,22 +55,8 @@ PanelPalette PanelPalette::dark(const QColor& accent)
 
 PanelPalette PanelPalette::matching(const QPalette& palette, const QColor& accent)
 {
-    return palette.color(QPalette::Window).lightnessF() < 0.5 ? dark(accent) : light(accent);
+    return TextTones::isDark(palette) ? dark(accent) : light(accent);
 }
-
-namespace {
-
-// The colour as it shows over the background, without transparency.
-QColor over(const QColor& top, const QColor& bottom)
-{
-    const QColor t = top.toRgb();
-    const QColor b = bottom.toRgb();
-    const float a = t.alphaF();
-    return QColor::fromRgbF(t.redF() * a + b.redF() * (1 - a), t.greenF() * a + b.greenF() * (1 - a),
-                            t.blueF() * a + b.blueF() * (1 - a), 1.0f);
-}
-
-} // namespace
 
 QPalette PanelPalette::qtPalette() const
 {
@@ -77,6 +64,9 @@ QPalette PanelPalette::qtPalette() const
     const QColor text = over(label, windowBackground);
     const QColor button = isDark ? windowBackground.lighter(135) : windowBackground.lighter(106);
     const QColor base = isDark ? windowBackground.darker(120) : QColor(Qt::white);
+    // Selected text and rows: the accent, darkened as far as white needs
+    // to read on it (a yellow or green accent is too light for it).
+    const QColor selection = darkenedUnder(accent, Qt::white, 4.5);
     for (const auto group : {QPalette::Active, QPalette::Inactive}) {
         p.setColor(group, QPalette::Window, windowBackground);
         p.setColor(group, QPalette::WindowText, text);
@@ -86,7 +76,7 @@ QPalette PanelPalette::qtPalette() const
         p.setColor(group, QPalette::Button, button);
         p.setColor(group, QPalette::ButtonText, text);
         p.setColor(group, QPalette::BrightText, Qt::white);
-        p.setColor(group, QPalette::Highlight, accent);
+        p.setColor(group, QPalette::Highlight, selection);
         p.setColor(group, QPalette::HighlightedText, Qt::white);
         p.setColor(group, QPalette::Link, link);
         p.setColor(group, QPalette::PlaceholderText, over(secondary, windowBackground));
@@ -109,7 +99,7 @@ QPalette PanelPalette::qtPalette() const
 
 QColor PanelPalette::primary(double opacity) const
 {
-    return withAlpha(isDark ? Qt::white : Qt::black, opacity);
+    return TextTones::primary(isDark, opacity);
 }
 
 QColor PanelPalette::toQColor(const RGBAColor& color)
@@ -127,11 +117,8 @@ RGBAColor PanelPalette::toRGBA(const QColor& color)
 QColor PanelPalette::readable(const RGBAColor& color) const
 {
     const RGBAColor opaque = RGBAColor::make(color.red, color.green, color.blue, 1);
-    const double a = opaque.luminance();
-    const double b = toRGBA(windowBackground).luminance();
-    const double contrast = (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
     QColor result = toQColor(opaque);
-    if (contrast < 1.5) {
+    if (contrast(result, windowBackground) < 1.5) {
         const QColor l = label.toRgb();
         const auto mix = [](float x, float y) { return x + (y - x) * 0.3f; };
         result = QColor::fromRgbF(mix(result.redF(), l.redF()), mix(result.greenF(), l.greenF()),
@@ -153,10 +140,7 @@ QColor PanelPalette::scaled(QColor color, double factor)
 
 QFont PanelPalette::font(double size, QFont::Weight weight)
 {
-    QFont f;
-    f.setPixelSize(std::max(1, static_cast<int>(std::lround(size))));
-    f.setWeight(weight);
-    return f;
+    return pixelFont(size, weight);
 }
 
 QFont PanelPalette::monospacedDigitFont(double size, QFont::Weight weight)

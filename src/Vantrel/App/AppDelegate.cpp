@@ -234,8 +234,25 @@ WelcomeController& AppDelegate::welcome()
         welcome_ =
             std::make_unique<WelcomeController>(*calendarAccess_, settings_, launchAtLogin_, accessibility_, &theme_);
         welcome_->menuCommands = MainMenu::commands(*mainMenu_);
+        welcome_->setOpening(welcomeOpening());
     }
     return *welcome_;
+}
+
+// How the calendar opens, for the welcome panel: from the tray item unless
+// the bus said there is no tray at all; the shortcut while it is held; the
+// URL command while URL commands are honoured.
+WelcomeView::Opening AppDelegate::welcomeOpening() const
+{
+    WelcomeView::Opening opening;
+    opening.tray = !(tray_ && tray_->hasAnswer() && tray_->host() == TrayItem::Host::none);
+    opening.shortcut.reset();
+    if (shortcut_ && shortcut_->isGrabbed()) {
+        if (const auto current = ToggleShortcut::current(settings_))
+            opening.shortcut = QString::fromStdString(ToggleShortcut::displayText(*current));
+    }
+    opening.urlCommand = isDebugRun() || settings_.boolValue(AppSettings::allowURLCommands).value_or(false);
+    return opening;
 }
 
 UpdateController& AppDelegate::updates()
@@ -464,6 +481,10 @@ void AppDelegate::buildStatusItem()
     QObject::connect(tray_.get(), &TrayItem::hostChanged, tray_.get(), guard_.wrap([this] {
         if (statusItem_)
             statusItem_->trayHostChanged();
+        if (welcome_)
+            welcome_->setOpening(welcomeOpening());
+        if (settingsWindow_)
+            settingsWindow_->setTrayDrawsLabels(tray_->drawsLabels());
     }));
     nextEventRelay_ = std::make_unique<NextEventChangeRelay>(*eventModel_, main_, [item] { item->refreshItems(); });
     QObject::connect(&desktop_, &DesktopSettings::changed, tray_.get(), guard_.wrap([this] {
@@ -578,7 +599,8 @@ void AppDelegate::showSettings(std::optional<std::string> urlName)
                                                    .appVersion = VANTREL_VERSION,
                                                    .now = [] { return currentInstant(); },
                                                    .sampleMode = sampleMode_,
-                                                   .sampleDefaults = sampleDefaults_.get()});
+                                                   .sampleDefaults = sampleDefaults_.get(),
+                                                   .trayDrawsLabels = tray_ && tray_->drawsLabels()});
         MainMenu::addTo(settingsWindow_->window(), *mainMenu_);
     }
     std::optional<SettingsTab> tab;

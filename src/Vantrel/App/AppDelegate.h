@@ -167,6 +167,7 @@ private:
     // Where the menu-bar item was last seen: the anchor of a panel shown
     // without a click and of every toast; none while nothing is known.
     std::optional<QRect> trayPlace() const;
+    WelcomeView::Opening welcomeOpening() const;
     // Launch steps whose controllers live in their own folders.
     void buildPanel();
     void buildEditing();

@@ -20,14 +20,13 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QMoveEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QProcess>
 #include <QPropertyAnimation>
 #include <QPushButton>
 #include <QScreen>
-#include <QStandardPaths>
 #include <QVBoxLayout>
 
 namespace vantrel {
@@ -139,7 +138,8 @@ private:
     const ThemeController* theme_;
 };
 
-QWidget* makeRow(const std::string& symbol, const QString& title, const QString& detail, const ThemeController* theme)
+QWidget* makeRow(const std::string& symbol, const QString& title, const QString& detail, const ThemeController* theme,
+                 QLabel** titleOut = nullptr, QLabel** detailOut = nullptr)
 {
     auto* row = new QWidget;
     auto* layout = new QHBoxLayout(row);
@@ -148,37 +148,28 @@ QWidget* makeRow(const std::string& symbol, const QString& title, const QString&
     layout->addWidget(new SymbolBadge(symbol, theme), 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    texts->addWidget(makeLabel(title, 13, QFont::DemiBold, false));
+    QLabel* titleLabel = makeLabel(title, 13, QFont::DemiBold, false);
+    texts->addWidget(titleLabel);
     QLabel* detailLabel = makeLabel(detail, 12, QFont::Normal, true);
     detailLabel->setWordWrap(true);
     texts->addWidget(detailLabel);
     layout->addLayout(texts, 1);
+    if (titleOut)
+        *titleOut = titleLabel;
+    if (detailOut)
+        *detailOut = detailLabel;
     return row;
 }
 
 const QString productName = QStringLiteral("Vantrel");
 
-// The product's name over the tagline.
-QLayout* titleBlock()
-{
-    auto* titles = new QVBoxLayout;
-    titles->setSpacing(6);
-    titles->addWidget(makeLabel(productName, 24, QFont::DemiBold, false), 0, Qt::AlignHCenter);
-    titles->addWidget(makeLabel(QStringLiteral("Your calendar, one click from the tray."), 13, QFont::Normal, true), 0,
-                      Qt::AlignHCenter);
-    return titles;
-}
-
-// The three points about what the application does.
-QLayout* pointsBlock(const ThemeController* theme)
+// The two points that stay the same on every desktop.
+QLayout* pointsBlock(QWidget* first, const ThemeController* theme)
 {
     auto* rows = new QVBoxLayout;
     rows->setSpacing(14);
     rows->setContentsMargins(6, 0, 6, 0);
-    rows->addWidget(makeRow("calendar", QStringLiteral("Today's date, always in view"),
-                            QStringLiteral("The day number sits in the tray. Click it, or press Super+Shift+C "
-                                           "anywhere, for the month and your agenda."),
-                            theme));
+    rows->addWidget(first);
     rows->addWidget(makeRow("pencil.and.list.clipboard", QStringLiteral("Add and edit events in place"),
                             QStringLiteral("Type \"Lunch with Vod tomorrow 1pm\" and it goes into the calendar you "
                                            "choose, without opening a calendar app."),
@@ -192,10 +183,45 @@ QLayout* pointsBlock(const ThemeController* theme)
 
 } // namespace
 
+QString WelcomeView::tagline(const Opening& opening)
+{
+    return opening.tray ? QStringLiteral("Your calendar, one click from the tray.")
+                        : QStringLiteral("Your calendar, always at hand.");
+}
+
+QString WelcomeView::firstPointTitle(const Opening& opening)
+{
+    return opening.tray ? QStringLiteral("Today's date, always in view")
+                        : QStringLiteral("Your calendar from anywhere");
+}
+
+QString WelcomeView::firstPointDetail(const Opening& opening)
+{
+    if (opening.tray && opening.shortcut)
+        return QStringLiteral("The day number sits in the tray. Click it, or press %1 anywhere, for the month and "
+                              "your agenda.")
+            .arg(*opening.shortcut);
+    if (opening.tray)
+        return QStringLiteral("The day number sits in the tray. Click it for the month and your agenda.");
+    // No tray shows the item: the shortcut and the URL command open it. The
+    // command is kept on one line (word joiners after its slashes).
+    const QString url = QStringLiteral("vantrel:/\u2060/\u2060show");
+    if (opening.shortcut && opening.urlCommand)
+        return QStringLiteral("Press %1 anywhere, or open %2, for the month and your agenda.")
+            .arg(*opening.shortcut, url);
+    if (opening.shortcut)
+        return QStringLiteral("Press %1 anywhere for the month and your agenda.").arg(*opening.shortcut);
+    if (opening.urlCommand)
+        return QStringLiteral("Open %1 for the month and your agenda.").arg(url);
+    return QStringLiteral("Allow URL commands with vantrel --set allowURLCommands=true, then open %1 for the month "
+                          "and your agenda.")
+        .arg(url);
+}
+
 WelcomeView::WelcomeView(CalendarAccess& access, LaunchAtLogin& login, const SystemAccessibility& accessibility,
-                         const ThemeController* theme, Actions actions)
+                         const ThemeController* theme, Actions actions, Opening opening)
     : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), access_(access),
-      accessibility_(accessibility), theme_(theme), actions_(std::move(actions))
+      accessibility_(accessibility), theme_(theme), actions_(std::move(actions)), opening_(std::move(opening))
 {
     setAttribute(Qt::WA_TranslucentBackground);
     compositing_ = WindowCorners::compositing();
@@ -206,9 +232,17 @@ WelcomeView::WelcomeView(CalendarAccess& access, LaunchAtLogin& login, const Sys
     root->setContentsMargins(28, 28 + 6, 28, 28); // 6 more above the icon
     root->setSpacing(22);
     root->addWidget(new AppIconView, 0, Qt::AlignHCenter);
-    root->addLayout(titleBlock());
-    root->addLayout(pointsBlock(theme_));
+    // The product's name over the tagline.
+    auto* titles = new QVBoxLayout;
+    titles->setSpacing(6);
+    titles->addWidget(makeLabel(productName, 24, QFont::DemiBold, false), 0, Qt::AlignHCenter);
+    tagline_ = makeLabel(QString(), 13, QFont::Normal, true);
+    titles->addWidget(tagline_, 0, Qt::AlignHCenter);
+    root->addLayout(titles);
+    QWidget* first = makeRow("calendar", QString(), QString(), theme_, &firstTitle_, &firstDetail_);
+    root->addLayout(pointsBlock(first, theme_));
     root->addLayout(buildAccessSection(login));
+    showOpening();
 
     connect(&access_, &CalendarAccess::stateChanged, this, [this](CalendarAccess::State state) { follow(state); });
     if (theme_ != nullptr)
@@ -344,11 +378,20 @@ void WelcomeView::follow(CalendarAccess::State state)
     fitToWidth();
 }
 
-void WelcomeView::showServiceNotRunning()
+void WelcomeView::setOpening(const Opening& opening)
 {
-    note_->setText(QStringLiteral("The calendar service is not running."));
-    note_->setVisible(true);
+    if (opening == opening_)
+        return;
+    opening_ = opening;
+    showOpening();
     fitToWidth();
+}
+
+void WelcomeView::showOpening()
+{
+    tagline_->setText(tagline(opening_));
+    firstTitle_->setText(firstPointTitle(opening_));
+    firstDetail_->setText(firstPointDetail(opening_));
 }
 
 void WelcomeView::fitToWidth()
@@ -358,12 +401,23 @@ void WelcomeView::fitToWidth()
     // panel sized before that grew or shrank right after it was mapped,
     // with a resize the window manager could answer with a move to 0,0.
     ensurePolished();
+    // Texts set just now reach the layouts' measures only on the next turn
+    // of the event loop: measured afresh, or the panel is cut short.
+    for (QLayout* nested : findChildren<QLayout*>())
+        nested->invalidate();
     adjustSize();
     if (layout() && layout()->hasHeightForWidth())
         resize(width(), layout()->totalHeightForWidth(width()));
     if (centred_) {
         corrections_ = 0;
         setGeometry(centredGeometry());
+    } else if (isVisible()) {
+        // Where the user dragged it: the top edge stays, unless the new
+        // height would reach past the available area of its screen.
+        const Rect area = WindowPlacer::areaOn(screen(), WindowPlacer::monitors());
+        const Rect kept = WindowPlacement::inside(WindowPlacer::toRect(geometry()), area);
+        if (const QPoint topLeft = WindowPlacer::toQRect(kept).topLeft(); topLeft != pos())
+            move(topLeft);
     }
 }
 
@@ -389,6 +443,41 @@ void WelcomeView::moveEvent(QMoveEvent* event)
     ++corrections_;
     // After the event: the window system is still delivering this move.
     QMetaObject::invokeMethod(this, &WelcomeView::keepCentred, Qt::QueuedConnection);
+}
+
+void WelcomeView::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    dragOffset_ = event->globalPosition().toPoint() - pos();
+    event->accept();
+}
+
+void WelcomeView::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!dragOffset_ || !(event->buttons() & Qt::LeftButton)) {
+        QWidget::mouseMoveEvent(event);
+        return;
+    }
+    const QPoint target = event->globalPosition().toPoint() - *dragOffset_;
+    if (target != pos()) {
+        // The user places it now: no more re-centring, no undoing of moves.
+        centred_ = false;
+        move(target);
+    }
+    event->accept();
+}
+
+void WelcomeView::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton && dragOffset_) {
+        dragOffset_.reset();
+        event->accept();
+        return;
+    }
+    QWidget::mouseReleaseEvent(event);
 }
 
 void WelcomeView::keepCentred()
@@ -450,10 +539,8 @@ void WelcomeView::closeEvent(QCloseEvent* event)
 }
 
 WelcomeController::WelcomeController(CalendarAccess& access, SettingsStore& settings, LaunchAtLogin& login,
-                                     const SystemAccessibility& accessibility, const ThemeController* theme,
-                                     OpenAccounts openAccounts)
-    : access_(access), settings_(settings), login_(login), accessibility_(accessibility), theme_(theme),
-      openAccounts_(std::move(openAccounts))
+                                     const SystemAccessibility& accessibility, const ThemeController* theme)
+    : access_(access), settings_(settings), login_(login), accessibility_(accessibility), theme_(theme)
 {}
 
 WelcomeController::~WelcomeController()
@@ -461,19 +548,11 @@ WelcomeController::~WelcomeController()
     dismiss();
 }
 
-bool WelcomeController::openDesktopAccountsSettings()
+void WelcomeController::setOpening(const WelcomeView::Opening& opening)
 {
-    struct Candidate {
-        const char* program;
-        const char* argument;
-    };
-    for (const Candidate candidate :
-         {Candidate{"gnome-control-center", "online-accounts"}, Candidate{"systemsettings", "kcm_kaccounts"}}) {
-        const QString program = QStandardPaths::findExecutable(QString::fromLatin1(candidate.program));
-        if (!program.isEmpty() && QProcess::startDetached(program, {QString::fromLatin1(candidate.argument)}))
-            return true;
-    }
-    return false;
+    opening_ = opening;
+    if (panel_)
+        panel_->setOpening(opening_);
 }
 
 void WelcomeController::show()
@@ -485,15 +564,9 @@ void WelcomeController::show()
 
     WelcomeView::Actions actions;
     actions.allowAccess = [this] { access_.request(); };
-    actions.openAccountsSettings = [this] {
-        if (!openAccounts_ || !openAccounts_()) {
-            Log::debug([] { return "welcome: no Online Accounts settings; the calendar service is not running"; });
-            if (panel_)
-                panel_->showServiceNotRunning();
-        }
-    };
     actions.dismiss = [this] { dismiss(); };
-    panel_.reset(std::make_unique<WelcomeView>(access_, login_, accessibility_, theme_, std::move(actions)).release());
+    panel_.reset(
+        std::make_unique<WelcomeView>(access_, login_, accessibility_, theme_, std::move(actions), opening_).release());
     panel_->addActions(menuCommands);
     panel_->fitToWidth();
     panel_->centre();

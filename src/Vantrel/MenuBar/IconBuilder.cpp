@@ -423,6 +423,32 @@ QString IconBuilder::shownInTray(const QString& text)
     return shown;
 }
 
+QString IconBuilder::leftOut(const QString& text, const QString& shown)
+{
+    const QStringList kept = shown.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    qsizetype next = 0;
+    QStringList left;
+    for (const QString& word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        if (next < kept.size() && kept[next] == word)
+            ++next;
+        else
+            left.append(word);
+    }
+    return left.join(QLatin1Char(' '));
+}
+
+const QString& IconBuilder::leftOutOfTray(const std::optional<std::string>& text, Style style) const
+{
+    static const QString none;
+    if (style == Style::glyph || !text || text->empty())
+        return none;
+    if (!leftOutMemo_ || leftOutMemo_->first != *text) {
+        const QString whole = QString::fromStdString(*text);
+        leftOutMemo_ = std::make_pair(*text, leftOut(whole, shownInTray(whole)));
+    }
+    return leftOutMemo_->second;
+}
+
 QString IconBuilder::trayText(const QString& text, int side)
 {
     const BadgeWords words = badgeWords(text);

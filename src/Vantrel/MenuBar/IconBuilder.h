@@ -125,6 +125,14 @@ public:
     // shows only what stays readable at the smallest. Measured on a thread
     // of its own (see trayImage).
     static QString shownInTray(const QString& text);
+    // The words of the text that `shown` (a choice of its words in their
+    // order, as trayText makes) leaves out, in their order, joined by spaces.
+    static QString leftOut(const QString& text, const QString& shown);
+    // The words of the plan's badge text that the tray's pictures leave out
+    // (see shownInTray): what a host that draws labels shows before the
+    // label. Empty for the glyph style, no text, or a text shown whole.
+    // Remembered for the last text asked.
+    const QString& leftOutOfTray(const std::optional<std::string>& text, Style style) const;
     // Draws one line of a square badge where its layout puts it, in the pen's colour.
     static void drawTrayLine(QPainter& painter, const TrayLine& line, const QColor& colour);
     // The square badge drawn from its layout; transparent around.
@@ -143,6 +151,7 @@ public:
 private:
     BadgeInk ink_;
     std::map<std::tuple<std::optional<std::string>, Style, int>, QImage> cache_;
+    mutable std::optional<std::pair<std::string, QString>> leftOutMemo_;
 };
 
 } // namespace vantrel

@@ -376,11 +376,19 @@ void StatusItemController::apply(const MenuBarTitlePlan& plan, const MenuBarTitl
     }
 
     const auto glyph = plan.showsVideoGlyph ? std::optional(TitleComposer::videoGlyph) : std::nullopt;
-    const auto title = composer_.title(plan, glyph, MenuBarTitlePlan::points(options.nextEventWidth));
+    // Where the host draws the label, the date words the badge leaves out
+    // (the month, the weekday) lead it; elsewhere the tooltip gives the date.
+    const QString lead = plan.showsIcon && tray_.drawsLabels()
+                             ? TitleComposer::lead(iconBuilder_.leftOutOfTray(plan.iconText, options.iconStyle), plan)
+                             : QString();
+    const auto title =
+        TitleComposer::led(lead, composer_.title(plan, glyph, MenuBarTitlePlan::points(options.nextEventWidth)));
     label_ = title.value_or(QString());
     std::optional<QString> widest;
-    if (WidthPolicy::wantsFixedLength(plan) && context_)
-        widest = composer_.widestClockTitle(*context_);
+    if (WidthPolicy::wantsFixedLength(plan) && context_) {
+        if (auto clocks = composer_.widestClockTitle(*context_))
+            widest = TitleComposer::led(lead, clocks);
+    }
     tray_.setLabel(label_, WidthPolicy::labelGuide(plan, label_, widest));
 
     accessibilityTitle_ = composer_.accessibilityTitle(plan, now, "Vantrel");

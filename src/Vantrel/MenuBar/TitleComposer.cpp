@@ -5,6 +5,7 @@
 #include "CalendarCore/Time/IcuText.h"
 
 #include <QList>
+#include <QRegularExpression>
 
 #include <unicode/measfmt.h>
 #include <unicode/measunit.h>
@@ -83,6 +84,32 @@ std::optional<QString> TitleComposer::title(const MenuBarTitlePlan& plan, const 
         text += QString::fromStdString(*plan.secondClock);
     }
     return text;
+}
+
+QString TitleComposer::lead(const QString& leftOut, const MenuBarTitlePlan& plan)
+{
+    if (leftOut.isEmpty() || !plan.clock)
+        return leftOut;
+    static const QRegularExpression apart(QStringLiteral("[^\\p{L}\\p{N}]+"));
+    const QStringList shown = QString::fromStdString(*plan.clock).split(apart, Qt::SkipEmptyParts);
+    QStringList kept;
+    for (const QString& word : leftOut.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        // Compared by its letters and digits: "Dez." is the clock's "Dez".
+        const QStringList core = word.split(apart, Qt::SkipEmptyParts);
+        if (core.isEmpty() ||
+            !std::all_of(core.begin(), core.end(), [&](const QString& part) { return shown.contains(part); }))
+            kept.append(word);
+    }
+    return kept.join(QLatin1Char(' '));
+}
+
+std::optional<QString> TitleComposer::led(const QString& lead, const std::optional<QString>& title)
+{
+    if (lead.isEmpty())
+        return title;
+    if (!title || title->isEmpty())
+        return lead;
+    return lead + separator + *title;
 }
 
 std::optional<QString> TitleComposer::wholeTitle(const MenuBarTitlePlan& plan,

@@ -46,6 +46,13 @@ public:
     // the video glyph (none leaves the glyph out).
     std::optional<QString> title(const MenuBarTitlePlan& plan, const std::optional<QString>& glyph,
                                  double maxNextEventWidth) const;
+    // The words that lead the label of a host that draws labels: those of
+    // `leftOut` (the date words the badge leaves out) that the plan's clock
+    // does not show already, in their order.
+    static QString lead(const QString& leftOut, const MenuBarTitlePlan& plan);
+    // The lead before the title, apart by the separator; none when both are
+    // empty.
+    static std::optional<QString> led(const QString& lead, const std::optional<QString>& title);
     // The title in full, for the tooltip and the menu's first entry: the
     // next event not shortened. None when the plan has no words to show
     // (nothing, or the video glyph alone: the tooltip shows the camera as a

@@ -203,9 +203,10 @@ void TrayItem::showContextMenu(std::optional<QRect> anchor)
 
 void TrayItem::setHost(Host host)
 {
-    if (host == host_)
+    if (host == host_ && announced_)
         return;
     host_ = host;
+    announced_ = true;
     emit hostChanged(host);
 }
 

@@ -89,6 +89,8 @@ public:
     static bool labelsShownOn(const QString& currentDesktop);
 
 Q_SIGNALS:
+    // The host changed, or the bus gave its first answer (also when that
+    // answer is that there is no tray at all).
     void hostChanged(vantrel::TrayItem::Host host);
 
 private:
@@ -104,6 +106,7 @@ private:
     Host host_ = Host::none;
     bool warned_ = false;
     bool answered_ = false;
+    bool announced_ = false;
     // The last content, handed to a fallback made later.
     QList<QImage> icons_;
     QString label_;

@@ -1,5 +1,7 @@
 #include "Vantrel/Settings/InfoButton.h"
 
+#include "Vantrel/Panel/Views/PlainText.h"
+
 #include <QDesktopServices>
 #include <QEvent>
 #include <QFrame>
@@ -55,7 +57,7 @@ InfoButton::InfoButton(QString text, std::optional<SettingsLink> link, QWidget* 
     setAutoRaise(true);
     setFocusPolicy(Qt::TabFocus);
     setCursor(Qt::PointingHandCursor);
-    setToolTip(text_);
+    setToolTip(PlainText::toolTip(text_));
     setAccessibleName(QStringLiteral("More about this setting"));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     connect(this, &QToolButton::clicked, this, &InfoButton::toggle);
@@ -72,7 +74,7 @@ void InfoButton::setText(QString text)
     if (text == text_)
         return;
     text_ = std::move(text);
-    setToolTip(text_);
+    setToolTip(PlainText::toolTip(text_));
     if (popover_) {
         if (auto* label = popover_->findChild<QLabel*>(QStringLiteral("infoText")))
             label->setText(text_);

@@ -3,7 +3,9 @@
 // The small round "i" button beside a setting's title. A click opens a
 // popover under the button with the explanation (and an optional link under
 // it); a second click, or a click anywhere else, closes it again. Every
-// button has its own popover. The explanation is also the button's tooltip.
+// button has its own popover. The explanation is also the button's tooltip,
+// set as rich text so that the tooltip wraps it, however long (Qt shows a
+// plain-text tooltip on one line as long as it fits the screen).
 
 #include "Platform/LifetimeGuard.h"
 

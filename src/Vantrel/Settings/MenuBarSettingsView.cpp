@@ -71,10 +71,6 @@ std::vector<TimeZoneSet::Entry> offeredZones(const MenuBarSettings::Values& valu
 
 } // namespace
 
-const QString MenuBarSettingsView::trayNoteText =
-    QStringLiteral("Left out of the tray's icon, where it could not be read at 16 pixels. The icon's tooltip "
-                   "gives the whole date.");
-
 const std::vector<std::string> MenuBarSettingsView::clockPresets{"E d",     "E d MMM",       "HH:mm",
                                                                  "E HH:mm", "E d MMM HH:mm", "d MMM HH:mm:ss"};
 
@@ -124,24 +120,10 @@ void MenuBarSettingsView::addBadgeSection()
             tool->setToolButtonStyle(Qt::ToolButtonIconOnly);
     }
     section->addRow(PlainText::label("Style"), style_);
-    // Each date part's switch, with a note under its title when the tray's
-    // icon leaves that part out.
-    const auto addPartRow = [&](const QString& title, QCheckBox* toggle, SettingsMessage*& note) {
-        auto* label = new QWidget;
-        auto* column = new QVBoxLayout(label);
-        column->setContentsMargins(0, 0, 0, 0);
-        column->setSpacing(2);
-        column->addWidget(PlainText::label(title));
-        note = new SettingsMessage(trayNoteText, SettingsMessage::Tone::info);
-        note->hide();
-        column->addWidget(note);
-        section->addRow(label, toggle);
-        toggle->setAccessibleName(title);
-    };
     showMonth_ = form_->toggle(valueBinding(menuBar_, &Values::showMonth, &MenuBarSettings::setShowMonth));
-    addPartRow("Show month", showMonth_, monthNote_);
+    section->addRow(PlainText::label("Show month"), showMonth_);
     showWeekday_ = form_->toggle(valueBinding(menuBar_, &Values::showWeekday, &MenuBarSettings::setShowWeekday));
-    addPartRow("Show weekday", showWeekday_, weekdayNote_);
+    section->addRow(PlainText::label("Show weekday"), showWeekday_);
     showIcon_ = form_->toggle({[this] { return !(showsText(menuBar_) && menuBar_.values().iconHidden); },
                                [this](bool on) {
                                    menuBar_.store().setBool(MenuBarSettings::iconHiddenKey, !on);
@@ -173,6 +155,10 @@ void MenuBarSettingsView::addClockSection()
     strip_ = new MenuBarPreviewStrip(preview_, previewBox);
     previewLine->addWidget(strip_, 1);
     section->addRow(previewBox);
+    // Under the preview: what a tray that draws no labels shows only in the
+    // tooltip.
+    trayNote_ = new SettingsMessage;
+    trayNoteRow_ = section->addRow(trayNote_);
 
     addSecondClockRow(*section);
 }
@@ -299,33 +285,73 @@ void MenuBarSettingsView::changeEvent(QEvent* event)
         refresh();
 }
 
-// A date part that is on but that the tray's icon leaves out (every tray
-// picture shows only what the smallest tray can show) gets its note.
-void MenuBarSettingsView::refreshTrayNotes()
+QString MenuBarSettingsView::tooltipNote(const TooltipOnly& parts)
 {
-    const auto& values = menuBar_.values();
-    const bool badge = values.iconStyle != IconStyle::glyph;
-    const auto words = [](const std::string& text) {
-        return QString::fromStdString(text).split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    };
-    const QString text = QString::fromStdString(preview_.iconText(values.showMonth, values.showWeekday));
-    if (badge && (values.showMonth || values.showWeekday) && shownInTray_.first != text)
-        shownInTray_ = {text, IconBuilder::shownInTray(text)};
-    const QStringList shown = shownInTray_.first == text ? words(shownInTray_.second.toStdString()) : QStringList();
-    const QStringList day = words(preview_.iconText(false, false));
-    // Whether the words a part adds to the day alone are all in the tray.
-    const auto leftOut = [&](bool on, bool month) {
-        if (!badge || !on)
+    QStringList names;
+    const std::pair<bool, const char*> all[] = {{parts.month, "the month"},
+                                                {parts.weekday, "the weekday"},
+                                                {parts.clock, "the clock"},
+                                                {parts.secondClock, "the second clock"},
+                                                {parts.nextEvent, "the next event"}};
+    for (const auto& [on, name] : all) {
+        if (on)
+            names.append(QString::fromLatin1(name));
+    }
+    if (names.isEmpty())
+        return {};
+    QString list = names.takeLast();
+    if (!names.isEmpty())
+        list = names.join(QStringLiteral(", ")) + QStringLiteral(" and ") + list;
+    return QStringLiteral("This desktop's tray shows no text beside its icons, so %1 %2 in the icon's tooltip.")
+        .arg(list, names.isEmpty() ? QStringLiteral("appears") : QStringLiteral("appear"));
+}
+
+void MenuBarSettingsView::setTrayDrawsLabels(bool draws)
+{
+    if (draws == trayDrawsLabels_)
+        return;
+    trayDrawsLabels_ = draws;
+    refresh();
+}
+
+// On a tray that draws no labels, one note names what then shows only in the
+// tooltip: the date parts the badge leaves out (every tray picture shows only
+// what the smallest tray can show), the clock, the second clock and the next
+// event, those that are on.
+void MenuBarSettingsView::refreshTrayNote()
+{
+    TooltipOnly parts;
+    if (!trayDrawsLabels_) {
+        const auto& values = menuBar_.values();
+        const auto words = [](const std::string& text) {
+            return QString::fromStdString(text).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        };
+        const QStringList leftOut =
+            preview_.iconBuilder()
+                .leftOutOfTray(preview_.iconText(values.showMonth, values.showWeekday), values.iconStyle)
+                .split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        const QStringList day = words(preview_.iconText(false, false));
+        // Whether a word the part adds to the day alone is left out.
+        const auto partLeftOut = [&](bool on, bool month) {
+            if (!on)
+                return false;
+            for (const QString& word : words(preview_.iconText(month, !month)))
+                if (!day.contains(word) && leftOut.contains(word))
+                    return true;
             return false;
-        for (const QString& word : words(preview_.iconText(month, !month)))
-            if (!day.contains(word) && !shown.contains(word))
-                return true;
-        return false;
-    };
-    monthNote_->setVisible(leftOut(values.showMonth, true));
-    weekdayNote_->setVisible(leftOut(values.showWeekday, false));
-    showMonth_->setAccessibleDescription(monthNote_->isVisibleTo(this) ? trayNoteText : QString());
-    showWeekday_->setAccessibleDescription(weekdayNote_->isVisibleTo(this) ? trayNoteText : QString());
+        };
+        parts.month = partLeftOut(values.showMonth, true);
+        parts.weekday = partLeftOut(values.showWeekday, false);
+        parts.clock = !ClockPatternAnalyzer::analyze(values.clockPattern).problem;
+        parts.secondClock = menuBar_.secondClock().has_value();
+        parts.nextEvent = values.nextEnabled;
+    }
+    const QString note = tooltipNote(parts);
+    if (!note.isEmpty() && trayNote_->text() != note)
+        trayNote_->setMessage(note, SettingsMessage::Tone::info);
+    trayNoteRow_->setVisible(!note.isEmpty());
+    trayNote_->setVisible(!note.isEmpty());
+    strip_->setAccessibleDescription(note);
 }
 
 void MenuBarSettingsView::refresh()
@@ -350,7 +376,6 @@ void MenuBarSettingsView::refresh()
     }
     showMonth_->setEnabled(values.iconStyle != IconStyle::glyph);
     showWeekday_->setEnabled(values.iconStyle != IconStyle::glyph);
-    refreshTrayNotes();
     showIcon_->setEnabled(text);
 
     const QString patternText = QString::fromStdString(values.clockPattern);
@@ -391,6 +416,7 @@ void MenuBarSettingsView::refresh()
     nextWindow_->setEnabled(values.nextEnabled);
     nextWidth_->setEnabled(values.nextEnabled);
     meetingsOnly_->setEnabled(values.nextEnabled);
+    refreshTrayNote();
 }
 
 } // namespace vantrel

@@ -3,9 +3,16 @@
 // The Menu bar tab: the badge style and its date parts, whether the badge is
 // shown at all, the clock with its pattern checker and presets, the live
 // preview, a second clock taken from the extra time zones and the
-// next-event options (no text position: the tray draws the label itself). Every control writes its key at once through
-// the shared MenuBarSettings (which re-reads its values after each write);
-// the tray item and the preview follow the republished values.
+// next-event options (no text position: the tray draws the label itself).
+// Every control writes its key at once through the shared MenuBarSettings
+// (which re-reads its values after each write); the tray item and the
+// preview follow the republished values.
+//
+// The preview shows the item as a tray that draws labels does: the badge,
+// then the date words the badge leaves out, the clock, the next event and
+// the second clock. On a tray that draws no labels (Xfce's, Plasma's, XEmbed
+// trays) all of those but the badge show only in the item's tooltip: one
+// note under the preview says so, naming those that are on.
 
 #include "CalendarCore/Planning/ClockPatternAnalyzer.h"
 #include "CalendarCore/Planning/MenuBarTitlePlan.h"
@@ -55,11 +62,22 @@ public:
     SegmentedControl* styleControl() const { return style_; }
     QCheckBox* showMonthBox() const { return showMonth_; }
     QCheckBox* showWeekdayBox() const { return showWeekday_; }
-    // The notes under "Show month" and "Show weekday", shown while that
-    // part is on but left out of the tray's icon.
-    SettingsMessage* monthNote() const { return monthNote_; }
-    SettingsMessage* weekdayNote() const { return weekdayNote_; }
-    static const QString trayNoteText;
+    // What the item shows only in its tooltip on a tray that draws no labels.
+    struct TooltipOnly {
+        bool month = false;
+        bool weekday = false;
+        bool clock = false;
+        bool secondClock = false;
+        bool nextEvent = false;
+    };
+    // The note that names them; empty when there is none.
+    static QString tooltipNote(const TooltipOnly& parts);
+    // The note under the preview (hidden while there is nothing to say).
+    SettingsMessage* trayNote() const { return trayNote_; }
+    // Whether the desktop's tray draws the item's label (the tray item
+    // knows; it may change while the window is open).
+    void setTrayDrawsLabels(bool draws);
+    bool trayDrawsLabels() const { return trayDrawsLabels_; }
     QCheckBox* showIconBox() const { return showIcon_; }
     QLineEdit* patternField() const { return pattern_; }
     QPushButton* presetsButton() const { return presets_; }
@@ -87,7 +105,7 @@ private:
     void addNextEventSection();
 
     void refresh();
-    void refreshTrayNotes();
+    void refreshTrayNote();
     void rebuildPresets();
     void writePattern(const std::string& pattern);
 
@@ -98,10 +116,9 @@ private:
     QCheckBox* showMonth_ = nullptr;
     QCheckBox* showWeekday_ = nullptr;
     QCheckBox* showIcon_ = nullptr;
-    SettingsMessage* monthNote_ = nullptr;
-    SettingsMessage* weekdayNote_ = nullptr;
-    // The last badge text measured for the tray and the words it keeps.
-    std::pair<QString, QString> shownInTray_;
+    SettingsMessage* trayNote_ = nullptr;
+    QWidget* trayNoteRow_ = nullptr;
+    bool trayDrawsLabels_ = false;
     QLineEdit* pattern_ = nullptr;
     QPushButton* presets_ = nullptr;
     SettingsMessage* problem_ = nullptr;

@@ -30,7 +30,11 @@ SettingsSection::SettingsSection(QWidget* parent) : QFrame(parent)
     rows_ = new QVBoxLayout(this);
     rows_->setContentsMargins(0, 2, 0, 2);
     rows_->setSpacing(0);
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    // Its height is the height for its width (wrapped texts): a fixed one
+    // would be its size hint, which measures those texts at a narrower
+    // width of their own and holds a line or two more than they need. The
+    // form's closing stretch keeps it from growing.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
 }
 
 QWidget* SettingsSection::addRow(QWidget* label, QWidget* control)

@@ -12,7 +12,10 @@ SettingsMessage::SettingsMessage(QWidget* parent) : QLabel(parent)
     if (callout.pointSizeF() > 0)
         callout.setPointSizeF(callout.pointSizeF() * 0.92);
     setFont(callout);
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+    // Its height is the height for its width (it wraps): a vertical minimum
+    // of its size hint, measured at a narrower width of the label's own,
+    // would hold a line or two more than it needs under every message.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     applyColor();
 }
 

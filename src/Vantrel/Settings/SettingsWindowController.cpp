@@ -147,11 +147,15 @@ int SettingsWindow::pageHeight(const QScrollArea& area) const
     QWidget* content = area.widget();
     if (!content)
         return 0;
-    // Wrapped texts need the height for the page's real width.
+    // Wrapped texts need the height for the page's real width (and at least
+    // the page's minimum, which the scroll area keeps), not the size hint:
+    // that measures them at a narrower width of their own, taller by a line
+    // or two each, which left a blank under the last section that grew with
+    // every note shown.
     const int width = area.viewport()->width() > 0 ? area.viewport()->width() : pageWidth;
-    int wanted = std::max(content->sizeHint().height(), content->minimumSizeHint().height());
-    if (content->hasHeightForWidth())
-        wanted = std::max(wanted, content->heightForWidth(width));
+    const int least = content->minimumSizeHint().height();
+    const int wanted = content->hasHeightForWidth() ? std::max(content->heightForWidth(width), least)
+                                                    : std::max(content->sizeHint().height(), least);
     if (wanted <= 0)
         return 0;
     return std::min(wanted, maximumContentHeight_ ? maximumContentHeight_(*this) : wanted);
@@ -266,7 +270,9 @@ SettingsWindowController::SettingsWindowController(Dependencies dependencies) : 
                      new AppearanceSettingsView(deps_.theme, *settings_,
                                                 new TimeZoneListEditor(deps_.defaults, *zoneState_, deps_.main,
                                                                        deps_.debugRun, readVariable)));
-    window_->addPage(SettingsTab::menuBar, new MenuBarSettingsView(*menuBar_, *preview_));
+    menuBarView_ = new MenuBarSettingsView(*menuBar_, *preview_);
+    menuBarView_->setTrayDrawsLabels(deps_.trayDrawsLabels);
+    window_->addPage(SettingsTab::menuBar, menuBarView_);
     window_->resizeToFit();
 
     panels_ = std::make_unique<SettingsFileDialogs>(*window_);
@@ -284,6 +290,11 @@ SettingsWindowController::~SettingsWindowController()
 CalendarSettingsAccess& SettingsWindowController::calendars() const
 {
     return *calendars_;
+}
+
+void SettingsWindowController::setTrayDrawsLabels(bool draws)
+{
+    menuBarView_->setTrayDrawsLabels(draws);
 }
 
 void SettingsWindowController::show(std::optional<SettingsTab> tab, const QScreen* screen)

@@ -47,6 +47,7 @@ class TimeZoneEditorState;
 class EventSnapshotModel;
 class LaunchAtLogin;
 class MenuBarSettings;
+class MenuBarSettingsView;
 class SettingsDefaultsModel;
 class SettingsFilePanels;
 class SettingsTransferModel;
@@ -115,6 +116,9 @@ public:
         // sample data: the Calendars tab then works on that suite.
         std::optional<SampleMode> sampleMode;
         SettingsStore* sampleDefaults = nullptr;
+        // Whether the desktop's tray draws the item's label (see
+        // setTrayDrawsLabels).
+        bool trayDrawsLabels = false;
     };
 
     explicit SettingsWindowController(Dependencies dependencies);
@@ -135,6 +139,10 @@ public:
     // `screen` (the panel's, when opened from it; else the primary screen).
     void show(std::optional<SettingsTab> tab, const QScreen* screen = nullptr);
 
+    // The tray's host changed: the Menu bar tab says what shows only in the
+    // tooltip where the tray draws no labels.
+    void setTrayDrawsLabels(bool draws);
+
     // The tallest page content the window shows: VANTREL_SETTINGS_MAX_HEIGHT
     // in a debug run when it is a finite number of at least 1; else the
     // screen's available height minus 32 and `chrome`, at least 200; no
@@ -153,6 +161,7 @@ private:
     std::unique_ptr<SettingsTransferModel> transfer_;
     std::unique_ptr<SettingsFilePanels> panels_;
     std::unique_ptr<SettingsWindow> window_;
+    MenuBarSettingsView* menuBarView_ = nullptr;
     bool placed_ = false;
 };
 

@@ -235,6 +235,29 @@ TEST_F(AppDelegateTest, TheWelcomeOpensPointFourSecondsAfterAFirstLaunchButNotWi
     EXPECT_EQ(settings_.boolValue(AppSettings::hasSeenWelcome), true);
 }
 
+// With no tray at all (no StatusNotifierItem watcher, no XEmbed tray) the
+// welcome panel does not point at a tray: it says how the calendar opens.
+TEST_F(AppDelegateTest, WithoutATrayTheWelcomeSaysHowTheCalendarOpens)
+{
+    settings_.setBool(AppSettings::allowURLCommands, true);
+    auto delegate = make();
+    delegate->finishLaunching();
+    ASSERT_TRUE(processEventsUntil([&] { return delegate->tray()->hasAnswer(); }));
+    ASSERT_EQ(delegate->tray()->host(), TrayItem::Host::none);
+    delegate->welcome().show();
+    WelcomeView* panel = delegate->welcome().panel();
+    ASSERT_NE(panel, nullptr);
+    QStringList texts;
+    for (const QLabel* label : panel->findChildren<QLabel*>()) {
+        if (label->isVisibleTo(panel))
+            texts << label->text();
+    }
+    // (Word joiners keep the command on one line.)
+    const std::string all = texts.join(QLatin1Char('\n')).remove(QChar(0x2060)).toStdString();
+    EXPECT_EQ(all.find("tray"), std::string::npos) << all;
+    EXPECT_NE(all.find("vantrel://show"), std::string::npos) << all;
+}
+
 TEST_F(AppDelegateTest, LaunchBuildsThePanelAndTheMenuBarItemAndTogglingShowsAndHidesThePanel)
 {
     QTemporaryDir directory;

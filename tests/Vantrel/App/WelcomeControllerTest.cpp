@@ -88,8 +88,7 @@ protected:
         source_.events = events;
         access_ = std::make_unique<CalendarAccess>(source_);
         main_.runUntilIdle();
-        return std::make_unique<WelcomeController>(*access_, settings_, login_, accessibility_, nullptr,
-                                                   [this] { return accountsOpen_; });
+        return std::make_unique<WelcomeController>(*access_, settings_, login_, accessibility_, nullptr);
     }
     void settle()
     {
@@ -105,7 +104,6 @@ protected:
     DesktopSettings desktop_{false};
     SystemAccessibility accessibility_{&desktop_};
     LaunchAtLogin login_{root_ / "autostart", "/opt/Vantrel Apps/bin/vantrel"};
-    bool accountsOpen_ = false;
 };
 
 TEST_F(WelcomeControllerTest, NotAskedShowsAllowTheNoteTheSwitchAndNotNow)
@@ -141,7 +139,7 @@ TEST_F(WelcomeControllerTest, TheShownLineWaitsForTheFirstReadingOfTheAccessStat
 {
     source_.events = AccessState::fullAccess;
     access_ = std::make_unique<CalendarAccess>(source_); // its reading is still on the way
-    WelcomeController welcome(*access_, settings_, login_, accessibility_, nullptr, [] { return false; });
+    WelcomeController welcome(*access_, settings_, login_, accessibility_, nullptr);
     Log::setEnabled(true);
     test::StderrCapture capture;
     welcome.show();
@@ -202,6 +200,132 @@ TEST_F(WelcomeControllerTest, ThePanelStaysInTheMiddleOfTheScreen)
     EXPECT_NE(panel->height(), asking);
     EXPECT_EQ(panel->geometry(), panel->centredGeometry());
     EXPECT_EQ(panel->geometry().center(), area.center());
+}
+
+// The panel moves by dragging its background (or a text, which takes no
+// clicks) with real presses and moves, and stays where it was put: a new
+// height for the granted section keeps its top-left corner, and no later
+// fitting puts it back in the middle.
+TEST_F(WelcomeControllerTest, DraggingTheBackgroundMovesThePanelAndItStaysWhereDropped)
+{
+    auto welcome = make(AccessState::notDetermined);
+    welcome->show();
+    settle();
+    WelcomeView* panel = welcome->panel();
+    const QPoint start = panel->pos();
+    ASSERT_EQ(panel->geometry(), panel->centredGeometry());
+
+    // On the background, in the margin above the icon.
+    const QPoint grip(14, 14);
+    ASSERT_EQ(panel->childAt(grip), nullptr);
+    QTest::mousePress(panel, Qt::LeftButton, {}, grip);
+    // (Each move is given from where the panel is by then.)
+    QTest::mouseMove(panel, grip + QPoint(30, 20));
+    EXPECT_EQ(panel->pos(), start + QPoint(30, 20));
+    QTest::mouseMove(panel, grip + QPoint(-90, 60));
+    QTest::mouseRelease(panel, Qt::LeftButton, {}, grip + QPoint(-90, 60));
+    settle();
+    EXPECT_EQ(panel->pos(), start + QPoint(-60, 80));
+
+    // On the tagline, a text: the panel moves on from there.
+    QLabel* tagline = nullptr;
+    for (QLabel* label : panel->findChildren<QLabel*>()) {
+        if (label->text().startsWith("Your calendar"))
+            tagline = label;
+    }
+    ASSERT_NE(tagline, nullptr);
+    const QPoint moved = panel->pos();
+    const QPoint onText = tagline->rect().center();
+    QTest::mousePress(tagline, Qt::LeftButton, {}, onText);
+    QTest::mouseMove(tagline, onText + QPoint(25, -15));
+    QTest::mouseRelease(tagline, Qt::LeftButton, {}, onText + QPoint(25, -15));
+    settle();
+    EXPECT_EQ(panel->pos(), moved + QPoint(25, -15));
+
+    // The next layout (the section turns to "Get started") keeps it there.
+    const QPoint dropped = panel->pos();
+    const int asking = panel->height();
+    QTest::keyClick(panel, Qt::Key_Return);
+    settle();
+    ASSERT_EQ(access_->state(), State::granted);
+    EXPECT_NE(panel->height(), asking);
+    EXPECT_EQ(panel->pos(), dropped);
+    EXPECT_NE(panel->geometry(), panel->centredGeometry());
+}
+
+// The first point says how the calendar opens: from the tray where there is
+// one; with no tray at all, with what works instead (the shortcut while it is
+// held, vantrel://show while URL commands are allowed).
+TEST_F(WelcomeControllerTest, TheFirstPointSaysHowTheCalendarOpens)
+{
+    using Opening = WelcomeView::Opening;
+    struct Row {
+        Opening opening;
+        const char* tagline;
+        const char* title;
+        const char* detail;
+    };
+    const Row rows[] = {
+        {{},
+         "Your calendar, one click from the tray.",
+         "Today's date, always in view",
+         "The day number sits in the tray. Click it, or press Super+Shift+C anywhere, for the month and your agenda."},
+        {{.shortcut = std::nullopt},
+         "Your calendar, one click from the tray.",
+         "Today's date, always in view",
+         "The day number sits in the tray. Click it for the month and your agenda."},
+        {{.tray = false, .shortcut = QStringLiteral("Super+Alt+K"), .urlCommand = true},
+         "Your calendar, always at hand.",
+         "Your calendar from anywhere",
+         "Press Super+Alt+K anywhere, or open vantrel://show, for the month and your agenda."},
+        {{.tray = false},
+         "Your calendar, always at hand.",
+         "Your calendar from anywhere",
+         "Press Super+Shift+C anywhere for the month and your agenda."},
+        {{.tray = false, .shortcut = std::nullopt, .urlCommand = true},
+         "Your calendar, always at hand.",
+         "Your calendar from anywhere",
+         "Open vantrel://show for the month and your agenda."},
+        {{.tray = false, .shortcut = std::nullopt},
+         "Your calendar, always at hand.",
+         "Your calendar from anywhere",
+         "Allow URL commands with vantrel --set allowURLCommands=true, then open vantrel://show for the month and "
+         "your agenda."},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(WelcomeView::tagline(row.opening), row.tagline);
+        EXPECT_EQ(WelcomeView::firstPointTitle(row.opening), row.title);
+        // (Word joiners keep the command on one line.)
+        EXPECT_EQ(WelcomeView::firstPointDetail(row.opening).remove(QChar(0x2060)), row.detail);
+    }
+
+    // Shown without a tray, then a tray appears: the panel follows, every
+    // wrapped line still in room.
+    auto welcome = make(AccessState::fullAccess);
+    welcome->setOpening(rows[4].opening);
+    welcome->show();
+    settle();
+    WelcomeView* panel = welcome->panel();
+    // The visible texts, each with every line it wraps to in room.
+    const auto shown = [&] {
+        QStringList texts;
+        for (const QLabel* label : panel->findChildren<QLabel*>()) {
+            if (!label->isVisibleTo(panel))
+                continue;
+            texts << label->text();
+            EXPECT_GE(label->height(), label->heightForWidth(label->width())) << label->text().toStdString();
+        }
+        return texts;
+    };
+    QStringList texts = shown();
+    EXPECT_TRUE(texts.contains(WelcomeView::firstPointDetail(rows[4].opening))) << texts.join(" | ").toStdString();
+    EXPECT_TRUE(texts.contains(rows[4].tagline)) << texts.join(" | ").toStdString();
+    welcome->setOpening(rows[0].opening);
+    settle();
+    texts = shown();
+    EXPECT_TRUE(texts.contains(rows[0].detail)) << texts.join(" | ").toStdString();
+    EXPECT_TRUE(texts.contains(rows[0].title)) << texts.join(" | ").toStdString();
+    EXPECT_EQ(panel->geometry(), panel->centredGeometry());
 }
 
 TEST_F(WelcomeControllerTest, WrappedTextsGetEveryLineTheyWrapTo)
@@ -336,13 +460,20 @@ TEST_F(WelcomeControllerTest, RendersForReview)
     for (const AppAppearance appearance : {AppAppearance::light, AppAppearance::dark}) {
         theme.setAppearance(appearance);
         const std::string look(rawValue(appearance));
-        for (const auto& [events, name] :
-             {std::pair{AccessState::notDetermined, "notasked"}, std::pair{AccessState::denied, "denied"},
-              std::pair{AccessState::fullAccess, "granted"}}) {
+        struct Shot {
+            AccessState events;
+            const char* name;
+            WelcomeView::Opening opening;
+        };
+        const WelcomeView::Opening noTray{.tray = false, .urlCommand = true};
+        for (const auto& [events, name, opening] :
+             {Shot{AccessState::notDetermined, "notasked", {}}, Shot{AccessState::denied, "denied", {}},
+              Shot{AccessState::fullAccess, "granted", {}}, Shot{AccessState::fullAccess, "granted-notray", noTray}}) {
             source_.events = events;
             access_ = std::make_unique<CalendarAccess>(source_);
             main_.runUntilIdle();
-            WelcomeController welcome(*access_, settings_, login_, accessibility_, &theme, [] { return false; });
+            WelcomeController welcome(*access_, settings_, login_, accessibility_, &theme);
+            welcome.setOpening(opening);
             welcome.show();
             settle();
             test::processEventsUntil([] { return true; });

@@ -268,6 +268,45 @@ TEST_F(StatusItemControllerTest, WithTheIconHiddenTheBadgeStaysWhereTheHostShows
     qputenv("XDG_CURRENT_DESKTOP", desktop);
 }
 
+// The tray's icon shows the day alone; where the host draws the label, the
+// month and the weekday the icon leaves out lead it (words the clock already
+// shows are not said twice); where it draws none, the label is the title
+// alone and the tooltip gives the whole date.
+TEST_F(StatusItemControllerTest, WhereTheHostDrawsLabelsTheDateWordsTheIconLeavesOutLeadTheLabel)
+{
+    const QByteArray desktop = qgetenv("XDG_CURRENT_DESKTOP");
+    store_.setBool("menubar.icon.showMonth", true);
+    store_.setBool("menubar.icon.showWeekday", true);
+    store_.setString(MenuBarSettings::clockPatternKey, "HH:mm");
+    struct Case {
+        const char* desktop;
+        const char* pattern;
+        const char* label;
+        const char* guide;
+    };
+    const Case cases[] = {
+        {"GNOME", "HH:mm", "Mon Dec  10:00", "Mon Dec  23:59"},
+        {"GNOME", "", "Mon Dec", "Mon Dec"},
+        {"GNOME", "E HH:mm", "Dec  Mon 10:00", nullptr},
+        {"XFCE", "HH:mm", "10:00", "23:59"},
+        {"XFCE", "", "", ""},
+    };
+    start(utc(10, 0));
+    for (const auto& c : cases) {
+        qputenv("XDG_CURRENT_DESKTOP", c.desktop);
+        controller_->trayHostChanged();
+        store_.setString(MenuBarSettings::clockPatternKey, c.pattern);
+        settings_->reload();
+        main_.runUntilIdle();
+        EXPECT_EQ(client_->label(), QString::fromUtf8(c.label)) << c.desktop << " " << c.pattern;
+        if (c.guide) {
+            EXPECT_EQ(client_->guide(), QString::fromUtf8(c.guide)) << c.desktop << " " << c.pattern;
+        }
+        EXPECT_TRUE(client_->toolTip().description.contains("December")) << c.desktop;
+    }
+    qputenv("XDG_CURRENT_DESKTOP", desktop);
+}
+
 TEST_F(StatusItemControllerTest, ClockOnlyTitleCarriesTheWidestClockAsGuide)
 {
     store_.setString("menubar.clock.pattern", "HH:mm");

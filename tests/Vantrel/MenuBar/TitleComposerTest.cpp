@@ -1,4 +1,5 @@
 #include "Vantrel/MenuBar/TitleComposer.h"
+#include "Vantrel/MenuBar/IconBuilder.h"
 #include "Vantrel/MenuBar/WidthPolicy.h"
 #include "support/QtTestApplication.h"
 
@@ -64,6 +65,31 @@ TEST_F(TitleComposerTest, PartsComeInOrderWithTwoSpaces)
     meeting.nextEvent.reset();
     EXPECT_EQ(composer.title(meeting, TitleComposer::videoGlyph, 180),
               QStringLiteral("10:41  ") + TitleComposer::videoGlyph);
+}
+
+// The date words a badge leaves out lead the label, less those the clock
+// shows already; the lead and the title stand two spaces apart.
+TEST_F(TitleComposerTest, TheDateWordsTheBadgeLeavesOutLeadTheLabel)
+{
+    struct Row {
+        const char* text;
+        const char* shown;
+        const char* clock;
+        const char* lead;
+    };
+    for (const Row& row : {Row{"Mon 14 Dec", "14", nullptr, "Mon Dec"}, Row{"Mon 14 Dec", "14", "Mon 10:41", "Dec"},
+                           Row{"Dec 14", "Dec 14", nullptr, ""}, Row{"14", "14", "10:41", ""},
+                           Row{"Mo., 14. Dez.", "14.", "14. Dez. 10:41", "Mo.,"}}) {
+        Plan plan;
+        if (row.clock)
+            plan.clock = row.clock;
+        const QString leftOut = IconBuilder::leftOut(QString::fromUtf8(row.text), QString::fromUtf8(row.shown));
+        EXPECT_EQ(TitleComposer::lead(leftOut, plan), QString::fromUtf8(row.lead)) << row.text << " / " << row.clock;
+    }
+    EXPECT_EQ(TitleComposer::led("Mon Dec", QStringLiteral("10:41")), QStringLiteral("Mon Dec  10:41"));
+    EXPECT_EQ(TitleComposer::led("Mon Dec", std::nullopt), QStringLiteral("Mon Dec"));
+    EXPECT_EQ(TitleComposer::led("", QStringLiteral("10:41")), QStringLiteral("10:41"));
+    EXPECT_EQ(TitleComposer::led("", std::nullopt), std::nullopt);
 }
 
 TEST_F(TitleComposerTest, FittingShortensOnlyTheTitle)

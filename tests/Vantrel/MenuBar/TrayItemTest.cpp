@@ -247,7 +247,12 @@ TEST_F(TrayItemTest, WithoutWatcherTheFallbackServesUntilAWatcherAppears)
 TEST_F(TrayItemTest, WithoutWatcherOrTrayTheItemWaitsQuietly)
 {
     TrayItem item(fresh("item"), [] { return false; });
+    std::vector<TrayItem::Host> announced;
+    QObject::connect(&item, &TrayItem::hostChanged, [&](TrayItem::Host host) { announced.push_back(host); });
     ASSERT_TRUE(waitUntil([&] { return item.hasAnswer(); }));
+    // Those who tell the user how the calendar opens hear that there is no tray.
+    EXPECT_TRUE(waitUntil([&] { return !announced.empty(); }));
+    EXPECT_EQ(announced, std::vector<TrayItem::Host>{TrayItem::Host::none});
     EXPECT_EQ(item.host(), TrayItem::Host::none);
     EXPECT_EQ(item.fallback(), nullptr);
 }

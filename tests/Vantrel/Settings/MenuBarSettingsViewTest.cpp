@@ -90,40 +90,67 @@ TEST(MenuBarSettingsViewTest, BuildsWithTheStoredValues)
     EXPECT_EQ(t.view->previewStrip()->shownTitle(), "09:00");
 }
 
-// The tray's icon shows only what the smallest tray can show (the day
-// alone): a date part that is turned on but left out of it gets a note
-// beside its switch, which goes when the part is off or the style has no
-// date. Turned on with real clicks.
-TEST(MenuBarSettingsViewTest, ADatePartTheTraysIconLeavesOutIsNotedBesideItsSwitch)
+// The visible notes of the tab that speak of the tray's tooltip.
+std::vector<SettingsMessage*> tooltipNotes(QWidget& view)
 {
+    std::vector<SettingsMessage*> notes;
+    for (SettingsMessage* message : view.findChildren<SettingsMessage*>()) {
+        if (message->isVisibleTo(&view) && message->text().contains("tooltip"))
+            notes.push_back(message);
+    }
+    return notes;
+}
+
+// On a tray that draws no labels (the tab's starting assumption), what
+// shows only in the tooltip is said once, in one note naming every part
+// that is on: the month and the weekday the icon leaves out, the clock and
+// the next event.
+TEST(MenuBarSettingsViewTest, OnATrayWithoutLabelsOneNoteNamesWhatShowsOnlyInTheTooltip)
+{
+    Tab t(Value{{"menubar.icon.showMonth", true}, {"menubar.icon.showWeekday", true}});
+    QTest::keyClicks(t.view->patternField(), "HH:mm");
+    t.click(t.view->nextEnabledBox());
+    ASSERT_TRUE(t.menuBar->values().nextEnabled);
+    const auto notes = tooltipNotes(*t.view);
+    ASSERT_EQ(notes.size(), 1u);
+    const QString text = notes.front()->text();
+    for (const char* part : {"the month", "the weekday", "the clock", "the next event"})
+        EXPECT_TRUE(text.contains(part)) << part << ": " << text.toStdString();
+}
+
+// The note names only the parts that are on, and goes when none is: the
+// glyph style shows no date, a tray that draws labels shows them all.
+TEST(MenuBarSettingsViewTest, TheTooltipNoteFollowsThePartsAndTheTray)
+{
+    using Parts = MenuBarSettingsView::TooltipOnly;
+    EXPECT_EQ(MenuBarSettingsView::tooltipNote(Parts{}), QString());
+    EXPECT_EQ(MenuBarSettingsView::tooltipNote(Parts{.clock = true}),
+              "This desktop's tray shows no text beside its icons, so the clock appears in the icon's tooltip.");
+    EXPECT_EQ(MenuBarSettingsView::tooltipNote(Parts{.weekday = true, .clock = true, .secondClock = true}),
+              "This desktop's tray shows no text beside its icons, so the weekday, the clock and the second clock "
+              "appear in the icon's tooltip.");
+
     Tab t;
-    EXPECT_TRUE(t.view->monthNote()->isHidden());
-    EXPECT_TRUE(t.view->weekdayNote()->isHidden());
-
+    EXPECT_TRUE(tooltipNotes(*t.view).empty());
     t.click(t.view->showWeekdayBox());
-    ASSERT_TRUE(t.menuBar->values().showWeekday);
-    EXPECT_FALSE(t.view->weekdayNote()->isHidden());
-    EXPECT_EQ(t.view->weekdayNote()->text(), MenuBarSettingsView::trayNoteText);
-    EXPECT_EQ(t.view->showWeekdayBox()->accessibleDescription(), MenuBarSettingsView::trayNoteText);
-    EXPECT_TRUE(t.view->monthNote()->isHidden());
-
-    t.click(t.view->showMonthBox());
-    ASSERT_TRUE(t.menuBar->values().showMonth);
-    EXPECT_FALSE(t.view->monthNote()->isHidden());
-    EXPECT_FALSE(t.view->weekdayNote()->isHidden());
-
-    // The glyph style shows no date: no notes.
+    ASSERT_EQ(tooltipNotes(*t.view).size(), 1u);
+    EXPECT_EQ(t.view->trayNote()->text(), MenuBarSettingsView::tooltipNote(Parts{.weekday = true}));
+    EXPECT_EQ(t.view->previewStrip()->accessibleDescription(), t.view->trayNote()->text());
     t.click(t.view->styleControl()->button(2));
-    ASSERT_EQ(t.menuBar->values().iconStyle, MenuBarTitlePlan::IconStyle::glyph);
-    EXPECT_TRUE(t.view->monthNote()->isHidden());
-    EXPECT_TRUE(t.view->weekdayNote()->isHidden());
-
+    EXPECT_TRUE(tooltipNotes(*t.view).empty());
     t.click(t.view->styleControl()->button(0));
-    t.click(t.view->showWeekdayBox());
-    EXPECT_FALSE(t.menuBar->values().showWeekday);
-    EXPECT_TRUE(t.view->weekdayNote()->isHidden());
-    EXPECT_TRUE(t.view->showWeekdayBox()->accessibleDescription().isEmpty());
-    EXPECT_FALSE(t.view->monthNote()->isHidden());
+    ASSERT_EQ(tooltipNotes(*t.view).size(), 1u);
+
+    // A tray that draws labels: the weekday leads the preview's label, and
+    // nothing needs saying.
+    t.view->setTrayDrawsLabels(true);
+    EXPECT_TRUE(tooltipNotes(*t.view).empty());
+    EXPECT_EQ(t.view->previewStrip()->shownTitle(), "Thu");
+    QTest::keyClicks(t.view->patternField(), "HH:mm");
+    EXPECT_EQ(t.view->previewStrip()->shownTitle(), "Thu  09:00");
+    t.view->setTrayDrawsLabels(false);
+    ASSERT_EQ(tooltipNotes(*t.view).size(), 1u);
+    EXPECT_EQ(t.view->trayNote()->text(), MenuBarSettingsView::tooltipNote(Parts{.weekday = true, .clock = true}));
 }
 
 TEST(MenuBarSettingsViewTest, ThePreviewChangesWhenAMenuBarSettingChanges)

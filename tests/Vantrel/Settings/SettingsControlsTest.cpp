@@ -1,3 +1,4 @@
+#include "Vantrel/Panel/Views/PlainText.h"
 #include "Vantrel/Settings/CalendarColorDot.h"
 #include "Vantrel/Settings/SettingLabel.h"
 #include "Vantrel/Settings/SettingsForm.h"
@@ -42,7 +43,7 @@ TEST(InfoButtonTest, PressingTwiceOpensThenClosesOnlyItsOwnPopover)
     InfoButton* a = first->infoButton();
     InfoButton* b = second->infoButton();
     ASSERT_NE(a, nullptr);
-    EXPECT_EQ(a->toolTip(), QStringLiteral("The list under the month."));
+    EXPECT_EQ(a->toolTip(), PlainText::toolTip(QStringLiteral("The list under the month.")));
     EXPECT_EQ(a->accessibleName(), QStringLiteral("More about this setting"));
 
     QTest::mouseClick(a, Qt::LeftButton);

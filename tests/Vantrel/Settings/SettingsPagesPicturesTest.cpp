@@ -23,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace vantrel {
@@ -35,7 +36,14 @@ const Instant origin{std::chrono::milliseconds(1768467630000)};
 
 void save(QWidget& widget, const std::string& name)
 {
+    // The layouts take a change on the next turn of the event loop.
+    QCoreApplication::sendPostedEvents();
     widget.adjustSize();
+    // As tall as its wrapped texts need at its width, as the settings window
+    // makes its pages.
+    if (widget.hasHeightForWidth())
+        widget.resize(widget.width(), std::max(widget.height(), widget.heightForWidth(widget.width())));
+    QCoreApplication::sendPostedEvents();
     const QPixmap picture = widget.grab();
     EXPECT_GT(picture.width(), 300);
     EXPECT_GT(picture.height(), 100);
@@ -78,10 +86,14 @@ TEST_P(SettingsPagesPicturesTest, MenuBarTab)
     QTest::keyClicks(view.patternField(), " t");
     save(view, "menubar-problem" + suffix());
 
-    // Weekday and month on: both are left out of the tray's icon, and noted.
+    // Weekday and month on: both are left out of the tray's icon. A tray
+    // without labels shows them, the clock and the next event only in the
+    // tooltip (one note says so); one that draws labels leads its label with them.
     menuBar.setShowWeekday(true);
     menuBar.setShowMonth(true);
-    save(view, "menubar-tray-notes" + suffix());
+    save(view, "menubar-tray-note" + suffix());
+    view.setTrayDrawsLabels(true);
+    save(view, "menubar-tray-labels" + suffix());
 }
 
 TEST_P(SettingsPagesPicturesTest, CalendarsTab)

@@ -21,16 +21,19 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <QToolTip>
 
 #include <gtest/gtest.h>
 
@@ -103,6 +106,102 @@ protected:
             controller->window().grab().save(QString::fromUtf8(pictures) + "/" + QString::fromStdString(name) + ".png");
     }
 };
+
+// The room under the last section of a page: its bottom margin.
+int bottomMargin(const QWidget& page)
+{
+    int bottom = 0;
+    for (const SettingsSection* section : page.findChildren<SettingsSection*>()) {
+        if (section->isVisibleTo(&page))
+            bottom = std::max(bottom, section->mapTo(&page, QPoint(0, section->height())).y());
+    }
+    return page.height() - bottom;
+}
+
+// Notes that appear on the Tray tab (a problem with the pattern, what the
+// tray leaves to its tooltip) make the window taller by their own height:
+// the margin under the last section stays the same.
+TEST_F(SettingsWindowTest, TheBottomMarginStaysTheSameAsNotesAppear)
+{
+    SettingsWindowController& c = make();
+    c.show(SettingsTab::menuBar);
+    QCoreApplication::processEvents();
+    QWidget& page = *c.window().page(SettingsTab::menuBar);
+    const int margin = bottomMargin(page);
+    EXPECT_GE(margin, 18);
+    EXPECT_LE(margin, 22);
+    std::vector<int> margins;
+    const auto settle = [&] {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        margins.push_back(bottomMargin(page));
+    };
+    auto* pattern = page.findChild<QLineEdit*>();
+    ASSERT_NE(pattern, nullptr);
+    QTest::keyClicks(pattern, "HH:mm t"); // "t" is no date letter: the problem shows
+    settle();
+    std::vector<QCheckBox*> boxes;
+    for (QCheckBox* box : page.findChildren<QCheckBox*>()) {
+        if (box->accessibleName() == "Show month" || box->accessibleName() == "Show weekday")
+            boxes.push_back(box);
+    }
+    ASSERT_EQ(boxes.size(), 2u);
+    for (QCheckBox* box : boxes) {
+        QTest::mouseClick(box, Qt::LeftButton);
+        settle();
+    }
+    // Every note shown whole.
+    int shown = 0;
+    for (const SettingsMessage* message : page.findChildren<SettingsMessage*>()) {
+        if (!message->isVisibleTo(&page))
+            continue;
+        ++shown;
+        EXPECT_GE(message->height(), message->heightForWidth(message->width())) << message->text().toStdString();
+    }
+    EXPECT_GE(shown, 2);
+    for (const int m : margins)
+        EXPECT_EQ(m, margin);
+    EXPECT_EQ(c.window().scrollArea(SettingsTab::menuBar)->verticalScrollBar()->maximum(), 0);
+}
+
+// Every information button's tooltip wraps its explanation into a narrow
+// block beside the button, as long as the text is (the pattern's is the
+// longest): none runs along the screen in one line.
+TEST_F(SettingsWindowTest, EveryInformationTooltipWraps)
+{
+    SettingsWindowController& c = make();
+    int tips = 0;
+    for (const SettingsTab tab : allSettingsTabs) {
+        c.show(tab);
+        QCoreApplication::processEvents();
+        for (InfoButton* button : c.window().page(tab)->findChildren<InfoButton*>()) {
+            if (!button->isVisibleTo(c.window().page(tab)))
+                continue;
+            const QPoint at = button->mapToGlobal(button->rect().center());
+            QHelpEvent help(QEvent::ToolTip, button->rect().center(), at);
+            QApplication::sendEvent(button, &help);
+            QWidget* tip = nullptr;
+            for (QWidget* widget : QApplication::topLevelWidgets()) {
+                if (widget->inherits("QTipLabel") && widget->isVisible())
+                    tip = widget;
+            }
+            ASSERT_NE(tip, nullptr) << button->text().toStdString();
+            ++tips;
+            const QFontMetrics metrics(tip->font());
+            const int oneLine = metrics.horizontalAdvance(button->text());
+            EXPECT_LE(tip->width(), 560) << button->text().toStdString();
+            if (oneLine > 560) {
+                EXPECT_GE(tip->height(), 2 * metrics.lineSpacing()) << button->text().toStdString();
+            }
+            // Near the button, not pushed against the screen's edge.
+            EXPECT_LE(std::abs(tip->x() - at.x()), 40) << button->text().toStdString();
+            QToolTip::hideText();
+            QCoreApplication::processEvents();
+        }
+    }
+    EXPECT_GE(tips, 8);
+}
 
 TEST_F(SettingsWindowTest, EveryTabBuildsAndShowSelectsTheAskedTab)
 {

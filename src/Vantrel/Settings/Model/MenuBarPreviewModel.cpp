@@ -64,9 +64,17 @@ MenuBarPreviewModel::Planned MenuBarPreviewModel::plan(const MenuBarSettings::Va
 
 std::optional<QString> MenuBarPreviewModel::title(const Planned& planned) const
 {
-    return composer_.title(planned.plan,
-                           planned.plan.showsVideoGlyph ? std::optional(TitleComposer::videoGlyph) : std::nullopt,
-                           MenuBarTitlePlan::points(planned.options.nextEventWidth));
+    // As a host that draws labels shows it: the date words the badge leaves
+    // out lead the label.
+    const QString lead =
+        planned.plan.showsIcon
+            ? TitleComposer::lead(iconBuilder_.leftOutOfTray(planned.plan.iconText, planned.options.iconStyle),
+                                  planned.plan)
+            : QString();
+    return TitleComposer::led(
+        lead, composer_.title(planned.plan,
+                              planned.plan.showsVideoGlyph ? std::optional(TitleComposer::videoGlyph) : std::nullopt,
+                              MenuBarTitlePlan::points(planned.options.nextEventWidth)));
 }
 
 std::string MenuBarPreviewModel::accessibilityText(const Planned& planned) const

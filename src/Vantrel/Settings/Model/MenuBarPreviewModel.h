@@ -69,7 +69,8 @@ public:
 
     // The plan for `now` and the values; also sets the composer's offset.
     Planned plan(const MenuBarSettings::Values& values);
-    // The label the tray would show for the plan (none without text).
+    // The label a tray that draws labels would show for the plan (none
+    // without text): the date words the badge leaves out, then the title.
     std::optional<QString> title(const Planned& planned) const;
     // "Preview: " and the spoken title.
     std::string accessibilityText(const Planned& planned) const;

@@ -116,11 +116,20 @@ TEST(EventComposerStoreTest, AnEarlyStartKeepsItsDayAndAnEmptyAllDayRecordEditsA
 TEST(EventComposerStoreTest, AFetchBeforeTheFirstSnapshotAsksTheService)
 {
     Harness h(AccessState::fullAccess, /*settle=*/false);
+    // In the store only: no snapshot has it, so only the service can answer.
+    EventRecord stored;
+    stored.calendarIdentifier = "home";
+    stored.title = "Lunch";
+    stored.start = at(2024, 3, 21, 12);
+    stored.end = at(2024, 3, 21, 13);
+    const std::string id = h.store->seedEvent(stored) + "#" + std::to_string(DayDate::make(2024, 3, 21)->julianDay());
     ASSERT_TRUE(h.model->snapshot()->isPlaceholder());
-    auto fetched =
-        h.wait<std::optional<ComposerStoredEvent>>([&](auto done) { h.composer->fetch("gone#2460000", done); });
+    auto fetched = h.wait<std::optional<ComposerStoredEvent>>([&](auto done) { h.composer->fetch(id, done); });
     ASSERT_TRUE(fetched.succeeded()) << fetched.error().description();
-    EXPECT_FALSE(fetched.value().has_value());
+    ASSERT_TRUE(fetched.value().has_value());
+    EXPECT_EQ(fetched.value()->id, id);
+    EXPECT_EQ(fetched.value()->draft.title, "Lunch");
+    EXPECT_EQ(fetched.value()->draft.start, at(2024, 3, 21, 12));
 }
 
 TEST(EventComposerStoreTest, KeysFromItemIds)

@@ -80,6 +80,30 @@ private:
         // Calendars not connected or not generated yet.
         int pending;
         std::vector<std::unique_ptr<Collector>> calendars;
+
+        // Whether the instance overlaps the window: a timed one by its
+        // instants, an all-day one by its days (its end day excluded; none
+        // or not after the start: one day) against the local days the
+        // window touches.
+        bool overlaps(ICalTime* start, ICalTime* end) const
+        {
+            if (!i_cal_time_is_date(start))
+                return Collector::seconds(start) < to && Collector::seconds(end) > from;
+            const auto dayOf = [](ICalTime* time) {
+                return Collector::text(i_cal_time_get_year(time), i_cal_time_get_month(time), i_cal_time_get_day(time));
+            };
+            const std::string first = dayOf(start);
+            const std::string after = end != nullptr && i_cal_time_is_date(end) ? dayOf(end) : std::string();
+            const bool oneDay = after <= first;
+            return first <= localDay(to - 1) && (oneDay ? first >= localDay(from) : after > localDay(from));
+        }
+
+        static std::string localDay(std::time_t at)
+        {
+            std::tm parts{};
+            localtime_r(&at, &parts);
+            return Collector::text(parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday);
+        }
     };
 
     struct Collector {
@@ -116,8 +140,7 @@ private:
                             GError**)
         {
             auto* self = static_cast<Collector*>(data);
-            if (!i_cal_time_is_date(start) &&
-                (seconds(start) >= self->reading->to || seconds(end) <= self->reading->from))
+            if (!self->reading->overlaps(start, end))
                 return TRUE;
             ++self->count;
             if (!self->keep)

@@ -10,12 +10,9 @@
 
 #include "EventService/Service/EventService.h"
 #include "EventService/Service/EventSnapshotModel.h"
-#include "EventService/Store/InMemoryEventStore.h"
-#include "Platform/ManualExecutor.h"
-#include "Platform/MemorySettingsStore.h"
-#include "Platform/ServiceClock.h"
 #include "Platform/UndoManager.h"
 #include "Vantrel/Integration/EventComposerStore.h"
+#include "support/InMemoryEventService.h"
 
 #include <functional>
 #include <memory>
@@ -38,13 +35,7 @@ inline Instant at(int y, int m, int d, int h = 0, int min = 0, int s = 0)
 
 inline const Instant origin = at(2024, 3, 20, 10, 20);
 
-struct World {
-    std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
-    std::shared_ptr<ManualExecutor> serviceQueue = std::make_shared<ManualExecutor>(clock);
-    ManualExecutor main{clock};
-    MemorySettingsStore settings;
-    std::shared_ptr<InMemoryEventStore> store;
-    std::unique_ptr<EventService> service;
+struct World : testsupport::InMemoryEventService {
     std::unique_ptr<EventSnapshotModel> model;
     std::shared_ptr<EventComposerStore> composer;
     UndoManager undo;
@@ -53,26 +44,21 @@ struct World {
     // `settle` false: nothing has run yet, the snapshot model still holds
     // its placeholder.
     explicit World(AccessState reminders = AccessState::fullAccess, bool settle = true)
-    {
-        const ServiceClock serviceClock = ServiceClock::fake(clock, origin);
-        store = std::make_shared<InMemoryEventStore>(
-            london(), AccessState::fullAccess, reminders,
-            std::vector<CalendarInfo>{
-                CalendarInfo{"home", "Home", RGBAColor::neutral, "", CalendarInfo::SourceKind::local, true, false},
+        : InMemoryEventService(
+              origin,
+              {london(),
+               {CalendarInfo{"home", "Home", RGBAColor::neutral, "", CalendarInfo::SourceKind::local, true, false},
                 CalendarInfo{"work", "Work", RGBAColor::neutral, "Office", CalendarInfo::SourceKind::calDAV, true,
                              false},
                 CalendarInfo{"holidays", "Holidays", RGBAColor::neutral, "Office", CalendarInfo::SourceKind::calDAV,
                              false, false},
                 CalendarInfo{"chores", "Chores", RGBAColor::neutral, "", CalendarInfo::SourceKind::local, true, true}},
-            serviceClock.now);
+               AccessState::fullAccess,
+               reminders})
+    {
         store->setDefaultCalendarID("home", EventEntity::event);
         store->setDefaultCalendarID("chores", EventEntity::reminder);
-        EventService::Configuration configuration{.store = store, .deliverOn = main};
-        configuration.settings = &settings;
-        configuration.clock = serviceClock;
-        configuration.makeCalendar = [] { return london(); };
-        configuration.executor = serviceQueue;
-        service = std::make_unique<EventService>(std::move(configuration));
+        makeService(configuration([] { return london(); }));
         model = std::make_unique<EventSnapshotModel>(*service, main, london(), origin);
         currentAuthorization = [inner = store] {
             return EventSnapshot::Authorization{inner->authorizationStatus(EventEntity::event),
@@ -85,11 +71,7 @@ struct World {
             run();
     }
 
-    void run()
-    {
-        for (int i = 0; i < 20 && (serviceQueue->runUntilIdle() + main.runUntilIdle()) > 0; ++i) {
-        }
-    }
+    void run() { InMemoryEventService::run(20); }
 
     template <typename T>
     ComposerResult<T> wait(std::function<void(ComposerStore::Completion<T>)> start)

@@ -15,8 +15,8 @@
 #include <QTimer>
 
 #include <functional>
-#include <map>
 #include <memory>
+#include <set>
 #include <string>
 
 namespace vantrel::test {
@@ -38,56 +38,39 @@ inline bool processEventsUntil(const std::function<bool()>& condition, int maxTu
 
 } // namespace vantrel::test
 
-// The application object of the test files that include this header. A
-// program has one for the whole of its run: it is made before the first suite
-// of a file that asked for one and destroyed after the program's last test.
-// (An application destroyed and made again in one process leaves Qt's state
-// of the first behind: the main thread's font cache, freed with the first
-// application, kept a live trim timer that fired into freed memory in the
-// next one. The product makes one application per process; so do the tests.)
-// Its kind is the widest that the files whose tests will run asked for: a
-// QCoreApplication when every one of them asked for TestApplicationKind::core
-// (a test run alone keeps the kind its file asked for), a QApplication
-// otherwise.
+// The application object of the test files that include this header: a
+// QApplication. A program has one for the whole of its run: it is made before
+// the first suite of a file that asked for one and destroyed after the
+// program's last test. (An application destroyed and made again in one
+// process leaves Qt's state of the first behind: the main thread's font
+// cache, freed with the first application, kept a live trim timer that fired
+// into freed memory in the next one. The product makes one application per
+// process; so do the tests.)
 namespace vantrel::test {
-
-enum class TestApplicationKind { core, widgets };
 
 class TestApplicationListener final : public ::testing::EmptyTestEventListener {
 public:
     // The test files (as the compiler was given them) that asked for an
-    // application, and which kind.
-    static std::map<std::string, TestApplicationKind>& files()
+    // application.
+    static std::set<std::string>& files()
     {
-        static std::map<std::string, TestApplicationKind> wanted;
+        static std::set<std::string> wanted;
         return wanted;
     }
 
-    static bool want(const char* file, TestApplicationKind kind)
+    static bool want(const char* file)
     {
-        files()[file] = kind;
+        files().insert(file);
         return listener() != nullptr;
-    }
-
-    void OnTestProgramStart(const ::testing::UnitTest& program) override
-    {
-        // The widest kind the files of the tests that will run asked for.
-        for (int s = 0; s < program.total_test_suite_count(); ++s) {
-            const ::testing::TestSuite& suite = *program.GetTestSuite(s);
-            for (int t = 0; t < suite.total_test_count(); ++t) {
-                const auto found = files().find(suite.GetTestInfo(t)->file());
-                if (suite.GetTestInfo(t)->should_run() && found != files().end() &&
-                    found->second == TestApplicationKind::widgets)
-                    kind_ = TestApplicationKind::widgets;
-            }
-        }
     }
 
     void OnTestSuiteStart(const ::testing::TestSuite& suite) override
     {
+        if (QCoreApplication::instance())
+            return;
         for (int t = 0; t < suite.total_test_count(); ++t) {
             if (files().count(suite.GetTestInfo(t)->file())) {
-                made(kind_);
+                application_ = std::make_unique<QApplication>(argc_, argv_);
                 return;
             }
         }
@@ -133,20 +116,9 @@ private:
         return added;
     }
 
-    void made(TestApplicationKind kind)
-    {
-        if (QCoreApplication::instance())
-            return;
-        if (kind == TestApplicationKind::core)
-            application_ = std::make_unique<QCoreApplication>(argc_, argv_);
-        else
-            application_ = std::make_unique<QApplication>(argc_, argv_);
-    }
-
     int argc_ = 1;
     char name_[16] = "vantrel-test";
     char* argv_[2] = {name_, nullptr};
-    TestApplicationKind kind_ = TestApplicationKind::core;
     std::unique_ptr<QCoreApplication> application_;
 };
 
@@ -159,9 +131,9 @@ namespace vantrel::test {
 //     const bool withApplication = test::wantApplication(__FILE__);
 // (A header cannot name its includer: files compile in batches, so the
 // header's own code runs once per batch, not once per file.)
-inline bool wantApplication(const char* file, TestApplicationKind kind = TestApplicationKind::widgets)
+inline bool wantApplication(const char* file)
 {
-    return TestApplicationListener::want(file, kind);
+    return TestApplicationListener::want(file);
 }
 
 } // namespace vantrel::test

@@ -1,10 +1,7 @@
 #include "EventService/Service/EventService.h"
 
-#include "CalendarCore/Items/FetchWindow.h"
-#include "CalendarCore/Links/MeetingLinkDetector.h"
-#include "EventService/Service/EventDumpReport.h"
-#include "EventService/Service/EventProjection.h"
 #include "EventService/Service/EventServiceCore.h"
+#include "EventService/Service/EventServiceStoreWrite.h"
 #include "Platform/Log.h"
 #include "Platform/SerialExecutor.h"
 #include "Platform/SettingsStore.h"
@@ -39,8 +36,7 @@ EventService::EventService(Configuration configuration)
     if (!configuration.makeCalendar) {
         configuration.makeCalendar = [] { return PlatformCalendar::current(); };
     }
-    core_ = std::make_shared<Core>(std::move(configuration), *executor_, executor_, shared_);
-    core_->self = core_;
+    core_ = Core::create(std::move(configuration), *executor_, executor_, shared_);
 }
 
 EventService::~EventService()
@@ -81,7 +77,7 @@ void EventService::start()
     Executor* executor = executor_.get();
     // The callbacks below stop before the executor goes: the destructor drops
     // these subscriptions first.
-    sources_->store = core_->store->changeNotifications(
+    sources_->store = core_->store().changeNotifications(
         [weak, executor] { onCore(*executor, weak, [](Core& core) { core.storeChanged(); }); });
     if (systemEvents_) {
         sources_->system = systemEvents_->subscribe([weak, executor](SystemEvent event) {
@@ -297,16 +293,9 @@ template <typename Result, typename Body, typename Done>
 void write(Executor& executor, const std::weak_ptr<EventService::Core>& core, Body body, Done done)
 {
     onCore(executor, core, [body = std::move(body), done = std::move(done)](EventService::Core& c) mutable {
-        std::optional<Result> result;
-        try {
-            result.emplace(body(c));
-        } catch (const EventServiceError& error) {
-            result.emplace(error);
-        } catch (const std::exception& error) {
-            result.emplace(EventServiceError::store(error.what()));
-        }
+        Result result = resultOf<Result>([&] { return body(c.writer()); });
         if (done) {
-            done(std::move(*result));
+            done(std::move(result));
         }
     });
 }
@@ -317,7 +306,8 @@ void EventService::create(EventWriteRequest request, WriteCompletion done)
 {
     done = Shared::onCaller(deliverOn_, std::move(done));
     write<ServiceResult<WriteResult>>(
-        *executor_, core_, [request = std::move(request)](Core& c) { return c.create(request); }, std::move(done));
+        *executor_, core_, [request = std::move(request)](ServiceWriter& c) { return c.create(request); },
+        std::move(done));
 }
 
 void EventService::update(ItemKey key, EventWriteRequest request, EventSpan span, WriteCompletion done)
@@ -325,7 +315,9 @@ void EventService::update(ItemKey key, EventWriteRequest request, EventSpan span
     done = Shared::onCaller(deliverOn_, std::move(done));
     write<ServiceResult<WriteResult>>(
         *executor_, core_,
-        [key = std::move(key), request = std::move(request), span](Core& c) { return c.update(key, request, span); },
+        [key = std::move(key), request = std::move(request), span](ServiceWriter& c) {
+            return c.update(key, request, span);
+        },
         std::move(done));
 }
 
@@ -333,14 +325,15 @@ void EventService::deleteEvent(ItemKey key, EventSpan span, UndoCompletion done)
 {
     done = Shared::onCaller(deliverOn_, std::move(done));
     write<UndoOutcome>(
-        *executor_, core_, [key = std::move(key), span](Core& c) { return c.deleteEvent(key, span); }, std::move(done));
+        *executor_, core_, [key = std::move(key), span](ServiceWriter& c) { return c.deleteEvent(key, span); },
+        std::move(done));
 }
 
 void EventService::createReminder(ReminderWriteRequest request, WriteCompletion done)
 {
     done = Shared::onCaller(deliverOn_, std::move(done));
     write<ServiceResult<WriteResult>>(
-        *executor_, core_, [request = std::move(request)](Core& c) { return c.createReminder(request); },
+        *executor_, core_, [request = std::move(request)](ServiceWriter& c) { return c.createReminder(request); },
         std::move(done));
 }
 
@@ -349,7 +342,7 @@ void EventService::updateReminder(std::string identifier, ReminderWriteRequest r
     done = Shared::onCaller(deliverOn_, std::move(done));
     write<ServiceResult<WriteResult>>(
         *executor_, core_,
-        [identifier = std::move(identifier), request = std::move(request)](Core& c) {
+        [identifier = std::move(identifier), request = std::move(request)](ServiceWriter& c) {
             return c.updateReminder(identifier, request);
         },
         std::move(done));
@@ -359,7 +352,8 @@ void EventService::deleteReminder(std::string identifier, UndoCompletion done)
 {
     done = Shared::onCaller(deliverOn_, std::move(done));
     write<UndoOutcome>(
-        *executor_, core_, [identifier = std::move(identifier)](Core& c) { return c.deleteReminder(identifier); },
+        *executor_, core_,
+        [identifier = std::move(identifier)](ServiceWriter& c) { return c.deleteReminder(identifier); },
         std::move(done));
 }
 
@@ -368,7 +362,7 @@ void EventService::setReminderCompleted(std::string identifier, bool completed, 
     done = Shared::onCaller(deliverOn_, std::move(done));
     write<UndoOutcome>(
         *executor_, core_,
-        [identifier = std::move(identifier), completed](Core& c) {
+        [identifier = std::move(identifier), completed](ServiceWriter& c) {
             return c.setReminderCompleted(identifier, completed);
         },
         std::move(done));

@@ -1,5 +1,5 @@
-// The service core's operations for the facade: snapshots for a range,
-// access, the options the user sets, lookups and the dump.
+// The core's operations for the facade: snapshots for a range, access, the
+// options the user sets, lookups and the dump.
 
 #include "EventService/Service/EventServiceCore.h"
 
@@ -31,24 +31,24 @@ std::string accessText(AccessState state)
 
 EventService::SnapshotPtr EventService::Core::snapshotFor(const DayRange& range)
 {
-    viewRange = range;
+    shownRange_ = range;
     ensureFetched();
-    publish();
-    return current;
+    publisher_.publish();
+    return publisher_.current();
 }
 
 EventSnapshot::Authorization EventService::Core::authorization()
 {
-    const AccessState events = store->authorizationStatus(EventEntity::event);
-    return EventSnapshot::Authorization{events, store->authorizationStatus(EventEntity::reminder)};
+    const AccessState events = store_->authorizationStatus(EventEntity::event);
+    return EventSnapshot::Authorization{events, store_->authorizationStatus(EventEntity::reminder)};
 }
 
 bool EventService::Core::requestAccess(EventEntity entity)
 {
-    const AccessState before = store->authorizationStatus(entity);
+    const AccessState before = store_->authorizationStatus(entity);
     const auto accessLine = [&] {
         Log::debug([&] {
-            return std::string(rawValue(entity)) + " access: " + accessText(store->authorizationStatus(entity)) +
+            return std::string(rawValue(entity)) + " access: " + accessText(store_->authorizationStatus(entity)) +
                    " (was " + accessText(before) + ")";
         });
     };
@@ -58,10 +58,10 @@ bool EventService::Core::requestAccess(EventEntity entity)
         granted = true;
     } else {
         try {
-            granted = store->requestFullAccess(entity);
+            granted = store_->requestFullAccess(entity);
             accessLine();
             if (granted) {
-                store->reset();
+                store_->reset();
             }
         } catch (const std::exception& error) {
             Log::debug(
@@ -76,106 +76,106 @@ bool EventService::Core::requestAccess(EventEntity entity)
 
 void EventService::Core::setSelectedCalendarIDs(const std::set<std::string>& identifiers)
 {
-    auto next = options;
+    auto next = options_;
     next.selectedCalendarIDs = identifiers;
     setOptions(std::move(next));
-    if (settings) {
-        settings->set(EventServiceOptions::Keys::selected, sortedArray(identifiers));
+    if (settings_) {
+        settings_->set(EventServiceOptions::Keys::selected, sortedArray(identifiers));
     }
-    publish();
+    publisher_.publish();
 }
 
 void EventService::Core::setSelectedReminderListIDs(const std::set<std::string>& identifiers)
 {
-    auto next = options;
+    auto next = options_;
     next.selectedReminderListIDs = identifiers;
     setOptions(std::move(next));
-    if (settings) {
-        settings->set(EventServiceOptions::Keys::selectedReminderLists, sortedArray(identifiers));
+    if (settings_) {
+        settings_->set(EventServiceOptions::Keys::selectedReminderLists, sortedArray(identifiers));
     }
     reloadReminders();
 }
 
 bool EventService::Core::setShowsReminders(bool shows)
 {
-    auto next = options;
+    auto next = options_;
     next.showsReminders = shows;
     setOptions(std::move(next));
-    if (settings) {
-        settings->setBool(EventServiceOptions::Keys::showReminders, shows);
+    if (settings_) {
+        settings_->setBool(EventServiceOptions::Keys::showReminders, shows);
     }
-    if (shows && store->authorizationStatus(EventEntity::reminder) == AccessState::notDetermined) {
+    if (shows && store_->authorizationStatus(EventEntity::reminder) == AccessState::notDetermined) {
         return requestAccess(EventEntity::reminder);
     }
     reloadReminders();
-    return shows && store->authorizationStatus(EventEntity::reminder) == AccessState::fullAccess;
+    return shows && store_->authorizationStatus(EventEntity::reminder) == AccessState::fullAccess;
 }
 
 void EventService::Core::setShowsCompletedReminders(bool shows)
 {
-    auto next = options;
+    auto next = options_;
     next.showsCompletedReminders = shows;
     setOptions(std::move(next));
-    if (settings) {
-        settings->setBool(EventServiceOptions::Keys::showCompletedReminders, shows);
+    if (settings_) {
+        settings_->setBool(EventServiceOptions::Keys::showCompletedReminders, shows);
     }
     reloadReminders();
 }
 
 void EventService::Core::setShowsOverdue(bool shows)
 {
-    auto next = options;
+    auto next = options_;
     next.showsOverdue = shows;
     setOptions(std::move(next));
-    if (settings) {
-        settings->setBool(EventServiceOptions::Keys::showOverdue, shows);
+    if (settings_) {
+        settings_->setBool(EventServiceOptions::Keys::showOverdue, shows);
     }
-    publish();
+    publisher_.publish();
 }
 
 void EventService::Core::setShowsDeclined(bool shows)
 {
-    auto next = options;
+    auto next = options_;
     next.showsDeclined = shows;
     setOptions(std::move(next));
-    if (settings) {
-        settings->setBool(EventServiceOptions::Keys::showDeclined, shows);
+    if (settings_) {
+        settings_->setBool(EventServiceOptions::Keys::showDeclined, shows);
     }
-    publish();
+    publisher_.publish();
 }
 
 void EventService::Core::setMergesDuplicates(bool merges)
 {
-    auto next = options;
+    auto next = options_;
     next.mergesDuplicates = merges;
     setOptions(std::move(next));
-    if (settings) {
-        settings->setBool(EventServiceOptions::Keys::mergeDuplicates, merges);
+    if (settings_) {
+        settings_->setBool(EventServiceOptions::Keys::mergeDuplicates, merges);
     }
-    publish();
+    publisher_.publish();
 }
 
 void EventService::Core::setDefaultCalendarID(const std::optional<std::string>& identifier)
 {
-    auto next = options;
+    auto next = options_;
     next.defaultCalendarID = identifier;
     setOptions(std::move(next));
-    if (settings) {
+    if (settings_) {
         if (identifier) {
-            settings->setString(EventServiceOptions::Keys::defaultCalendar, *identifier);
+            settings_->setString(EventServiceOptions::Keys::defaultCalendar, *identifier);
         } else {
-            settings->remove(EventServiceOptions::Keys::defaultCalendar);
+            settings_->remove(EventServiceOptions::Keys::defaultCalendar);
         }
     }
-    publish();
+    publisher_.publish();
 }
 
 std::optional<EventRecord> EventService::Core::event(const ItemKey& key)
 {
-    if (store->authorizationStatus(EventEntity::event) != AccessState::fullAccess) {
+    if (store_->authorizationStatus(EventEntity::event) != AccessState::fullAccess) {
         return std::nullopt;
     }
-    return store->eventRecord(key);
+    return store_->eventRecord(key);
 }
 
 EventService::Lookup EventService::Core::lookup(const std::vector<std::string>& eventKeys,
@@ -183,22 +183,22 @@ EventService::Lookup EventService::Core::lookup(const std::vector<std::string>& 
                                                 const std::set<std::string>& known, std::int64_t knownRefetchCount)
 {
     EventService::Lookup result;
-    result.refetchCount = refetchCount;
-    const bool reuse = knownRefetchCount == refetchCount;
+    result.refetchCount = refetchCount_;
+    const bool reuse = knownRefetchCount == refetchCount_;
     const auto skipped = [&](const std::string& key) { return reuse && known.count(key) != 0; };
-    if (store->authorizationStatus(EventEntity::event) == AccessState::fullAccess) {
+    if (store_->authorizationStatus(EventEntity::event) == AccessState::fullAccess) {
         for (const auto& key : eventKeys) {
             if (skipped(key) || result.events.count(key) != 0)
                 continue;
-            if (auto record = store->eventRecord(ItemKey::parse(key)))
+            if (auto record = store_->eventRecord(ItemKey::parse(key)))
                 result.events.emplace(key, std::move(*record));
         }
     }
-    if (store->authorizationStatus(EventEntity::reminder) == AccessState::fullAccess) {
+    if (store_->authorizationStatus(EventEntity::reminder) == AccessState::fullAccess) {
         for (const auto& identifier : reminderIdentifiers) {
             if (skipped(identifier) || result.reminders.count(identifier) != 0)
                 continue;
-            if (auto record = store->reminderRecord(identifier))
+            if (auto record = store_->reminderRecord(identifier))
                 result.reminders.emplace(identifier, std::move(*record));
         }
     }
@@ -207,7 +207,7 @@ EventService::Lookup EventService::Core::lookup(const std::vector<std::string>& 
 
 std::string EventService::Core::dump(std::int64_t days, const std::string& localeId)
 {
-    const DayDate today = todayAt(clock.now());
+    const DayDate today = fetcher_.todayAt(clock_.now());
     const DayDate last = days >= 2 ? DayDate::fromJulianDay(saturatingAdd(today.julianDay(), days - 1)) : today;
     // The dump's days are fetched and assembled beside the shown range: a
     // running panel keeps showing what it showed, and nothing is published.
@@ -216,22 +216,22 @@ std::string EventService::Core::dump(std::int64_t days, const std::string& local
     const DayRange range = DayRange::spanning(today, last);
     // Said before the store connects (asking for the grants does): its
     // calendars are asked for the days to fetch as each one opens.
-    if (const auto gap = window.unfetched(range)) {
-        store->expectEvents(gap->lower.startOfDay(calendar), gap->upper.endOfDay(calendar));
+    if (const auto gap = fetcher_.window().unfetched(range)) {
+        store_->expectEvents(gap->lower.startOfDay(fetcher_.calendar()), gap->upper.endOfDay(fetcher_.calendar()));
     }
     const EventSnapshot::Authorization grants = authorization();
     if (grants.events != AccessState::fullAccess) {
         return EventDumpReport::noAccess(grants);
     }
-    ensureFetched(std::vector<DayRange>{range});
+    fetcher_.ensureFetched(std::vector<DayRange>{range});
     // A store that lost its calendar service while the report was read has
     // answered with nothing: that is no access, not an empty calendar.
     if (const EventSnapshot::Authorization after = authorization(); after.events != AccessState::fullAccess) {
         return EventDumpReport::noAccess(after);
     }
-    std::optional<Instant> lingerExpiry;
-    const SnapshotPtr report = assemble(generation, range, clock.now(), lingerExpiry);
-    return EventDumpReport::make(grants, *report, today, last, calendar, localeId, unreadCalendarIDs);
+    const SnapshotPtr report = publisher_.assembleReport(range, clock_.now());
+    return EventDumpReport::make(grants, *report, today, last, fetcher_.calendar(), localeId,
+                                 fetcher_.unreadCalendarIDs());
 }
 
 } // namespace vantrel

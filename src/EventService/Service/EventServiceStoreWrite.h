@@ -1,8 +1,9 @@
 #pragma once
 
-// What the service core's writes and reverts share: how a store write's
-// failure becomes an EventServiceError, and the feedback of an undo action
-// that names no calendar. Private to the service core's files.
+// What the service's writes and reverts share: how a store write's failure
+// becomes an EventServiceError, how a write's failure becomes its result,
+// and the feedback of an undo action that names no calendar. Private to the
+// event service.
 
 #include "EventService/Records/EventServiceError.h"
 #include "EventService/Records/UndoAction.h"
@@ -27,6 +28,21 @@ auto storeWrite(Call&& call) -> decltype(call())
         throw EventServiceError::store(error.what());
     } catch (...) {
         throw EventServiceError::store("The calendar store failed.");
+    }
+}
+
+// What `body` returns as a Result, or the error it threw as one: an
+// EventServiceError as it is, any other failure as a store error with its
+// description.
+template <typename Result, typename Body>
+Result resultOf(Body&& body)
+{
+    try {
+        return Result(body());
+    } catch (const EventServiceError& error) {
+        return Result(error);
+    } catch (const std::exception& error) {
+        return Result(EventServiceError::store(error.what()));
     }
 }
 

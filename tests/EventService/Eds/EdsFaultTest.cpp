@@ -73,20 +73,21 @@ public:
     // Makes the bus read its configuration and service files again.
     void reloadConfiguration() { unrefIfAny(call("ReloadConfig", nullptr)); }
 
-    // Whether no name of the calendar services is owned on the bus.
-    bool servicesLeft()
+    // Whether no name of the calendar services is owned on the bus (false
+    // when the bus does not answer).
+    bool noServiceOwnsAName()
     {
         GVariant* reply = call("ListNames", G_VARIANT_TYPE("(as)"));
         if (reply == nullptr)
             return false;
         GVariantIter* names = nullptr;
         g_variant_get(reply, "(as)", &names);
-        bool left = true;
+        bool none = true;
         for (const gchar* name = nullptr; g_variant_iter_next(names, "&s", &name);)
-            left = left && !g_str_has_prefix(name, "org.gnome.evolution.dataserver.");
+            none = none && !g_str_has_prefix(name, "org.gnome.evolution.dataserver.");
         g_variant_iter_free(names);
         g_variant_unref(reply);
-        return left;
+        return none;
     }
 
 private:
@@ -160,12 +161,12 @@ public:
         bus.reloadConfiguration();
         const auto limit = std::chrono::steady_clock::now() + 10s;
         bool ended = false;
-        bool left = false;
-        while (!(ended && left) && std::chrono::steady_clock::now() < limit) {
+        bool namesGone = false;
+        while (!(ended && namesGone) && std::chrono::steady_clock::now() < limit) {
             crash("evolution-");
             ended = processes("evolution-").empty();
-            left = ended && bus.servicesLeft();
-            if (!(ended && left))
+            namesGone = ended && bus.noServiceOwnsAName();
+            if (!(ended && namesGone))
                 std::this_thread::sleep_for(1ms);
         }
         std::error_code ignored;
@@ -173,8 +174,10 @@ public:
             std::filesystem::remove_all(root_ / dir, ignored);
             std::filesystem::create_directories(root_ / dir, ignored);
         }
-        leftBehind_ = !ended ? "a service process is still running" : !left ? "a service still owns its bus name" : "";
-        return ended && left;
+        leftBehind_ = !ended       ? "a service process is still running"
+                      : !namesGone ? "a service still owns its bus name"
+                                   : "";
+        return ended && namesGone;
     }
 
     // What the last reset found left behind, when it failed.

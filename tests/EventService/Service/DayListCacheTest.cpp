@@ -1,10 +1,8 @@
 #include "EventService/Service/DayListCache.h"
 
 #include "EventService/Service/EventService.h"
-#include "EventService/Store/InMemoryEventStore.h"
-#include "Platform/ManualExecutor.h"
-#include "Platform/MemorySettingsStore.h"
 #include "support/DefaultLocale.h"
+#include "support/InMemoryEventService.h"
 #include "support/UtcTime.h"
 
 #include "support/EventRecords.h"
@@ -71,12 +69,9 @@ const Instant origin = at(2026, 3, 10, 9);
 // A store with events over the shown days, a repeating series, copies of one
 // event in two calendars, a declined invitation, reminders (one overdue), and
 // a service that shows six weeks of it.
-struct World {
-    std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
-    std::shared_ptr<ManualExecutor> executor = std::make_shared<ManualExecutor>(clock);
-    MemorySettingsStore settings{nlohmann::json{{"calendars.showReminders", true}}};
-    std::shared_ptr<InMemoryEventStore> inner;
-    std::shared_ptr<EditableCalendarsStore> store;
+struct World : testsupport::InMemoryEventService {
+    // The store the services read, over the in-memory one.
+    std::shared_ptr<EditableCalendarsStore> editable;
     // What the service's makeCalendar answers.
     std::shared_ptr<PlatformCalendar> zone = std::make_shared<PlatformCalendar>(utc());
     const DayRange shown = DayRange::spanning(day(2026, 3, 2), day(2026, 4, 12));
@@ -86,68 +81,64 @@ struct World {
     std::string apples;
     std::string errand;
 
-    World()
+    World() : InMemoryEventService(origin, {utc(), catalogue()}, nlohmann::json{{"calendars.showReminders", true}})
     {
-        inner = std::make_shared<InMemoryEventStore>(utc(), AccessState::fullAccess, AccessState::fullAccess,
-                                                     catalogue(), ServiceClock::fake(clock, origin).now);
-        store = std::make_shared<EditableCalendarsStore>(inner);
+        editable = std::make_shared<EditableCalendarsStore>(store);
         for (int d = 2; d <= 31; d += 3)
-            inner->seedEvent(event("Event " + std::to_string(d), at(2026, 3, d, 8), at(2026, 3, d, 9), "home"));
+            store->seedEvent(event("Event " + std::to_string(d), at(2026, 3, d, 8), at(2026, 3, d, 9), "home"));
         EventRecord series = event("Standup", at(2026, 3, 1, 9), at(2026, 3, 1, 9, 15));
         series.recurrenceRule =
             RecurrenceRule{.frequency = RecurrenceRule::Frequency::daily, .firstWeekday = Weekday::sunday};
-        standup = inner->seedEvent(series);
-        lunch = inner->seedEvent(event("Lunch", at(2026, 3, 11, 12), at(2026, 3, 11, 13)));
-        inner->seedEvent(event("lunch", at(2026, 3, 11, 12), at(2026, 3, 11, 13), "home"));
+        standup = store->seedEvent(series);
+        lunch = store->seedEvent(event("Lunch", at(2026, 3, 11, 12), at(2026, 3, 11, 13)));
+        store->seedEvent(event("lunch", at(2026, 3, 11, 12), at(2026, 3, 11, 13), "home"));
         EventRecord invited = event("Review", at(2026, 3, 12, 14), at(2026, 3, 12, 15));
         EventRecord::Attendee me;
         me.email = "me@example.com";
         me.isCurrentUser = true;
         me.status = DayItem::ParticipationStatus::accepted;
         invited.attendees.push_back(me);
-        invitation = inner->seedEvent(invited);
-        apples = inner->seedEvent(event("\xC3\x84pfel", at(2026, 3, 13, 10), at(2026, 3, 13, 11)));
-        inner->seedEvent(event("Zebra", at(2026, 3, 13, 10), at(2026, 3, 13, 11)));
-        inner->seedEvent(event("Trip", at(2026, 3, 16, 18), at(2026, 3, 19, 10), "home"));
+        invitation = store->seedEvent(invited);
+        apples = store->seedEvent(event("\xC3\x84pfel", at(2026, 3, 13, 10), at(2026, 3, 13, 11)));
+        store->seedEvent(event("Zebra", at(2026, 3, 13, 10), at(2026, 3, 13, 11)));
+        store->seedEvent(event("Trip", at(2026, 3, 16, 18), at(2026, 3, 19, 10), "home"));
         ReminderRecord overdue;
         overdue.calendarIdentifier = "list";
         overdue.title = "File taxes";
         overdue.dueDate = dueOn(2026, 3, 5);
-        inner->seedReminder(overdue);
+        store->seedReminder(overdue);
         ReminderRecord soon;
         soon.calendarIdentifier = "list";
         soon.title = "Buy milk";
         soon.dueDate = dueOn(2026, 3, 11);
-        errand = inner->seedReminder(soon);
+        errand = store->seedReminder(soon);
     }
 
-    std::unique_ptr<EventService> makeService()
+    // A service of its own over the editable store, completing on the
+    // service's queue.
+    std::unique_ptr<EventService> makeOwnService()
     {
-        EventService::Configuration configuration{.store = store, .deliverOn = *executor};
-        configuration.settings = &settings;
-        configuration.clock = ServiceClock::fake(clock, origin);
-        configuration.makeCalendar = [zone = zone] { return *zone; };
-        configuration.executor = executor;
-        return std::make_unique<EventService>(std::move(configuration));
+        return std::make_unique<EventService>(
+            configuration([zone = zone] { return *zone; }, editable, serviceQueue.get()));
     }
 
-    EventService::SnapshotPtr show(EventService& service)
+    EventService::SnapshotPtr show(EventService& own)
     {
         EventService::SnapshotPtr result;
-        service.snapshot(shown, [&](EventService::SnapshotPtr s) { result = std::move(s); });
-        executor->runUntilIdle();
+        own.snapshot(shown, [&](EventService::SnapshotPtr s) { result = std::move(s); });
+        serviceQueue->runUntilIdle();
         return result;
     }
 
-    void refetch(EventService& service)
+    void refetch(EventService& own)
     {
-        service.refetch();
-        executor->runUntilIdle();
+        own.refetch();
+        serviceQueue->runUntilIdle();
     }
 
-    EventRecord stored(const std::string& identifier) { return inner->eventRecord(ItemKey(identifier)).value(); }
+    EventRecord stored(const std::string& identifier) { return store->eventRecord(ItemKey(identifier)).value(); }
 
-    void save(const EventRecord& record) { inner->saveEvent(record, EventSpan::thisEvent); }
+    void save(const EventRecord& record) { store->saveEvent(record, EventSpan::thisEvent); }
 };
 
 // What a user sees of a snapshot: every day's list, the overdue list, the
@@ -221,42 +212,42 @@ TEST_F(DayReuseTest, KeptDaysNeverOutliveWhatTheyWereMadeFrom)
          }},
         {"an event removed",
          [](World& w, EventService& s) {
-             w.inner->removeEvent(ItemKey(w.lunch), EventSpan::thisEvent);
+             w.store->removeEvent(ItemKey(w.lunch), EventSpan::thisEvent);
              w.refetch(s);
          }},
         {"an event added",
          [](World& w, EventService& s) {
-             w.inner->seedEvent(event("Dentist", at(2026, 3, 11, 15), at(2026, 3, 11, 16), "home"));
+             w.store->seedEvent(event("Dentist", at(2026, 3, 11, 15), at(2026, 3, 11, 16), "home"));
              w.refetch(s);
          }},
         {"one occurrence of a series changed",
          [](World& w, EventService& s) {
-             auto occurrence = w.inner->eventRecord(ItemKey(w.standup, at(2026, 3, 17, 9))).value();
+             auto occurrence = w.store->eventRecord(ItemKey(w.standup, at(2026, 3, 17, 9))).value();
              occurrence.title = "Standup (moved)";
              occurrence.start = at(2026, 3, 17, 16);
              occurrence.end = at(2026, 3, 17, 16, 15);
-             w.inner->saveEvent(occurrence, EventSpan::thisEvent);
+             w.store->saveEvent(occurrence, EventSpan::thisEvent);
              w.refetch(s);
          }},
         {"a calendar's colour",
          [](World& w, EventService& s) {
-             w.store->editCalendar("home", [](CalendarInfo& info) { info.color = RGBAColor::make(0, 0.5, 0); });
+             w.editable->editCalendar("home", [](CalendarInfo& info) { info.color = RGBAColor::make(0, 0.5, 0); });
              w.refetch(s);
          }},
         {"a calendar's title",
          [](World& w, EventService& s) {
-             w.store->editCalendar("work", [](CalendarInfo& info) { info.title = "Office"; });
+             w.editable->editCalendar("work", [](CalendarInfo& info) { info.title = "Office"; });
              w.refetch(s);
          }},
         {"the calendar order that decides which copy survives merging",
          [](World& w, EventService& s) {
-             w.store->editCalendar("work", [](CalendarInfo& info) { info.title = "Aardvark"; });
+             w.editable->editCalendar("work", [](CalendarInfo& info) { info.title = "Aardvark"; });
              w.refetch(s);
          }},
         {"a calendar hidden",
          [](World& w, EventService& s) {
              s.setSelectedCalendarIDs({"work"});
-             w.executor->runUntilIdle();
+             w.serviceQueue->runUntilIdle();
          }},
         {"declined events shown",
          [](World& w, EventService& s) {
@@ -265,34 +256,34 @@ TEST_F(DayReuseTest, KeptDaysNeverOutliveWhatTheyWereMadeFrom)
              w.save(record);
              w.refetch(s);
              s.setShowsDeclined(true);
-             w.executor->runUntilIdle();
+             w.serviceQueue->runUntilIdle();
          }},
         {"duplicates no longer merged",
          [](World& w, EventService& s) {
              s.setMergesDuplicates(false);
-             w.executor->runUntilIdle();
+             w.serviceQueue->runUntilIdle();
          }},
         {"reminders hidden",
          [](World& w, EventService& s) {
              s.setShowsReminders(false);
-             w.executor->runUntilIdle();
+             w.serviceQueue->runUntilIdle();
          }},
         {"a reminder list deselected",
          [](World& w, EventService& s) {
              s.setSelectedReminderListIDs({});
-             w.executor->runUntilIdle();
+             w.serviceQueue->runUntilIdle();
          }},
         {"a reminder's title",
          [](World& w, EventService& s) {
-             auto reminder = w.inner->reminderRecord(w.errand).value();
+             auto reminder = w.store->reminderRecord(w.errand).value();
              reminder.title = "Buy oat milk";
-             w.inner->writeReminder(reminder);
+             w.store->writeReminder(reminder);
              w.refetch(s);
          }},
         {"overdue reminders hidden",
          [](World& w, EventService& s) {
              s.setShowsOverdue(false);
-             w.executor->runUntilIdle();
+             w.serviceQueue->runUntilIdle();
          }},
         {"the time zone",
          [](World& w, EventService& s) {
@@ -318,11 +309,11 @@ TEST_F(DayReuseTest, KeptDaysNeverOutliveWhatTheyWereMadeFrom)
     for (const ChangeCase& c : cases) {
         SCOPED_TRACE(c.name);
         World world;
-        auto kept = world.makeService();
+        auto kept = world.makeOwnService();
         world.show(*kept);
         world.refetch(*kept); // every day kept from the first fetch
         c.change(world, *kept);
-        auto fresh = world.makeService();
+        auto fresh = world.makeOwnService();
         const auto expected = world.show(*fresh);
         const auto actual = kept->current();
         expectSameContent(*actual, *expected);
@@ -336,7 +327,7 @@ TEST_F(DayReuseTest, KeptDaysNeverOutliveWhatTheyWereMadeFrom)
 TEST_F(DayReuseTest, SortLocaleChangesTheOrderOfADay)
 {
     World world;
-    auto service = world.makeService();
+    auto service = world.makeOwnService();
     const auto before = world.show(*service);
     ASSERT_EQ(before->items(day(2026, 3, 13)).size(), 3u);
     EXPECT_EQ(before->items(day(2026, 3, 13))[1].title, "\xC3\x84pfel");

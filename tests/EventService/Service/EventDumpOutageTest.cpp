@@ -3,11 +3,10 @@
 // empty calendars.
 #include "EventService/Service/EventDumpReport.h"
 #include "EventService/Service/EventService.h"
-#include "EventService/Store/InMemoryEventStore.h"
-#include "Platform/ManualExecutor.h"
-#include "Platform/MemorySettingsStore.h"
 
 #include "support/ForwardingEventStore.h"
+#include "support/InMemoryEventService.h"
+#include "support/UtcTime.h"
 
 #include <gtest/gtest.h>
 
@@ -18,11 +17,8 @@ using namespace vantrel;
 namespace {
 namespace VANTREL_TEST_FILE {
 
-const PlatformCalendar& utc()
-{
-    static const PlatformCalendar calendar = PlatformCalendar::gregorian(PlatformTimeZone::utc());
-    return calendar;
-}
+using testsupport::at;
+using testsupport::utc;
 
 // An in-memory store that loses its service after a number of access
 // questions: from then on it answers as a store without access does.
@@ -52,41 +48,42 @@ private:
     std::atomic<int> answersLeft_;
 };
 
-std::string dumpOver(std::shared_ptr<EventStoreProtocol> store)
+// The dump's report over `wrap` of an in-memory store with a Work calendar.
+template <typename Wrap>
+std::string dumpOver(Wrap wrap)
 {
-    MemorySettingsStore settings;
-    auto executor = std::make_shared<ManualExecutor>();
-    EventService::Configuration configuration{.store = std::move(store), .deliverOn = *executor};
-    configuration.settings = &settings;
-    configuration.makeCalendar = [] { return utc(); };
-    configuration.executor = executor;
-    EventService service(std::move(configuration));
+    testsupport::InMemoryEventService world(at(2026, 3, 10, 9),
+                                            {utc(),
+                                             {CalendarInfo{"work", "Work", RGBAColor::make(1, 0, 0), "Local",
+                                                           CalendarInfo::SourceKind::local, true, false}}});
+    EventService& service =
+        world.makeService(world.configuration([] { return utc(); }, wrap(world.store), world.serviceQueue.get()));
     std::optional<std::string> report;
     service.dump(2, "en_US", [&](std::string text) { report = std::move(text); });
-    executor->runUntilIdle();
+    world.serviceQueue->runUntilIdle();
     return report.value_or("(no report)");
 }
 
-std::shared_ptr<InMemoryEventStore> storeWithAWorkCalendar()
+// A store that loses its service after `answers` access questions.
+auto losingAfter(int answers)
 {
-    return std::make_shared<InMemoryEventStore>(
-        utc(), EventStoreProtocol::AccessState::fullAccess, EventStoreProtocol::AccessState::fullAccess,
-        std::vector<CalendarInfo>{CalendarInfo{"work", "Work", RGBAColor::make(1, 0, 0), "Local",
-                                               CalendarInfo::SourceKind::local, true, false}});
+    return [answers](std::shared_ptr<InMemoryEventStore> inner) {
+        return std::make_shared<LosingStore>(std::move(inner), answers);
+    };
 }
 
 TEST(EventDumpOutageTest, AServiceLostWhileTheReportIsReadGivesTheNoAccessReport)
 {
     // Access is granted when the report starts (its first two questions),
     // then the service goes before anything was read.
-    const std::string report = dumpOver(std::make_shared<LosingStore>(storeWithAWorkCalendar(), 2));
+    const std::string report = dumpOver(losingAfter(2));
     EXPECT_EQ(report, "events: calendar service not available\nreminders: calendar service not available\n" +
                           std::string(EventDumpReport::noAccessLine));
 }
 
 TEST(EventDumpOutageTest, AStoreThatKeepsItsServiceGivesTheFullReport)
 {
-    const std::string report = dumpOver(std::make_shared<LosingStore>(storeWithAWorkCalendar(), 1'000'000));
+    const std::string report = dumpOver(losingAfter(1'000'000));
     EXPECT_EQ(report.rfind("events: fullAccess\nreminders: fullAccess\ncalendars: 1 event, 0 reminder lists", 0), 0u)
         << report;
 }

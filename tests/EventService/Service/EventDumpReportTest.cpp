@@ -1,10 +1,8 @@
 #include "EventService/Service/EventDumpReport.h"
 
 #include "EventService/Service/EventService.h"
-#include "EventService/Store/InMemoryEventStore.h"
-#include "Platform/ManualExecutor.h"
-#include "Platform/MemorySettingsStore.h"
 #include "support/EventRecords.h"
+#include "support/InMemoryEventService.h"
 #include "support/ReminderDueDates.h"
 #include "support/UtcTime.h"
 
@@ -51,22 +49,23 @@ ReminderRecord reminder(std::string title, int d, std::optional<int> hour)
 std::string dump(std::int64_t days, const char* locale, AccessState events = AccessState::fullAccess,
                  AccessState reminders = AccessState::fullAccess)
 {
-    auto clock = std::make_shared<FakeClock>();
-    auto executor = std::make_shared<ManualExecutor>(clock);
-    const ServiceClock serviceClock = ServiceClock::fake(clock, at(2026, 3, 10, 8));
-    auto store =
-        std::make_shared<InMemoryEventStore>(utc(), events, reminders,
-                                             std::vector<CalendarInfo>{
-                                                 CalendarInfo{"work", "Work", RGBAColor::make(1, 0, 0), "Local",
-                                                              CalendarInfo::SourceKind::local, true, false},
-                                                 CalendarInfo{"home", "Home", *RGBAColor::fromHex("#336699"), "Local",
-                                                              CalendarInfo::SourceKind::local, true, false},
-                                                 CalendarInfo{"holidays", "Holidays", RGBAColor::make(0, 0.5, 0), "",
-                                                              CalendarInfo::SourceKind::subscribed, false, false},
-                                                 CalendarInfo{"list", "Errands", RGBAColor::make(1, 1, 0), "Local",
-                                                              CalendarInfo::SourceKind::local, true, true},
-                                             },
-                                             serviceClock.now);
+    testsupport::InMemoryEventService world(
+        at(2026, 3, 10, 8),
+        {utc(),
+         {
+             CalendarInfo{"work", "Work", RGBAColor::make(1, 0, 0), "Local", CalendarInfo::SourceKind::local, true,
+                          false},
+             CalendarInfo{"home", "Home", *RGBAColor::fromHex("#336699"), "Local", CalendarInfo::SourceKind::local,
+                          true, false},
+             CalendarInfo{"holidays", "Holidays", RGBAColor::make(0, 0.5, 0), "", CalendarInfo::SourceKind::subscribed,
+                          false, false},
+             CalendarInfo{"list", "Errands", RGBAColor::make(1, 1, 0), "Local", CalendarInfo::SourceKind::local, true,
+                          true},
+         },
+         events,
+         reminders},
+        nlohmann::json{{"calendars.selected", {"home", "work"}}, {"calendars.showReminders", true}});
+    InMemoryEventStore* store = world.store.get();
     auto standup = event("Standup", at(2026, 3, 10, 9), at(2026, 3, 10, 10), "work");
     standup.location = "https://zoom.us/j/123456789";
     store->seedEvent(standup);
@@ -86,17 +85,11 @@ std::string dump(std::int64_t days, const char* locale, AccessState events = Acc
     store->seedReminder(reminder("Pay rent", 8, std::nullopt));
     store->seedReminder(reminder("Call Ana", 10, 17));
 
-    MemorySettingsStore settings(
-        nlohmann::json{{"calendars.selected", {"home", "work"}}, {"calendars.showReminders", true}});
-    EventService::Configuration configuration{.store = store, .deliverOn = *executor};
-    configuration.settings = &settings;
-    configuration.clock = serviceClock;
-    configuration.makeCalendar = [] { return utc(); };
-    configuration.executor = executor;
-    EventService service(std::move(configuration));
+    EventService& service =
+        world.makeService(world.configuration([] { return utc(); }, nullptr, world.serviceQueue.get()));
     std::string report;
     service.dump(days, locale, [&](std::string text) { report = std::move(text); });
-    executor->runUntilIdle();
+    world.serviceQueue->runUntilIdle();
     EXPECT_TRUE(store->accessRequests().empty()); // never asks
     return report;
 }

@@ -1,8 +1,6 @@
 #include "EventService/Service/EventService.h"
 
-#include "EventService/Store/InMemoryEventStore.h"
 #include "Platform/Log.h"
-#include "Platform/ManualExecutor.h"
 #include "Platform/MemorySettingsStore.h"
 #include "Platform/SerialExecutor.h"
 #include "Platform/SettingsStore.h"
@@ -11,6 +9,7 @@
 
 #include "support/EventRecords.h"
 #include "support/ForwardingEventStore.h"
+#include "support/InMemoryEventService.h"
 #include "support/ReminderDueDates.h"
 
 #include <gtest/gtest.h>
@@ -98,44 +97,35 @@ public:
 // 2026-03-10 09:00 UTC, a Tuesday.
 const Instant origin = at(2026, 3, 10, 9);
 
-struct Harness {
-    std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
-    std::shared_ptr<ManualExecutor> executor = std::make_shared<ManualExecutor>(clock);
-    ManualExecutor main{clock};
-    MemorySettingsStore settings;
+struct Harness : testsupport::InMemoryEventService {
     SystemEventSource system;
-    std::shared_ptr<InMemoryEventStore> store;
     std::shared_ptr<FaultyStore> faulty;
-    std::unique_ptr<EventService> service;
     std::vector<EventService::SnapshotPtr> received;
     EventService::Subscription subscription;
 
     explicit Harness(AccessState events = AccessState::fullAccess, AccessState reminders = AccessState::fullAccess,
                      bool completionsOnMain = false)
+        : InMemoryEventService(origin, {utc(), catalogue(), events, reminders}),
+          faulty(std::make_shared<FaultyStore>(store))
     {
-        const ServiceClock serviceClock = ServiceClock::fake(clock, origin);
-        store = std::make_shared<InMemoryEventStore>(utc(), events, reminders, catalogue(), serviceClock.now);
-        faulty = std::make_shared<FaultyStore>(store);
-        EventService::Configuration configuration{
-            .store = faulty, .deliverOn = completionsOnMain ? static_cast<Executor&>(main) : *executor};
-        configuration.settings = &settings;
-        configuration.clock = serviceClock;
-        configuration.makeCalendar = [] { return utc(); };
-        configuration.executor = executor;
-        configuration.systemEvents = &system;
-        service = std::make_unique<EventService>(std::move(configuration));
+        auto setup = configuration([] { return utc(); }, faulty, completionsOnMain ? &main : serviceQueue.get());
+        setup.systemEvents = &system;
+        makeService(std::move(setup));
         subscription = service->subscribe(main, [this](EventService::SnapshotPtr s) { received.push_back(s); });
     }
 
+    // The service goes before the system events it follows.
+    ~Harness() { service.reset(); }
+
     void run()
     {
-        executor->runUntilIdle();
+        serviceQueue->runUntilIdle();
         main.runUntilIdle();
     }
 
     void advance(double seconds)
     {
-        executor->advance(seconds);
+        serviceQueue->advance(seconds);
         main.runUntilIdle();
     }
 
@@ -151,7 +141,7 @@ struct Harness {
     {
         std::optional<ServiceResult<WriteResult>> result;
         service->create(std::move(r), [&](ServiceResult<WriteResult> value) { result.emplace(std::move(value)); });
-        executor->runUntilIdle();
+        serviceQueue->runUntilIdle();
         return std::move(*result);
     }
 
@@ -159,7 +149,7 @@ struct Harness {
     {
         std::optional<UndoOutcome> outcome;
         action.revert([&](UndoOutcome value) { outcome.emplace(std::move(value)); });
-        executor->runUntilIdle();
+        serviceQueue->runUntilIdle();
         return std::move(*outcome);
     }
 
@@ -167,7 +157,7 @@ struct Harness {
     {
         std::optional<UndoOutcome> outcome;
         service->deleteEvent(std::move(key), span, [&](UndoOutcome value) { outcome.emplace(std::move(value)); });
-        executor->runUntilIdle();
+        serviceQueue->runUntilIdle();
         return std::move(*outcome);
     }
 
@@ -277,7 +267,7 @@ TEST(EventServiceTest, DebounceTimelineOfStoreChanges)
     EXPECT_EQ(h.service->refetchCount(), base + 3); // the burst's tail
     h.advance(5.0);
     EXPECT_EQ(h.service->refetchCount(), base + 3);
-    EXPECT_EQ(h.executor->pendingCount(), 0u);
+    EXPECT_EQ(h.serviceQueue->pendingCount(), 0u);
 }
 
 TEST(EventServiceTest, SystemEventsRefetchOnceAfterTheDebounce)
@@ -309,18 +299,18 @@ TEST(EventServiceTest, FullRefetchPicksUpANewTimeZone)
     Harness h;
     auto zone = std::make_shared<PlatformCalendar>(utc());
     // Rebuild the service with a calendar maker the test can switch.
-    EventService::Configuration configuration{.store = h.store, .deliverOn = *h.executor};
+    EventService::Configuration configuration{.store = h.store, .deliverOn = *h.serviceQueue};
     configuration.settings = &h.settings;
     configuration.clock = ServiceClock::fake(h.clock, at(2026, 3, 10, 23, 30));
     configuration.makeCalendar = [zone] { return *zone; };
-    configuration.executor = h.executor;
+    configuration.executor = h.serviceQueue;
     EventService service(std::move(configuration));
     service.refetch();
-    h.executor->runUntilIdle();
+    h.serviceQueue->runUntilIdle();
     EXPECT_EQ(service.current()->today(), day(2026, 3, 10));
     *zone = PlatformCalendar::gregorian(PlatformTimeZone::named("Asia/Tokyo").value());
     service.refetch();
-    h.executor->runUntilIdle();
+    h.serviceQueue->runUntilIdle();
     EXPECT_EQ(service.current()->today(), day(2026, 3, 11));
     EXPECT_EQ(service.calendar().timeZoneId(), "Asia/Tokyo");
 }
@@ -351,7 +341,7 @@ TEST(EventServiceTest, CompletedReminderLingersForOneSecond)
     h.advance(0.001);
     EXPECT_EQ(h.service->current()->generation(), generation + 1);
     EXPECT_TRUE(h.titlesOn(day(2026, 3, 10)).empty());
-    EXPECT_EQ(h.executor->pendingCount(), 0u);
+    EXPECT_EQ(h.serviceQueue->pendingCount(), 0u);
 }
 
 TEST(EventServiceTest, WriteReturnsAfterSubscribersWereHandedTheSnapshot)
@@ -366,7 +356,7 @@ TEST(EventServiceTest, WriteReturnsAfterSubscribersWereHandedTheSnapshot)
         // to the subscriber's executor before it.
         snapshotFirst = h.main.pendingCount() > 0;
     });
-    h.executor->runUntilIdle();
+    h.serviceQueue->runUntilIdle();
     ASSERT_TRUE(result && result->succeeded());
     EXPECT_TRUE(snapshotFirst);
     h.main.runUntilIdle();
@@ -465,7 +455,7 @@ TEST(EventServiceTest, WriteGuardsAndErrors)
 
     std::optional<UndoOutcome> outcome;
     h.service->deleteEvent(ItemKey("nope"), EventSpan::thisEvent, [&](UndoOutcome o) { outcome.emplace(o); });
-    h.executor->runUntilIdle();
+    h.serviceQueue->runUntilIdle();
     EXPECT_EQ(outcome->error().kind(), EventServiceError::Kind::itemNotFound);
 }
 
@@ -477,7 +467,7 @@ TEST(EventServiceTest, UpdateMovingCalendarsAndItsUndo)
     std::optional<ServiceResult<WriteResult>> updated;
     h.service->update(created.value().key, request("Review", at(2026, 3, 10, 14), at(2026, 3, 10, 15), "home"),
                       EventSpan::thisEvent, [&](ServiceResult<WriteResult> r) { updated.emplace(std::move(r)); });
-    h.executor->runUntilIdle();
+    h.serviceQueue->runUntilIdle();
     ASSERT_TRUE(updated && updated->succeeded());
     EXPECT_EQ(updated->value().undo.feedback, "Updated \u201cReview\u201d to Home");
     EXPECT_EQ(h.store->eventRecord(updated->value().key)->calendarIdentifier, "home");
@@ -496,7 +486,7 @@ TEST(EventServiceTest, UpdateMovingCalendarsAndItsUndo)
     const std::string fixed = h.store->seedEvent(event("Fixed", at(2026, 3, 10, 8), at(2026, 3, 10, 9), "holidays"));
     h.service->update(ItemKey(fixed), request("Fixed", at(2026, 3, 10, 8), at(2026, 3, 10, 9), "work"),
                       EventSpan::thisEvent, [&](ServiceResult<WriteResult> r) { updated.emplace(std::move(r)); });
-    h.executor->runUntilIdle();
+    h.serviceQueue->runUntilIdle();
     EXPECT_EQ(updated->error().errorDescription(), "Holidays is read-only.");
 }
 
@@ -566,7 +556,7 @@ TEST(EventServiceTest, ReminderWritesAndReverts)
     r.dueDay = day(2026, 3, 10);
     std::optional<ServiceResult<WriteResult>> created;
     h.service->createReminder(r, [&](ServiceResult<WriteResult> value) { created.emplace(std::move(value)); });
-    h.executor->runUntilIdle();
+    h.serviceQueue->runUntilIdle();
     ASSERT_TRUE(created && created->succeeded());
     EXPECT_EQ(created->value().undo.feedback, "Added \u201cCall Ana\u201d to Errands");
     const std::string id = created->value().key.identifier;
@@ -576,7 +566,7 @@ TEST(EventServiceTest, ReminderWritesAndReverts)
     // Complete, undo (reopen), redo (complete again).
     std::optional<UndoOutcome> completed;
     h.service->setReminderCompleted(id, true, [&](UndoOutcome o) { completed.emplace(std::move(o)); });
-    h.executor->runUntilIdle();
+    h.serviceQueue->runUntilIdle();
     ASSERT_TRUE(completed->succeeded());
     EXPECT_EQ(completed->inverse().kind, UndoAction::Kind::completeReminder);
     EXPECT_TRUE(h.store->reminderRecord(id)->isCompleted);
@@ -591,13 +581,13 @@ TEST(EventServiceTest, ReminderWritesAndReverts)
     // Completing an already completed reminder writes nothing.
     const auto changes = h.store->changeCount();
     h.service->setReminderCompleted(id, true, [&](UndoOutcome o) { completed.emplace(std::move(o)); });
-    h.executor->runUntilIdle();
+    h.serviceQueue->runUntilIdle();
     EXPECT_EQ(h.store->changeCount(), changes);
 
     // Delete and bring back under a new identifier.
     std::optional<UndoOutcome> deleted;
     h.service->deleteReminder(id, [&](UndoOutcome o) { deleted.emplace(std::move(o)); });
-    h.executor->runUntilIdle();
+    h.serviceQueue->runUntilIdle();
     ASSERT_TRUE(deleted->succeeded());
     EXPECT_FALSE(h.store->reminderRecord(id));
     auto recreated = h.revert(deleted->inverse());
@@ -619,7 +609,7 @@ TEST(EventServiceTest, UndoingARepeatingCompletionRestoresTheSeries)
 
     std::optional<UndoOutcome> completed;
     h.service->setReminderCompleted(id, true, [&](UndoOutcome o) { completed.emplace(std::move(o)); });
-    h.executor->runUntilIdle();
+    h.serviceQueue->runUntilIdle();
     ASSERT_TRUE(completed->succeeded());
     const auto movedOn = h.store->reminderRecord(id);
     EXPECT_FALSE(movedOn->isCompleted);
@@ -634,7 +624,7 @@ TEST(EventServiceTest, UndoingARepeatingCompletionRestoresTheSeries)
     // When restoring the series fails, its completed copy is still there:
     // the series is saved before the copy is removed.
     h.service->setReminderCompleted(id, true, [&](UndoOutcome o) { completed.emplace(std::move(o)); });
-    h.executor->runUntilIdle();
+    h.serviceQueue->runUntilIdle();
     h.faulty->failReminderSaves = true;
     const auto failed = h.revert(completed->inverse());
     ASSERT_FALSE(failed.succeeded());
@@ -822,11 +812,11 @@ TEST(EventServiceTest, DestroyingTheServiceCancelsTimersAndEndsDelivery)
     h.service->start();
     h.show(DayRange::single(day(2026, 3, 10)));
     h.store->saveEvent(event("A", at(2026, 3, 10, 12), at(2026, 3, 10, 13)), EventSpan::thisEvent);
-    h.executor->runUntilIdle();
-    EXPECT_EQ(h.executor->pendingCount(), 1u); // the debounce timer
+    h.serviceQueue->runUntilIdle();
+    EXPECT_EQ(h.serviceQueue->pendingCount(), 1u); // the debounce timer
     const auto received = h.received.size();
     h.service.reset();
-    EXPECT_EQ(h.executor->pendingCount(), 0u);
+    EXPECT_EQ(h.serviceQueue->pendingCount(), 0u);
     EXPECT_EQ(h.store->subscriberCount(), 0u);
     EXPECT_EQ(h.system.subscriberCount(), 0u);
     h.main.runUntilIdle();
@@ -887,7 +877,7 @@ TEST(EventServiceTest, WriteRefetchCancelsThePendingTimerAndItsOwnChangeRefetche
     h.service->start();
     h.show(DayRange::single(day(2026, 3, 10)));
     h.store->saveEvent(event("Elsewhere", at(2026, 3, 10, 12), at(2026, 3, 10, 13)), EventSpan::thisEvent);
-    h.executor->runUntilIdle();
+    h.serviceQueue->runUntilIdle();
     const std::int64_t base = h.service->refetchCount();
     h.advance(0.1);
     ASSERT_TRUE(h.create(request("Mine", at(2026, 3, 10, 14), at(2026, 3, 10, 15))).succeeded());
@@ -944,7 +934,7 @@ TEST(EventServiceTest, EveryRevertKindIsStaleAfterAnEditElsewhere)
              h.service->update(created.value().key, request("Plan", at(2026, 3, 10, 15), at(2026, 3, 10, 16)),
                                EventSpan::thisEvent,
                                [&](ServiceResult<WriteResult> r) { updated.emplace(std::move(r)); });
-             h.executor->runUntilIdle();
+             h.serviceQueue->runUntilIdle();
              return updated->value().undo;
          },
          [](Harness& h) {
@@ -959,7 +949,7 @@ TEST(EventServiceTest, EveryRevertKindIsStaleAfterAnEditElsewhere)
              r.calendarIdentifier = "list";
              std::optional<ServiceResult<WriteResult>> created;
              h.service->createReminder(r, [&](ServiceResult<WriteResult> v) { created.emplace(std::move(v)); });
-             h.executor->runUntilIdle();
+             h.serviceQueue->runUntilIdle();
              return created->value().undo;
          },
          renameReminder},
@@ -972,7 +962,7 @@ TEST(EventServiceTest, EveryRevertKindIsStaleAfterAnEditElsewhere)
              const std::string id = h.store->seedReminder(plain);
              std::optional<UndoOutcome> done;
              h.service->setReminderCompleted(id, true, [&](UndoOutcome o) { done.emplace(std::move(o)); });
-             h.executor->runUntilIdle();
+             h.serviceQueue->runUntilIdle();
              return done->inverse();
          },
          renameReminder},
@@ -986,7 +976,7 @@ TEST(EventServiceTest, EveryRevertKindIsStaleAfterAnEditElsewhere)
              const std::string id = h.store->seedReminder(weekly);
              std::optional<UndoOutcome> done;
              h.service->setReminderCompleted(id, true, [&](UndoOutcome o) { done.emplace(std::move(o)); });
-             h.executor->runUntilIdle();
+             h.serviceQueue->runUntilIdle();
              return done->inverse();
          },
          renameReminder},
@@ -1009,7 +999,7 @@ TEST(EventServiceTest, CompletionsRunOnTheExecutorTheyAreDeliveredOn)
     std::vector<std::string> ran;
     const auto note = [&](std::string name) {
         EXPECT_TRUE(h.main.isCurrent()) << name;
-        EXPECT_FALSE(h.executor->isCurrent()) << name;
+        EXPECT_FALSE(h.serviceQueue->isCurrent()) << name;
         ran.push_back(std::move(name));
     };
     h.service->snapshot(DayRange::single(day(2026, 3, 10)), [&](EventService::SnapshotPtr) { note("snapshot"); });
@@ -1021,7 +1011,7 @@ TEST(EventServiceTest, CompletionsRunOnTheExecutorTheyAreDeliveredOn)
     h.service->event(ItemKey("none"), [&](std::optional<EventRecord>) { note("event"); });
     h.service->dump(2, "en_GB", [&](std::string) { note("dump"); });
     h.service->deleteReminder("none", [&](UndoOutcome) { note("deleteReminder"); });
-    h.executor->runUntilIdle();
+    h.serviceQueue->runUntilIdle();
     EXPECT_TRUE(ran.empty()); // nothing ran on the service's executor
     h.main.runUntilIdle();
     EXPECT_EQ(ran,
@@ -1040,7 +1030,7 @@ TEST(EventServiceTest, AWriteAndItsRevertCompleteOnTheCallersExecutorAfterTheSna
         titlesWhenCompleted = h.received.back()->items(day(2026, 3, 10)).size();
         result.emplace(std::move(r));
     });
-    h.executor->runUntilIdle();
+    h.serviceQueue->runUntilIdle();
     EXPECT_FALSE(result);
     h.main.runUntilIdle();
     ASSERT_TRUE(result && result->succeeded());
@@ -1051,7 +1041,7 @@ TEST(EventServiceTest, AWriteAndItsRevertCompleteOnTheCallersExecutorAfterTheSna
         EXPECT_TRUE(h.main.isCurrent());
         undone.emplace(std::move(outcome));
     });
-    h.executor->runUntilIdle();
+    h.serviceQueue->runUntilIdle();
     EXPECT_FALSE(undone);
     h.main.runUntilIdle();
     ASSERT_TRUE(undone && undone->succeeded());
@@ -1062,7 +1052,7 @@ TEST(EventServiceTest, AWriteAndItsRevertCompleteOnTheCallersExecutorAfterTheSna
     h.service.reset();
     std::optional<UndoOutcome> late;
     redo.revert([&](UndoOutcome outcome) { late.emplace(std::move(outcome)); });
-    h.executor->runUntilIdle();
+    h.serviceQueue->runUntilIdle();
     EXPECT_FALSE(late);
     h.main.runUntilIdle();
     ASSERT_TRUE(late);

@@ -1,8 +1,6 @@
 #include "EventService/Service/EventSnapshotModel.h"
 
-#include "EventService/Store/InMemoryEventStore.h"
-#include "Platform/ManualExecutor.h"
-#include "Platform/MemorySettingsStore.h"
+#include "support/InMemoryEventService.h"
 #include "support/TestDates.h"
 #include "support/UtcTime.h"
 
@@ -20,36 +18,17 @@ using testsupport::utc;
 
 const Instant origin = at(2026, 3, 10, 9);
 
-struct Harness {
-    std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
-    std::shared_ptr<ManualExecutor> serviceQueue = std::make_shared<ManualExecutor>(clock);
-    ManualExecutor main{clock};
-    MemorySettingsStore settings;
-    std::shared_ptr<InMemoryEventStore> store;
-    std::unique_ptr<EventService> service;
-    UndoManager undo;
-
+struct Harness : testsupport::InMemoryEventService {
     explicit Harness(AccessState events = AccessState::fullAccess)
+        : InMemoryEventService(origin, {utc(),
+                                        {CalendarInfo{"work", "Work", RGBAColor::neutral, "Local",
+                                                      CalendarInfo::SourceKind::local, true, false}},
+                                        events})
     {
-        const ServiceClock serviceClock = ServiceClock::fake(clock, origin);
-        store = std::make_shared<InMemoryEventStore>(
-            utc(), events, AccessState::fullAccess,
-            std::vector<CalendarInfo>{CalendarInfo{"work", "Work", RGBAColor::neutral, "Local",
-                                                   CalendarInfo::SourceKind::local, true, false}},
-            serviceClock.now);
-        EventService::Configuration configuration{.store = store, .deliverOn = main};
-        configuration.settings = &settings;
-        configuration.clock = serviceClock;
-        configuration.makeCalendar = [] { return utc(); };
-        configuration.executor = serviceQueue;
-        service = std::make_unique<EventService>(std::move(configuration));
+        makeService(configuration([] { return utc(); }));
     }
 
-    void run()
-    {
-        for (int i = 0; i < 10 && (serviceQueue->runUntilIdle() + main.runUntilIdle()) > 0; ++i) {
-        }
-    }
+    UndoManager undo;
 
     UndoAction createLunch()
     {

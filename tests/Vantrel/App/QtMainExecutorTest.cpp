@@ -19,7 +19,7 @@ namespace vantrel {
 namespace {
 namespace VANTREL_TEST_FILE {
 
-const bool withApplication = test::wantApplication(__FILE__, test::TestApplicationKind::core);
+const bool withApplication = test::wantApplication(__FILE__);
 
 using namespace std::chrono_literals;
 using test::processEventsUntil;

@@ -116,11 +116,20 @@ TEST(EventComposerStoreTest, AnEarlyStartKeepsItsDayAndAnEmptyAllDayRecordEditsA
 TEST(EventComposerStoreTest, AFetchBeforeTheFirstSnapshotAsksTheService)
 {
     Harness h(AccessState::fullAccess, /*settle=*/false);
+    // In the store only: no snapshot has it, so only the service can answer.
+    EventRecord stored;
+    stored.calendarIdentifier = "home";
+    stored.title = "Lunch";
+    stored.start = at(2024, 3, 21, 12);
+    stored.end = at(2024, 3, 21, 13);
+    const std::string id = h.store->seedEvent(stored) + "#" + std::to_string(DayDate::make(2024, 3, 21)->julianDay());
     ASSERT_TRUE(h.model->snapshot()->isPlaceholder());
-    auto fetched =
-        h.wait<std::optional<ComposerStoredEvent>>([&](auto done) { h.composer->fetch("gone#2460000", done); });
+    auto fetched = h.wait<std::optional<ComposerStoredEvent>>([&](auto done) { h.composer->fetch(id, done); });
     ASSERT_TRUE(fetched.succeeded()) << fetched.error().description();
-    EXPECT_FALSE(fetched.value().has_value());
+    ASSERT_TRUE(fetched.value().has_value());
+    EXPECT_EQ(fetched.value()->id, id);
+    EXPECT_EQ(fetched.value()->draft.title, "Lunch");
+    EXPECT_EQ(fetched.value()->draft.start, at(2024, 3, 21, 12));
 }
 
 TEST(EventComposerStoreTest, KeysFromItemIds)
@@ -256,39 +265,26 @@ TEST(EventComposerStoreTest, QuickEntryWritesThroughTheServiceAndUndoes)
 // The application's parts over a store that keeps all-day events as dates
 // (as the calendar service does), all reading one current calendar that
 // follows the system's time-zone changes.
-struct MovingZoneWorld {
-    std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
-    std::shared_ptr<ManualExecutor> serviceQueue = std::make_shared<ManualExecutor>(clock);
-    ManualExecutor main{clock};
-    MemorySettingsStore settings;
+struct MovingZoneWorld : testsupport::InMemoryEventService {
     SystemEventSource system;
     PlatformTimeZone systemZone;
     CurrentCalendar calendar;
     SystemEventSource::Subscription following;
-    std::shared_ptr<InMemoryEventStore> inner;
-    std::unique_ptr<EventService> service;
     std::unique_ptr<EventSnapshotModel> model;
     std::unique_ptr<EventComposerStore> composer;
 
     explicit MovingZoneWorld(const char* zone)
-        : systemZone(*PlatformTimeZone::named(zone)), calendar(PlatformCalendar("en_US", systemZone, "gregorian")),
+        : InMemoryEventService(origin, {PlatformCalendar::gregorian(),
+                                        {CalendarInfo{"home", "Home", RGBAColor::neutral, "",
+                                                      CalendarInfo::SourceKind::local, true, false}}}),
+          systemZone(*PlatformTimeZone::named(zone)), calendar(PlatformCalendar("en_US", systemZone, "gregorian")),
           following(calendar.follow(system, [this] { return systemZone; }))
     {
-        const ServiceClock serviceClock = ServiceClock::fake(clock, origin);
-        inner = std::make_shared<InMemoryEventStore>(
-            PlatformCalendar::gregorian(), AccessState::fullAccess, AccessState::fullAccess,
-            std::vector<CalendarInfo>{
-                CalendarInfo{"home", "Home", RGBAColor::neutral, "", CalendarInfo::SourceKind::local, true, false}},
-            serviceClock.now);
-        inner->setDefaultCalendarID("home", EventEntity::event);
-        EventService::Configuration configuration{
-            .store = std::make_shared<testsupport::DateKeepingEventStore>(inner, calendar.reader()), .deliverOn = main};
-        configuration.settings = &settings;
-        configuration.clock = serviceClock;
-        configuration.makeCalendar = calendar.reader();
-        configuration.executor = serviceQueue;
-        configuration.systemEvents = &system;
-        service = std::make_unique<EventService>(std::move(configuration));
+        store->setDefaultCalendarID("home", EventEntity::event);
+        auto setup = configuration(calendar.reader(),
+                                   std::make_shared<testsupport::DateKeepingEventStore>(store, calendar.reader()));
+        setup.systemEvents = &system;
+        makeService(std::move(setup));
         service->start();
         model = std::make_unique<EventSnapshotModel>(*service, main, calendar.calendar(), origin);
         composer = std::make_unique<EventComposerStore>(*model, calendar, main, [] {
@@ -298,11 +294,15 @@ struct MovingZoneWorld {
         run();
     }
 
-    void run()
+    // The service goes before the system events and the calendar it follows.
+    ~MovingZoneWorld()
     {
-        for (int i = 0; i < 20 && (serviceQueue->runUntilIdle() + main.runUntilIdle()) > 0; ++i) {
-        }
+        composer.reset();
+        model.reset();
+        service.reset();
     }
+
+    void run() { InMemoryEventService::run(20); }
 
     // The system's zone changes; the service refetches after its pause.
     void moveTo(const char* zone)
@@ -327,7 +327,7 @@ struct MovingZoneWorld {
     // The days the store keeps the event on.
     std::pair<DayDate, DayDate> storedDays(const std::string& id) const
     {
-        return testsupport::DateKeepingEventStore::days(*inner->eventRecord(EventComposerStore::key(id)));
+        return testsupport::DateKeepingEventStore::days(*store->eventRecord(EventComposerStore::key(id)));
     }
 };
 
@@ -390,7 +390,7 @@ TEST(EventComposerStoreTest, EditsAfterATimeZoneChangeKeepTheirDays)
         renamedTimed.title = "Call back";
         w.wait<ComposerUndoHandle>(
             [&](auto done) { w.composer->update(timedID, renamedTimed, ComposerSpan::thisEvent, done); });
-        const auto storedTimed = w.inner->eventRecord(EventComposerStore::key(timedID));
+        const auto storedTimed = w.store->eventRecord(EventComposerStore::key(timedID));
         ASSERT_TRUE(storedTimed);
         EXPECT_EQ(storedTimed->start, timed.start) << "09:00 in " << move.from;
 

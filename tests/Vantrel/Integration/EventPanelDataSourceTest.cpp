@@ -1,10 +1,8 @@
 #include "Vantrel/Integration/EventPanelDataSource.h"
 
 #include "CalendarCore/Recurrence/RecurrenceDescriber.h"
-#include "EventService/Store/InMemoryEventStore.h"
 #include "Platform/CurrentCalendar.h"
-#include "Platform/ManualExecutor.h"
-#include "Platform/MemorySettingsStore.h"
+#include "support/InMemoryEventService.h"
 #include "support/ReminderDueDates.h"
 #include "support/TestDates.h"
 #include "support/UtcTime.h"
@@ -37,15 +35,9 @@ EventRecord::Attendee person(std::optional<std::string> name, std::optional<std:
     return a;
 }
 
-struct Harness {
-    std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
-    std::shared_ptr<ManualExecutor> serviceQueue = std::make_shared<ManualExecutor>(clock);
-    ManualExecutor main{clock};
-    MemorySettingsStore settings;
+struct Harness : testsupport::InMemoryEventService {
     // The service and the data source share it, as in the application.
     CurrentCalendar calendar{utc()};
-    std::shared_ptr<InMemoryEventStore> store;
-    std::unique_ptr<EventService> service;
     std::unique_ptr<EventSnapshotModel> events;
     std::unique_ptr<EventPanelDataSource> source;
     AccessState fallback = AccessState::fullAccess;
@@ -53,26 +45,28 @@ struct Harness {
     Connection connection;
 
     explicit Harness(AccessState access = AccessState::fullAccess, bool workWritable = true)
+        : InMemoryEventService(at(2026, 3, 10, 9), {utc(),
+                                                    {CalendarInfo{"work", "Work", RGBAColor::neutral, "Local",
+                                                                  CalendarInfo::SourceKind::local, workWritable, false},
+                                                     CalendarInfo{"todo", "To do", RGBAColor::neutral, "Local",
+                                                                  CalendarInfo::SourceKind::local, true, true}},
+                                                    access})
     {
-        const ServiceClock serviceClock = ServiceClock::fake(clock, at(2026, 3, 10, 9));
-        store = std::make_shared<InMemoryEventStore>(
-            utc(), access, AccessState::fullAccess,
-            std::vector<CalendarInfo>{CalendarInfo{"work", "Work", RGBAColor::neutral, "Local",
-                                                   CalendarInfo::SourceKind::local, workWritable, false},
-                                      CalendarInfo{"todo", "To do", RGBAColor::neutral, "Local",
-                                                   CalendarInfo::SourceKind::local, true, true}},
-            serviceClock.now);
-        EventService::Configuration configuration{.store = store, .deliverOn = main};
-        configuration.settings = &settings;
-        configuration.clock = serviceClock;
-        configuration.makeCalendar = calendar.reader();
-        configuration.executor = serviceQueue;
-        service = std::make_unique<EventService>(std::move(configuration));
+        makeService(configuration(calendar.reader()));
         events = std::make_unique<EventSnapshotModel>(*service, main, utc(), at(2026, 3, 10, 9));
         source = std::make_unique<EventPanelDataSource>(*events, calendar, [this] {
             return EventSnapshot::Authorization{fallback, fallback};
         });
         connection = source->changes().connect([this] { ++changeCount; });
+    }
+
+    // The service goes before the calendar it reads.
+    ~Harness()
+    {
+        connection.reset();
+        source.reset();
+        events.reset();
+        service.reset();
     }
 
     // Lets every delayed step of the service and the main queue run.
@@ -84,11 +78,7 @@ struct Harness {
         }
     }
 
-    void run()
-    {
-        for (int i = 0; i < 20 && (serviceQueue->runUntilIdle() + main.runUntilIdle()) > 0; ++i) {
-        }
-    }
+    void run() { InMemoryEventService::run(20); }
 
     // Lunch on 12 March, 12:00 to 13:00, in the work calendar.
     void seedLunch()

@@ -12,7 +12,7 @@ namespace vantrel {
 namespace {
 namespace VANTREL_TEST_FILE {
 
-const bool withApplication = test::wantApplication(__FILE__, test::TestApplicationKind::core);
+const bool withApplication = test::wantApplication(__FILE__);
 
 TEST(LogindWakeWatcherTest, ResumeFromSleepIsAWakeEvent)
 {

@@ -13,7 +13,7 @@ namespace vantrel {
 namespace {
 namespace VANTREL_TEST_FILE {
 
-const bool withApplication = test::wantApplication(__FILE__, test::TestApplicationKind::core);
+const bool withApplication = test::wantApplication(__FILE__);
 
 using ColorScheme = DesktopSettings::ColorScheme;
 using Settings = QMap<QString, QVariantMap>;

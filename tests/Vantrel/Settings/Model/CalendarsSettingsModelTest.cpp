@@ -1,11 +1,9 @@
 #include "Vantrel/Settings/Model/CalendarsSettingsModel.h"
 
-#include "EventService/Store/InMemoryEventStore.h"
-#include "Platform/ManualExecutor.h"
-#include "Platform/MemorySettingsStore.h"
 #include "Platform/SettingsStore.h"
 
 #include "support/ForwardingEventStore.h"
+#include "support/InMemoryEventService.h"
 #include "support/UtcTime.h"
 
 #include <gtest/gtest.h>
@@ -53,36 +51,25 @@ public:
     }
 };
 
-struct Live {
-    std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
-    std::shared_ptr<ManualExecutor> serviceQueue = std::make_shared<ManualExecutor>(clock);
-    ManualExecutor main{clock};
-    MemorySettingsStore settings;
+struct Live : testsupport::InMemoryEventService {
     MemorySettingsStore sampleSettings;
-    std::shared_ptr<ChangingStore> store;
-    std::unique_ptr<EventService> service;
+    // The store the service reads, over the in-memory one.
+    std::shared_ptr<ChangingStore> changing;
     std::unique_ptr<EventSnapshotModel> events;
     std::unique_ptr<CalendarsSettingsModel> model;
     int changes = 0;
     Connection connection;
 
     Live()
+        : InMemoryEventService(
+              at(2026, 3, 10, 9),
+              {utc(),
+               {calendar("work", "Local"), calendar("home", "Local"), calendar("birthdays", "Other", false),
+                calendar("todo", "Local", true, true), calendar("shopping", "Local", true, true)}})
     {
-        const ServiceClock serviceClock = ServiceClock::fake(clock, at(2026, 3, 10, 9));
-        auto inner = std::make_shared<InMemoryEventStore>(
-            utc(), AccessState::fullAccess, AccessState::fullAccess,
-            std::vector<CalendarInfo>{calendar("work", "Local"), calendar("home", "Local"),
-                                      calendar("birthdays", "Other", false), calendar("todo", "Local", true, true),
-                                      calendar("shopping", "Local", true, true)},
-            serviceClock.now);
-        inner->setDefaultCalendarID("work", EventEntity::event);
-        store = std::make_shared<ChangingStore>(inner);
-        EventService::Configuration configuration{.store = store, .deliverOn = main};
-        configuration.settings = &settings;
-        configuration.clock = serviceClock;
-        configuration.makeCalendar = [] { return utc(); };
-        configuration.executor = serviceQueue;
-        service = std::make_unique<EventService>(std::move(configuration));
+        store->setDefaultCalendarID("work", EventEntity::event);
+        changing = std::make_shared<ChangingStore>(store);
+        makeService(configuration([] { return utc(); }, changing));
         service->start();
         events = std::make_unique<EventSnapshotModel>(*service, main, utc(), at(2026, 3, 10, 9));
         model = std::make_unique<CalendarsSettingsModel>(events.get(), settings, std::nullopt, sampleSettings, main,
@@ -94,8 +81,7 @@ struct Live {
     {
         for (int i = 0; i < 5; ++i) {
             serviceQueue->advance(2.0);
-            for (int j = 0; j < 20 && (serviceQueue->runUntilIdle() + main.runUntilIdle()) > 0; ++j) {
-            }
+            run(20);
         }
     }
 
@@ -126,14 +112,14 @@ TEST(CalendarsSettingsModelTest, FollowsCalendarsThatVanishAndComeBack)
 {
     Live h;
     h.settle();
-    h.store->hidden = {"home", "shopping"};
+    h.changing->hidden = {"home", "shopping"};
     h.events->refresh();
     h.settle();
     EXPECT_EQ(h.model->calendars().size(), 3u);
     EXPECT_EQ(h.model->eventCalendars().size(), 2u);
     EXPECT_EQ(h.model->reminderLists().size(), 1u);
 
-    h.store->hidden.clear();
+    h.changing->hidden.clear();
     h.events->refresh();
     h.settle();
     EXPECT_EQ(h.model->calendars().size(), 5u);
@@ -144,8 +130,8 @@ TEST(CalendarsSettingsModelTest, AnAccessChangeIsReadAgainAndRefetches)
 {
     Live h;
     h.settle();
-    h.store->access[EventEntity::event] = AccessState::denied;
-    h.store->access[EventEntity::reminder] = AccessState::writeOnly;
+    h.changing->access[EventEntity::event] = AccessState::denied;
+    h.changing->access[EventEntity::reminder] = AccessState::writeOnly;
     h.model->refreshAuthorization();
     h.settle();
     EXPECT_EQ(h.model->authorization().events, AccessState::denied);
@@ -153,7 +139,7 @@ TEST(CalendarsSettingsModelTest, AnAccessChangeIsReadAgainAndRefetches)
     // The refetch under denied access brings no calendars.
     EXPECT_TRUE(h.model->eventCalendars().empty());
 
-    h.store->access.clear();
+    h.changing->access.clear();
     h.model->refreshAuthorization();
     h.settle();
     EXPECT_EQ(h.model->authorization().events, AccessState::fullAccess);

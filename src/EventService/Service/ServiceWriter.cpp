@@ -1,10 +1,11 @@
-// The service core's writes: the guards that check access and the target
-// calendar, the writes themselves, and the read-back of what was written.
-// Each write returns the undo action EventServiceUndo.cpp makes.
+// The writer's guards that check access and the target calendar, the writes
+// themselves, and the read-back of what was written. Each write returns the
+// undo action ServiceWriterUndo.cpp makes.
 
-#include "EventService/Service/EventServiceCore.h"
+#include "EventService/Service/ServiceWriter.h"
 
 #include "EventService/Service/EventServiceStoreWrite.h"
+#include "EventService/Service/ServiceFetcher.h"
 #include "Platform/Log.h"
 
 namespace vantrel {
@@ -15,9 +16,11 @@ using AccessState = EventSnapshot::AccessState;
 
 } // namespace
 
-void EventService::Core::requireAccess(EventEntity entity)
+ServiceWriter::ServiceWriter(Dependencies dependencies) : dependencies_(std::move(dependencies)) {}
+
+void ServiceWriter::requireAccess(EventEntity entity)
 {
-    if (store->authorizationStatus(entity) != AccessState::fullAccess) {
+    if (dependencies_.store.authorizationStatus(entity) != AccessState::fullAccess) {
         throw EventServiceError::accessNotGranted(entity);
     }
 }
@@ -38,107 +41,87 @@ CalendarInfo writableIn(const EventProjection::CalendarsByID& catalogue, const s
 
 } // namespace
 
-CalendarInfo EventService::Core::writableEventCalendar(const std::string& identifier)
+CalendarInfo ServiceWriter::writableEventCalendar(const std::string& identifier)
 {
-    if (eventCalendarsByID.empty()) {
-        reloadCalendars();
+    if (dependencies_.fetched.eventCalendars().empty()) {
+        dependencies_.fetched.reloadCalendars();
     }
-    return writableIn(eventCalendarsByID, identifier);
+    return writableIn(dependencies_.fetched.eventCalendars(), identifier);
 }
 
-void EventService::Core::explainMissingEvent(const ItemKey& key, std::optional<std::string> calendarIdentifier)
+void ServiceWriter::explainMissingEvent(const ItemKey& key, std::optional<std::string> calendarIdentifier)
 {
     if (!calendarIdentifier) {
-        for (const std::int64_t julianDay : window.julianDays()) {
-            for (const DayItem& item : dayLists.events(DayDate::fromJulianDay(julianDay))) {
-                if (ItemKey::parse(item.sourceIdentifier).identifier == key.identifier) {
-                    calendarIdentifier = item.calendarIdentifier;
-                    break;
-                }
-            }
-            if (calendarIdentifier) {
-                break;
-            }
-        }
+        calendarIdentifier = dependencies_.fetched.calendarShowing(key.identifier);
     }
     if (calendarIdentifier) {
-        reloadCalendars();
-        (void)writableIn(eventCalendarsByID, *calendarIdentifier);
+        dependencies_.fetched.reloadCalendars();
+        (void)writableIn(dependencies_.fetched.eventCalendars(), *calendarIdentifier);
     }
 }
 
-void EventService::Core::explainMissingReminder(const std::string& identifier,
-                                                std::optional<std::string> listIdentifier)
+void ServiceWriter::explainMissingReminder(const std::string& identifier, std::optional<std::string> listIdentifier)
 {
     if (!listIdentifier) {
-        for (const auto* records : {&incompleteReminders, &completedReminders}) {
-            for (const ReminderRecord& record : *records) {
-                if (record.identifier == identifier) {
-                    listIdentifier = record.calendarIdentifier;
-                    break;
-                }
-            }
-            if (listIdentifier) {
-                break;
-            }
-        }
+        listIdentifier = dependencies_.fetched.listHolding(identifier);
     }
     if (listIdentifier) {
-        reloadCalendars();
-        (void)writableIn(reminderListsByID, *listIdentifier);
+        dependencies_.fetched.reloadCalendars();
+        (void)writableIn(dependencies_.fetched.reminderLists(), *listIdentifier);
     }
 }
 
-CalendarInfo EventService::Core::writableReminderList(const std::string& identifier)
+CalendarInfo ServiceWriter::writableReminderList(const std::string& identifier)
 {
-    if (reminderListsByID.empty()) {
-        reloadCalendars();
+    if (dependencies_.fetched.reminderLists().empty()) {
+        dependencies_.fetched.reloadCalendars();
     }
-    return writableIn(reminderListsByID, identifier);
+    return writableIn(dependencies_.fetched.reminderLists(), identifier);
 }
 
-EventRecord EventService::Core::readBackEvent(const std::string& identifier, std::optional<Instant> occurrenceDate,
-                                              EventRecord fallback)
+EventRecord ServiceWriter::readBackEvent(const std::string& identifier, std::optional<Instant> occurrenceDate,
+                                         EventRecord fallback)
 {
     if (occurrenceDate) {
-        if (auto found = store->eventRecord(ItemKey(identifier, *occurrenceDate))) {
+        if (auto found = dependencies_.store.eventRecord(ItemKey(identifier, *occurrenceDate))) {
             return *found;
         }
     }
-    if (auto found = store->eventRecord(ItemKey(identifier))) {
+    if (auto found = dependencies_.store.eventRecord(ItemKey(identifier))) {
         return *found;
     }
     fallback.identifier = identifier;
     return fallback;
 }
 
-ReminderRecord EventService::Core::readBackReminder(const std::string& identifier, ReminderRecord fallback)
+ReminderRecord ServiceWriter::readBackReminder(const std::string& identifier, ReminderRecord fallback)
 {
-    if (auto found = store->reminderRecord(identifier)) {
+    if (auto found = dependencies_.store.reminderRecord(identifier)) {
         return *found;
     }
     fallback.identifier = identifier;
     return fallback;
 }
 
-WriteResult EventService::Core::create(const EventWriteRequest& request)
+WriteResult ServiceWriter::create(const EventWriteRequest& request)
 {
     requireAccess(EventEntity::event);
     request.validate();
     const CalendarInfo target = writableEventCalendar(request.calendarIdentifier);
     const EventRecord record = request.makeRecord();
-    const std::string identifier = storeWrite([&] { return store->saveEvent(record, EventSpan::thisEvent); });
-    refetchAfterWrite();
+    const std::string identifier =
+        storeWrite([&] { return dependencies_.store.saveEvent(record, EventSpan::thisEvent); });
+    dependencies_.refetch();
     const EventRecord saved = readBackEvent(identifier, std::nullopt, request.makeRecord());
     Log::debug([&] { return "created event " + saved.itemKey().string() + " in " + target.title; });
     return WriteResult{saved.itemKey(), undoForAdd(saved, target.title)};
 }
 
-WriteResult EventService::Core::update(const ItemKey& key, const EventWriteRequest& request, EventSpan span)
+WriteResult ServiceWriter::update(const ItemKey& key, const EventWriteRequest& request, EventSpan span)
 {
     requireAccess(EventEntity::event);
     request.validate();
-    const auto old = store->eventRecord(key);
+    const auto old = dependencies_.store.eventRecord(key);
     if (!old) {
         explainMissingEvent(key, std::nullopt);
         throw EventServiceError::itemNotFound(key.string());
@@ -151,8 +134,8 @@ WriteResult EventService::Core::update(const ItemKey& key, const EventWriteReque
     request.write(next);
     next.identifier = old->identifier;
     next.occurrenceDate = old->occurrenceDate;
-    const std::string identifier = storeWrite([&] { return store->saveEvent(next, span); });
-    refetchAfterWrite();
+    const std::string identifier = storeWrite([&] { return dependencies_.store.saveEvent(next, span); });
+    dependencies_.refetch();
     const EventRecord written = readBackEvent(identifier, next.occurrenceDate.value_or(next.start), next);
     Log::debug([&] {
         return "updated event " + key.string() + " -> " + written.itemKey().string() + " (" +
@@ -161,26 +144,27 @@ WriteResult EventService::Core::update(const ItemKey& key, const EventWriteReque
     return WriteResult{written.itemKey(), undoForUpdate(written, *old, span, target.title)};
 }
 
-UndoAction EventService::Core::deleteEvent(const ItemKey& key, EventSpan span)
+UndoAction ServiceWriter::deleteEvent(const ItemKey& key, EventSpan span)
 {
     requireAccess(EventEntity::event);
-    const auto record = store->eventRecord(key);
+    const auto record = dependencies_.store.eventRecord(key);
     if (!record) {
         explainMissingEvent(key, std::nullopt);
         throw EventServiceError::itemNotFound(key.string());
     }
     const CalendarInfo info = writableEventCalendar(record->calendarIdentifier);
-    const auto series = store->eventRecord(ItemKey(key.identifier));
+    const auto series = dependencies_.store.eventRecord(ItemKey(key.identifier));
     const bool truncates = record->isRecurring() && span == EventSpan::futureEvents && key.occurrenceDate && series &&
                            series->start < record->start;
-    storeWrite([&] { store->removeEvent(key, span); });
-    refetchAfterWrite();
+    storeWrite([&] { dependencies_.store.removeEvent(key, span); });
+    dependencies_.refetch();
     Log::debug([&] { return "deleted event " + key.string() + " (" + std::string(rawValue(span)) + ")"; });
     if (truncates) {
-        return UndoAction{UndoAction::Kind::deleteEvent, feedbackWithout("Deleted", record->title),
-                          makeRevert([series = *series, occurrence = *record, title = info.title](Core& core) {
-                              return core.revertTruncate(series, occurrence, title);
-                          })};
+        return UndoAction{
+            UndoAction::Kind::deleteEvent, feedbackWithout("Deleted", record->title),
+            makeRevert([series = *series, occurrence = *record, title = info.title](ServiceWriter& writer) {
+                return writer.revertTruncate(series, occurrence, title);
+            })};
     }
     EventRecord restored = *record;
     if (span == EventSpan::thisEvent) {
@@ -189,24 +173,24 @@ UndoAction EventService::Core::deleteEvent(const ItemKey& key, EventSpan span)
     return undoForDelete(restored, info.title);
 }
 
-WriteResult EventService::Core::createReminder(const ReminderWriteRequest& request)
+WriteResult ServiceWriter::createReminder(const ReminderWriteRequest& request)
 {
     requireAccess(EventEntity::reminder);
     request.validate();
     const CalendarInfo list = writableReminderList(request.calendarIdentifier);
-    const ReminderRecord record = request.makeRecord(calendar);
-    const std::string identifier = storeWrite([&] { return store->saveReminder(record); });
-    refetchAfterWrite();
-    const ReminderRecord saved = readBackReminder(identifier, request.makeRecord(calendar));
+    const ReminderRecord record = request.makeRecord(dependencies_.fetched.calendar());
+    const std::string identifier = storeWrite([&] { return dependencies_.store.saveReminder(record); });
+    dependencies_.refetch();
+    const ReminderRecord saved = readBackReminder(identifier, request.makeRecord(dependencies_.fetched.calendar()));
     Log::debug([&] { return "created reminder " + identifier + " in " + list.title; });
     return WriteResult{ItemKey(identifier), undoForAddReminder(saved, list.title)};
 }
 
-WriteResult EventService::Core::updateReminder(const std::string& identifier, const ReminderWriteRequest& request)
+WriteResult ServiceWriter::updateReminder(const std::string& identifier, const ReminderWriteRequest& request)
 {
     requireAccess(EventEntity::reminder);
     request.validate();
-    const auto old = store->reminderRecord(identifier);
+    const auto old = dependencies_.store.reminderRecord(identifier);
     if (!old) {
         explainMissingReminder(identifier, std::nullopt);
         throw EventServiceError::itemNotFound(identifier);
@@ -216,32 +200,32 @@ WriteResult EventService::Core::updateReminder(const std::string& identifier, co
         (void)writableReminderList(old->calendarIdentifier);
     }
     ReminderRecord next = *old;
-    request.write(next, calendar);
-    const std::string savedID = storeWrite([&] { return store->saveReminder(next); });
-    refetchAfterWrite();
+    request.write(next, dependencies_.fetched.calendar());
+    const std::string savedID = storeWrite([&] { return dependencies_.store.saveReminder(next); });
+    dependencies_.refetch();
     const ReminderRecord written = readBackReminder(savedID, next);
     Log::debug([&] { return "updated reminder " + identifier + " in " + list.title; });
     return WriteResult{ItemKey(written.identifier), undoForReminderUpdate(written, *old, list.title)};
 }
 
-UndoAction EventService::Core::deleteReminder(const std::string& identifier)
+UndoAction ServiceWriter::deleteReminder(const std::string& identifier)
 {
     requireAccess(EventEntity::reminder);
-    const auto reminder = store->reminderRecord(identifier);
+    const auto reminder = dependencies_.store.reminderRecord(identifier);
     if (!reminder) {
         explainMissingReminder(identifier, std::nullopt);
         throw EventServiceError::itemNotFound(identifier);
     }
     const CalendarInfo list = writableReminderList(reminder->calendarIdentifier);
-    storeWrite([&] { store->removeReminder(identifier); });
-    refetchAfterWrite();
+    storeWrite([&] { dependencies_.store.removeReminder(identifier); });
+    dependencies_.refetch();
     return undoForDeleteReminder(*reminder, list.title);
 }
 
-UndoAction EventService::Core::setReminderCompleted(const std::string& identifier, bool completed)
+UndoAction ServiceWriter::setReminderCompleted(const std::string& identifier, bool completed)
 {
     requireAccess(EventEntity::reminder);
-    const auto old = store->reminderRecord(identifier);
+    const auto old = dependencies_.store.reminderRecord(identifier);
     if (!old) {
         explainMissingReminder(identifier, std::nullopt);
         throw EventServiceError::itemNotFound(identifier);
@@ -249,20 +233,20 @@ UndoAction EventService::Core::setReminderCompleted(const std::string& identifie
     const auto kind = completed ? UndoAction::Kind::completeReminder : UndoAction::Kind::reopenReminder;
     const std::string feedback = feedbackWithout(completed ? "Completed" : "Reopened", old->title);
     if (old->isCompleted == completed) {
-        return UndoAction{kind, feedback, makeRevert([identifier, completed](Core& core) {
-                              return core.setReminderCompleted(identifier, !completed);
+        return UndoAction{kind, feedback, makeRevert([identifier, completed](ServiceWriter& writer) {
+                              return writer.setReminderCompleted(identifier, !completed);
                           })};
     }
     (void)writableReminderList(old->calendarIdentifier);
     ReminderRecord next = *old;
     next.isCompleted = completed;
-    next.completionDate = completed ? std::optional<Instant>(clock.now()) : std::nullopt;
-    const auto saved = storeWrite([&] { return store->writeReminder(next); });
-    refetchAfterWrite();
+    next.completionDate = completed ? std::optional<Instant>(dependencies_.clock.now()) : std::nullopt;
+    const auto saved = storeWrite([&] { return dependencies_.store.writeReminder(next); });
+    dependencies_.refetch();
     const ReminderRecord written = readBackReminder(saved.identifier, next);
     const std::optional<std::string> copyID = saved.completedCopyIdentifier;
-    return UndoAction{kind, feedback, makeRevert([before = *old, written, completed, copyID](Core& core) {
-                          return core.revertCompletion(before, written, completed, copyID);
+    return UndoAction{kind, feedback, makeRevert([before = *old, written, completed, copyID](ServiceWriter& writer) {
+                          return writer.revertCompletion(before, written, completed, copyID);
                       })};
 }
 

@@ -1,0 +1,121 @@
+#pragma once
+
+// The event service's writes and their undo: each write checks access (for
+// its kind of item) and the target calendar or list (it must exist and be
+// writable; a missing item is explained by its calendar's state when it can
+// be), changes the store once, has the service refetch and publish, reads
+// back what the store now holds and returns the undo action of the change.
+//
+// An undo action's revert runs on the service's executor and completes on
+// the service's delivery executor with the inverse action (redo) or an
+// error: stale when the item changed since the action was made (its
+// fingerprint, or for a truncated series its title and calendar), and "The
+// calendar service has stopped." once the service is gone. Writes that
+// replace one stored item by another save the new one before removing the
+// old one.
+//
+// Store failures other than EventServiceError become store errors with
+// their description. Private to the event service; everything but a
+// revert's start runs on the service's executor.
+
+#include "CalendarCore/Items/CalendarInfo.h"
+#include "CalendarCore/Time/Instant.h"
+#include "EventService/Records/EventEntity.h"
+#include "EventService/Records/EventRecord.h"
+#include "EventService/Records/EventWriteRequest.h"
+#include "EventService/Records/ItemKey.h"
+#include "EventService/Records/ReminderRecord.h"
+#include "EventService/Records/ReminderWriteRequest.h"
+#include "EventService/Records/UndoAction.h"
+#include "EventService/Store/EventStoreProtocol.h"
+#include "Platform/Executor.h"
+#include "Platform/ServiceClock.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace vantrel {
+
+class ServiceFetcher;
+
+class ServiceWriter {
+public:
+    struct Dependencies {
+        EventStoreProtocol& store;
+        // The catalogue the guards check, and where a missing item was shown.
+        ServiceFetcher& fetched;
+        const ServiceClock& clock;
+        // The service's executor (reverts run there; held weakly) and the
+        // executor reverts complete on (outlives every undo action).
+        std::weak_ptr<Executor> executor;
+        Executor& deliverOn;
+        // The full refetch and publish that follow every store change.
+        std::function<void()> refetch;
+    };
+
+    explicit ServiceWriter(Dependencies dependencies);
+    ServiceWriter(const ServiceWriter&) = delete;
+    ServiceWriter& operator=(const ServiceWriter&) = delete;
+
+    // The handle the reverts hold: an aliasing pointer into the state that
+    // owns this writer, so that a running revert keeps all of it alive. Set
+    // once, before the first write.
+    void bind(std::weak_ptr<ServiceWriter> self) { self_ = std::move(self); }
+
+    // Writes (throw EventServiceError).
+    WriteResult create(const EventWriteRequest& request);
+    WriteResult update(const ItemKey& key, const EventWriteRequest& request, EventSpan span);
+    UndoAction deleteEvent(const ItemKey& key, EventSpan span);
+    WriteResult createReminder(const ReminderWriteRequest& request);
+    WriteResult updateReminder(const std::string& identifier, const ReminderWriteRequest& request);
+    UndoAction deleteReminder(const std::string& identifier);
+    UndoAction setReminderCompleted(const std::string& identifier, bool completed);
+
+private:
+    // Guards (throw EventServiceError).
+    void requireAccess(EventEntity entity);
+    CalendarInfo writableEventCalendar(const std::string& identifier);
+    CalendarInfo writableReminderList(const std::string& identifier);
+    // An event that cannot be read any more: throws calendarNotFound or
+    // calendarReadOnly when the calendar it was in (given, or the one it was
+    // shown in) is gone or no longer writable; returns otherwise.
+    void explainMissingEvent(const ItemKey& key, std::optional<std::string> calendarIdentifier);
+    // The same for a reminder and its list.
+    void explainMissingReminder(const std::string& identifier, std::optional<std::string> listIdentifier);
+    EventRecord readBackEvent(const std::string& identifier, std::optional<Instant> occurrenceDate,
+                              EventRecord fallback);
+    ReminderRecord readBackReminder(const std::string& identifier, ReminderRecord fallback);
+
+    // Reverts (throw EventServiceError); ServiceWriterUndo.cpp.
+    UndoAction revertAdd(const EventRecord& record, const std::string& calendarTitle);
+    UndoAction revertDelete(const EventRecord& record, const std::string& calendarTitle);
+    UndoAction revertUpdate(const EventRecord& from, const EventRecord& to, EventSpan span,
+                            const std::string& calendarTitle);
+    UndoAction revertTruncate(const EventRecord& series, const EventRecord& occurrence,
+                              const std::string& calendarTitle);
+    UndoAction revertAddReminder(const ReminderRecord& reminder, const std::string& listTitle);
+    UndoAction revertReminderUpdate(const ReminderRecord& from, const ReminderRecord& to, const std::string& listTitle);
+    UndoAction revertDeleteReminder(const ReminderRecord& reminder, const std::string& listTitle);
+    UndoAction revertCompletion(const ReminderRecord& before, const ReminderRecord& after, bool completed,
+                                const std::optional<std::string>& completedCopyID);
+
+    // The actions the writes and reverts return.
+    UndoAction undoForAdd(const EventRecord& record, const std::string& calendarTitle);
+    UndoAction undoForDelete(const EventRecord& record, const std::string& calendarTitle);
+    UndoAction undoForUpdate(const EventRecord& from, const EventRecord& to, EventSpan span,
+                             const std::string& calendarTitle);
+    UndoAction undoForAddReminder(const ReminderRecord& reminder, const std::string& listTitle);
+    UndoAction undoForReminderUpdate(const ReminderRecord& from, const ReminderRecord& to,
+                                     const std::string& listTitle);
+    UndoAction undoForDeleteReminder(const ReminderRecord& reminder, const std::string& listTitle);
+    // A revert that runs `body` on the service's executor and completes
+    // with its action or error.
+    UndoAction::Revert makeRevert(std::function<UndoAction(ServiceWriter&)> body) const;
+
+    Dependencies dependencies_;
+    std::weak_ptr<ServiceWriter> self_;
+};
+
+} // namespace vantrel

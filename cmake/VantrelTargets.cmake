@@ -45,16 +45,27 @@ endfunction()
 
 # vantrel_add_test_folder(<folder> LIBS <libs...> [ENV <VAR=value...>] [DEPENDS <targets...>]
 #                         [DEFINES <NAME=value...>] [EXCLUDE <file-name prefix>]
+#                         [ONLY <file-name prefix>] [PROGRAM <name>]
 #                         [SHARED_ENV <VAR=value...>] [PRECOMPILE <headers...>]
 #                         [RESOURCE_LOCK <name>])
 # RESOURCE_LOCK: the folder's tests run one at a time (each still beside
 # tests of other folders). SHARED_ENV: more environment for the tests of the
 # area's shared program only (not for those with a program of their own).
+# ONLY: the folder's files whose names start so, and no others. PROGRAM: the
+# name of the shared program (<folder>Tests by default), for a folder whose
+# files are split between two calls.
 function(vantrel_add_test_folder folder)
-  cmake_parse_arguments(ARG "" "RESOURCE_LOCK" "LIBS;ENV;SHARED_ENV;DEPENDS;DEFINES;EXCLUDE;PRECOMPILE" ${ARGN})
+  cmake_parse_arguments(ARG "" "RESOURCE_LOCK;ONLY;PROGRAM" "LIBS;ENV;SHARED_ENV;DEPENDS;DEFINES;EXCLUDE;PRECOMPILE" ${ARGN})
   file(GLOB_RECURSE _tests CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*Test.cpp")
   if(ARG_EXCLUDE)
     list(FILTER _tests EXCLUDE REGEX "/${ARG_EXCLUDE}[^/]*$")
+  endif()
+  if(ARG_ONLY)
+    list(FILTER _tests INCLUDE REGEX "/${ARG_ONLY}[^/]*$")
+  endif()
+  set(_shared_name "${folder}Tests")
+  if(ARG_PROGRAM)
+    set(_shared_name "${ARG_PROGRAM}")
   endif()
   if(VANTREL_ONLY_TESTS)
     list(FILTER _tests INCLUDE REGEX "/(${VANTREL_ONLY_TESTS})\\.cpp$")
@@ -76,8 +87,8 @@ function(vantrel_add_test_folder folder)
 
   set(_programs "")
   if(_shared)
-    list(APPEND _programs "${folder}Tests")
-    set(_sources_${folder}Tests ${_shared})
+    list(APPEND _programs "${_shared_name}")
+    set(_sources_${_shared_name} ${_shared})
   endif()
   foreach(_t IN LISTS _own)
     get_filename_component(_name "${_t}" NAME_WE)
@@ -133,7 +144,7 @@ function(vantrel_add_test_folder folder)
     # Without variables, ENVIRONMENT would take LABELS as its value.
     set(_properties LABELS "${folder}")
     set(_environment ${ARG_ENV})
-    if(_name STREQUAL "${folder}Tests")
+    if(_name STREQUAL "${_shared_name}")
       list(APPEND _environment ${ARG_SHARED_ENV})
     endif()
     if(_environment)
@@ -149,7 +160,7 @@ function(vantrel_add_test_folder folder)
     # (a name generator: tests/support/TestCaseName.h). Without NO_PRETTY_VALUES
     # CMake appends the printed parameter (for a struct, its raw bytes,
     # pointers included) to every name that is not a bare index.
-    if(VANTREL_TESTS_PER_SUITE AND _name STREQUAL "${folder}Tests" AND NOT ARG_RESOURCE_LOCK)
+    if(VANTREL_TESTS_PER_SUITE AND _name STREQUAL "${_shared_name}" AND NOT ARG_RESOURCE_LOCK)
       # One process per suite (cmake/VantrelSuiteTests.cmake): a sanitizer's
       # start (mapping the program, registering its globals, the leak check
       # at exit) costs about a second of processor time for the widget

@@ -45,16 +45,27 @@ endfunction()
 
 # vantrel_add_test_folder(<folder> LIBS <libs...> [ENV <VAR=value...>] [DEPENDS <targets...>]
 #                         [DEFINES <NAME=value...>] [EXCLUDE <file-name prefix>]
+#                         [ONLY <file-name prefix>] [PROGRAM <name>]
 #                         [SHARED_ENV <VAR=value...>] [PRECOMPILE <headers...>]
 #                         [RESOURCE_LOCK <name>])
 # RESOURCE_LOCK: the folder's tests run one at a time (each still beside
 # tests of other folders). SHARED_ENV: more environment for the tests of the
 # area's shared program only (not for those with a program of their own).
+# ONLY: the folder's files whose names start so, and no others. PROGRAM: the
+# name of the shared program (<folder>Tests by default), for a folder whose
+# files are split between two calls.
 function(vantrel_add_test_folder folder)
-  cmake_parse_arguments(ARG "" "RESOURCE_LOCK" "LIBS;ENV;SHARED_ENV;DEPENDS;DEFINES;EXCLUDE;PRECOMPILE" ${ARGN})
+  cmake_parse_arguments(ARG "" "RESOURCE_LOCK;ONLY;PROGRAM" "LIBS;ENV;SHARED_ENV;DEPENDS;DEFINES;EXCLUDE;PRECOMPILE" ${ARGN})
   file(GLOB_RECURSE _tests CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*Test.cpp")
   if(ARG_EXCLUDE)
     list(FILTER _tests EXCLUDE REGEX "/${ARG_EXCLUDE}[^/]*$")
+  endif()
+  if(ARG_ONLY)
+    list(FILTER _tests INCLUDE REGEX "/${ARG_ONLY}[^/]*$")
+  endif()
+  set(_shared_name "${folder}Tests")
+  if(ARG_PROGRAM)
+    set(_shared_name "${ARG_PROGRAM}")
   endif()
   if(VANTREL_ONLY_TESTS)
     list(FILTER _tests INCLUDE REGEX "/(${VANTREL_ONLY_TESTS})\\.cpp$")
@@ -76,8 +87,8 @@ function(vantrel_add_test_folder folder)
 
   set(_programs "")
   if(_shared)
-    list(APPEND _programs "${folder}Tests")
-    set(_sources_${folder}Tests ${_shared})
+    list(APPEND _programs "${_shared_name}")
+    set(_sources_${_shared_name} ${_shared})
   endif()
   foreach(_t IN LISTS _own)
     get_filename_component(_name "${_t}" NAME_WE)
@@ -93,7 +104,17 @@ function(vantrel_add_test_folder folder)
     # CMake gives the name a value unique to the file in a batch, and a file
     # compiled alone gets a plain one.
     if(VANTREL_UNITY)
-      set_target_properties(${_name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_UNIQUE_ID VANTREL_TEST_FILE)
+      # Sixteen files to a batch, not the libraries' eight: two neighbouring
+      # batches of eight against the sixteen files as one took, in processor
+      # time, 31.7 + 28.8 s against 47.0 s (the widget tests) and 11.8 +
+      # 22.9 against 27.5 (the event service's). (The libraries' files keep
+      # file-local names in plain anonymous namespaces, which meet in larger
+      # batches.) Precompiled headers did not pay: GCC 12 reads the whole
+      # precompiled file (100-220 MB) into each batch, which took longer
+      # than parsing the headers (the event service's tests: 37.5 s against
+      # 35.3 s without; the application's library: 28.3 against 21.6).
+      set_target_properties(${_name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_UNIQUE_ID VANTREL_TEST_FILE
+                                                UNITY_BUILD_BATCH_SIZE 16)
       # As in the libraries, files that include GLib's or X's C headers
       # compile on their own (Qt's keywords and X's macros would meet them),
       # and so do those that include the EDS store's or its test support's
@@ -133,7 +154,7 @@ function(vantrel_add_test_folder folder)
     # Without variables, ENVIRONMENT would take LABELS as its value.
     set(_properties LABELS "${folder}")
     set(_environment ${ARG_ENV})
-    if(_name STREQUAL "${folder}Tests")
+    if(_name STREQUAL "${_shared_name}")
       list(APPEND _environment ${ARG_SHARED_ENV})
     endif()
     if(_environment)
@@ -149,7 +170,7 @@ function(vantrel_add_test_folder folder)
     # (a name generator: tests/support/TestCaseName.h). Without NO_PRETTY_VALUES
     # CMake appends the printed parameter (for a struct, its raw bytes,
     # pointers included) to every name that is not a bare index.
-    if(VANTREL_TESTS_PER_SUITE AND _name STREQUAL "${folder}Tests" AND NOT ARG_RESOURCE_LOCK)
+    if(VANTREL_TESTS_PER_SUITE AND _name STREQUAL "${_shared_name}" AND NOT ARG_RESOURCE_LOCK)
       # One process per suite (cmake/VantrelSuiteTests.cmake): a sanitizer's
       # start (mapping the program, registering its globals, the leak check
       # at exit) costs about a second of processor time for the widget

@@ -24,10 +24,10 @@
 #include "Vantrel/Panel/Views/GoToDatePopover.h"
 #include "Vantrel/Panel/Views/PanelPalette.h"
 #include "Vantrel/Panel/Views/PanelView.h"
-#include "Vantrel/Panel/Views/ReducedMotion.h"
 #include "Vantrel/Settings/CalendarsSettingsView.h"
 #include "Vantrel/Settings/SettingsWindowController.h"
 #include "Vantrel/Shell/AppSettings.h"
+#include "Vantrel/Shell/ReducedMotion.h"
 
 #include <QApplication>
 #include <QCoreApplication>

@@ -8,8 +8,8 @@
 #include "Vantrel/Panel/Model/PanelModel.h"
 #include "Vantrel/Panel/PanelController.h"
 #include "Vantrel/Panel/Views/PanelView.h"
-#include "Vantrel/Panel/Views/ReducedMotion.h"
 #include "Vantrel/Shell/AppSettings.h"
+#include "Vantrel/Shell/ReducedMotion.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>

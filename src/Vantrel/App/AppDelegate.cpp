@@ -365,7 +365,6 @@ void AppDelegate::buildEditing()
     composer_ =
         std::make_unique<ComposerWindowController>(composerStore_, calendar_, defaults, *editing_, settings_, main_);
     composer_->followTimeZoneChanges(systemEvents_);
-    composer_->beep = PanelActions::beep;
     composer_->menuCommands = MainMenu::commands(*mainMenu_);
     composer_->snapshots = &snapshots_;
 }

@@ -620,11 +620,7 @@ QWidget* ComposerForm::buildDiscardRow(QWidget* footer)
     keepEditing_ = keepButton;
     discard->addWidget(keepButton);
     discard->addWidget(discardButton);
-    connect(discardButton, &QPushButton::clicked, this, [this] {
-        model_->setConfirmingDiscard(false);
-        if (model_->onOutcome)
-            model_->onOutcome(Model::Outcome{});
-    });
+    connect(discardButton, &QPushButton::clicked, this, [this] { model_->discard(); });
     connect(keepButton, &QPushButton::clicked, this, [this] { model_->setConfirmingDiscard(false); });
     return discardRow_;
 }

@@ -151,7 +151,7 @@ ComposerWindowController::ComposerWindowController(std::shared_ptr<ComposerStore
                                                    std::function<EventDraft::Defaults()> defaults, ComposerHost& host,
                                                    SettingsStore& settings, Executor& main)
     : store_(std::move(store)), calendar_(std::move(calendar)), defaults_(std::move(defaults)), host_(host),
-      settings_(settings), main_(main)
+      settings_(settings), main_(main), reports_(std::make_shared<FormReports>(*this))
 {}
 
 ComposerWindowController::~ComposerWindowController()
@@ -198,6 +198,21 @@ void ComposerWindowController::followTimeZoneChanges(SystemEventSource& events)
     });
 }
 
+// The form models report here; the controller owns it, the models hold it
+// weakly, so a write that ends after the controller is gone tells nobody.
+class ComposerWindowController::FormReports final : public ComposerFormModel::Host {
+public:
+    explicit FormReports(ComposerWindowController& owner) : owner_(owner) {}
+    void onOutcome(const ComposerFormModel& model, ComposerFormModel::Outcome outcome) override
+    {
+        owner_.finish(outcome, &model);
+    }
+    void beep() override { owner_.host_.beep(); }
+
+private:
+    ComposerWindowController& owner_;
+};
+
 void ComposerWindowController::open(ComposerFormModel::Mode mode, const EventDraft& draft,
                                     std::optional<ReminderDraft> reminder, QScreen* screen)
 {
@@ -205,12 +220,19 @@ void ComposerWindowController::open(ComposerFormModel::Mode mode, const EventDra
         if (model_ && model_->isDirty()) {
             window_->raise();
             window_->activateWindow();
-            if (beep)
-                beep();
+            host_.beep();
             return;
         }
         tearDown();
     }
+    build(std::move(mode), draft, std::move(reminder));
+    wire();
+    placeAndShow(screen);
+}
+
+void ComposerWindowController::build(ComposerFormModel::Mode mode, const EventDraft& draft,
+                                     std::optional<ReminderDraft> reminder)
+{
     const auto kind = reminder ? ComposerFormModel::Kind::reminder : ComposerFormModel::Kind::event;
     // The form and the window may outlive the controller by a turn (deleteLater).
     const ComposerFormModel::UndoManagerProvider undoManager =
@@ -218,19 +240,13 @@ void ComposerWindowController::open(ComposerFormModel::Mode mode, const EventDra
     model_ = std::make_shared<ComposerFormModel>(std::move(mode), draft, store_, calendar_, defaults_(),
                                                  host_.extraTimeZoneIdentifiers(), undoManager, std::move(reminder),
                                                  kind, main_);
-    model_->onOutcome =
-        guard_.wrap([this, from = model_.get()](ComposerFormModel::Outcome outcome) { finish(outcome, from); });
-    model_->beep = beep;
+    model_->setHost(reports_);
     model_->setServiceAvailable(serviceAvailable_);
 
     auto* window = new ComposerWindow(undoManager); // owned by the controller; deleted in tearDown()
     window_ = window;
     window->addActions(menuCommands);
     form_ = new ComposerForm(model_, window);
-    QObject::connect(form_, &ComposerForm::serviceRetryRequested, window,
-                     guard_.wrap([this] { host_.tryServiceAgain(); }));
-    QObject::connect(form_, &ComposerForm::accessSettingsRequested, window,
-                     guard_.wrap([this] { host_.openAccessSettings(); }));
     auto* layout = new QVBoxLayout(window);
     layout->setContentsMargins(0, 0, 0, 0);
     // The window's size is the form's, set by fitToContent(), never by the
@@ -239,6 +255,16 @@ void ComposerWindowController::open(ComposerFormModel::Mode mode, const EventDra
     layout->addWidget(form_);
     window->setWindowTitle(QString::fromStdString(model_->windowTitle()));
     window->setAccessibleName(window->windowTitle());
+    window->setKindToggleEnabled(!model_->mode().isEdit());
+}
+
+void ComposerWindowController::wire()
+{
+    ComposerWindow* window = window_;
+    QObject::connect(form_, &ComposerForm::serviceRetryRequested, window,
+                     guard_.wrap([this] { host_.tryServiceAgain(); }));
+    QObject::connect(form_, &ComposerForm::accessSettingsRequested, window,
+                     guard_.wrap([this] { host_.openAccessSettings(); }));
     std::weak_ptr<ComposerFormModel> weakModel = model_;
     const auto onModel = [weakModel](auto operation) {
         return [weakModel, operation] {
@@ -250,11 +276,7 @@ void ComposerWindowController::open(ComposerFormModel::Mode mode, const EventDra
     QObject::connect(window, &ComposerWindow::cancelRequested, window, onModel(&ComposerFormModel::cancel));
     QObject::connect(window, &ComposerWindow::deleteRequested, window, onModel(&ComposerFormModel::requestDelete));
     QObject::connect(window, &ComposerWindow::kindToggleRequested, window, onModel(&ComposerFormModel::toggleKind));
-    window->setKindToggleEnabled(!model_->mode().isEdit());
-    QObject::connect(window, &ComposerWindow::beepRequested, window, guard_.wrap([this] {
-        if (beep)
-            beep();
-    }));
+    QObject::connect(window, &ComposerWindow::beepRequested, window, guard_.wrap([this] { host_.beep(); }));
     QPointer<ComposerWindow> guardedWindow = window;
     auto lastKind = std::make_shared<ComposerFormModel::Kind>(model_->kind());
     titleObserver_ = model_->observe([weakModel, guardedWindow, lastKind] {
@@ -267,7 +289,11 @@ void ComposerWindowController::open(ComposerFormModel::Mode mode, const EventDra
     });
     QObject::connect(form_, &ComposerForm::sizeChanged, window,
                      guard_.wrap([this](bool animated) { fitToContent(animated); }));
+}
 
+void ComposerWindowController::placeAndShow(QScreen* screen)
+{
+    ComposerWindow* window = window_;
     const QSize size = contentSize();
     form_->setFixedSize(size);
     window->setFixedSize(size);

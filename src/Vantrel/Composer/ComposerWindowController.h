@@ -143,7 +143,6 @@ public:
     // "x,y": exactly two decimal numbers.
     static std::optional<QPointF> point(const std::string& text);
 
-    std::function<void()> beep;
     // The application menu's commands, added to each window as it opens.
     QList<QAction*> menuCommands;
     // Whether the calendar service can be reached; the open form and every
@@ -154,6 +153,13 @@ public:
     DebugSnapshot* snapshots = nullptr;
 
 private:
+    // What each form model tells the controller; lives as long as it does.
+    class FormReports;
+    // The three steps of open(): the model and its form in a new window; the
+    // window's requests to the model; the window placed and shown.
+    void build(ComposerFormModel::Mode mode, const EventDraft& draft, std::optional<ReminderDraft> reminder);
+    void wire();
+    void placeAndShow(QScreen* screen);
     // The outcome of the form of `from`; only the open one's closes the window.
     void finish(const ComposerFormModel::Outcome& outcome, const ComposerFormModel* from);
     void tearDown();
@@ -181,6 +187,7 @@ private:
     WindowPlacer placer_;
     QPointer<QVariantAnimation> fitMotion_;
     std::unique_ptr<SystemTimeZoneFollower> zoneFollower_;
+    std::shared_ptr<FormReports> reports_;
     LifetimeGuard guard_;
 };
 

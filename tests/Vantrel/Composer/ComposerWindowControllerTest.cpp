@@ -47,7 +47,6 @@ protected:
     composertest::World world;
     MemorySettingsStore settings;
     testsupport::RecordingComposerHost host;
-    int beeps = 0;
     // The system's events, for a controller that follows them: it outlives the controller.
     SystemEventSource systemEvents;
     std::unique_ptr<ComposerWindowController> controller;
@@ -58,7 +57,6 @@ protected:
         host.zones = {"Asia/Tokyo"};
         controller = std::make_unique<ComposerWindowController>(
             world.store, composertest::calendar(), [this] { return world.defaults(); }, host, settings, world.main);
-        controller->beep = [this] { ++beeps; };
     }
 
     EventDraft draft() const
@@ -128,7 +126,7 @@ TEST_F(ComposerWindowControllerTest, WhileTheCalendarServiceIsAwayTheFormSaysSoA
     QTest::keyClick(form.titleField(), Qt::Key_Return);
     settle();
     EXPECT_TRUE(world.store->events.empty());
-    EXPECT_EQ(beeps, 1);
+    EXPECT_EQ(host.beeps, 1);
     EXPECT_FALSE(form.messageLabel()->isVisibleTo(window)) << form.messageLabel()->text().toStdString();
     ASSERT_EQ(controller->window(), window);
     QTest::mouseClick(form.serviceButton(), Qt::LeftButton);
@@ -163,7 +161,7 @@ TEST_F(ComposerWindowControllerTest, SavingWithoutATitleBeepsAndExplains)
     openNew();
     QTest::keyClick(controller->form()->titleField(), Qt::Key_S, Qt::ControlModifier);
     settle();
-    EXPECT_EQ(beeps, 1);
+    EXPECT_EQ(host.beeps, 1);
     EXPECT_TRUE(controller->form()->messageLabel()->isVisibleTo(controller->window()));
     EXPECT_EQ(controller->form()->messageLabel()->text(), "Give it a title");
     EXPECT_TRUE(world.store->events.empty());
@@ -185,7 +183,7 @@ TEST_F(ComposerWindowControllerTest, EscapeClosesACleanFormAndAsksForADirtyOne)
     EXPECT_TRUE(controller->model()->confirmingDiscard());
     // Another request while the dirty form is open is refused.
     controller->open(Model::Mode::newItem(), draft(), std::nullopt, nullptr);
-    EXPECT_EQ(beeps, 1);
+    EXPECT_EQ(host.beeps, 1);
     EXPECT_EQ(controller->model()->draft().title, "Lunch");
 }
 
@@ -479,7 +477,7 @@ TEST_F(ComposerWindowControllerTest, ADismissedTimeZoneSearchStaysClosed)
         ASSERT_NE(controller->window(), nullptr);
         EXPECT_TRUE(controller->model()->confirmingDiscard());
         controller->model()->setConfirmingDiscard(false);
-        controller->model()->onOutcome({}); // Discard
+        controller->model()->discard();
         settle();
         ASSERT_EQ(controller->window(), nullptr);
 

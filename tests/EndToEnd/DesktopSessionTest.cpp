@@ -782,6 +782,13 @@ TEST_F(LaptopScreenTest, WindowsKeepTitleBarsInsideTheWorkArea)
         const auto welcome = wholeFrame(x, "Welcome to Vantrel");
         ASSERT_TRUE(welcome.has_value());
         EXPECT_TRUE(inside(*welcome, *area)) << text(*welcome) << " in " << text(*area);
+        // Each window's debug line gives the frame the window has on the
+        // screen, written once the window manager placed it.
+        const auto logged = [&](const std::string& prefix, std::size_t from) {
+            const auto frame = windowFrame(session_->logLine(prefix, from).value_or(""), prefix);
+            return frame ? text(*frame) : std::string("no line");
+        };
+        EXPECT_EQ(logged("welcome shown at ", 0), text(*welcome)) << session_->log();
         session_->screenshot("7-welcome");
         EXPECT_TRUE(x.key("Escape"));
         EXPECT_TRUE(gone(x, "Welcome to Vantrel"));
@@ -804,6 +811,7 @@ TEST_F(LaptopScreenTest, WindowsKeepTitleBarsInsideTheWorkArea)
             ASSERT_TRUE(session_->waitForLog("composer opened (New event)", from)) << session_->log();
             auto composer = wholeFrame(x, "New event");
             ASSERT_TRUE(composer.has_value()) << "round " << round;
+            EXPECT_EQ(logged("composer opened (New event) at ", from), text(*composer)) << "round " << round;
             if (round == 1 || round == 6)
                 session_->screenshot("7-composer-" + std::to_string(round));
             EXPECT_TRUE(inside(*composer, *area))
@@ -859,6 +867,7 @@ TEST_F(LaptopScreenTest, WindowsKeepTitleBarsInsideTheWorkArea)
             ASSERT_TRUE(session_->waitForLog("settings shown on General", from)) << session_->log();
             const auto shown = wholeFrame(x, "General");
             ASSERT_TRUE(shown.has_value()) << "round " << round;
+            EXPECT_EQ(logged("settings shown on General at ", from), text(*shown)) << "round " << round;
             if (round == 1)
                 session_->screenshot("7-settings");
             EXPECT_TRUE(inside(*shown, *area)) << "round " << round << ": " << text(*shown) << " in " << text(*area);

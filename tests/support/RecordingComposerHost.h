@@ -25,6 +25,7 @@ public:
     std::vector<std::string> failures;
     int serviceTries = 0;
     int accessSettingsOpened = 0;
+    int beeps = 0;
 
     UndoManager* undoManager() override { return undo; }
     void willOpen() override { ++opens; }
@@ -39,6 +40,7 @@ public:
     std::vector<std::string> extraTimeZoneIdentifiers() const override { return zones; }
     void tryServiceAgain() override { ++serviceTries; }
     void openAccessSettings() override { ++accessSettingsOpened; }
+    void beep() override { ++beeps; }
 };
 
 } // namespace vantrel::testsupport

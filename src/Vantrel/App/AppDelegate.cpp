@@ -24,11 +24,11 @@
 #include "Vantrel/Panel/Views/GoToDatePopover.h"
 #include "Vantrel/Panel/Views/PanelPalette.h"
 #include "Vantrel/Panel/Views/PanelView.h"
-#include "Vantrel/Panel/Views/ReducedMotion.h"
 #include "Vantrel/Settings/CalendarsSettingsView.h"
 #include "Vantrel/Settings/SettingsWindowController.h"
 #include "Vantrel/Shell/AppSettings.h"
 #include "Vantrel/Shell/ApplicationQuit.h"
+#include "Vantrel/Shell/ReducedMotion.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -384,7 +384,6 @@ void AppDelegate::buildEditing()
     composer_ =
         std::make_unique<ComposerWindowController>(composerStore_, calendar_, defaults, *editing_, settings_, main_);
     composer_->followTimeZoneChanges(systemEvents_);
-    composer_->beep = PanelActions::beep;
     composer_->menuCommands = MainMenu::commands(*mainMenu_);
     composer_->snapshots = &snapshots_;
 }

@@ -591,23 +591,28 @@ void WelcomeController::show()
     }
     panel_->raise();
     panel_->activateWindow();
-    // The line names a state that was read: before the first reading has
+    // The line gives the frame the panel has once the window manager placed
+    // it, and names a state that was read: before the first reading has
     // arrived the state is only the starting notAsked, so the line waits for it.
-    const auto logShown = [this] {
-        Log::debug([&] {
-            return "welcome shown at " + Log::text(WindowPlacer::toRect(panel_->frameGeometry())) +
-                   "; calendar access " + std::string(CalendarAccess::name(access_.state()));
-        });
-    };
-    if (access_.hasRead()) {
-        logShown();
-    } else {
+    if (!Log::enabled())
+        return;
+    placer_.whenPlaced(*panel_, [this](Rect frame) {
+        const auto logShown = [this, frame] {
+            Log::debug([&] {
+                return "welcome shown at " + Log::text(frame) + "; calendar access " +
+                       std::string(CalendarAccess::name(access_.state()));
+            });
+        };
+        if (access_.hasRead()) {
+            logShown();
+            return;
+        }
         auto once = std::make_shared<QMetaObject::Connection>();
         *once = QObject::connect(&access_, &CalendarAccess::stateChanged, panel_.get(), [once, logShown] {
             QObject::disconnect(*once);
             logShown();
         });
-    }
+    });
 }
 
 void WelcomeController::dismiss()

@@ -18,6 +18,7 @@
 #include "CalendarCore/Support/Geometry.h"
 #include "Platform/SettingsStore.h"
 #include "Vantrel/App/CalendarAccess.h"
+#include "Vantrel/Shell/WindowPlacer.h"
 
 #include <QList>
 #include <QPoint>
@@ -183,6 +184,8 @@ private:
     };
     std::unique_ptr<WelcomeView, DeleteLater> panel_;
     std::unique_ptr<QPropertyAnimation> fade_;
+    // Tells when the panel stands where the window manager put it.
+    WindowPlacer placer_;
     QMetaObject::Connection activeObserver_;
 };
 

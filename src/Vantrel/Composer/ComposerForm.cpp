@@ -2,6 +2,8 @@
 
 #include "CalendarCore/Time/DateRangeFormatting.h"
 #include "Vantrel/Shell/CalendarServiceText.h"
+#include "Vantrel/Shell/ReducedMotion.h"
+#include "Vantrel/Shell/SymbolGlyph.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -9,12 +11,16 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
+#include <QPropertyAnimation>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace vantrel {
 
@@ -95,6 +101,45 @@ const char* presetLabel(EventDraft::RecurrencePreset preset)
     return "Never";
 }
 
+// A button of the footer's questions: its title keeps 12 from the edges
+// whatever the style's own margin, which fits "OK" and "Cancel" but leaves a
+// longer title such as "Keep editing" touching them.
+QPushButton* questionButton(const char* title, QWidget* parent)
+{
+    auto* button = new QPushButton(QString::fromUtf8(title), parent);
+    button->ensurePolished();
+    button->setMinimumWidth(button->fontMetrics().horizontalAdvance(button->text()) + 2 * 12);
+    return button;
+}
+
+// A field followed by a small symbol in the tertiary colour, 6 apart; the
+// symbol is drawn by the row, so it is no element of its own for assistive
+// technology.
+class SymbolRow final : public QWidget {
+public:
+    static constexpr int symbolSide = 12;
+    static constexpr int gap = 6;
+
+    SymbolRow(QWidget* field, const char* symbol) : symbol_(symbol)
+    {
+        auto* row = new QHBoxLayout(this);
+        row->setContentsMargins(0, 0, gap + symbolSide, 0);
+        row->setSpacing(0);
+        row->addWidget(field);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        const QRectF box(width() - symbolSide, (height() - symbolSide) / 2.0, symbolSide, symbolSide);
+        SymbolGlyph::paint(painter, box, symbol_, palette().color(QPalette::PlaceholderText));
+    }
+
+private:
+    const char* symbol_;
+};
+
 } // namespace
 
 ComposerForm::ComposerForm(std::shared_ptr<ComposerFormModel> model, QWidget* parent)
@@ -142,7 +187,7 @@ std::string ComposerForm::intervalLabel(std::int64_t n, const std::optional<Recu
 
 void ComposerForm::build()
 {
-    setFixedWidth(380);
+    setFixedWidth(formWidth);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 14, 0, 16);
     column->setSpacing(10);
@@ -214,7 +259,7 @@ QWidget* ComposerForm::buildTitleSection()
     location_ = new QLineEdit;
     location_->setPlaceholderText("Location");
     location_->setAccessibleName("Location");
-    form->addRow(rowLabel("Location", this), location_);
+    form->addRow(rowLabel("Location", this), new SymbolRow(location_, "mappin"));
     connect(title_, &QLineEdit::textEdited, this, [this](const QString& text) {
         EventDraft d = model_->draft();
         d.title = text.toStdString();
@@ -530,8 +575,8 @@ QWidget* ComposerForm::buildSaveSpanRow(QWidget* footer)
     saveSpan->setSpacing(8);
     saveSpan->addWidget(new QLabel("Save for", saveSpanRow_));
     saveSpan->addStretch();
-    auto* saveThis = new QPushButton("This event only", saveSpanRow_);
-    auto* saveFuture = new QPushButton("All future events", saveSpanRow_);
+    auto* saveThis = questionButton("This event only", saveSpanRow_);
+    auto* saveFuture = questionButton("All future events", saveSpanRow_);
     saveSpan->addWidget(saveThis);
     saveSpan->addWidget(saveFuture);
     connect(saveThis, &QPushButton::clicked, this, [this] { model_->performSave(ComposerSpan::thisEvent); });
@@ -549,9 +594,9 @@ QWidget* ComposerForm::buildDeleteSpanBlock(QWidget* footer)
     auto* deleteRow = new QHBoxLayout;
     deleteRow->setSpacing(8);
     deleteRow->addStretch();
-    auto* deleteThis = new QPushButton("This event only", deleteSpanBlock_);
-    auto* deleteFuture = new QPushButton("All future events", deleteSpanBlock_);
-    auto* deleteCancel = new QPushButton("Cancel", deleteSpanBlock_);
+    auto* deleteThis = questionButton("This event only", deleteSpanBlock_);
+    auto* deleteFuture = questionButton("All future events", deleteSpanBlock_);
+    auto* deleteCancel = questionButton("Cancel", deleteSpanBlock_);
     deleteRow->addWidget(deleteThis);
     deleteRow->addWidget(deleteFuture);
     deleteRow->addWidget(deleteCancel);
@@ -570,15 +615,12 @@ QWidget* ComposerForm::buildDiscardRow(QWidget* footer)
     discard->setSpacing(8);
     discard->addWidget(new QLabel("Discard changes?", discardRow_));
     discard->addStretch();
-    auto* discardButton = new QPushButton("Discard", discardRow_);
-    auto* keepButton = new QPushButton("Keep editing", discardRow_);
+    auto* discardButton = questionButton("Discard", discardRow_);
+    auto* keepButton = questionButton("Keep editing", discardRow_);
+    keepEditing_ = keepButton;
     discard->addWidget(keepButton);
     discard->addWidget(discardButton);
-    connect(discardButton, &QPushButton::clicked, this, [this] {
-        model_->setConfirmingDiscard(false);
-        if (model_->onOutcome)
-            model_->onOutcome(Model::Outcome{});
-    });
+    connect(discardButton, &QPushButton::clicked, this, [this] { model_->discard(); });
     connect(keepButton, &QPushButton::clicked, this, [this] { model_->setConfirmingDiscard(false); });
     return discardRow_;
 }
@@ -827,13 +869,32 @@ void ComposerForm::refreshFooter()
         p.setColor(QPalette::WindowText, color);
         message_->setPalette(p);
     }
-    saveSpanRow_->setVisible(m.pending() == Model::Pending::saveSpan);
-    deleteSpanBlock_->setVisible(m.pending() == Model::Pending::deleteSpan);
-    discardRow_->setVisible(m.confirmingDiscard());
+    showQuestion(saveSpanRow_, m.pending() == Model::Pending::saveSpan);
+    showQuestion(deleteSpanBlock_, m.pending() == Model::Pending::deleteSpan);
+    showQuestion(discardRow_, m.confirmingDiscard());
     delete_->setVisible(m.mode().isEdit());
     delete_->setEnabled(!m.isBusy() && m.pending() == Model::Pending::none);
     cancel_->setEnabled(!m.isBusy());
     save_->setEnabled(m.canSave());
+}
+
+void ComposerForm::settleLayouts()
+{
+    std::vector<std::pair<int, QWidget*>> nested;
+    for (QWidget* child : findChildren<QWidget*>()) {
+        if (!child->layout() || child->isWindow())
+            continue;
+        int depth = 0;
+        for (const QWidget* w = child; w && w != this; w = w->parentWidget())
+            ++depth;
+        nested.emplace_back(depth, child);
+    }
+    std::stable_sort(nested.begin(), nested.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    // Each activation ends with its widget's updateGeometry(), which makes
+    // the layout around it measure it again.
+    for (const auto& [depth, child] : nested)
+        child->layout()->activate();
+    layout()->activate();
 }
 
 void ComposerForm::scheduleSizeChange()
@@ -844,8 +905,51 @@ void ComposerForm::scheduleSizeChange()
     sizeChangePending_ = true;
     QTimer::singleShot(0, this, [this] {
         sizeChangePending_ = false;
-        emit sizeChanged();
+        emit sizeChanged(true);
     });
+}
+
+QPropertyAnimation* ComposerForm::questionMotion(const QWidget* row) const
+{
+    const auto found = questionMotions_.find(row);
+    if (found == questionMotions_.end() || !found->second || found->second->state() != QAbstractAnimation::Running)
+        return nullptr;
+    return found->second.data();
+}
+
+// A row unfolds from no height to its own, or folds away, by its maximum
+// height; the window follows it step by step.
+void ComposerForm::showQuestion(QWidget* row, bool shown)
+{
+    QPointer<QPropertyAnimation>& running = questionMotions_[row];
+    if (running && running->state() != QAbstractAnimation::Running)
+        running = nullptr;
+    const bool target = running ? running->endValue().toInt() > 0 : row->isVisibleTo(this);
+    if (target == shown)
+        return;
+    if (running)
+        running->stop(); // deleted when stopped
+    const int from = row->isVisibleTo(this) ? std::min(row->height(), row->maximumHeight()) : 0;
+    if (ReducedMotion::isOn() || !isVisible()) {
+        row->setMaximumHeight(QWIDGETSIZE_MAX);
+        row->setVisible(shown);
+        return;
+    }
+    auto* motion = new QPropertyAnimation(row, "maximumHeight", this);
+    motion->setDuration(questionMilliseconds);
+    motion->setEasingCurve(QEasingCurve::OutQuad);
+    motion->setStartValue(from);
+    motion->setEndValue(shown ? row->sizeHint().height() : 0);
+    row->setMaximumHeight(from);
+    row->setVisible(true);
+    connect(motion, &QPropertyAnimation::valueChanged, this, [this] { emit sizeChanged(false); });
+    connect(motion, &QPropertyAnimation::finished, this, [this, row, shown] {
+        row->setVisible(shown);
+        row->setMaximumHeight(QWIDGETSIZE_MAX);
+        emit sizeChanged(false);
+    });
+    running = motion;
+    motion->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 } // namespace vantrel

@@ -18,8 +18,11 @@
 #include "Vantrel/Composer/DateTimeField.h"
 #include "Vantrel/Shell/SegmentedControl.h"
 
+#include <QPointer>
+#include <QPropertyAnimation>
 #include <QWidget>
 
+#include <map>
 #include <memory>
 
 class QCheckBox;
@@ -38,9 +41,16 @@ public:
     explicit ComposerForm(std::shared_ptr<ComposerFormModel> model, QWidget* parent = nullptr);
     ~ComposerForm() override;
 
+    static constexpr int formWidth = 380;
+
     ComposerFormModel& model() const { return *model_; }
     void refresh();
     void focusTitle();
+    // Brings every layout of the form up to date with the rows shown now,
+    // innermost first, so that its size hint is that of what it shows (left
+    // to the event loop, a row shown or hidden reaches the outer layouts one
+    // posted layout request per level later).
+    void settleLayouts();
 
     // For tests and the window.
     QLineEdit* titleField() const { return title_; }
@@ -54,6 +64,8 @@ public:
     DateTimeField* startsPicker() const { return starts_; }
     DateTimeField* endsPicker() const { return ends_; }
     QWidget* kindPicker() const { return kindPicker_; }
+    QCheckBox* allDayBox() const { return allDay_; }
+    QComboBox* repeatPicker() const { return repeat_; }
     QWidget* reminderFace() const { return reminderFace_; }
     QWidget* eventFace() const { return eventFace_; }
     // The event face's words while the calendar service cannot be reached.
@@ -67,8 +79,19 @@ public:
     static std::vector<PopUpEntry> entries(const std::vector<ComposerCalendarGroup>& groups);
     static std::string intervalLabel(std::int64_t n, const std::optional<RecurrenceRule>& rule);
 
+    // The footer's question rows come and go in 0.12 s, easing out (at once
+    // under reduced motion); the motion of `row` while it runs, else null.
+    static constexpr int questionMilliseconds = 120;
+    QPropertyAnimation* questionMotion(const QWidget* row) const;
+    QWidget* saveSpanRow() const { return saveSpanRow_; }
+    QWidget* deleteSpanBlock() const { return deleteSpanBlock_; }
+    QWidget* discardRow() const { return discardRow_; }
+    QPushButton* keepEditingButton() const { return keepEditing_; }
+
 signals:
-    void sizeChanged();
+    // The form asks for another size: after rows came or went (`animated`:
+    // the window may move to it), or at each step of a row's own motion.
+    void sizeChanged(bool animated);
     // "Try Again" while the calendar service is away or access is refused:
     // read the calendar access again, which connects to the service afresh.
     void serviceRetryRequested();
@@ -114,6 +137,8 @@ private:
     void refreshAccessSection();
     void refreshFooter();
     void scheduleSizeChange();
+    // Shows or hides a question row of the footer, with its motion.
+    void showQuestion(QWidget* row, bool shown);
     void setRow(QWidget* label, QWidget* field, bool visible);
     std::shared_ptr<ComposerFormModel> model_;
     bool sizeChangePending_ = false;
@@ -174,6 +199,8 @@ private:
     QPushButton* cancel_ = nullptr;
     QPushButton* save_ = nullptr;
     QWidget* discardRow_ = nullptr;
+    QPushButton* keepEditing_ = nullptr;
+    std::map<const QWidget*, QPointer<QPropertyAnimation>> questionMotions_;
     Connection observer_;
 };
 

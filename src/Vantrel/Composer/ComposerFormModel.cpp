@@ -138,6 +138,24 @@ void ComposerFormModel::clearErrorMessage()
     changed();
 }
 
+void ComposerFormModel::report(Outcome outcome)
+{
+    if (auto host = host_.lock())
+        host->onOutcome(*this, std::move(outcome));
+}
+
+void ComposerFormModel::refuse()
+{
+    if (auto host = host_.lock())
+        host->beep();
+}
+
+void ComposerFormModel::discard()
+{
+    setConfirmingDiscard(false);
+    report(Outcome{Outcome::Type::cancelled, {}, std::nullopt, {}});
+}
+
 void ComposerFormModel::setConfirmingDiscard(bool on)
 {
     if (on == confirmingDiscard_)
@@ -561,13 +579,12 @@ void ComposerFormModel::save()
     if (kind_ == Kind::reminder) {
         if (canSave())
             performSaveReminder();
-        else if (beep)
-            beep();
+        else
+            refuse();
         return;
     }
     if (!serviceAvailable_ || !issues_.empty() || !EventDraft::isAcceptableURLText(urlText_)) {
-        if (beep)
-            beep();
+        refuse();
         return;
     }
     if (!mode_.isEdit() || !mode_.isRecurring)
@@ -591,8 +608,7 @@ void ComposerFormModel::performSave(ComposerSpan span)
         const auto blocking = d.issues(calendar_);
         errorMessage_ = blocking.empty() ? std::string("The event cannot be saved") : issueMessage(blocking.front());
         changed();
-        if (beep)
-            beep();
+        refuse();
         return;
     }
     isBusy_ = true;
@@ -615,8 +631,7 @@ void ComposerFormModel::performSave(ComposerSpan span)
                                       d.title, calendarTitle};
             model.registerUndo(*handle, feedback);
             Log::debug([&] { return "composer saved " + *id + " (" + std::string(spanName(span)) + "): " + d.title; });
-            if (model.onOutcome)
-                model.onOutcome(Outcome{Outcome::Type::saved, *id, day, feedback});
+            model.report(Outcome{Outcome::Type::saved, *id, day, feedback});
         }
         model.isBusy_ = false;
         model.changed();
@@ -656,8 +671,7 @@ void ComposerFormModel::performSaveReminder()
             ComposerFeedback feedback{ComposerFeedback::Kind::added, r.title, listTitle};
             model.registerUndo(result.value().undo, feedback);
             Log::debug([&] { return "composer saved reminder " + result.value().id + ": " + r.title; });
-            if (model.onOutcome)
-                model.onOutcome(Outcome{Outcome::Type::saved, result.value().id, r.dueDay, feedback});
+            model.report(Outcome{Outcome::Type::saved, result.value().id, r.dueDay, feedback});
         } else {
             model.errorMessage_ = result.error().description();
             Log::debug([&] { return "composer reminder save failed: " + *model.errorMessage_; });
@@ -699,8 +713,7 @@ void ComposerFormModel::performDelete(ComposerSpan span)
             ComposerFeedback feedback{ComposerFeedback::Kind::deleted, title, calendarTitle};
             model.registerUndo(result.value(), feedback);
             Log::debug([&] { return "composer deleted " + id + " (" + std::string(spanName(span)) + ")"; });
-            if (model.onOutcome)
-                model.onOutcome(Outcome{Outcome::Type::deleted, id, std::nullopt, feedback});
+            model.report(Outcome{Outcome::Type::deleted, id, std::nullopt, feedback});
         } else {
             model.errorMessage_ = result.error().description();
             Log::debug([&] { return "composer delete failed: " + *model.errorMessage_; });
@@ -736,8 +749,7 @@ bool ComposerFormModel::cancel()
         return false;
     }
     if (!isDirty()) {
-        if (onOutcome)
-            onOutcome(Outcome{Outcome::Type::cancelled, {}, std::nullopt, {}});
+        report(Outcome{Outcome::Type::cancelled, {}, std::nullopt, {}});
         return true;
     }
     setConfirmingDiscard(true);

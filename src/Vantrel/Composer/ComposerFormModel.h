@@ -182,13 +182,33 @@ public:
     // New - old of exactly one minute becomes a five-minute step.
     Instant stepped(Instant date, Instant old) const;
 
-    std::function<void(Outcome)> onOutcome;
+    // What the model tells the one owner that opened it: how the composer
+    // ended (saved, deleted, cancelled) and a request it refused (the system
+    // beep). Held weakly: once the owner is gone, a write that still ends
+    // tells nobody.
+    class Host {
+    public:
+        virtual ~Host() = default;
+        virtual void onOutcome(const ComposerFormModel& model, Outcome outcome) = 0;
+        virtual void beep() = 0;
+
+    protected:
+        Host() = default;
+        Host(const Host&) = default;
+        Host& operator=(const Host&) = default;
+    };
+    void setHost(std::weak_ptr<Host> host) { host_ = std::move(host); }
+    // The discard question's "Discard": closes the question and reports
+    // the composer cancelled.
+    void discard();
+
     std::function<Instant()> now;
-    std::function<void()> beep;
     // The zone of timeZoneIdentifier() when the draft has none.
     std::function<std::string()> currentTimeZoneIdentifier;
 
 private:
+    void report(Outcome outcome);
+    void refuse();
     DayDate dayOf(Instant date) const { return DayDate::containing(date, calendar_); }
     void changed() { observers_.notify(); }
     void stateChanged() override { changed(); }
@@ -203,6 +223,7 @@ private:
     std::optional<std::string> errorMessage_;
     bool attemptedSave_ = false;
     bool confirmingDiscard_ = false;
+    std::weak_ptr<Host> host_;
     Kind kind_;
     ReminderDraft reminder_;
     bool isRequestingReminderAccess_ = false;

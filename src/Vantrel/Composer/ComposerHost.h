@@ -42,6 +42,9 @@ public:
     virtual void tryServiceAgain() = 0;
     // Opens the desktop's settings where calendar and task-list access is given.
     virtual void openAccessSettings() = 0;
+    // A request the composer refused (a save of an invalid form, a second
+    // composer over a changed one, nothing to undo): the system beep.
+    virtual void beep() = 0;
 
 protected:
     ComposerHost() = default;

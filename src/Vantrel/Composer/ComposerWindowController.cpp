@@ -3,6 +3,7 @@
 #include "Platform/Log.h"
 #include "Vantrel/Composer/ComposerForm.h"
 #include "Vantrel/Shell/DebugSnapshot.h"
+#include "Vantrel/Shell/ReducedMotion.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -12,8 +13,11 @@
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
+#include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <utility>
@@ -36,8 +40,11 @@ std::string shortest(double value)
 
 // MARK: window
 
+// Titled and closable only: no minimise or maximise button, and a size of
+// its own (the form's), so no resizing either.
 ComposerWindow::ComposerWindow(std::function<UndoManager*()> undoManager)
-    : QWidget(nullptr, Qt::Window), undoManager_(std::move(undoManager))
+    : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+      undoManager_(std::move(undoManager))
 {
     setAttribute(Qt::WA_DeleteOnClose, false);
     qApp->installEventFilter(this);
@@ -51,6 +58,15 @@ void ComposerWindow::closeEvent(QCloseEvent* e)
         return;
     }
     e->accept();
+}
+
+// The window keeps the size of its form: a maximised or full-screen state
+// that a window manager's key or menu gives it anyway is taken back.
+void ComposerWindow::changeEvent(QEvent* e)
+{
+    QWidget::changeEvent(e);
+    if (e->type() == QEvent::WindowStateChange && (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
+        setWindowState(windowState() & ~(Qt::WindowMaximized | Qt::WindowFullScreen));
 }
 
 bool ComposerWindow::request(void (ComposerWindow::*signal)())
@@ -136,7 +152,7 @@ ComposerWindowController::ComposerWindowController(std::shared_ptr<ComposerStore
                                                    std::function<EventDraft::Defaults()> defaults, ComposerHost& host,
                                                    SettingsStore& settings, Executor& main)
     : store_(std::move(store)), calendar_(std::move(calendar)), defaults_(std::move(defaults)), host_(host),
-      settings_(settings), main_(main)
+      settings_(settings), main_(main), reports_(std::make_shared<FormReports>(*this))
 {}
 
 ComposerWindowController::~ComposerWindowController()
@@ -183,6 +199,21 @@ void ComposerWindowController::followTimeZoneChanges(SystemEventSource& events)
     });
 }
 
+// The form models report here; the controller owns it, the models hold it
+// weakly, so a write that ends after the controller is gone tells nobody.
+class ComposerWindowController::FormReports final : public ComposerFormModel::Host {
+public:
+    explicit FormReports(ComposerWindowController& owner) : owner_(owner) {}
+    void onOutcome(const ComposerFormModel& model, ComposerFormModel::Outcome outcome) override
+    {
+        owner_.finish(outcome, &model);
+    }
+    void beep() override { owner_.host_.beep(); }
+
+private:
+    ComposerWindowController& owner_;
+};
+
 void ComposerWindowController::open(ComposerFormModel::Mode mode, const EventDraft& draft,
                                     std::optional<ReminderDraft> reminder, QScreen* screen)
 {
@@ -190,12 +221,19 @@ void ComposerWindowController::open(ComposerFormModel::Mode mode, const EventDra
         if (model_ && model_->isDirty()) {
             window_->raise();
             window_->activateWindow();
-            if (beep)
-                beep();
+            host_.beep();
             return;
         }
         tearDown();
     }
+    build(std::move(mode), draft, std::move(reminder));
+    wire();
+    placeAndShow(screen);
+}
+
+void ComposerWindowController::build(ComposerFormModel::Mode mode, const EventDraft& draft,
+                                     std::optional<ReminderDraft> reminder)
+{
     const auto kind = reminder ? ComposerFormModel::Kind::reminder : ComposerFormModel::Kind::event;
     // The form and the window may outlive the controller by a turn (deleteLater).
     const ComposerFormModel::UndoManagerProvider undoManager =
@@ -203,24 +241,31 @@ void ComposerWindowController::open(ComposerFormModel::Mode mode, const EventDra
     model_ = std::make_shared<ComposerFormModel>(std::move(mode), draft, store_, calendar_, defaults_(),
                                                  host_.extraTimeZoneIdentifiers(), undoManager, std::move(reminder),
                                                  kind, main_);
-    model_->onOutcome =
-        guard_.wrap([this, from = model_.get()](ComposerFormModel::Outcome outcome) { finish(outcome, from); });
-    model_->beep = beep;
+    model_->setHost(reports_);
     model_->setServiceAvailable(serviceAvailable_);
 
     auto* window = new ComposerWindow(undoManager); // owned by the controller; deleted in tearDown()
     window_ = window;
     window->addActions(menuCommands);
     form_ = new ComposerForm(model_, window);
+    auto* layout = new QVBoxLayout(window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    // The window's size is the form's, set by fitToContent(), never by the
+    // layout's own minimum.
+    layout->setSizeConstraint(QLayout::SetNoConstraint);
+    layout->addWidget(form_);
+    window->setWindowTitle(QString::fromStdString(model_->windowTitle()));
+    window->setAccessibleName(window->windowTitle());
+    window->setKindToggleEnabled(!model_->mode().isEdit());
+}
+
+void ComposerWindowController::wire()
+{
+    ComposerWindow* window = window_;
     QObject::connect(form_, &ComposerForm::serviceRetryRequested, window,
                      guard_.wrap([this] { host_.tryServiceAgain(); }));
     QObject::connect(form_, &ComposerForm::accessSettingsRequested, window,
                      guard_.wrap([this] { host_.openAccessSettings(); }));
-    auto* layout = new QVBoxLayout(window);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(form_);
-    window->setWindowTitle(QString::fromStdString(model_->windowTitle()));
-    window->setAccessibleName(window->windowTitle());
     std::weak_ptr<ComposerFormModel> weakModel = model_;
     const auto onModel = [weakModel](auto operation) {
         return [weakModel, operation] {
@@ -232,11 +277,7 @@ void ComposerWindowController::open(ComposerFormModel::Mode mode, const EventDra
     QObject::connect(window, &ComposerWindow::cancelRequested, window, onModel(&ComposerFormModel::cancel));
     QObject::connect(window, &ComposerWindow::deleteRequested, window, onModel(&ComposerFormModel::requestDelete));
     QObject::connect(window, &ComposerWindow::kindToggleRequested, window, onModel(&ComposerFormModel::toggleKind));
-    window->setKindToggleEnabled(!model_->mode().isEdit());
-    QObject::connect(window, &ComposerWindow::beepRequested, window, guard_.wrap([this] {
-        if (beep)
-            beep();
-    }));
+    QObject::connect(window, &ComposerWindow::beepRequested, window, guard_.wrap([this] { host_.beep(); }));
     QPointer<ComposerWindow> guardedWindow = window;
     auto lastKind = std::make_shared<ComposerFormModel::Kind>(model_->kind());
     titleObserver_ = model_->observe([weakModel, guardedWindow, lastKind] {
@@ -247,12 +288,16 @@ void ComposerWindowController::open(ComposerFormModel::Mode mode, const EventDra
         guardedWindow->setWindowTitle(QString::fromStdString(m->windowTitle()));
         guardedWindow->setAccessibleName(guardedWindow->windowTitle());
     });
-    QObject::connect(form_, &ComposerForm::sizeChanged, window, guard_.wrap([this] { fitToContent(); }));
+    QObject::connect(form_, &ComposerForm::sizeChanged, window,
+                     guard_.wrap([this](bool animated) { fitToContent(animated); }));
+}
 
-    layout->activate();
-    const QSize size = layout->sizeHint();
-    window->setFixedWidth(size.width());
-    window->setMinimumHeight(size.height());
+void ComposerWindowController::placeAndShow(QScreen* screen)
+{
+    ComposerWindow* window = window_;
+    const QSize size = contentSize();
+    form_->setFixedSize(size);
+    window->setFixedSize(size);
     // On the requested screen (the panel's), unless the window comes back
     // to where it was closed.
     const auto monitors = WindowPlacer::monitors();
@@ -267,11 +312,17 @@ void ComposerWindowController::open(ComposerFormModel::Mode mode, const EventDra
 
     host_.willOpen();
     window->show();
+    fitToContent(false);
     window->raise();
     window->activateWindow();
     form_->focusTitle();
-    Log::debug(
-        [&] { return "composer opened (" + model_->windowTitle() + ") at " + Log::text(placer_.frameOf(*window)); });
+    if (Log::enabled())
+        placer_.whenPlaced(*window, guard_.wrap([this](Rect frame) {
+            Log::debug([&] {
+                return "composer opened (" + (model_ ? model_->windowTitle() : std::string()) + ") at " +
+                       Log::text(frame);
+            });
+        }));
     if (snapshots)
         snapshots->capture(*window, "composer", 1.0);
 }
@@ -370,19 +421,65 @@ void ComposerWindowController::rememberPlacement()
     settings_.setString(placementKey, shortest(frame.x) + "," + shortest(frame.y));
 }
 
-void ComposerWindowController::fitToContent()
+QSize ComposerWindowController::contentSize() const
+{
+    // Measured as drawn: the style's fonts and margins apply once polished.
+    window_->ensurePolished();
+    form_->settleLayouts();
+    // The form's own wish at its width, whatever size it was last given.
+    const QLayout& column = *form_->layout();
+    const int height = column.hasHeightForWidth() ? column.totalHeightForWidth(ComposerForm::formWidth)
+                                                  : column.totalSizeHint().height();
+    return QSize(ComposerForm::formWidth, height);
+}
+
+int ComposerWindowController::fitMilliseconds(int distance)
+{
+    // A window's own resize time: 0.2 s for every 150 pixels, here at most 0.15 s.
+    return static_cast<int>(std::min<long>(fitMillisecondsAtMost, std::lround(200.0 * std::abs(distance) / 150.0)));
+}
+
+void ComposerWindowController::fitToContent(bool animated)
 {
     if (!window_ || !form_)
         return;
-    window_->layout()->activate();
-    const QSize wanted = window_->layout()->sizeHint();
+    const QSize wanted = contentSize();
     if (wanted.height() <= 0)
         return;
-    window_->setMinimumHeight(wanted.height());
-    if (wanted.height() != window_->height() || wanted.width() != window_->width()) {
-        window_->setFixedWidth(wanted.width());
-        placer_.resize(*window_, wanted);
+    if (fitMotion_) {
+        if (animated && fitMotion_->endValue().toSize() == wanted)
+            return;
+        fitMotion_->stop(); // deleted when stopped
     }
+    // The form takes its size at once, so that nothing in it is squeezed
+    // while the window moves to it.
+    form_->setFixedSize(wanted);
+    const QSize from = window_->size();
+    if (wanted == from) {
+        window_->setFixedSize(wanted);
+        return;
+    }
+    const int distance = std::max(std::abs(wanted.width() - from.width()), std::abs(wanted.height() - from.height()));
+    if (!animated || !window_->isVisible() || ReducedMotion::isOn() || fitMilliseconds(distance) == 0) {
+        applySize(wanted);
+        return;
+    }
+    auto* motion = new QVariantAnimation(window_);
+    motion->setDuration(fitMilliseconds(distance));
+    motion->setStartValue(from);
+    motion->setEndValue(wanted);
+    QObject::connect(motion, &QVariantAnimation::valueChanged, window_,
+                     guard_.wrap([this](const QVariant& size) { applySize(size.toSize()); }));
+    fitMotion_ = motion;
+    motion->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void ComposerWindowController::applySize(QSize size)
+{
+    if (!window_)
+        return;
+    window_->setFixedSize(size);
+    placer_.resize(*window_, size);
 }
 
 } // namespace vantrel

@@ -5,7 +5,10 @@
 // builds the form model and the form; places the window where it was last
 // closed when that spot is still on a screen (else centred, 40 above the
 // middle of the requested screen), its whole frame inside the screen's
-// available area; keeps the window fitted to the form; and reports every
+// available area; keeps the window the size of its form, growing and
+// shrinking with it (in the window's resize time, at once under reduced
+// motion), with no size of its own (no resizing, minimising, maximising or
+// full screen); and reports every
 // ending and every failure to open through the host.
 //
 // The remembered place, "composer.windowTopLeft" as "x,y", is the top-left
@@ -38,6 +41,7 @@
 #include <QList>
 #include <QPointer>
 #include <QRect>
+#include <QVariantAnimation>
 #include <QWidget>
 
 #include <functional>
@@ -82,6 +86,7 @@ public Q_SLOTS:
     void redo() { undoInPlace(true); }
 
 protected:
+    void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -133,10 +138,18 @@ public:
     ComposerFormModel* model() const { return model_.get(); }
     ComposerForm* form() const { return form_; }
 
+    // The motion of the window to its form's new size while it runs, else null.
+    QVariantAnimation* fitMotion() const
+    {
+        return fitMotion_ && fitMotion_->state() == QAbstractAnimation::Running ? fitMotion_.data() : nullptr;
+    }
+    // How long the window takes to grow or shrink by `distance` pixels.
+    static constexpr int fitMillisecondsAtMost = 150;
+    static int fitMilliseconds(int distance);
+
     // "x,y": exactly two decimal numbers.
     static std::optional<QPointF> point(const std::string& text);
 
-    std::function<void()> beep;
     // The application menu's commands, added to each window as it opens.
     QList<QAction*> menuCommands;
     // Whether the calendar service can be reached; the open form and every
@@ -147,11 +160,24 @@ public:
     DebugSnapshot* snapshots = nullptr;
 
 private:
+    // What each form model tells the controller; lives as long as it does.
+    class FormReports;
+    // The three steps of open(): the model and its form in a new window; the
+    // window's requests to the model; the window placed and shown.
+    void build(ComposerFormModel::Mode mode, const EventDraft& draft, std::optional<ReminderDraft> reminder);
+    void wire();
+    void placeAndShow(QScreen* screen);
     // The outcome of the form of `from`; only the open one's closes the window.
     void finish(const ComposerFormModel::Outcome& outcome, const ComposerFormModel* from);
     void tearDown();
     void rememberPlacement();
-    void fitToContent();
+    // The size the open form asks for, measured as it is now.
+    QSize contentSize() const;
+    // Gives the window that size, keeping its frame's top-left corner;
+    // `animated`: in the window's resize time (fitMilliseconds()), unless
+    // the window is not shown or motion is reduced.
+    void fitToContent(bool animated);
+    void applySize(QSize size);
 
     std::shared_ptr<ComposerStore> store_;
     CurrentCalendar calendar_;
@@ -169,7 +195,9 @@ private:
     std::function<void()> quitAfterDiscard_;
     Connection quitObserver_;
     WindowPlacer placer_;
+    QPointer<QVariantAnimation> fitMotion_;
     std::unique_ptr<SystemTimeZoneFollower> zoneFollower_;
+    std::shared_ptr<FormReports> reports_;
     LifetimeGuard guard_;
 };
 

@@ -159,6 +159,9 @@ void DateTimeField::setTemplate(const PlatformCalendar& calendar, std::string_vi
     QString format = qtFormat(formatting.patternForSkeleton(skeleton));
     if (format.isEmpty())
         format = plainFormat(skeleton);
+    // A new template shows the same value: Qt may report the value as
+    // changed while it re-reads it in the new format, which is no edit.
+    const QSignalBlocker blocker(this);
     // Qt names the days, months and AM and PM in the same locale.
     setLocale(QLocale(QString::fromStdString(localeId_.substr(0, localeId_.find('@')))));
     if (format != displayFormat())

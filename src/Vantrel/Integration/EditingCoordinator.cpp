@@ -146,6 +146,11 @@ void EditingCoordinator::tryServiceAgain()
     application_.requestCalendarAccess();
 }
 
+void EditingCoordinator::beep()
+{
+    PanelActions::beep();
+}
+
 void EditingCoordinator::openAccessSettings()
 {
     application_.openAccessSettings();

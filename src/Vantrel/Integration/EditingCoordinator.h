@@ -127,6 +127,7 @@ public:
     std::vector<std::string> extraTimeZoneIdentifiers() const override;
     void tryServiceAgain() override;
     void openAccessSettings() override;
+    void beep() override;
 
     // Quick entry's host.
     void onSaved(QuickEntrySave save) override;

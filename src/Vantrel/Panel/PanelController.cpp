@@ -10,7 +10,7 @@
 
 #include "Platform/Log.h"
 #include "Vantrel/Panel/PanelHelpers.h"
-#include "Vantrel/Panel/Views/ReducedMotion.h"
+#include "Vantrel/Shell/ReducedMotion.h"
 #include "Vantrel/Shell/TaskList.h"
 
 #include <QApplication>

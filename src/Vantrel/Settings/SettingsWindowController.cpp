@@ -35,15 +35,6 @@
 
 namespace vantrel {
 
-namespace {
-
-std::string rectText(const QRect& r)
-{
-    return Log::text(WindowPlacer::toRect(r));
-}
-
-} // namespace
-
 // MARK: window
 
 SettingsWindow::SettingsWindow(std::function<int(const QWidget&)> maximumContentHeight)
@@ -312,9 +303,10 @@ void SettingsWindowController::show(std::optional<SettingsTab> tab, const QScree
     window_->raise();
     window_->activateWindow();
     window_->setFocus(Qt::OtherFocusReason);
-    Log::debug([&] {
-        return "settings shown on " + std::string(title(window_->selected())) + " at " + rectText(window_->geometry());
-    });
+    if (Log::enabled())
+        window_->whenPlaced([tab = std::string(title(window_->selected()))](Rect frame) {
+            Log::debug([&] { return "settings shown on " + tab + " at " + Log::text(frame); });
+        });
 }
 
 } // namespace vantrel

@@ -76,6 +76,9 @@ public:
     // screen's without one) for the tallest page, so that the pages fit
     // without moving it.
     void placeForTallestPage(const QScreen* screen);
+    // Calls `then` once with the window's frame when it stands where the
+    // window manager put it (WindowPlacer::whenPlaced()); call after show().
+    void whenPlaced(std::function<void(Rect frame)> then) { placer_.whenPlaced(*this, std::move(then)); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

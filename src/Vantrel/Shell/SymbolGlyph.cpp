@@ -10,14 +10,15 @@ namespace vantrel {
 
 namespace {
 
-constexpr std::array<std::string_view, 8> knownNames{"checkmark.circle.fill",
+constexpr std::array<std::string_view, 9> knownNames{"checkmark.circle.fill",
                                                      "exclamationmark.circle.fill",
                                                      "exclamationmark.triangle.fill",
                                                      "arrow.down.circle.fill",
                                                      "checklist",
                                                      "calendar",
                                                      "pencil.and.list.clipboard",
-                                                     "lock.shield"};
+                                                     "lock.shield",
+                                                     "mappin"};
 
 // Paths are drawn in a 24 by 24 box.
 void filledCircleWithCutOut(QPainter& painter, const QColor& color, const QPainterPath& cutOut, qreal cutOutWidth)
@@ -94,6 +95,15 @@ void SymbolGlyph::paint(QPainter& painter, const QRectF& box, std::string_view n
         arrow.lineTo(12, 17);
         arrow.lineTo(16.4, 12.6);
         filledCircleWithCutOut(painter, color, arrow, 2.4);
+    } else if (name == "mappin") {
+        // A round head with a hole, on a needle.
+        QPainterPath head;
+        head.addEllipse(QPointF(12, 7.5), 5.5, 5.5);
+        QPainterPath hole;
+        hole.addEllipse(QPointF(10.4, 6), 1.6, 1.6);
+        painter.fillPath(head.subtracted(hole), color);
+        painter.setPen(outlinePen(color, 2.0));
+        painter.drawLine(QPointF(12, 13), QPointF(12, 21.5));
     } else if (name == "checklist") {
         painter.setPen(outlinePen(color, 2.0));
         for (const qreal y : {6.0, 12.0, 18.0}) {

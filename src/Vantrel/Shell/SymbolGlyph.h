@@ -3,7 +3,7 @@
 // Our own small set of symbols, drawn with QPainter, for the names the
 // application uses: "checkmark.circle.fill", "exclamationmark.circle.fill",
 // "exclamationmark.triangle.fill", "arrow.down.circle.fill", "checklist", "calendar",
-// "pencil.and.list.clipboard", "lock.shield". Any other name draws a plain
+// "pencil.and.list.clipboard", "lock.shield", "mappin". Any other name draws a plain
 // filled circle.
 
 #include <QColor>

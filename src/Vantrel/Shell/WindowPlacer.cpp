@@ -16,6 +16,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace vantrel {
 
@@ -299,10 +300,12 @@ void WindowPlacer::placeNow(QWidget& window, QSize clientSize, const Plan& plan,
                                         static_cast<std::uint32_t>(std::lround(corner.y)),
                                         static_cast<std::uint32_t>(std::lround(clientSize.width() * ratio)),
                                         static_cast<std::uint32_t>(std::lround(clientSize.height() * ratio))};
-        xcb_configure_window(
+        const xcb_void_cookie_t request = xcb_configure_window(
             connection, static_cast<xcb_window_t>(window.winId()),
             XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, values);
         xcb_flush(connection);
+        answering_ = &window;
+        answerAfter_ = static_cast<std::uint16_t>(request.sequence);
     }
     Log::debug([&] {
         return "window placed: " + window.windowTitle().toStdString() + ", frame " + text(frame) + ", extents " +
@@ -328,22 +331,88 @@ void WindowPlacer::resize(QWidget& window, QSize clientSize)
 
 bool WindowPlacer::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*)
 {
-    if (!pending_ || eventType != "xcb_generic_event_t")
+    if ((!pending_ && !answering_ && !watched_) || eventType != "xcb_generic_event_t")
         return false;
     const auto* event = static_cast<const xcb_generic_event_t*>(message);
-    if ((event->response_type & 0x7f) != XCB_MAP_NOTIFY)
-        return false;
-    const auto* mapped = reinterpret_cast<const xcb_map_notify_event_t*>(event);
-    if (!pending_->testAttribute(Qt::WA_WState_Created) ||
-        mapped->window != static_cast<xcb_window_t>(pending_->winId()))
-        return false;
-    // The window manager has framed the window and given it the place and
-    // size it decided on: the plan again, with the frame now known (or, from
-    // a window manager that does not tell it, the stand-in once more).
-    const Plan plan = std::move(pendingPlan_);
-    placeNow(*pending_, pendingSize_, plan, Stage::justMapped);
+    const auto is = [](const QPointer<QWidget>& window, xcb_window_t id) {
+        return window && window->testAttribute(Qt::WA_WState_Created) &&
+               id == static_cast<xcb_window_t>(window->winId());
+    };
+    switch (event->response_type & 0x7f) {
+    case XCB_MAP_NOTIFY: {
+        const xcb_window_t mapped = reinterpret_cast<const xcb_map_notify_event_t*>(event)->window;
+        if (is(pending_, mapped)) {
+            // The window manager has framed the window and given it the place
+            // and size it decided on: the plan again, with the frame now known
+            // (or, from a window manager that does not tell it, the stand-in
+            // once more).
+            const Plan plan = std::move(pendingPlan_);
+            placeNow(*pending_, pendingSize_, plan, Stage::justMapped);
+        } else if (is(watched_, mapped) && answering_ != watched_) {
+            tellPlaced();
+        }
+        break;
+    }
+    case XCB_CONFIGURE_NOTIFY: {
+        // The window manager's answer to the request made on mapping (a
+        // synthetic event when it only moved the frame) comes after it: its
+        // sequence number is that of the request or a later one.
+        const xcb_window_t configured = reinterpret_cast<const xcb_configure_notify_event_t*>(event)->window;
+        if (is(answering_, configured) && static_cast<std::uint16_t>(event->sequence - answerAfter_) < 0x8000) {
+            const bool told = answering_ == watched_;
+            answering_ = nullptr;
+            if (told)
+                tellPlaced();
+        }
+        break;
+    }
+    default:
+        break;
+    }
     // Qt handles the event itself as well.
     return false;
+}
+
+void WindowPlacer::whenPlaced(QWidget& window, std::function<void(Rect frame)> then)
+{
+    watched_ = nullptr;
+    placed_ = nullptr;
+    const QWindow* handle = window.windowHandle();
+    const bool onScreen = handle && handle->isExposed();
+    if (!x11Connection() || (onScreen && pending_ != &window && answering_ != &window)) {
+        then(frameOnServer(window).value_or(frameOf(window)));
+        return;
+    }
+    watched_ = &window;
+    placed_ = std::move(then);
+}
+
+void WindowPlacer::tellPlaced()
+{
+    QPointer<QWidget> window = std::exchange(watched_, nullptr);
+    auto then = std::exchange(placed_, nullptr);
+    if (window && then)
+        then(frameOnServer(*window).value_or(frameOf(*window)));
+}
+
+std::optional<Rect> WindowPlacer::frameOnServer(const QWidget& window) const
+{
+    xcb_connection_t* connection = x11Connection();
+    const xcb_screen_iterator_t roots =
+        connection ? xcb_setup_roots_iterator(xcb_get_setup(connection)) : xcb_screen_iterator_t{};
+    if (!connection || !roots.rem || !window.testAttribute(Qt::WA_WState_Created))
+        return std::nullopt;
+    const auto id = static_cast<xcb_window_t>(window.winId());
+    const auto sizeCookie = xcb_get_geometry(connection, id);
+    const auto cornerCookie = xcb_translate_coordinates(connection, id, roots.data->root, 0, 0);
+    const Reply<xcb_get_geometry_reply_t> size(xcb_get_geometry_reply(connection, sizeCookie, nullptr));
+    const Reply<xcb_translate_coordinates_reply_t> corner(
+        xcb_translate_coordinates_reply(connection, cornerCookie, nullptr));
+    if (!size || !corner)
+        return std::nullopt;
+    const Rect device{static_cast<double>(corner->dst_x), static_cast<double>(corner->dst_y),
+                      static_cast<double>(size->width), static_cast<double>(size->height)};
+    return WindowPlacement::frame(DevicePixels::toLogical(device, screens()), extents(window));
 }
 
 } // namespace vantrel

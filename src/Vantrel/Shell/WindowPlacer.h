@@ -18,6 +18,10 @@
 // with its own frame. Nothing is polled; a reading is a few requests sent
 // together.
 //
+// It also tells when a window stands where the window manager put it, with
+// the frame it really has there (whenPlaced()): the moment its debug line
+// is written, once, from the event that says so.
+//
 // Main thread only.
 
 #include "CalendarCore/Support/Geometry.h"
@@ -78,6 +82,15 @@ public:
     // whose frame is not known yet is placed by its plan again instead.
     void resize(QWidget& window, QSize clientSize);
 
+    // Calls `then` once with the window's whole frame as it is on the screen,
+    // after the window manager has mapped the window and answered the
+    // placement asked of it on mapping (its ConfigureNotify after that
+    // request); for a window on the screen already with nothing asked, or
+    // without a window manager to ask (other platforms), at once. The frame
+    // is read from the X server, not from what Qt has heard so far. Call it
+    // after show(); a later call replaces one still waiting.
+    void whenPlaced(QWidget& window, std::function<void(Rect frame)> then);
+
 private:
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
     std::optional<WindowPlacement::Extents> ownExtents(const QWidget& window) const;
@@ -88,12 +101,23 @@ private:
     };
     void placeNow(QWidget& window, QSize clientSize, const Plan& plan, Stage stage);
     WindowPlacement::Extents standIn(const QWidget& window) const;
+    // The window's whole frame as the X server has it now; none when it
+    // cannot be read.
+    std::optional<Rect> frameOnServer(const QWidget& window) const;
+    void tellPlaced();
 
     std::uint32_t extentsAtom_ = 0;
     // The window placed before its frame was known, and how.
     QPointer<QWidget> pending_;
     QSize pendingSize_;
     Plan pendingPlan_;
+    // The window placed again on mapping until the window manager answers,
+    // and the sequence number of that request (an answer comes after it).
+    QPointer<QWidget> answering_;
+    std::uint16_t answerAfter_ = 0;
+    // The window whenPlaced() waits for, and what it then calls.
+    QPointer<QWidget> watched_;
+    std::function<void(Rect)> placed_;
     // The frame of the last window seen framed (learnt by every reading).
     mutable std::optional<WindowPlacement::Extents> learned_;
 };

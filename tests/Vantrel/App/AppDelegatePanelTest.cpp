@@ -13,8 +13,8 @@
 #include "Vantrel/Panel/Views/ChromeIconButton.h"
 #include "Vantrel/Panel/Views/PanelChrome.h"
 #include "Vantrel/Panel/Views/PanelView.h"
-#include "Vantrel/Panel/Views/ReducedMotion.h"
 #include "Vantrel/Shell/AppSettings.h"
+#include "Vantrel/Shell/ReducedMotion.h"
 
 #include <QAbstractEventDispatcher>
 #include <QAction>

@@ -17,6 +17,14 @@ protected:
     composertest::World world;
     std::vector<Model::Outcome> outcomes;
     int beeps = 0;
+    // The owner the models report to: it records.
+    struct Reports final : Model::Host {
+        ComposerFormModelTest& test;
+        explicit Reports(ComposerFormModelTest& t) : test(t) {}
+        void onOutcome(const Model&, Model::Outcome outcome) override { test.outcomes.push_back(std::move(outcome)); }
+        void beep() override { ++test.beeps; }
+    };
+    std::shared_ptr<Reports> reports = std::make_shared<Reports>(*this);
 
     static EventDraft timed(const char* start = "2024-03-20 10:00", const char* end = "2024-03-20 11:00")
     {
@@ -33,9 +41,8 @@ protected:
             std::vector<std::string>{"Asia/Tokyo", "Europe/London"}, [this] { return &world.undo; }, reminder, kind,
             world.main);
         model->now = [this] { return world.now(); };
-        model->beep = [this] { ++beeps; };
         model->currentTimeZoneIdentifier = [] { return std::string("Europe/London"); };
-        model->onOutcome = [this](const Model::Outcome& o) { outcomes.push_back(o); };
+        model->setHost(reports);
         return model;
     }
 

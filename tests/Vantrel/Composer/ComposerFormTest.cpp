@@ -3,6 +3,7 @@
 #include "CalendarCore/Time/DateRangeFormatting.h"
 #include "Platform/MemorySettingsStore.h"
 #include "Vantrel/Composer/ComposerWindowController.h"
+#include "Vantrel/Shell/ReducedMotion.h"
 #include "Vantrel/Shell/ThemeController.h"
 #include "support/ComposerTestSupport.h"
 #include "support/QtTestApplication.h"
@@ -24,6 +25,7 @@
 
 #include <array>
 #include <map>
+#include <string_view>
 
 namespace vantrel {
 namespace {
@@ -608,6 +610,23 @@ TEST_F(ComposerFormTest, WritesComposerPictures)
             const QString suffix = QString::fromLatin1(localeId) + (dark ? "-dark" : "-light");
             openEvent(calendarIn(localeId));
             save("event-" + suffix);
+            if (std::string_view(localeId) == "en_US") {
+                // The custom repeat rows and back, and the discard question.
+                ReducedMotion::follow([] { return true; });
+                model().repeat().setPreset(EventDraft::RecurrencePreset::custom);
+                QApplication::processEvents();
+                save("event-custom-repeat-" + suffix);
+                model().repeat().setPreset(EventDraft::RecurrencePreset::never);
+                QApplication::processEvents();
+                save("event-custom-then-never-" + suffix);
+                QTest::keyClicks(form().titleField(), " more");
+                model().cancel();
+                QApplication::processEvents();
+                save("event-discard-question-" + suffix);
+                model().setConfirmingDiscard(false);
+                QApplication::processEvents();
+                ReducedMotion::follow({});
+            }
             QDateTimeEdit* ends = form().endsPicker();
             ends->setFocus();
             clickAtCursorPosition(ends, partStart(ends, Field::ends) + 1);

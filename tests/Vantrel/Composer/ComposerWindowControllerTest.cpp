@@ -3,16 +3,24 @@
 #include "Vantrel/Composer/ComposerForm.h"
 #include "Vantrel/Composer/ComposerUndoRegistrar.h"
 #include "Vantrel/Shell/DebugSnapshot.h"
+#include "Vantrel/Shell/ReducedMotion.h"
+#include "Vantrel/Shell/SegmentedControl.h"
 #include "support/ComposerTestSupport.h"
 #include "support/RecordingComposerHost.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDateTimeEdit>
+#include <QImage>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPropertyAnimation>
 #include <QPushButton>
 #include <QTest>
+#include <QVariantAnimation>
 
 #include "Platform/MemorySettingsStore.h"
 #include "support/QtTestApplication.h"
@@ -39,7 +47,6 @@ protected:
     composertest::World world;
     MemorySettingsStore settings;
     testsupport::RecordingComposerHost host;
-    int beeps = 0;
     // The system's events, for a controller that follows them: it outlives the controller.
     SystemEventSource systemEvents;
     std::unique_ptr<ComposerWindowController> controller;
@@ -50,7 +57,6 @@ protected:
         host.zones = {"Asia/Tokyo"};
         controller = std::make_unique<ComposerWindowController>(
             world.store, composertest::calendar(), [this] { return world.defaults(); }, host, settings, world.main);
-        controller->beep = [this] { ++beeps; };
     }
 
     EventDraft draft() const
@@ -120,7 +126,7 @@ TEST_F(ComposerWindowControllerTest, WhileTheCalendarServiceIsAwayTheFormSaysSoA
     QTest::keyClick(form.titleField(), Qt::Key_Return);
     settle();
     EXPECT_TRUE(world.store->events.empty());
-    EXPECT_EQ(beeps, 1);
+    EXPECT_EQ(host.beeps, 1);
     EXPECT_FALSE(form.messageLabel()->isVisibleTo(window)) << form.messageLabel()->text().toStdString();
     ASSERT_EQ(controller->window(), window);
     QTest::mouseClick(form.serviceButton(), Qt::LeftButton);
@@ -155,7 +161,7 @@ TEST_F(ComposerWindowControllerTest, SavingWithoutATitleBeepsAndExplains)
     openNew();
     QTest::keyClick(controller->form()->titleField(), Qt::Key_S, Qt::ControlModifier);
     settle();
-    EXPECT_EQ(beeps, 1);
+    EXPECT_EQ(host.beeps, 1);
     EXPECT_TRUE(controller->form()->messageLabel()->isVisibleTo(controller->window()));
     EXPECT_EQ(controller->form()->messageLabel()->text(), "Give it a title");
     EXPECT_TRUE(world.store->events.empty());
@@ -177,8 +183,223 @@ TEST_F(ComposerWindowControllerTest, EscapeClosesACleanFormAndAsksForADirtyOne)
     EXPECT_TRUE(controller->model()->confirmingDiscard());
     // Another request while the dirty form is open is refused.
     controller->open(Model::Mode::newItem(), draft(), std::nullopt, nullptr);
-    EXPECT_EQ(beeps, 1);
+    EXPECT_EQ(host.beeps, 1);
     EXPECT_EQ(controller->model()->draft().title, "Lunch");
+}
+
+// Switching an untouched new event to a reminder (and back) with the mouse
+// changes nothing the user would lose: Cancel closes without asking.
+TEST_F(ComposerWindowControllerTest, AKindSwitchAloneLeavesTheFormUntouched)
+{
+    for (const bool back : {false, true}) {
+        SCOPED_TRACE(back ? "reminder, then event" : "reminder");
+        openNew();
+        auto* picker = static_cast<SegmentedControl*>(controller->form()->kindPicker());
+        QTest::mouseClick(picker->button(1), Qt::LeftButton);
+        settle();
+        ASSERT_EQ(controller->model()->kind(), Model::Kind::reminder);
+        if (back) {
+            QTest::mouseClick(picker->button(0), Qt::LeftButton);
+            settle();
+            ASSERT_EQ(controller->model()->kind(), Model::Kind::event);
+        }
+        EXPECT_FALSE(controller->form()->saveButton()->isEnabled());
+        QTest::mouseClick(controller->form()->cancelButton(), Qt::LeftButton);
+        settle();
+        EXPECT_EQ(controller->window(), nullptr) << "asked: Discard changes?";
+        controller.reset();
+        SetUp();
+    }
+}
+
+// The window is always as tall as its form, growing and shrinking with the
+// rows the user brings in and takes out, and has no size of its own: it
+// cannot be resized, maximised or made full-screen.
+TEST_F(ComposerWindowControllerTest, TheWindowFitsItsFormEachTime)
+{
+    ReducedMotion::follow([] { return true; });
+    openNew();
+    QWidget* window = controller->window();
+    ComposerForm& form = *controller->form();
+    const QSize opened = window->size();
+    const auto fits = [&] {
+        EXPECT_EQ(window->minimumSize(), window->size());
+        EXPECT_EQ(window->maximumSize(), window->size());
+        return window->height();
+    };
+    const auto chooseRepeat = [&](int index) {
+        QComboBox* repeat = form.repeatPicker();
+        QTest::mouseClick(repeat, Qt::LeftButton);
+        QApplication::processEvents();
+        QWidget* list = repeat->view();
+        ASSERT_TRUE(list->isVisible()) << "the menu did not open";
+        QTest::keyClick(list, Qt::Key_Home);
+        for (int i = 0; i < index; ++i)
+            QTest::keyClick(list, Qt::Key_Down);
+        QTest::keyClick(list, Qt::Key_Return);
+        settle();
+    };
+    EXPECT_EQ(fits(), opened.height());
+    // A check box takes clicks on its box and title, not on the rest of its row.
+    const QPoint onTheBox(8, form.allDayBox()->height() / 2);
+
+    chooseRepeat(6); // Custom…
+    ASSERT_TRUE(controller->model()->repeat().showsCustomRows());
+    const int custom = fits();
+    EXPECT_GT(custom, opened.height() + 40) << "the custom rows";
+
+    chooseRepeat(0); // Never
+    ASSERT_EQ(form.repeatPicker()->currentText(), "Never");
+    EXPECT_EQ(fits(), opened.height()) << "blank space under the buttons";
+
+    QTest::mouseClick(form.allDayBox(), Qt::LeftButton, {}, onTheBox);
+    settle();
+    ASSERT_TRUE(controller->model()->draft().isAllDay);
+    const int allDay = fits();
+    EXPECT_LT(allDay, opened.height()) << "no time zone row";
+    QTest::mouseClick(form.allDayBox(), Qt::LeftButton, {}, onTheBox);
+    settle();
+    EXPECT_EQ(fits(), opened.height());
+
+    // Titled and closable only.
+    const Qt::WindowFlags flags = window->windowFlags();
+    EXPECT_TRUE(flags.testFlag(Qt::WindowCloseButtonHint));
+    EXPECT_FALSE(flags.testFlag(Qt::WindowMinimizeButtonHint));
+    EXPECT_FALSE(flags.testFlag(Qt::WindowMaximizeButtonHint));
+    window->resize(opened.width() + 100, opened.height() + 100);
+    EXPECT_EQ(window->size(), opened);
+    for (const Qt::WindowState state : {Qt::WindowMaximized, Qt::WindowFullScreen}) {
+        window->setWindowState(state);
+        QApplication::processEvents();
+        EXPECT_EQ(window->windowState(), Qt::WindowNoState);
+        EXPECT_EQ(window->size(), opened);
+    }
+    ReducedMotion::follow({});
+}
+
+// The window moves to its form's new size in its resize time (0.2 s per 150
+// pixels, at most 0.15 s), keeping its top edge; under reduced motion at once.
+TEST_F(ComposerWindowControllerTest, TheWindowMovesToItsNewSize)
+{
+    for (const bool reduced : {false, true}) {
+        SCOPED_TRACE(reduced ? "reduced motion" : "motion");
+        ReducedMotion::follow([reduced] { return reduced; });
+        openNew();
+        QWidget* window = controller->window();
+        const QSize opened = window->size();
+        const int top = window->geometry().top();
+        controller->form()->repeatPicker()->setFocus();
+        QTest::keyClick(controller->form()->repeatPicker(), Qt::Key_End); // Custom…
+        settle();
+        ASSERT_TRUE(controller->model()->repeat().showsCustomRows());
+        QVariantAnimation* motion = controller->fitMotion();
+        if (reduced) {
+            EXPECT_EQ(motion, nullptr);
+            EXPECT_GT(window->height(), opened.height() + 40);
+        } else {
+            ASSERT_NE(motion, nullptr);
+            const QSize grown = motion->endValue().toSize();
+            EXPECT_GT(grown.height(), opened.height() + 40);
+            EXPECT_EQ(motion->duration(), ComposerWindowController::fitMilliseconds(grown.height() - opened.height()));
+            EXPECT_LE(motion->duration(), 150);
+            EXPECT_EQ(ComposerWindowController::fitMilliseconds(75), 100);
+            EXPECT_LT(window->height(), grown.height()) << "not there yet";
+            motion->setCurrentTime(motion->duration());
+            EXPECT_EQ(window->size(), grown);
+        }
+        EXPECT_EQ(window->geometry().top(), top);
+        controller.reset();
+        SetUp();
+    }
+    ReducedMotion::follow({});
+}
+
+// The footer's question rows unfold and fold in 0.12 s, easing out; under
+// reduced motion they come and go at once.
+TEST_F(ComposerWindowControllerTest, QuestionRowsUnfoldAndFold)
+{
+    for (const bool reduced : {false, true}) {
+        SCOPED_TRACE(reduced ? "reduced motion" : "motion");
+        ReducedMotion::follow([reduced] { return reduced; });
+        openNew();
+        ComposerForm& form = *controller->form();
+        QWidget* row = form.discardRow();
+        QTest::keyClicks(form.titleField(), "Lunch");
+        QTest::mouseClick(form.cancelButton(), Qt::LeftButton);
+        settle();
+        ASSERT_TRUE(controller->model()->confirmingDiscard());
+        EXPECT_TRUE(row->isVisibleTo(controller->window()));
+        QPropertyAnimation* unfold = form.questionMotion(row);
+        if (reduced) {
+            EXPECT_EQ(unfold, nullptr);
+        } else {
+            ASSERT_NE(unfold, nullptr);
+            EXPECT_EQ(unfold->duration(), 120);
+            EXPECT_EQ(unfold->easingCurve().type(), QEasingCurve::OutQuad);
+            EXPECT_EQ(unfold->startValue().toInt(), 0);
+            EXPECT_EQ(unfold->endValue().toInt(), row->sizeHint().height());
+            unfold->setCurrentTime(120);
+            settle();
+            EXPECT_EQ(form.questionMotion(row), nullptr);
+        }
+        EXPECT_EQ(row->height(), row->sizeHint().height());
+        EXPECT_EQ(controller->window()->height(), controller->window()->layout()->sizeHint().height());
+
+        QTest::mouseClick(form.keepEditingButton(), Qt::LeftButton);
+        settle();
+        QPropertyAnimation* fold = form.questionMotion(row);
+        if (reduced) {
+            EXPECT_EQ(fold, nullptr);
+        } else {
+            ASSERT_NE(fold, nullptr);
+            EXPECT_EQ(fold->endValue().toInt(), 0);
+            EXPECT_TRUE(row->isVisibleTo(controller->window())) << "folding";
+            fold->setCurrentTime(120);
+            settle();
+        }
+        EXPECT_FALSE(row->isVisibleTo(controller->window()));
+        controller.reset();
+        SetUp();
+    }
+    ReducedMotion::follow({});
+}
+
+// "Keep editing" and "Discard" keep a margin around their titles.
+TEST_F(ComposerWindowControllerTest, TheDiscardQuestionsButtonsKeepTheirPadding)
+{
+    ReducedMotion::follow([] { return true; });
+    openNew();
+    ComposerForm& form = *controller->form();
+    QTest::keyClicks(form.titleField(), "Lunch");
+    QTest::keyClick(form.titleField(), Qt::Key_Escape);
+    settle();
+    for (QPushButton* button : form.discardRow()->findChildren<QPushButton*>()) {
+        SCOPED_TRACE(button->text().toStdString());
+        const int text = button->fontMetrics().horizontalAdvance(button->text());
+        EXPECT_GE(button->width() - text, 2 * 12);
+    }
+    ReducedMotion::follow({});
+}
+
+// The location field is followed by a pin, which is no element of its own.
+TEST_F(ComposerWindowControllerTest, TheLocationRowEndsWithAPin)
+{
+    openNew();
+    QLineEdit* location = nullptr;
+    for (auto* field : controller->form()->findChildren<QLineEdit*>())
+        if (field->accessibleName() == "Location")
+            location = field;
+    ASSERT_NE(location, nullptr);
+    QWidget* row = location->parentWidget();
+    EXPECT_EQ(row->width() - location->geometry().right() - 1, 6 + 12);
+    const QImage shot = row->grab().toImage();
+    const QColor background = shot.pixelColor(shot.width() - 1, 0);
+    int inked = 0;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = shot.width() - static_cast<int>(12 * shot.devicePixelRatio()); x < shot.width(); ++x)
+            inked += shot.pixelColor(x, y) != background;
+    EXPECT_GT(inked, 10) << "no pin drawn";
+    EXPECT_TRUE(row->findChildren<QWidget*>(Qt::FindDirectChildrenOnly) == QList<QWidget*>{location});
 }
 
 // A save still running when its form is discarded reports to the
@@ -193,6 +414,9 @@ TEST_F(ComposerWindowControllerTest, ASaveEndingAfterItsFormWasDiscardedLeavesTh
     QTest::keyClick(controller->form()->titleField(), Qt::Key_Escape);
     QApplication::processEvents();
     ASSERT_TRUE(controller->model()->confirmingDiscard());
+    // The question has unfolded when the user clicks.
+    if (QPropertyAnimation* unfold = controller->form()->questionMotion(controller->form()->discardRow()))
+        unfold->setCurrentTime(unfold->duration());
     QPushButton* discard = nullptr;
     for (auto* button : controller->form()->findChildren<QPushButton*>())
         if (button->text() == "Discard")
@@ -253,7 +477,7 @@ TEST_F(ComposerWindowControllerTest, ADismissedTimeZoneSearchStaysClosed)
         ASSERT_NE(controller->window(), nullptr);
         EXPECT_TRUE(controller->model()->confirmingDiscard());
         controller->model()->setConfirmingDiscard(false);
-        controller->model()->onOutcome({}); // Discard
+        controller->model()->discard();
         settle();
         ASSERT_EQ(controller->window(), nullptr);
 

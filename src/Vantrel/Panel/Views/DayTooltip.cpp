@@ -12,8 +12,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Vantrel/Panel/Views/ReducedMotion.h"
 #include "Vantrel/Panel/Views/WindowCorners.h"
+#include "Vantrel/Shell/ReducedMotion.h"
 
 namespace vantrel {
 

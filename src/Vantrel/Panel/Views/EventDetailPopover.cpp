@@ -30,8 +30,8 @@
 #include "Vantrel/Panel/Views/NotesRenderer.h"
 #include "Vantrel/Panel/Views/PanelViewText.h"
 #include "Vantrel/Panel/Views/PlainText.h"
-#include "Vantrel/Panel/Views/ReducedMotion.h"
 #include "Vantrel/Panel/Views/WordElidedLabel.h"
+#include "Vantrel/Shell/ReducedMotion.h"
 
 namespace vantrel {
 

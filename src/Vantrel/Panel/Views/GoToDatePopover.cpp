@@ -1,10 +1,13 @@
 #include "Vantrel/Panel/Views/GoToDatePopover.h"
 
+#include "Vantrel/Shell/ReducedMotion.h"
+
 #include <QAccessible>
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPropertyAnimation>
 #include <QPushButton>
 
 #include <algorithm>
@@ -223,6 +226,20 @@ void GoToDatePopover::show(QRect anchor, DayDate initial, const DateRangeFormatt
     field_->selectAll();
     adjustSize();
     move(anchor.center().x() - width() / 2, anchor.bottom() + 4);
+    if (opening_)
+        opening_->stop(); // deleted when stopped
+    if (ReducedMotion::isOn()) {
+        setWindowOpacity(1.0);
+    } else {
+        setWindowOpacity(0.0);
+        auto* fade = new QPropertyAnimation(this, "windowOpacity", this);
+        fade->setDuration(openingMilliseconds);
+        fade->setEasingCurve(QEasingCurve::OutQuad);
+        fade->setStartValue(0.0);
+        fade->setEndValue(1.0);
+        opening_ = fade;
+        fade->start(QAbstractAnimation::DeleteWhenStopped);
+    }
     QFrame::show();
     field_->setFocus(Qt::PopupFocusReason);
 }

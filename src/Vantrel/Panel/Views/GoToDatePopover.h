@@ -1,12 +1,14 @@
 #pragma once
 // The go-to-date popover: a small popup beside the month title with a date
 // field and a "Go" button. Return in the field goes, Escape closes; a click
-// elsewhere closes it. GoToDateParser reads what the user types.
+// elsewhere closes it. It opens with a short fade, at once under reduced
+// motion. GoToDateParser reads what the user types.
 //
 // Main thread only.
 
 #include <QFrame>
 #include <QPointer>
+#include <QPropertyAnimation>
 
 #include <functional>
 #include <optional>
@@ -49,6 +51,13 @@ public:
     // Called once each time the popover goes away (Go, Escape, a click elsewhere).
     std::function<void()> onClose = [] {};
 
+    static constexpr int openingMilliseconds = 150;
+    // The fade of the opening while it runs, else null.
+    QPropertyAnimation* opening() const
+    {
+        return opening_ && opening_->state() == QAbstractAnimation::Running ? opening_.data() : nullptr;
+    }
+
     QLineEdit* field() const { return field_; }
     QPushButton* goButton() const { return goButton_; }
 
@@ -65,6 +74,7 @@ private:
     DayDate initial_ = DayDate::minimum;
     std::function<void(DayDate)> onGo_;
     bool closingQuietly_ = false;
+    QPointer<QPropertyAnimation> opening_;
 };
 
 } // namespace vantrel

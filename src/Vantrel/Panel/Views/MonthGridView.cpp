@@ -16,7 +16,7 @@
 #include <set>
 
 #include "Vantrel/Panel/Views/MonthGridAccessible.h"
-#include "Vantrel/Panel/Views/ReducedMotion.h"
+#include "Vantrel/Shell/ReducedMotion.h"
 
 namespace vantrel {
 

@@ -12,7 +12,7 @@
 #include "Platform/ManualExecutor.h"
 #include "Vantrel/Panel/Views/DayTooltip.h"
 #include "Vantrel/Panel/Views/PanelViewsTestSupport.h"
-#include "Vantrel/Panel/Views/ReducedMotion.h"
+#include "Vantrel/Shell/ReducedMotion.h"
 
 using namespace vantrel;
 using namespace vantrel::testsupport;

@@ -1,6 +1,6 @@
 // The go-to-date popover: the parser's table of typed dates in US English
 // and German, seeded random input, and the popover's Go, Return and Escape
-// handling with one close report each time.
+// handling with one close report each time, and its opening fade.
 
 #include <gtest/gtest.h>
 
@@ -8,12 +8,14 @@
 
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPropertyAnimation>
 #include <QPushButton>
 
 #include <random>
 
 #include "Vantrel/Panel/Views/GoToDatePopover.h"
 #include "Vantrel/Panel/Views/PanelViewsTestSupport.h"
+#include "Vantrel/Shell/ReducedMotion.h"
 
 using namespace vantrel;
 using namespace vantrel::testsupport;
@@ -169,6 +171,31 @@ TEST_F(GoToDatePopoverTest, OpeningAgainReplacesTheOpenPopoverWithoutAClose)
     // A close by the window system (a click elsewhere) reports once.
     popover.hide();
     EXPECT_EQ(closes, 1);
+}
+
+// The popover opens with a short fade; under reduced motion at once.
+TEST_F(GoToDatePopoverTest, OpensWithAFadeUnlessMotionIsReduced)
+{
+    for (const bool reduced : {false, true}) {
+        SCOPED_TRACE(reduced ? "reduced motion" : "motion");
+        ReducedMotion::follow([reduced] { return reduced; });
+        GoToDatePopover popover;
+        popover.show(QRect(100, 100, 80, 24), day(2025, 3, 14), usFormatting(), [](DayDate) {});
+        ASSERT_TRUE(popover.isOpen());
+        QPropertyAnimation* fade = popover.opening();
+        if (reduced) {
+            EXPECT_EQ(fade, nullptr);
+            EXPECT_EQ(popover.windowOpacity(), 1.0);
+        } else {
+            ASSERT_NE(fade, nullptr);
+            EXPECT_EQ(fade->duration(), GoToDatePopover::openingMilliseconds);
+            EXPECT_EQ(fade->startValue().toDouble(), 0.0);
+            EXPECT_EQ(fade->endValue().toDouble(), 1.0);
+            fade->setCurrentTime(fade->duration());
+            EXPECT_EQ(popover.windowOpacity(), 1.0);
+        }
+    }
+    ReducedMotion::follow({});
 }
 
 } // namespace VANTREL_TEST_FILE

@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
+#include <QPropertyAnimation>
 #include <QScrollBar>
 
 #include <cstdio>
@@ -23,10 +24,12 @@
 #include "Vantrel/Panel/Views/AgendaView.h"
 #include "Vantrel/Panel/Views/DayTooltip.h"
 #include "Vantrel/Panel/Views/EventDetailPopover.h"
+#include "Vantrel/Panel/Views/GoToDatePopover.h"
 #include "Vantrel/Panel/Views/PanelStateView.h"
 #include "Vantrel/Panel/Views/PanelView.h"
 #include "Vantrel/Panel/Views/PanelViewsTestSupport.h"
 #include "Vantrel/Panel/Views/TimeZoneStripView.h"
+#include "Vantrel/Shell/ThemeController.h"
 #include "support/RecordingDetailActions.h"
 #include "support/SampleDataSource.h"
 
@@ -227,6 +230,22 @@ TEST_F(PanelViewPicturesTest, DetailPopoverAndTooltip)
         save(tooltip, QStringLiteral("tooltip-%1").arg(dark ? "dark" : "light"),
              dark ? QColor(40, 60, 90) : QColor(170, 190, 220));
     }
+}
+
+TEST_F(PanelViewPicturesTest, GoToDatePopoverLightAndDark)
+{
+    Fixture f(SampleMode::full, PanelMetrics::SizeClass::medium);
+    for (const bool dark : {false, true}) {
+        QApplication::setPalette(dark ? ThemeController::darkPalette() : ThemeController::lightPalette());
+        GoToDatePopover popover;
+        popover.show(QRect(400, 100, 120, 24), f.model->today(), f.model->formatting(), [](DayDate) {});
+        if (popover.opening())
+            popover.opening()->setCurrentTime(popover.opening()->duration());
+        save(popover, QStringLiteral("go-to-date-%1").arg(dark ? "dark" : "light"),
+             dark ? QColor(40, 60, 90) : QColor(170, 190, 220));
+        popover.hide();
+    }
+    QApplication::setPalette(ThemeController::lightPalette());
 }
 
 // 3,000 items spread over the fetched days: full paints of the grid and the

@@ -1,4 +1,4 @@
-#include "Vantrel/Panel/Views/ReducedMotion.h"
+#include "Vantrel/Shell/ReducedMotion.h"
 
 namespace vantrel {
 

@@ -8,16 +8,25 @@ namespace vantrel {
 namespace {
 namespace VANTREL_TEST_FILE {
 
-TEST(ItemClipboardTest, TitleWhenAndLocationOnOneLine)
-{
-    const auto zone = PlatformTimeZone::utc();
-    const auto calendar = PlatformCalendar("en_US", zone, "gregorian");
-    const DateRangeFormatting formatting("en_US", zone, calendar);
+// An untitled event from 9 to 10 today, 5 March 2026, in UTC.
+class ItemClipboardTest : public ::testing::Test {
+protected:
+    ItemClipboardTest()
+    {
+        item.day = today;
+        item.start = today.date(calendar, std::nullopt, 9, 0);
+        item.end = today.date(calendar, std::nullopt, 10, 0);
+    }
+
+    const PlatformTimeZone zone = PlatformTimeZone::utc();
+    const PlatformCalendar calendar = PlatformCalendar("en_US", zone, "gregorian");
+    const DateRangeFormatting formatting{"en_US", zone, calendar};
     const DayDate today = *DayDate::make(2026, 3, 5);
     DayItem item;
-    item.day = today;
-    item.start = today.date(calendar, std::nullopt, 9, 0);
-    item.end = today.date(calendar, std::nullopt, 10, 0);
+};
+
+TEST_F(ItemClipboardTest, TitleWhenAndLocationOnOneLine)
+{
     const std::string when = formatting.shortDateString(today, today);
     const std::string range = formatting.timeRangeString(item.start, item.end);
 
@@ -40,17 +49,9 @@ TEST(ItemClipboardTest, TitleWhenAndLocationOnOneLine)
 
 // White space and line breaks are Unicode's: no-break and other spaces are
 // trimmed, and every line break (CR LF once) joins with ", ".
-TEST(ItemClipboardTest, LocationsAreTrimmedAndJoinedByUnicodeRules)
+TEST_F(ItemClipboardTest, LocationsAreTrimmedAndJoinedByUnicodeRules)
 {
-    const auto zone = PlatformTimeZone::utc();
-    const auto calendar = PlatformCalendar("en_US", zone, "gregorian");
-    const DateRangeFormatting formatting("en_US", zone, calendar);
-    const DayDate today = *DayDate::make(2026, 3, 5);
-    DayItem item;
     item.title = "Review";
-    item.day = today;
-    item.start = today.date(calendar, std::nullopt, 9, 0);
-    item.end = today.date(calendar, std::nullopt, 10, 0);
     const std::string head =
         "Review, " + formatting.shortDateString(today, today) + " " + formatting.timeRangeString(item.start, item.end);
     struct Case {

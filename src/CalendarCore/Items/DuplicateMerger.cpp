@@ -11,8 +11,8 @@
 #include <unicode/unistr.h>
 
 #include "CalendarCore/Support/ModelHash.h"
+#include "CalendarCore/Support/UnicodeSpaces.h"
 #include "CalendarCore/Time/PlatformCalendar.h"
-#include "CalendarCore/Time/UnicodeSpaces.h"
 
 namespace vantrel {
 namespace {

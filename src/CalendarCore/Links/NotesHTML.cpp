@@ -1,6 +1,7 @@
 #include "CalendarCore/Links/NotesHTML.h"
 
 #include "CalendarCore/Links/URLParts.h"
+#include "CalendarCore/Support/UnicodeSpaces.h"
 #include "CalendarCore/Time/IcuText.h"
 
 #include <algorithm>
@@ -143,30 +144,6 @@ std::string validUTF8(std::string_view text)
 bool isSpaceScalar(UChar32 c)
 {
     return u_isUWhiteSpace(c) || u_iscntrl(c);
-}
-
-std::string_view trimmedWhiteSpace(std::string_view text)
-{
-    const auto* s = reinterpret_cast<const uint8_t*>(text.data());
-    int32_t begin = 0;
-    auto end = static_cast<int32_t>(std::min<std::size_t>(text.size(), INT32_MAX));
-    while (begin < end) {
-        int32_t i = begin;
-        UChar32 c;
-        U8_NEXT(s, i, end, c);
-        if (c < 0 || !u_isUWhiteSpace(c))
-            break;
-        begin = i;
-    }
-    while (end > begin) {
-        int32_t i = end;
-        UChar32 c;
-        U8_PREV(s, begin, i, c);
-        if (c < 0 || !u_isUWhiteSpace(c))
-            break;
-        end = i;
-    }
-    return text.substr(static_cast<std::size_t>(begin), static_cast<std::size_t>(end - begin));
 }
 
 // Removes every control character and white space scalar, wherever it stands.
@@ -554,7 +531,7 @@ std::optional<std::string> NotesHTML::allowedHref(std::string_view attributes)
         }
     }
     const std::string decoded = decodeEntities(raw);
-    const std::string cleaned = withoutSpaceAndControls(trimmedWhiteSpace(decoded));
+    const std::string cleaned = withoutSpaceAndControls(unicode_spaces::trimmedText(decoded));
     if (cleaned.find_first_of("\"'<>") != std::string::npos)
         return std::nullopt;
     const auto parts = URLParts::parse(cleaned);
@@ -569,7 +546,7 @@ std::optional<std::string> NotesHTML::allowedHref(std::string_view attributes)
 
 bool NotesHTML::looksLikeDifferentURL(std::string_view visibleText, std::string_view href)
 {
-    std::string t = URLParts::toLowerASCII(trimmedWhiteSpace(decodeEntities(visibleText)));
+    std::string t = URLParts::toLowerASCII(unicode_spaces::trimmedText(decodeEntities(visibleText)));
     if (t.empty())
         return false;
     const bool hasSchemeSeparator = t.find("://") != std::string::npos;

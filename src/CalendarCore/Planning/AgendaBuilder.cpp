@@ -7,7 +7,7 @@
 #include <unicode/utf8.h>
 
 #include "CalendarCore/Support/Saturating.h"
-#include "CalendarCore/Time/UnicodeSpaces.h"
+#include "CalendarCore/Support/UnicodeSpaces.h"
 
 namespace vantrel {
 
@@ -17,18 +17,7 @@ namespace {
 // (bytes that are not valid UTF-8 count as something).
 bool hasVisibleText(const std::optional<std::string>& text)
 {
-    if (!text)
-        return false;
-    const auto* bytes = reinterpret_cast<const uint8_t*>(text->data());
-    const auto length = static_cast<int32_t>(std::min<std::size_t>(text->size(), INT32_MAX));
-    int32_t offset = 0;
-    while (offset < length) {
-        UChar32 c = 0;
-        U8_NEXT(bytes, offset, length, c);
-        if (c < 0 || !unicode_spaces::isWhiteSpaceOrLineBreak(c))
-            return true;
-    }
-    return false;
+    return text && !unicode_spaces::isBlankText(*text);
 }
 
 bool isCompletedReminder(const DayItem& item)

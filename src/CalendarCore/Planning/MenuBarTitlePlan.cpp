@@ -13,9 +13,9 @@
 #include <unicode/udisplaycontext.h>
 
 #include "CalendarCore/Planning/NextEventText.h"
+#include "CalendarCore/Support/UnicodeSpaces.h"
 #include "CalendarCore/Time/IcuText.h"
 #include "CalendarCore/Time/TextTemplates.h"
-#include "CalendarCore/Time/UnicodeSpaces.h"
 
 namespace vantrel {
 

@@ -9,9 +9,9 @@
 #include <unicode/uchar.h>
 
 #include "CalendarCore/Support/Saturating.h"
+#include "CalendarCore/Support/UnicodeSpaces.h"
 #include "CalendarCore/Time/IcuText.h"
 #include "CalendarCore/Time/TextTemplates.h"
-#include "CalendarCore/Time/UnicodeSpaces.h"
 
 namespace vantrel {
 

@@ -4,6 +4,7 @@
 
 #include "CalendarCore/Support/ModelHash.h"
 #include "CalendarCore/Support/QuickEntryText.h"
+#include "CalendarCore/Support/UnicodeSpaces.h"
 
 namespace vantrel {
 namespace {
@@ -73,15 +74,6 @@ std::optional<std::string_view> rest(std::string_view text, std::string_view wor
     return std::nullopt;
 }
 
-std::string_view trimBlanks(std::string_view text)
-{
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
-        text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
-        text.remove_suffix(1);
-    return text;
-}
-
 } // namespace
 
 QuickEntryIntent::QuickEntryIntent(std::string_view line)
@@ -133,7 +125,7 @@ QuickEntryIntent::Kind QuickEntryIntent::kind(const std::optional<std::string>& 
 std::optional<std::size_t> QuickEntryIntent::calendarIndex(std::string_view hint,
                                                            const std::vector<std::string>& titles)
 {
-    const std::string_view trimmed = trimBlanks(hint);
+    const std::string_view trimmed = unicode_spaces::trimmedBlanks(hint);
     if (trimmed.empty())
         return std::nullopt;
     const std::string wanted = QuickEntryText::folded(trimmed);

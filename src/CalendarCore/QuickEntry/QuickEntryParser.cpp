@@ -22,138 +22,10 @@ namespace {
 
 using TimeOfDay = QuickEntryReaders::TimeOfDay;
 
-// The parser's calendar work on one ICU calendar per thread, cloned once per
-// calendar setting instead of once per query. Each operation mirrors the
-// matching DayDate / PlatformCalendar conversion exactly.
-class CalendarWork {
-public:
-    explicit CalendarWork(const PlatformCalendar& calendar) : calendar_(cached(calendar)) {}
-
-    // The day that contains the instant; out-of-range days give the nearer end.
-    DayDate dayContaining(Instant at)
-    {
-        const Fields* f = fields(at);
-        if (f == nullptr)
-            return DayDate::minimum;
-        if (auto made = DayDate::make(f->year, f->month, f->day))
-            return *made;
-        return f->year >= DayDate::minimumYear ? DayDate::maximum : DayDate::minimum;
-    }
-
-    std::optional<int> hourOf(Instant at)
-    {
-        const Fields* f = fields(at);
-        if (f == nullptr)
-            return std::nullopt;
-        return f->hour;
-    }
-
-    // A wall-clock time on the day; midnight UTC of the day when it cannot be formed.
-    Instant wallTime(DayDate day, int hour, int minute, int second = 0)
-    {
-        calendar_.clear();
-        calendar_.set(UCAL_YEAR, static_cast<int32_t>(day.year()));
-        calendar_.set(UCAL_MONTH, static_cast<int32_t>(day.month() - 1));
-        calendar_.set(UCAL_DATE, static_cast<int32_t>(day.day()));
-        calendar_.set(UCAL_HOUR_OF_DAY, hour);
-        calendar_.set(UCAL_MINUTE, minute);
-        calendar_.set(UCAL_SECOND, second);
-        calendar_.set(UCAL_MILLISECOND, 0);
-        UErrorCode status = U_ZERO_ERROR;
-        const UDate t = calendar_.getTime(status);
-        if (U_FAILURE(status))
-            return day.utcMidnight();
-        return instantFromUDate(t);
-    }
-
-    std::optional<Instant> startOfDayContaining(Instant at)
-    {
-        UErrorCode status = U_ZERO_ERROR;
-        calendar_.setTime(toUDate(at), status);
-        if (U_FAILURE(status))
-            return std::nullopt;
-        (void)calendar_.get(UCAL_DATE, status);
-        calendar_.set(UCAL_HOUR_OF_DAY, 0);
-        calendar_.set(UCAL_MINUTE, 0);
-        calendar_.set(UCAL_SECOND, 0);
-        calendar_.set(UCAL_MILLISECOND, 0);
-        const UDate t = calendar_.getTime(status);
-        if (U_FAILURE(status))
-            return std::nullopt;
-        return instantFromUDate(t);
-    }
-
-    // The start of the day, found through the day's noon.
-    Instant startOfDay(DayDate day)
-    {
-        const Instant noon = wallTime(day, 12, 0, 0);
-        return startOfDayContaining(noon).value_or(noon);
-    }
-
-    std::optional<Instant> adding(UCalendarDateFields field, int32_t amount, Instant to)
-    {
-        UErrorCode status = U_ZERO_ERROR;
-        calendar_.setTime(toUDate(to), status);
-        calendar_.add(field, amount, status);
-        const UDate t = calendar_.getTime(status);
-        if (U_FAILURE(status))
-            return std::nullopt;
-        return instantFromUDate(t);
-    }
-
-private:
-    struct Fields {
-        Instant at;
-        int32_t year = 0;
-        int32_t month = 0;
-        int32_t day = 0;
-        int32_t hour = 0;
-    };
-
-    // The calendar fields of an instant; the last answer is kept, since the
-    // same instant (now, the start) is usually asked for more than once.
-    const Fields* fields(Instant at)
-    {
-        if (last_ && last_->at == at)
-            return &*last_;
-        UErrorCode status = U_ZERO_ERROR;
-        calendar_.setTime(toUDate(at), status);
-        Fields f;
-        f.at = at;
-        f.year = calendar_.get(UCAL_YEAR, status);
-        f.month = calendar_.get(UCAL_MONTH, status) + 1;
-        f.day = calendar_.get(UCAL_DATE, status);
-        f.hour = calendar_.get(UCAL_HOUR_OF_DAY, status);
-        if (U_FAILURE(status)) {
-            last_.reset();
-            return nullptr;
-        }
-        last_ = f;
-        return &*last_;
-    }
-
-    static icu::Calendar& cached(const PlatformCalendar& calendar)
-    {
-        struct Entry {
-            std::optional<PlatformCalendar> key;
-            std::unique_ptr<icu::Calendar> icu;
-        };
-        thread_local Entry entry;
-        if (!entry.key || !(*entry.key == calendar) || !entry.icu) {
-            entry.icu = calendar.makeIcuCalendar();
-            entry.key = calendar;
-        }
-        return *entry.icu;
-    }
-
-    icu::Calendar& calendar_;
-    std::optional<Fields> last_;
-};
-
 // The instant of a time of day on a day. Without a meridiem, hours 1...12
 // are read as morning or afternoon: after `after` when one is given, else by
 // the usual hours of the day (7...11 morning, 1...6 and 12 afternoon).
-Instant resolveTime(CalendarWork& work, const TimeOfDay& time, DayDate day, std::optional<Instant> after)
+Instant resolveTime(const PlatformCalendar& calendar, const TimeOfDay& time, DayDate day, std::optional<Instant> after)
 {
     int hour = time.hour;
     if (time.meridiem) {
@@ -169,29 +41,29 @@ Instant resolveTime(CalendarWork& work, const TimeOfDay& time, DayDate day, std:
         } else if (time.hour == 12) {
             hour = 12;
         } else {
-            const Instant morningAt = work.wallTime(day, morning, time.minute);
+            const Instant morningAt = day.date(calendar, std::nullopt, morning, time.minute);
             if (morningAt > *after)
                 return morningAt;
-            const Instant afternoonAt = work.wallTime(day, afternoon, time.minute);
+            const Instant afternoonAt = day.date(calendar, std::nullopt, afternoon, time.minute);
             return afternoonAt > *after ? afternoonAt : morningAt;
         }
     }
-    return work.wallTime(day, hour, time.minute);
+    return day.date(calendar, std::nullopt, hour, time.minute);
 }
 
 // The instant of a range's end time on the start's day.
-Instant resolveEnd(CalendarWork& work, const TimeOfDay& endTime, Instant start)
+Instant resolveEnd(const PlatformCalendar& calendar, const TimeOfDay& endTime, Instant start)
 {
-    const DayDate day = work.dayContaining(start);
+    const DayDate day = DayDate::containing(start, calendar);
     if (!endTime.meridiem && endTime.hour >= 1 && endTime.hour <= 12) {
-        const int startHour = work.hourOf(start).value_or(0);
+        const int startHour = calendar.components(start).value_or(DateComponents{}).hour;
         const int h = (endTime.hour < 12 && startHour >= 12) ? endTime.hour + 12 : endTime.hour;
-        const Instant end = work.wallTime(day, h, endTime.minute);
+        const Instant end = day.date(calendar, std::nullopt, h, endTime.minute);
         if (end <= start && h <= 11)
-            return work.wallTime(day, h + 12, endTime.minute);
+            return day.date(calendar, std::nullopt, h + 12, endTime.minute);
         return end;
     }
-    return resolveTime(work, endTime, day, std::nullopt);
+    return resolveTime(calendar, endTime, day, std::nullopt);
 }
 
 // Well inside the supported days whatever the zone's offset.
@@ -202,9 +74,9 @@ bool withinSupportedDays(Instant t)
 }
 
 // The exclusive end of the last supported day.
-Instant supportedEnd(CalendarWork& work)
+Instant supportedEnd(const PlatformCalendar& calendar)
 {
-    return addingSeconds(work.startOfDay(DayDate::maximum), std::int64_t{86400});
+    return addingSeconds(DayDate::maximum.startOfDay(calendar), std::int64_t{86400});
 }
 
 DayDate dayForWeekday(DayDate today, Weekday weekday, QuickEntryWeekdayForm form)
@@ -213,7 +85,7 @@ DayDate dayForWeekday(DayDate today, Weekday weekday, QuickEntryWeekdayForm form
 }
 
 ParsedEvent resolve(const QuickEntryScan& scan, const QuickEntryFindings& found, Instant now, DayDate today,
-                    const QuickEntryParser::Options& options, const PlatformCalendar& calendar, CalendarWork& work)
+                    const QuickEntryParser::Options& options, const PlatformCalendar& calendar)
 {
     ParsedEvent result;
 
@@ -236,12 +108,12 @@ ParsedEvent resolve(const QuickEntryScan& scan, const QuickEntryFindings& found,
         result.hasExplicitTime = true;
     } else if (found.time && !found.isAllDay) {
         const DayDate d = day.value_or(today);
-        start = resolveTime(work, *found.time, d, d == today ? std::optional<Instant>{now} : std::nullopt);
+        start = resolveTime(calendar, *found.time, d, d == today ? std::optional<Instant>{now} : std::nullopt);
         if (!day && start <= now) {
-            start = resolveTime(work, *found.time, today.addingDays(1), std::nullopt);
+            start = resolveTime(calendar, *found.time, today.addingDays(1), std::nullopt);
         } else if (found.weekday && found.weekday->second == QuickEntryWeekdayForm::onOrAfter && d == today &&
                    start <= now) {
-            start = resolveTime(work, *found.time, today.addingDays(7), std::nullopt);
+            start = resolveTime(calendar, *found.time, today.addingDays(7), std::nullopt);
         }
         result.hasExplicitTime = true;
     } else if (day) {
@@ -251,20 +123,20 @@ ParsedEvent resolve(const QuickEntryScan& scan, const QuickEntryFindings& found,
         start = QuickEntryParser::nextWholeHour(now, calendar);
         if (found.isAllDay) {
             shape = Shape::allDay;
-            allDayFirst = work.dayContaining(start);
+            allDayFirst = DayDate::containing(start, calendar);
         }
     }
 
     if (shape == Shape::timed) {
         // Huge relative starts and lengths stop at the ends of the supported days.
         if (!withinSupportedDays(start))
-            start = std::clamp(start, work.startOfDay(DayDate::minimum),
-                               addingSeconds(supportedEnd(work), std::int64_t{-1}));
+            start = std::clamp(start, DayDate::minimum.startOfDay(calendar),
+                               addingSeconds(supportedEnd(calendar), std::int64_t{-1}));
         Instant end = start;
         if (found.time && found.endTime && !found.relativeStart) {
-            end = resolveEnd(work, *found.endTime, start);
+            end = resolveEnd(calendar, *found.endTime, start);
             if (end <= start) {
-                if (const auto later = work.adding(UCAL_DATE, 1, end))
+                if (const auto later = calendar.adding(CalendarUnit::day, 1, end))
                     end = *later;
             }
             result.duration = secondsBetween(start, end);
@@ -277,19 +149,19 @@ ParsedEvent resolve(const QuickEntryScan& scan, const QuickEntryFindings& found,
             end = addingSeconds(start, QuickEntryReaders::clampSeconds(options.defaultDuration));
         }
         if (!withinSupportedDays(end)) {
-            end = std::clamp(end, work.startOfDay(DayDate::minimum), supportedEnd(work));
+            end = std::clamp(end, DayDate::minimum.startOfDay(calendar), supportedEnd(calendar));
             if (result.duration)
                 result.duration = secondsBetween(start, end);
         }
         result.start = start;
         result.end = end;
-        result.startDay = work.dayContaining(start);
-        result.endDay = std::max(work.dayContaining(addingSeconds(end, std::int64_t{-1})), result.startDay);
+        result.startDay = DayDate::containing(start, calendar);
+        result.endDay = std::max(DayDate::containing(addingSeconds(end, std::int64_t{-1}), calendar), result.startDay);
         result.isAllDay = false;
     } else {
         const DayDate last = std::max(found.endDay.value_or(allDayFirst), allDayFirst);
-        result.start = work.startOfDay(allDayFirst);
-        result.end = work.startOfDay(last.addingDays(1));
+        result.start = allDayFirst.startOfDay(calendar);
+        result.end = last.addingDays(1).startOfDay(calendar);
         result.startDay = allDayFirst;
         result.endDay = last;
         result.isAllDay = true;
@@ -342,8 +214,7 @@ std::optional<ParsedEvent> QuickEntryParser::parse(std::string_view text, Instan
         return std::nullopt;
 
     QuickEntryScan scan(text);
-    CalendarWork work(calendar);
-    const DayDate today = work.dayContaining(now);
+    const DayDate today = DayDate::containing(now, calendar);
     const QuickEntryDateContext context(today, options.monthFirstNumericDates, calendar.localeId());
 
     QuickEntryFindings found;
@@ -358,7 +229,7 @@ std::optional<ParsedEvent> QuickEntryParser::parse(std::string_view text, Instan
     QuickEntryClaims::claimRelativeStarts(scan, found);
     QuickEntryClaims::claimLocation(scan, found);
 
-    return resolve(scan, found, now, today, options, calendar, work);
+    return resolve(scan, found, now, today, options, calendar);
 }
 
 bool QuickEntryParser::monthFirstNumericDates() const

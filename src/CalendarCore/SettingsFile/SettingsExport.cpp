@@ -22,62 +22,6 @@ using Kind = SettingsExport::Kind;
 using Value = SettingsExport::Value;
 using Error = SettingsExport::Error;
 
-struct KeyInfo {
-    Key key;
-    std::string_view raw;
-};
-
-constexpr std::array<KeyInfo, SettingsExport::keyCount> keyTable = {{
-    {Key::appearanceTheme, "appearanceTheme"},
-    {Key::accentTheme, "accentTheme"},
-    {Key::toggleShortcut, "general.shortcut.toggle"},
-    {Key::panelPosition, "general.panelPosition"},
-    {Key::selectedCalendars, "calendars.selected"},
-    {Key::selectedReminderLists, "calendars.selectedReminderLists"},
-    {Key::showReminders, "calendars.showReminders"},
-    {Key::showCompletedReminders, "calendars.showCompletedReminders"},
-    {Key::showOverdue, "calendars.showOverdue"},
-    {Key::showDeclined, "calendars.showDeclined"},
-    {Key::mergeDuplicates, "calendars.mergeDuplicates"},
-    {Key::defaultCalendar, "calendars.defaultCalendar"},
-    {Key::agendaDays, "calendars.agendaDays"},
-    {Key::showLocations, "calendars.showLocations"},
-    {Key::showEmptyDays, "calendars.showEmptyDays"},
-    {Key::hideFinished, "calendars.hideFinished"},
-    {Key::defaultDurationMinutes, "composer.defaultDurationMinutes"},
-    {Key::defaultAlertMinutes, "composer.defaultAlertMinutes"},
-    {Key::defaultAllDayAlertDays, "composer.defaultAllDayAlertDays"},
-    {Key::size, "appearance.size"},
-    {Key::firstWeekday, "appearance.firstWeekday"},
-    {Key::highlightedWeekdays, "appearance.highlightedWeekdays"},
-    {Key::showWeekNumbers, "appearance.showWeekNumbers"},
-    {Key::gridRows, "appearance.gridRows"},
-    {Key::dots, "appearance.dots"},
-    {Key::timeZones, "appearance.timeZones"},
-    {Key::iconStyle, "menubar.icon.style"},
-    {Key::showMonth, "menubar.icon.showMonth"},
-    {Key::showWeekday, "menubar.icon.showWeekday"},
-    {Key::iconHidden, "menubar.icon.hidden"},
-    {Key::clockPattern, "menubar.clock.pattern"},
-    {Key::secondClock, "menubar.secondClock"},
-    {Key::nextEnabled, "menubar.next.enabled"},
-    {Key::nextWindow, "menubar.next.window"},
-    {Key::nextWidth, "menubar.next.width"},
-    {Key::meetingsOnly, "menubar.next.meetingsOnly"},
-    {Key::videoGlyph, "menubar.next.videoGlyph"},
-    {Key::baselineOffset, "menubar.text.baselineOffset"},
-}};
-
-constexpr bool keyTableInOrder()
-{
-    for (std::size_t i = 0; i < keyTable.size(); ++i) {
-        if (static_cast<std::size_t>(keyTable[i].key) != i)
-            return false;
-    }
-    return true;
-}
-static_assert(keyTableInOrder(), "key table must follow the declaration order");
-
 std::size_t hashCombine(std::size_t seed, std::size_t h)
 {
     return seed ^ (h + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2));
@@ -376,12 +320,101 @@ bool parseDigits(std::string_view text, std::size_t pos, std::size_t count, int&
 
 // MARK: keys and kinds
 
+namespace {
+
+Kind choice(std::initializer_list<const char*> texts)
+{
+    Kind::StringChoice c;
+    for (const char* t : texts)
+        c.choices.emplace_back(t);
+    return Kind{c};
+}
+
+const Kind flag{Kind::Bool{}};
+
+// Every setting of the file, once, in the order an import applies them.
+std::vector<SettingsExport::Setting> makeSettings()
+{
+    using O = SettingsExport::Owner;
+    using S = SettingsExport::Setting;
+    const Kind text{Kind::String{}};
+    return {
+        S{Key::appearanceTheme, "appearanceTheme", choice({"system", "light", "dark"}), O::app},
+        S{Key::accentTheme, "accentTheme",
+          choice({"system", "blue", "purple", "pink", "red", "orange", "yellow", "green", "graphite"}), O::app},
+        S{Key::toggleShortcut, "general.shortcut.toggle", Kind{Kind::Shortcut{}}, O::app},
+        S{Key::panelPosition, "general.panelPosition", choice({"underIcon", "topRight"}), O::panel},
+        S{Key::size, "appearance.size", choice({"small", "medium", "large"}), O::panel},
+        S{Key::firstWeekday, "appearance.firstWeekday", Kind{Kind::Int{0, 7}}, O::panel},
+        S{Key::highlightedWeekdays, "appearance.highlightedWeekdays", Kind{Kind::WeekdayList{}}, O::panel},
+        S{Key::showWeekNumbers, "appearance.showWeekNumbers", flag, O::panel, false},
+        S{Key::gridRows, "appearance.gridRows", Kind{Kind::Int{6, 10}}, O::panel},
+        S{Key::dots, "appearance.dots", choice({"calendarColours", "single", "none"}), O::panel},
+        S{Key::timeZones, "appearance.timeZones", Kind{Kind::TimeZones{SettingsExport::maximumTimeZones}}, O::panel},
+        S{Key::selectedCalendars, "calendars.selected", Kind{Kind::StringList{}}, O::calendars},
+        S{Key::selectedReminderLists, "calendars.selectedReminderLists", Kind{Kind::StringList{}}, O::calendars},
+        S{Key::showReminders, "calendars.showReminders", flag, O::calendars},
+        S{Key::showCompletedReminders, "calendars.showCompletedReminders", flag, O::calendars},
+        S{Key::showOverdue, "calendars.showOverdue", flag, O::calendars},
+        S{Key::showDeclined, "calendars.showDeclined", flag, O::calendars},
+        S{Key::mergeDuplicates, "calendars.mergeDuplicates", flag, O::calendars},
+        S{Key::defaultCalendar, "calendars.defaultCalendar", text, O::calendars},
+        S{Key::agendaDays, "calendars.agendaDays",
+          Kind{Kind::IntChoice{std::vector<std::int64_t>(SettingsExport::agendaDayChoices.begin(),
+                                                         SettingsExport::agendaDayChoices.end())}},
+          O::panel},
+        S{Key::showLocations, "calendars.showLocations", flag, O::panel, true},
+        S{Key::showEmptyDays, "calendars.showEmptyDays", flag, O::panel, false},
+        S{Key::hideFinished, "calendars.hideFinished", flag, O::panel, false},
+        S{Key::defaultDurationMinutes, "composer.defaultDurationMinutes", Kind{Kind::Int{1, 1440}}, O::composer},
+        S{Key::defaultAlertMinutes, "composer.defaultAlertMinutes", Kind{Kind::Int{-1, 10080}}, O::composer},
+        S{Key::defaultAllDayAlertDays, "composer.defaultAllDayAlertDays", Kind{Kind::Int{-1, 365}}, O::composer},
+        S{Key::iconStyle, "menubar.icon.style", choice({"filled", "outlined", "glyph"}), O::menuBar},
+        S{Key::showMonth, "menubar.icon.showMonth", flag, O::menuBar, false},
+        S{Key::showWeekday, "menubar.icon.showWeekday", flag, O::menuBar, false},
+        S{Key::iconHidden, "menubar.icon.hidden", flag, O::menuBar, false},
+        S{Key::clockPattern, "menubar.clock.pattern", text, O::menuBar},
+        S{Key::secondClock, "menubar.secondClock", text, O::menuBar},
+        S{Key::nextEnabled, "menubar.next.enabled", flag, O::menuBar, false},
+        S{Key::nextWindow, "menubar.next.window", choice({"1h", "2h", "3h", "6h", "12h", "today"}), O::menuBar},
+        S{Key::nextWidth, "menubar.next.width", choice({"compact", "regular", "wide"}), O::menuBar},
+        S{Key::meetingsOnly, "menubar.next.meetingsOnly", flag, O::menuBar, false},
+        S{Key::videoGlyph, "menubar.next.videoGlyph", flag, O::menuBar, true},
+        S{Key::baselineOffset, "menubar.text.baselineOffset", Kind{Kind::Double{-2.0, 2.0}}, O::menuBar},
+    };
+}
+
+// The settings indexed by key.
+const std::array<const SettingsExport::Setting*, SettingsExport::keyCount>& byKey()
+{
+    static const auto index = [] {
+        std::array<const SettingsExport::Setting*, SettingsExport::keyCount> out{};
+        for (const auto& setting : SettingsExport::settings())
+            out.at(static_cast<std::size_t>(setting.key)) = &setting;
+        return out;
+    }();
+    return index;
+}
+
+} // namespace
+
+const std::vector<SettingsExport::Setting>& SettingsExport::settings()
+{
+    static const std::vector<Setting> table = makeSettings();
+    return table;
+}
+
+const SettingsExport::Setting& SettingsExport::setting(Key key)
+{
+    return *byKey().at(static_cast<std::size_t>(key));
+}
+
 const std::array<Key, SettingsExport::keyCount>& SettingsExport::allKeys()
 {
     static const std::array<Key, keyCount> keys = [] {
         std::array<Key, keyCount> out{};
         for (std::size_t i = 0; i < keyCount; ++i)
-            out[i] = keyTable[i].key;
+            out[i] = static_cast<Key>(i);
         return out;
     }();
     return keys;
@@ -390,94 +423,21 @@ const std::array<Key, SettingsExport::keyCount>& SettingsExport::allKeys()
 std::string_view SettingsExport::rawValue(Key key)
 {
     const auto i = static_cast<std::size_t>(key);
-    return i < keyTable.size() ? keyTable[i].raw : std::string_view{};
+    return i < keyCount ? byKey()[i]->name : std::string_view{};
 }
 
 std::optional<Key> SettingsExport::keyFromRawValue(std::string_view raw)
 {
-    for (const auto& info : keyTable) {
-        if (info.raw == raw)
-            return info.key;
+    for (const auto* setting : byKey()) {
+        if (setting->name == raw)
+            return setting->key;
     }
     return std::nullopt;
 }
 
 Kind SettingsExport::kind(Key key)
 {
-    auto choice = [](std::initializer_list<const char*> texts) {
-        Kind::StringChoice c;
-        for (const char* t : texts)
-            c.choices.emplace_back(t);
-        return Kind{c};
-    };
-    switch (key) {
-    case Key::appearanceTheme:
-        return choice({"system", "light", "dark"});
-    case Key::accentTheme:
-        return choice({"system", "blue", "purple", "pink", "red", "orange", "yellow", "green", "graphite"});
-    case Key::toggleShortcut:
-        return Kind{Kind::Shortcut{}};
-    case Key::panelPosition:
-        return choice({"underIcon", "topRight"});
-    case Key::selectedCalendars:
-    case Key::selectedReminderLists:
-        return Kind{Kind::StringList{}};
-    case Key::showReminders:
-    case Key::showCompletedReminders:
-    case Key::showOverdue:
-    case Key::showDeclined:
-    case Key::mergeDuplicates:
-        return Kind{Kind::Bool{}};
-    case Key::defaultCalendar:
-        return Kind{Kind::String{}};
-    case Key::agendaDays:
-        return Kind{Kind::IntChoice{std::vector<std::int64_t>(agendaDayChoices.begin(), agendaDayChoices.end())}};
-    case Key::showLocations:
-    case Key::showEmptyDays:
-    case Key::hideFinished:
-        return Kind{Kind::Bool{}};
-    case Key::defaultDurationMinutes:
-        return Kind{Kind::Int{1, 1440}};
-    case Key::defaultAlertMinutes:
-        return Kind{Kind::Int{-1, 10080}};
-    case Key::defaultAllDayAlertDays:
-        return Kind{Kind::Int{-1, 365}};
-    case Key::size:
-        return choice({"small", "medium", "large"});
-    case Key::firstWeekday:
-        return Kind{Kind::Int{0, 7}};
-    case Key::highlightedWeekdays:
-        return Kind{Kind::WeekdayList{}};
-    case Key::showWeekNumbers:
-        return Kind{Kind::Bool{}};
-    case Key::gridRows:
-        return Kind{Kind::Int{6, 10}};
-    case Key::dots:
-        return choice({"calendarColours", "single", "none"});
-    case Key::timeZones:
-        return Kind{Kind::TimeZones{maximumTimeZones}};
-    case Key::iconStyle:
-        return choice({"filled", "outlined", "glyph"});
-    case Key::showMonth:
-    case Key::showWeekday:
-    case Key::iconHidden:
-        return Kind{Kind::Bool{}};
-    case Key::clockPattern:
-    case Key::secondClock:
-        return Kind{Kind::String{}};
-    case Key::nextEnabled:
-        return Kind{Kind::Bool{}};
-    case Key::nextWindow:
-        return choice({"1h", "2h", "3h", "6h", "12h", "today"});
-    case Key::nextWidth:
-        return choice({"compact", "regular", "wide"});
-    case Key::meetingsOnly:
-    case Key::videoGlyph:
-        return Kind{Kind::Bool{}};
-    case Key::baselineOffset:
-        return Kind{Kind::Double{-2.0, 2.0}};
-    }
-    return Kind{Kind::String{}};
+    return setting(key).kind;
 }
 
 std::string Kind::expectation() const

@@ -40,9 +40,13 @@ public:
     // settings file nests four levels.
     static constexpr int maximumNestingDepth = 64;
 
+    static constexpr std::array<std::int64_t, 6> agendaDayChoices = {0, 1, 3, 7, 14, 31};
+    static constexpr int maximumTimeZones = 8;
+
     // Every setting the file can carry, in declaration order. The raw value is
     // the member name in the file and, except for toggleShortcut, the settings
-    // key under which the application stores the value.
+    // key under which the application stores the value. Each is declared
+    // once, in settings() below.
     enum class Key {
         appearanceTheme,
         accentTheme,
@@ -90,9 +94,6 @@ public:
     static std::string_view rawValue(Key key);
     // Exact, case-sensitive; a text that is no key gives nothing.
     static std::optional<Key> keyFromRawValue(std::string_view raw);
-
-    static constexpr std::array<std::int64_t, 6> agendaDayChoices = {0, 1, 3, 7, 14, 31};
-    static constexpr int maximumTimeZones = 8;
 
     // What a key accepts.
     struct Kind {
@@ -144,6 +145,26 @@ public:
         friend bool operator==(const Kind&, const Kind&) = default;
     };
     static Kind kind(Key key);
+
+    // Who keeps a setting in the running application.
+    enum class Owner { app, panel, calendars, composer, menuBar };
+
+    // One setting, declared once: its key, its name (the raw value), what it
+    // accepts and who keeps it. A switch that the settings store holds as a
+    // Boolean under its name, written there by whoever sets it, also has its
+    // default: such switches are read, exported and imported by that one
+    // rule (SettingSwitches in the application); every other setting (none)
+    // has a reader and writer of its owner's.
+    struct Setting {
+        Key key;
+        std::string_view name;
+        Kind kind;
+        Owner owner;
+        std::optional<bool> switchDefault;
+    };
+    // Every setting, in the order an import applies them.
+    static const std::vector<Setting>& settings();
+    static const Setting& setting(Key key);
 
     // A keyboard shortcut as a Carbon virtual key code and a Carbon modifier
     // mask, both kept unchanged (the global-shortcut layer maps them to X11).

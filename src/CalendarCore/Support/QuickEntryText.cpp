@@ -1,5 +1,7 @@
 #include "CalendarCore/Support/QuickEntryText.h"
 
+#include "CalendarCore/Support/UnicodeSpaces.h"
+
 #include <algorithm>
 #include <climits>
 #include <memory>
@@ -108,27 +110,7 @@ int QuickEntryText::next(std::string_view text, std::size_t& i)
 
 std::string_view QuickEntryText::trimWhiteSpace(std::string_view text)
 {
-    std::size_t begin = 0;
-    while (begin < text.size()) {
-        std::size_t i = begin;
-        const int c = next(text, i);
-        if (c < 0 || !isWhiteSpace(static_cast<char32_t>(c)))
-            break;
-        begin = i;
-    }
-    std::size_t end = text.size();
-    while (end > begin) {
-        // Step back to the start of the last code point.
-        std::size_t start = end - 1;
-        while (start > begin && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80 && end - start < 4)
-            --start;
-        std::size_t i = start;
-        const int c = next(text, i);
-        if (i != end || c < 0 || !isWhiteSpace(static_cast<char32_t>(c)))
-            break;
-        end = start;
-    }
-    return text.substr(begin, end - begin);
+    return unicode_spaces::trimmedText(text);
 }
 
 bool QuickEntryText::isAscii(std::string_view text)

@@ -7,38 +7,12 @@
 #include <unicode/utf8.h>
 
 #include "CalendarCore/Support/JsonSupport.h"
+#include "CalendarCore/Support/UnicodeSpaces.h"
 #include "CalendarCore/Time/DayDate.h"
 #include "CalendarCore/Time/PlatformCalendar.h"
-#include "CalendarCore/Time/UnicodeSpaces.h"
 
 namespace vantrel {
 namespace {
-
-// Removes white space and newlines (Unicode) at both ends of UTF-8 text.
-std::string trimmed(const std::string& text)
-{
-    const auto* s = reinterpret_cast<const uint8_t*>(text.data());
-    const int32_t length = static_cast<int32_t>(std::min<std::size_t>(text.size(), INT32_MAX));
-    int32_t begin = 0;
-    while (begin < length) {
-        int32_t next = begin;
-        UChar32 c = 0;
-        U8_NEXT(s, next, length, c);
-        if (c < 0 || !unicode_spaces::isWhiteSpaceOrLineBreak(c))
-            break;
-        begin = next;
-    }
-    int32_t end = length;
-    while (end > begin) {
-        int32_t previous = end;
-        UChar32 c = 0;
-        U8_PREV(s, begin, previous, c);
-        if (c < 0 || !unicode_spaces::isWhiteSpaceOrLineBreak(c))
-            break;
-        end = previous;
-    }
-    return text.substr(static_cast<std::size_t>(begin), static_cast<std::size_t>(end - begin));
-}
 
 std::vector<TimeZoneSet::Entry> firstOfEachIdentifier(const std::vector<TimeZoneSet::Entry>& entries)
 {
@@ -115,7 +89,7 @@ void TimeZoneSet::setLabel(std::optional<std::string> label, std::string_view id
 
 std::optional<std::string> TimeZoneSet::trimmedLabel(const std::string& label)
 {
-    std::string t = trimmed(label);
+    std::string t(unicode_spaces::trimmedText(label));
     return t.empty() ? std::nullopt : std::optional<std::string>(std::move(t));
 }
 

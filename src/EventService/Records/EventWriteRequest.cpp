@@ -1,8 +1,8 @@
 #include "EventService/Records/EventWriteRequest.h"
 
+#include "CalendarCore/Support/UnicodeSpaces.h"
 #include "CalendarCore/Time/DayDate.h"
 #include "CalendarCore/Time/PlatformTimeZone.h"
-#include "CalendarCore/Time/UnicodeSpaces.h"
 #include "EventService/Records/EventServiceError.h"
 
 #include <unicode/utf8.h>
@@ -11,28 +11,7 @@ namespace vantrel {
 
 std::string trimmedTitle(std::string_view title)
 {
-    const auto* bytes = reinterpret_cast<const uint8_t*>(title.data());
-    const auto length = static_cast<int32_t>(title.size());
-    if (static_cast<std::size_t>(length) != title.size())
-        return std::string(title);
-
-    // Find the first and the end of the last code point to keep.
-    int32_t begin = -1;
-    int32_t end = 0;
-    int32_t i = 0;
-    while (i < length) {
-        const int32_t at = i;
-        UChar32 c = 0;
-        U8_NEXT(bytes, i, length, c);
-        if (c < 0 || !unicode_spaces::isWhiteSpaceOrLineBreak(c)) { // ill-formed bytes are kept as they are
-            if (begin < 0)
-                begin = at;
-            end = i;
-        }
-    }
-    if (begin < 0)
-        return {};
-    return std::string(title.substr(static_cast<std::size_t>(begin), static_cast<std::size_t>(end - begin)));
+    return std::string(unicode_spaces::trimmedText(title));
 }
 
 std::optional<EventWriteRequest> EventWriteRequest::fromDraft(const EventDraft& draft,

@@ -59,7 +59,7 @@ struct EventWriteRequest {
 
 // The title as written: leading and trailing white space and line breaks
 // (Unicode space separators, tab, U+000A...U+000D, U+0085, U+2028, U+2029)
-// removed. Text that is not valid UTF-8 is trimmed of ASCII white space only.
+// removed. Bytes that are not valid UTF-8 count as text.
 std::string trimmedTitle(std::string_view title);
 
 } // namespace vantrel

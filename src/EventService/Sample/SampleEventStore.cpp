@@ -36,17 +36,25 @@ SampleEventStore::Setup SampleEventStore::setup(SampleMode mode)
 std::shared_ptr<InMemoryEventStore> SampleEventStore::makeStore(SampleMode mode, const PlatformCalendar& calendar,
                                                                 Instant now)
 {
+    return makeStore(
+        mode, [calendar] { return calendar; }, now);
+}
+
+std::shared_ptr<InMemoryEventStore> SampleEventStore::makeStore(SampleMode mode,
+                                                                std::function<PlatformCalendar()> calendar, Instant now)
+{
     const Setup s = setup(mode);
-    auto store = std::make_shared<InMemoryEventStore>(calendar, s.eventsAccess, s.remindersAccess,
+    const PlatformCalendar layout = calendar();
+    auto store = std::make_shared<InMemoryEventStore>(std::move(calendar), s.eventsAccess, s.remindersAccess,
                                                       s.hasCalendars ? calendars() : std::vector<CalendarInfo>{});
     store->setDefaultCalendarID(std::string(defaultEventCalendarID), EventEntity::event);
     store->setDefaultCalendarID(std::string(defaultReminderListID), EventEntity::reminder);
     if (s.isSeeded)
-        seed(*store, calendar, now);
+        seed(*store, layout, now);
     return store;
 }
 
-std::unique_ptr<EventService> SampleEventStore::makeService(SampleMode mode, const PlatformCalendar& calendar,
+std::unique_ptr<EventService> SampleEventStore::makeService(SampleMode mode, std::function<PlatformCalendar()> calendar,
                                                             Instant now, SettingsStore& defaults, Executor& deliverOn,
                                                             SystemEventSource* systemEvents)
 {
@@ -55,7 +63,7 @@ std::unique_ptr<EventService> SampleEventStore::makeService(SampleMode mode, con
     EventService::Configuration configuration{.store = makeStore(mode, calendar, now), .deliverOn = deliverOn};
     configuration.settings = &defaults;
     configuration.clock = ServiceClock::system();
-    configuration.makeCalendar = [calendar] { return calendar; };
+    configuration.makeCalendar = std::move(calendar);
     configuration.systemEvents = systemEvents;
     return std::make_unique<EventService>(std::move(configuration));
 }

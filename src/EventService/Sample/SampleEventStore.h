@@ -7,6 +7,7 @@
 // store and is gone when the process ends.
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -63,15 +64,22 @@ public:
     // while access is not determined (notasked).
     static std::shared_ptr<InMemoryEventStore> makeStore(SampleMode mode, const PlatformCalendar& calendar,
                                                          Instant now);
+    // The same over a calendar read at each of the store's operations (the
+    // data is laid out in the calendar as it is now); the store follows its
+    // time-zone changes.
+    static std::shared_ptr<InMemoryEventStore> makeStore(SampleMode mode, std::function<PlatformCalendar()> calendar,
+                                                         Instant now);
 
     // Empties the sample suite (resetDefaults) and returns a new, not yet
     // started event service over makeStore(mode, calendar, now) that reads its
-    // options from that suite, always works in a copy of `calendar` and
-    // posts its completions to `deliverOn`, as the live service does.
+    // options from that suite, works in `calendar` as it is at each read
+    // (the application passes its current calendar, which follows the
+    // system's time zone) and posts its completions to `deliverOn`, as the
+    // live service does.
     // `defaults` (the sample suite), `deliverOn` and `systemEvents` must
     // outlive the service.
-    static std::unique_ptr<EventService> makeService(SampleMode mode, const PlatformCalendar& calendar, Instant now,
-                                                     SettingsStore& defaults, Executor& deliverOn,
+    static std::unique_ptr<EventService> makeService(SampleMode mode, std::function<PlatformCalendar()> calendar,
+                                                     Instant now, SettingsStore& defaults, Executor& deliverOn,
                                                      SystemEventSource* systemEvents = nullptr);
 
     // Fills a store with the sample events and reminders in seeding order.

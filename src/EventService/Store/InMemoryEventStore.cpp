@@ -78,7 +78,14 @@ std::string_view InMemoryEventStore::ReminderFetch::rawValue(Kind kind)
 
 InMemoryEventStore::InMemoryEventStore(PlatformCalendar calendar, AccessState eventsAccess, AccessState remindersAccess,
                                        std::vector<CalendarInfo> calendars, std::function<Instant()> now)
-    : calendar_(std::move(calendar)), now_(now ? std::move(now) : std::function<Instant()>(systemNow))
+    : InMemoryEventStore([calendar = std::move(calendar)] { return calendar; }, eventsAccess, remindersAccess,
+                         std::move(calendars), std::move(now))
+{}
+
+InMemoryEventStore::InMemoryEventStore(std::function<PlatformCalendar()> calendar, AccessState eventsAccess,
+                                       AccessState remindersAccess, std::vector<CalendarInfo> calendars,
+                                       std::function<Instant()> now)
+    : readCalendar_(std::move(calendar)), now_(now ? std::move(now) : std::function<Instant()>(systemNow))
 {
     state_.access = {{EventEntity::event, eventsAccess}, {EventEntity::reminder, remindersAccess}};
     state_.grantsOnRequest = {{EventEntity::event, true}, {EventEntity::reminder, true}};
@@ -86,6 +93,16 @@ InMemoryEventStore::InMemoryEventStore(PlatformCalendar calendar, AccessState ev
 }
 
 InMemoryEventStore::~InMemoryEventStore() = default;
+
+PlatformCalendar InMemoryEventStore::currentCalendar(State& state) const
+{
+    PlatformCalendar calendar = readCalendar_();
+    if (calendar.timeZoneId() != state.anchorsZone) {
+        state.seriesAnchors.clear();
+        state.anchorsZone = calendar.timeZoneId();
+    }
+    return calendar;
+}
 
 Instant InMemoryEventStore::now() const
 {
@@ -412,10 +429,11 @@ std::vector<EventRecord> InMemoryEventStore::events(Instant from, Instant to,
     std::vector<EventRecord> result;
     if (!hasAccess(state_, EventEntity::event))
         return result;
-    const DayDate fromDay = DayDate::containing(from, calendar_);
-    const DayDate toDay = DayDate::containing(to, calendar_);
+    const PlatformCalendar calendar = currentCalendar(state_);
+    const DayDate fromDay = DayDate::containing(from, calendar);
+    const DayDate toDay = DayDate::containing(to, calendar);
     const std::optional<std::pair<Instant, Instant>> span{std::pair{from, to}};
-    OccurrenceTimes times(calendar_);
+    OccurrenceTimes times(calendar);
 
     // The masters that may have something in the span, in identifier order
     // (the order of `masters`, as without the index).
@@ -448,7 +466,7 @@ std::vector<EventRecord> InMemoryEventStore::events(Instant from, Instant to,
         const EventRecord& record = candidates[k]->second;
         if (!record.recurrenceRule) {
             ++count;
-        } else if ((expansions[k] = expand(record, fromDay, toDay, calendar_, state_.seriesAnchors))) {
+        } else if ((expansions[k] = expand(record, fromDay, toDay, calendar, state_.seriesAnchors))) {
             count += expansions[k]->days.size();
         }
     }
@@ -562,8 +580,9 @@ std::optional<EventRecord> InMemoryEventStore::eventRecord(const ItemKey& key)
         if (auto occurrence = changed->second.find(date); occurrence != changed->second.end())
             return occurrence->second;
     }
-    const DayDate day = DayDate::containing(date, calendar_);
-    for (auto& occurrence : occurrences(master, day.startOfDay(calendar_), day.endOfDay(calendar_), state_, calendar_))
+    const PlatformCalendar calendar = currentCalendar(state_);
+    const DayDate day = DayDate::containing(date, calendar);
+    for (auto& occurrence : occurrences(master, day.startOfDay(calendar), day.endOfDay(calendar), state_, calendar))
         if (occurrence.occurrenceDate == date)
             return std::move(occurrence);
     return std::nullopt;
@@ -603,7 +622,7 @@ std::string InMemoryEventStore::saveEvent(const EventRecord& record, EventSpan s
                     state_.deletedOccurrences.erase(identifier);
                     result = identifier;
                 } else if (span == EventSpan::futureEvents) {
-                    truncate(identifier, date, state_, calendar_);
+                    truncate(identifier, date, state_, currentCalendar(state_));
                     result = newMaster(record, state_);
                 } else {
                     EventRecord occurrence = record;
@@ -646,7 +665,7 @@ void InMemoryEventStore::removeEvent(const ItemKey& key, EventSpan span)
                     changed->second.erase(date);
                 removeWhole = false;
             } else if (date > found->second.start) {
-                truncate(identifier, date, state_, calendar_);
+                truncate(identifier, date, state_, currentCalendar(state_));
                 removeWhole = false;
             }
         }

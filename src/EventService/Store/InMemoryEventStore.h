@@ -24,7 +24,9 @@ namespace vantrel {
 // Repeating events are one master record per series, beside it the
 // occurrences changed one by one (keyed by occurrence date) and the
 // occurrence dates removed one by one. Occurrence dates are the master's
-// start time of day on each day the rule yields, in the store's calendar.
+// start time of day on each day the rule yields, in the store's calendar
+// (read at each operation: a store made with a calendar reader follows its
+// time-zone changes).
 //
 // Thread-safe: all state lives under one non-recursive lock held for each
 // whole operation; change notifications go out after the lock is released.
@@ -58,6 +60,11 @@ public:
     // completion dates (the system clock when empty).
     InMemoryEventStore(PlatformCalendar calendar, AccessState eventsAccess, AccessState remindersAccess,
                        std::vector<CalendarInfo> calendars, std::function<Instant()> now = {});
+    // The same over a calendar read at each operation (callable from any
+    // thread), such as the application's current calendar.
+    InMemoryEventStore(std::function<PlatformCalendar()> calendar, AccessState eventsAccess,
+                       AccessState remindersAccess, std::vector<CalendarInfo> calendars,
+                       std::function<Instant()> now = {});
     ~InMemoryEventStore() override;
 
     InMemoryEventStore(const InMemoryEventStore&) = delete;
@@ -84,7 +91,7 @@ public:
     std::int64_t changeCount() const;
     std::size_t subscriberCount() const { return changes_.subscriberCount(); }
 
-    const PlatformCalendar& calendar() const { return calendar_; }
+    PlatformCalendar calendar() const { return readCalendar_(); }
 
     // EventStoreProtocol
     AccessState authorizationStatus(EventEntity entity) override;
@@ -125,8 +132,8 @@ private:
         std::optional<std::string> defaultReminderListID;
         std::optional<EventServiceError> saveError;
         // The day and time of day of series starts, in the store's calendar
-        // (which never changes): a series' occurrences fall on its rule's
-        // days at the time of day of its start.
+        // as it was in `anchorsZone` (a zone change empties them): a series'
+        // occurrences fall on its rule's days at the time of day of its start.
         struct SeriesAnchor {
             DayDate day;
             std::int64_t hour = 0;
@@ -134,6 +141,7 @@ private:
             std::int64_t second = 0;
         };
         std::map<Instant, SeriesAnchor> seriesAnchors;
+        std::string anchorsZone;
         // Masters by time, built on the first query and kept up to date by
         // storeMaster and eraseMaster (the only writers of masters).
         struct EventIndex {
@@ -190,8 +198,10 @@ private:
     bool hasAccess(const State& state, EventEntity entity) const;
     void notifyChange();
     Instant now() const;
+    // The calendar of one operation; called under the lock.
+    PlatformCalendar currentCalendar(State& state) const;
 
-    const PlatformCalendar calendar_;
+    const std::function<PlatformCalendar()> readCalendar_;
     const std::function<Instant()> now_;
     mutable std::mutex mutex_;
     State state_;

@@ -135,8 +135,8 @@ AppDelegate::AppDelegate(LaunchOptions options, Environment environment)
     };
     if (sampleMode_) {
         sampleDefaults_ = SampleEventStore::openDefaults(environment.settingsDirectory);
-        events_ = SampleEventStore::makeService(*sampleMode_, calendar, currentInstant(), *sampleDefaults_, main_,
-                                                &systemEvents_);
+        events_ = SampleEventStore::makeService(*sampleMode_, calendar_.reader(), currentInstant(), *sampleDefaults_,
+                                                main_, &systemEvents_);
         systemAccessService_ = systemService();
     } else {
         events_ = systemService();
@@ -357,7 +357,14 @@ void AppDelegate::buildEditing()
     const std::function<UndoManager*()> undoManager = guard_.wrap(
         [this]() -> UndoManager* { return panel_ ? &undo_ : nullptr; }, []() -> UndoManager* { return nullptr; });
     dataSource_->undoManager = undoManager;
-    composerStore_ = std::make_shared<EventComposerStore>(*eventModel_, calendar_, main_, systemAuthorization());
+    // Until the first snapshot: the access of the store behind the service,
+    // in sample mode the sample store's.
+    std::function<EventSnapshot::Authorization()> standIn = systemAuthorization();
+    if (sampleMode_) {
+        const SampleEventStore::Setup sample = SampleEventStore::setup(*sampleMode_);
+        standIn = [sample] { return EventSnapshot::Authorization{sample.eventsAccess, sample.remindersAccess}; };
+    }
+    composerStore_ = std::make_shared<EventComposerStore>(*eventModel_, calendar_, main_, std::move(standIn));
     const std::function<EventDraft::Defaults()> defaults =
         guard_.wrap([this] { return composerDefaults(); },
                     [&store = settings_, current = calendar_] {

@@ -148,6 +148,8 @@ public:
     SystemEventSource& systemEvents() { return systemEvents_; }
     // The composer's window controller (none before launch).
     ComposerWindowController* composer() const { return composer_.get(); }
+    // The store behind quick entry and the composer (none before launch).
+    EventComposerStore* composerStore() const { return composerStore_.get(); }
     // What answers the panel's item actions, quick entry and the composer (none before launch).
     EditingCoordinator* editing() const { return editing_.get(); }
     const std::optional<SampleMode>& sampleMode() const { return sampleMode_; }

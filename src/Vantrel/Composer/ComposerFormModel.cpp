@@ -1,5 +1,6 @@
 #include "Vantrel/Composer/ComposerFormModel.h"
 
+#include "CalendarCore/Support/UnicodeSpaces.h"
 #include "CalendarCore/Time/PlatformTimeZone.h"
 #include "Platform/Log.h"
 #include "Vantrel/Composer/ComposerUndoRegistrar.h"
@@ -14,15 +15,6 @@
 namespace vantrel {
 
 namespace {
-
-std::string trimmedBlanks(std::string_view text)
-{
-    auto first = text.find_first_not_of(" \t");
-    if (first == std::string_view::npos)
-        return {};
-    auto last = text.find_last_not_of(" \t");
-    return std::string(text.substr(first, last - first + 1));
-}
 
 std::string issueMessage(EventDraft::Issue issue)
 {
@@ -183,7 +175,7 @@ bool ComposerFormModel::isDirty() const
 {
     if (kind_ == Kind::reminder)
         return reminder_.normalised() != originalReminder_;
-    return draft_.normalised(calendar_) != original_ || trimmedBlanks(urlText_) != originalURLText_;
+    return draft_.normalised(calendar_) != original_ || unicode_spaces::trimmedBlanks(urlText_) != originalURLText_;
 }
 
 bool ComposerFormModel::titleIsMissing() const

@@ -1,5 +1,6 @@
 #include "Vantrel/Composer/ZoneSearchModel.h"
 
+#include "CalendarCore/Support/UnicodeSpaces.h"
 #include "CalendarCore/Time/PlatformTimeZone.h"
 #include "CalendarCore/Time/TimeZoneSearch.h"
 #include "CalendarCore/Time/TimeZoneSet.h"
@@ -36,11 +37,7 @@ std::vector<std::string> pieces(const std::string& identifier)
 // The query without the spaces and tabs around it, folded.
 std::string foldedQuery(std::string_view query)
 {
-    const auto first = query.find_first_not_of(" \t");
-    if (first == std::string_view::npos)
-        return {};
-    const auto last = query.find_last_not_of(" \t");
-    return TimeZoneSearch::folded(query.substr(first, last - first + 1));
+    return TimeZoneSearch::folded(unicode_spaces::trimmedBlanks(query));
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "Vantrel/MenuBar/MenuBarSettings.h"
 
+#include "Vantrel/Shell/SettingSwitches.h"
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -9,13 +11,7 @@ namespace vantrel {
 namespace {
 
 using StoreValue = SettingsStore::Value;
-
-bool boolOr(const SettingsStore& store, std::string_view key, bool fallback)
-{
-    // A stored value of another type reads as false (not as the default).
-    (void)fallback;
-    return store.boolValue(key).value_or(false);
-}
+using Switch = SettingsExport::Key;
 
 std::optional<TimeZoneSet> decodeWholeSet(const StoreValue& value)
 {
@@ -56,20 +52,13 @@ MenuBarSettings::~MenuBarSettings()
 
 void MenuBarSettings::registerDefaults(SettingsStore& store)
 {
-    store.registerDefaults(StoreValue{
-        {std::string(iconStyleKey), "filled"},
-        {std::string(showMonthKey), false},
-        {std::string(showWeekdayKey), false},
-        {std::string(iconHiddenKey), false},
-        {std::string(clockPatternKey), ""},
-        {std::string(secondClockKey), "none"},
-        {std::string(nextEnabledKey), false},
-        {std::string(nextWindowKey), "3h"},
-        {std::string(nextWidthKey), "regular"},
-        {std::string(meetingsOnlyKey), false},
-        {std::string(videoGlyphKey), true},
-        {std::string(baselineOffsetKey), 0.0},
-    });
+    StoreValue defaults{
+        {std::string(iconStyleKey), "filled"},  {std::string(clockPatternKey), ""},
+        {std::string(secondClockKey), "none"},  {std::string(nextWindowKey), "3h"},
+        {std::string(nextWidthKey), "regular"}, {std::string(baselineOffsetKey), 0.0},
+    };
+    SettingSwitches::addDefaults(defaults, SettingsExport::Owner::menuBar);
+    store.registerDefaults(defaults);
 }
 
 MenuBarSettings::Values MenuBarSettings::read(const SettingsStore& store)
@@ -77,21 +66,21 @@ MenuBarSettings::Values MenuBarSettings::read(const SettingsStore& store)
     Values v;
     v.iconStyle = MenuBarTitlePlan::iconStyleFromRawValue(store.stringValue(iconStyleKey).value_or(""))
                       .value_or(MenuBarTitlePlan::IconStyle::filled);
-    v.showMonth = boolOr(store, showMonthKey, false);
-    v.showWeekday = boolOr(store, showWeekdayKey, false);
-    v.iconHidden = boolOr(store, iconHiddenKey, false);
+    v.showMonth = SettingSwitches::read(store, Switch::showMonth);
+    v.showWeekday = SettingSwitches::read(store, Switch::showWeekday);
+    v.iconHidden = SettingSwitches::read(store, Switch::iconHidden);
     v.clockPattern = store.stringValue(clockPatternKey).value_or("");
     if (auto id = store.stringValue(secondClockKey); id && !id->empty() && *id != "none")
         v.secondClockIdentifier = std::move(*id);
-    v.nextEnabled = boolOr(store, nextEnabledKey, false);
+    v.nextEnabled = SettingSwitches::read(store, Switch::nextEnabled);
     v.nextWindow = MenuBarTitlePlan::nextEventWindowFromRawValue(store.stringValue(nextWindowKey).value_or(""))
                        .value_or(MenuBarTitlePlan::NextEventWindow::threeHours);
     const auto width = store.stringValue(nextWidthKey).value_or("");
     v.nextWidth = width == "compact" ? MenuBarTitlePlan::NextEventWidth::compact
                   : width == "wide"  ? MenuBarTitlePlan::NextEventWidth::wide
                                      : MenuBarTitlePlan::NextEventWidth::regular;
-    v.meetingsOnly = boolOr(store, meetingsOnlyKey, false);
-    v.videoGlyph = boolOr(store, videoGlyphKey, true);
+    v.meetingsOnly = SettingSwitches::read(store, Switch::meetingsOnly);
+    v.videoGlyph = SettingSwitches::read(store, Switch::videoGlyph);
     const double offset = store.doubleValue(baselineOffsetKey).value_or(0.0);
     v.baselineOffset = std::isfinite(offset) ? std::clamp(offset, -2.0, 2.0) : 0.0;
     v.timeZones = decodeTimeZones(store.object(timeZonesKey));
@@ -185,12 +174,12 @@ SettingsWriteResult MenuBarSettings::setIconStyle(MenuBarTitlePlan::IconStyle st
 
 SettingsWriteResult MenuBarSettings::setShowMonth(bool on)
 {
-    return reloaded(store_.setBool(showMonthKey, on));
+    return reloaded(SettingSwitches::write(store_, Switch::showMonth, on));
 }
 
 SettingsWriteResult MenuBarSettings::setShowWeekday(bool on)
 {
-    return reloaded(store_.setBool(showWeekdayKey, on));
+    return reloaded(SettingSwitches::write(store_, Switch::showWeekday, on));
 }
 
 SettingsWriteResult MenuBarSettings::setClockPattern(std::string pattern)
@@ -200,7 +189,7 @@ SettingsWriteResult MenuBarSettings::setClockPattern(std::string pattern)
 
 SettingsWriteResult MenuBarSettings::setNextEnabled(bool on)
 {
-    return reloaded(store_.setBool(nextEnabledKey, on));
+    return reloaded(SettingSwitches::write(store_, Switch::nextEnabled, on));
 }
 
 SettingsWriteResult MenuBarSettings::setNextWindow(MenuBarTitlePlan::NextEventWindow window)
@@ -215,12 +204,12 @@ SettingsWriteResult MenuBarSettings::setNextWidth(MenuBarTitlePlan::NextEventWid
 
 SettingsWriteResult MenuBarSettings::setMeetingsOnly(bool on)
 {
-    return reloaded(store_.setBool(meetingsOnlyKey, on));
+    return reloaded(SettingSwitches::write(store_, Switch::meetingsOnly, on));
 }
 
 SettingsWriteResult MenuBarSettings::setVideoGlyph(bool on)
 {
-    return reloaded(store_.setBool(videoGlyphKey, on));
+    return reloaded(SettingSwitches::write(store_, Switch::videoGlyph, on));
 }
 
 SettingsWriteResult MenuBarSettings::setSecondClockIdentifier(std::optional<std::string> identifier)

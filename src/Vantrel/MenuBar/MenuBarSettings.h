@@ -2,8 +2,9 @@
 
 // The one reader of the menu-bar item's settings: the twelve "menubar.*" keys
 // (names, stored forms, registered defaults and the fallbacks by which a
-// stored value is read back) and "appearance.timeZones", which resolves the
-// second clock. Keeps the current values as one record and republishes it
+// stored value is read back; its six switches, showMonth ... videoGlyph, are
+// declared with the settings file and read through SettingSwitches) and
+// "appearance.timeZones", which resolves the second clock. Keeps the current values as one record and republishes it
 // whenever the store changes.
 //
 // Main thread only: store notifications are handed to the main executor and
@@ -29,16 +30,10 @@ namespace vantrel {
 class MenuBarSettings {
 public:
     static constexpr std::string_view iconStyleKey = "menubar.icon.style";
-    static constexpr std::string_view showMonthKey = "menubar.icon.showMonth";
-    static constexpr std::string_view showWeekdayKey = "menubar.icon.showWeekday";
-    static constexpr std::string_view iconHiddenKey = "menubar.icon.hidden";
     static constexpr std::string_view clockPatternKey = "menubar.clock.pattern";
     static constexpr std::string_view secondClockKey = "menubar.secondClock";
-    static constexpr std::string_view nextEnabledKey = "menubar.next.enabled";
     static constexpr std::string_view nextWindowKey = "menubar.next.window";
     static constexpr std::string_view nextWidthKey = "menubar.next.width";
-    static constexpr std::string_view meetingsOnlyKey = "menubar.next.meetingsOnly";
-    static constexpr std::string_view videoGlyphKey = "menubar.next.videoGlyph";
     static constexpr std::string_view baselineOffsetKey = "menubar.text.baselineOffset";
     static constexpr std::string_view timeZonesKey = "appearance.timeZones";
 

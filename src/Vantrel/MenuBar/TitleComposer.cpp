@@ -1,5 +1,6 @@
 #include "Vantrel/MenuBar/TitleComposer.h"
 
+#include "CalendarCore/Support/UnicodeSpaces.h"
 #include "CalendarCore/Support/UntrustedText.h"
 
 #include "CalendarCore/Time/IcuText.h"
@@ -27,17 +28,6 @@ namespace {
 // The gap between the glyph and the event text.
 const QString glyphGap = QStringLiteral("\u2009");
 const QString ellipsis = QStringLiteral("\u2026");
-
-QString trimmedSpacesAndTabs(QString text)
-{
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    while (start < end && (text[start] == u' ' || text[start] == u'\t'))
-        ++start;
-    while (end > start && (text[end - 1] == u' ' || text[end - 1] == u'\t'))
-        --end;
-    return text.mid(start, end - start);
-}
 
 } // namespace
 
@@ -127,6 +117,9 @@ QString TitleComposer::fitted(const MenuBarTitlePlan::NextEvent& next, double ma
     // The event's title is the only text from outside: isolated (whole, or
     // what is kept of it) so it cannot reorder or disguise the rest.
     const auto isolated = [](const QString& text) { return QString::fromStdString(isolatedText(text.toStdString())); };
+    const auto trimmedSpacesAndTabs = [](const QString& text) {
+        return QString::fromStdString(std::string(unicode_spaces::trimmedBlanks(text.toStdString())));
+    };
     const QString title = QString::fromStdString(next.title);
     const QString full = prefix + isolated(title) + suffix;
     if (std::isinf(maxWidth) || width(full) <= maxWidth)

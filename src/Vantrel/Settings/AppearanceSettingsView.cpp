@@ -1,5 +1,6 @@
 #include "Vantrel/Settings/AppearanceSettingsView.h"
 
+#include "CalendarCore/SettingsFile/SettingsExport.h"
 #include "CalendarCore/Time/DateRangeFormatting.h"
 #include "CalendarCore/Time/PlatformCalendar.h"
 #include "Vantrel/Panel/Model/PanelSettings.h"
@@ -257,8 +258,7 @@ void AppearanceSettingsView::addMonthSection()
     section->addRow(new SettingLabel(QStringLiteral("Show week numbers"),
                                      QStringLiteral("ISO 8601 numbers when the week starts on Monday, otherwise "
                                                     "your region's. Press W in the panel to toggle.")),
-                    form_->toggle(binding(settings_, &SettingsDefaultsModel::showWeekNumbers,
-                                          &SettingsDefaultsModel::setShowWeekNumbers)));
+                    form_->toggle(switchBinding(settings_, SettingsExport::Key::showWeekNumbers)));
     std::vector<std::pair<QString, int>> rows;
     for (int n = 6; n <= 10; ++n)
         rows.emplace_back(QString::number(n), n);

@@ -1,5 +1,7 @@
 #include "Vantrel/Settings/MenuBarSettingsView.h"
+
 #include "Vantrel/Panel/Views/PlainText.h"
+#include "Vantrel/Shell/SettingSwitches.h"
 
 #include "CalendarCore/Time/PlatformTimeZone.h"
 #include "Vantrel/MenuBar/IconBuilder.h"
@@ -126,7 +128,7 @@ void MenuBarSettingsView::addBadgeSection()
     section->addRow(PlainText::label("Show weekday"), showWeekday_);
     showIcon_ = form_->toggle({[this] { return !(showsText(menuBar_) && menuBar_.values().iconHidden); },
                                [this](bool on) {
-                                   menuBar_.store().setBool(MenuBarSettings::iconHiddenKey, !on);
+                                   SettingSwitches::write(menuBar_.store(), SettingsExport::Key::iconHidden, !on);
                                    menuBar_.reload();
                                }});
     section->addRow(

@@ -26,4 +26,12 @@ SettingsBinding<Value> binding(Object& object, Value (Object::*read)() const, Wr
             [&object, write](Value value) { (object.*write)(std::move(value)); }};
 }
 
+// switchBinding(object, key): one switch of an object that reads and
+// writes its switches by key (isOn and setOn).
+template <typename Object, typename Key>
+SettingsBinding<bool> switchBinding(Object& object, Key key)
+{
+    return {[&object, key] { return object.isOn(key); }, [&object, key](bool on) { object.setOn(key, on); }};
+}
+
 } // namespace vantrel

@@ -82,7 +82,14 @@ UpdateController::UpdateController(SettingsStore& settings, Executor& main, AppV
     // subscription (waiting for a call in progress) before the guard, so no
     // wrapper is made after the guard has ended.
     settingsObserver_ = settings_.observe([this](const SettingsChange& change) {
-        if (std::find(change.keys.begin(), change.keys.end(), automaticChecksKey) != change.keys.end())
+        const auto changed = [&](std::string_view key) {
+            return std::find(change.keys.begin(), change.keys.end(), key) != change.keys.end();
+        };
+        // Only an address other than the one the updater started with is
+        // followed (nothing before start()).
+        if (changed(feedKey) && feedDiffersFromStart())
+            main_.post(guard_.wrap([this] { followFeed(); }));
+        if (changed(automaticChecksKey))
             main_.post(guard_.wrap([this] { followAutomaticChecks(); }));
     });
 }
@@ -109,9 +116,29 @@ std::optional<QUrl> UpdateController::feedAddress() const
     return std::nullopt;
 }
 
+std::optional<std::string> UpdateController::storedFeed() const
+{
+    auto stored = settings_.stringValue(feedKey);
+    if (stored && stored->empty())
+        stored.reset();
+    return stored;
+}
+
+bool UpdateController::feedDiffersFromStart() const
+{
+    const auto stored = storedFeed();
+    std::lock_guard lock(startMutex_);
+    return startRequested_ && stored != startedWith_;
+}
+
 void UpdateController::start()
 {
     const auto feed = feedAddress();
+    {
+        std::lock_guard lock(startMutex_);
+        startRequested_ = true;
+        startedWith_ = storedFeed();
+    }
     if (!feed) {
         Log::debug([] { return "updater did not start: no update feed is set (updateFeedURL)"; });
         return;
@@ -142,6 +169,18 @@ void UpdateController::followAutomaticChecks()
     }
     if (started_)
         scheduleNext();
+}
+
+void UpdateController::followFeed()
+{
+    if (!feedDiffersFromStart())
+        return;
+    // Another address: the updater starts again with it, as at launch.
+    if (nextCheck_ != 0)
+        main_.cancel(nextCheck_);
+    nextCheck_ = 0;
+    started_ = false;
+    start();
 }
 
 void UpdateController::scheduleNext()

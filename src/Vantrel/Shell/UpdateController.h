@@ -10,7 +10,9 @@
 // queue, while automatic checks are on (updates.automaticChecks, default
 // true). The switch is followed while running: turned off, the queued check
 // is dropped; turned on after a successful start, the next check is queued a
-// day ahead. No feed address, or one that is not https, stops the start with
+// day ahead. So is the feed address: once start() was called, a changed
+// address starts the updater again with it (a check at once when automatic
+// checks are on); one removed or not https stops the queued check. No feed address, or one that is not https, stops the start with
 // "updater did not start: " and the reason; a scheduled check that finds no
 // address writes one line and does nothing else. Each check that fails or is refused writes
 // one debug line: plain http, a redirect to http, a body over 1 MiB, XML
@@ -40,6 +42,7 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -116,6 +119,10 @@ private:
     void present(const UpdatePrompt& prompt);
     void scheduleNext();
     void followAutomaticChecks();
+    void followFeed();
+    // The stored feed address, none when absent or empty.
+    std::optional<std::string> storedFeed() const;
+    bool feedDiffersFromStart() const;
 
     SettingsStore& settings_;
     Executor& main_;
@@ -130,6 +137,13 @@ private:
     Executor::TaskId nextCheck_ = 0;
     // The updater started (a usable feed address): the switch may queue checks.
     bool started_ = false;
+    // start() was called (a launch with --show never calls it), and the
+    // stored address it started with (none for absent or empty): a change of
+    // updateFeedURL is followed only after it. Read by the settings
+    // observer on the thread of the change too, so under the mutex.
+    mutable std::mutex startMutex_;
+    bool startRequested_ = false;
+    std::optional<std::string> startedWith_;
     SettingsStore::Subscription settingsObserver_;
     LifetimeGuard guard_;
 };

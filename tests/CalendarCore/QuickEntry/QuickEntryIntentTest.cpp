@@ -74,6 +74,10 @@ TEST(QuickEntryIntent, CalendarIndexMatching)
     EXPECT_EQ(QuickEntryIntent::calendarIndex("cafe", {"Caf\xC3\xA9"}), 0u);
     EXPECT_EQ(QuickEntryIntent::calendarIndex("CAF\xC3\x89", {"Cafe\xCC\x81 club"}), 0u);
     EXPECT_EQ(QuickEntryIntent::calendarIndex("  ", {"Work"}), std::nullopt);
+    // Blanks are Unicode's spaces and the tab; a line break is kept.
+    EXPECT_EQ(QuickEntryIntent::calendarIndex("\xC2\xA0work\xE2\x80\x83", {"Home", "Work"}), 1u);
+    EXPECT_EQ(QuickEntryIntent::calendarIndex("\xC2\xA0\xE3\x80\x80", {"Work"}), std::nullopt);
+    EXPECT_EQ(QuickEntryIntent::calendarIndex("work\n", {"Work"}), std::nullopt);
     EXPECT_EQ(QuickEntryIntent::calendarIndex("work", {}), std::nullopt);
     // Titles are not trimmed.
     EXPECT_EQ(QuickEntryIntent::calendarIndex("work", {" Work"}), std::nullopt);

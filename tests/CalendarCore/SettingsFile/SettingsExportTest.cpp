@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include <algorithm>
 #include <cstring>
 #include <random>
@@ -131,6 +133,25 @@ TEST(SettingsExportKeys, RawValuesRoundTripInDeclarationOrder)
     }
     EXPECT_EQ(SettingsExport::keyFromRawValue("calendars.ShowReminders"), std::nullopt);
     EXPECT_EQ(SettingsExport::keyFromRawValue(""), std::nullopt);
+}
+
+// Each key is declared once: every key has its one setting, names are
+// unique, and only Boolean settings are switches.
+TEST(SettingsExportKeys, EachKeyIsDeclaredOnce)
+{
+    std::set<std::string_view> names;
+    std::set<SettingsExport::Key> keys;
+    for (const auto& setting : SettingsExport::settings()) {
+        EXPECT_TRUE(names.insert(setting.name).second) << setting.name;
+        EXPECT_TRUE(keys.insert(setting.key).second) << setting.name;
+        EXPECT_EQ(&SettingsExport::setting(setting.key), &setting);
+        if (setting.switchDefault) {
+            EXPECT_EQ(setting.kind, SettingsExport::Kind{SettingsExport::Kind::Bool{}}) << setting.name;
+        }
+    }
+    EXPECT_EQ(keys.size(), SettingsExport::keyCount);
+    EXPECT_EQ(SettingsExport::setting(Key::showLocations).switchDefault, std::optional<bool>(true));
+    EXPECT_FALSE(SettingsExport::setting(Key::showDeclined).switchDefault.has_value()) << "written by its owner";
 }
 
 TEST(SettingsExportKeys, ExpectationTexts)

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <future>
+#include <mutex>
 #include <string>
 
 #include "EventService/Records/ItemKey.h"
@@ -237,7 +238,8 @@ TEST(SampleEventStore, ServiceOverTheSampleStore)
     const Instant now = std::chrono::time_point_cast<std::chrono::milliseconds>(std::chrono::system_clock::now());
     MemorySettingsStore defaults(nlohmann::json{{"calendars.showDeclined", true}, {"calendars.showReminders", false}});
     SerialExecutor completions("sample-completions");
-    auto service = SampleEventStore::makeService(SampleMode::full, cal, now, defaults, completions);
+    auto service = SampleEventStore::makeService(
+        SampleMode::full, [cal] { return cal; }, now, defaults, completions);
     ASSERT_TRUE(service);
     // The suite was emptied and given the sample values before the service read its options.
     EXPECT_EQ(defaults.storedValues(),
@@ -274,13 +276,78 @@ TEST(SampleEventStore, ServiceInDeniedMode)
     const Instant now = std::chrono::time_point_cast<std::chrono::milliseconds>(std::chrono::system_clock::now());
     MemorySettingsStore defaults;
     SerialExecutor completions("sample-completions");
-    auto service = SampleEventStore::makeService(SampleMode::denied, cal, now, defaults, completions);
+    auto service = SampleEventStore::makeService(
+        SampleMode::denied, [cal] { return cal; }, now, defaults, completions);
     const DayDate today = DayDate::containing(now, cal);
     const auto snapshot = snapshotOf(*service, DayRange::single(today), completions);
     ASSERT_TRUE(snapshot);
     EXPECT_EQ(snapshot->authorization().events, Access::denied);
     EXPECT_EQ(snapshot->authorization().reminders, Access::fullAccess);
     EXPECT_FALSE(has(titles(snapshot->items(today)), "Standup"));
+}
+
+// The sample service and its store work in the calendar as it is at each
+// read, so both follow a change of the system's time zone.
+TEST(SampleEventStore, ServiceAndStoreFollowTheZone)
+{
+    struct Switchable {
+        std::mutex mutex;
+        PlatformCalendar calendar = london();
+        PlatformCalendar read()
+        {
+            std::lock_guard lock(mutex);
+            return calendar;
+        }
+    };
+    auto zone = std::make_shared<Switchable>();
+    const Instant now = fixedNow(london());
+    MemorySettingsStore defaults;
+    SerialExecutor completions("sample-completions");
+    auto service = SampleEventStore::makeService(
+        SampleMode::full, [zone] { return zone->read(); }, now, defaults, completions);
+    const DayDate today = DayDate::containing(now, london());
+    ASSERT_TRUE(snapshotOf(*service, DayRange::single(today), completions));
+    EXPECT_EQ(service->calendar().timeZoneId(), "Europe/London");
+
+    {
+        std::lock_guard lock(zone->mutex);
+        zone->calendar = PlatformCalendar("en_GB", *PlatformTimeZone::named("Pacific/Auckland"));
+    }
+    service->refetch();
+    const auto snapshot = snapshotOf(*service, DayRange::single(today), completions);
+    ASSERT_TRUE(snapshot);
+    EXPECT_EQ(service->calendar().timeZoneId(), "Pacific/Auckland");
+
+    // The store lays a series out in the calendar it reads at each fetch: a
+    // daily series begun at 09:00 in London in June falls at 09:00 London
+    // time in November while London is the zone, and at the start's time of
+    // day in Auckland (20:00) once Auckland is.
+    {
+        std::lock_guard lock(zone->mutex);
+        zone->calendar = london();
+    }
+    auto store = SampleEventStore::makeStore(
+        SampleMode::empty, [zone] { return zone->read(); }, now);
+    EventRecord series;
+    series.calendarIdentifier = "work";
+    series.title = "Daily";
+    series.start = *london().instant(2025, 6, 11, 9, 0, 0);
+    series.end = *london().instant(2025, 6, 11, 9, 30, 0);
+    series.recurrenceRule = RecurrenceRule{.frequency = RecurrenceRule::Frequency::daily};
+    store->seedEvent(series);
+    const auto startsOn = [&](const PlatformCalendar& calendar) {
+        const DayDate day = *DayDate::make(2025, 11, 12);
+        const auto found = store->events(day.startOfDay(calendar), day.endOfDay(calendar), std::nullopt);
+        return found.size() == 1 ? std::optional<Instant>(found[0].start) : std::nullopt;
+    };
+    EXPECT_EQ(startsOn(london()), london().instant(2025, 11, 12, 9, 0, 0));
+    const PlatformCalendar auckland("en_GB", *PlatformTimeZone::named("Pacific/Auckland"));
+    {
+        std::lock_guard lock(zone->mutex);
+        zone->calendar = auckland;
+    }
+    EXPECT_EQ(store->calendar().timeZoneId(), "Pacific/Auckland");
+    EXPECT_EQ(startsOn(auckland), auckland.instant(2025, 11, 12, 20, 0, 0));
 }
 
 } // namespace VANTREL_TEST_FILE

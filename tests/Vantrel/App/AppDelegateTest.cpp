@@ -9,6 +9,7 @@
 #include "Vantrel/Composer/ComposerForm.h"
 #include "Vantrel/Composer/QuickEntryField.h"
 #include "Vantrel/Integration/EditingCoordinator.h"
+#include "Vantrel/Integration/EventComposerStore.h"
 #include "Vantrel/MenuBar/StatusItemController.h"
 #include "Vantrel/MenuBar/TrayItem.h"
 #include "Vantrel/Panel/Model/PanelModel.h"
@@ -76,6 +77,31 @@ protected:
 
     MemorySettingsStore settings_;
 };
+
+// Until the first snapshot, the composer store answers reminder access from
+// the store behind the service: in sample mode the sample store's (full
+// access in every mode), not the system's, here denied.
+TEST_F(AppDelegateTest, InSampleModeTheComposerStoresFirstReminderAccessIsTheSampleStores)
+{
+    QTemporaryDir directory;
+    ASSERT_TRUE(directory.isValid());
+    for (const char* mode : {"full", "notasked", "denied"}) {
+        SCOPED_TRACE(mode);
+        AppDelegate::Environment environment{settings_, directory.path().toStdString(), [] {
+                                                 return std::make_shared<InMemoryEventStore>(
+                                                     PlatformCalendar::current(), EventSnapshot::AccessState::denied,
+                                                     EventSnapshot::AccessState::denied, std::vector<CalendarInfo>{});
+                                             }};
+        ::setenv("VANTREL_SAMPLE", mode, 1);
+        auto delegate = std::make_unique<AppDelegate>(LaunchOptions{}, environment);
+        ::unsetenv("VANTREL_SAMPLE");
+        delegate->finishLaunching();
+        ASSERT_NE(delegate->composerStore(), nullptr);
+        ASSERT_TRUE(delegate->eventModel().snapshot()->isPlaceholder());
+        EXPECT_EQ(delegate->composerStore()->reminderAccess(), ComposerReminderAccess::granted);
+        delegate->willTerminate();
+    }
+}
 
 TEST_F(AppDelegateTest, UrlCommandsBeforeLaunchRunAfterItInArrivalOrder)
 {

@@ -101,6 +101,8 @@ TEST_F(ComposerFormModelTest, URLSpacesDoNotDirtyButANewlineDoes)
     auto model = make(d);
     model->setURLText("  https://example.com/\t");
     EXPECT_FALSE(model->isDirty());
+    model->setURLText("\xC2\xA0https://example.com/\xE2\x80\x83");
+    EXPECT_FALSE(model->isDirty());
     model->setURLText("https://example.com/\n");
     EXPECT_TRUE(model->isDirty());
 }

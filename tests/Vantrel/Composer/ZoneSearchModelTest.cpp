@@ -56,6 +56,10 @@ TEST_F(ZoneSearchModelTest, QueriesLabelsAndTheChoice)
     const auto results = search.results();
     ASSERT_FALSE(results.empty());
     EXPECT_EQ(results.front().id, "America/New_York");
+    // No-break and other Unicode spaces around the query are blanks too.
+    search.setQuery("\xC2\xA0york\xE2\x80\x83");
+    ASSERT_FALSE(search.results().empty());
+    EXPECT_EQ(search.results().front().id, "America/New_York");
     search.setQuery("ZURI");
     ASSERT_FALSE(search.results().empty());
     EXPECT_EQ(search.results().front().id, "Europe/Zurich");

@@ -4,6 +4,7 @@
 #include "Platform/MemorySettingsStore.h"
 #include "Vantrel/MenuBar/TrayItem.h"
 #include "Vantrel/Shell/DebugSnapshot.h"
+#include "Vantrel/Shell/SettingSwitches.h"
 #include "support/PrivateEdsSession.h"
 #include "support/QtTestApplication.h"
 #include "support/TestStatusNotifierWatcher.h"
@@ -251,7 +252,7 @@ TEST_F(StatusItemControllerTest, BadgePicturesHoldEachSizeAndChangeAtMidnight)
 TEST_F(StatusItemControllerTest, WithTheIconHiddenTheBadgeStaysWhereTheHostShowsNoLabel)
 {
     const QByteArray desktop = qgetenv("XDG_CURRENT_DESKTOP");
-    store_.setBool(MenuBarSettings::iconHiddenKey, true);
+    SettingSwitches::write(store_, SettingsExport::Key::iconHidden, true);
     store_.setString(MenuBarSettings::clockPatternKey, "HH:mm");
     struct Case {
         const char* desktop;

@@ -103,6 +103,14 @@ TEST_F(TitleComposerTest, FittingShortensOnlyTheTitle)
     EXPECT_LE(composer.width(shorter), composer.width(full) - 1);
     EXPECT_FALSE(shorter.contains(QStringLiteral(" \u2026")));
     EXPECT_EQ(composer.fitted(event, 1), QStringLiteral("\u2026 in 5m"));
+
+    // A kept part ending in a no-break space is trimmed before the ellipsis too.
+    const auto spaced = next("Design\xC2\xA0review\xC2\xA0with\xC2\xA0the\xC2\xA0whole\xC2\xA0team", " in 5m");
+    const QString spacedFull = QString::fromStdString(spaced.text());
+    for (int cut = 1; cut < 40; ++cut) {
+        const QString fitted = composer.fitted(spaced, composer.width(spacedFull) - cut);
+        EXPECT_FALSE(fitted.contains(QStringLiteral("\u00A0\u2026"))) << fitted.toStdString();
+    }
 }
 
 TEST_F(TitleComposerTest, WidestClockIsMemoisedAndSpokenTextsRoundUp)

@@ -442,6 +442,69 @@ TEST_F(UpdateControllerTest, TheAutomaticChecksSwitchIsFollowedAtOnce)
     EXPECT_EQ(counted.requests, 2);
 }
 
+// A feed address set, changed or removed while running is followed at once:
+// the updater starts with it (checking at once), or stops its queued check.
+TEST_F(UpdateControllerTest, AFeedAddressSetWhileRunningIsFollowedAtOnce)
+{
+    auto network = std::make_unique<CountingNetwork>();
+    CountingNetwork& counted = *network;
+    controller_->setNetworkAccessManager(std::move(network));
+    server_->route("/feed.xml", FeedServer::ok(feed(item("1.2"))));
+    server_->route("/other.xml", FeedServer::ok(feed(item("1.1"))));
+    {
+        test::StderrCapture capture;
+        controller_->start();
+        EXPECT_EQ(capture.text(), "updater did not start: no update feed is set (updateFeedURL)\n");
+    }
+
+    settings_.setString(UpdateController::feedKey, server_->url("/feed.xml").toStdString());
+    main_.runUntilIdle();
+    EXPECT_TRUE(processEventsUntil([&] { return outcome_.has_value(); }, 100000, 5000));
+    EXPECT_EQ(outcome_, UpdateController::Outcome::newer);
+    EXPECT_EQ(found_, std::vector<std::string>{"1.2"});
+    EXPECT_EQ(counted.requests, 1);
+    ASSERT_EQ(main_.pendingCount(), 1u) << "the next check is queued";
+
+    // Setting the same address again changes nothing.
+    settings_.setString(UpdateController::feedKey, server_->url("/feed.xml").toStdString());
+    main_.runUntilIdle();
+    EXPECT_EQ(main_.pendingCount(), 1u);
+    EXPECT_EQ(counted.requests, 1);
+
+    // Another address is checked at once, and only one check stays queued.
+    outcome_.reset();
+    settings_.setString(UpdateController::feedKey, server_->url("/other.xml").toStdString());
+    main_.runUntilIdle();
+    EXPECT_TRUE(processEventsUntil([&] { return outcome_.has_value(); }, 100000, 5000));
+    EXPECT_EQ(outcome_, UpdateController::Outcome::upToDate);
+    EXPECT_EQ(counted.requests, 2);
+    EXPECT_EQ(main_.pendingCount(), 1u);
+
+    // An address that is not https stops the updater: nothing stays queued.
+    {
+        test::StderrCapture capture;
+        settings_.setString(UpdateController::feedKey, "http://example.com/feed.xml");
+        main_.runUntilIdle();
+        EXPECT_EQ(capture.text(), "updater did not start: feed address http://example.com/feed.xml is not https\n");
+    }
+    EXPECT_EQ(main_.pendingCount(), 0u);
+    main_.advance(2 * UpdateController::checkIntervalSeconds);
+    EXPECT_EQ(counted.requests, 2);
+}
+
+// Before start() (a launch with --show) a feed address set is not checked.
+TEST_F(UpdateControllerTest, AFeedAddressSetBeforeAStartChecksNothing)
+{
+    auto network = std::make_unique<CountingNetwork>();
+    CountingNetwork& counted = *network;
+    controller_->setNetworkAccessManager(std::move(network));
+    settings_.setString(UpdateController::feedKey, server_->url("/feed.xml").toStdString());
+    main_.runUntilIdle();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(main_.pendingCount(), 0u);
+    EXPECT_EQ(counted.requests, 0);
+}
+
 // A controller that did not start (no usable feed) queues nothing when the
 // switch is turned on.
 TEST_F(UpdateControllerTest, TheSwitchQueuesNothingBeforeAStart)

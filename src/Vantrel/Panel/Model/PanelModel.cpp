@@ -3,6 +3,7 @@
 #include "EventService/Service/EventServiceOptions.h"
 #include "Platform/Log.h"
 #include "Platform/SystemEventSource.h"
+#include "Vantrel/Shell/SettingSwitches.h"
 
 #include <algorithm>
 #include <utility>
@@ -10,6 +11,8 @@
 namespace vantrel {
 
 namespace {
+
+using Switch = SettingsExport::Key;
 
 constexpr double lingerSeconds = 1.0;
 constexpr double flashSeconds = 0.3;
@@ -50,14 +53,14 @@ PanelModel::PanelModel(Dependencies dependencies)
     PanelSettings::registerDefaults(settings_);
     rowCount_ = PanelSettings::gridRows(settings_);
     firstWeekday_ = readFirstWeekday();
-    showsWeekNumbers_ = PanelSettings::flag(settings_, PanelSettings::Key::showWeekNumbers);
+    showsWeekNumbers_ = SettingSwitches::read(settings_, Switch::showWeekNumbers);
     highlightedWeekdays_ = PanelSettings::highlightedWeekdays(settings_);
     size_ = PanelSettings::size(settings_);
     agendaDays_ = PanelSettings::agendaDays(settings_);
     dotStyle_ = PanelSettings::dots(settings_);
     timeZones_ = PanelSettings::timeZones(settings_);
     isPinned_ = PanelSettings::flag(settings_, PanelSettings::Key::pinned);
-    showsLocations_ = PanelSettings::flag(settings_, PanelSettings::Key::showLocations);
+    showsLocations_ = SettingSwitches::read(settings_, Switch::showLocations);
     agendaOptions_ = readAgendaOptions();
 
     accessState_ = dataSource_.accessState();
@@ -375,8 +378,8 @@ AgendaBuilder::Options PanelModel::readAgendaOptions() const
     return AgendaBuilder::Options{
         .showOverdue = service.showsOverdue,
         .overdueExpanded = PanelSettings::flag(settings_, Key::overdueExpanded),
-        .showEmptyDays = PanelSettings::flag(settings_, Key::showEmptyDays),
-        .hideFinished = PanelSettings::flag(settings_, Key::hideFinished),
+        .showEmptyDays = SettingSwitches::read(settings_, Switch::showEmptyDays),
+        .hideFinished = SettingSwitches::read(settings_, Switch::hideFinished),
         .showDeclined = service.showsDeclined,
         .showCompletedReminders = service.showsCompletedReminders,
     };
@@ -391,10 +394,10 @@ void PanelModel::reloadSettings()
     const bool rows = assign(rowCount_, PanelSettings::gridRows(settings_));
     changed |= assign(isPinned_, PanelSettings::flag(settings_, Key::pinned));
     const bool weekday = assign(firstWeekday_, readFirstWeekday());
-    const bool weekNumbers = assign(showsWeekNumbers_, PanelSettings::flag(settings_, Key::showWeekNumbers));
+    const bool weekNumbers = assign(showsWeekNumbers_, SettingSwitches::read(settings_, Switch::showWeekNumbers));
     const bool highlighted = assign(highlightedWeekdays_, PanelSettings::highlightedWeekdays(settings_));
     const bool days = assign(agendaDays_, PanelSettings::agendaDays(settings_));
-    changed |= assign(showsLocations_, PanelSettings::flag(settings_, Key::showLocations));
+    changed |= assign(showsLocations_, SettingSwitches::read(settings_, Switch::showLocations));
     changed |= assign(dotStyle_, PanelSettings::dots(settings_));
     changed |= assign(timeZones_, PanelSettings::timeZones(settings_));
     const bool options = assign(agendaOptions_, readAgendaOptions());
@@ -416,7 +419,7 @@ void PanelModel::toggleWeekNumbers()
 {
     showsWeekNumbers_ = !showsWeekNumbers_;
     notify(settingsChanged);
-    settings_.setBool(PanelSettings::Key::showWeekNumbers, showsWeekNumbers_);
+    SettingSwitches::write(settings_, Switch::showWeekNumbers, showsWeekNumbers_);
     rebuild(false);
 }
 
@@ -424,7 +427,7 @@ void PanelModel::toggleLocations()
 {
     showsLocations_ = !showsLocations_;
     notify(settingsChanged);
-    settings_.setBool(PanelSettings::Key::showLocations, showsLocations_);
+    SettingSwitches::write(settings_, Switch::showLocations, showsLocations_);
 }
 
 void PanelModel::toggleOverdueExpanded()

@@ -1,5 +1,7 @@
 #include "Vantrel/Panel/Model/PanelSettings.h"
 
+#include "Vantrel/Shell/SettingSwitches.h"
+
 #include <algorithm>
 #include <charconv>
 #include <string>
@@ -38,9 +40,7 @@ struct FlagDefault {
     bool value;
 };
 constexpr FlagDefault flagDefaults[] = {
-    {PanelSettings::Key::showWeekNumbers, false}, {PanelSettings::Key::showLocations, true},
-    {PanelSettings::Key::showEmptyDays, false},   {PanelSettings::Key::showDeclined, false},
-    {PanelSettings::Key::hideFinished, false},    {PanelSettings::Key::showOverdue, true},
+    {PanelSettings::Key::showDeclined, false},    {PanelSettings::Key::showOverdue, true},
     {PanelSettings::Key::overdueExpanded, false}, {PanelSettings::Key::showCompletedReminders, false},
     {PanelSettings::Key::pinned, false},
 };
@@ -82,6 +82,7 @@ void PanelSettings::registerDefaults(SettingsStore& store)
     defaults[std::string(Key::panelPosition)] = "underIcon";
     for (const auto& flag : flagDefaults)
         defaults[std::string(flag.key)] = flag.value;
+    SettingSwitches::addDefaults(defaults, SettingsExport::Owner::panel);
     store.registerDefaults(defaults);
 }
 

@@ -29,15 +29,11 @@ public:
         static constexpr std::string_view size = "appearance.size";
         static constexpr std::string_view firstWeekday = "appearance.firstWeekday";
         static constexpr std::string_view highlightedWeekdays = "appearance.highlightedWeekdays";
-        static constexpr std::string_view showWeekNumbers = "appearance.showWeekNumbers";
         static constexpr std::string_view gridRows = "appearance.gridRows";
         static constexpr std::string_view dots = "appearance.dots";
         static constexpr std::string_view timeZones = "appearance.timeZones";
         static constexpr std::string_view agendaDays = "calendars.agendaDays";
-        static constexpr std::string_view showLocations = "calendars.showLocations";
-        static constexpr std::string_view showEmptyDays = "calendars.showEmptyDays";
         static constexpr std::string_view showDeclined = "calendars.showDeclined";
-        static constexpr std::string_view hideFinished = "calendars.hideFinished";
         static constexpr std::string_view showOverdue = "calendars.showOverdue";
         static constexpr std::string_view overdueExpanded = "calendars.overdueExpanded";
         static constexpr std::string_view showCompletedReminders = "calendars.showCompletedReminders";
@@ -45,7 +41,9 @@ public:
         static constexpr std::string_view panelPosition = "general.panelPosition";
     };
 
-    // Registers the defaults of the 17 keys.
+    // Registers the defaults of the 13 keys above and of the panel's
+    // switches (SettingSwitches: showWeekNumbers, showLocations,
+    // showEmptyDays, hideFinished).
     static void registerDefaults(SettingsStore& store);
 
     static PanelMetrics::SizeClass size(const SettingsStore& store);
@@ -59,9 +57,9 @@ public:
     static std::int64_t gridRows(const SettingsStore& store);
     // A stored 1...7, else none (the calendar's own first weekday).
     static std::optional<Weekday> firstWeekday(const SettingsStore& store);
-    // A Boolean key of the panel's own: the stored value when it is a
-    // Boolean; else (missing, or stored as anything else) the key's default,
-    // false for a key without one. The keys the event service reads too
+    // A Boolean key above: the stored value when it is a Boolean; else
+    // (missing, or stored as anything else) the key's default, false for a
+    // key without one. The panel's switches read through SettingSwitches. The keys the event service reads too
     // (showDeclined, showOverdue, showCompletedReminders) are read with its
     // rule instead: EventServiceOptions::load.
     static bool flag(const SettingsStore& store, std::string_view key);

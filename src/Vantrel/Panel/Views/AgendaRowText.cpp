@@ -1,5 +1,6 @@
 #include "Vantrel/Panel/Views/AgendaRowText.h"
 
+#include "CalendarCore/Support/UnicodeSpaces.h"
 #include "CalendarCore/Support/UntrustedText.h"
 
 #include <algorithm>
@@ -7,21 +8,6 @@
 namespace vantrel {
 
 namespace {
-
-bool isBlank(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
-
-std::string replaced(std::string s, const std::string& from, const std::string& to)
-{
-    std::size_t pos = 0;
-    while ((pos = s.find(from, pos)) != std::string::npos) {
-        s.replace(pos, from.size(), to);
-        pos += to.size();
-    }
-    return s;
-}
 
 std::string joined(const std::vector<std::string>& parts, const std::string& separator)
 {
@@ -34,32 +20,18 @@ std::string joined(const std::vector<std::string>& parts, const std::string& sep
     return out;
 }
 
-std::string stripCarriageReturns(std::string s)
-{
-    s.erase(std::remove(s.begin(), s.end(), '\r'), s.end());
-    return s;
-}
-
 } // namespace
 
 std::string AgendaRowText::trimmed(const std::string& text)
 {
-    std::size_t a = 0, b = text.size();
-    while (a < b && isBlank(text[a]))
-        ++a;
-    while (b > a && isBlank(text[b - 1]))
-        --b;
-    return text.substr(a, b - a);
+    return std::string(unicode_spaces::trimmedText(text));
 }
 
 std::string AgendaRowText::title(const DayItem& item)
 {
     if (item.title.empty())
         return "Untitled";
-    std::string t = item.title;
-    std::replace(t.begin(), t.end(), '\n', ' ');
-    std::replace(t.begin(), t.end(), '\r', ' ');
-    return isolatedText(t);
+    return isolatedText(unicode_spaces::linesJoined(item.title, " "));
 }
 
 std::optional<std::string> AgendaRowText::location(const DayItem& item)
@@ -74,7 +46,7 @@ std::optional<std::string> AgendaRowText::location(const DayItem& item)
         if (loc.find(url) != std::string::npos || url.find(loc) != std::string::npos)
             return std::nullopt;
     }
-    return isolatedText(replaced(stripCarriageReturns(loc), "\n", ", "));
+    return isolatedText(unicode_spaces::linesJoined(loc, ", "));
 }
 
 std::optional<std::string> AgendaRowText::subtitle(const DayItem& item, bool showsLocations)
@@ -82,9 +54,7 @@ std::optional<std::string> AgendaRowText::subtitle(const DayItem& item, bool sho
     if (item.isReminder) {
         if (!item.notes)
             return std::nullopt;
-        std::string notes = trimmed(*item.notes);
-        std::replace(notes.begin(), notes.end(), '\n', ' ');
-        std::replace(notes.begin(), notes.end(), '\r', ' ');
+        const std::string notes = unicode_spaces::linesJoined(trimmed(*item.notes), " ");
         return notes.empty() ? std::nullopt : std::optional<std::string>(isolatedText(notes));
     }
     if (item.isAllDay || item.spansDay)

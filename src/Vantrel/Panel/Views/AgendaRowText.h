@@ -29,7 +29,7 @@ struct AgendaRowText {
         friend bool operator==(const TimeLine&, const TimeLine&) = default;
     };
 
-    // The text without ASCII white space at either end (shared by the detail popover).
+    // The text without white space and line breaks at either end (shared by the detail popover).
     static std::string trimmed(const std::string& text);
     // Texts of the item's own (title, location, notes, calendar name) come
     // through isolatedText(), so their directional controls cannot reorder

@@ -1,5 +1,7 @@
 #include "Vantrel/Settings/Model/SettingsDefaultsModel.h"
 
+#include "Vantrel/Shell/SettingSwitches.h"
+
 #include "CalendarCore/SettingsFile/SettingsExport.h"
 #include "CalendarCore/Time/PlatformCalendar.h"
 #include "Vantrel/Composer/ComposerDefaults.h"
@@ -52,6 +54,16 @@ void SettingsDefaultsModel::publish()
     observers_.notify();
 }
 
+bool SettingsDefaultsModel::isOn(SettingsExport::Key key) const
+{
+    return SettingSwitches::read(defaults_, key);
+}
+
+void SettingsDefaultsModel::setOn(SettingsExport::Key key, bool on)
+{
+    SettingSwitches::write(defaults_, key, on);
+}
+
 PanelMetrics::SizeClass SettingsDefaultsModel::size() const
 {
     return PanelSettings::size(defaults_);
@@ -79,16 +91,6 @@ Weekday SettingsDefaultsModel::effectiveFirstWeekday() const
     if (const auto day = weekdayFromRaw(firstWeekday()))
         return *day;
     return vantrel::firstWeekday(PlatformCalendar::current());
-}
-
-bool SettingsDefaultsModel::showWeekNumbers() const
-{
-    return PanelSettings::flag(defaults_, SettingKey::showWeekNumbers);
-}
-
-void SettingsDefaultsModel::setShowWeekNumbers(bool on)
-{
-    defaults_.setBool(SettingKey::showWeekNumbers, on);
 }
 
 int SettingsDefaultsModel::gridRows() const
@@ -121,36 +123,6 @@ void SettingsDefaultsModel::setAgendaDays(int days)
     const auto& choices = SettingsExport::agendaDayChoices;
     const bool known = std::find(choices.begin(), choices.end(), days) != choices.end();
     defaults_.setInt(SettingKey::agendaDays, known ? days : 7);
-}
-
-bool SettingsDefaultsModel::showLocations() const
-{
-    return PanelSettings::flag(defaults_, SettingKey::showLocations);
-}
-
-void SettingsDefaultsModel::setShowLocations(bool on)
-{
-    defaults_.setBool(SettingKey::showLocations, on);
-}
-
-bool SettingsDefaultsModel::showEmptyDays() const
-{
-    return PanelSettings::flag(defaults_, SettingKey::showEmptyDays);
-}
-
-void SettingsDefaultsModel::setShowEmptyDays(bool on)
-{
-    defaults_.setBool(SettingKey::showEmptyDays, on);
-}
-
-bool SettingsDefaultsModel::hideFinished() const
-{
-    return PanelSettings::flag(defaults_, SettingKey::hideFinished);
-}
-
-void SettingsDefaultsModel::setHideFinished(bool on)
-{
-    defaults_.setBool(SettingKey::hideFinished, on);
 }
 
 // The composer keys are read as the composer reads them.

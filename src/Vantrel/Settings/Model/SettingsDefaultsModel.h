@@ -15,6 +15,7 @@
 // Main thread only: store notifications are handed to `main`.
 
 #include "CalendarCore/Planning/PanelMetrics.h"
+#include "CalendarCore/SettingsFile/SettingsExport.h"
 #include "CalendarCore/Time/TimeZoneSet.h"
 #include "CalendarCore/Time/Weekday.h"
 #include "Platform/Executor.h"
@@ -58,6 +59,10 @@ public:
     // Called on the main queue after any change of the store.
     [[nodiscard]] Connection observe(Observer observer) { return observers_.connect(std::move(observer)); }
 
+    // A switch of the settings file (SettingSwitches), read and written by its rule.
+    bool isOn(SettingsExport::Key key) const;
+    void setOn(SettingsExport::Key key, bool on);
+
     PanelMetrics::SizeClass size() const;
     void setSize(PanelMetrics::SizeClass size);
     // 0 (the region's first weekday) ... 7; anything else reads and stores 0.
@@ -65,8 +70,6 @@ public:
     void setFirstWeekday(int weekday);
     // The stored weekday, or the current calendar's first weekday for 0.
     Weekday effectiveFirstWeekday() const;
-    bool showWeekNumbers() const;
-    void setShowWeekNumbers(bool on);
     // 6 ... 10: other stored values read 6, writes are clamped.
     int gridRows() const;
     void setGridRows(int rows);
@@ -75,12 +78,6 @@ public:
     // One of 0, 1, 3, 7, 14, 31; anything else reads and stores 7.
     int agendaDays() const;
     void setAgendaDays(int days);
-    bool showLocations() const;
-    void setShowLocations(bool on);
-    bool showEmptyDays() const;
-    void setShowEmptyDays(bool on);
-    bool hideFinished() const;
-    void setHideFinished(bool on);
     // Reads 60 for a missing, non-integer or non-positive value; stores at least 1.
     int defaultDurationMinutes() const;
     void setDefaultDurationMinutes(int minutes);

@@ -7,6 +7,7 @@
 #include "Vantrel/Settings/Model/CalendarSettingsAccess.h"
 #include "Vantrel/Settings/Model/SettingsDefaultsModel.h"
 #include "Vantrel/Settings/Model/SettingsFilePanels.h"
+#include "Vantrel/Shell/SettingSwitches.h"
 #include "Vantrel/Shell/ThemeController.h"
 #include "Vantrel/Shell/ToggleShortcut.h"
 
@@ -71,41 +72,42 @@ std::vector<std::string> sorted(const std::set<std::string>& ids)
     return {ids.begin(), ids.end()}; // a set iterates in ascending order
 }
 
-// Writes the keys of one imported document to their settings, counts those
-// it stored and keeps the store's reason for each it refused; a key the
-// document lacks, or whose value is no choice, is skipped. Before a key is
-// written the store is asked whether it takes the value, so that a refusal
-// is told also where the setting is written later by someone else (the
-// calendars, through the event service).
+// Writes the keys of one imported document to their settings, in the order
+// of SettingsExport::settings(), counts those it stored and keeps the store's
+// reason for each it refused; a key the document lacks, or whose value is no
+// choice, is skipped. Before a key is written the store is asked whether it
+// takes the value, so that a refusal is told also where the setting is
+// written later by someone else (the calendars, through the event service).
+//
+// The switches (SettingSwitches) are written by the writer itself, each in
+// its place: the caller writes the other keys in the settings' order, and
+// the switches declared before each of them (and at the end, the rest) go
+// first. `switched` is told of each switch written.
 class DocumentWriter {
 public:
     // None: skipped (the value is no choice); else the store's answer.
     using Outcome = std::optional<SettingsWriteResult>;
 
-    DocumentWriter(const SettingsExport& document, SettingsStore& store) : document_(document), store_(store) {}
+    DocumentWriter(const SettingsExport& document, SettingsStore& store,
+                   std::function<void(SettingsExport::Owner)> switched)
+        : document_(document), store_(store), switched_(std::move(switched))
+    {}
 
     const SettingsExport& document() const { return document_; }
     SettingsStore& store() const { return store_; }
-    SettingsTransferModel::Applied result() && { return std::move(applied_); }
+    SettingsTransferModel::Applied result() &&
+    {
+        switchesBefore(std::nullopt);
+        return std::move(applied_);
+    }
 
     // Writes a key the document carries through `write`.
     void apply(ExportKey key, const std::function<Outcome()>& write)
     {
-        const auto value = document_.value(key);
-        if (!value)
-            return;
-        SettingsWriteResult stored = store_.check(SettingsExport::rawValue(key), value->toJson());
-        if (stored) {
-            const Outcome written = write();
-            if (!written)
-                return;
-            stored = *written;
-        }
-        if (stored)
-            ++applied_.count;
-        else
-            applied_.refused.push_back(stored.error);
+        switchesBefore(key);
+        applyHere(key, write);
     }
+
     void boolean(ExportKey key, const std::function<SettingsWriteResult(bool)>& write)
     {
         apply(key, [&]() -> Outcome {
@@ -127,11 +129,6 @@ public:
             return v ? Outcome(write(*v)) : std::nullopt;
         });
     }
-    // A flag stored under the document's own key.
-    void storeBool(ExportKey key)
-    {
-        boolean(key, [&](bool on) { return store_.setBool(SettingsExport::rawValue(key), on); });
-    }
     // A choice of raw values stored under `storeKey` as it stands.
     void storeChoice(ExportKey key, std::string_view storeKey, const std::function<bool(const std::string&)>& isChoice)
     {
@@ -143,9 +140,52 @@ public:
     }
 
 private:
+    // Writes a key the document carries through `write`, where the caller is.
+    void applyHere(ExportKey key, const std::function<Outcome()>& write)
+    {
+        const auto value = document_.value(key);
+        if (!value)
+            return;
+        SettingsWriteResult stored = store_.check(SettingsExport::rawValue(key), value->toJson());
+        if (stored) {
+            const Outcome written = write();
+            if (!written)
+                return;
+            stored = *written;
+        }
+        if (stored)
+            ++applied_.count;
+        else
+            applied_.refused.push_back(stored.error);
+    }
+
+    // Writes the switches from the last key written up to `key` (to the end for none).
+    void switchesBefore(std::optional<ExportKey> key)
+    {
+        const auto& settings = SettingsExport::settings();
+        while (next_ < settings.size() && (!key || settings[next_].key != *key)) {
+            const SettingsExport::Setting& setting = settings[next_++];
+            if (!setting.switchDefault)
+                continue;
+            applyHere(setting.key, [&]() -> Outcome {
+                const auto on = document_.boolValue(setting.key);
+                if (!on)
+                    return std::nullopt;
+                const SettingsWriteResult written = SettingSwitches::write(store_, setting.key, *on);
+                if (switched_)
+                    switched_(setting.owner);
+                return written;
+            });
+        }
+        if (next_ < settings.size())
+            ++next_; // the key itself, which the caller writes
+    }
+
     const SettingsExport& document_;
     SettingsStore& store_;
+    std::function<void(SettingsExport::Owner)> switched_;
     SettingsTransferModel::Applied applied_;
+    std::size_t next_ = 0;
 };
 
 // A choice that names a case of `parse`, set by `set`; none for other texts.
@@ -204,7 +244,6 @@ void applyMonthAndZones(DocumentWriter& w)
         }
         return PanelSettings::setHighlightedWeekdays(store, shaded);
     });
-    w.storeBool(ExportKey::showWeekNumbers);
     w.integer(ExportKey::gridRows, [&](std::int64_t v) {
         return store.setInt(PanelSettings::Key::gridRows, std::clamp<std::int64_t>(v, 6, 10));
     });
@@ -267,9 +306,6 @@ void applyAgendaAndComposer(DocumentWriter& w, SettingsDefaultsModel& settings)
         settings.setAgendaDays(static_cast<int>(std::clamp<std::int64_t>(v, -1, 1000)));
         return SettingsWriteResult{};
     });
-    w.storeBool(ExportKey::showLocations);
-    w.storeBool(ExportKey::showEmptyDays);
-    w.storeBool(ExportKey::hideFinished);
     w.integer(ExportKey::defaultDurationMinutes, [&](std::int64_t v) {
         return store.setInt(ComposerDefaults::durationMinutesKey, std::max<std::int64_t>(1, v));
     });
@@ -290,23 +326,16 @@ void applyMenuBar(DocumentWriter& w, MenuBarSettings& menu)
         menu.reload();
         return written;
     };
-    const auto menuBool = [&](ExportKey key) {
-        w.boolean(key, [&](bool on) { return reloading(store.setBool(SettingsExport::rawValue(key), on)); });
-    };
     w.text(ExportKey::iconStyle, [&](const std::string& v) {
         return setChoice<MenuBarTitlePlan::IconStyle>(MenuBarTitlePlan::iconStyleFromRawValue(v),
                                                       [&](auto style) { return menu.setIconStyle(style); });
     });
-    menuBool(ExportKey::showMonth);
-    menuBool(ExportKey::showWeekday);
-    menuBool(ExportKey::iconHidden);
     w.text(ExportKey::clockPattern, [&](const std::string& v) -> DocumentWriter::Outcome {
         return reloading(store.setString(MenuBarSettings::clockPatternKey, v));
     });
     w.text(ExportKey::secondClock, [&](const std::string& v) -> DocumentWriter::Outcome {
         return menu.setSecondClockIdentifier(v.empty() || v == "none" ? std::nullopt : std::optional<std::string>(v));
     });
-    menuBool(ExportKey::nextEnabled);
     w.text(ExportKey::nextWindow, [&](const std::string& v) {
         return setChoice<MenuBarTitlePlan::NextEventWindow>(MenuBarTitlePlan::nextEventWindowFromRawValue(v),
                                                             [&](auto window) { return menu.setNextWindow(window); });
@@ -315,8 +344,6 @@ void applyMenuBar(DocumentWriter& w, MenuBarSettings& menu)
         return setChoice<MenuBarTitlePlan::NextEventWidth>(MenuBarTitlePlan::nextEventWidthFromRawValue(v),
                                                            [&](auto width) { return menu.setNextWidth(width); });
     });
-    menuBool(ExportKey::meetingsOnly);
-    menuBool(ExportKey::videoGlyph);
     w.apply(ExportKey::baselineOffset, [&]() -> DocumentWriter::Outcome {
         const auto offset = w.document().doubleValue(ExportKey::baselineOffset);
         if (!offset || !std::isfinite(*offset))
@@ -526,9 +553,6 @@ SettingsExport SettingsTransferModel::currentDocument() const
         put(ExportKey::defaultCalendar, ExportValue::ofString(*flags.defaultCalendarID));
 
     put(ExportKey::agendaDays, ExportValue::ofInt(PanelSettings::agendaDays(store)));
-    put(ExportKey::showLocations, ExportValue::ofBool(PanelSettings::flag(store, PanelSettings::Key::showLocations)));
-    put(ExportKey::showEmptyDays, ExportValue::ofBool(PanelSettings::flag(store, PanelSettings::Key::showEmptyDays)));
-    put(ExportKey::hideFinished, ExportValue::ofBool(PanelSettings::flag(store, PanelSettings::Key::hideFinished)));
     put(ExportKey::defaultDurationMinutes, ExportValue::ofInt(deps_.settings.defaultDurationMinutes()));
     put(ExportKey::defaultAlertMinutes, ExportValue::ofInt(deps_.settings.defaultAlertMinutes()));
     put(ExportKey::defaultAllDayAlertDays, ExportValue::ofInt(deps_.settings.defaultAllDayAlertDays()));
@@ -540,30 +564,30 @@ SettingsExport SettingsTransferModel::currentDocument() const
         shaded.push_back(rawValue(day));
     std::sort(shaded.begin(), shaded.end());
     put(ExportKey::highlightedWeekdays, ExportValue::ofInts(std::move(shaded)));
-    put(ExportKey::showWeekNumbers,
-        ExportValue::ofBool(PanelSettings::flag(store, PanelSettings::Key::showWeekNumbers)));
     put(ExportKey::gridRows, ExportValue::ofInt(PanelSettings::gridRows(store)));
     put(ExportKey::dots, ExportValue::ofString(std::string(PanelSettings::rawValue(PanelSettings::dots(store)))));
     put(ExportKey::timeZones, ExportValue::ofTimeZones(deps_.settings.timeZones().entries()));
 
     put(ExportKey::iconStyle, ExportValue::ofString(std::string(MenuBarTitlePlan::rawValue(menu.iconStyle))));
-    put(ExportKey::showMonth, ExportValue::ofBool(menu.showMonth));
-    put(ExportKey::showWeekday, ExportValue::ofBool(menu.showWeekday));
-    put(ExportKey::iconHidden, ExportValue::ofBool(menu.iconHidden));
     put(ExportKey::clockPattern, ExportValue::ofString(menu.clockPattern));
     put(ExportKey::secondClock, ExportValue::ofString(menu.secondClockIdentifier.value_or("none")));
-    put(ExportKey::nextEnabled, ExportValue::ofBool(menu.nextEnabled));
     put(ExportKey::nextWindow, ExportValue::ofString(std::string(MenuBarTitlePlan::rawValue(menu.nextWindow))));
     put(ExportKey::nextWidth, ExportValue::ofString(std::string(MenuBarTitlePlan::rawValue(menu.nextWidth))));
-    put(ExportKey::meetingsOnly, ExportValue::ofBool(menu.meetingsOnly));
-    put(ExportKey::videoGlyph, ExportValue::ofBool(menu.videoGlyph));
     put(ExportKey::baselineOffset, ExportValue::ofDouble(menu.baselineOffset));
+    for (const ExportKey key : SettingsExport::allKeys()) {
+        if (SettingSwitches::isSwitch(key))
+            put(key, ExportValue::ofBool(SettingSwitches::read(store, key)));
+    }
     return d;
 }
 
 SettingsTransferModel::Applied SettingsTransferModel::apply(const SettingsExport& d)
 {
-    DocumentWriter writer(d, deps_.settings.defaults());
+    // The menu bar reads its settings again after a switch of its own.
+    DocumentWriter writer(d, deps_.settings.defaults(), [this](SettingsExport::Owner owner) {
+        if (owner == SettingsExport::Owner::menuBar)
+            deps_.menuBar.reload();
+    });
     applyThemeAndShortcut(writer, deps_.theme);
     applyMonthAndZones(writer);
     applyCalendars(writer, deps_.calendars);

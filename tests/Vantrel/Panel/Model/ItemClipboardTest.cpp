@@ -8,16 +8,25 @@ namespace vantrel {
 namespace {
 namespace VANTREL_TEST_FILE {
 
-TEST(ItemClipboardTest, TitleWhenAndLocationOnOneLine)
-{
-    const auto zone = PlatformTimeZone::utc();
-    const auto calendar = PlatformCalendar("en_US", zone, "gregorian");
-    const DateRangeFormatting formatting("en_US", zone, calendar);
+// An untitled event from 9 to 10 today, 5 March 2026, in UTC.
+class ItemClipboardTest : public ::testing::Test {
+protected:
+    ItemClipboardTest()
+    {
+        item.day = today;
+        item.start = today.date(calendar, std::nullopt, 9, 0);
+        item.end = today.date(calendar, std::nullopt, 10, 0);
+    }
+
+    const PlatformTimeZone zone = PlatformTimeZone::utc();
+    const PlatformCalendar calendar = PlatformCalendar("en_US", zone, "gregorian");
+    const DateRangeFormatting formatting{"en_US", zone, calendar};
     const DayDate today = *DayDate::make(2026, 3, 5);
     DayItem item;
-    item.day = today;
-    item.start = today.date(calendar, std::nullopt, 9, 0);
-    item.end = today.date(calendar, std::nullopt, 10, 0);
+};
+
+TEST_F(ItemClipboardTest, TitleWhenAndLocationOnOneLine)
+{
     const std::string when = formatting.shortDateString(today, today);
     const std::string range = formatting.timeRangeString(item.start, item.end);
 
@@ -36,6 +45,39 @@ TEST(ItemClipboardTest, TitleWhenAndLocationOnOneLine)
     item.isReminder = true;
     EXPECT_EQ(ItemClipboard::text(item, formatting, today),
               "Lunch, " + when + " " + formatting.timeString(item.start, false));
+}
+
+// White space and line breaks are Unicode's: no-break and other spaces are
+// trimmed, and every line break (CR LF once) joins with ", ".
+TEST_F(ItemClipboardTest, LocationsAreTrimmedAndJoinedByUnicodeRules)
+{
+    item.title = "Review";
+    const std::string head =
+        "Review, " + formatting.shortDateString(today, today) + " " + formatting.timeRangeString(item.start, item.end);
+    struct Case {
+        std::string location;
+        std::string copied; // after the title and time
+    };
+    const Case cases[] = {
+        {"\xC2\xA0\xC2\xA0", ""},
+        {"\xE2\x80\x83\xE3\x80\x80\n\xE2\x80\xA8", ""},
+        {"Room 4\xE2\x80\xA8"
+         "Floor 2",
+         ", Room 4, Floor 2"},
+        {"Room 4\xE2\x80\xA9"
+         "Floor 2\xC2\x85"
+         "Desk 9",
+         ", Room 4, Floor 2, Desk 9"},
+        {"Room 4\r\nFloor 2", ", Room 4, Floor 2"},
+        {"\xC2\xA0"
+         "Caf\xC3\xA9\xC2\xA0\xE2\x80\xA8",
+         ", Caf\xC3\xA9"},
+        {"North\xC2\xA0Wing", ", North\xC2\xA0Wing"},
+    };
+    for (const auto& c : cases) {
+        item.location = c.location;
+        EXPECT_EQ(ItemClipboard::text(item, formatting, today), head + c.copied) << c.location;
+    }
 }
 
 } // namespace VANTREL_TEST_FILE

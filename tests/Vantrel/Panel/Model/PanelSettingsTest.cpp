@@ -1,5 +1,6 @@
 #include "Vantrel/Panel/Model/PanelSettings.h"
 #include "Platform/MemorySettingsStore.h"
+#include "Vantrel/Shell/SettingSwitches.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +23,7 @@ TEST(PanelSettingsTest, DefaultsOfEveryKey)
     EXPECT_EQ(PanelSettings::panelPosition(store), PanelPositioner::Policy::belowStatusItem);
     EXPECT_EQ(PanelSettings::gridRows(store), 6);
     EXPECT_FALSE(PanelSettings::firstWeekday(store));
-    EXPECT_TRUE(PanelSettings::flag(store, PanelSettings::Key::showLocations));
+    EXPECT_TRUE(SettingSwitches::read(store, SettingsExport::Key::showLocations));
     EXPECT_TRUE(PanelSettings::flag(store, PanelSettings::Key::showOverdue));
     EXPECT_FALSE(PanelSettings::flag(store, PanelSettings::Key::pinned));
 }

@@ -384,6 +384,38 @@ std::vector<DayItem> multiDayPieces()
 // The first row of a timed event over several days says until when it runs:
 // in full where the time column allows, else the day it ends (the weekday
 // within the week, else day and month); never cut short.
+// Titles, locations and notes follow Unicode's white space and line breaks.
+TEST(AgendaRowText, UnicodeSpacesAndLineBreaksInItsTexts)
+{
+    const std::string nbsp = "\xC2\xA0";
+    const std::string lineSeparator = "\xE2\x80\xA8";
+    DayItem event;
+    event.title = "Two" + lineSeparator + "lines\r\nthree";
+    EXPECT_EQ(AgendaRowText::title(event), "Two lines three");
+    struct LocationCase {
+        std::string location;
+        std::optional<std::string> shown;
+    };
+    const LocationCase locations[] = {
+        {nbsp + nbsp, std::nullopt},
+        {"Room 4" + lineSeparator + "Floor 2" + nbsp, "Room 4, Floor 2"},
+        {"Room 4\r\nFloor 2", "Room 4, Floor 2"},
+        {"\xE2\x80\x83Hall\xC2\x85", "Hall"},
+    };
+    for (const auto& c : locations) {
+        event.location = c.location;
+        EXPECT_EQ(AgendaRowText::location(event), c.shown) << c.location;
+        EXPECT_EQ(AgendaRowText::subtitle(event, true), c.shown) << c.location;
+    }
+    DayItem reminder;
+    reminder.isReminder = true;
+    reminder.notes = nbsp + "\n" + nbsp;
+    EXPECT_EQ(AgendaRowText::subtitle(reminder, true), std::nullopt);
+    reminder.notes = nbsp + "Buy" + lineSeparator + "milk\r\nand bread" + nbsp;
+    EXPECT_EQ(AgendaRowText::subtitle(reminder, true), "Buy milk and bread");
+    EXPECT_EQ(AgendaRowText::trimmed(nbsp + "x" + lineSeparator), "x");
+}
+
 TEST(AgendaRowText, AMultiDayEventSaysUntilWhenWithoutBeingCut)
 {
     application();

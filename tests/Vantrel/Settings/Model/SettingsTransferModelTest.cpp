@@ -65,16 +65,16 @@ public:
         w.calendars.options.mergesDuplicates = false;
         w.calendars.options.defaultCalendarID = "work";
         w.settings.setAgendaDays(14);
-        w.settings.setShowLocations(false);
-        w.settings.setShowEmptyDays(true);
-        w.settings.setHideFinished(true);
+        w.settings.setOn(SettingsExport::Key::showLocations, false);
+        w.settings.setOn(SettingsExport::Key::showEmptyDays, true);
+        w.settings.setOn(SettingsExport::Key::hideFinished, true);
         w.settings.setDefaultDurationMinutes(45);
         w.settings.setDefaultAlertMinutes(-1);
         w.settings.setDefaultAllDayAlertDays(2);
         w.settings.setSize(PanelMetrics::SizeClass::large);
         w.settings.setFirstWeekday(2);
         PanelSettings::setHighlightedWeekdays(w.store, {Weekday::saturday, Weekday::sunday});
-        w.settings.setShowWeekNumbers(true);
+        w.settings.setOn(SettingsExport::Key::showWeekNumbers, true);
         w.settings.setGridRows(8);
         w.settings.setDots(PanelSettings::DotStyle::none);
         w.store.set("appearance.timeZones",
@@ -83,7 +83,7 @@ public:
         w.menuBar.setIconStyle(MenuBarTitlePlan::IconStyle::glyph);
         w.menuBar.setShowMonth(true);
         w.menuBar.setShowWeekday(true);
-        w.store.setBool(MenuBarSettings::iconHiddenKey, true);
+        w.store.setBool("menubar.icon.hidden", true);
         w.menuBar.setClockPattern("HH:mm");
         w.menuBar.setSecondClockIdentifier("Asia/Tokyo");
         w.menuBar.setNextEnabled(true);

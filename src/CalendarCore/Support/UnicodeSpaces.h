@@ -1,6 +1,12 @@
 #pragma once
 // The white-space classes that titles and formatted texts are cleaned with,
-// and trimming by such a class.
+// and trimming by such a class. White space and line breaks of user text
+// (titles, locations, notes, labels) are Unicode's: the one rule for them is
+// isWhiteSpaceOrLineBreak (blanks: isSpaceOrTab), and trimmedText,
+// trimmedBlanks and linesJoined apply it to UTF-8.
+
+#include <string>
+#include <string_view>
 
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
@@ -49,5 +55,22 @@ icu::UnicodeString trimmed(const icu::UnicodeString& text, Drop drop)
     }
     return icu::UnicodeString(text, start, end - start);
 }
+
+// UTF-8 `text` without white space and line breaks at either end. Bytes that
+// are not valid UTF-8 count as text and are kept as they are.
+std::string_view trimmedText(std::string_view text);
+
+// UTF-8 `text` without blanks (isSpaceOrTab) at either end; line breaks stay.
+std::string_view trimmedBlanks(std::string_view text);
+
+// True when `text` is empty after trimmedText.
+inline bool isBlankText(std::string_view text)
+{
+    return trimmedText(text).empty();
+}
+
+// UTF-8 `text` with every line break replaced by `separator`; CR LF is one
+// line break.
+std::string linesJoined(std::string_view text, std::string_view separator);
 
 } // namespace vantrel::unicode_spaces

@@ -1,0 +1,47 @@
+#include "Vantrel/Shell/SettingSwitches.h"
+
+#include <string>
+
+namespace vantrel {
+
+bool SettingSwitches::isSwitch(Key key)
+{
+    return SettingsExport::setting(key).switchDefault.has_value();
+}
+
+std::vector<SettingSwitches::Key> SettingSwitches::of(SettingsExport::Owner owner)
+{
+    std::vector<Key> keys;
+    for (const Key key : SettingsExport::allKeys()) {
+        const auto& setting = SettingsExport::setting(key);
+        if (setting.switchDefault && setting.owner == owner)
+            keys.push_back(key);
+    }
+    return keys;
+}
+
+bool SettingSwitches::read(const SettingsStore& store, Key key)
+{
+    const auto& setting = SettingsExport::setting(key);
+    const auto stored = store.storedObject(setting.name);
+    if (!stored)
+        return store.boolValue(setting.name).value_or(false);
+    if (stored->is_boolean())
+        return stored->get<bool>();
+    return setting.owner == SettingsExport::Owner::menuBar ? false : setting.switchDefault.value_or(false);
+}
+
+SettingsWriteResult SettingSwitches::write(SettingsStore& store, Key key, bool on)
+{
+    return store.setBool(SettingsExport::setting(key).name, on);
+}
+
+void SettingSwitches::addDefaults(SettingsStore::Value& defaults, SettingsExport::Owner owner)
+{
+    for (const Key key : of(owner)) {
+        const auto& setting = SettingsExport::setting(key);
+        defaults[std::string(setting.name)] = *setting.switchDefault;
+    }
+}
+
+} // namespace vantrel

@@ -1,0 +1,34 @@
+#pragma once
+
+// The switches of the settings file: the settings SettingsExport declares
+// with a default (`Setting::switchDefault`), each a Boolean that the
+// settings store holds under its name. One rule reads, writes, registers,
+// exports and imports all of them, so a new switch is one line of the
+// declarations and its control.
+//
+// Reading: the stored Boolean; a missing value reads the registered default;
+// a value stored as anything else reads the switch's default, except for the
+// menu bar's switches, which read it as off.
+
+#include "CalendarCore/SettingsFile/SettingsExport.h"
+#include "Platform/SettingsStore.h"
+
+#include <vector>
+
+namespace vantrel {
+
+struct SettingSwitches {
+    using Key = SettingsExport::Key;
+
+    // Whether the key is one of the switches.
+    static bool isSwitch(Key key);
+    // The switches of one owner, in declaration order of the file.
+    static std::vector<Key> of(SettingsExport::Owner owner);
+
+    static bool read(const SettingsStore& store, Key key);
+    static SettingsWriteResult write(SettingsStore& store, Key key, bool on);
+    // Adds the defaults of the owner's switches to `defaults` (for registerDefaults).
+    static void addDefaults(SettingsStore::Value& defaults, SettingsExport::Owner owner);
+};
+
+} // namespace vantrel

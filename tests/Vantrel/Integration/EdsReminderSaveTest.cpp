@@ -109,8 +109,9 @@ TEST_P(EdsReminderSaveTest, TheServiceKeepsTheTimeTheFormShowed)
         AppSettings::registerDefaults(settings);
         settings.setBool(AppSettings::hasSeenWelcome, true);
         settings.setString(UpdateController::feedKey, "http://127.0.0.1:9/none"); // never checks
-        AppDelegate delegate(LaunchOptions{}, AppDelegate::Environment{settings, "/nonexistent", [store] { return store; },
-                                                                       [&] { return *PlatformTimeZone::named(place.zone); }});
+        AppDelegate delegate(LaunchOptions{},
+                             AppDelegate::Environment{settings, "/nonexistent", [store] { return store; },
+                                                      [&] { return *PlatformTimeZone::named(place.zone); }});
         delegate.finishLaunching();
         const PlatformCalendar calendar = delegate.calendar().calendar();
         ASSERT_EQ(calendar.timeZoneId(), place.zone);
@@ -173,13 +174,12 @@ TEST_P(EdsReminderSaveTest, TheServiceKeepsTheTimeTheFormShowed)
     });
 }
 
-INSTANTIATE_TEST_SUITE_P(Zones, EdsReminderSaveTest,
-                         ::testing::Values(Zone{"America/New_York", "en_US", "11:00\u202FAM",
-                                                "DUE;TZID=America/New_York:20270309T110000"},
-                                           Zone{"Europe/Berlin", "de_DE", "11:00", "DUE;TZID=Europe/Berlin:20270309T110000"},
-                                           Zone{"Asia/Kolkata", "en_US", "11:00\u202FAM",
-                                                "DUE;TZID=Asia/Kolkata:20270309T110000"}),
-                         [](const ::testing::TestParamInfo<Zone>& tried) { return test::caseName(tried.param.zone); });
+INSTANTIATE_TEST_SUITE_P(
+    Zones, EdsReminderSaveTest,
+    ::testing::Values(Zone{"America/New_York", "en_US", "11:00\u202FAM", "DUE;TZID=America/New_York:20270309T110000"},
+                      Zone{"Europe/Berlin", "de_DE", "11:00", "DUE;TZID=Europe/Berlin:20270309T110000"},
+                      Zone{"Asia/Kolkata", "en_US", "11:00\u202FAM", "DUE;TZID=Asia/Kolkata:20270309T110000"}),
+    [](const ::testing::TestParamInfo<Zone>& tried) { return test::caseName(tried.param.zone); });
 
 } // namespace VANTREL_TEST_FILE
 } // namespace

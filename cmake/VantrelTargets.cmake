@@ -96,6 +96,7 @@ function(vantrel_add_test_folder folder)
     set(_sources_${_name} "${_t}")
   endforeach()
 
+  set(_tree_asan_options "${VANTREL_ASAN_OPTIONS}")
   foreach(_name IN LISTS _programs)
     add_executable(${_name} ${_sources_${_name}})
     # Test files compile in batches too (VANTREL_UNITY). Each file keeps its
@@ -156,6 +157,22 @@ function(vantrel_add_test_folder folder)
     set(_environment ${ARG_ENV})
     if(_name STREQUAL "${_shared_name}")
       list(APPEND _environment ${ARG_SHARED_ENV})
+    endif()
+    # A sanitizer tree's test program carries the options ctest gives it
+    # (its own ASAN_OPTIONS where the folder sets them), so that run by hand
+    # it gives ctest's verdict.
+    if(VANTREL_SANITIZE)
+      set(VANTREL_ASAN_OPTIONS "${_tree_asan_options}")
+      foreach(_variable IN LISTS _environment)
+        if(_variable MATCHES "^ASAN_OPTIONS=(.*)$")
+          set(VANTREL_ASAN_OPTIONS "${CMAKE_MATCH_1}")
+        endif()
+      endforeach()
+      configure_file("${PROJECT_SOURCE_DIR}/cmake/SanitizerDefaults.cpp.in"
+                     "${CMAKE_CURRENT_BINARY_DIR}/${_name}-SanitizerDefaults.cpp" @ONLY)
+      target_sources(${_name} PRIVATE "${CMAKE_CURRENT_BINARY_DIR}/${_name}-SanitizerDefaults.cpp")
+      set_source_files_properties("${CMAKE_CURRENT_BINARY_DIR}/${_name}-SanitizerDefaults.cpp"
+                                  TARGET_DIRECTORY ${_name} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
     endif()
     if(_environment)
       list(APPEND _properties ENVIRONMENT "${_environment}")

@@ -36,6 +36,9 @@ public:
         std::ofstream(root / "config/evolution/sources/vantrel-test-identity.source")
             << "[Data Source]\nDisplayName=Me\nEnabled=true\nParent=\n\n"
                "[Mail Identity]\nAddress=me@example.com\nName=Me\n";
+        // The service names its built-in calendars and accounts in the
+        // language of its messages: English, whatever the machine's locale.
+        session_->set("LANGUAGE", "en");
         ASSERT_TRUE(session_->startBus()) << "dbus-daemon did not start";
     }
 

@@ -87,7 +87,17 @@ QString plainFormat(std::string_view skeleton)
 
 DateTimeField::DateTimeField(QWidget* parent) : QDateTimeEdit(parent)
 {
-    setTimeSpec(Qt::UTC); // wall-clock values, see above
+    // Wall-clock values, see above. Qt starts an editor on local-time values
+    // (1 January 2000 00:00 in a range from 1752 to the end of 9999), which
+    // setTimeSpec converts to UTC: outside UTC that shifted the start value
+    // and the range's ends off midnight (to 23:00 and 22:59:59 in Berlin,
+    // past 9999 in New York), and a time editor, which keeps its value's day,
+    // then started on, or was held in, hours the zone gave it, and reported
+    // them as the user's. So the value and the range are set in UTC itself.
+    setTimeSpec(Qt::UTC);
+    setDateTimeRange(QDateTime(QDate(1752, 9, 14), QTime(0, 0), QTimeZone::utc()),
+                     QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59, 999), QTimeZone::utc()));
+    setDateTime(QDateTime(QDate(2000, 1, 1), QTime(0, 0), QTimeZone::utc()));
     setCalendarPopup(false);
     lineEdit()->installEventFilter(this); // clicks land on the text, not here
 }

@@ -29,6 +29,7 @@
 #include <QTabBar>
 #include <QVBoxLayout>
 
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -204,10 +205,13 @@ int SettingsWindowController::maximumContentHeight(
 {
     if (debugRun && environment) {
         if (const auto text = environment("VANTREL_SETTINGS_MAX_HEIGHT"); text && !text->empty()) {
-            char* end = nullptr;
-            const double value = std::strtod(text->c_str(), &end);
+            // Read the same in every locale (the application's C locale
+            // follows the user's, where "250.7" may not be a number).
+            double value = 0;
+            const char* const last = text->data() + text->size();
+            const auto [end, error] = std::from_chars(text->data(), last, value);
             // Only a finite number of at least 1 counts; anything else is ignored.
-            if (end && *end == '\0' && std::isfinite(value) && value >= 1)
+            if (error == std::errc() && end == last && std::isfinite(value) && value >= 1)
                 return value >= static_cast<double>(std::numeric_limits<int>::max())
                            ? std::numeric_limits<int>::max()
                            : static_cast<int>(std::floor(value));

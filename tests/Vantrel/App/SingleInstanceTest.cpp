@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -405,8 +406,8 @@ TEST_F(SingleInstanceTest, AnythingInTheWayOfTheLockOrTheSocketIsOneWarningLine)
         test::StderrCapture capture;
         SingleInstance instance(root_ / "dir");
         EXPECT_EQ(instance.claim(), SingleInstance::Role::failed);
-        EXPECT_EQ(capture.text(),
-                  "single instance: " + (root_ / "dir" / "vantrel.lock").string() + ": Is a directory" + noCheck);
+        EXPECT_EQ(capture.text(), "single instance: " + (root_ / "dir" / "vantrel.lock").string() + ": " +
+                                      std::generic_category().message(EISDIR) + noCheck);
     }
     for (const std::string kind : {"directory", "fifo"}) {
         const fs::path dir = root_ / ("socket-" + kind);
@@ -428,6 +429,7 @@ TEST_F(SingleInstanceTest, AnythingInTheWayOfTheLockOrTheSocketIsOneWarningLine)
     // starts (here without a display, so it ends after that).
     {
         fs::create_directories(root_ / "vantrel.lock");
+        // The application runs in the C.UTF-8 locale here (VantrelProcess).
         const std::string warning =
             "single instance: " + (root_ / "vantrel.lock").string() + ": Is a directory" + noCheck;
         const auto [status, printed] = start(VANTREL_EXE, {}).finish();

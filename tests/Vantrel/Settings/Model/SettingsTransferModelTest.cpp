@@ -13,6 +13,7 @@
 #include <chrono>
 #include <fstream>
 #include <random>
+#include <system_error>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -222,7 +223,7 @@ TEST_F(SettingsTransferModelTest, RejectedFilesChangeNothingAndSayWhy)
          },
          notSettings},
         {"missing file", [](SettingsTransferModelTest& t) { return t.path("gone.json"); },
-         "The file “gone.json” could not be read: No such file or directory."},
+         "The file “gone.json” could not be read: " + std::generic_category().message(ENOENT) + "."},
         {"invalid UTF-8",
          [](SettingsTransferModelTest& t) {
              return t.write("utf.json", header + "{\"menubar.clock.pattern\": \"\xff\xfe\"}}");

@@ -18,25 +18,26 @@
 #     ... helpers and tests ...
 #     } // namespace VANTREL_TEST_FILE
 #     } // namespace
-#     } // namespace vantrel ctest still lists and runs every test on its own,
-# in a process of its own (Suite.Test, labelled with the area); the
-# sanitizer trees run each suite in a process of its own instead.
+#     } // namespace vantrel
+#
+# ctest runs an area's program in a few processes, its shards (Google Test's
+# GTEST_TOTAL_SHARDS and GTEST_SHARD_INDEX: shard i of n runs every n-th
+# test), named after the program ("VantrelTests-3-of-9", labelled with the
+# area). A process per test had cost more than most tests: the widget tests'
+# program took 276 s of test time so against 28 s run whole, and under
+# AddressSanitizer each start (mapping the program, registering its globals,
+# the leak check at exit) costs about a second of processor time. To find a
+# test by name in ctest (-R Suite.Test), configure with
+# -DVANTREL_TEST_SHARDS=OFF: each test is then listed and run on its own.
 #
 # A test file that registers a global test environment (a private bus with
 # Evolution Data Server, say), which would otherwise be set up for every test
-# of the area, gets an executable of its own, named after the file. (The Qt
-# tests' application object is made for the files that ask for it only: see
-# tests/support/QtTestApplication.h.) Run an area's program through ctest or
-# with --gtest_filter: its files' tests were written to run apart.
-
-# In the sanitizer trees each suite of an area's program runs in one process
-# (instead of each test): see vantrel_add_test_folder.
-if(VANTREL_SANITIZE OR VANTREL_TSAN)
-  set(_per_suite_default ON)
-else()
-  set(_per_suite_default OFF)
-endif()
-option(VANTREL_TESTS_PER_SUITE "Run an area's tests one process per suite, not per test" ${_per_suite_default})
+# of the area, gets an executable of its own, named after the file, and its
+# tests run one per process: each starts on a fresh calendar service. (The
+# Qt tests' application object is made for the files that ask for it only:
+# see tests/support/QtTestApplication.h.) Run an area's program through ctest
+# or with --gtest_filter: its files' tests were written to run apart.
+option(VANTREL_TEST_SHARDS "Run an area's test program in a few processes (shards), not a process per test" ON)
 
 function(vantrel_module_sources out dir)
   file(GLOB_RECURSE _srcs CONFIGURE_DEPENDS "${dir}/*.cpp")
@@ -141,9 +142,11 @@ function(vantrel_add_test_folder folder)
     endif()
     # Test programs are linked at a fixed address (-no-pie): a position-
     # independent program has its hundreds of thousands of relative
-    # relocations applied at every start, and ctest starts one process per
-    # test. Under AddressSanitizer that was a third of each test's CPU time
-    # (the widget tests' program: 1.5 s of CPU per start, 1.0 s without).
+    # relocations applied at every start, and the tests of the programs of
+    # one file, and many tests that start their program again for a process
+    # of their own, start them often. Under AddressSanitizer that was a
+    # third of a start's CPU time (the widget tests' program: 1.5 s of CPU
+    # per start, 1.0 s without).
     # The application itself stays position-independent.
     target_link_options(${_name} PRIVATE -no-pie)
     if(ARG_PRECOMPILE)
@@ -187,15 +190,20 @@ function(vantrel_add_test_folder folder)
     # (a name generator: tests/support/TestCaseName.h). Without NO_PRETTY_VALUES
     # CMake appends the printed parameter (for a struct, its raw bytes,
     # pointers included) to every name that is not a bare index.
-    if(VANTREL_TESTS_PER_SUITE AND _name STREQUAL "${_shared_name}" AND NOT ARG_RESOURCE_LOCK)
-      # One process per suite (cmake/VantrelSuiteTests.cmake): a sanitizer's
-      # start (mapping the program, registering its globals, the leak check
-      # at exit) costs about a second of processor time for the widget
-      # tests' program, more than most of its tests.
-      set(_suites "${CMAKE_CURRENT_BINARY_DIR}/${_name}-suites.cmake")
-      file(GENERATE OUTPUT "${_suites}" CONTENT
-           "set(_exe [==[$<TARGET_FILE:${_name}>]==])\nset(_labels [==[${folder}]==])\nset(_environment [==[${_environment}]==])\ninclude([==[${PROJECT_SOURCE_DIR}/cmake/VantrelSuiteTests.cmake]==])\n")
-      set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${_suites}")
+    if(VANTREL_TEST_SHARDS AND _name STREQUAL "${_shared_name}" AND NOT ARG_RESOURCE_LOCK)
+      # One shard per ten test files: a process each for the small areas,
+      # and enough for the widget tests (under AddressSanitizer about five
+      # minutes of processor time run whole) to spread over a machine's cores.
+      list(LENGTH _sources_${_name} _files)
+      math(EXPR _shards "(${_files} + 9) / 10")
+      math(EXPR _last "${_shards} - 1")
+      foreach(_shard RANGE ${_last})
+        math(EXPR _number "${_shard} + 1")
+        set(_test "${_name}-${_number}-of-${_shards}")
+        add_test(NAME "${_test}" COMMAND ${_name})
+        set(_shard_environment ${_environment} GTEST_TOTAL_SHARDS=${_shards} GTEST_SHARD_INDEX=${_shard})
+        set_tests_properties("${_test}" PROPERTIES LABELS "${folder}" ENVIRONMENT "${_shard_environment}")
+      endforeach()
     else()
       gtest_discover_tests(${_name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
                            PROPERTIES ${_properties})

@@ -42,6 +42,43 @@ namespace VANTREL_TEST_FILE {
 
 class DesktopSessionTest : public DesktopSessionFixture {};
 
+// Waits until the application's visible window of this title is on the
+// screen, the application has handled what it had queued for it (its
+// main thread answers a ping), and the window manager has framed it and
+// holds it still (the same place on two looks in a row); its whole
+// frame, title bar included.
+std::optional<Frame> wholeFrame(DesktopSession& session, XTestInput& x, const std::string& title)
+{
+    std::optional<xcb_window_t> shown;
+    waitFor([&] {
+        for (const auto& window : x.windows(session.vantrel().pid()))
+            if (window.title == title)
+                shown = window.id;
+        return shown.has_value();
+    });
+    if (!shown || !x.ping(*shown, 30s))
+        return std::nullopt;
+    std::optional<Frame> last;
+    std::optional<Frame> found;
+    waitFor([&] {
+        std::optional<Frame> now;
+        for (const auto& window : x.windows(session.vantrel().pid()))
+            if (window.title == title) {
+                // Windows that bypass the window manager have no frame.
+                const auto extents =
+                    window.overrideRedirect ? std::optional(FrameExtents{}) : x.frameExtents(window.id);
+                if (extents)
+                    now = XTestInput::outerFrame(window.frame, *extents);
+            }
+        const bool still = now && last && now->crop() == last->crop();
+        last = now;
+        if (still)
+            found = now;
+        return still;
+    });
+    return found;
+}
+
 // Counts the colours of a picture (ImageMagick's %k).
 int colourCount(DesktopSession& session, const fs::path& picture)
 {
@@ -416,6 +453,13 @@ TEST_F(DesktopSessionTest, SettingsOpenOnTheirTab)
         ASSERT_TRUE(session_->waitForLog("settings shown on ", from)) << session_->log();
         const std::string shown = session_->logLine("settings shown on ", from).value_or("");
         EXPECT_NE(shown.find("settings shown on Appearance at "), std::string::npos) << shown;
+        // The line gives the frame the window has on the screen.
+        XTestInput x(session_->display());
+        ASSERT_TRUE(x.usable());
+        const auto appearance = wholeFrame(*session_, x, "Appearance");
+        ASSERT_TRUE(appearance.has_value());
+        const auto logged = windowFrame(shown, "settings shown on Appearance at ");
+        EXPECT_EQ(logged ? logged->crop() : "no line", appearance->crop()) << shown;
         EXPECT_TRUE(session_->waitForLog("snapshot: settings-1.png", from)) << session_->log();
         const fs::path settingsText = session_->snapshots() / "settings-1-ax.txt";
         EXPECT_TRUE(waitFor([&] { return fs::exists(settingsText); }, 10s));
@@ -706,43 +750,6 @@ class LaptopScreenTest : public DesktopSessionFixture {
 protected:
     LaptopScreenTest() { screen_ = ScreenSize{1366, 768}; }
 
-    // Waits until the application's visible window of this title is on the
-    // screen, the application has handled what it had queued for it (its
-    // main thread answers a ping), and the window manager has framed it and
-    // holds it still (the same place on two looks in a row); its whole
-    // frame, title bar included.
-    std::optional<Frame> wholeFrame(XTestInput& x, const std::string& title)
-    {
-        std::optional<xcb_window_t> shown;
-        waitFor([&] {
-            for (const auto& window : x.windows(session_->vantrel().pid()))
-                if (window.title == title)
-                    shown = window.id;
-            return shown.has_value();
-        });
-        if (!shown || !x.ping(*shown, 30s))
-            return std::nullopt;
-        std::optional<Frame> last;
-        std::optional<Frame> found;
-        waitFor([&] {
-            std::optional<Frame> now;
-            for (const auto& window : x.windows(session_->vantrel().pid()))
-                if (window.title == title) {
-                    // Windows that bypass the window manager have no frame.
-                    const auto extents =
-                        window.overrideRedirect ? std::optional(FrameExtents{}) : x.frameExtents(window.id);
-                    if (extents)
-                        now = XTestInput::outerFrame(window.frame, *extents);
-                }
-            const bool still = now && last && now->crop() == last->crop();
-            last = now;
-            if (still)
-                found = now;
-            return still;
-        });
-        return found;
-    }
-
     static bool inside(const Frame& frame, const Frame& area)
     {
         return frame.x >= area.x && frame.y >= area.y && frame.x + frame.width <= area.x + area.width &&
@@ -779,7 +786,7 @@ TEST_F(LaptopScreenTest, WindowsKeepTitleBarsInsideTheWorkArea)
         const auto text = [](const Frame& f) { return f.crop(); };
 
         ASSERT_TRUE(session_->waitForLog("welcome shown at ")) << session_->log();
-        const auto welcome = wholeFrame(x, "Welcome to Vantrel");
+        const auto welcome = wholeFrame(*session_, x, "Welcome to Vantrel");
         ASSERT_TRUE(welcome.has_value());
         EXPECT_TRUE(inside(*welcome, *area)) << text(*welcome) << " in " << text(*area);
         // Each window's debug line gives the frame the window has on the
@@ -809,15 +816,9 @@ TEST_F(LaptopScreenTest, WindowsKeepTitleBarsInsideTheWorkArea)
             const std::size_t from = session_->logSize();
             EXPECT_TRUE(x.key("ctrl+n"));
             ASSERT_TRUE(session_->waitForLog("composer opened (New event)", from)) << session_->log();
-            auto composer = wholeFrame(x, "New event");
+            auto composer = wholeFrame(*session_, x, "New event");
             ASSERT_TRUE(composer.has_value()) << "round " << round;
-            // A first placement's line can still come from a configure event of
-            // the window manager's own placement that the server handled after
-            // our request (once in six runs side by side), a race not yet
-            // closed; the lines of the later rounds must match.
-            if (round > 1) {
-                EXPECT_EQ(logged("composer opened (New event) at ", from), text(*composer)) << "round " << round;
-            }
+            EXPECT_EQ(logged("composer opened (New event) at ", from), text(*composer)) << "round " << round;
             if (round == 1 || round == 6)
                 session_->screenshot("7-composer-" + std::to_string(round));
             EXPECT_TRUE(inside(*composer, *area))
@@ -832,7 +833,7 @@ TEST_F(LaptopScreenTest, WindowsKeepTitleBarsInsideTheWorkArea)
                         x.moveFrame(window.id, composer->x - 150, composer->y + 140);
                 const std::string before = text(*composer);
                 EXPECT_TRUE(waitFor([&] {
-                    composer = wholeFrame(x, "New event");
+                    composer = wholeFrame(*session_, x, "New event");
                     return composer && text(*composer) != before;
                 })) << "the composer did not move";
             }
@@ -871,11 +872,9 @@ TEST_F(LaptopScreenTest, WindowsKeepTitleBarsInsideTheWorkArea)
             from = session_->logSize();
             EXPECT_EQ(session_->runVantrel({"vantrel://settings/general"}).first, 0);
             ASSERT_TRUE(session_->waitForLog("settings shown on General", from)) << session_->log();
-            const auto shown = wholeFrame(x, "General");
+            const auto shown = wholeFrame(*session_, x, "General");
             ASSERT_TRUE(shown.has_value()) << "round " << round;
-            if (round > 1) { // as the composer's, above
-                EXPECT_EQ(logged("settings shown on General at ", from), text(*shown)) << "round " << round;
-            }
+            EXPECT_EQ(logged("settings shown on General at ", from), text(*shown)) << "round " << round;
             if (round == 1)
                 session_->screenshot("7-settings");
             EXPECT_TRUE(inside(*shown, *area)) << "round " << round << ": " << text(*shown) << " in " << text(*area);

@@ -131,6 +131,9 @@ WindowPlacer::WindowPlacer()
         extentsAtom_ = atoms(connection, {"_NET_FRAME_EXTENTS"}).front();
         qApp->installNativeEventFilter(this);
     }
+    answerWait_.setSingleShot(true);
+    answerWait_.setInterval(answerWait);
+    QObject::connect(&answerWait_, &QTimer::timeout, &answerWait_, [this] { answered(); });
 }
 
 WindowPlacer::~WindowPlacer()
@@ -306,6 +309,8 @@ void WindowPlacer::placeNow(QWidget& window, QSize clientSize, const Plan& plan,
         xcb_flush(connection);
         answering_ = &window;
         answerAfter_ = static_cast<std::uint16_t>(request.sequence);
+        askedCorner_ = {static_cast<int>(values[0]), static_cast<int>(values[1])};
+        answerWait_.stop();
     }
     Log::debug([&] {
         return "window placed: " + window.windowTitle().toStdString() + ", frame " + text(frame) + ", extents " +
@@ -356,13 +361,19 @@ bool WindowPlacer::nativeEventFilter(const QByteArray& eventType, void* message,
     case XCB_CONFIGURE_NOTIFY: {
         // The window manager's answer to the request made on mapping (a
         // synthetic event when it only moved the frame) comes after it: its
-        // sequence number is that of the request or a later one.
+        // sequence number is that of the request or a later one. So may an
+        // event of the window manager's own placement (or of its answer to an
+        // earlier request) that the server handled after ours: the answer is
+        // the event after which the window stands where it was asked to. A
+        // window manager that puts it elsewhere has answered once no further
+        // event came within answerWait.
         const xcb_window_t configured = reinterpret_cast<const xcb_configure_notify_event_t*>(event)->window;
         if (is(answering_, configured) && static_cast<std::uint16_t>(event->sequence - answerAfter_) < 0x8000) {
-            const bool told = answering_ == watched_;
-            answering_ = nullptr;
-            if (told)
-                tellPlaced();
+            const auto client = clientOnServer(*answering_);
+            if (client && client->x == askedCorner_.x() && client->y == askedCorner_.y())
+                answered();
+            else
+                answerWait_.start();
         }
         break;
     }
@@ -371,6 +382,15 @@ bool WindowPlacer::nativeEventFilter(const QByteArray& eventType, void* message,
     }
     // Qt handles the event itself as well.
     return false;
+}
+
+void WindowPlacer::answered()
+{
+    answerWait_.stop();
+    const bool told = answering_ && answering_ == watched_;
+    answering_ = nullptr;
+    if (told)
+        tellPlaced();
 }
 
 void WindowPlacer::whenPlaced(QWidget& window, std::function<void(Rect frame)> then)
@@ -397,6 +417,14 @@ void WindowPlacer::tellPlaced()
 
 std::optional<Rect> WindowPlacer::frameOnServer(const QWidget& window) const
 {
+    const auto device = clientOnServer(window);
+    if (!device)
+        return std::nullopt;
+    return WindowPlacement::frame(DevicePixels::toLogical(*device, screens()), extents(window));
+}
+
+std::optional<Rect> WindowPlacer::clientOnServer(const QWidget& window)
+{
     xcb_connection_t* connection = x11Connection();
     const xcb_screen_iterator_t roots =
         connection ? xcb_setup_roots_iterator(xcb_get_setup(connection)) : xcb_screen_iterator_t{};
@@ -410,9 +438,8 @@ std::optional<Rect> WindowPlacer::frameOnServer(const QWidget& window) const
         xcb_translate_coordinates_reply(connection, cornerCookie, nullptr));
     if (!size || !corner)
         return std::nullopt;
-    const Rect device{static_cast<double>(corner->dst_x), static_cast<double>(corner->dst_y),
-                      static_cast<double>(size->width), static_cast<double>(size->height)};
-    return WindowPlacement::frame(DevicePixels::toLogical(device, screens()), extents(window));
+    return Rect{static_cast<double>(corner->dst_x), static_cast<double>(corner->dst_y),
+                static_cast<double>(size->width), static_cast<double>(size->height)};
 }
 
 } // namespace vantrel

@@ -20,7 +20,8 @@
 //
 // It also tells when a window stands where the window manager put it, with
 // the frame it really has there (whenPlaced()): the moment its debug line
-// is written, once, from the event that says so.
+// is written, once, from the event that says so (from a window manager that
+// put it elsewhere than asked, once its events have stopped for answerWait).
 //
 // Main thread only.
 
@@ -29,11 +30,14 @@
 #include "Vantrel/Shell/WindowPlacement.h"
 
 #include <QAbstractNativeEventFilter>
+#include <QPoint>
 #include <QPointer>
 #include <QRect>
 #include <QSize>
+#include <QTimer>
 #include <QWidget>
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -84,12 +88,18 @@ public:
 
     // Calls `then` once with the window's whole frame as it is on the screen,
     // after the window manager has mapped the window and answered the
-    // placement asked of it on mapping (its ConfigureNotify after that
-    // request); for a window on the screen already with nothing asked, or
-    // without a window manager to ask (other platforms), at once. The frame
-    // is read from the X server, not from what Qt has heard so far. Call it
-    // after show(); a later call replaces one still waiting.
+    // placement asked of it on mapping: at the first ConfigureNotify after
+    // that request at which the window stands where it was asked to, or,
+    // where the window manager put it elsewhere, once no further
+    // ConfigureNotify came within answerWait. For a window on the screen
+    // already with nothing asked, or without a window manager to ask (other
+    // platforms), at once. The frame is read from the X server, not from
+    // what Qt has heard so far. Call it after show(); a later call replaces
+    // one still waiting.
     void whenPlaced(QWidget& window, std::function<void(Rect frame)> then);
+    // How long a window manager that did not put a window where it was asked
+    // is given to answer after its last ConfigureNotify.
+    static constexpr std::chrono::milliseconds answerWait{1000};
 
 private:
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
@@ -104,6 +114,10 @@ private:
     // The window's whole frame as the X server has it now; none when it
     // cannot be read.
     std::optional<Rect> frameOnServer(const QWidget& window) const;
+    // Its client area there, in device pixels.
+    static std::optional<Rect> clientOnServer(const QWidget& window);
+    // The window manager has answered the request made on mapping.
+    void answered();
     void tellPlaced();
 
     std::uint32_t extentsAtom_ = 0;
@@ -115,6 +129,11 @@ private:
     // and the sequence number of that request (an answer comes after it).
     QPointer<QWidget> answering_;
     std::uint16_t answerAfter_ = 0;
+    // Where that request put the client area's corner, in device pixels.
+    QPoint askedCorner_;
+    // Started by each ConfigureNotify after the request that leaves the
+    // window elsewhere; when it runs out, the window manager has answered.
+    QTimer answerWait_;
     // The window whenPlaced() waits for, and what it then calls.
     QPointer<QWidget> watched_;
     std::function<void(Rect)> placed_;

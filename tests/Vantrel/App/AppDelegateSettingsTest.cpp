@@ -6,6 +6,7 @@
 #include "Vantrel/App/AppDelegate.h"
 #include "Vantrel/Settings/SettingsWindowController.h"
 #include "Vantrel/Shell/AppSettings.h"
+#include "Vantrel/Shell/WindowPlacer.h"
 
 #include <QTemporaryDir>
 
@@ -63,6 +64,10 @@ TEST_F(AppDelegateSettingsTest, SettingsUrlsOpenTheirTabInOneWindow)
     // The debug log's one form of a rectangle: "(x, y, width, height)".
     EXPECT_TRUE(std::regex_search(capture.text(),
                                   std::regex(R"(settings shown on General at \((-?\d+\.\d+, ){3}\d+\.\d+\)\n)")))
+        << capture.text();
+    EXPECT_NE(capture.text().find("settings shown on General at " +
+                                  Log::text(WindowPlacer::toRect(controller->window().frameGeometry())) + "\n"),
+              std::string::npos)
         << capture.text();
 
     delegate->openUrls({"vantrel://settings/menu-bar"});

@@ -13,6 +13,7 @@
 #include "Vantrel/Shell/DesktopSettings.h"
 #include "Vantrel/Shell/LaunchAtLogin.h"
 #include "Vantrel/Shell/ThemeController.h"
+#include "Vantrel/Shell/WindowPlacer.h"
 
 #include <QLabel>
 
@@ -143,12 +144,15 @@ TEST_F(WelcomeControllerTest, TheShownLineWaitsForTheFirstReadingOfTheAccessStat
     Log::setEnabled(true);
     test::StderrCapture capture;
     welcome.show();
+    // Placed at once here (no window manager); the reading may resize it later.
+    const Rect placed = WindowPlacer::toRect(welcome.panel()->frameGeometry());
     EXPECT_EQ(capture.text().find("calendar access"), std::string::npos) << capture.text();
     settle();
     Log::setEnabled(false);
     EXPECT_TRUE(std::regex_search(
         capture.text(), std::regex(R"(welcome shown at \((-?\d+\.\d+, ){3}\d+\.\d+\); calendar access granted\n)")))
         << capture.text();
+    EXPECT_NE(capture.text().find("welcome shown at " + Log::text(placed) + ";"), std::string::npos) << capture.text();
     EXPECT_EQ(capture.text().find("notAsked"), std::string::npos) << capture.text();
 }
 

@@ -18,6 +18,7 @@
 #include "Vantrel/Shell/SegmentedControl.h"
 #include "Vantrel/Shell/ToggleShortcut.h"
 #include "Vantrel/Shell/UpdateController.h"
+#include "Vantrel/Shell/WindowPlacer.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -253,6 +254,11 @@ TEST_F(SettingsWindowTest, TheDebugLogGivesHeightsAsLengthsAndTheFrameAsARectang
               std::string::npos)
         << log;
     EXPECT_TRUE(std::regex_search(log, std::regex(R"(settings shown on Appearance at \((-?\d+\.0, ){3}\d+\.0\)\n)")))
+        << log;
+    // The window's whole frame, title bar included.
+    EXPECT_NE(log.find("settings shown on Appearance at " +
+                       Log::text(WindowPlacer::toRect(c.window().frameGeometry())) + "\n"),
+              std::string::npos)
         << log;
 }
 

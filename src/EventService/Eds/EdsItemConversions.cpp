@@ -237,7 +237,7 @@ std::optional<RecurrenceRule> firstRule(icalcomponent* component, const Platform
     }
     if (texts.size() > 1) {
         if (!read.unread)
-            read.unread.emplace();
+            read.unread = RecurrenceRule::Unread{};
         read.unread->storedTexts = std::move(texts);
     }
     return read;

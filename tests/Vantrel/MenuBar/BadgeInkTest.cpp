@@ -98,7 +98,7 @@ TEST_F(BadgeInkPictureTest, EveryStyleReadsOnTheTraysItsInkSuits)
                         << "scheme " << (row.scheme ? static_cast<int>(*row.scheme) : -1) << " style "
                         << static_cast<int>(style) << " at " << pixels << " px on " << tray.name().toStdString();
     }
-    IconBuilder white(BadgeInk(Qt::white));
+    IconBuilder white{BadgeInk(Qt::white)};
     EXPECT_LT(spreadOn(white.trayImage(std::string("14"), Style::filled, 22), lightTray), 30);
 }
 

@@ -106,15 +106,14 @@ function(vantrel_add_test_folder folder)
     # CMake gives the name a value unique to the file in a batch, and a file
     # compiled alone gets a plain one.
     if(VANTREL_UNITY)
-      # Sixteen files to a batch, not the libraries' eight: two neighbouring
+      # Sixteen files to a batch, as in the libraries: two neighbouring
       # batches of eight against the sixteen files as one took, in processor
       # time, 31.7 + 28.8 s against 47.0 s (the widget tests) and 11.8 +
-      # 22.9 against 27.5 (the event service's). (The libraries' files keep
-      # file-local names in plain anonymous namespaces, which meet in larger
-      # batches.) Precompiled headers did not pay: GCC 12 reads the whole
-      # precompiled file (100-220 MB) into each batch, which took longer
-      # than parsing the headers (the event service's tests: 37.5 s against
-      # 35.3 s without; the application's library: 28.3 against 21.6).
+      # 22.9 against 27.5 (the event service's). Precompiled headers did not
+      # pay: GCC 12 reads the whole precompiled file (100-220 MB) into each
+      # batch, which took longer than parsing the headers (the event
+      # service's tests: 37.5 s against 35.3 s without; the application's
+      # library: 28.3 against 21.6).
       set_target_properties(${_name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_UNIQUE_ID VANTREL_TEST_FILE
                                                 UNITY_BUILD_BATCH_SIZE 16)
       # As in the libraries, files that include GLib's or X's C headers

@@ -17,18 +17,18 @@
 namespace vantrel {
 namespace {
 
-struct Key {
+struct DuplicateKey {
     std::int64_t day = 0;
     std::string title;
     bool isAllDay = false;
     std::int64_t lower = 0; // ms since 1970 for timed items, Julian day for all-day items
     std::int64_t upper = 0;
 
-    friend bool operator==(const Key&, const Key&) = default;
+    friend bool operator==(const DuplicateKey&, const DuplicateKey&) = default;
 };
 
-struct KeyHash {
-    std::size_t operator()(const Key& k) const noexcept
+struct DuplicateKeyHash {
+    std::size_t operator()(const DuplicateKey& k) const noexcept
     {
         std::size_t seed = 0;
         modelhash::add(seed, k.day);
@@ -95,11 +95,11 @@ private:
     std::map<std::pair<Instant, Instant>, DayRange> known_;
 };
 
-std::optional<Key> keyOf(const DayItem& item, CoveredDays& coveredDays)
+std::optional<DuplicateKey> keyOf(const DayItem& item, CoveredDays& coveredDays)
 {
     if (item.isReminder)
         return std::nullopt;
-    Key key;
+    DuplicateKey key;
     key.day = item.day.julianDay();
     key.title = foldedTitle(item.title);
     key.isAllDay = item.isAllDay;
@@ -160,7 +160,7 @@ std::vector<DayItem> DuplicateMerger::merge(std::vector<DayItem> items, const st
     // that repeat get the list of their members.
     constexpr std::size_t none = std::numeric_limits<std::size_t>::max();
     CoveredDays coveredDays(calendar);
-    std::unordered_map<Key, std::size_t, KeyHash> groupOfKey;
+    std::unordered_map<DuplicateKey, std::size_t, DuplicateKeyHash> groupOfKey;
     groupOfKey.reserve(items.size());
     std::vector<std::size_t> groupSizes;
     std::vector<std::size_t> groupOfItem(items.size(), none);

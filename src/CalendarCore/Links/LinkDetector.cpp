@@ -13,13 +13,13 @@ bool isAlpha(char c)
 {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
-bool isDigit(char c)
+bool isDecimalDigit(char c)
 {
     return c >= '0' && c <= '9';
 }
 bool isAlnum(char c)
 {
-    return isAlpha(c) || isDigit(c);
+    return isAlpha(c) || isDecimalDigit(c);
 }
 bool isSchemeChar(char c)
 {

@@ -35,8 +35,6 @@ std::optional<Enum> fromRaw(const std::array<std::string_view, N>& table, std::s
     return std::nullopt;
 }
 
-using namespace unicode_spaces;
-
 // Splits at the characters for which `isSeparator` holds, drops empty pieces
 // and joins with one U+0020.
 template <typename IsSeparator>
@@ -209,12 +207,13 @@ std::string MenuBarTitlePlan::tidy(std::string_view text)
         if (c != 0x002C && c != 0x060C)
             withoutCommas.append(c);
     }
-    return toUtf8(trimmed(collapse(withoutCommas, [](UChar32 c) { return c == 0x20; }), isSpaceOrTab));
+    return toUtf8(unicode_spaces::trimmed(collapse(withoutCommas, [](UChar32 c) { return c == 0x20; }),
+                                          unicode_spaces::isSpaceOrTab));
 }
 
 std::string MenuBarTitlePlan::cleanTitle(std::string_view title, std::string_view untitled)
 {
-    const icu::UnicodeString cleaned = collapse(toUnicode(title), isWhiteSpaceOrLineBreak);
+    const icu::UnicodeString cleaned = collapse(toUnicode(title), unicode_spaces::isWhiteSpaceOrLineBreak);
     return cleaned.isEmpty() ? std::string(untitled) : toUtf8(cleaned);
 }
 
@@ -312,7 +311,8 @@ std::optional<std::string> MenuBarTitlePlan::Context::secondClockText(Instant at
     if (!secondClockFormatter_ || !options_.secondClock)
         return std::nullopt;
     const std::string time = formatted(*secondClockFormatter_, at);
-    const icu::UnicodeString label = trimmed(toUnicode(options_.secondClock->label), isWhiteSpaceOrLineBreak);
+    const icu::UnicodeString label =
+        unicode_spaces::trimmed(toUnicode(options_.secondClock->label), unicode_spaces::isWhiteSpaceOrLineBreak);
     return label.isEmpty() ? time : time + " " + toUtf8(label);
 }
 

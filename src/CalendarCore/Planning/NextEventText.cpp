@@ -17,8 +17,6 @@ namespace vantrel {
 
 namespace {
 
-using namespace unicode_spaces;
-
 // The title cut to at most `limit` grapheme clusters with an ellipsis.
 icu::UnicodeString truncatedTitle(const icu::UnicodeString& title, int limit)
 {
@@ -38,7 +36,8 @@ icu::UnicodeString truncatedTitle(const icu::UnicodeString& title, int limit)
     for (int i = 0; i < keep; ++i)
         cut = clusters->next();
     icu::UnicodeString prefix(title, 0, cut);
-    prefix = trimmed(prefix, isWhiteSpaceNotLineBreak); // the title was trimmed already: only the cut end changes
+    // The title was trimmed already: only the cut end changes.
+    prefix = unicode_spaces::trimmed(prefix, unicode_spaces::isWhiteSpaceNotLineBreak);
     prefix.append(static_cast<UChar32>(0x2026));
     return prefix;
 }
@@ -46,7 +45,7 @@ icu::UnicodeString truncatedTitle(const icu::UnicodeString& title, int limit)
 std::string fill(const std::string& templ, const DayItem& item, double countdownSeconds,
                  const NextEventText::Configuration& configuration, const DateRangeFormatting& formatting)
 {
-    icu::UnicodeString title = trimmed(toUnicode(item.title), isWhiteSpaceOrLineBreak);
+    icu::UnicodeString title = unicode_spaces::trimmed(toUnicode(item.title), unicode_spaces::isWhiteSpaceOrLineBreak);
     if (configuration.maximumTitleLength && *configuration.maximumTitleLength >= 1) {
         title = truncatedTitle(title, *configuration.maximumTitleLength);
     }
@@ -56,7 +55,7 @@ std::string fill(const std::string& templ, const DayItem& item, double countdown
         text = replacingAll(text, "{time}", formatting.timeString(item.start, true));
     }
     text = replacingAll(text, "{calendar}", item.calendarTitle);
-    return toUtf8(trimmed(toUnicode(text), isWhiteSpaceNotLineBreak));
+    return toUtf8(unicode_spaces::trimmed(toUnicode(text), unicode_spaces::isWhiteSpaceNotLineBreak));
 }
 
 bool qualifies(const DayItem& item, bool includesReminders)

@@ -47,14 +47,14 @@ std::optional<Value> lookup(const std::array<std::pair<std::string_view, Value>,
     return std::nullopt;
 }
 
-constexpr std::array<std::pair<std::string_view, int>, 24> monthNames{{
+constexpr std::array<std::pair<std::string_view, int>, 24> monthsByName{{
     {"jan", 1},  {"january", 1},  {"feb", 2},    {"february", 2},  {"mar", 3},  {"march", 3},
     {"apr", 4},  {"april", 4},    {"may", 5},    {"jun", 6},       {"june", 6}, {"jul", 7},
     {"july", 7}, {"aug", 8},      {"august", 8}, {"sep", 9},       {"sept", 9}, {"september", 9},
     {"oct", 10}, {"october", 10}, {"nov", 11},   {"november", 11}, {"dec", 12}, {"december", 12},
 }};
 
-constexpr std::array<std::pair<std::string_view, Weekday>, 18> weekdayNames{{
+constexpr std::array<std::pair<std::string_view, Weekday>, 18> weekdaysByName{{
     {"mon", Weekday::monday},
     {"monday", Weekday::monday},
     {"tue", Weekday::tuesday},
@@ -377,7 +377,7 @@ std::optional<int> QuickEntryReaders::parseYear(std::string_view word)
 
 std::optional<int> QuickEntryReaders::parseMonth(std::string_view word)
 {
-    return lookup(monthNames, trimFullStops(word));
+    return lookup(monthsByName, trimFullStops(word));
 }
 
 std::optional<int> QuickEntryReaders::parseDayUnit(std::string_view word)
@@ -387,7 +387,7 @@ std::optional<int> QuickEntryReaders::parseDayUnit(std::string_view word)
 
 std::optional<Weekday> QuickEntryReaders::parseWeekday(std::string_view word)
 {
-    return lookup(weekdayNames, trimFullStops(word));
+    return lookup(weekdaysByName, trimFullStops(word));
 }
 
 std::optional<DayDate> QuickEntryReaders::parseISODate(std::string_view word)

@@ -28,7 +28,7 @@ std::size_t hashCombine(std::size_t seed, std::size_t h)
 }
 
 template <typename T>
-std::size_t hashOf(const T& v)
+std::size_t standardHash(const T& v)
 {
     return std::hash<T>{}(v);
 }
@@ -480,19 +480,19 @@ std::size_t Value::hash() const
             using V = std::decay_t<decltype(v)>;
             if constexpr (std::is_same_v<V, std::vector<std::string>> || std::is_same_v<V, std::vector<std::int64_t>>) {
                 for (const auto& e : v)
-                    seed = hashCombine(seed, hashOf(e));
+                    seed = hashCombine(seed, standardHash(e));
             } else if constexpr (std::is_same_v<V, std::vector<TimeZoneSet::Entry>>) {
                 for (const auto& e : v) {
-                    seed = hashCombine(seed, hashOf(e.identifier));
-                    seed = hashCombine(seed, e.label ? hashOf(*e.label) : 0x51ED);
+                    seed = hashCombine(seed, standardHash(e.identifier));
+                    seed = hashCombine(seed, e.label ? standardHash(*e.label) : 0x51ED);
                 }
             } else if constexpr (std::is_same_v<V, std::optional<SettingsExport::Shortcut>>) {
                 if (v) {
-                    seed = hashCombine(seed, hashOf(v->carbonKeyCode));
-                    seed = hashCombine(seed, hashOf(v->carbonModifiers));
+                    seed = hashCombine(seed, standardHash(v->carbonKeyCode));
+                    seed = hashCombine(seed, standardHash(v->carbonModifiers));
                 }
             } else {
-                seed = hashCombine(seed, hashOf(v));
+                seed = hashCombine(seed, standardHash(v));
             }
         },
         storage_);
@@ -535,9 +535,9 @@ std::string Error::description() const
 std::size_t Error::hash() const
 {
     std::size_t seed = static_cast<std::size_t>(case_);
-    seed = hashCombine(seed, hashOf(version_));
-    seed = hashCombine(seed, hashOf(key_));
-    return hashCombine(seed, hashOf(detail_));
+    seed = hashCombine(seed, standardHash(version_));
+    seed = hashCombine(seed, standardHash(key_));
+    return hashCombine(seed, standardHash(detail_));
 }
 
 // MARK: the document
@@ -638,8 +638,8 @@ std::size_t SettingsExport::hash() const
         seed = hashCombine(seed, static_cast<std::size_t>(key));
         seed = hashCombine(seed, value.hash());
     }
-    seed = hashCombine(seed, exportedAt ? hashOf(exportedAt->time_since_epoch().count()) : 0x7A11);
-    return hashCombine(seed, appVersion ? hashOf(*appVersion) : 0xA11);
+    seed = hashCombine(seed, exportedAt ? standardHash(exportedAt->time_since_epoch().count()) : 0x7A11);
+    return hashCombine(seed, appVersion ? standardHash(*appVersion) : 0xA11);
 }
 
 // MARK: validation

@@ -13,9 +13,9 @@
 namespace vantrel {
 namespace {
 
-enum class Kind { caseInsensitive, standard };
+enum class CollationKind { caseInsensitive, standard };
 
-std::unique_ptr<icu::Collator> makeCollator(Kind kind, const char* locale)
+std::unique_ptr<icu::Collator> makeCollator(CollationKind kind, const char* locale)
 {
     // The C/POSIX locale maps to en_US_POSIX, whose collation is plain ASCII
     // order (upper case before all lower case). A process started without a
@@ -32,7 +32,7 @@ std::unique_ptr<icu::Collator> makeCollator(Kind kind, const char* locale)
             return nullptr;
     }
     status = U_ZERO_ERROR;
-    if (kind == Kind::caseInsensitive) {
+    if (kind == CollationKind::caseInsensitive) {
         collator->setStrength(icu::Collator::SECONDARY);
     } else {
         collator->setStrength(icu::Collator::TERTIARY);
@@ -53,18 +53,18 @@ struct CollatorCache {
     std::string lastLocale;
     Entry* last = nullptr;
 
-    icu::Collator* get(Kind kind, const char* locale)
+    icu::Collator* get(CollationKind kind, const char* locale)
     {
         if (last == nullptr || lastLocale != locale) {
             auto [it, inserted] = byLocale.try_emplace(locale);
             if (inserted) {
-                it->second.caseInsensitive = makeCollator(Kind::caseInsensitive, locale);
-                it->second.standard = makeCollator(Kind::standard, locale);
+                it->second.caseInsensitive = makeCollator(CollationKind::caseInsensitive, locale);
+                it->second.standard = makeCollator(CollationKind::standard, locale);
             }
             lastLocale = locale;
             last = &it->second;
         }
-        return kind == Kind::caseInsensitive ? last->caseInsensitive.get() : last->standard.get();
+        return kind == CollationKind::caseInsensitive ? last->caseInsensitive.get() : last->standard.get();
     }
 };
 
@@ -80,7 +80,7 @@ int ordinal(std::string_view a, std::string_view b)
     return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }
 
-int compare(Kind kind, std::string_view a, std::string_view b, const char* locale)
+int compare(CollationKind kind, std::string_view a, std::string_view b, const char* locale)
 {
     if (locale == nullptr)
         locale = "";
@@ -105,22 +105,22 @@ const char* currentLocale()
 
 int Collation::caseInsensitive(std::string_view a, std::string_view b)
 {
-    return compare(Kind::caseInsensitive, a, b, currentLocale());
+    return compare(CollationKind::caseInsensitive, a, b, currentLocale());
 }
 
 int Collation::caseInsensitive(std::string_view a, std::string_view b, const char* locale)
 {
-    return compare(Kind::caseInsensitive, a, b, locale);
+    return compare(CollationKind::caseInsensitive, a, b, locale);
 }
 
 int Collation::standard(std::string_view a, std::string_view b)
 {
-    return compare(Kind::standard, a, b, currentLocale());
+    return compare(CollationKind::standard, a, b, currentLocale());
 }
 
 int Collation::standard(std::string_view a, std::string_view b, const char* locale)
 {
-    return compare(Kind::standard, a, b, locale);
+    return compare(CollationKind::standard, a, b, locale);
 }
 
 } // namespace vantrel

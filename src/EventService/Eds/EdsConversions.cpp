@@ -283,7 +283,7 @@ icaltimetype dateOf(DayDate day)
 
 namespace {
 
-constexpr std::int64_t secondsPerDay = 86'400;
+constexpr std::int64_t secondsPerWholeDay = 86'400;
 
 // The period of a rule that repeats more often than daily, with its length in
 // seconds; none for a day or longer.
@@ -383,7 +383,7 @@ RecurrenceRule readRule(const icalrecurrencetype& rule, const PlatformCalendar& 
     if (period) {
         unread.period = period->first;
         unread.periodInterval = std::max<std::int64_t>(rule.interval, 1);
-        read.interval = std::max<std::int64_t>(period->second * unread.periodInterval / secondsPerDay, 1);
+        read.interval = std::max<std::int64_t>(period->second * unread.periodInterval / secondsPerWholeDay, 1);
         if (!read.weeksOfTheYear.empty() || !read.daysOfTheYear.empty())
             unread.hasOtherParts = true;
         read.weeksOfTheYear.clear();

@@ -5,10 +5,12 @@
 namespace vantrel {
 
 namespace {
+namespace logind {
 const QString service = QStringLiteral("org.freedesktop.login1");
 const QString path = QStringLiteral("/org/freedesktop/login1");
 const QString interface = QStringLiteral("org.freedesktop.login1.Manager");
 const QString signal = QStringLiteral("PrepareForSleep");
+} // namespace logind
 } // namespace
 
 LogindWakeWatcher::LogindWakeWatcher(QDBusConnection connection, SystemEventSource& events, QObject* parent)
@@ -18,7 +20,8 @@ LogindWakeWatcher::LogindWakeWatcher(QDBusConnection connection, SystemEventSour
         Log::debug([] { return "wake events: no system bus"; });
         return;
     }
-    listening_ = connection_.connect(service, path, interface, signal, this, SLOT(prepareForSleep(bool)));
+    listening_ = connection_.connect(logind::service, logind::path, logind::interface, logind::signal, this,
+                                     SLOT(prepareForSleep(bool)));
     if (!listening_)
         Log::debug([] { return "wake events: cannot listen to logind"; });
 }
@@ -26,7 +29,8 @@ LogindWakeWatcher::LogindWakeWatcher(QDBusConnection connection, SystemEventSour
 LogindWakeWatcher::~LogindWakeWatcher()
 {
     if (listening_)
-        connection_.disconnect(service, path, interface, signal, this, SLOT(prepareForSleep(bool)));
+        connection_.disconnect(logind::service, logind::path, logind::interface, logind::signal, this,
+                               SLOT(prepareForSleep(bool)));
 }
 
 void LogindWakeWatcher::prepareForSleep(bool starting)

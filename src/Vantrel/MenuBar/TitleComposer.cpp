@@ -27,7 +27,7 @@ namespace {
 
 // The gap between the glyph and the event text.
 const QString glyphGap = QStringLiteral("\u2009");
-const QString ellipsis = QStringLiteral("\u2026");
+const QString titleEllipsis = QStringLiteral("\u2026");
 
 } // namespace
 
@@ -129,7 +129,7 @@ QString TitleComposer::fitted(const MenuBarTitlePlan::NextEvent& next, double ma
     const QList<uint> points = title.toUcs4();
     const auto candidate = [&](qsizetype k) {
         const QString kept = QString::fromUcs4(reinterpret_cast<const char32_t*>(points.constData()), k);
-        return prefix + isolated(trimmedSpacesAndTabs(kept)) + ellipsis + suffix;
+        return prefix + isolated(trimmedSpacesAndTabs(kept)) + titleEllipsis + suffix;
     };
     qsizetype low = 0;
     qsizetype high = points.size();

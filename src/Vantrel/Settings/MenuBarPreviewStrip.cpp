@@ -13,7 +13,7 @@ namespace vantrel {
 
 namespace {
 
-constexpr qreal spacing = 6;
+constexpr qreal imageTitleSpacing = 6;
 
 } // namespace
 
@@ -32,7 +32,7 @@ QSize MenuBarPreviewStrip::sizeHint() const
 {
     const qreal imageWidth = image_.isNull() ? 0 : image_.width() / image_.devicePixelRatio();
     const qreal textWidth = title_.isEmpty() ? 0 : preview_.composer().width(title_);
-    const qreal gap = image_.isNull() || title_.isEmpty() ? 0 : spacing;
+    const qreal gap = image_.isNull() || title_.isEmpty() ? 0 : imageTitleSpacing;
     return {static_cast<int>(std::ceil(imageWidth + gap + textWidth)) + 16, stripHeight};
 }
 
@@ -91,7 +91,7 @@ void MenuBarPreviewStrip::paintEvent(QPaintEvent*)
     const qreal imageWidth = image_.isNull() ? 0 : image_.width() / image_.devicePixelRatio();
     const qreal imageHeight = image_.isNull() ? 0 : image_.height() / image_.devicePixelRatio();
     const qreal textWidth = title_.isEmpty() ? 0 : preview_.composer().width(title_);
-    const qreal gap = image_.isNull() || title_.isEmpty() ? 0 : spacing;
+    const qreal gap = image_.isNull() || title_.isEmpty() ? 0 : imageTitleSpacing;
     const qreal total = imageWidth + gap + textWidth;
     qreal x = std::round((width() - total) / 2);
     painter.setClipPath(shape);

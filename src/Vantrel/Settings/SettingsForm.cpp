@@ -21,7 +21,7 @@ QColor mix(const QColor& a, const QColor& b, qreal amountOfB)
 
 constexpr int rowHorizontalMargin = 12;
 constexpr int rowVerticalMargin = 7;
-constexpr qreal cornerRadius = 8;
+constexpr qreal sectionCornerRadius = 8;
 
 } // namespace
 
@@ -121,7 +121,7 @@ void SettingsSection::paintEvent(QPaintEvent*)
     const QColor line = mix(box, text, dark ? 0.14 : 0.12);
     const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     QPainterPath path;
-    path.addRoundedRect(r, cornerRadius, cornerRadius);
+    path.addRoundedRect(r, sectionCornerRadius, sectionCornerRadius);
     painter.fillPath(path, box);
     painter.setPen(QPen(line, 1));
     painter.drawPath(path);

@@ -19,7 +19,7 @@ namespace vantrel {
 
 namespace {
 
-Instant currentInstant()
+Instant wallClockInstant()
 {
     return std::chrono::time_point_cast<Instant::duration>(std::chrono::system_clock::now());
 }
@@ -130,7 +130,7 @@ void TimeZoneListEditor::reloadList()
         shown_ = zones;
         const QSignalBlocker block(list_);
         list_->clear();
-        const Instant now = currentInstant();
+        const Instant now = wallClockInstant();
         for (const auto& entry : zones.entries()) {
             auto* item = new QListWidgetItem(list_);
             item->setData(Qt::UserRole, QString::fromStdString(entry.identifier));

@@ -49,6 +49,7 @@ void Connection::startConnect(bool retryFailed)
         if (cancellable_ != nullptr)
             g_clear_object(&cancellable_);
         cancellable_ = g_cancellable_new();
+        ++stepsUnderway_;
         g_bus_get(G_BUS_TYPE_SESSION, cancellable_, &Connection::busReady, new AttemptData{this, thisAttempt});
     });
 }
@@ -60,7 +61,14 @@ void Connection::busReady(GObject*, GAsyncResult* result, gpointer data)
 {
     auto* info = static_cast<AttemptData*>(data);
     ErrorHolder error;
-    if (GDBusConnection* connection = g_bus_get_finish(result, error.out())) {
+    GDBusConnection* connection = g_bus_get_finish(result, error.out());
+    if (!info->self->stepAnswered()) {
+        std::unique_ptr<AttemptData> owned(info);
+        if (connection != nullptr)
+            g_object_unref(connection);
+        return;
+    }
+    if (connection != nullptr) {
         g_dbus_connection_set_exit_on_close(connection, FALSE);
         Connection* self = info->self;
         if (self->bus_ != nullptr) {
@@ -68,6 +76,7 @@ void Connection::busReady(GObject*, GAsyncResult* result, gpointer data)
             g_object_unref(self->bus_);
         }
         self->bus_ = connection;
+        ++self->stepsUnderway_;
         e_source_registry_new(self->cancellable_, &Connection::registryReady, info);
         return;
     }
@@ -80,6 +89,11 @@ void Connection::registryReady(GObject*, GAsyncResult* result, gpointer data)
     std::unique_ptr<AttemptData> info(static_cast<AttemptData*>(data));
     ErrorHolder error;
     ESourceRegistry* made = e_source_registry_new_finish(result, error.out());
+    if (!info->self->stepAnswered()) {
+        if (made != nullptr)
+            g_object_unref(made);
+        return;
+    }
     if (made != nullptr) {
         // Without the registry service on the bus the registry comes up
         // empty; a running one always has its built-in sources.
@@ -94,6 +108,16 @@ void Connection::registryReady(GObject*, GAsyncResult* result, gpointer data)
     info->self->registryMade(info->attempt, made,
                              error.error != nullptr ? "the calendar service is not reachable: " + error.message()
                                                     : std::string("evolution-data-server is not running"));
+}
+
+bool Connection::stepAnswered()
+{
+    --stepsUnderway_;
+    if (!closed_)
+        return true;
+    if (stepsUnderway_ == 0 && settled_)
+        std::exchange(settled_, nullptr)();
+    return false;
 }
 
 void Connection::failAttempt(std::uint64_t attempt, std::string why)
@@ -303,6 +327,14 @@ void Connection::close()
         retryTimer_ = nullptr;
     }
     dropConnection();
+}
+
+void Connection::whenSettled(std::function<void()> then)
+{
+    if (stepsUnderway_ == 0)
+        then();
+    else
+        settled_ = std::move(then);
 }
 
 } // namespace vantrel::eds

@@ -69,6 +69,14 @@ public:
     void readSucceeded();
     // Closes the registry, stops watching the services and any retry.
     void close();
+    // Whether no step of connecting is on its way back.
+    bool settled() const { return stepsUnderway_ == 0; }
+    // After close(): runs `then` once no step of connecting is on its way
+    // back, at once when none is. A step the close cancelled still answers
+    // on this loop, and only then lets go of what it made: EDS keeps one
+    // source registry per process and hands it to every later store while
+    // it lives, so one left half-made would fail them all.
+    void whenSettled(std::function<void()> then);
 
 private:
     enum class State { idle, connecting, connected, failed };
@@ -78,6 +86,9 @@ private:
     void dropConnection();
     void failAttempt(std::uint64_t attempt, std::string why);
     void registryMade(std::uint64_t attempt, ESourceRegistry* made, std::string failure);
+    // A step's answer came (loop thread): false when the connection was
+    // closed meanwhile and the answer is to be let go.
+    bool stepAnswered();
 
     static void busReady(GObject*, GAsyncResult* result, gpointer data);
     static void registryReady(GObject*, GAsyncResult* result, gpointer data);
@@ -104,6 +115,9 @@ private:
 
     // Loop thread only.
     bool closed_ = false;
+    // Steps of connecting (the bus, the registry) whose answer has not come.
+    int stepsUnderway_ = 0;
+    std::function<void()> settled_;
     GSource* retryTimer_ = nullptr;
     std::chrono::milliseconds retryDelay_{};
     GDBusConnection* bus_ = nullptr;

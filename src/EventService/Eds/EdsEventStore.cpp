@@ -79,14 +79,25 @@ void EdsEventStore::Impl::teardown()
 void EdsEventStore::Impl::shutDown(std::shared_ptr<Impl> self)
 {
     try {
-        self->loop.run([impl = self.get()] { impl->teardown(); });
-        return; // ~Impl quits the loop and joins the thread
+        if (self->loop.run([impl = self.get()] {
+                impl->teardown();
+                return impl->connection.settled();
+            }))
+            return; // ~Impl quits the loop and joins the thread
+        // A step of connecting is still on its way back; the loop runs on
+        // until it comes, so that what it made is let go.
+        Log::debug([] { return std::string("events: closing the store once the calendar service answers"); });
     } catch (const eds::Loop::CallTimedOut&) {
+        Log::debug(
+            [] { return std::string("events: the calendar service is stuck; closing the store in the background"); });
     }
-    Log::debug(
-        [] { return std::string("events: the calendar service is stuck; closing the store in the background"); });
     Impl* impl = self.get();
-    impl->loop.detachAndEndWith([impl] { impl->teardown(); }, std::move(self));
+    impl->loop.detachAndEndWith(
+        [impl](std::function<void()> end) {
+            impl->teardown();
+            impl->connection.whenSettled(std::move(end));
+        },
+        std::move(self));
 }
 
 void EdsEventStore::Impl::setUnread(std::vector<std::string> calendars)

@@ -123,13 +123,12 @@ void Loop::failTimedOut(const CallTimedOut& timedOut)
                                    "Try again in a moment.");
 }
 
-void Loop::detachAndEndWith(std::function<void()> last, std::shared_ptr<void> keepAlive)
+void Loop::detachAndEndWith(std::function<void(std::function<void()> end)> last, std::shared_ptr<void> keepAlive)
 {
     thread_.detach();
     post([this, last = std::move(last), keep = std::move(keepAlive)]() mutable {
-        last();
         keepAlive_ = std::move(keep);
-        g_main_loop_quit(loop_);
+        last([this] { g_main_loop_quit(loop_); });
     });
 }
 

@@ -95,10 +95,12 @@ public:
     // land.
     [[noreturn]] static void failTimedOut(const CallTimedOut& timedOut);
 
-    // Stops the loop once `last` runs on it; the thread ends after that and
-    // releases `keepAlive` last of all (the owner of this loop, destroyed
-    // while the thread was stuck: it ends on the loop thread).
-    void detachAndEndWith(std::function<void()> last, std::shared_ptr<void> keepAlive);
+    // Lets the thread run on without its owner: `last` runs on it and is
+    // handed `end`, which stops the loop when called (at once or later, on
+    // the loop thread); the thread ends after that and releases `keepAlive`
+    // last of all (the owner of this loop, destroyed while the thread was
+    // stuck or still had work coming back: it ends on the loop thread).
+    void detachAndEndWith(std::function<void(std::function<void()> end)> last, std::shared_ptr<void> keepAlive);
     // Quits the loop and joins the thread (not on the loop thread).
     void stop();
 

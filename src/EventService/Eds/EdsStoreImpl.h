@@ -30,8 +30,9 @@ struct EdsEventStore::Impl {
     Impl& operator=(const Impl&) = delete;
 
     // Closes everything and ends the loop thread. When the thread is stuck
-    // in a call EDS cannot cancel, the caller does not wait for it: the
-    // thread keeps the store alive, closes it and ends once the call returns.
+    // in a call EDS cannot cancel, or a step of connecting is still on its
+    // way back, the caller does not wait for it: the thread keeps the store
+    // alive, closes it and ends once the call returns and the step is back.
     static void shutDown(std::shared_ptr<Impl> self);
     // Closes the connection and every calendar (loop thread).
     void teardown();

@@ -644,6 +644,62 @@ private:
     std::vector<pid_t> pids_;
 };
 
+// Fulfils its promise when the last copy of what holds it goes.
+struct EndSignal {
+    std::promise<void> ended;
+    ~EndSignal() { ended.set_value(); }
+};
+
+TEST_F(EdsFaultTest, AStoreClosedWhileConnectingLeavesTheNextStoreFreeToConnect)
+{
+    // EDS keeps one source registry per process, handed to whoever makes
+    // one while it lives. A store closed while its registry was still being
+    // made must let that one go once it is made (failed, since the close
+    // cancelled it), or every later store of the process is handed the
+    // failed one. The test starts where no registry was made yet.
+    test::inAProcessOfItsOwn(
+        [&] {
+            bus->installServices();
+            {
+                EdsEventStore first(quickOptions());
+                ASSERT_EQ(first.authorizationStatus(EventEntity::event), EventStoreProtocol::AccessState::fullAccess)
+                    << first.connectionProblem();
+            }
+            const auto registries = bus->processes(sourceRegistry);
+            ASSERT_FALSE(registries.empty());
+
+            // The registry service hangs: a store's registry stays in the
+            // making past the store's wait, and the store is closed then.
+            auto signal = std::make_shared<EndSignal>();
+            auto closingEnded = signal->ended.get_future();
+            {
+                EdsEventStore::Options options = quickOptions();
+                options.connectTimeout = 1s;
+                options.callHook = [signal] {};
+                signal.reset();
+                const Stopped hung(registries);
+                EdsEventStore closing(std::move(options));
+                EXPECT_EQ(closing.authorizationStatus(EventEntity::event), EventStoreProtocol::AccessState::denied);
+            }
+            // The service answers again; the closed store ends once the
+            // registry it began has come back.
+            ASSERT_EQ(closingEnded.wait_for(60s), std::future_status::ready);
+
+            // A later store gets in, at the latest when it tries again (EDS
+            // may take a moment to let the failed registry go).
+            EdsEventStore later(quickOptions());
+            const auto deadline = std::chrono::steady_clock::now() + 20s;
+            while (!later.requestFullAccess(EventEntity::event) && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(50ms);
+            EXPECT_EQ(later.authorizationStatus(EventEntity::event), EventStoreProtocol::AccessState::fullAccess)
+                << later.connectionProblem();
+        },
+        [&] {
+            TearDown();
+            bus->TearDown();
+        });
+}
+
 TEST_F(EdsFaultTest, AReportMadeWhileTheCalendarServiceHangsNamesTheCalendarItCouldNotRead)
 {
     bus->installServices();
@@ -999,12 +1055,6 @@ private:
     std::condition_variable changed_;
     bool closed_ = false;
     int calls_ = 0;
-};
-
-// Fulfils its promise when the last copy of what holds it goes.
-struct EndSignal {
-    std::promise<void> ended;
-    ~EndSignal() { ended.set_value(); }
 };
 
 std::multiset<std::string> titlesOf(const std::vector<EventRecord>& records)

@@ -24,6 +24,7 @@
 #include "EndToEnd/SnapshotFrames.h"
 #include "EndToEnd/XTestInput.h"
 #include "support/ReminderDueDates.h"
+#include "support/SanitizerOptions.h"
 
 #include <gtest/gtest.h>
 
@@ -652,11 +653,8 @@ const std::vector<std::string>& exerciserTexts()
 // AddressSanitizer the program runs three to five times slower, and the
 // settings window's first opening alone takes about two seconds on a busy
 // machine; the limit grows with it.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr std::chrono::milliseconds hangLimit = std::chrono::seconds(6);
-#else
-constexpr std::chrono::milliseconds hangLimit = std::chrono::seconds(2);
-#endif
+constexpr std::chrono::milliseconds hangLimit =
+    test::builtWithAddressSanitizer ? std::chrono::seconds(6) : std::chrono::seconds(2);
 
 // The element a fraction in [0, 1) picks among `count`.
 std::size_t pickIndex(double fraction, std::size_t count)

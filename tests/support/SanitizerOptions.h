@@ -21,12 +21,23 @@ inline std::vector<std::string> sanitizerOptions()
     return entries;
 }
 
+// Whether this program (and so the tree's other programs) is built with
+// AddressSanitizer: GCC says so with __SANITIZE_ADDRESS__, Clang through
+// __has_feature.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool builtWithAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr bool builtWithAddressSanitizer = true;
+#else
+inline constexpr bool builtWithAddressSanitizer = false;
+#endif
+#else
+inline constexpr bool builtWithAddressSanitizer = false;
+#endif
+
 // AddressSanitizer reserves terabytes of address space for its shadow
 // memory, so a program under it cannot run with its address space bounded.
-#if defined(__SANITIZE_ADDRESS__)
-inline constexpr bool addressSpaceCanBeBounded = false;
-#else
-inline constexpr bool addressSpaceCanBeBounded = true;
-#endif
+inline constexpr bool addressSpaceCanBeBounded = !builtWithAddressSanitizer;
 
 } // namespace vantrel::test

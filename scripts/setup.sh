@@ -45,6 +45,12 @@ vantrel_install_packages() {
 # clone (CI's clean clone, a worktree) reuses what an earlier build compiled.
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$VANTREL_ROOT}"
 export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
+# Depend mode: the compiler's own dependency list (-MD, which Ninja asks for)
+# keys the cache instead of a second run of the preprocessor, which on a miss
+# cost a tenth more than the compile alone (a batch of the application's
+# files: 32.0 s against 29.3 s without ccache; in depend mode 28.4 s). An
+# empty cache, as CI's, misses on every file.
+export CCACHE_DEPEND="${CCACHE_DEPEND:-1}"
 
 # The build tree scripts/run and scripts/test share (tests on), so running
 # after testing builds nothing new. Warnings are errors: the tree builds clean.

@@ -106,16 +106,18 @@ function(vantrel_add_test_folder folder)
     # CMake gives the name a value unique to the file in a batch, and a file
     # compiled alone gets a plain one.
     if(VANTREL_UNITY)
-      # Sixteen files to a batch, as in the libraries: two neighbouring
+      # Thirty-two files to a batch, as in the libraries: two neighbouring
       # batches of eight against the sixteen files as one took, in processor
       # time, 31.7 + 28.8 s against 47.0 s (the widget tests) and 11.8 +
-      # 22.9 against 27.5 (the event service's). Precompiled headers did not
+      # 22.9 against 27.5 (the event service's); two of sixteen against the
+      # thirty-two as one, 48.1 + 39.1 s against 68.9 s (the widget tests,
+      # unoptimised as all test code). Precompiled headers did not
       # pay: GCC 12 reads the whole precompiled file (100-220 MB) into each
       # batch, which took longer than parsing the headers (the event
       # service's tests: 37.5 s against 35.3 s without; the application's
       # library: 28.3 against 21.6).
       set_target_properties(${_name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_UNIQUE_ID VANTREL_TEST_FILE
-                                                UNITY_BUILD_BATCH_SIZE 16)
+                                                UNITY_BUILD_BATCH_SIZE 32)
       # As in the libraries, files that include GLib's or X's C headers
       # compile on their own (Qt's keywords and X's macros would meet them),
       # and so do those that include the EDS store's or its test support's

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -98,11 +99,12 @@ TEST_F(IconBuilderTest, RoundedRectFallsBackAndClampsItsRadius)
     EXPECT_FALSE(badge.contains(QPointF(0.3, 0.3))); // the corner is rounded off
 }
 
-// Writes the samples as reviewable artefacts of the test run.
+// Writes the samples into a folder of the test's own, removed with it.
 TEST_F(IconBuilderTest, ExportsSamplesInEveryStyle)
 {
-    const auto directory = std::filesystem::current_path() / "icon-samples";
-    std::filesystem::remove_all(directory);
+    const QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const std::filesystem::path directory = std::filesystem::path(folder.path().toStdString()) / "icon-samples";
     ASSERT_EQ(IconBuilder::exportSamples(directory, {"7", "14 Dec Mon"}), "");
     for (const char* name : {"filled-7", "outlined-7", "filled-14_Dec_Mon", "outlined-14_Dec_Mon", "glyph", "video"}) {
         for (const char* scale : {"@1x", "@2x"}) {

@@ -25,6 +25,11 @@ public:
         socket_->setParent(this);
         timer_.setSingleShot(true);
         connect(&timer_, &QTimer::timeout, this, [this, timeoutMs] {
+            // On a busy machine the time can run out before the loop has read
+            // what the peer sent and its close: take what is waiting first.
+            takeWaiting();
+            if (done_)
+                return;
             Log::debug([&] {
                 return "url commands: peer sent no complete message in " + std::to_string(timeoutMs) + " ms; dropped";
             });
@@ -40,6 +45,14 @@ public:
     }
 
 private:
+    // Reads what has arrived without waiting; the socket's signals carry it
+    // to read() and, at the peer's close, to finish().
+    void takeWaiting()
+    {
+        while (!done_ && socket_->waitForReadyRead(0)) {
+        }
+    }
+
     void read()
     {
         if (done_)

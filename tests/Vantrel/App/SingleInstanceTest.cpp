@@ -238,6 +238,25 @@ TEST_F(SingleInstanceTest, BadPeersGetOneLineAndChangeNothing)
     EXPECT_EQ(handled, 0);
 }
 
+// On a busy machine the peer's time can run out before the loop has read what
+// it sent and its close. A time of 0 ms runs out at the loop's first turn,
+// before the socket is read; a message already complete is still taken.
+TEST_F(SingleInstanceTest, AMessageCompleteWhenTheTimeRunsOutIsStillTaken)
+{
+    SingleInstance instance(root_, 0);
+    ASSERT_EQ(instance.claim(), SingleInstance::Role::primary);
+    ASSERT_TRUE(instance.listen());
+    std::vector<std::vector<std::string>> received;
+    instance.setHandler([&](std::vector<std::string> urls) { received.push_back(std::move(urls)); });
+    test::StderrCapture capture;
+    RawPeer raw(instance.socketPath(), InstanceHandOff::encode({"vantrel://show"}));
+    ASSERT_TRUE(raw.connected);
+    raw.close();
+    EXPECT_TRUE(processEventsUntil([&] { return !received.empty() || !capture.text().empty(); }));
+    EXPECT_EQ(received, std::vector<std::vector<std::string>>{{"vantrel://show"}});
+    EXPECT_EQ(capture.text(), "");
+}
+
 // The place of the lock and the socket for an XDG_RUNTIME_DIR and an
 // XDG_CACHE_HOME, with the environment restored afterwards.
 InstanceHandOff::Place placeWith(const char* runtime, const fs::path& cache)

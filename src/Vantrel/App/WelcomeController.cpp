@@ -591,27 +591,29 @@ void WelcomeController::show()
     }
     panel_->raise();
     panel_->activateWindow();
-    // The line gives the frame the panel has once the window manager placed
-    // it, and names a state that was read: before the first reading has
-    // arrived the state is only the starting notAsked, so the line waits for it.
+    // The line names a state that was read and gives the frame the panel
+    // has once the window manager placed it. Before the first reading the
+    // panel shows the starting notAsked, and the reading may change its
+    // size: so the line waits for the reading, then for the panel to stand
+    // as it was last asked to.
     if (!Log::enabled())
         return;
-    placer_.whenPlaced(*panel_, [this](Rect frame) {
-        const auto logShown = [this, frame] {
+    const auto logWhenPlaced = [this] {
+        placer_.whenPlaced(*panel_, [this](Rect frame) {
             Log::debug([&] {
                 return "welcome shown at " + Log::text(frame) + "; calendar access " +
                        std::string(CalendarAccess::name(access_.state()));
             });
-        };
-        if (access_.hasRead()) {
-            logShown();
-            return;
-        }
-        auto once = std::make_shared<QMetaObject::Connection>();
-        *once = QObject::connect(&access_, &CalendarAccess::stateChanged, panel_.get(), [once, logShown] {
-            QObject::disconnect(*once);
-            logShown();
         });
+    };
+    if (access_.hasRead()) {
+        logWhenPlaced();
+        return;
+    }
+    auto once = std::make_shared<QMetaObject::Connection>();
+    *once = QObject::connect(&access_, &CalendarAccess::stateChanged, panel_.get(), [once, logWhenPlaced] {
+        QObject::disconnect(*once);
+        logWhenPlaced();
     });
 }
 

@@ -134,6 +134,9 @@ WindowPlacer::WindowPlacer()
     answerWait_.setSingleShot(true);
     answerWait_.setInterval(answerWait);
     QObject::connect(&answerWait_, &QTimer::timeout, &answerWait_, [this] { answered(); });
+    movingWait_.setSingleShot(true);
+    movingWait_.setInterval(answerWait);
+    QObject::connect(&movingWait_, &QTimer::timeout, &movingWait_, [this] { tellPlaced(); });
 }
 
 WindowPlacer::~WindowPlacer()
@@ -354,7 +357,7 @@ bool WindowPlacer::nativeEventFilter(const QByteArray& eventType, void* message,
             const Plan plan = std::move(pendingPlan_);
             placeNow(*pending_, pendingSize_, plan, Stage::justMapped);
         } else if (is(watched_, mapped) && answering_ != watched_) {
-            tellPlaced();
+            tellWhenStandingAsAsked();
         }
         break;
     }
@@ -374,6 +377,8 @@ bool WindowPlacer::nativeEventFilter(const QByteArray& eventType, void* message,
                 answered();
             else
                 answerWait_.start();
+        } else if (watchedMoving_ && is(watched_, configured)) {
+            tellWhenStandingAsAsked();
         }
         break;
     }
@@ -397,18 +402,50 @@ void WindowPlacer::whenPlaced(QWidget& window, std::function<void(Rect frame)> t
 {
     watched_ = nullptr;
     placed_ = nullptr;
-    const QWindow* handle = window.windowHandle();
-    const bool onScreen = handle && handle->isExposed();
-    if (!x11Connection() || (onScreen && pending_ != &window && answering_ != &window)) {
-        then(frameOnServer(window).value_or(frameOf(window)));
+    watchedMoving_ = false;
+    movingWait_.stop();
+    if (!x11Connection()) {
+        then(frameOf(window));
         return;
     }
     watched_ = &window;
     placed_ = std::move(then);
+    const QWindow* handle = window.windowHandle();
+    const bool onScreen = handle && handle->isExposed();
+    if (onScreen && pending_ != &window && answering_ != &window)
+        tellWhenStandingAsAsked();
+}
+
+bool WindowPlacer::standsAsAsked(const QWidget& window) const
+{
+    const auto client = clientOnServer(window);
+    if (!client)
+        return true;
+    const QRect asked = window.geometry();
+    const Point corner =
+        DevicePixels::toDevice(Point{static_cast<double>(asked.x()), static_cast<double>(asked.y())}, screens());
+    const double ratio = window.devicePixelRatioF() > 0 ? window.devicePixelRatioF() : 1;
+    return client->x == std::round(corner.x) && client->y == std::round(corner.y) &&
+           client->width == std::round(asked.width() * ratio) && client->height == std::round(asked.height() * ratio);
+}
+
+void WindowPlacer::tellWhenStandingAsAsked()
+{
+    if (!watched_)
+        return;
+    if (standsAsAsked(*watched_)) {
+        tellPlaced();
+        return;
+    }
+    // A change Qt asked for is still on its way through the window manager.
+    watchedMoving_ = true;
+    movingWait_.start();
 }
 
 void WindowPlacer::tellPlaced()
 {
+    watchedMoving_ = false;
+    movingWait_.stop();
     QPointer<QWidget> window = std::exchange(watched_, nullptr);
     auto then = std::exchange(placed_, nullptr);
     if (window && then)

@@ -91,8 +91,11 @@ public:
     // placement asked of it on mapping: at the first ConfigureNotify after
     // that request at which the window stands where it was asked to, or,
     // where the window manager put it elsewhere, once no further
-    // ConfigureNotify came within answerWait. For a window on the screen
-    // already with nothing asked, or without a window manager to ask (other
+    // ConfigureNotify came within answerWait. A window mapped or on the
+    // screen whose place or size on the X server is not yet the one Qt
+    // asked for (a resize the window manager has not answered yet) waits
+    // the same way for the ConfigureNotify that brings it. For a window
+    // standing as asked, or without a window manager to ask (other
     // platforms), at once. The frame is read from the X server, not from
     // what Qt has heard so far. Call it after show(); a later call replaces
     // one still waiting.
@@ -116,6 +119,12 @@ private:
     std::optional<Rect> frameOnServer(const QWidget& window) const;
     // Its client area there, in device pixels.
     static std::optional<Rect> clientOnServer(const QWidget& window);
+    // The window stands on the X server where and as large as Qt last asked
+    // (Qt's geometry also follows the window manager's answers); true when
+    // that cannot be read.
+    bool standsAsAsked(const QWidget& window) const;
+    // Tells whenPlaced() now if the window stands as asked, else once it does.
+    void tellWhenStandingAsAsked();
     // The window manager has answered the request made on mapping.
     void answered();
     void tellPlaced();
@@ -137,6 +146,10 @@ private:
     // The window whenPlaced() waits for, and what it then calls.
     QPointer<QWidget> watched_;
     std::function<void(Rect)> placed_;
+    // It is on the screen, waiting to stand as asked; restarted by each of
+    // its ConfigureNotify events that leaves it otherwise.
+    bool watchedMoving_ = false;
+    QTimer movingWait_;
     // The frame of the last window seen framed (learnt by every reading).
     mutable std::optional<WindowPlacement::Extents> learned_;
 };

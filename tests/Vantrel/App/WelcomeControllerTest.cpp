@@ -144,14 +144,17 @@ TEST_F(WelcomeControllerTest, TheShownLineWaitsForTheFirstReadingOfTheAccessStat
     Log::setEnabled(true);
     test::StderrCapture capture;
     welcome.show();
-    // Placed at once here (no window manager); the reading may resize it later.
-    const Rect placed = WindowPlacer::toRect(welcome.panel()->frameGeometry());
+    const Rect shown = WindowPlacer::toRect(welcome.panel()->frameGeometry());
     EXPECT_EQ(capture.text().find("calendar access"), std::string::npos) << capture.text();
     settle();
     Log::setEnabled(false);
     EXPECT_TRUE(std::regex_search(
         capture.text(), std::regex(R"(welcome shown at \((-?\d+\.\d+, ){3}\d+\.\d+\); calendar access granted\n)")))
         << capture.text();
+    // The reading resized the panel (granted has no note): the line gives the
+    // frame it has after that, not the one it was first shown with.
+    const Rect placed = WindowPlacer::toRect(welcome.panel()->frameGeometry());
+    EXPECT_NE(placed.height, shown.height);
     EXPECT_NE(capture.text().find("welcome shown at " + Log::text(placed) + ";"), std::string::npos) << capture.text();
     EXPECT_EQ(capture.text().find("notAsked"), std::string::npos) << capture.text();
 }

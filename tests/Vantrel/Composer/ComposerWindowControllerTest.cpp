@@ -16,6 +16,7 @@
 #include <QImage>
 #include <QKeySequence>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPropertyAnimation>
 #include <QPushButton>

@@ -25,6 +25,7 @@
 #include "Vantrel/Panel/Views/DayTooltip.h"
 #include "Vantrel/Panel/Views/EventDetailPopover.h"
 #include "Vantrel/Panel/Views/GoToDatePopover.h"
+#include "Vantrel/Panel/Views/PanelChrome.h"
 #include "Vantrel/Panel/Views/PanelStateView.h"
 #include "Vantrel/Panel/Views/PanelView.h"
 #include "Vantrel/Panel/Views/PanelViewsTestSupport.h"

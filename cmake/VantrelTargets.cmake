@@ -48,15 +48,16 @@ endfunction()
 #                         [DEFINES <NAME=value...>] [EXCLUDE <file-name prefix>]
 #                         [ONLY <file-name prefix>] [PROGRAM <name>]
 #                         [SHARED_ENV <VAR=value...>] [PRECOMPILE <headers...>]
-#                         [RESOURCE_LOCK <name>])
+#                         [RESOURCE_LOCK <name>] [THREADED])
 # RESOURCE_LOCK: the folder's tests run one at a time (each still beside
 # tests of other folders). SHARED_ENV: more environment for the tests of the
 # area's shared program only (not for those with a program of their own).
 # ONLY: the folder's files whose names start so, and no others. PROGRAM: the
 # name of the shared program (<folder>Tests by default), for a folder whose
-# files are split between two calls.
+# files are split between two calls. THREADED: only the files that start a
+# thread of their own (std::thread, std::jthread, std::async).
 function(vantrel_add_test_folder folder)
-  cmake_parse_arguments(ARG "" "RESOURCE_LOCK;ONLY;PROGRAM" "LIBS;ENV;SHARED_ENV;DEPENDS;DEFINES;EXCLUDE;PRECOMPILE" ${ARGN})
+  cmake_parse_arguments(ARG "THREADED" "RESOURCE_LOCK;ONLY;PROGRAM" "LIBS;ENV;SHARED_ENV;DEPENDS;DEFINES;EXCLUDE;PRECOMPILE" ${ARGN})
   file(GLOB_RECURSE _tests CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*Test.cpp")
   if(ARG_EXCLUDE)
     list(FILTER _tests EXCLUDE REGEX "/${ARG_EXCLUDE}[^/]*$")
@@ -70,6 +71,16 @@ function(vantrel_add_test_folder folder)
   endif()
   if(VANTREL_ONLY_TESTS)
     list(FILTER _tests INCLUDE REGEX "/(${VANTREL_ONLY_TESTS})\\.cpp$")
+  endif()
+  if(ARG_THREADED)
+    set(_threaded "")
+    foreach(_t IN LISTS _tests)
+      file(STRINGS "${_t}" _starts REGEX "std::(j?thread|async)[^A-Za-z_]")
+      if(_starts)
+        list(APPEND _threaded "${_t}")
+      endif()
+    endforeach()
+    set(_tests ${_threaded})
   endif()
 
   # Which files need a process of their own (see above).

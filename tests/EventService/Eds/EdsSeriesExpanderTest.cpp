@@ -9,6 +9,7 @@
 #include "CalendarCore/Time/DayDate.h"
 #include "EventService/Eds/EdsEventStore.h"
 #include "support/EdsDataSet.h"
+#include "support/EdsRegistryKeptToExit.h"
 #include "support/EdsTestCalendars.h"
 #include "support/EdsTestSession.h"
 #include "support/TestDates.h"
@@ -35,6 +36,9 @@ namespace VANTREL_TEST_FILE {
 
 auto* const bus =
     static_cast<EdsTestBus*>(::testing::AddGlobalTestEnvironment(new EdsTestBus("vantrel-eds-expander-test")));
+// Keeps the stores' registry to the end, so that this program unwinds
+// allocations by frame pointers (the comparisons make millions).
+[[maybe_unused]] const auto* const registry = ::testing::AddGlobalTestEnvironment(new EdsRegistryKeptToExit);
 
 EdsEventStore::Options options()
 {

@@ -68,10 +68,16 @@ TEST(EdsSeriesSaveTest, SavingLaterOccurrencesOfAMinutelySeriesSplitsItAtTheOccu
     // The day the panel shows, read while the calendar's view watches.
     const Instant from = today.startOfDay(calendar);
     const Instant to = today.addingDays(1).startOfDay(calendar);
-    ASSERT_TRUE(reports.waitUntil([&] {
-        (void)store->events(from, to, std::vector<std::string>{calendarID});
-        return EdsTestCalendars::keepsEvents(*store, calendarID, from, to);
-    })) << "the calendar's view does not watch";
+    // Once the view watches, the window read before is read again and kept.
+    // That sends no change notification (nothing changed), so this waits for
+    // it as a turn of the store's own loop each check; on a loaded machine
+    // the view takes a while.
+    (void)store->events(from, to, std::vector<std::string>{calendarID});
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (!EdsTestCalendars::keepsEvents(*store, calendarID, from, to) &&
+           std::chrono::steady_clock::now() < deadline) {
+    }
+    ASSERT_TRUE(EdsTestCalendars::keepsEvents(*store, calendarID, from, to)) << "the calendar's view does not watch";
     const std::uint64_t beforeImport = reports.reported();
     EdsTestCalendars::importICalendar(
         *store, calendarID,

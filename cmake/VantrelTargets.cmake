@@ -23,10 +23,10 @@
 # ctest runs an area's program in a few processes, its shards (Google Test's
 # GTEST_TOTAL_SHARDS and GTEST_SHARD_INDEX: shard i of n runs every n-th
 # test), named after the program ("VantrelTests-3-of-9", labelled with the
-# area). A process per test had cost more than most tests: the widget tests'
-# program took 276 s of test time so against 28 s run whole, and under
-# AddressSanitizer each start (mapping the program, registering its globals,
-# the leak check at exit) costs about a second of processor time. To find a
+# area). A process per test would cost more than most tests: the widget
+# tests' program runs whole in about 28 s, and under AddressSanitizer each
+# start (mapping the program, registering its globals, the leak check at
+# exit) costs about a second of processor time. To find a
 # test by name in ctest (-R Suite.Test), configure with
 # -DVANTREL_TEST_SHARDS=OFF: each test is then listed and run on its own.
 #
@@ -117,16 +117,10 @@ function(vantrel_add_test_folder folder)
     # CMake gives the name a value unique to the file in a batch, and a file
     # compiled alone gets a plain one.
     if(VANTREL_UNITY)
-      # Thirty-two files to a batch, as in the libraries: two neighbouring
-      # batches of eight against the sixteen files as one took, in processor
-      # time, 31.7 + 28.8 s against 47.0 s (the widget tests) and 11.8 +
-      # 22.9 against 27.5 (the event service's); two of sixteen against the
-      # thirty-two as one, 48.1 + 39.1 s against 68.9 s (the widget tests,
-      # unoptimised as all test code). Precompiled headers did not
-      # pay: GCC 12 reads the whole precompiled file (100-220 MB) into each
-      # batch, which took longer than parsing the headers (the event
-      # service's tests: 37.5 s against 35.3 s without; the application's
-      # library: 28.3 against 21.6).
+      # Thirty-two files to a batch, as in the libraries: the widget tests'
+      # thirty-two files compile in about 69 s of processor time as one
+      # batch, against about 87 s as two. (Precompiled headers do not pay
+      # with GCC 12, which reads the whole precompiled file into each batch.)
       set_target_properties(${_name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_UNIQUE_ID VANTREL_TEST_FILE
                                                 UNITY_BUILD_BATCH_SIZE 32)
       # As in the libraries, files that include GLib's or X's C headers
@@ -146,9 +140,8 @@ function(vantrel_add_test_folder folder)
     target_link_libraries(${_name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
     target_compile_definitions(${_name} PRIVATE ${ARG_DEFINES})
     # Test code itself is not optimised (a later -O wins): the code under
-    # test still runs as optimised as it was built. In batches, the test
-    # files' compile took 657 s of processor time at -O0 against 729 s at
-    # -O1 (and 1,385 s for the files apart at -O1).
+    # test still runs as optimised as it was built, and the test files
+    # compile in about a tenth less processor time than at -O1.
     if(CMAKE_BUILD_TYPE STREQUAL "RelWithDebInfo" OR VANTREL_SANITIZE)
       target_compile_options(${_name} PRIVATE -O0)
     endif()
@@ -156,9 +149,9 @@ function(vantrel_add_test_folder folder)
     # independent program has its hundreds of thousands of relative
     # relocations applied at every start, and the tests of the programs of
     # one file, and many tests that start their program again for a process
-    # of their own, start them often. Under AddressSanitizer that was a
-    # third of a start's CPU time (the widget tests' program: 1.5 s of CPU
-    # per start, 1.0 s without).
+    # of their own, start them often. Under AddressSanitizer that would be a
+    # third of a start's CPU time (the widget tests' program starts in 1.0 s
+    # of CPU instead of 1.5 s).
     # The application itself stays position-independent.
     target_link_options(${_name} PRIVATE -no-pie)
     if(ARG_PRECOMPILE)
@@ -194,8 +187,8 @@ function(vantrel_add_test_folder folder)
     endif()
     if(ARG_RESOURCE_LOCK)
       # They run one after another, so they start first: left to the end
-      # (ctest's order without timing history), the chain of them ran with
-      # the other cores idle, about 4 minutes per tree on two cores.
+      # (ctest's order without timing history), the chain of them would run
+      # with the other cores idle.
       list(APPEND _properties RESOURCE_LOCK "${ARG_RESOURCE_LOCK}" COST 1000)
     endif()
     # Cases of a parameterised suite keep the names their suite gives them

@@ -339,48 +339,48 @@ std::vector<SettingsExport::Setting> makeSettings()
     using S = SettingsExport::Setting;
     const Kind text{Kind::String{}};
     return {
-        S{Key::appearanceTheme, "appearanceTheme", choice({"system", "light", "dark"}), O::app},
-        S{Key::accentTheme, "accentTheme",
+        S{Key::appearanceTheme, choice({"system", "light", "dark"}), O::app},
+        S{Key::accentTheme,
           choice({"system", "blue", "purple", "pink", "red", "orange", "yellow", "green", "graphite"}), O::app},
-        S{Key::toggleShortcut, "general.shortcut.toggle", Kind{Kind::Shortcut{}}, O::app},
-        S{Key::panelPosition, "general.panelPosition", choice({"underIcon", "topRight"}), O::panel},
-        S{Key::size, "appearance.size", choice({"small", "medium", "large"}), O::panel},
-        S{Key::firstWeekday, "appearance.firstWeekday", Kind{Kind::Int{0, 7}}, O::panel},
-        S{Key::highlightedWeekdays, "appearance.highlightedWeekdays", Kind{Kind::WeekdayList{}}, O::panel},
-        S{Key::showWeekNumbers, "appearance.showWeekNumbers", flag, O::panel, false},
-        S{Key::gridRows, "appearance.gridRows", Kind{Kind::Int{6, 10}}, O::panel},
-        S{Key::dots, "appearance.dots", choice({"calendarColours", "single", "none"}), O::panel},
-        S{Key::timeZones, "appearance.timeZones", Kind{Kind::TimeZones{SettingsExport::maximumTimeZones}}, O::panel},
-        S{Key::selectedCalendars, "calendars.selected", Kind{Kind::StringList{}}, O::calendars},
-        S{Key::selectedReminderLists, "calendars.selectedReminderLists", Kind{Kind::StringList{}}, O::calendars},
-        S{Key::showReminders, "calendars.showReminders", flag, O::calendars},
-        S{Key::showCompletedReminders, "calendars.showCompletedReminders", flag, O::calendars},
-        S{Key::showOverdue, "calendars.showOverdue", flag, O::calendars},
-        S{Key::showDeclined, "calendars.showDeclined", flag, O::calendars},
-        S{Key::mergeDuplicates, "calendars.mergeDuplicates", flag, O::calendars},
-        S{Key::defaultCalendar, "calendars.defaultCalendar", text, O::calendars},
-        S{Key::agendaDays, "calendars.agendaDays",
+        S{Key::toggleShortcut, Kind{Kind::Shortcut{}}, O::app},
+        S{Key::panelPosition, choice({"underIcon", "topRight"}), O::panel},
+        S{Key::size, choice({"small", "medium", "large"}), O::panel},
+        S{Key::firstWeekday, Kind{Kind::Int{0, 7}}, O::panel},
+        S{Key::highlightedWeekdays, Kind{Kind::WeekdayList{}}, O::panel},
+        S{Key::showWeekNumbers, flag, O::panel, false},
+        S{Key::gridRows, Kind{Kind::Int{6, 10}}, O::panel},
+        S{Key::dots, choice({"calendarColours", "single", "none"}), O::panel},
+        S{Key::timeZones, Kind{Kind::TimeZones{SettingsExport::maximumTimeZones}}, O::panel},
+        S{Key::selectedCalendars, Kind{Kind::StringList{}}, O::calendars},
+        S{Key::selectedReminderLists, Kind{Kind::StringList{}}, O::calendars},
+        S{Key::showReminders, flag, O::calendars},
+        S{Key::showCompletedReminders, flag, O::calendars},
+        S{Key::showOverdue, flag, O::calendars},
+        S{Key::showDeclined, flag, O::calendars},
+        S{Key::mergeDuplicates, flag, O::calendars},
+        S{Key::defaultCalendar, text, O::calendars},
+        S{Key::agendaDays,
           Kind{Kind::IntChoice{std::vector<std::int64_t>(SettingsExport::agendaDayChoices.begin(),
                                                          SettingsExport::agendaDayChoices.end())}},
           O::panel},
-        S{Key::showLocations, "calendars.showLocations", flag, O::panel, true},
-        S{Key::showEmptyDays, "calendars.showEmptyDays", flag, O::panel, false},
-        S{Key::hideFinished, "calendars.hideFinished", flag, O::panel, false},
-        S{Key::defaultDurationMinutes, "composer.defaultDurationMinutes", Kind{Kind::Int{1, 1440}}, O::composer},
-        S{Key::defaultAlertMinutes, "composer.defaultAlertMinutes", Kind{Kind::Int{-1, 10080}}, O::composer},
-        S{Key::defaultAllDayAlertDays, "composer.defaultAllDayAlertDays", Kind{Kind::Int{-1, 365}}, O::composer},
-        S{Key::iconStyle, "menubar.icon.style", choice({"filled", "outlined", "glyph"}), O::menuBar},
-        S{Key::showMonth, "menubar.icon.showMonth", flag, O::menuBar, false},
-        S{Key::showWeekday, "menubar.icon.showWeekday", flag, O::menuBar, false},
-        S{Key::iconHidden, "menubar.icon.hidden", flag, O::menuBar, false},
-        S{Key::clockPattern, "menubar.clock.pattern", text, O::menuBar},
-        S{Key::secondClock, "menubar.secondClock", text, O::menuBar},
-        S{Key::nextEnabled, "menubar.next.enabled", flag, O::menuBar, false},
-        S{Key::nextWindow, "menubar.next.window", choice({"1h", "2h", "3h", "6h", "12h", "today"}), O::menuBar},
-        S{Key::nextWidth, "menubar.next.width", choice({"compact", "regular", "wide"}), O::menuBar},
-        S{Key::meetingsOnly, "menubar.next.meetingsOnly", flag, O::menuBar, false},
-        S{Key::videoGlyph, "menubar.next.videoGlyph", flag, O::menuBar, true},
-        S{Key::baselineOffset, "menubar.text.baselineOffset", Kind{Kind::Double{-2.0, 2.0}}, O::menuBar},
+        S{Key::showLocations, flag, O::panel, true},
+        S{Key::showEmptyDays, flag, O::panel, false},
+        S{Key::hideFinished, flag, O::panel, false},
+        S{Key::defaultDurationMinutes, Kind{Kind::Int{1, 1440}}, O::composer},
+        S{Key::defaultAlertMinutes, Kind{Kind::Int{-1, 10080}}, O::composer},
+        S{Key::defaultAllDayAlertDays, Kind{Kind::Int{-1, 365}}, O::composer},
+        S{Key::iconStyle, choice({"filled", "outlined", "glyph"}), O::menuBar},
+        S{Key::showMonth, flag, O::menuBar, false},
+        S{Key::showWeekday, flag, O::menuBar, false},
+        S{Key::iconHidden, flag, O::menuBar, false},
+        S{Key::clockPattern, text, O::menuBar},
+        S{Key::secondClock, text, O::menuBar},
+        S{Key::nextEnabled, flag, O::menuBar, false},
+        S{Key::nextWindow, choice({"1h", "2h", "3h", "6h", "12h", "today"}), O::menuBar},
+        S{Key::nextWidth, choice({"compact", "regular", "wide"}), O::menuBar},
+        S{Key::meetingsOnly, flag, O::menuBar, false},
+        S{Key::videoGlyph, flag, O::menuBar, true},
+        S{Key::baselineOffset, Kind{Kind::Double{-2.0, 2.0}}, O::menuBar},
     };
 }
 
@@ -420,16 +420,10 @@ const std::array<Key, SettingsExport::keyCount>& SettingsExport::allKeys()
     return keys;
 }
 
-std::string_view SettingsExport::rawValue(Key key)
-{
-    const auto i = static_cast<std::size_t>(key);
-    return i < keyCount ? byKey()[i]->name : std::string_view{};
-}
-
 std::optional<Key> SettingsExport::keyFromRawValue(std::string_view raw)
 {
     for (const auto* setting : byKey()) {
-        if (setting->name == raw)
+        if (setting->name() == raw)
             return setting->key;
     }
     return std::nullopt;

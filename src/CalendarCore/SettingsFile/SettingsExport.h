@@ -89,9 +89,57 @@ public:
     };
     static constexpr std::size_t keyCount = 38;
 
+    // The keys' raw values, in the keys' order: the one place where the name
+    // of a setting is written. Whoever reads or writes a setting names it
+    // through rawValue(Key), never by a text of its own.
+    static constexpr std::array<std::string_view, keyCount> rawValues{
+        "appearanceTheme",                  // appearanceTheme
+        "accentTheme",                      // accentTheme
+        "general.shortcut.toggle",          // toggleShortcut
+        "general.panelPosition",            // panelPosition
+        "calendars.selected",               // selectedCalendars
+        "calendars.selectedReminderLists",  // selectedReminderLists
+        "calendars.showReminders",          // showReminders
+        "calendars.showCompletedReminders", // showCompletedReminders
+        "calendars.showOverdue",            // showOverdue
+        "calendars.showDeclined",           // showDeclined
+        "calendars.mergeDuplicates",        // mergeDuplicates
+        "calendars.defaultCalendar",        // defaultCalendar
+        "calendars.agendaDays",             // agendaDays
+        "calendars.showLocations",          // showLocations
+        "calendars.showEmptyDays",          // showEmptyDays
+        "calendars.hideFinished",           // hideFinished
+        "composer.defaultDurationMinutes",  // defaultDurationMinutes
+        "composer.defaultAlertMinutes",     // defaultAlertMinutes
+        "composer.defaultAllDayAlertDays",  // defaultAllDayAlertDays
+        "appearance.size",                  // size
+        "appearance.firstWeekday",          // firstWeekday
+        "appearance.highlightedWeekdays",   // highlightedWeekdays
+        "appearance.showWeekNumbers",       // showWeekNumbers
+        "appearance.gridRows",              // gridRows
+        "appearance.dots",                  // dots
+        "appearance.timeZones",             // timeZones
+        "menubar.icon.style",               // iconStyle
+        "menubar.icon.showMonth",           // showMonth
+        "menubar.icon.showWeekday",         // showWeekday
+        "menubar.icon.hidden",              // iconHidden
+        "menubar.clock.pattern",            // clockPattern
+        "menubar.secondClock",              // secondClock
+        "menubar.next.enabled",             // nextEnabled
+        "menubar.next.window",              // nextWindow
+        "menubar.next.width",               // nextWidth
+        "menubar.next.meetingsOnly",        // meetingsOnly
+        "menubar.next.videoGlyph",          // videoGlyph
+        "menubar.text.baselineOffset",      // baselineOffset
+    };
+
     // Key.allCases: all keys in declaration order.
     static const std::array<Key, keyCount>& allKeys();
-    static std::string_view rawValue(Key key);
+    static constexpr std::string_view rawValue(Key key)
+    {
+        const auto i = static_cast<std::size_t>(key);
+        return i < keyCount ? rawValues[i] : std::string_view{};
+    }
     // Exact, case-sensitive; a text that is no key gives nothing.
     static std::optional<Key> keyFromRawValue(std::string_view raw);
 
@@ -149,18 +197,19 @@ public:
     // Who keeps a setting in the running application.
     enum class Owner { app, panel, calendars, composer, menuBar };
 
-    // One setting, declared once: its key, its name (the raw value), what it
-    // accepts and who keeps it. A switch that the settings store holds as a
+    // One setting, declared once: its key (which gives its name, the raw
+    // value), what it accepts and who keeps it. A switch that the settings store holds as a
     // Boolean under its name, written there by whoever sets it, also has its
     // default: such switches are read, exported and imported by that one
     // rule (SettingSwitches in the application); every other setting (none)
     // has a reader and writer of its owner's.
     struct Setting {
         Key key;
-        std::string_view name;
         Kind kind;
         Owner owner;
         std::optional<bool> switchDefault;
+
+        constexpr std::string_view name() const { return rawValue(key); }
     };
     // Every setting, in the order an import applies them.
     static const std::vector<Setting>& settings();

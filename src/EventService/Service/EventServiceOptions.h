@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CalendarCore/SettingsFile/SettingsExport.h"
 #include <cstddef>
 #include <functional>
 #include <optional>
@@ -32,14 +33,18 @@ struct EventServiceOptions {
     // sorted ascending, the flags as Booleans and the default calendar as a
     // text, and remove the default calendar key when none is chosen.
     struct Keys {
-        static constexpr std::string_view selected = "calendars.selected";
-        static constexpr std::string_view selectedReminderLists = "calendars.selectedReminderLists";
-        static constexpr std::string_view showReminders = "calendars.showReminders";
-        static constexpr std::string_view showCompletedReminders = "calendars.showCompletedReminders";
-        static constexpr std::string_view showOverdue = "calendars.showOverdue";
-        static constexpr std::string_view showDeclined = "calendars.showDeclined";
-        static constexpr std::string_view mergeDuplicates = "calendars.mergeDuplicates";
-        static constexpr std::string_view defaultCalendar = "calendars.defaultCalendar";
+        static constexpr std::string_view selected = SettingsExport::rawValue(SettingsExport::Key::selectedCalendars);
+        static constexpr std::string_view selectedReminderLists =
+            SettingsExport::rawValue(SettingsExport::Key::selectedReminderLists);
+        static constexpr std::string_view showReminders = SettingsExport::rawValue(SettingsExport::Key::showReminders);
+        static constexpr std::string_view showCompletedReminders =
+            SettingsExport::rawValue(SettingsExport::Key::showCompletedReminders);
+        static constexpr std::string_view showOverdue = SettingsExport::rawValue(SettingsExport::Key::showOverdue);
+        static constexpr std::string_view showDeclined = SettingsExport::rawValue(SettingsExport::Key::showDeclined);
+        static constexpr std::string_view mergeDuplicates =
+            SettingsExport::rawValue(SettingsExport::Key::mergeDuplicates);
+        static constexpr std::string_view defaultCalendar =
+            SettingsExport::rawValue(SettingsExport::Key::defaultCalendar);
     };
 
     // Reads the options (stored values, else registered defaults). Never

@@ -5,6 +5,7 @@
 // value that the composer and quick entry create drafts with.
 
 #include "CalendarCore/Drafts/EventDraft.h"
+#include "CalendarCore/SettingsFile/SettingsExport.h"
 #include "Platform/SettingsStore.h"
 
 #include <cstdint>
@@ -18,9 +19,12 @@ class ComposerDefaults {
 public:
     ComposerDefaults() = delete;
 
-    static constexpr std::string_view durationMinutesKey = "composer.defaultDurationMinutes";
-    static constexpr std::string_view alertMinutesKey = "composer.defaultAlertMinutes";
-    static constexpr std::string_view allDayAlertDaysKey = "composer.defaultAllDayAlertDays";
+    static constexpr std::string_view durationMinutesKey =
+        SettingsExport::rawValue(SettingsExport::Key::defaultDurationMinutes);
+    static constexpr std::string_view alertMinutesKey =
+        SettingsExport::rawValue(SettingsExport::Key::defaultAlertMinutes);
+    static constexpr std::string_view allDayAlertDaysKey =
+        SettingsExport::rawValue(SettingsExport::Key::defaultAllDayAlertDays);
 
     static constexpr std::int64_t defaultDurationMinutes = 60;
     static constexpr std::int64_t defaultAlertMinutes = 10;

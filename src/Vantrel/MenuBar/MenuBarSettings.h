@@ -11,6 +11,7 @@
 // reload there. Observers run after `values()` holds the new record.
 
 #include "CalendarCore/Planning/MenuBarTitlePlan.h"
+#include "CalendarCore/SettingsFile/SettingsExport.h"
 #include "CalendarCore/Time/TimeZoneSet.h"
 #include "Platform/Executor.h"
 #include "Platform/LifetimeGuard.h"
@@ -29,13 +30,13 @@ namespace vantrel {
 
 class MenuBarSettings {
 public:
-    static constexpr std::string_view iconStyleKey = "menubar.icon.style";
-    static constexpr std::string_view clockPatternKey = "menubar.clock.pattern";
-    static constexpr std::string_view secondClockKey = "menubar.secondClock";
-    static constexpr std::string_view nextWindowKey = "menubar.next.window";
-    static constexpr std::string_view nextWidthKey = "menubar.next.width";
-    static constexpr std::string_view baselineOffsetKey = "menubar.text.baselineOffset";
-    static constexpr std::string_view timeZonesKey = "appearance.timeZones";
+    static constexpr std::string_view iconStyleKey = SettingsExport::rawValue(SettingsExport::Key::iconStyle);
+    static constexpr std::string_view clockPatternKey = SettingsExport::rawValue(SettingsExport::Key::clockPattern);
+    static constexpr std::string_view secondClockKey = SettingsExport::rawValue(SettingsExport::Key::secondClock);
+    static constexpr std::string_view nextWindowKey = SettingsExport::rawValue(SettingsExport::Key::nextWindow);
+    static constexpr std::string_view nextWidthKey = SettingsExport::rawValue(SettingsExport::Key::nextWidth);
+    static constexpr std::string_view baselineOffsetKey = SettingsExport::rawValue(SettingsExport::Key::baselineOffset);
+    static constexpr std::string_view timeZonesKey = SettingsExport::rawValue(SettingsExport::Key::timeZones);
 
     // Seconds before a meeting's start from which it can be joined; no setting.
     static constexpr double joinLead = 600;

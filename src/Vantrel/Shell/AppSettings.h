@@ -6,6 +6,7 @@
 // and validates and writes one setting given as text (--set key=value).
 // Other parts of the app keep their own keys in the same store.
 
+#include "CalendarCore/SettingsFile/SettingsExport.h"
 #include "Platform/SettingsStore.h"
 
 #include <array>
@@ -20,8 +21,8 @@ public:
     AppSettings() = delete;
 
     static constexpr std::string_view allowURLCommands = "allowURLCommands";
-    static constexpr std::string_view appearanceTheme = "appearanceTheme";
-    static constexpr std::string_view accentTheme = "accentTheme";
+    static constexpr std::string_view appearanceTheme = SettingsExport::rawValue(SettingsExport::Key::appearanceTheme);
+    static constexpr std::string_view accentTheme = SettingsExport::rawValue(SettingsExport::Key::accentTheme);
     static constexpr std::string_view hasSeenWelcome = "hasSeenWelcome";
 
     // The registry's keys in order (the order of the "known:" list).

@@ -23,9 +23,9 @@ std::vector<SettingSwitches::Key> SettingSwitches::of(SettingsExport::Owner owne
 bool SettingSwitches::read(const SettingsStore& store, Key key)
 {
     const auto& setting = SettingsExport::setting(key);
-    const auto stored = store.storedObject(setting.name);
+    const auto stored = store.storedObject(setting.name());
     if (!stored)
-        return store.boolValue(setting.name).value_or(false);
+        return store.boolValue(setting.name()).value_or(false);
     if (stored->is_boolean())
         return stored->get<bool>();
     return setting.owner == SettingsExport::Owner::menuBar ? false : setting.switchDefault.value_or(false);
@@ -33,14 +33,14 @@ bool SettingSwitches::read(const SettingsStore& store, Key key)
 
 SettingsWriteResult SettingSwitches::write(SettingsStore& store, Key key, bool on)
 {
-    return store.setBool(SettingsExport::setting(key).name, on);
+    return store.setBool(SettingsExport::setting(key).name(), on);
 }
 
 void SettingSwitches::addDefaults(SettingsStore::Value& defaults, SettingsExport::Owner owner)
 {
     for (const Key key : of(owner)) {
         const auto& setting = SettingsExport::setting(key);
-        defaults[std::string(setting.name)] = *setting.switchDefault;
+        defaults[std::string(setting.name())] = *setting.switchDefault;
     }
 }
 

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -135,6 +136,56 @@ TEST(SettingsExportKeys, RawValuesRoundTripInDeclarationOrder)
     EXPECT_EQ(SettingsExport::keyFromRawValue(""), std::nullopt);
 }
 
+// The names are the settings file's format: a file written by any earlier
+// version is read by its names, so none of them may change.
+TEST(SettingsExportKeys, NamesAreTheFileFormat)
+{
+    const std::vector<std::string_view> expected = {
+        "appearanceTheme",
+        "accentTheme",
+        "general.shortcut.toggle",
+        "general.panelPosition",
+        "calendars.selected",
+        "calendars.selectedReminderLists",
+        "calendars.showReminders",
+        "calendars.showCompletedReminders",
+        "calendars.showOverdue",
+        "calendars.showDeclined",
+        "calendars.mergeDuplicates",
+        "calendars.defaultCalendar",
+        "calendars.agendaDays",
+        "calendars.showLocations",
+        "calendars.showEmptyDays",
+        "calendars.hideFinished",
+        "composer.defaultDurationMinutes",
+        "composer.defaultAlertMinutes",
+        "composer.defaultAllDayAlertDays",
+        "appearance.size",
+        "appearance.firstWeekday",
+        "appearance.highlightedWeekdays",
+        "appearance.showWeekNumbers",
+        "appearance.gridRows",
+        "appearance.dots",
+        "appearance.timeZones",
+        "menubar.icon.style",
+        "menubar.icon.showMonth",
+        "menubar.icon.showWeekday",
+        "menubar.icon.hidden",
+        "menubar.clock.pattern",
+        "menubar.secondClock",
+        "menubar.next.enabled",
+        "menubar.next.window",
+        "menubar.next.width",
+        "menubar.next.meetingsOnly",
+        "menubar.next.videoGlyph",
+        "menubar.text.baselineOffset",
+    };
+    std::vector<std::string_view> names;
+    for (Key key : SettingsExport::allKeys())
+        names.push_back(SettingsExport::rawValue(key));
+    EXPECT_EQ(names, expected);
+}
+
 // Each key is declared once: every key has its one setting, names are
 // unique, and only Boolean settings are switches.
 TEST(SettingsExportKeys, EachKeyIsDeclaredOnce)
@@ -142,11 +193,11 @@ TEST(SettingsExportKeys, EachKeyIsDeclaredOnce)
     std::set<std::string_view> names;
     std::set<SettingsExport::Key> keys;
     for (const auto& setting : SettingsExport::settings()) {
-        EXPECT_TRUE(names.insert(setting.name).second) << setting.name;
-        EXPECT_TRUE(keys.insert(setting.key).second) << setting.name;
+        EXPECT_TRUE(names.insert(setting.name()).second) << setting.name();
+        EXPECT_TRUE(keys.insert(setting.key).second) << setting.name();
         EXPECT_EQ(&SettingsExport::setting(setting.key), &setting);
         if (setting.switchDefault) {
-            EXPECT_EQ(setting.kind, SettingsExport::Kind{SettingsExport::Kind::Bool{}}) << setting.name;
+            EXPECT_EQ(setting.kind, SettingsExport::Kind{SettingsExport::Kind::Bool{}}) << setting.name();
         }
     }
     EXPECT_EQ(keys.size(), SettingsExport::keyCount);

@@ -6,6 +6,7 @@
 
 #include "CalendarCore/Planning/PanelMetrics.h"
 #include "CalendarCore/Planning/PanelPositioner.h"
+#include "CalendarCore/SettingsFile/SettingsExport.h"
 #include "CalendarCore/Time/TimeZoneSet.h"
 #include "CalendarCore/Time/Weekday.h"
 #include "Platform/SettingsStore.h"
@@ -26,19 +27,21 @@ public:
     static std::optional<DotStyle> dotStyleFromRawValue(std::string_view raw);
 
     struct Key {
-        static constexpr std::string_view size = "appearance.size";
-        static constexpr std::string_view firstWeekday = "appearance.firstWeekday";
-        static constexpr std::string_view highlightedWeekdays = "appearance.highlightedWeekdays";
-        static constexpr std::string_view gridRows = "appearance.gridRows";
-        static constexpr std::string_view dots = "appearance.dots";
-        static constexpr std::string_view timeZones = "appearance.timeZones";
-        static constexpr std::string_view agendaDays = "calendars.agendaDays";
-        static constexpr std::string_view showDeclined = "calendars.showDeclined";
-        static constexpr std::string_view showOverdue = "calendars.showOverdue";
+        static constexpr std::string_view size = SettingsExport::rawValue(SettingsExport::Key::size);
+        static constexpr std::string_view firstWeekday = SettingsExport::rawValue(SettingsExport::Key::firstWeekday);
+        static constexpr std::string_view highlightedWeekdays =
+            SettingsExport::rawValue(SettingsExport::Key::highlightedWeekdays);
+        static constexpr std::string_view gridRows = SettingsExport::rawValue(SettingsExport::Key::gridRows);
+        static constexpr std::string_view dots = SettingsExport::rawValue(SettingsExport::Key::dots);
+        static constexpr std::string_view timeZones = SettingsExport::rawValue(SettingsExport::Key::timeZones);
+        static constexpr std::string_view agendaDays = SettingsExport::rawValue(SettingsExport::Key::agendaDays);
+        static constexpr std::string_view showDeclined = SettingsExport::rawValue(SettingsExport::Key::showDeclined);
+        static constexpr std::string_view showOverdue = SettingsExport::rawValue(SettingsExport::Key::showOverdue);
         static constexpr std::string_view overdueExpanded = "calendars.overdueExpanded";
-        static constexpr std::string_view showCompletedReminders = "calendars.showCompletedReminders";
+        static constexpr std::string_view showCompletedReminders =
+            SettingsExport::rawValue(SettingsExport::Key::showCompletedReminders);
         static constexpr std::string_view pinned = "panel.pinned";
-        static constexpr std::string_view panelPosition = "general.panelPosition";
+        static constexpr std::string_view panelPosition = SettingsExport::rawValue(SettingsExport::Key::panelPosition);
     };
 
     // Registers the defaults of the 13 keys above and of the panel's

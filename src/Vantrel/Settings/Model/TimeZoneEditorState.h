@@ -13,6 +13,7 @@
 //
 // Main thread only.
 
+#include "CalendarCore/SettingsFile/SettingsExport.h"
 #include "CalendarCore/Time/Instant.h"
 #include "CalendarCore/Time/TimeZoneSet.h"
 #include "Platform/Executor.h"
@@ -33,7 +34,7 @@ namespace vantrel {
 
 class TimeZoneEditorState {
 public:
-    static constexpr std::string_view timeZonesKey = "appearance.timeZones";
+    static constexpr std::string_view timeZonesKey = SettingsExport::rawValue(SettingsExport::Key::timeZones);
     static constexpr std::size_t maximumZones = 8;
     // The query typed into the picker that opens by itself in a debug run.
     static constexpr std::string_view pickerVariable = "VANTREL_SETTINGS_PICKER";

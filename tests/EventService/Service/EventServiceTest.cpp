@@ -299,11 +299,8 @@ TEST(EventServiceTest, FullRefetchPicksUpANewTimeZone)
     Harness h;
     auto zone = std::make_shared<PlatformCalendar>(utc());
     // Rebuild the service with a calendar maker the test can switch.
-    EventService::Configuration configuration{.store = h.store, .deliverOn = *h.serviceQueue};
-    configuration.settings = &h.settings;
+    auto configuration = h.configuration([zone] { return *zone; }, h.store, h.serviceQueue.get());
     configuration.clock = ServiceClock::fake(h.clock, at(2026, 3, 10, 23, 30));
-    configuration.makeCalendar = [zone] { return *zone; };
-    configuration.executor = h.serviceQueue;
     EventService service(std::move(configuration));
     service.refetch();
     h.serviceQueue->runUntilIdle();

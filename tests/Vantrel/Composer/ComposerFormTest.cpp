@@ -8,6 +8,7 @@
 #include "support/ComposerTestSupport.h"
 #include "support/QtTestApplication.h"
 #include "support/RecordingComposerHost.h"
+#include "support/ReducedMotionOverride.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -612,7 +613,7 @@ TEST_F(ComposerFormTest, WritesComposerPictures)
             save("event-" + suffix);
             if (std::string_view(localeId) == "en_US") {
                 // The custom repeat rows and back, and the discard question.
-                ReducedMotion::follow([] { return true; });
+                const testsupport::ReducedMotionOverride reducedMotion(true);
                 model().repeat().setPreset(EventDraft::RecurrencePreset::custom);
                 QApplication::processEvents();
                 save("event-custom-repeat-" + suffix);
@@ -625,7 +626,6 @@ TEST_F(ComposerFormTest, WritesComposerPictures)
                 save("event-discard-question-" + suffix);
                 model().setConfirmingDiscard(false);
                 QApplication::processEvents();
-                ReducedMotion::follow({});
             }
             QDateTimeEdit* ends = form().endsPicker();
             ends->setFocus();

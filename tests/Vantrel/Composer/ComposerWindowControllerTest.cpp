@@ -25,6 +25,7 @@
 
 #include "Platform/MemorySettingsStore.h"
 #include "support/QtTestApplication.h"
+#include "support/ReducedMotionOverride.h"
 
 #include <gtest/gtest.h>
 
@@ -56,7 +57,13 @@ protected:
     {
         host.undo = &world.undo;
         host.zones = {"Asia/Tokyo"};
-        controller = std::make_unique<ComposerWindowController>(
+        controller = makeController();
+    }
+
+    // A controller of its own for each case of a table, after the last one went.
+    std::unique_ptr<ComposerWindowController> makeController()
+    {
+        return std::make_unique<ComposerWindowController>(
             world.store, composertest::calendar(), [this] { return world.defaults(); }, host, settings, world.main);
     }
 
@@ -209,7 +216,7 @@ TEST_F(ComposerWindowControllerTest, AKindSwitchAloneLeavesTheFormUntouched)
         settle();
         EXPECT_EQ(controller->window(), nullptr) << "asked: Discard changes?";
         controller.reset();
-        SetUp();
+        controller = makeController();
     }
 }
 
@@ -218,7 +225,7 @@ TEST_F(ComposerWindowControllerTest, AKindSwitchAloneLeavesTheFormUntouched)
 // cannot be resized, maximised or made full-screen.
 TEST_F(ComposerWindowControllerTest, TheWindowFitsItsFormEachTime)
 {
-    ReducedMotion::follow([] { return true; });
+    const testsupport::ReducedMotionOverride reducedMotion(true);
     openNew();
     QWidget* window = controller->window();
     ComposerForm& form = *controller->form();
@@ -275,7 +282,6 @@ TEST_F(ComposerWindowControllerTest, TheWindowFitsItsFormEachTime)
         EXPECT_EQ(window->windowState(), Qt::WindowNoState);
         EXPECT_EQ(window->size(), opened);
     }
-    ReducedMotion::follow({});
 }
 
 // The window moves to its form's new size in its resize time (0.2 s per 150
@@ -284,7 +290,7 @@ TEST_F(ComposerWindowControllerTest, TheWindowMovesToItsNewSize)
 {
     for (const bool reduced : {false, true}) {
         SCOPED_TRACE(reduced ? "reduced motion" : "motion");
-        ReducedMotion::follow([reduced] { return reduced; });
+        const testsupport::ReducedMotionOverride reducedMotion(reduced);
         openNew();
         QWidget* window = controller->window();
         const QSize opened = window->size();
@@ -310,9 +316,8 @@ TEST_F(ComposerWindowControllerTest, TheWindowMovesToItsNewSize)
         }
         EXPECT_EQ(window->geometry().top(), top);
         controller.reset();
-        SetUp();
+        controller = makeController();
     }
-    ReducedMotion::follow({});
 }
 
 // The footer's question rows unfold and fold in 0.12 s, easing out; under
@@ -321,7 +326,7 @@ TEST_F(ComposerWindowControllerTest, QuestionRowsUnfoldAndFold)
 {
     for (const bool reduced : {false, true}) {
         SCOPED_TRACE(reduced ? "reduced motion" : "motion");
-        ReducedMotion::follow([reduced] { return reduced; });
+        const testsupport::ReducedMotionOverride reducedMotion(reduced);
         openNew();
         ComposerForm& form = *controller->form();
         QWidget* row = form.discardRow();
@@ -360,15 +365,14 @@ TEST_F(ComposerWindowControllerTest, QuestionRowsUnfoldAndFold)
         }
         EXPECT_FALSE(row->isVisibleTo(controller->window()));
         controller.reset();
-        SetUp();
+        controller = makeController();
     }
-    ReducedMotion::follow({});
 }
 
 // "Keep editing" and "Discard" keep a margin around their titles.
 TEST_F(ComposerWindowControllerTest, TheDiscardQuestionsButtonsKeepTheirPadding)
 {
-    ReducedMotion::follow([] { return true; });
+    const testsupport::ReducedMotionOverride reducedMotion(true);
     openNew();
     ComposerForm& form = *controller->form();
     QTest::keyClicks(form.titleField(), "Lunch");
@@ -379,7 +383,6 @@ TEST_F(ComposerWindowControllerTest, TheDiscardQuestionsButtonsKeepTheirPadding)
         const int text = button->fontMetrics().horizontalAdvance(button->text());
         EXPECT_GE(button->width() - text, 2 * 12);
     }
-    ReducedMotion::follow({});
 }
 
 // The location field is followed by a pin, which is no element of its own.
@@ -638,7 +641,7 @@ TEST_F(ComposerWindowControllerTest, OnlySuperTabWithOrWithoutShiftTogglesTheKin
         QTest::keyClick(controller->form()->titleField(), row.key, row.modifiers);
         EXPECT_EQ(controller->model()->kind(), row.toggles ? Model::Kind::reminder : Model::Kind::event);
         controller.reset();
-        SetUp();
+        controller = makeController();
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include <QPropertyAnimation>
 
+#include "support/ReducedMotionOverride.h"
 #include "support/TestCaseName.h"
 
 #include "Platform/FakeClock.h"
@@ -167,23 +168,21 @@ TEST_F(DayTooltipTest, FadesInAndOutOverEightyMilliseconds)
 
 TEST_F(DayTooltipTest, ReducedMotionShowsWithoutAFade)
 {
-    ReducedMotion::follow([] { return true; });
+    const testsupport::ReducedMotionOverride reducedMotion(true);
     controller->hover(day(2025, 3, 13), cell);
     executor.advance(0.6);
     EXPECT_TRUE(controller->isVisible());
     EXPECT_EQ(controller->fade(), nullptr);
     EXPECT_EQ(controller->window()->windowOpacity(), 1.0);
-    ReducedMotion::follow({});
 }
 
 TEST_F(DayTooltipTest, ReducedMotionHidesAtOnce)
 {
-    ReducedMotion::follow([] { return true; });
+    const testsupport::ReducedMotionOverride reducedMotion(true);
     controller->hover(day(2025, 3, 13), cell);
     executor.advance(0.6);
     controller->hide();
     EXPECT_FALSE(controller->isVisible());
-    ReducedMotion::follow({});
 }
 
 struct PlacementCase {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/ReducedMotionOverride.h"
 #include "support/TestCaseName.h"
 
 #include <QKeyEvent>
@@ -178,7 +179,7 @@ TEST_F(GoToDatePopoverTest, OpensWithAFadeUnlessMotionIsReduced)
 {
     for (const bool reduced : {false, true}) {
         SCOPED_TRACE(reduced ? "reduced motion" : "motion");
-        ReducedMotion::follow([reduced] { return reduced; });
+        const testsupport::ReducedMotionOverride reducedMotion(reduced);
         GoToDatePopover popover;
         popover.show(QRect(100, 100, 80, 24), day(2025, 3, 14), usFormatting(), [](DayDate) {});
         ASSERT_TRUE(popover.isOpen());
@@ -195,7 +196,6 @@ TEST_F(GoToDatePopoverTest, OpensWithAFadeUnlessMotionIsReduced)
             EXPECT_EQ(popover.windowOpacity(), 1.0);
         }
     }
-    ReducedMotion::follow({});
 }
 
 } // namespace VANTREL_TEST_FILE

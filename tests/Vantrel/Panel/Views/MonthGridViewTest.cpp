@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/ReducedMotionOverride.h"
 #include "support/TestCaseName.h"
 
 #include <QAccessible>
@@ -287,11 +288,12 @@ TEST_F(MonthGridViewTest, AMonthChangeCrossFadesForPointOneTwoSecondsOnTheInject
     EXPECT_EQ(main.runUntilIdle(), 0u) << "no frame steps after the fade";
 
     // Reduce motion: the new month at once.
-    ReducedMotion::follow([] { return true; });
     MonthGridContent june = gridContent(day(2025, 6, 1), 6, false, day(2025, 6, 14), day(2025, 3, 14));
     june.monthChangeCount = may.monthChangeCount + 1;
-    view.setContent(june);
-    ReducedMotion::follow({});
+    {
+        const testsupport::ReducedMotionOverride reducedMotion(true);
+        view.setContent(june);
+    }
     EXPECT_FALSE(view.monthFadeProgress());
 
     // A content change within the month starts no fade.

@@ -531,6 +531,121 @@ TEST_F(HandDrivenTest, QuitEndsTheProgramFromThePanelItsMenuAndTheTray)
     });
 }
 
+// A question Quit asks comes to the user. The composer's frame has a title
+// and a close button only (the window manager offers no minimise or
+// maximise). Left with changes on the first workspace (minimised, where the
+// window manager does that at all) while the user went on to the second,
+// the tray's "Quit Vantrel" brings it to the second workspace, restored, on
+// top and with the keyboard, asking "Discard changes?"; the user stays
+// where they are, and Discard then ends the program.
+TEST_F(HandDrivenTest, QuitsQuestionComesToTheWorkspaceTheUserIsOn)
+{
+    inASessionOfItsOwn([&] {
+        // At once: the question shows without unfolding.
+        ASSERT_EQ(session_->startVantrel({{"VANTREL_REDUCE_MOTION", "1"}}), "");
+        const std::string item = registeredItem();
+        const DayDate today = DayDate::containing(nowInstant(), utcCalendar());
+        const SnapshotFrames panel = showPanelFrames();
+        const auto cell = panel.find("Button", ", " + std::to_string(today.day()) + " " +
+                                                   monthNames[static_cast<std::size_t>(today.month() - 1)]);
+        ASSERT_TRUE(cell.has_value()) << "no cell for today";
+        clickOn(*cell);
+        EXPECT_TRUE(waitFor([&] { return panelWindow() && hand().focus() == *panelWindow(); }, 10s));
+
+        // Ctrl+N: the composer for a new event, the keyboard in its title.
+        const std::size_t from = session_->logSize();
+        key("ctrl+n");
+        const SnapshotFrames form = nextFrames("composer", from);
+        const auto save = form.find("Button", "label \"Save\"");
+        ASSERT_TRUE(save.has_value()) << session_->log();
+        const auto composerWindow = [&]() -> std::optional<AppWindow> {
+            for (const auto& window : hand().windows(session_->vantrel().pid()))
+                if (window.title == "New event")
+                    return window;
+            return std::nullopt;
+        };
+        std::optional<AppWindow> opened;
+        ASSERT_TRUE(waitFor([&] { return (opened = composerWindow()).has_value(); }, 10s));
+        const xcb_window_t composer = opened->id;
+        EXPECT_TRUE(waitFor([&] { return hand().focus() == composer; }, 10s));
+        pingTarget_ = composer;
+        hand().type("Lunch");
+        settle();
+
+        // Its frame: a title and a close button; nothing minimises or maximises it.
+        const auto actions = hand().atomNames(composer, "_NET_WM_ALLOWED_ACTIONS", "_NET_WM_ACTION_");
+        for (const char* refused : {"MINIMIZE", "MAXIMIZE_HORZ", "MAXIMIZE_VERT"})
+            EXPECT_EQ(std::count(actions.begin(), actions.end(), refused), 0) << refused << " is offered";
+        EXPECT_EQ(std::count(actions.begin(), actions.end(), "CLOSE"), 1) << "no close";
+        session_->screenshot("1-composer-typed");
+        if (const auto extents = hand().frameExtents(composer)) {
+            const Frame outer = XTestInput::outerFrame(opened->frame, *extents);
+            session_->tool({"convert", (session_->pictures() / "1-composer-typed.png").string(), "-crop", outer.crop(),
+                            "+repage", (session_->pictures() / "1-composer-frame.png").string()});
+        }
+
+        // Minimised (as a taskbar asks), then the user goes to the next
+        // workspace. The window manager handles its requests in order: once
+        // the workspace changed, it has answered the first.
+        const uint32_t first = hand().currentDesktop().value_or(0);
+        const uint32_t second = first + 1;
+        EXPECT_EQ(hand().desktopOf(composer), first);
+        hand().iconify(composer);
+        hand().switchDesktop(second);
+        ASSERT_TRUE(waitFor([&] { return hand().currentDesktop() == second; }, 10s)) << "no second workspace";
+        const auto states = hand().atomNames(composer, "_NET_WM_STATE", "_NET_WM_STATE_");
+        figure("the composer minimised on request",
+               std::count(states.begin(), states.end(), "HIDDEN") > 0 ? "yes" : "no");
+        EXPECT_FALSE(composerWindow().has_value()) << "the composer is still in view";
+        session_->screenshot("2-on-the-second-workspace");
+
+        // The tray's Quit: the question comes here.
+        ASSERT_TRUE(session_->bus().clickMenuEntry(item, "Quit Vantrel"));
+        EXPECT_TRUE(waitFor(
+            [&] {
+                return hand().desktopOf(composer) == second && hand().wmState(composer) == 1u &&
+                       hand().topmostClient() == composer && hand().focus() == composer;
+            },
+            10s))
+            << "workspace " << hand().desktopOf(composer).value_or(99) << ", state "
+            << hand().wmState(composer).value_or(0) << ", on top " << (hand().topmostClient() == composer)
+            << ", keyboard " << (hand().focus() == composer);
+        EXPECT_EQ(hand().currentDesktop(), second) << "the user was taken to another workspace";
+        EXPECT_TRUE(session_->vantrel().running()) << "the changes went unasked";
+        // The question's row takes its place above the buttons: the window grows by it.
+        std::optional<AppWindow> asking;
+        EXPECT_TRUE(waitFor(
+            [&] {
+                asking = composerWindow();
+                return asking && asking->frame.height > opened->frame.height;
+            },
+            10s))
+            << "the question did not show";
+        settle();
+        session_->screenshot("3-question-on-the-second-workspace");
+        if (const auto extents = hand().frameExtents(composer); extents && asking) {
+            const Frame outer = XTestInput::outerFrame(asking->frame, *extents);
+            session_->tool({"convert", (session_->pictures() / "3-question-on-the-second-workspace.png").string(),
+                            "-crop", outer.crop(), "+repage", (session_->pictures() / "3-question.png").string()});
+        }
+        ASSERT_TRUE(asking.has_value());
+
+        // Discard, the right-hand answer, stands where Save stood (the
+        // window has not moved); the buttons moved down by the row.
+        const int grown = asking->frame.height - opened->frame.height;
+        const int dx = asking->frame.x - opened->frame.x;
+        const int dy = asking->frame.y - opened->frame.y;
+        hand().clickAt(save->frame.x + save->frame.width - 12 + dx, save->frame.y + (grown - 10) / 2 + dy);
+        EXPECT_TRUE(waitFor([&] { return !session_->vantrel().running(); }, 30s)) << "vantrel still runs\n"
+                                                                                  << session_->log();
+        EXPECT_EQ(session_->vantrel().wait(std::chrono::milliseconds(1)), 0);
+        pingTarget_.reset();
+        const Instant start = today.startOfDay(utcCalendar());
+        EXPECT_TRUE(eventsTitled("Lunch", start - 24h, start + 72h).empty()) << "discarded, not saved";
+        expectNoSanitizerReport();
+    });
+}
+
 // --- The exerciser
 
 struct Action {

@@ -18,6 +18,7 @@
 
 #include <poll.h>
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -359,7 +360,105 @@ public:
         return std::nullopt;
     }
 
+    // The workspace the user is on (_NET_CURRENT_DESKTOP); none without one.
+    std::optional<uint32_t> currentDesktop() { return cardinal(root_, "_NET_CURRENT_DESKTOP"); }
+
+    // The workspace a client is on (_NET_WM_DESKTOP; 0xFFFFFFFF: all of them).
+    std::optional<uint32_t> desktopOf(xcb_window_t window) { return cardinal(window, "_NET_WM_DESKTOP"); }
+
+    // Takes the user to another workspace, as a pager does.
+    void switchDesktop(uint32_t desktop)
+    {
+        rootMessage(root_, "_NET_CURRENT_DESKTOP", {desktop, XCB_CURRENT_TIME, 0, 0, 0});
+    }
+
+    // Asks the window manager to minimise the client, as a taskbar does
+    // (WM_CHANGE_STATE to IconicState).
+    void iconify(xcb_window_t window) { rootMessage(window, "WM_CHANGE_STATE", {3, 0, 0, 0, 0}); }
+
+    // The client's WM_STATE: 1 normal, 3 iconic; none when withdrawn.
+    std::optional<uint32_t> wmState(xcb_window_t window)
+    {
+        const xcb_atom_t state = atom("WM_STATE");
+        xcb_get_property_reply_t* reply =
+            xcb_get_property_reply(connection_, xcb_get_property(connection_, 0, window, state, state, 0, 1), nullptr);
+        std::optional<uint32_t> value;
+        if (reply && xcb_get_property_value_length(reply) >= 4)
+            value = *static_cast<const uint32_t*>(xcb_get_property_value(reply));
+        free(reply);
+        return value;
+    }
+
+    // The last parts of the atoms an atom-list property holds, with the
+    // prefix taken off ("_NET_WM_ACTION_" for _NET_WM_ALLOWED_ACTIONS).
+    std::vector<std::string> atomNames(xcb_window_t window, const std::string& property, const std::string& prefix)
+    {
+        xcb_get_property_reply_t* reply = xcb_get_property_reply(
+            connection_, xcb_get_property(connection_, 0, window, atom(property), XCB_ATOM_ATOM, 0, 64), nullptr);
+        std::vector<std::string> names;
+        if (reply && reply->format == 32) {
+            const auto* first = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply));
+            for (int i = 0; i < xcb_get_property_value_length(reply) / 4; ++i) {
+                xcb_get_atom_name_reply_t* named =
+                    xcb_get_atom_name_reply(connection_, xcb_get_atom_name(connection_, first[i]), nullptr);
+                if (named) {
+                    std::string name(xcb_get_atom_name_name(named),
+                                     static_cast<std::size_t>(xcb_get_atom_name_name_length(named)));
+                    if (name.rfind(prefix, 0) == 0)
+                        name.erase(0, prefix.size());
+                    names.push_back(std::move(name));
+                }
+                free(named);
+            }
+        }
+        free(reply);
+        return names;
+    }
+
+    // The clients the window manager stacks, bottom to top
+    // (_NET_CLIENT_LIST_STACKING).
+    std::vector<xcb_window_t> stacking()
+    {
+        xcb_get_property_reply_t* reply = xcb_get_property_reply(
+            connection_,
+            xcb_get_property(connection_, 0, root_, atom("_NET_CLIENT_LIST_STACKING"), XCB_ATOM_WINDOW, 0, 1024),
+            nullptr);
+        std::vector<xcb_window_t> clients;
+        if (reply && reply->format == 32) {
+            const auto* first = static_cast<const xcb_window_t*>(xcb_get_property_value(reply));
+            clients.assign(first, first + xcb_get_property_value_length(reply) / 4);
+        }
+        free(reply);
+        return clients;
+    }
+
+    // The client on top of every other one but the docks (panels stay
+    // above windows); none without a stacking list.
+    std::optional<xcb_window_t> topmostClient()
+    {
+        const std::vector<xcb_window_t> clients = stacking();
+        for (auto at = clients.rbegin(); at != clients.rend(); ++at)
+            if (windowType(*at) != "DOCK")
+                return *at;
+        return std::nullopt;
+    }
+
 private:
+    // A client message to the window manager about `window`, sent to the root.
+    void rootMessage(xcb_window_t window, const std::string& type, std::array<uint32_t, 5> data)
+    {
+        xcb_client_message_event_t message{};
+        message.response_type = XCB_CLIENT_MESSAGE;
+        message.format = 32;
+        message.window = window;
+        message.type = atom(type);
+        for (std::size_t i = 0; i < data.size(); ++i)
+            message.data.data32[i] = data[i];
+        xcb_send_event(connection_, 0, root_, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                       reinterpret_cast<const char*>(&message));
+        xcb_flush(connection_);
+    }
+
     void pause()
     {
         xcb_flush(connection_);

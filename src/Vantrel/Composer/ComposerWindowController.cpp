@@ -4,6 +4,7 @@
 #include "Vantrel/Composer/ComposerForm.h"
 #include "Vantrel/Shell/DebugSnapshot.h"
 #include "Vantrel/Shell/ReducedMotion.h"
+#include "Vantrel/Shell/WindowManagerHints.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -47,6 +48,7 @@ ComposerWindow::ComposerWindow(std::function<UndoManager*()> undoManager)
       undoManager_(std::move(undoManager))
 {
     setAttribute(Qt::WA_DeleteOnClose, false);
+    askForTitleAndCloseOnly(*this);
     qApp->installEventFilter(this);
 }
 
@@ -219,8 +221,8 @@ void ComposerWindowController::open(ComposerFormModel::Mode mode, const EventDra
 {
     if (window_ && window_->isVisible()) {
         if (model_ && model_->isDirty()) {
-            window_->raise();
-            window_->activateWindow();
+            // Also when it was minimised or left on another workspace.
+            bringToUser(*window_);
             host_.beep();
             return;
         }
@@ -347,26 +349,43 @@ void ComposerWindowController::openEdit(const std::string& id, QScreen* screen)
 
 bool ComposerWindowController::closeForQuit(std::function<void()> discarded)
 {
-    if (!window_ || !window_->isVisible() || !model_ || !model_->isDirty())
+    if (!window_ || !window_->isVisible() || !model_)
         return true;
-    quitAfterDiscard_ = std::move(discarded);
+    const ComposerFormModel* asked = model_.get();
+    if (asked->isBusy()) {
+        // A save or delete is under way: the quit goes on once it has
+        // ended and closed the composer. When it fails, the composer stays
+        // with what went wrong, and the user decides again.
+        quitAfterClose_ = std::move(discarded);
+        quitObserver_ = model_->observe(guard_.wrap([this, asked] {
+            if (model_.get() != asked || asked->isBusy())
+                return;
+            quitAfterClose_ = nullptr;
+            quitObserver_.reset();
+            if (window_)
+                bringToUser(*window_);
+        }));
+        return false;
+    }
+    if (!model_->isDirty())
+        return true;
+    quitAfterClose_ = std::move(discarded);
     // Discard closes the question and then the composer, in one turn; "Keep
     // editing" only the question. Whether the composer stayed is known once
     // that turn is over.
-    const ComposerFormModel* asked = model_.get();
     quitObserver_ = model_->observe(guard_.wrap([this, asked] {
         if (model_.get() != asked || asked->confirmingDiscard())
             return;
         main_.post(guard_.wrap([this, asked] {
             if (model_.get() != asked)
                 return;
-            quitAfterDiscard_ = nullptr;
+            quitAfterClose_ = nullptr;
             quitObserver_.reset();
         }));
     }));
     model_->setConfirmingDiscard(true);
-    window_->raise();
-    window_->activateWindow();
+    // The question comes to the user, wherever the composer was left.
+    bringToUser(*window_);
     return false;
 }
 
@@ -377,8 +396,7 @@ void ComposerWindowController::finish(const ComposerFormModel::Outcome& outcome,
     // store worked) reports to the application, and leaves the window of a
     // composer opened since alone.
     if (window_ && from == model_.get()) {
-        if (outcome.type == ComposerFormModel::Outcome::Type::cancelled)
-            quit = std::exchange(quitAfterDiscard_, nullptr);
+        quit = std::exchange(quitAfterClose_, nullptr);
         rememberPlacement();
         tearDown();
         host_.didClose();
@@ -409,7 +427,7 @@ void ComposerWindowController::tearDown()
     form_ = nullptr;
     titleObserver_.reset();
     quitObserver_.reset();
-    quitAfterDiscard_ = nullptr;
+    quitAfterClose_ = nullptr;
     model_.reset();
 }
 

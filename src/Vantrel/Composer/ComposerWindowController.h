@@ -120,10 +120,14 @@ public:
     void openEdit(const std::string& id, QScreen* screen);
     // The user quits. True when nothing would be lost (no composer on
     // screen, or its form has no changes): the caller quits, and the window
-    // ends with the process. With changes the window comes to the front,
-    // its form asks "Discard changes?", and the answer is false: `discarded`
-    // runs once Discard has closed the composer; when the question closes
-    // and the composer stays ("Keep editing"), it is dropped.
+    // ends with the process. With changes the window comes to the user
+    // (restored, on the current workspace, raised and active), its form
+    // asks "Discard changes?", and the answer is false: `discarded` runs
+    // once Discard has closed the composer; when the question closes and
+    // the composer stays ("Keep editing"), it is dropped. While a save or
+    // delete is under way nothing is asked: `discarded` runs once the write
+    // has closed the composer, and is dropped when the write fails (the
+    // composer then comes to the user with the failure).
     bool closeForQuit(std::function<void()> discarded);
 
     // The calendar the next composer opens in.
@@ -191,8 +195,9 @@ private:
     bool serviceAvailable_ = true;
     // Keeps the window's title in step with the kind of item being composed.
     Connection titleObserver_;
-    // The quit that waits for the open form's answer to "Discard changes?".
-    std::function<void()> quitAfterDiscard_;
+    // The quit that waits for the open composer to close: after the answer
+    // to "Discard changes?", or after the save or delete under way.
+    std::function<void()> quitAfterClose_;
     Connection quitObserver_;
     WindowPlacer placer_;
     QPointer<QVariantAnimation> fitMotion_;

@@ -17,6 +17,7 @@
 #include "Vantrel/Settings/SettingsForm.h"
 #include "Vantrel/Settings/TimeZoneListEditor.h"
 #include "Vantrel/Shell/ReturnKey.h"
+#include "Vantrel/Shell/WindowManagerHints.h"
 #include "Vantrel/Shell/WindowPlacer.h"
 
 #include <QApplication>
@@ -38,11 +39,14 @@ namespace vantrel {
 
 // MARK: window
 
+// Titled and closable only: no minimise or maximise button; its size is
+// the selected page's.
 SettingsWindow::SettingsWindow(std::function<int(const QWidget&)> maximumContentHeight)
-    : QWidget(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+    : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       maximumContentHeight_(std::move(maximumContentHeight))
 {
     setAttribute(Qt::WA_DeleteOnClose, false);
+    askForTitleAndCloseOnly(*this);
     // The window itself takes the keyboard focus, so that no field of a page
     // starts focused.
     setFocusPolicy(Qt::ClickFocus);
@@ -304,8 +308,8 @@ void SettingsWindowController::show(std::optional<SettingsTab> tab, const QScree
     window_->show();
     if (!wasVisible)
         window_->resizeToFit();
-    window_->raise();
-    window_->activateWindow();
+    // Also when it was minimised or left on another workspace.
+    bringToUser(*window_);
     window_->setFocus(Qt::OtherFocusReason);
     if (Log::enabled())
         window_->whenPlaced([tab = std::string(title(window_->selected()))](Rect frame) {

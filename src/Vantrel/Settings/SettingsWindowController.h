@@ -140,6 +140,8 @@ public:
     // Brings the window forward, on `tab` when given; clears the keyboard
     // focus so that no field starts focused. The first time it shows on
     // `screen` (the panel's, when opened from it; else the primary screen).
+    // A window minimised or left on another workspace comes back restored,
+    // on the current workspace, raised and active.
     void show(std::optional<SettingsTab> tab, const QScreen* screen = nullptr);
 
     // The tray's host changed: the Menu bar tab says what shows only in the

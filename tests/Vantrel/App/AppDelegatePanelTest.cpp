@@ -1,5 +1,7 @@
 #include "support/QtTestApplication.h"
 
+#include "support/ForwardingEventStore.h"
+
 #include "EventService/Store/InMemoryEventStore.h"
 #include "Platform/Log.h"
 #include "Platform/MemorySettingsStore.h"
@@ -23,11 +25,14 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -70,6 +75,47 @@ bool runsATimer(const QLineEdit& edit)
     return false;
 }
 
+// The calendar store as the application reaches it: every call passes on,
+// and saves are counted and wait while the gate is closed (a calendar
+// service slow to answer).
+class GatedSaveStore final : public testsupport::ForwardingEventStore {
+public:
+    using ForwardingEventStore::ForwardingEventStore;
+    std::string saveEvent(const EventRecord& record, EventSpan span) override
+    {
+        {
+            std::unique_lock lock(mutex_);
+            ++saves_;
+            opened_.wait(lock, [this] { return open_; });
+        }
+        return ForwardingEventStore::saveEvent(record, span);
+    }
+    void close()
+    {
+        const std::lock_guard lock(mutex_);
+        open_ = false;
+    }
+    void open()
+    {
+        {
+            const std::lock_guard lock(mutex_);
+            open_ = true;
+        }
+        opened_.notify_all();
+    }
+    int saves() const
+    {
+        const std::lock_guard lock(mutex_);
+        return saves_;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::condition_variable opened_;
+    bool open_ = true;
+    int saves_ = 0;
+};
+
 // The panel of the assembled application with quick entry, over an
 // in-memory calendar store with one event today, driven by real keys.
 class AppDelegatePanelTest : public ::testing::Test {
@@ -94,8 +140,9 @@ protected:
         standup.start = calendar.instant(today.year(), today.month(), today.day(), 23, 0).value();
         standup.end = calendar.instant(today.year(), today.month(), today.day(), 23, 15).value();
         store->seedEvent(standup);
+        gate = std::make_shared<GatedSaveStore>(store);
         delegate = std::make_unique<AppDelegate>(
-            LaunchOptions{}, AppDelegate::Environment{settings, "/nonexistent", [this] { return store; }});
+            LaunchOptions{}, AppDelegate::Environment{settings, "/nonexistent", [this] { return gate; }});
         // What the settings portal says: animations off.
         delegate->desktopSettings().set({.animations = false});
         delegate->finishLaunching();
@@ -103,6 +150,7 @@ protected:
     }
     void TearDown() override
     {
+        gate->open();
         delegate->willTerminate();
         delegate.reset();
         ::unsetenv("VANTREL_REDUCE_MOTION");
@@ -135,6 +183,7 @@ protected:
     EventSnapshot::AccessState access = EventSnapshot::AccessState::fullAccess;
     MemorySettingsStore settings;
     std::shared_ptr<InMemoryEventStore> store;
+    std::shared_ptr<GatedSaveStore> gate;
     std::unique_ptr<AppDelegate> delegate;
 };
 
@@ -321,6 +370,39 @@ protected:
         return status == 0;
     }
 
+    // As quitsWhile(), for a quit that waits for work the hand started (a
+    // save): the loop runs until `ended` holds, and a turn later ends with
+    // status 1 when nothing quit it.
+    static bool quitsOnceEnded(const std::function<void()>& hand, const std::function<bool()>& ended)
+    {
+        auto running = std::make_shared<bool>(true);
+        QTimer watch; // a look at each turn of the loop
+        watch.setInterval(0);
+        QObject::connect(&watch, &QTimer::timeout, [&watch, ended, running] {
+            if (!ended())
+                return;
+            watch.stop();
+            QMetaObject::invokeMethod(
+                qApp,
+                [running] {
+                    if (*running)
+                        QCoreApplication::exit(1);
+                },
+                Qt::QueuedConnection);
+        });
+        QMetaObject::invokeMethod(
+            qApp,
+            [hand, &watch] {
+                hand();
+                watch.start();
+            },
+            Qt::QueuedConnection);
+        const int status = QCoreApplication::exec();
+        *running = false;
+        watch.stop();
+        return status == 0;
+    }
+
     static QPushButton* button(QWidget& window, const QString& text)
     {
         for (QPushButton* candidate : window.findChildren<QPushButton*>())
@@ -330,14 +412,14 @@ protected:
     }
 
     // Opens the composer for a new event and types a title into it.
-    ComposerForm& composerWithChanges()
+    ComposerForm& composerWithChanges(const QString& title = QStringLiteral("Lunch"))
     {
         panel().actions().newEvent(panel().model().selectedDate());
         ComposerForm* form = delegate->composer()->form();
         EXPECT_NE(form, nullptr);
         QApplication::setActiveWindow(form->window());
         form->titleField()->setFocus(Qt::OtherFocusReason);
-        QTest::keyClicks(form->titleField(), QStringLiteral("Lunch"));
+        QTest::keyClicks(form->titleField(), title);
         EXPECT_TRUE(delegate->composer()->model()->isDirty());
         return *form;
     }
@@ -440,6 +522,49 @@ TEST_F(AppDelegateQuitTest, CtrlQInAComposerWithChangesQuitsAfterDiscardOnly)
     ComposerForm& again = composerWithChanges();
     EXPECT_TRUE(quitsWhile([&] { quitThenAnswer(again, QStringLiteral("Discard")); }));
     EXPECT_EQ(delegate->composer()->form(), nullptr);
+}
+
+// Return (or Save) and then Ctrl+Q at once: the quit waits for the save,
+// which stores the event once, and then ends the program without asking,
+// also when the calendar service is slow to answer.
+TEST_F(AppDelegateQuitTest, AQuitDuringASaveWaitsForItThenQuitsWithoutAsking)
+{
+    struct Case {
+        const char* title;
+        bool slow;
+        bool clickSave;
+    };
+    show();
+    for (const Case c : {Case{"Lunch", false, false}, Case{"Gym", true, false}, Case{"Dinner", true, true}}) {
+        SCOPED_TRACE(c.title);
+        bool asked = false;
+        const bool quit = quitsOnceEnded(
+            [&] {
+                ComposerForm& form = composerWithChanges(QString::fromUtf8(c.title));
+                if (c.slow)
+                    gate->close();
+                if (c.clickSave)
+                    QTest::mouseClick(form.saveButton(), Qt::LeftButton);
+                else
+                    QTest::keyClick(form.titleField(), Qt::Key_Return);
+                QTest::keyClick(form.titleField(), Qt::Key_Q, Qt::ControlModifier);
+                if (c.slow)
+                    QApplication::processEvents();
+                const ComposerFormModel* model = delegate->composer()->model();
+                asked = (model && model->confirmingDiscard()) || button(*form.window(), "Discard");
+                gate->open();
+            },
+            [&] { return delegate->composer()->window() == nullptr; });
+        EXPECT_FALSE(asked) << "nothing would be discarded";
+        EXPECT_TRUE(quit) << "the quit was lost";
+        int stored = 0;
+        const Instant now = std::chrono::time_point_cast<std::chrono::milliseconds>(std::chrono::system_clock::now());
+        for (const EventRecord& record :
+             store->events(now - std::chrono::hours(72), now + std::chrono::hours(72), std::nullopt))
+            stored += record.title == c.title;
+        EXPECT_EQ(stored, 1);
+    }
+    EXPECT_EQ(gate->saves(), 3);
 }
 
 // A composer without changes holds nothing back.

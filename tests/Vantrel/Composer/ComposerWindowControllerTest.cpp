@@ -9,6 +9,7 @@
 #include "support/RecordingComposerHost.h"
 
 #include <QAbstractItemView>
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -440,6 +441,123 @@ TEST_F(ComposerWindowControllerTest, ASaveEndingAfterItsFormWasDiscardedLeavesTh
     EXPECT_EQ(controller->form()->titleField()->text(), "Gym");
     EXPECT_EQ(controller->model()->draft().title, "Gym");
     EXPECT_EQ(host.closes, 1);
+}
+
+// A Quit given while a save is under way (Return, then Ctrl+Q at once)
+// asks nothing and waits for the save: when it is stored the quit goes on;
+// when it fails the composer stays with the failure, and a later Quit asks
+// about the changes as usual.
+TEST_F(ComposerWindowControllerTest, AQuitDuringASaveWaitsForItWithoutAsking)
+{
+    struct Case {
+        const char* name;
+        bool fails;
+        bool clickSave;
+    };
+    for (const Case c : {Case{"Return, stored", false, false}, Case{"Save button, stored", false, true},
+                         Case{"Return, the store fails", true, false}}) {
+        SCOPED_TRACE(c.name);
+        world.store->events.clear();
+        int quits = 0;
+        // The application's Quit (Ctrl+Q), as its menu gives it to every window.
+        QAction quit("Quit Vantrel");
+        quit.setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+        quit.setShortcutContext(Qt::WindowShortcut);
+        QObject::connect(&quit, &QAction::triggered, [&] {
+            const std::function<void()> quitNow = [&] { ++quits; };
+            if (controller->closeForQuit(quitNow))
+                quitNow();
+        });
+        controller->menuCommands = {&quit};
+        openNew();
+        ComposerForm& form = *controller->form();
+        QTest::keyClicks(form.titleField(), "Lunch");
+        if (c.fails)
+            world.store->failNextWrite = ComposerStoreError::failed("The calendar is read-only.");
+        if (c.clickSave)
+            QTest::mouseClick(form.saveButton(), Qt::LeftButton);
+        else
+            QTest::keyClick(form.titleField(), Qt::Key_Return);
+        QTest::keyClick(form.titleField(), Qt::Key_Q, Qt::ControlModifier);
+        QApplication::processEvents();
+        ASSERT_TRUE(controller->model()->isBusy()) << "the store has not answered yet";
+        EXPECT_FALSE(controller->model()->confirmingDiscard()) << "nothing would be discarded";
+        EXPECT_EQ(quits, 0);
+
+        settle(); // the store answers
+        if (!c.fails) {
+            ASSERT_EQ(world.store->events.size(), 1u);
+            EXPECT_EQ(world.store->events.begin()->second.title, "Lunch");
+            EXPECT_EQ(quits, 1);
+            EXPECT_EQ(controller->window(), nullptr);
+            controller->menuCommands.clear();
+            continue;
+        }
+        EXPECT_TRUE(world.store->events.empty());
+        EXPECT_EQ(quits, 0);
+        ASSERT_NE(controller->window(), nullptr);
+        EXPECT_TRUE(form.messageLabel()->isVisibleTo(controller->window()));
+        EXPECT_FALSE(controller->model()->confirmingDiscard());
+        QTest::keyClick(form.titleField(), Qt::Key_Q, Qt::ControlModifier);
+        EXPECT_TRUE(controller->model()->confirmingDiscard()) << "a later Quit asks";
+        EXPECT_EQ(quits, 0);
+        if (QPropertyAnimation* unfold = form.questionMotion(form.discardRow()))
+            unfold->setCurrentTime(unfold->duration());
+        QPushButton* discard = nullptr;
+        for (auto* button : form.findChildren<QPushButton*>())
+            if (button->text() == "Discard")
+                discard = button;
+        ASSERT_NE(discard, nullptr);
+        QTest::mouseClick(discard, Qt::LeftButton);
+        settle();
+        EXPECT_EQ(quits, 1);
+        EXPECT_EQ(controller->window(), nullptr);
+        controller->menuCommands.clear();
+    }
+}
+
+// A composer minimised all the same comes back to the user, restored and
+// active: for the question a Quit asks, and when it is asked for again.
+TEST_F(ComposerWindowControllerTest, AMinimisedComposerComesBackForAQuitAndForAnotherOpen)
+{
+    const Qt::WindowFlags flags = [&] {
+        openNew();
+        return controller->window()->windowFlags();
+    }();
+    EXPECT_TRUE(flags & Qt::WindowTitleHint);
+    EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
+    EXPECT_FALSE(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+    QTest::keyClicks(controller->form()->titleField(), "Lunch");
+    ComposerWindow* window = controller->window();
+
+    window->showMinimized();
+    ASSERT_TRUE(window->isMinimized());
+    int quits = 0;
+    EXPECT_FALSE(controller->closeForQuit([&] { ++quits; }));
+    EXPECT_FALSE(window->isMinimized());
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(test::processEventsUntil([&] { return QApplication::activeWindow() == window; }, 20));
+    EXPECT_TRUE(controller->model()->confirmingDiscard());
+    // The answer, with the mouse, once the question has unfolded.
+    if (QPropertyAnimation* unfold = controller->form()->questionMotion(controller->form()->discardRow()))
+        unfold->setCurrentTime(unfold->duration());
+    QPushButton* keep = nullptr;
+    for (auto* button : controller->form()->findChildren<QPushButton*>())
+        if (button->text() == "Keep editing")
+            keep = button;
+    ASSERT_NE(keep, nullptr);
+    QTest::mouseClick(keep, Qt::LeftButton);
+    settle();
+    EXPECT_EQ(quits, 0);
+
+    window->showMinimized();
+    ASSERT_TRUE(window->isMinimized());
+    controller->open(Model::Mode::newItem(), draft(), std::nullopt, nullptr);
+    EXPECT_EQ(host.beeps, 1) << "the changes stay";
+    EXPECT_EQ(controller->window(), window);
+    EXPECT_FALSE(window->isMinimized());
+    EXPECT_TRUE(test::processEventsUntil([&] { return QApplication::activeWindow() == window; }, 20));
+    EXPECT_EQ(controller->model()->draft().title, "Lunch");
 }
 
 // The time-zone search, once dismissed, stays dismissed: editing a field does

@@ -221,6 +221,26 @@ TEST_F(SettingsWindowTest, EveryTabBuildsAndShowSelectsTheAskedTab)
     EXPECT_EQ(c.window().selected(), SettingsTab::menuBar);
 }
 
+// The window has a title and a close button only; one that was minimised
+// all the same comes back, restored and active, when the settings are asked
+// for again.
+TEST_F(SettingsWindowTest, AMinimisedWindowComesBackWhenAskedForAgain)
+{
+    SettingsWindowController& c = make();
+    const Qt::WindowFlags flags = c.window().windowFlags();
+    EXPECT_TRUE(flags & Qt::WindowTitleHint);
+    EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
+    EXPECT_FALSE(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+    c.show(SettingsTab::general);
+    c.window().showMinimized();
+    ASSERT_TRUE(c.window().isMinimized());
+    c.show(SettingsTab::calendars);
+    EXPECT_FALSE(c.window().isMinimized());
+    EXPECT_TRUE(c.window().isVisible());
+    EXPECT_TRUE(test::processEventsUntil([&] { return QApplication::activeWindow() == &c.window(); }, 20));
+    EXPECT_EQ(c.window().selected(), SettingsTab::calendars);
+}
+
 TEST_F(SettingsWindowTest, TheWindowTakesThePageHeightUpToTheCap)
 {
     env["VANTREL_SETTINGS_MAX_HEIGHT"] = "300";

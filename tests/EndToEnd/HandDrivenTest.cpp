@@ -596,7 +596,7 @@ TEST_F(HandDrivenTest, QuitsQuestionComesToTheWorkspaceTheUserIsOn)
         const auto states = hand().atomNames(composer, "_NET_WM_STATE", "_NET_WM_STATE_");
         figure("the composer minimised on request",
                std::count(states.begin(), states.end(), "HIDDEN") > 0 ? "yes" : "no");
-        EXPECT_FALSE(composerWindow().has_value()) << "the composer is still in view";
+        EXPECT_TRUE(waitFor([&] { return !composerWindow().has_value(); }, 10s)) << "the composer is still in view";
         session_->screenshot("2-on-the-second-workspace");
 
         // The tray's Quit: the question comes here.

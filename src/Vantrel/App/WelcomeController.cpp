@@ -6,6 +6,7 @@
 #include "Vantrel/App/SystemAccessibility.h"
 #include "Vantrel/Shell/AppSettings.h"
 #include "Vantrel/Shell/CalendarServiceText.h"
+#include "Vantrel/Shell/ColorMath.h"
 #include "Vantrel/Shell/LaunchAtLogin.h"
 #include "Vantrel/Shell/PixelFont.h"
 #include "Vantrel/Shell/ReturnKey.h"
@@ -104,13 +105,16 @@ protected:
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        QColor tint = accentOf(theme_, *this);
-        const QColor solid = tint;
-        tint.setAlphaF(0.12f);
+        const QColor accent = accentOf(theme_, *this);
+        const QColor tint = withAlpha(accent, 0.12);
         QPainterPath square;
         square.addRoundedRect(QRectF(rect()), 7, 7);
         painter.fillPath(square, tint);
-        SymbolGlyph::paint(painter, QRectF(5, 5, 16, 16), symbol_, solid);
+        // The symbol in the accent, as far from the tile as it needs to
+        // stand out 3:1 (a dark look's blue is too close to its tint), with
+        // a little to spare for what shows through the panel's background.
+        const QColor tile = over(tint, palette().color(QPalette::Window));
+        SymbolGlyph::paint(painter, QRectF(5, 5, 16, 16), symbol_, readableOn(accent, tile, 3.2));
     }
 
 private:
@@ -369,7 +373,8 @@ void WelcomeView::follow(CalendarAccess::State state)
     secondary.setColor(QPalette::ButtonText, palette().color(QPalette::PlaceholderText));
     notNow_->setPalette(secondary);
 
-    const QColor accent = accentOf(theme_, *this);
+    // White text on the accent: the accent darkened until it reads.
+    const QColor accent = underWhiteText(accentOf(theme_, *this));
     primary_->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; "
                                            "border-radius: 8px; padding: 6px; }"
                                            "QPushButton:pressed { background: %2; }"

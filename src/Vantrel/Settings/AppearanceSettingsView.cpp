@@ -45,7 +45,7 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         const QColor text = palette().color(QPalette::WindowText);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(shaded ? fill : withAlpha(text, 0.08));
+        painter.setBrush(shaded ? underWhiteText(fill) : withAlpha(text, 0.08));
         painter.drawRoundedRect(QRectF(rect()), 5, 5);
         QFont f = font();
         f.setPointSizeF(f.pointSizeF() > 0 ? f.pointSizeF() * 0.85 : 8);

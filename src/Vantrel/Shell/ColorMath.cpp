@@ -61,4 +61,24 @@ QColor darkenedUnder(const QColor& fill, const QColor& text, double ratio)
     return result;
 }
 
+QColor underWhiteText(const QColor& fill)
+{
+    return darkenedUnder(fill, Qt::white, 4.5);
+}
+
+QColor readableOn(const QColor& color, const QColor& ground, double ratio)
+{
+    QColor result = color.toRgb();
+    if (contrast(result, ground) >= ratio)
+        return result;
+    const bool lighten = luminance(ground) < 0.18;
+    const QColor hsl = color.toHsl();
+    for (int lightness = hsl.lightness(); lightness >= 0 && lightness <= 255; lightness += lighten ? 1 : -1) {
+        result = QColor::fromHsl(hsl.hslHue(), hsl.hslSaturation(), lightness).toRgb();
+        if (contrast(result, ground) >= ratio)
+            break;
+    }
+    return result;
+}
+
 } // namespace vantrel

@@ -1,3 +1,4 @@
+#include "support/DrawnContrast.h"
 #include "support/QtTestApplication.h"
 #include "support/ReturnKeySpy.h"
 #include "support/StderrCapture.h"
@@ -22,13 +23,16 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QGuiApplication>
+#include <QImage>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
 
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <regex>
 #include <sstream>
 
@@ -453,6 +457,86 @@ TEST(LaunchAtLoginTest, HiddenTrueOrAMissingFileReadsAsOff)
     std::getline(kept, text);
     EXPECT_EQ(text, "keep");
     fs::remove_all(root);
+}
+
+// The main button's text on its accent fill reads 4.5:1, and each point's
+// symbol 3:1 on its tinted tile, for every accent in both looks, measured
+// on the panel as drawn. With VANTREL_RENDER_DIR set, a sheet per look
+// shows the button and the symbols for each accent.
+TEST_F(WelcomeControllerTest, TheButtonsTextAndTheSymbolsReadOnTheAccentInBothLooks)
+{
+    ThemeController theme(settings_, &desktop_);
+    theme.apply();
+    const char* directory = std::getenv("VANTREL_RENDER_DIR");
+    for (const AppAppearance appearance : {AppAppearance::light, AppAppearance::dark}) {
+        theme.setAppearance(appearance);
+        const std::string look(rawValue(appearance));
+        std::vector<QImage> pieces;
+        for (const AccentTheme accent : allAccentThemes) {
+            SCOPED_TRACE(look + ", " + std::string(rawValue(accent)));
+            theme.setAccent(accent);
+            source_.events = AccessState::notDetermined;
+            access_ = std::make_unique<CalendarAccess>(source_);
+            main_.runUntilIdle();
+            WelcomeController welcome(*access_, settings_, login_, accessibility_, &theme);
+            welcome.show();
+            settle();
+            WelcomeView* panel = welcome.panel();
+            ASSERT_NE(panel, nullptr);
+            const QImage picture = panel->grab().toImage().convertToFormat(QImage::Format_RGB32);
+
+            QPushButton* button = panel->primaryButton();
+            const QRect frame(button->mapTo(panel, QPoint(0, 0)), button->size());
+            // The label fills the middle; the fill shows alone left of it.
+            const test::DrawnContrast label = test::drawnContrast(picture, frame.adjusted(10, 4, -10, -4),
+                                                                  QPoint(frame.left() + 5, frame.center().y()));
+            EXPECT_GE(label.ratio, 4.5) << "\"" << button->text().toStdString() << "\": " << label.describe();
+
+            std::string symbols;
+            double weakest = 21;
+            int tiles = 0;
+            QRect around;
+            for (QWidget* child : panel->findChildren<QWidget*>()) {
+                if (child->size() != QSize(26, 26) || qobject_cast<QLabel*>(child) != nullptr)
+                    continue;
+                ++tiles;
+                const QRect tile(child->mapTo(panel, QPoint(0, 0)), child->size());
+                around = around.united(tile);
+                // The symbol is drawn in the middle 16 x 16; the tile's left
+                // edge shows the tint alone.
+                const test::DrawnContrast symbol = test::drawnContrast(picture, tile.adjusted(5, 5, -5, -5),
+                                                                       QPoint(tile.left() + 2, tile.center().y()));
+                EXPECT_GE(symbol.ratio, 3.0) << "symbol: " << symbol.describe();
+                if (symbol.ratio < weakest) {
+                    weakest = symbol.ratio;
+                    symbols = symbol.describe();
+                }
+            }
+            EXPECT_EQ(tiles, 3);
+            std::cout << "welcome " << look << " " << rawValue(accent) << ": button " << label.describe()
+                      << "; weakest symbol " << symbols << "\n";
+            pieces.push_back(picture.copy(around.united(frame).adjusted(-6, -6, 6, 6)));
+        }
+        if (directory != nullptr && *directory != '\0') {
+            // Three accents to a row.
+            int cellWidth = 0;
+            int cellHeight = 0;
+            for (const QImage& piece : pieces) {
+                cellWidth = std::max(cellWidth, piece.width() + 4);
+                cellHeight = std::max(cellHeight, piece.height() + 4);
+            }
+            const int rows = static_cast<int>((pieces.size() + 2) / 3);
+            QImage sheet(3 * cellWidth, rows * cellHeight, QImage::Format_RGB32);
+            sheet.fill(Qt::gray);
+            QPainter painter(&sheet);
+            for (std::size_t i = 0; i < pieces.size(); ++i)
+                painter.drawImage(static_cast<int>(i % 3) * cellWidth, static_cast<int>(i / 3) * cellHeight, pieces[i]);
+            painter.end();
+            EXPECT_TRUE(sheet.save(QString::fromUtf8(directory) + "/accent-text-welcome-" +
+                                   QString::fromStdString(look) + ".png"));
+        }
+    }
+    theme.setAppearance(AppAppearance::light);
 }
 
 // Pictures for review: with VANTREL_RENDER_DIR set, writes the welcome panel

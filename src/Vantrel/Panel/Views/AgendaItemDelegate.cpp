@@ -11,6 +11,7 @@
 #include "CalendarCore/Planning/AgendaBuilder.h"
 #include "Vantrel/Panel/Views/AgendaRowText.h"
 #include "Vantrel/Panel/Views/PanelGlyphs.h"
+#include "Vantrel/Shell/ColorMath.h"
 
 namespace vantrel {
 
@@ -329,7 +330,7 @@ void AgendaItemDelegate::paintItem(QPainter& p, const AgendaContent& content, co
     if (!l.join.isEmpty()) {
         if (AgendaRowText::isJoinable(item, content.now)) {
             p.setPen(Qt::NoPen);
-            p.setBrush(pal.accent);
+            p.setBrush(underWhiteText(pal.accent));
             p.drawRoundedRect(l.join, l.join.height() / 2, l.join.height() / 2);
             const QFont joinFont = PanelPalette::font(11, QFont::DemiBold);
             const double textWidth = QFontMetricsF(joinFont).horizontalAdvance(QStringLiteral("Join"));

@@ -16,6 +16,7 @@
 #include <set>
 
 #include "Vantrel/Panel/Views/MonthGridAccessible.h"
+#include "Vantrel/Shell/ColorMath.h"
 #include "Vantrel/Shell/ReducedMotion.h"
 
 namespace vantrel {
@@ -312,12 +313,15 @@ void MonthGridView::drawCell(QPainter& p, const DayCell& cell, const QRectF& rec
     const double lineWidth = pal.increasedContrast ? 2 : 1.5;
     const bool selected = cell.date == content_.selectedDate;
     if (cell.isToday) {
+        // Today's white number needs the accent darkened as far as it
+        // reads on it; the ring of a selected today goes with the disc.
+        const QColor disc = underWhiteText(pal.accent);
         p.setPen(Qt::NoPen);
-        p.setBrush(pal.accent);
+        p.setBrush(disc);
         p.drawEllipse(ring);
         if (selected) {
             const double grow = lineWidth / 2 + 2;
-            p.setPen(QPen(pal.accent, lineWidth));
+            p.setPen(QPen(disc, lineWidth));
             p.setBrush(Qt::NoBrush);
             p.drawEllipse(ring.adjusted(-grow, -grow, grow, grow));
         }

@@ -66,7 +66,7 @@ QPalette PanelPalette::qtPalette() const
     const QColor base = isDark ? windowBackground.darker(120) : QColor(Qt::white);
     // Selected text and rows: the accent, darkened as far as white needs
     // to read on it (a yellow or green accent is too light for it).
-    const QColor selection = darkenedUnder(accent, Qt::white, 4.5);
+    const QColor selection = underWhiteText(accent);
     for (const auto group : {QPalette::Active, QPalette::Inactive}) {
         p.setColor(group, QPalette::Window, windowBackground);
         p.setColor(group, QPalette::WindowText, text);

@@ -27,6 +27,8 @@ PanelViewWiring::PanelViewWiring(PanelController& controller, Executor& main, st
     tooltip_->content = [m](DayDate day) { return m->tooltip(day); };
     tooltip_->metrics = [m] { return m->metrics(); };
     tooltip_->formatting = [m] { return m->formatting(); };
+    // The card takes the panel's look (light or dark, and its accent).
+    tooltip_->palette = [this] { return view_ != nullptr ? view_->panelPalette() : PanelPalette::light(); };
 
     PanelViewHooks hooks;
     hooks.grid = this;

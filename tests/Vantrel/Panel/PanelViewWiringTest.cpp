@@ -5,13 +5,18 @@
 #include "Platform/MemorySettingsStore.h"
 #include "Platform/ServiceClock.h"
 #include "Vantrel/Panel/Views/AgendaView.h"
+#include "Vantrel/Panel/Views/DayTooltip.h"
 #include "Vantrel/Panel/Views/EventDetailPopover.h"
+#include "Vantrel/Panel/Views/MonthGridView.h"
 #include "Vantrel/Panel/Views/PanelView.h"
+#include "support/DrawnContrast.h"
 #include "support/RecordingPanelActions.h"
 #include "support/SampleDataSource.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QTest>
@@ -314,6 +319,52 @@ TEST_F(PanelViewWiringTest, TheWindowTakesItsContentsHeightInOneStep)
     EXPECT_EQ(window.height(), window.sizeHint().height());
     EXPECT_EQ(heights.size(), 1u);
     controller.hide();
+}
+
+// The day tooltip takes the panel's look: with the panel dark, the card the
+// pointer brings up over a day of the grid is drawn on the dark ground, its
+// text reading on it.
+TEST_F(PanelViewWiringTest, TheDayTooltipIsDrawnInThePanelsLook)
+{
+    for (const PanelPalette& palette : {PanelPalette::dark(), PanelPalette::light()}) {
+        SCOPED_TRACE(palette.isDark ? "dark" : "light");
+        wiring.view()->setPanelPalette(palette);
+        controller.show(QRect(1200, 2, 24, 24));
+        main.runUntilIdle();
+        QApplication::processEvents();
+        MonthGridView* grid = wiring.view()->gridView();
+        ASSERT_NE(grid, nullptr);
+        QPointF over;
+        for (const DayCell& cell : model.layout().cells())
+            if (cell.isToday)
+                over = grid->geometry().cellRect(cell.row, cell.column).center();
+        ASSERT_FALSE(over.isNull());
+        // The pointer comes in from the side and rests on today.
+        QMouseEvent enter(QEvent::MouseMove, over - QPointF(1, 0), grid->mapToGlobal(over - QPointF(1, 0)),
+                          Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(grid, &enter);
+        QMouseEvent rest(QEvent::MouseMove, over, grid->mapToGlobal(over), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(grid, &rest);
+        main.advance(1);
+        QApplication::processEvents();
+        ASSERT_TRUE(wiring.tooltip().isVisible());
+        QWidget* card = wiring.tooltip().window();
+        const QImage picture = card->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        // The card's right margin is its fill alone.
+        const QColor fill = picture.pixelColor(picture.width() - 4, picture.height() / 2);
+        EXPECT_EQ(fill.name(), palette.windowBackground.name());
+        const test::DrawnContrast text = test::drawnContrast(picture, picture.rect().adjusted(4, 4, -4, -4),
+                                                             QPoint(picture.width() - 4, picture.height() / 2));
+        EXPECT_GE(text.ratio, 4.5) << text.describe();
+        if (const char* dir = std::getenv("VANTREL_PICTURES_DIR"))
+            picture.save(QString::fromUtf8(dir) + "/day-tooltip-" + (palette.isDark ? "dark" : "light") + ".png");
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(grid, &leave);
+        wiring.tooltip().hide();
+        controller.hide();
+        main.advance(1);
+        QApplication::processEvents();
+    }
 }
 
 } // namespace VANTREL_TEST_FILE

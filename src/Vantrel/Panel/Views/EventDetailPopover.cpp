@@ -31,6 +31,7 @@
 #include "Vantrel/Panel/Views/PanelViewText.h"
 #include "Vantrel/Panel/Views/PlainText.h"
 #include "Vantrel/Panel/Views/WordElidedLabel.h"
+#include "Vantrel/Shell/ColorMath.h"
 #include "Vantrel/Shell/ReducedMotion.h"
 
 namespace vantrel {
@@ -636,7 +637,15 @@ void EventDetailPopover::rebuildFooter()
         connect(b, &QPushButton::clicked, this, [run = std::move(run)] { run(); });
         return b;
     };
-    const QString red = QStringLiteral("QPushButton { color: %1; }").arg(pal.red.name());
+    // Red text, moved as far from what it is drawn on as it needs to read
+    // there: the popover's ground under the flat Delete, the button's face
+    // under the two choices. Set in the palette, so the style draws the
+    // buttons as all the others.
+    const auto red = [&pal](QPushButton* target, const QColor& ground) {
+        QPalette colours = target->palette();
+        colours.setColor(QPalette::ButtonText, readableOn(pal.red, ground, 4.5));
+        target->setPalette(colours);
+    };
     if (!confirmingDelete_) {
         auto* del = button(QStringLiteral("Delete"), [this, item] {
             if (isRecurring_)
@@ -645,7 +654,7 @@ void EventDetailPopover::rebuildFooter()
                 actions_.remove(item, std::nullopt);
         });
         del->setFlat(true);
-        del->setStyleSheet(red);
+        red(del, pal.windowBackground);
         del->setToolTip(QStringLiteral("Delete (Delete)"));
         h->addWidget(del);
         h->addStretch(1);
@@ -663,8 +672,12 @@ void EventDetailPopover::rebuildFooter()
                            [this, item] { actions_.remove(item, PanelActions::DeleteSpan::thisOnly); });
         auto* future = button(QStringLiteral("All future events"),
                               [this, item] { actions_.remove(item, PanelActions::DeleteSpan::future); });
-        one->setStyleSheet(red);
-        future->setStyleSheet(red);
+        // The style shades a face from its button colour, lighter at the
+        // top; the red reads on the whole of it.
+        const QColor face = one->palette().color(QPalette::Button);
+        const QColor faceEnd = pal.isDark ? face.lighter(140) : face.darker(108);
+        red(one, faceEnd);
+        red(future, faceEnd);
         h->addWidget(one);
         h->addWidget(future);
         h->addStretch(1);

@@ -13,11 +13,13 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextFragment>
 #include <QTextLayout>
 
+#include <iostream>
 #include <random>
 #include <regex>
 #include <tuple>
@@ -27,6 +29,7 @@
 #include "Vantrel/Panel/Views/EventDetailPopover.h"
 #include "Vantrel/Panel/Views/NotesRenderer.h"
 #include "Vantrel/Panel/Views/PanelViewsTestSupport.h"
+#include "support/DrawnContrast.h"
 #include "support/RecordingDetailActions.h"
 #include "support/StderrCapture.h"
 
@@ -574,6 +577,51 @@ TEST_F(EventDetailPopoverTest, WritesJoinRowPictures)
                 titled.grab().toImage().save(base + "/detail-title-" + direction + "-" + size + "-" + shade + ".png"));
         }
     });
+}
+
+// The red texts of the footer read 4.5:1 on what is drawn under them, in
+// both looks: "Delete", and after a press on it for a repeating event, the
+// two choices.
+TEST_F(EventDetailPopoverTest, TheRedFooterTextsReadInBothLooks)
+{
+    for (const PanelPalette& palette : {PanelPalette::light(), PanelPalette::dark()}) {
+        const std::string look = palette.isDark ? "dark" : "light";
+        RecordingDetailActions actions;
+        actions.recurring = true;
+        EventDetailPopover popover(actions);
+        // Short enough to show its footer without scrolling.
+        PanelEventDetail detail = richDetail();
+        detail.attendees.clear();
+        detail.item.notes = "Agenda";
+        showLooking(popover, detail, PanelMetrics::medium, palette);
+        const auto measure = [&](const QString& title) {
+            SCOPED_TRACE(look + ", " + title.toStdString());
+            QPushButton* button = popover.button(title);
+            ASSERT_NE(button, nullptr);
+            const QImage picture = popover.grab().toImage().convertToFormat(QImage::Format_RGB32);
+            const QRect frame(button->mapTo(&popover, QPoint(0, 0)), button->size());
+            // The text is centred on one line; above and below it the button
+            // shows its face (or the popover's ground) alone, the face's
+            // shading running from top to bottom: the text is measured on
+            // both ends. Its frame is left out.
+            const QRect textBox = frame.adjusted(4, 6, -4, -6);
+            const test::DrawnContrast top =
+                test::drawnContrast(picture, textBox, QPoint(frame.center().x(), frame.top() + 4));
+            const test::DrawnContrast bottom =
+                test::drawnContrast(picture, textBox, QPoint(frame.center().x(), frame.bottom() - 4));
+            const test::DrawnContrast& text = top.ratio < bottom.ratio ? top : bottom;
+            std::cout << "detail " << look << " \"" << title.toStdString() << "\": " << text.describe() << "\n";
+            EXPECT_GE(text.ratio, 4.5) << text.describe();
+            if (const QString dir = picturesDirectory(); !dir.isEmpty())
+                picture.save(dir + "/detail-footer-" + QString::fromStdString(look) + "-" +
+                             QString(title).replace(QLatin1Char(' '), QLatin1Char('-')) + ".png");
+        };
+        measure(QStringLiteral("Delete"));
+        QTest::mouseClick(popover.button(QStringLiteral("Delete")), Qt::LeftButton);
+        QApplication::processEvents();
+        measure(QStringLiteral("Delete this event only"));
+        measure(QStringLiteral("All future events"));
+    }
 }
 
 // The columns of a label's first line where something is drawn.

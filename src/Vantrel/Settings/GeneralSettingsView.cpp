@@ -148,6 +148,9 @@ void GeneralSettingsView::refresh()
     version_->titleLabel()->setText(versionTitle());
     update_->setText(deps_.updates.availableVersion() ? QStringLiteral("Update…")
                                                       : QStringLiteral("Check for Updates…"));
+    // The style gives a long title only a few pixels on either side; keep
+    // the room the short Export… and Import… have.
+    update_->setMinimumWidth(update_->fontMetrics().horizontalAdvance(update_->text()) + 2 * 15);
     const auto& message = deps_.transfer.message();
     if (message) {
         message_->setMessage(QString::fromStdString(message->text), tone(message->tone));

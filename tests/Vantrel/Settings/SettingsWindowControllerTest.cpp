@@ -1,6 +1,7 @@
 #include "Vantrel/Settings/SettingsWindowController.h"
 
 #include "support/DefaultLocale.h"
+#include "support/DrawnContrast.h"
 #include "support/QtTestApplication.h"
 #include "support/ReturnKeySpy.h"
 #include "support/SettingsTestSupport.h"
@@ -39,6 +40,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iostream>
 #include <map>
 #include <regex>
 
@@ -474,6 +476,55 @@ TEST_F(SettingsWindowTest, GeneralTabWritesAtOnceAndShowsTheTransferMessage)
     picture("general-light");
     theme.setAppearance(AppAppearance::dark);
     picture("general-dark");
+}
+
+// The room between a push button's text and its left and right edges, as
+// drawn: from the button's outer edge to the first and last column of its
+// label's ink.
+std::pair<int, int> textRoom(QPushButton& button)
+{
+    const QImage picture = button.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QColor fill = picture.pixelColor(picture.width() / 2, 3);
+    int left = picture.width();
+    int right = -1;
+    // The frame takes the outer three columns and rows.
+    for (int y = 3; y < picture.height() - 3; ++y)
+        for (int x = 3; x < picture.width() - 3; ++x)
+            if (test::wcagRatio(picture.pixelColor(x, y), fill) >= 1.5) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+    return {left, picture.width() - 1 - right};
+}
+
+// "Check for Updates…" (and "Update…") keep the room Export… and Import…
+// have around their text, in both looks.
+TEST_F(SettingsWindowTest, TheGeneralTabsButtonsKeepRoomAroundTheirText)
+{
+    SettingsWindowController& c = make();
+    c.show(SettingsTab::general);
+    GeneralSettingsView& view = general();
+    for (const AppAppearance look : {AppAppearance::light, AppAppearance::dark}) {
+        theme.setAppearance(look);
+        QCoreApplication::processEvents();
+        for (const QString& title : {QStringLiteral("Check for Updates…"), QStringLiteral("Update…")}) {
+            view.updateButton()->setText(title);
+            QCoreApplication::processEvents();
+            std::vector<QPushButton*> buttons{view.updateButton()};
+            for (QPushButton* button : view.findChildren<QPushButton*>())
+                if (button->text() == QStringLiteral("Export…") || button->text() == QStringLiteral("Import…"))
+                    buttons.push_back(button);
+            ASSERT_EQ(buttons.size(), 3u);
+            for (QPushButton* button : buttons) {
+                const auto [left, right] = textRoom(*button);
+                std::cout << std::string(rawValue(look)) << " " << button->text().toStdString() << ": " << left
+                          << " px left, " << right << " px right of its text\n";
+                EXPECT_GE(left, 12) << button->text().toStdString();
+                EXPECT_GE(right, 12) << button->text().toStdString();
+            }
+        }
+    }
+    picture("general-buttons");
 }
 
 // A screen reader names a row's control after the row's label: the title it

@@ -30,6 +30,7 @@
 #include "Vantrel/Shell/ApplicationQuit.h"
 #include "Vantrel/Shell/ReducedMotion.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -261,6 +262,16 @@ UpdateController& AppDelegate::updates()
         updates_ = std::make_unique<UpdateController>(settings_, main_, *AppVersion::parse(VANTREL_VERSION));
         updates_->openLink = [failed = sayCannotOpen("No application can open the release notes.")](const QUrl& url) {
             DesktopApp::openUri(url.toString(QUrl::FullyEncoded).toStdString(), failed);
+        };
+        // Ctrl+Q quits from the dialog a check ends with, as from every
+        // other window of the application. Only Quit: the message box
+        // copies its text with Ctrl+C by itself.
+        updates_->dialogFactory = [this, make = updates_->dialogFactory](const UpdatePrompt& prompt) {
+            std::unique_ptr<QDialog> dialog = make(prompt);
+            const QList<QAction*> commands = mainMenu_ ? MainMenu::commands(*mainMenu_) : QList<QAction*>();
+            if (dialog && !commands.isEmpty())
+                dialog->addAction(commands.front()); // the application menu's Quit
+            return dialog;
         };
     }
     return *updates_;

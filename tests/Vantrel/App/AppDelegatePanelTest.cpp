@@ -15,6 +15,8 @@
 #include "Vantrel/Panel/Views/ChromeIconButton.h"
 #include "Vantrel/Panel/Views/PanelChrome.h"
 #include "Vantrel/Panel/Views/PanelView.h"
+#include "Vantrel/Settings/GeneralSettingsView.h"
+#include "Vantrel/Settings/SettingsWindowController.h"
 #include "Vantrel/Shell/AppSettings.h"
 #include "Vantrel/Shell/ReducedMotion.h"
 
@@ -22,6 +24,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QTest>
@@ -453,6 +456,32 @@ TEST_F(AppDelegateQuitTest, CtrlQInThePanelsQuickEntryFieldQuits)
     ASSERT_TRUE(processEventsUntil([&] { return field()->hasFocus(); }));
     QTest::keyClicks(field(), QStringLiteral("Lunch"));
     EXPECT_TRUE(quitsWhile([&] { QTest::keyClick(field(), Qt::Key_Q, Qt::ControlModifier); }));
+}
+
+// Ctrl+Q in the dialog a check for updates ends with ("No update feed is
+// set."), opened by a click on "Check for Updates…" in the settings window.
+TEST_F(AppDelegateQuitTest, CtrlQInTheUpdateCheckDialogQuits)
+{
+    settings.setString(UpdateController::feedKey, "");
+    settings.setBool(AppSettings::allowURLCommands, true);
+    delegate->openUrls({"vantrel://settings/general"});
+    SettingsWindowController* settingsWindow = delegate->settingsWindow();
+    ASSERT_NE(settingsWindow, nullptr);
+    auto* general = static_cast<GeneralSettingsView*>(settingsWindow->window().page(SettingsTab::general));
+    ASSERT_NE(general, nullptr);
+    QApplication::setActiveWindow(&settingsWindow->window());
+    QTest::mouseClick(general->updateButton(), Qt::LeftButton);
+    QMessageBox* dialog = nullptr;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<QMessageBox*>(window); box && box->isVisible())
+            dialog = box;
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(dialog->text().startsWith(QStringLiteral("No update feed is set.")));
+    // The offscreen platform has no window manager: activate as one would.
+    QApplication::setActiveWindow(dialog);
+    ASSERT_TRUE(processEventsUntil([&] { return dialog->isActiveWindow(); }, 20));
+    QWidget* focus = QApplication::focusWidget() ? QApplication::focusWidget() : dialog;
+    EXPECT_TRUE(quitsWhile([&] { QTest::keyClick(focus, Qt::Key_Q, Qt::ControlModifier); }));
 }
 
 TEST_F(AppDelegateQuitTest, TheGearMenusQuitVantrelQuits)

@@ -45,8 +45,8 @@ struct DrawnContrast {
     std::string describe() const
     {
         std::ostringstream out;
-        out << text.name().toUpper().toStdString() << " on " << fill.name().toUpper().toStdString() << " "
-            << std::fixed << std::setprecision(2) << ratio << ":1";
+        out << text.name().toUpper().toStdString() << " on " << fill.name().toUpper().toStdString() << " " << std::fixed
+            << std::setprecision(2) << ratio << ":1";
         return out.str();
     }
 };

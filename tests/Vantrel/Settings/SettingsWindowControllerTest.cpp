@@ -507,7 +507,7 @@ TEST_F(SettingsWindowTest, TheGeneralTabsButtonsKeepRoomAroundTheirText)
     for (const AppAppearance look : {AppAppearance::light, AppAppearance::dark}) {
         theme.setAppearance(look);
         QCoreApplication::processEvents();
-        for (const QString& title : {QStringLiteral("Check for Updates…"), QStringLiteral("Update…")}) {
+        for (const QString& title : {QStringLiteral("Update…"), QStringLiteral("Check for Updates…")}) {
             view.updateButton()->setText(title);
             QCoreApplication::processEvents();
             std::vector<QPushButton*> buttons{view.updateButton()};
@@ -523,8 +523,8 @@ TEST_F(SettingsWindowTest, TheGeneralTabsButtonsKeepRoomAroundTheirText)
                 EXPECT_GE(right, 12) << button->text().toStdString();
             }
         }
+        picture("general-buttons-" + std::string(rawValue(look)));
     }
-    picture("general-buttons");
 }
 
 // A screen reader names a row's control after the row's label: the title it

@@ -527,6 +527,35 @@ TEST_F(SettingsWindowTest, TheGeneralTabsButtonsKeepRoomAroundTheirText)
     }
 }
 
+// A shaded weekday of the Appearance tab shows its white letter on the
+// accent: it reads 4.5:1 on the fill drawn, for every accent in both looks.
+TEST_F(SettingsWindowTest, AShadedWeekdaysLetterReadsOnEveryAccent)
+{
+    SettingsWindowController& c = make();
+    c.show(SettingsTab::appearance);
+    AppearanceSettingsView& view = appearance();
+    QAbstractButton* saturday = view.shadeToggles()->button(Weekday::saturday);
+    ASSERT_NE(saturday, nullptr);
+    QTest::mouseClick(saturday, Qt::LeftButton);
+    ASSERT_EQ(store.object("appearance.highlightedWeekdays"), SettingsStore::Value::parse("[7]"));
+    for (const AppAppearance look : {AppAppearance::light, AppAppearance::dark}) {
+        theme.setAppearance(look);
+        for (const AccentTheme accent : allAccentThemes) {
+            SCOPED_TRACE(std::string(rawValue(look)) + ", " + std::string(rawValue(accent)));
+            theme.setAccent(accent);
+            view.shadeToggles()->refresh();
+            QCoreApplication::processEvents();
+            const QImage picture = saturday->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            // The letter is centred; the left edge shows the fill alone.
+            const test::DrawnContrast letter =
+                test::drawnContrast(picture, picture.rect().adjusted(5, 4, -5, -4), QPoint(3, picture.height() / 2));
+            std::cout << "shaded weekday " << rawValue(look) << " " << rawValue(accent) << ": " << letter.describe()
+                      << "\n";
+            EXPECT_GE(letter.ratio, 4.5) << letter.describe();
+        }
+    }
+}
+
 // A screen reader names a row's control after the row's label: the title it
 // shows, on every tab. Only a push button keeps its own title, which says
 // what it does.

@@ -23,6 +23,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFont>
 #include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -531,11 +532,16 @@ TEST_F(SettingsWindowTest, TheGeneralTabsButtonsKeepRoomAroundTheirText)
 // accent: it reads 4.5:1 on the fill drawn, for every accent in both looks.
 TEST_F(SettingsWindowTest, AShadedWeekdaysLetterReadsOnEveryAccent)
 {
+    // Latin letters in a font with strokes thicker than a hairline: the
+    // measure takes the core of a stroke, which the hairlines of a small CJK
+    // symbol (or of the font a CJK locale picks) never reach.
+    testsupport::ScopedDefaultLocale american("en_US");
     SettingsWindowController& c = make();
     c.show(SettingsTab::appearance);
     AppearanceSettingsView& view = appearance();
     QAbstractButton* saturday = view.shadeToggles()->button(Weekday::saturday);
     ASSERT_NE(saturday, nullptr);
+    saturday->setFont(QFont(QStringLiteral("DejaVu Sans"), saturday->font().pointSize()));
     QTest::mouseClick(saturday, Qt::LeftButton);
     ASSERT_EQ(store.object("appearance.highlightedWeekdays"), SettingsStore::Value::parse("[7]"));
     for (const AppAppearance look : {AppAppearance::light, AppAppearance::dark}) {

@@ -7,6 +7,8 @@
 #include <unicode/calendar.h>
 #include <unicode/datefmt.h>
 #include <unicode/dtptngen.h>
+#include <unicode/fieldpos.h>
+#include <unicode/fpositer.h>
 #include <unicode/locid.h>
 #include <unicode/smpdtfmt.h>
 #include <unicode/uchar.h>
@@ -299,6 +301,86 @@ std::optional<std::string> MenuBarTitlePlan::Context::iconText(Instant at) const
     return tidy(formatted(*iconFormatter_, at));
 }
 
+std::vector<MenuBarTitlePlan::IconWord> MenuBarTitlePlan::Context::iconWords(Instant at) const
+{
+    using Field = IconWord::Field;
+    if (!iconFormatter_)
+        return {};
+    icu::UnicodeString text;
+    icu::FieldPositionIterator positions;
+    UErrorCode status = U_ZERO_ERROR;
+    iconFormatter_->format(toUDate(at), text, &positions, status);
+    if (U_FAILURE(status))
+        return {};
+    // Where each field of the day, the month and the weekday begins, moved
+    // back over the opening signs written before it ("(" of "(木)").
+    struct Start {
+        int32_t at;
+        Field field;
+        std::string value;
+    };
+    std::vector<Start> starts;
+    icu::FieldPosition position;
+    while (positions.next(position)) {
+        Field field = Field::none;
+        switch (position.getField()) {
+        case UDAT_DATE_FIELD:
+            field = Field::day;
+            break;
+        case UDAT_MONTH_FIELD:
+        case UDAT_STANDALONE_MONTH_FIELD:
+            field = Field::month;
+            break;
+        case UDAT_DAY_OF_WEEK_FIELD:
+        case UDAT_STANDALONE_DAY_FIELD:
+        case UDAT_DOW_LOCAL_FIELD:
+            field = Field::weekday;
+            break;
+        default:
+            continue;
+        }
+        int32_t start = position.getBeginIndex();
+        while (start > 0) {
+            const UChar32 before = text.char32At(start - 1);
+            const auto type = static_cast<UCharCategory>(u_charType(before));
+            if (type != U_START_PUNCTUATION && type != U_INITIAL_PUNCTUATION)
+                break;
+            start -= U16_LENGTH(before);
+        }
+        const icu::UnicodeString value(text, position.getBeginIndex(),
+                                       position.getEndIndex() - position.getBeginIndex());
+        starts.push_back({start, field, tidy(toUtf8(value))});
+    }
+    std::vector<IconWord> words;
+    icu::UnicodeString word;
+    Field field = Field::none;
+    std::string value;
+    const auto finish = [&] {
+        const std::string tidied = tidy(toUtf8(word));
+        if (!tidied.empty())
+            words.push_back({tidied, field, value});
+        word.remove();
+        field = Field::none;
+        value.clear();
+    };
+    for (int32_t i = 0; i < text.length();) {
+        const UChar32 c = text.char32At(i);
+        const auto start = std::find_if(starts.begin(), starts.end(), [&](const Start& s) { return s.at == i; });
+        if (start != starts.end()) {
+            finish();
+            field = start->field;
+            value = start->value;
+        }
+        i += U16_LENGTH(c);
+        if (u_isUWhiteSpace(c) || unicode_spaces::isSpaceOrTab(c))
+            finish();
+        else
+            word.append(c);
+    }
+    finish();
+    return words;
+}
+
 std::optional<std::string> MenuBarTitlePlan::Context::clockText(Instant at) const
 {
     if (!clockFormatter_)
@@ -374,6 +456,7 @@ MenuBarTitlePlan MenuBarTitlePlan::Context::plan(Instant now, const std::vector<
 {
     MenuBarTitlePlan plan;
     plan.iconText = iconText(now);
+    plan.iconWords = iconWords(now);
 
     std::optional<Instant> nextChange = startOfNextDay(calendar_, now);
     if (nextChange && *nextChange <= now)

@@ -75,9 +75,25 @@ struct MenuBarTitlePlan {
         friend bool operator==(const NextEvent&, const NextEvent&) = default;
     };
 
+    // One word of the badge text. The text is cut at its spaces and where one
+    // of the locale's fields begins right after other text ("12月17日(木)"
+    // gives 12月, 17日 and (木)), so each field is a word of its own with
+    // the signs the locale writes to it; `field` names the field the word
+    // carries (none: a word of the pattern's own, such as "de") and `value`
+    // is that field's text alone (17 of 17日; empty for none).
+    struct IconWord {
+        enum class Field { none, day, month, weekday };
+        std::string text;
+        Field field = Field::none;
+        std::string value;
+        friend bool operator==(const IconWord&, const IconWord&) = default;
+    };
+
     class Context;
 
     std::optional<std::string> iconText;
+    // The words of iconText (empty without it).
+    std::vector<IconWord> iconWords;
     bool showsIcon = true;
     std::optional<std::string> clock;
     std::optional<NextEvent> nextEvent;
@@ -138,6 +154,8 @@ public:
     const std::optional<ClockPatternAnalyzer::Analysis>& clockAnalysis() const noexcept { return clockAnalysis_; }
 
     std::optional<std::string> iconText(Instant at) const;
+    // The badge text at `at` in words (empty without a badge text).
+    std::vector<IconWord> iconWords(Instant at) const;
     std::optional<std::string> clockText(Instant at) const;
     std::optional<std::string> secondClockText(Instant at) const;
 

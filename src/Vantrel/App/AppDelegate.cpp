@@ -101,6 +101,15 @@ std::map<std::string, std::string> processEnvironment()
         environment[key.toStdString()] = system.value(key).toStdString();
     return environment;
 }
+// Where the tray item shows, for the settings window's Tray tab: nowhere
+// once the bus said there is no tray; else on a tray with or without labels.
+MenuBarSettingsView::Tray trayShown(const TrayItem* tray)
+{
+    if (tray == nullptr || (tray->hasAnswer() && tray->host() == TrayItem::Host::none))
+        return MenuBarSettingsView::Tray::none;
+    return tray->drawsLabels() ? MenuBarSettingsView::Tray::withLabels : MenuBarSettingsView::Tray::withoutLabels;
+}
+
 } // namespace
 
 bool AppDelegate::isDebugRun()
@@ -501,7 +510,7 @@ void AppDelegate::buildStatusItem()
         if (welcome_)
             welcome_->setOpening(welcomeOpening());
         if (settingsWindow_)
-            settingsWindow_->setTrayDrawsLabels(tray_->drawsLabels());
+            settingsWindow_->setTray(trayShown(tray_.get()));
     }));
     nextEventRelay_ = std::make_unique<NextEventChangeRelay>(*eventModel_, main_, [item] { item->refreshItems(); });
     QObject::connect(&desktop_, &DesktopSettings::changed, tray_.get(), guard_.wrap([this] {
@@ -617,7 +626,7 @@ void AppDelegate::showSettings(std::optional<std::string> urlName)
                                                    .now = [] { return currentInstant(); },
                                                    .sampleMode = sampleMode_,
                                                    .sampleDefaults = sampleDefaults_.get(),
-                                                   .trayDrawsLabels = tray_ && tray_->drawsLabels()});
+                                                   .tray = trayShown(tray_.get())});
         MainMenu::addTo(settingsWindow_->window(), *mainMenu_);
     }
     std::optional<SettingsTab> tab;

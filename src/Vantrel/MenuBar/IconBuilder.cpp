@@ -115,21 +115,21 @@ int fittingPixelSize(const QString& text, int width, int rows, qreal cap, qreal 
     return QFontMetricsF(fontOfPixels(pixels)).capHeight() < smallestCap ? 0 : pixels;
 }
 
-// The day (the first word with a figure) and the other words of a badge text.
+// The day and the other words of a badge text.
 struct BadgeWords {
     QString day;
     QStringList others;
 };
 
-BadgeWords badgeWords(const QString& text)
+BadgeWords badgeWords(const IconBuilder::Words& text)
 {
     BadgeWords words;
-    for (const QString& word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-        const bool hasFigure = std::any_of(word.begin(), word.end(), [](QChar c) { return c.isDigit(); });
-        if (hasFigure && words.day.isEmpty())
-            words.day = word;
+    const qsizetype day = text.day();
+    for (qsizetype i = 0; i < text.words.size(); ++i) {
+        if (i == day)
+            words.day = text.values.value(i).isEmpty() ? text.words[i] : text.values[i];
         else
-            words.others.append(word);
+            words.others.append(text.words[i]);
     }
     return words;
 }
@@ -149,6 +149,30 @@ IconBuilder::TrayLine line(const QString& text, int side, int first, int last, i
 }
 
 } // namespace
+
+IconBuilder::Words::Words(const std::vector<MenuBarTitlePlan::IconWord>& planned)
+{
+    for (const auto& word : planned) {
+        // Words hold no spaces; a field written with one gives two words.
+        const QStringList parts = QString::fromStdString(word.text).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        for (qsizetype i = 0; i < parts.size(); ++i) {
+            words.append(parts[i]);
+            fields.append(i == 0 ? word.field : Field::none);
+            values.append(i == 0 ? QString::fromStdString(word.value) : QString());
+        }
+    }
+}
+
+IconBuilder::Words::Words(const QString& spaced)
+{
+    for (const QString& word : spaced.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        const bool hasFigure = std::any_of(word.begin(), word.end(), [](QChar c) { return c.isDigit(); });
+        const bool isDay = hasFigure && !has(Field::day);
+        words.append(word);
+        fields.append(isDay ? Field::day : Field::none);
+        values.append(isDay ? word : QString());
+    }
+}
 
 IconBuilder::IconBuilder(BadgeInk ink) : ink_(std::move(ink)) {}
 
@@ -312,11 +336,13 @@ QImage IconBuilder::trayCanvas(const QImage& image, int pixelHeight)
     return canvas;
 }
 
-void IconBuilder::prepareTrayImages(const std::optional<std::string>& text, Style style,
-                                    const std::vector<int>& pixelHeights)
+void IconBuilder::prepareTrayImages(const Words& text, Style style, const std::vector<int>& pixelHeights)
 {
     const auto keyOf = [&](int pixelHeight) {
-        return std::make_tuple(style == Style::glyph ? std::nullopt : text, style, pixelHeight);
+        // All glyph pictures share one entry whatever the text.
+        return style == Style::glyph
+                   ? std::make_tuple(QStringList(), QList<Words::Field>(), QStringList(), style, pixelHeight)
+                   : std::make_tuple(text.words, text.fields, text.values, style, pixelHeight);
     };
     std::vector<int> missing;
     for (const int pixelHeight : pixelHeights)
@@ -333,9 +359,8 @@ void IconBuilder::prepareTrayImages(const std::optional<std::string>& text, Styl
         // Every size shows the words the smallest tray square can show: a
         // host may scale any one of the pictures to any size (Xfce's tray
         // shows the largest, scaled down to its icon size).
-        const QString whole = QString::fromStdString(text.value_or(""));
         drawOnAThreadOfItsOwn([&] {
-            const QString shown = trayText(whole, smallestTraySide);
+            const Words shown = trayText(text, smallestTraySide);
             for (std::size_t i = 0; i < missing.size(); ++i)
                 pictures[i] = trayBadge(shown, style, ink_, missing[i]);
         });
@@ -346,13 +371,15 @@ void IconBuilder::prepareTrayImages(const std::optional<std::string>& text, Styl
     }
 }
 
-const QImage& IconBuilder::trayImage(const std::optional<std::string>& text, Style style, int pixelHeight)
+const QImage& IconBuilder::trayImage(const Words& text, Style style, int pixelHeight)
 {
     prepareTrayImages(text, style, {pixelHeight});
-    return cache_.at(std::make_tuple(style == Style::glyph ? std::nullopt : text, style, pixelHeight));
+    return cache_.at(style == Style::glyph
+                         ? std::make_tuple(QStringList(), QList<Words::Field>(), QStringList(), style, pixelHeight)
+                         : std::make_tuple(text.words, text.fields, text.values, style, pixelHeight));
 }
 
-IconBuilder::TrayLayout IconBuilder::trayLayout(const QString& text, int side)
+IconBuilder::TrayLayout IconBuilder::trayLayout(const Words& text, int side)
 {
     const int n = std::max(side, 8);
     TrayLayout layout;
@@ -371,8 +398,10 @@ IconBuilder::TrayLayout IconBuilder::trayLayout(const QString& text, int side)
         layout.lines.push_back(line(shown, n, top, bottom, std::max(pixels, 4), false));
         return layout;
     };
-    if (words.day.isEmpty() || words.others.isEmpty())
-        return single(text.simplified());
+    if (words.day.isEmpty())
+        return single(text.text());
+    if (words.others.isEmpty())
+        return single(words.day);
 
     // A tear-off page: the first word on a band across the top, the day under
     // it, the other words at the foot. Between the band's word and the day:
@@ -416,59 +445,68 @@ IconBuilder::TrayLayout IconBuilder::trayLayout(const QString& text, int side)
     return layout;
 }
 
-QString IconBuilder::shownInTray(const QString& text)
+IconBuilder::Words IconBuilder::shownInTray(const Words& text)
 {
-    QString shown;
+    Words shown;
     drawOnAThreadOfItsOwn([&] { shown = trayText(text, smallestTraySide); });
     return shown;
 }
 
-QString IconBuilder::leftOut(const QString& text, const QString& shown)
+IconBuilder::Words IconBuilder::leftOutWords(const Words& text, const Words& shown)
 {
-    const QStringList kept = shown.split(QLatin1Char(' '), Qt::SkipEmptyParts);
     qsizetype next = 0;
-    QStringList left;
-    for (const QString& word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-        if (next < kept.size() && kept[next] == word)
+    Words left;
+    for (qsizetype i = 0; i < text.words.size(); ++i) {
+        if (next < shown.words.size() && shown.words[next] == text.words[i]) {
             ++next;
-        else
-            left.append(word);
-    }
-    return left.join(QLatin1Char(' '));
-}
-
-const QString& IconBuilder::leftOutOfTray(const std::optional<std::string>& text, Style style) const
-{
-    static const QString none;
-    if (style == Style::glyph || !text || text->empty())
-        return none;
-    if (!leftOutMemo_ || leftOutMemo_->first != *text) {
-        const QString whole = QString::fromStdString(*text);
-        leftOutMemo_ = std::make_pair(*text, leftOut(whole, shownInTray(whole)));
-    }
-    return leftOutMemo_->second;
-}
-
-QString IconBuilder::trayText(const QString& text, int side)
-{
-    const BadgeWords words = badgeWords(text);
-    const std::size_t lines = trayLayout(text, side).lines.size();
-    if (words.day.isEmpty() || words.others.isEmpty() || lines >= 3)
-        return text.simplified();
-    // The page's band carries the first word that is not the day.
-    QStringList kept;
-    bool dayTaken = false;
-    bool bandTaken = lines < 2;
-    for (const QString& word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-        if (!dayTaken && word == words.day) {
-            dayTaken = true;
-            kept.append(word);
-        } else if (!bandTaken && word == words.others.front()) {
-            bandTaken = true;
-            kept.append(word);
+        } else {
+            left.words.append(text.words[i]);
+            left.fields.append(text.fields.value(i, Words::Field::none));
+            left.values.append(text.values.value(i));
         }
     }
-    return kept.join(QLatin1Char(' '));
+    return left;
+}
+
+const IconBuilder::Words& IconBuilder::leftOutWordsOfTray(const Words& text, Style style) const
+{
+    static const Words none;
+    if (style == Style::glyph || text.isEmpty())
+        return none;
+    if (!leftOutMemo_ || leftOutMemo_->text != text) {
+        Words words = leftOutWords(text, shownInTray(text));
+        QString joined = words.text();
+        leftOutMemo_ = LeftOut{text, std::move(words), std::move(joined)};
+    }
+    return leftOutMemo_->words;
+}
+
+const QString& IconBuilder::leftOutOfTray(const Words& text, Style style) const
+{
+    static const QString none;
+    if (style == Style::glyph || text.isEmpty())
+        return none;
+    leftOutWordsOfTray(text, style);
+    return leftOutMemo_->joined;
+}
+
+IconBuilder::Words IconBuilder::trayText(const Words& text, int side)
+{
+    const qsizetype day = text.day();
+    const std::size_t lines = trayLayout(text, side).lines.size();
+    if (day < 0 || text.words.size() < 2 || lines >= 3)
+        return text;
+    // The page's band carries the first word that is not the day.
+    const qsizetype band = lines < 2 ? -1 : (day == 0 ? 1 : 0);
+    Words kept;
+    for (qsizetype i = 0; i < text.words.size(); ++i) {
+        if (i == day || i == band) {
+            kept.words.append(text.words[i]);
+            kept.fields.append(text.fields[i]);
+            kept.values.append(text.values.value(i));
+        }
+    }
+    return kept;
 }
 
 void IconBuilder::drawTrayLine(QPainter& painter, const TrayLine& l, const QColor& colour)
@@ -478,7 +516,7 @@ void IconBuilder::drawTrayLine(QPainter& painter, const TrayLine& l, const QColo
     painter.drawText(l.origin, l.text);
 }
 
-QImage IconBuilder::trayBadge(const QString& text, Style style, const BadgeInk& ink, int side)
+QImage IconBuilder::trayBadge(const Words& text, Style style, const BadgeInk& ink, int side)
 {
     const TrayLayout layout = trayLayout(text, side);
     QImage image(std::max(side, 1), std::max(side, 1), QImage::Format_ARGB32_Premultiplied);

@@ -28,9 +28,11 @@
 #include <QColor>
 #include <QFont>
 #include <QImage>
+#include <QList>
 #include <QPainter>
 #include <QPainterPath>
 #include <QString>
+#include <QStringList>
 
 #include <filesystem>
 #include <map>
@@ -48,6 +50,33 @@ public:
     static constexpr qreal badgeHeight = 16;
     static constexpr qreal trayHeight = 22;
 
+    // A badge text as its words, each with the field of the date it
+    // carries and that field's own text (see MenuBarTitlePlan::IconWord);
+    // the tray's square badge is laid out by them, and shows the day by its
+    // value alone (17 of 17日). Words hold no spaces.
+    struct Words {
+        using Field = MenuBarTitlePlan::IconWord::Field;
+        QStringList words;
+        QList<Field> fields;
+        QStringList values;
+
+        Words() = default;
+        // The plan's words.
+        Words(const std::vector<MenuBarTitlePlan::IconWord>& planned);
+        // A text whose words are separated by spaces: its first word with
+        // a figure is the day ("Tue 15 Dec"), its own value.
+        Words(const QString& spaced);
+        Words(const char* spaced) : Words(QString::fromUtf8(spaced)) {}
+
+        bool isEmpty() const { return words.isEmpty(); }
+        // The index of the day's word; -1 when there is none.
+        qsizetype day() const { return fields.indexOf(Field::day); }
+        bool has(Field field) const { return fields.contains(field); }
+        // The words joined by spaces.
+        QString text() const { return words.join(QLatin1Char(' ')); }
+        friend bool operator==(const Words&, const Words&) = default;
+    };
+
     explicit IconBuilder(BadgeInk ink = {});
 
     const BadgeInk& ink() const { return ink_; }
@@ -57,10 +86,10 @@ public:
     // The tray picture for the plan's badge text and style: a square of the
     // host's size in pixels showing the words shownInTray keeps (the glyph
     // style ignores the text), from the cache when present.
-    const QImage& trayImage(const std::optional<std::string>& text, Style style, int pixelHeight);
+    const QImage& trayImage(const Words& text, Style style, int pixelHeight);
     // Draws into the cache, in one go, the pictures of these sizes that it
     // does not hold yet.
-    void prepareTrayImages(const std::optional<std::string>& text, Style style, const std::vector<int>& pixelHeights);
+    void prepareTrayImages(const Words& text, Style style, const std::vector<int>& pixelHeights);
     void clearCache() { cache_.clear(); }
     std::size_t cacheSize() const { return cache_.size(); }
 
@@ -111,32 +140,36 @@ public:
     // out (the tooltip gives the whole date). Lines are placed by the pixels
     // they cover: each keeps a pixel of its ground clear all round, from the
     // page's edge, the band's edge and the other lines.
-    static TrayLayout trayLayout(const QString& text, int side);
+    static TrayLayout trayLayout(const Words& text, int side);
     // The smallest square a tray shows an item in (a 16-pixel panel).
     static constexpr int smallestTraySide = 16;
     // The words of the badge text that the square badge of `side` pixels
     // keeps (all of them, the day with the first word, or the day alone),
     // in their order in the text.
-    static QString trayText(const QString& text, int side);
+    static Words trayText(const Words& text, int side);
     // The words every tray picture shows: those the smallest square keeps.
     // Hosts pick one of the pictures by rules of their own and scale it to
     // their size (Xfce's tray takes the largest and shrinks it, Qt's tray
     // icon the nearest larger one), so each picture, of whatever size,
     // shows only what stays readable at the smallest. Measured on a thread
     // of its own (see trayImage).
-    static QString shownInTray(const QString& text);
+    static Words shownInTray(const Words& text);
     // The words of the text that `shown` (a choice of its words in their
-    // order, as trayText makes) leaves out, in their order, joined by spaces.
-    static QString leftOut(const QString& text, const QString& shown);
+    // order, as trayText makes) leaves out, in their order.
+    static Words leftOutWords(const Words& text, const Words& shown);
+    // The same joined by spaces.
+    static QString leftOut(const Words& text, const Words& shown) { return leftOutWords(text, shown).text(); }
     // The words of the plan's badge text that the tray's pictures leave out
     // (see shownInTray): what a host that draws labels shows before the
     // label. Empty for the glyph style, no text, or a text shown whole.
     // Remembered for the last text asked.
-    const QString& leftOutOfTray(const std::optional<std::string>& text, Style style) const;
+    const QString& leftOutOfTray(const Words& text, Style style) const;
+    // The same as words, with their fields.
+    const Words& leftOutWordsOfTray(const Words& text, Style style) const;
     // Draws one line of a square badge where its layout puts it, in the pen's colour.
     static void drawTrayLine(QPainter& painter, const TrayLine& line, const QColor& colour);
     // The square badge drawn from its layout; transparent around.
-    static QImage trayBadge(const QString& text, Style style, const BadgeInk& ink, int side);
+    static QImage trayBadge(const Words& text, Style style, const BadgeInk& ink, int side);
 
     // A rectangle whose corners ease into a circular arc.
     static QPainterPath continuousRoundedRect(const QRectF& rect, qreal radius, qreal smoothing);
@@ -150,8 +183,13 @@ public:
 
 private:
     BadgeInk ink_;
-    std::map<std::tuple<std::optional<std::string>, Style, int>, QImage> cache_;
-    mutable std::optional<std::pair<std::string, QString>> leftOutMemo_;
+    std::map<std::tuple<QStringList, QList<Words::Field>, QStringList, Style, int>, QImage> cache_;
+    struct LeftOut {
+        Words text;
+        Words words;
+        QString joined;
+    };
+    mutable std::optional<LeftOut> leftOutMemo_;
 };
 
 } // namespace vantrel

@@ -365,10 +365,11 @@ void StatusItemController::apply(const MenuBarTitlePlan& plan, const MenuBarTitl
         QList<QImage> images;
         badge_ = QImage();
         if (showsIcon) {
-            iconBuilder_.prepareTrayImages(plan.iconText, options.iconStyle, iconSizes);
+            const IconBuilder::Words words(plan.iconWords);
+            iconBuilder_.prepareTrayImages(words, options.iconStyle, iconSizes);
             for (const int size : iconSizes)
-                images.append(iconBuilder_.trayImage(plan.iconText, options.iconStyle, size));
-            badge_ = iconBuilder_.trayImage(plan.iconText, options.iconStyle, 44);
+                images.append(iconBuilder_.trayImage(words, options.iconStyle, size));
+            badge_ = iconBuilder_.trayImage(words, options.iconStyle, 44);
             badge_.setDevicePixelRatio(2.0);
         }
         tray_.setIcons(images);
@@ -379,7 +380,7 @@ void StatusItemController::apply(const MenuBarTitlePlan& plan, const MenuBarTitl
     // Where the host draws the label, the date words the badge leaves out
     // (the month, the weekday) lead it; elsewhere the tooltip gives the date.
     const QString lead = plan.showsIcon && tray_.drawsLabels()
-                             ? TitleComposer::lead(iconBuilder_.leftOutOfTray(plan.iconText, options.iconStyle), plan)
+                             ? TitleComposer::lead(iconBuilder_.leftOutOfTray(plan.iconWords, options.iconStyle), plan)
                              : QString();
     const auto title =
         TitleComposer::led(lead, composer_.title(plan, glyph, MenuBarTitlePlan::points(options.nextEventWidth)));

@@ -53,10 +53,10 @@ void MenuBarPreviewStrip::refresh()
     preview_.iconBuilder().setInk(palette().color(QPalette::WindowText));
     const auto planned = preview_.plan(preview_.menuBar().values());
     QImage image;
-    if (planned.plan.showsIcon) {
+    if (preview_.showsIcon(planned)) {
         const qreal scale = std::max<qreal>(1.0, devicePixelRatioF());
         const int pixels = static_cast<int>(std::lround(IconBuilder::trayHeight * scale));
-        image = preview_.iconBuilder().trayImage(planned.plan.iconText, planned.options.iconStyle, pixels);
+        image = preview_.iconBuilder().trayImage(planned.plan.iconWords, planned.options.iconStyle, pixels);
         image.setDevicePixelRatio(scale);
     }
     const QString title = preview_.title(planned).value_or(QString());

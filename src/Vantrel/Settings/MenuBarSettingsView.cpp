@@ -102,6 +102,7 @@ MenuBarSettingsView::MenuBarSettingsView(MenuBarSettings& menuBar, MenuBarPrevie
     // is no baseline of ours to nudge (the stored value is still carried by
     // export and import).
     addNextEventSection();
+    preview_.setTrayDrawsLabels(tray_ == Tray::withLabels);
     settingsObserver_ = menuBar_.observe([this](const MenuBarSettings::Values&) { refresh(); });
     refresh();
 }
@@ -287,6 +288,13 @@ void MenuBarSettingsView::changeEvent(QEvent* event)
         refresh();
 }
 
+const QString MenuBarSettingsView::keptIconNote = QStringLiteral(
+    "It keeps the icon with \u201cShow icon\u201d off, since without a label the icon is all there is to click.");
+
+const QString MenuBarSettingsView::noTrayNote = QStringLiteral(
+    "This desktop has no tray running, so the icon and its text show nowhere until one starts. The calendar "
+    "opens with the global shortcut set in General.");
+
 QString MenuBarSettingsView::tooltipNote(const TooltipOnly& parts)
 {
     QStringList names;
@@ -308,47 +316,43 @@ QString MenuBarSettingsView::tooltipNote(const TooltipOnly& parts)
         .arg(list, names.isEmpty() ? QStringLiteral("appears") : QStringLiteral("appear"));
 }
 
-void MenuBarSettingsView::setTrayDrawsLabels(bool draws)
+void MenuBarSettingsView::setTray(Tray tray)
 {
-    if (draws == trayDrawsLabels_)
+    if (tray == tray_)
         return;
-    trayDrawsLabels_ = draws;
+    tray_ = tray;
+    // The preview shows what this tray shows (see MenuBarPreviewModel).
+    preview_.setTrayDrawsLabels(tray == Tray::withLabels);
     refresh();
 }
 
-// On a tray that draws no labels, one note names what then shows only in the
-// tooltip: the date parts the badge leaves out (every tray picture shows only
-// what the smallest tray can show), the clock, the second clock and the next
-// event, those that are on.
+// The note under the preview says what the desktop shows. Without a tray:
+// nothing at all. On a tray that draws no labels: what then shows only in
+// the tooltip (the date parts the badge leaves out, as every tray picture
+// shows only what the smallest tray can show; the clock, the second clock
+// and the next event, those that are on), and that the icon stays when
+// "Show icon" is off. A tray that draws labels shows everything.
 void MenuBarSettingsView::refreshTrayNote()
 {
-    TooltipOnly parts;
-    if (!trayDrawsLabels_) {
+    QString note;
+    if (tray_ == Tray::none) {
+        note = noTrayNote;
+    } else if (tray_ == Tray::withoutLabels) {
+        using Field = IconBuilder::Words::Field;
         const auto& values = menuBar_.values();
-        const auto words = [](const std::string& text) {
-            return QString::fromStdString(text).split(QLatin1Char(' '), Qt::SkipEmptyParts);
-        };
-        const QStringList leftOut =
-            preview_.iconBuilder()
-                .leftOutOfTray(preview_.iconText(values.showMonth, values.showWeekday), values.iconStyle)
-                .split(QLatin1Char(' '), Qt::SkipEmptyParts);
-        const QStringList day = words(preview_.iconText(false, false));
-        // Whether a word the part adds to the day alone is left out.
-        const auto partLeftOut = [&](bool on, bool month) {
-            if (!on)
-                return false;
-            for (const QString& word : words(preview_.iconText(month, !month)))
-                if (!day.contains(word) && leftOut.contains(word))
-                    return true;
-            return false;
-        };
-        parts.month = partLeftOut(values.showMonth, true);
-        parts.weekday = partLeftOut(values.showWeekday, false);
+        const auto planned = preview_.plan(values);
+        const IconBuilder::Words& leftOut =
+            preview_.iconBuilder().leftOutWordsOfTray(planned.plan.iconWords, values.iconStyle);
+        TooltipOnly parts;
+        parts.month = values.showMonth && leftOut.has(Field::month);
+        parts.weekday = values.showWeekday && leftOut.has(Field::weekday);
         parts.clock = !ClockPatternAnalyzer::analyze(values.clockPattern).problem;
         parts.secondClock = menuBar_.secondClock().has_value();
         parts.nextEvent = values.nextEnabled;
+        note = tooltipNote(parts);
+        if (!note.isEmpty() && values.iconHidden && showsText(menuBar_))
+            note += QLatin1Char(' ') + keptIconNote;
     }
-    const QString note = tooltipNote(parts);
     if (!note.isEmpty() && trayNote_->text() != note)
         trayNote_->setMessage(note, SettingsMessage::Tone::info);
     trayNoteRow_->setVisible(!note.isEmpty());

@@ -72,12 +72,18 @@ public:
     };
     // The note that names them; empty when there is none.
     static QString tooltipNote(const TooltipOnly& parts);
+    // Said after it when "Show icon" is off: such a tray keeps the icon.
+    static const QString keptIconNote;
+    // The note where the desktop has no tray.
+    static const QString noTrayNote;
     // The note under the preview (hidden while there is nothing to say).
     SettingsMessage* trayNote() const { return trayNote_; }
-    // Whether the desktop's tray draws the item's label (the tray item
-    // knows; it may change while the window is open).
-    void setTrayDrawsLabels(bool draws);
-    bool trayDrawsLabels() const { return trayDrawsLabels_; }
+    // Where the item shows: nowhere (the desktop has no tray), on a tray
+    // that shows no text beside its icons, or on one that draws the item's
+    // label. The tray item knows; it may change while the window is open.
+    enum class Tray { none, withoutLabels, withLabels };
+    void setTray(Tray tray);
+    Tray tray() const { return tray_; }
     QCheckBox* showIconBox() const { return showIcon_; }
     QLineEdit* patternField() const { return pattern_; }
     QPushButton* presetsButton() const { return presets_; }
@@ -118,7 +124,7 @@ private:
     QCheckBox* showIcon_ = nullptr;
     SettingsMessage* trayNote_ = nullptr;
     QWidget* trayNoteRow_ = nullptr;
-    bool trayDrawsLabels_ = false;
+    Tray tray_ = Tray::withoutLabels;
     QLineEdit* pattern_ = nullptr;
     QPushButton* presets_ = nullptr;
     SettingsMessage* problem_ = nullptr;

@@ -270,7 +270,7 @@ SettingsWindowController::SettingsWindowController(Dependencies dependencies) : 
                                                 new TimeZoneListEditor(deps_.defaults, *zoneState_, deps_.main,
                                                                        deps_.debugRun, readVariable)));
     menuBarView_ = new MenuBarSettingsView(*menuBar_, *preview_);
-    menuBarView_->setTrayDrawsLabels(deps_.trayDrawsLabels);
+    menuBarView_->setTray(deps_.tray);
     window_->addPage(SettingsTab::menuBar, menuBarView_);
     window_->resizeToFit();
 
@@ -291,9 +291,9 @@ CalendarSettingsAccess& SettingsWindowController::calendars() const
     return *calendars_;
 }
 
-void SettingsWindowController::setTrayDrawsLabels(bool draws)
+void SettingsWindowController::setTray(MenuBarSettingsView::Tray tray)
 {
-    menuBarView_->setTrayDrawsLabels(draws);
+    menuBarView_->setTray(tray);
 }
 
 void SettingsWindowController::show(std::optional<SettingsTab> tab, const QScreen* screen)

@@ -22,6 +22,7 @@
 #include "EventService/Sample/SampleMode.h"
 #include "Platform/Executor.h"
 #include "Platform/SettingsStore.h"
+#include "Vantrel/Settings/MenuBarSettingsView.h"
 #include "Vantrel/Settings/SettingsTab.h"
 #include "Vantrel/Shell/WindowPlacer.h"
 
@@ -119,9 +120,8 @@ public:
         // sample data: the Calendars tab then works on that suite.
         std::optional<SampleMode> sampleMode;
         SettingsStore* sampleDefaults = nullptr;
-        // Whether the desktop's tray draws the item's label (see
-        // setTrayDrawsLabels).
-        bool trayDrawsLabels = false;
+        // Where the item shows (see setTray).
+        MenuBarSettingsView::Tray tray = MenuBarSettingsView::Tray::withoutLabels;
     };
 
     explicit SettingsWindowController(Dependencies dependencies);
@@ -144,9 +144,9 @@ public:
     // on the current workspace, raised and active.
     void show(std::optional<SettingsTab> tab, const QScreen* screen = nullptr);
 
-    // The tray's host changed: the Menu bar tab says what shows only in the
-    // tooltip where the tray draws no labels.
-    void setTrayDrawsLabels(bool draws);
+    // The tray's host changed: the Menu bar tab says what the desktop shows
+    // (nothing without a tray; only the icon where the tray draws no labels).
+    void setTray(MenuBarSettingsView::Tray tray);
 
     // The tallest page content the window shows: VANTREL_SETTINGS_MAX_HEIGHT
     // in a debug run when it is a finite number of at least 1; else the

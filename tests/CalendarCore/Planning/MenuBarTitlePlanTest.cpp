@@ -277,6 +277,63 @@ TEST(MenuBarTitlePlanner, BadgeStaysGregorianInARegionWithAnotherCalendar)
     EXPECT_EQ(plan.clock, "2567");
 }
 
+// The badge's words are the locale's fields, with or without spaces
+// between them: the day, the month and the weekday each make one word.
+TEST(MenuBarTitlePlanner, BadgeWordsAreTheLocalesFields)
+{
+    using Field = Plan::IconWord::Field;
+    using Word = Plan::IconWord;
+    const struct {
+        const char* locale;
+        bool month;
+        bool weekday;
+        const char* text;
+        std::vector<Word> words;
+    } rows[] = {
+        {"en_US",
+         true,
+         true,
+         "Thu Mar 7",
+         {{"Thu", Field::weekday, "Thu"}, {"Mar", Field::month, "Mar"}, {"7", Field::day, "7"}}},
+        {"en_US", false, false, "7", {{"7", Field::day, "7"}}},
+        {"de_DE",
+         true,
+         true,
+         "Do. 7. März",
+         {{"Do.", Field::weekday, "Do."}, {"7.", Field::day, "7"}, {"März", Field::month, "März"}}},
+        {"pt_BR",
+         true,
+         false,
+         "7 de mar.",
+         {{"7", Field::day, "7"}, {"de", Field::none, ""}, {"mar.", Field::month, "mar."}}},
+        {"ja_JP",
+         true,
+         true,
+         "3月7日(木)",
+         {{"3月", Field::month, "3"}, {"7日", Field::day, "7"}, {"(木)", Field::weekday, "木"}}},
+        {"ja_JP", false, true, "7日(木)", {{"7日", Field::day, "7"}, {"(木)", Field::weekday, "木"}}},
+        {"ja_JP", false, false, "7日", {{"7日", Field::day, "7"}}},
+        {"zh_CN",
+         true,
+         true,
+         "3月7日周四",
+         {{"3月", Field::month, "3"}, {"7日", Field::day, "7"}, {"周四", Field::weekday, "周四"}}},
+        {"zh_CN", true, false, "3月7日", {{"3月", Field::month, "3"}, {"7日", Field::day, "7"}}},
+    };
+    for (const auto& row : rows) {
+        auto o = options();
+        o.nextEventEnabled = false;
+        o.showMonth = row.month;
+        o.showWeekday = row.weekday;
+        const Plan plan = makeContext(o, row.locale)->plan(berlin(2024, 3, 7, 10, 0), {});
+        EXPECT_EQ(plan.iconText, row.text) << row.locale;
+        EXPECT_EQ(plan.iconWords, row.words) << row.locale << " " << plan.iconText.value_or("-");
+    }
+    auto o = options();
+    o.iconStyle = Plan::IconStyle::glyph;
+    EXPECT_TRUE(makeContext(o)->plan(berlin(2024, 3, 7, 10, 0), {}).iconWords.empty());
+}
+
 TEST(MenuBarTitlePlanner, TodayWindowReachesMidnight)
 {
     auto o = options();

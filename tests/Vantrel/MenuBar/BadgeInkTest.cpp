@@ -94,12 +94,12 @@ TEST_F(BadgeInkPictureTest, EveryStyleReadsOnTheTraysItsInkSuits)
         for (const Style style : {Style::filled, Style::outlined, Style::glyph})
             for (const int pixels : {22, 44})
                 for (const QColor& tray : row.trays)
-                    EXPECT_GT(spreadOn(builder.trayImage(std::string("14"), style, pixels), tray), 150)
+                    EXPECT_GT(spreadOn(builder.trayImage("14", style, pixels), tray), 150)
                         << "scheme " << (row.scheme ? static_cast<int>(*row.scheme) : -1) << " style "
                         << static_cast<int>(style) << " at " << pixels << " px on " << tray.name().toStdString();
     }
     IconBuilder white{BadgeInk(Qt::white)};
-    EXPECT_LT(spreadOn(white.trayImage(std::string("14"), Style::filled, 22), lightTray), 30);
+    EXPECT_LT(spreadOn(white.trayImage("14", Style::filled, 22), lightTray), 30);
 }
 
 // With its own ground the filled badge keeps a rim of ground round a dark
@@ -144,8 +144,8 @@ TEST_F(BadgeInkPictureTest, WritesASheetForReview)
         for (const QColor& tray : {lightTray, darkTray}) {
             for (const Style style : styles) {
                 painter.fillRect(QRect(x, y, 90, 60), tray);
-                painter.drawImage(x + 4, y + 4, builder.trayImage(std::string("14"), style, 22));
-                painter.drawImage(x + 34, y + 10, builder.trayImage(std::string("14"), style, 44));
+                painter.drawImage(x + 4, y + 4, builder.trayImage("14", style, 22));
+                painter.drawImage(x + 34, y + 10, builder.trayImage("14", style, 44));
                 x += 90;
             }
             x += 20;

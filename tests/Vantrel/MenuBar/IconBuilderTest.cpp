@@ -76,13 +76,12 @@ TEST_F(IconBuilderTest, FilledCutsLettersOutAndOutlinedKeepsThemSolid)
 TEST_F(IconBuilderTest, TrayPicturesAreCachedPerTextStyleAndSize)
 {
     IconBuilder builder;
-    const QImage& a = builder.trayImage(std::string("14"), Style::filled, 22);
+    const QImage& a = builder.trayImage("14", Style::filled, 22);
     EXPECT_EQ(a.height(), 22);
-    EXPECT_EQ(&builder.trayImage(std::string("14"), Style::filled, 22), &a);
-    EXPECT_EQ(&builder.trayImage(std::string("1"), Style::glyph, 22),
-              &builder.trayImage(std::nullopt, Style::glyph, 22));
+    EXPECT_EQ(&builder.trayImage("14", Style::filled, 22), &a);
+    EXPECT_EQ(&builder.trayImage("1", Style::glyph, 22), &builder.trayImage({}, Style::glyph, 22));
     EXPECT_EQ(builder.cacheSize(), 2u);
-    EXPECT_EQ(builder.trayImage(std::string("14"), Style::filled, 44).height(), 44);
+    EXPECT_EQ(builder.trayImage("14", Style::filled, 44).height(), 44);
     builder.setInk(QColor(0, 0, 0));
     EXPECT_EQ(builder.cacheSize(), 0u);
 }
@@ -156,7 +155,7 @@ TEST_F(IconBuilderTest, EveryBadgeFillsTheTraysSquareReadably)
             SCOPED_TRACE(row.text + " at " + std::to_string(side));
             IconBuilder builder(ink);
             for (const Style style : {Style::filled, Style::outlined, Style::glyph}) {
-                const QImage& picture = builder.trayImage(row.text, style, side);
+                const QImage& picture = builder.trayImage(QString::fromStdString(row.text), style, side);
                 EXPECT_EQ(picture.size(), QSize(side, side)) << static_cast<int>(style);
                 const QRect drawn = inkBounds(picture);
                 // The calendar symbol keeps its own margin of one sixteenth.
@@ -283,14 +282,14 @@ TEST_F(IconBuilderTest, EveryPictureStaysReadableInWhicheverTraySizeAHostShrinks
         const std::vector<std::string> texts = {"15", "Tue 15", "15 Dec", "Tue 15 Dec", "Tue Dec 15"};
         const BadgeInk ink(QColor(0x1f, 0x1f, 0x1f));
         for (const auto& text : texts) {
-            const QString shown = IconBuilder::shownInTray(QString::fromStdString(text));
+            const IconBuilder::Words shown = IconBuilder::shownInTray(QString::fromStdString(text));
             for (const Style style : {Style::filled, Style::outlined}) {
                 IconBuilder builder(ink);
                 for (const int offered : StatusItemController::iconSizes) {
                     SCOPED_TRACE(text + ", " + (style == Style::filled ? "filled" : "outlined") + ", the " +
                                  std::to_string(offered) + " px picture");
                     // The picture is the badge of the words the smallest tray shows.
-                    EXPECT_EQ(builder.trayImage(text, style, offered),
+                    EXPECT_EQ(builder.trayImage(QString::fromStdString(text), style, offered),
                               IconBuilder::trayBadge(shown, style, ink, offered));
                     const auto layout = IconBuilder::trayLayout(shown, offered);
                     for (const int tray : {16, 22, 24, 32}) {
@@ -308,10 +307,41 @@ TEST_F(IconBuilderTest, EveryPictureStaysReadableInWhicheverTraySizeAHostShrinks
             }
         }
         // The day alone in the smallest tray; all of a short text elsewhere.
-        EXPECT_EQ(IconBuilder::shownInTray("Tue 15 Dec"), "15");
-        EXPECT_EQ(IconBuilder::trayText("Tue 15 Dec", 22), "Tue 15");
-        EXPECT_EQ(IconBuilder::trayText("Tue 15 Dec", 32), "Tue 15 Dec");
-        EXPECT_EQ(IconBuilder::trayText("Dec 15", 22), "Dec 15");
+        EXPECT_EQ(IconBuilder::shownInTray("Tue 15 Dec").text(), "15");
+        EXPECT_EQ(IconBuilder::trayText("Tue 15 Dec", 22).text(), "Tue 15");
+        EXPECT_EQ(IconBuilder::trayText("Tue 15 Dec", 32).text(), "Tue 15 Dec");
+        EXPECT_EQ(IconBuilder::trayText("Dec 15", 22).text(), "Dec 15");
+    });
+}
+
+// A date written without spaces ("12月17日(木)") is laid out by its
+// fields: every tray picture shows the day by its figures alone, as large as
+// the day of a spaced date, and the month and the weekday count as left out.
+TEST_F(IconBuilderTest, TheDayOfADateWithoutSpacesIsItsFieldAlone)
+{
+    using Word = MenuBarTitlePlan::IconWord;
+    using Field = Word::Field;
+    offTheMainThread([] {
+        const IconBuilder::Words whole(std::vector<Word>{
+            {"12月", Field::month, "12"}, {"17日", Field::day, "17"}, {"(木)", Field::weekday, "木"}});
+        const IconBuilder::Words dayAlone(std::vector<Word>{{"17日", Field::day, "17"}});
+        const IconBuilder::Words shown = IconBuilder::shownInTray(whole);
+        EXPECT_EQ(shown.text(), "17日");
+        const IconBuilder::Words left = IconBuilder::leftOutWords(whole, shown);
+        EXPECT_EQ(left.text(), "12月 (木)");
+        EXPECT_TRUE(left.has(Field::month));
+        EXPECT_TRUE(left.has(Field::weekday));
+        EXPECT_TRUE(IconBuilder::shownInTray(dayAlone) == dayAlone);
+        for (const int side : {16, 22, 32}) {
+            SCOPED_TRACE(side);
+            const auto spaced = IconBuilder::trayLayout("17", side);
+            for (const IconBuilder::Words& words : {shown, dayAlone}) {
+                const auto layout = IconBuilder::trayLayout(words, side);
+                ASSERT_EQ(layout.lines.size(), 1u);
+                EXPECT_EQ(layout.lines.front().text, "17");
+                EXPECT_EQ(layout.lines.front().pixelSize, spaced.lines.front().pixelSize);
+            }
+        }
     });
 }
 
@@ -358,7 +388,8 @@ TEST_F(IconBuilderTest, DrawingTheTraysPicturesLeavesTheMainLoopIdle)
         IconBuilder builder(BadgeInk(QColor(0x1f, 0x1f, 0x1f)));
         for (const std::string text : {"15", "Tue 15 Dec"}) {
             for (const int size : StatusItemController::iconSizes)
-                EXPECT_EQ(builder.trayImage(text, Style::filled, size).size(), QSize(size, size));
+                EXPECT_EQ(builder.trayImage(QString::fromStdString(text), Style::filled, size).size(),
+                          QSize(size, size));
         }
         EXPECT_EQ(nextWakeOfTheMainLoop(), std::nullopt);
     });
@@ -406,7 +437,8 @@ TEST_F(IconBuilderTest, WritesATraySheetForReview)
                 IconBuilder builder(tray.ink);
                 for (const Style style : styles) {
                     painter.fillRect(QRect(x, y, cell, cell), tray.tray);
-                    const QImage shown = inHostSquare(builder.trayImage(text, style, side), side, tray.tray);
+                    const QImage shown =
+                        inHostSquare(builder.trayImage(QString::fromStdString(text), style, side), side, tray.tray);
                     painter.drawImage((x + (cell - side) / 2), y + (cell - side) / 2, shown);
                     x += cell;
                 }
@@ -421,6 +453,90 @@ TEST_F(IconBuilderTest, WritesATraySheetForReview)
     const QString base = QString::fromUtf8(directory) + "/tray-badges";
     EXPECT_TRUE(sheet.save(base + ".png"));
     EXPECT_TRUE(sheet.scaled(sheet.size() * 4, Qt::IgnoreAspectRatio, Qt::FastTransformation).save(base + "-4x.png"));
+}
+
+// The badge texts of one locale at a fixed moment (Thursday 17 December
+// 2026, noon UTC) for the four settings of month and weekday, as the
+// planner makes them.
+std::vector<MenuBarTitlePlan> localePlans(const std::string& locale)
+{
+    std::vector<MenuBarTitlePlan> plans;
+    const auto zone = PlatformTimeZone::utc();
+    const Instant at{std::chrono::milliseconds(1797508800000)};
+    for (const auto& [month, weekday] : {std::pair{false, false}, {true, false}, {false, true}, {true, true}}) {
+        const MenuBarTitlePlan::Options options{.iconStyle = Style::filled,
+                                                .showMonth = month,
+                                                .showWeekday = weekday,
+                                                .iconHidden = false,
+                                                .clockPattern = "",
+                                                .nextEventEnabled = false,
+                                                .nextEventWindow = MenuBarTitlePlan::NextEventWindow::threeHours,
+                                                .nextEventWidth = MenuBarTitlePlan::NextEventWidth::regular,
+                                                .meetingsOnly = false,
+                                                .videoGlyph = true,
+                                                .secondClock = std::nullopt,
+                                                .joinLead = 600};
+        const MenuBarTitlePlan::Context context(options, MenuBarTitlePlan::Strings::english, locale,
+                                                PlatformCalendar(locale, zone), zone);
+        plans.push_back(context.plan(at, {}));
+    }
+    return plans;
+}
+
+// With VANTREL_PANEL_PICTURES set, writes tray-badges-<locale>.png there
+// (and a four-fold enlargement) for en_US, ja_JP and zh_CN: a row for each
+// setting of month and weekday, the filled and outlined badges at 16, 22
+// and 32 px on a light and a dark tray, then the words a label would lead
+// with.
+TEST_F(IconBuilderTest, WritesLocaleTraySheetsForReview)
+{
+    const char* directory = std::getenv("VANTREL_PANEL_PICTURES");
+    if (!directory)
+        GTEST_SKIP() << "VANTREL_PANEL_PICTURES is not set";
+    const struct {
+        QColor tray;
+        QColor text;
+        BadgeInk ink;
+    } trays[] = {{QColor(0xf2, 0xf2, 0xf2), QColor(0x1f, 0x1f, 0x1f), BadgeInk(QColor(0x1f, 0x1f, 0x1f))},
+                 {QColor(0x2b, 0x2b, 0x2b), Qt::white, BadgeInk(Qt::white)}};
+    const int sizes[] = {16, 22, 32};
+    const Style styles[] = {Style::filled, Style::outlined};
+    const int cell = 40;
+    const int labelWidth = 150;
+    for (const std::string locale : {"en_US", "ja_JP", "zh_CN"}) {
+        const auto plans = localePlans(locale);
+        const int rowWidth = 3 * 2 * cell + labelWidth;
+        QImage sheet(2 * rowWidth + 10, static_cast<int>(plans.size()) * cell, QImage::Format_ARGB32);
+        sheet.fill(QColor(0x80, 0x80, 0x80));
+        QPainter painter(&sheet);
+        int y = 0;
+        for (const auto& plan : plans) {
+            int x = 0;
+            for (const auto& tray : trays) {
+                IconBuilder builder(tray.ink);
+                painter.fillRect(QRect(x, y, rowWidth, cell), tray.tray);
+                for (const int side : sizes) {
+                    for (const Style style : styles) {
+                        const QImage shown =
+                            inHostSquare(builder.trayImage(plan.iconWords, style, side), side, tray.tray);
+                        painter.drawImage(x + (cell - side) / 2, y + (cell - side) / 2, shown);
+                        x += cell;
+                    }
+                }
+                painter.setPen(tray.text);
+                painter.drawText(QRect(x, y, labelWidth - 4, cell), Qt::AlignLeft | Qt::AlignVCenter,
+                                 builder.leftOutOfTray(plan.iconWords, Style::filled));
+                x += labelWidth + 10;
+            }
+            y += cell;
+        }
+        painter.end();
+        QDir().mkpath(QString::fromUtf8(directory));
+        const QString base = QString::fromUtf8(directory) + "/tray-badges-" + QString::fromStdString(locale);
+        EXPECT_TRUE(sheet.save(base + ".png"));
+        EXPECT_TRUE(
+            sheet.scaled(sheet.size() * 4, Qt::IgnoreAspectRatio, Qt::FastTransformation).save(base + "-4x.png"));
+    }
 }
 
 } // namespace VANTREL_TEST_FILE

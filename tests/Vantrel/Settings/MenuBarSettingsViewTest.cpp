@@ -48,7 +48,7 @@ struct Tab {
     std::unique_ptr<MenuBarPreviewModel> preview;
     std::unique_ptr<MenuBarSettingsView> view;
 
-    explicit Tab(Value stored = Value::object())
+    explicit Tab(Value stored = Value::object(), std::string locale = "en_US")
     {
         for (const auto& [key, value] : stored.items())
             store.set(key, value);
@@ -56,7 +56,7 @@ struct Tab {
         const auto zone = PlatformTimeZone::utc();
         preview = std::make_unique<MenuBarPreviewModel>(
             *menuBar, main, QApplication::font(), Qt::black,
-            MenuBarPreviewModel::Environment{[] { return origin; }, [] { return std::string("en_US"); },
+            MenuBarPreviewModel::Environment{[] { return origin; }, [locale] { return locale; },
                                              [zone] { return PlatformCalendar::gregorian(zone); },
                                              [zone] { return zone; }});
         view = std::make_unique<MenuBarSettingsView>(*menuBar, *preview);
@@ -143,14 +143,68 @@ TEST(MenuBarSettingsViewTest, TheTooltipNoteFollowsThePartsAndTheTray)
 
     // A tray that draws labels: the weekday leads the preview's label, and
     // nothing needs saying.
-    t.view->setTrayDrawsLabels(true);
+    t.view->setTray(MenuBarSettingsView::Tray::withLabels);
     EXPECT_TRUE(tooltipNotes(*t.view).empty());
     EXPECT_EQ(t.view->previewStrip()->shownTitle(), "Thu");
     QTest::keyClicks(t.view->patternField(), "HH:mm");
     EXPECT_EQ(t.view->previewStrip()->shownTitle(), "Thu  09:00");
-    t.view->setTrayDrawsLabels(false);
+    t.view->setTray(MenuBarSettingsView::Tray::withoutLabels);
     ASSERT_EQ(tooltipNotes(*t.view).size(), 1u);
     EXPECT_EQ(t.view->trayNote()->text(), MenuBarSettingsView::tooltipNote(Parts{.weekday = true, .clock = true}));
+}
+
+// The badge of every locale is laid out by the locale's own fields, also
+// where they stand without spaces between them ("1月15日(木)"): the
+// weekday the tray's icon leaves out is named by the note on a tray without
+// labels, and leads the label on one that draws labels.
+TEST(MenuBarSettingsViewTest, TheDatePartsTheIconLeavesOutAreSaidInEveryLocale)
+{
+    const struct {
+        const char* locale;
+        const char* weekday;
+    } rows[] = {{"en_US", "Thu"}, {"ja_JP", "(木)"}, {"zh_CN", "周四"}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.locale);
+        Tab t(Value{{"menubar.icon.showMonth", true}, {"menubar.icon.showWeekday", true}}, row.locale);
+        ASSERT_EQ(tooltipNotes(*t.view).size(), 1u);
+        EXPECT_TRUE(t.view->trayNote()->text().contains("the weekday")) << t.view->trayNote()->text().toStdString();
+        t.view->setTray(MenuBarSettingsView::Tray::withLabels);
+        EXPECT_TRUE(tooltipNotes(*t.view).empty());
+        EXPECT_TRUE(t.view->previewStrip()->shownTitle().contains(QString::fromUtf8(row.weekday)))
+            << t.view->previewStrip()->shownTitle().toStdString();
+    }
+}
+
+// The note and the preview say what the desktop shows, with "Show icon" off
+// and a clock on: without a tray, nothing shows anywhere (no tooltip
+// either); a tray without labels keeps the icon, and the note says why; a
+// tray that draws labels shows the clock alone.
+TEST(MenuBarSettingsViewTest, TheNoteAndThePreviewFollowTheTray)
+{
+    using Tray = MenuBarSettingsView::Tray;
+    Tab t(Value{{"menubar.icon.hidden", true}, {"menubar.clock.pattern", "HH:mm"}});
+    ASSERT_FALSE(t.view->showIconBox()->isChecked());
+
+    t.view->setTray(Tray::withoutLabels);
+    EXPECT_FALSE(t.view->previewStrip()->shownImage().isNull());
+    EXPECT_EQ(t.view->trayNote()->text(),
+              MenuBarSettingsView::tooltipNote({.clock = true}) + " " + MenuBarSettingsView::keptIconNote);
+    EXPECT_TRUE(t.view->trayNote()->isVisibleTo(t.view.get()));
+
+    t.view->setTray(Tray::withLabels);
+    EXPECT_TRUE(t.view->previewStrip()->shownImage().isNull());
+    EXPECT_EQ(t.view->previewStrip()->shownTitle(), "09:00");
+    EXPECT_FALSE(t.view->trayNote()->isVisibleTo(t.view.get()));
+
+    t.view->setTray(Tray::none);
+    EXPECT_EQ(t.view->trayNote()->text(), MenuBarSettingsView::noTrayNote);
+    EXPECT_FALSE(t.view->trayNote()->text().contains("tooltip"));
+    EXPECT_TRUE(t.view->trayNote()->isVisibleTo(t.view.get()));
+
+    // With the icon on, a tray without labels has nothing more to say of it.
+    t.view->setTray(Tray::withoutLabels);
+    t.click(t.view->showIconBox());
+    EXPECT_EQ(t.view->trayNote()->text(), MenuBarSettingsView::tooltipNote({.clock = true}));
 }
 
 TEST(MenuBarSettingsViewTest, ThePreviewChangesWhenAMenuBarSettingChanges)
@@ -197,6 +251,9 @@ TEST(MenuBarSettingsViewTest, TheIconCanBeHiddenOnlyWhileTextIsShown)
     EXPECT_EQ(t.store.storedObject("menubar.icon.hidden"), Value(false));
     t.click(t.view->showIconBox());
     EXPECT_EQ(t.store.storedObject("menubar.icon.hidden"), Value(true));
+    // A tray that draws no labels keeps the icon; one that draws labels hides it.
+    EXPECT_FALSE(t.view->previewStrip()->shownImage().isNull());
+    t.view->setTray(MenuBarSettingsView::Tray::withLabels);
     EXPECT_TRUE(t.view->previewStrip()->shownImage().isNull());
 }
 

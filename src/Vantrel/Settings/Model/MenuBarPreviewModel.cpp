@@ -62,13 +62,21 @@ MenuBarPreviewModel::Planned MenuBarPreviewModel::plan(const MenuBarSettings::Va
     return Planned{context.plan(now_, items), options};
 }
 
+void MenuBarPreviewModel::setTrayDrawsLabels(bool draws)
+{
+    if (draws == trayDrawsLabels_)
+        return;
+    trayDrawsLabels_ = draws;
+    observers_.notify();
+}
+
 std::optional<QString> MenuBarPreviewModel::title(const Planned& planned) const
 {
-    // As a host that draws labels shows it: the date words the badge leaves
-    // out lead the label.
+    // As the item's title: on a host that draws labels, the date words the
+    // badge leaves out lead it.
     const QString lead =
-        planned.plan.showsIcon
-            ? TitleComposer::lead(iconBuilder_.leftOutOfTray(planned.plan.iconText, planned.options.iconStyle),
+        planned.plan.showsIcon && trayDrawsLabels_
+            ? TitleComposer::lead(iconBuilder_.leftOutOfTray(planned.plan.iconWords, planned.options.iconStyle),
                                   planned.plan)
             : QString();
     return TitleComposer::led(

@@ -69,8 +69,15 @@ public:
 
     // The plan for `now` and the values; also sets the composer's offset.
     Planned plan(const MenuBarSettings::Values& values);
-    // The label a tray that draws labels would show for the plan (none
-    // without text): the date words the badge leaves out, then the title.
+    // Whether the desktop's tray draws the item's label (the Tray tab tells
+    // the model); true until told otherwise.
+    void setTrayDrawsLabels(bool draws);
+    bool trayDrawsLabels() const { return trayDrawsLabels_; }
+    // Whether the tray shows the badge for the plan: where the tray draws no
+    // label the badge stays even when hidden, as the item would be empty.
+    bool showsIcon(const Planned& planned) const { return planned.plan.showsIcon || !trayDrawsLabels_; }
+    // The title as the tray shows it (none without text); where the tray
+    // draws labels, led by the date words the badge leaves out.
     std::optional<QString> title(const Planned& planned) const;
     // "Preview: " and the spoken title.
     std::string accessibilityText(const Planned& planned) const;
@@ -105,6 +112,7 @@ private:
     Instant now_;
     IconBuilder iconBuilder_;
     TitleComposer composer_;
+    bool trayDrawsLabels_ = true;
     std::optional<double> interval_;
     std::optional<Instant> nextTick_;
     std::optional<Executor::TaskId> timer_;

@@ -96,33 +96,6 @@ TEST_P(SettingsPagesPicturesTest, MenuBarTab)
     save(view, "menubar-tray-labels" + suffix());
 }
 
-// The Tray tab with the month, the weekday and a clock on and "Show icon"
-// off, as each kind of desktop tray shows it.
-TEST_P(SettingsPagesPicturesTest, TrayTabInEachTraySituation)
-{
-    auto clock = std::make_shared<FakeClock>();
-    ManualExecutor main(clock);
-    MemorySettingsStore store;
-    store.set("menubar.clock.pattern", "HH:mm");
-    store.set("menubar.icon.showMonth", true);
-    store.set("menubar.icon.showWeekday", true);
-    store.set("menubar.icon.hidden", true);
-    MenuBarSettings menuBar(store, main);
-    const auto zone = PlatformTimeZone::utc();
-    MenuBarPreviewModel preview(menuBar, main, QApplication::font(), Qt::black,
-                                {[] { return origin; }, [] { return std::string("en_US"); },
-                                 [zone] { return PlatformCalendar::gregorian(zone); }, [zone] { return zone; }});
-    MenuBarSettingsView view(menuBar, preview);
-    view.setFixedWidth(500);
-    view.show();
-    view.setTray(MenuBarSettingsView::Tray::none);
-    save(view, "tray-tab-no-tray" + suffix());
-    view.setTray(MenuBarSettingsView::Tray::withoutLabels);
-    save(view, "tray-tab-without-labels" + suffix());
-    view.setTray(MenuBarSettingsView::Tray::withLabels);
-    save(view, "tray-tab-with-labels" + suffix());
-}
-
 TEST_P(SettingsPagesPicturesTest, CalendarsTab)
 {
     auto clock = std::make_shared<FakeClock>();

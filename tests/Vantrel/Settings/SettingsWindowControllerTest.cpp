@@ -12,6 +12,7 @@
 #include "Vantrel/Settings/AppearanceSettingsView.h"
 #include "Vantrel/Settings/GeneralSettingsView.h"
 #include "Vantrel/Settings/InfoButton.h"
+#include "Vantrel/Settings/MenuBarSettingsView.h"
 #include "Vantrel/Settings/SettingsForm.h"
 #include "Vantrel/Settings/SettingsMessage.h"
 #include "Vantrel/Settings/ShortcutRecorder.h"
@@ -167,6 +168,65 @@ TEST_F(SettingsWindowTest, TheBottomMarginStaysTheSameAsNotesAppear)
     for (const int m : margins)
         EXPECT_EQ(m, margin);
     EXPECT_EQ(c.window().scrollArea(SettingsTab::menuBar)->verticalScrollBar()->maximum(), 0);
+}
+
+// The Tray tab's longest note (a tray without labels, the month, the
+// weekday and a clock on, "Show icon" off) is shown whole, and the window
+// grows by its height.
+TEST_F(SettingsWindowTest, TheLongestTrayNoteIsShownWhole)
+{
+    SettingsWindowController& c = make();
+    c.show(SettingsTab::menuBar);
+    QCoreApplication::processEvents();
+    QWidget& page = *c.window().page(SettingsTab::menuBar);
+    const int margin = bottomMargin(page);
+    auto* pattern = page.findChild<QLineEdit*>();
+    ASSERT_NE(pattern, nullptr);
+    QTest::keyClicks(pattern, "HH:mm");
+    for (QCheckBox* box : page.findChildren<QCheckBox*>()) {
+        const QString name = box->accessibleName();
+        if (name == "Show month" || name == "Show weekday" || name == "Show icon")
+            QTest::mouseClick(box, Qt::LeftButton);
+    }
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    auto* view = dynamic_cast<MenuBarSettingsView*>(&page);
+    if (view == nullptr)
+        view = page.findChild<MenuBarSettingsView*>();
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(view->trayNote()->text().endsWith(MenuBarSettingsView::keptIconNote));
+    EXPECT_GE(view->trayNote()->height(), view->trayNote()->heightForWidth(view->trayNote()->width()));
+    EXPECT_EQ(bottomMargin(page), margin);
+}
+
+// With VANTREL_SETTINGS_PICTURES set, writes the Tray tab with the month,
+// the weekday and a clock on and "Show icon" off, as each kind of desktop
+// tray shows it, in the light and the dark theme.
+TEST_F(SettingsWindowTest, WritesTheTrayTabInEachTraySituationForReview)
+{
+    if (std::getenv("VANTREL_SETTINGS_PICTURES") == nullptr)
+        GTEST_SKIP() << "VANTREL_SETTINGS_PICTURES is not set";
+    store.set("menubar.clock.pattern", "HH:mm");
+    store.set("menubar.icon.showMonth", true);
+    store.set("menubar.icon.showWeekday", true);
+    store.set("menubar.icon.hidden", true);
+    using Tray = MenuBarSettingsView::Tray;
+    const std::pair<Tray, const char*> trays[] = {
+        {Tray::none, "no-tray"}, {Tray::withoutLabels, "without-labels"}, {Tray::withLabels, "with-labels"}};
+    for (const auto appearance : {AppAppearance::light, AppAppearance::dark}) {
+        theme.setAppearance(appearance);
+        SettingsWindowController& c = make();
+        c.show(SettingsTab::menuBar);
+        for (const auto& [tray, name] : trays) {
+            c.setTray(tray);
+            for (int turn = 0; turn < 3; ++turn) {
+                QCoreApplication::processEvents();
+                QCoreApplication::sendPostedEvents();
+            }
+            picture(std::string("tray-tab-") + name + (appearance == AppAppearance::dark ? "-dark" : "-light"));
+        }
+    }
 }
 
 // Every information button's tooltip wraps its explanation into a narrow

@@ -101,6 +101,7 @@ std::map<std::string, std::string> processEnvironment()
         environment[key.toStdString()] = system.value(key).toStdString();
     return environment;
 }
+
 // Where the tray item shows, for the settings window's Tray tab: nowhere
 // once the bus said there is no tray; else on a tray with or without labels.
 MenuBarSettingsView::Tray trayShown(const TrayItem* tray)

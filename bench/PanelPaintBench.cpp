@@ -12,10 +12,10 @@
 
 #include "LargePanelData.h"
 #include "Vantrel/Panel/PanelActions.h"
-#include "Vantrel/Panel/PanelCommands.h"
 #include "Vantrel/Panel/Views/AgendaView.h"
 #include "Vantrel/Panel/Views/MonthGridView.h"
 #include "Vantrel/Panel/Views/PanelView.h"
+#include "Vantrel/Shell/ApplicationCommands.h"
 
 namespace {
 
@@ -37,7 +37,7 @@ struct World {
     QApplication& app = bench::offscreenApplication(); // before any widget
     bench::LargePanelData data;
     PanelActionDefaults actions;
-    PanelCommandDefaults commands;
+    ApplicationCommandDefaults commands;
     PanelView view{data.model, {actions, commands}, PanelViewHooks{}, nullptr};
     QImage target{QSize(800, 2000), QImage::Format_ARGB32_Premultiplied};
 

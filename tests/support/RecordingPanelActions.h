@@ -1,15 +1,17 @@
 #pragma once
 // A stand-in for the application's answers to the panel: its item actions,
-// its application commands and its quick-entry field. Each call is written to
-// `calls` as a short line ("new 2025-03-14", "delete <id> future",
-// "settings -", "refresh", "clear quick entry", ...), the questions are
-// answered from its fields, and everything else keeps the defaults' answer.
+// the application's commands and its quick-entry field. Each call is written
+// to `calls` as a short line ("new 2025-03-14", "delete <id> future",
+// "settings -", "refresh", "clear quick entry", ...), but meeting links and
+// days handed to the desktop go to `joined` and `openedDays`; the questions
+// are answered from its fields, and everything else keeps the defaults'
+// answer.
 // The quick-entry field has no views (the bar shows its placeholder); a
 // controller has it only when a test sets it.
 
 #include "Vantrel/Panel/PanelActions.h"
-#include "Vantrel/Panel/PanelCommands.h"
 #include "Vantrel/Panel/PanelQuickEntry.h"
+#include "Vantrel/Shell/ApplicationCommands.h"
 
 #include <optional>
 #include <string>
@@ -17,9 +19,12 @@
 
 namespace vantrel::testsupport {
 
-class RecordingPanelActions : public PanelActionDefaults, public PanelCommandDefaults, public PanelQuickEntry {
+class RecordingPanelActions : public PanelActionDefaults, public ApplicationCommandDefaults, public PanelQuickEntry {
 public:
     std::vector<std::string> calls;
+    // The URLs of the meetings joined, the days shown in the calendar application.
+    std::vector<std::string> joined;
+    std::vector<DayDate> openedDays;
     // What isRecurring() answers for every item.
     bool recurring = false;
     // What the quick-entry field's hasText() answers; clear() empties it.
@@ -34,6 +39,8 @@ public:
     }
     void respond(DayItem item, DayItem::ParticipationStatus) override { calls.push_back("respond " + item.id()); }
     bool isRecurring(DayItem) const override { return recurring; }
+    void openMeeting(MeetingLink link) override { joined.push_back(link.url); }
+    void openDay(DayDate day) override { openedDays.push_back(day); }
 
     void openSettings(std::optional<std::string> tab) override { calls.push_back("settings " + tab.value_or("-")); }
     void checkForUpdates() override { calls.push_back("check for updates"); }

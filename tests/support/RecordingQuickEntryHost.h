@@ -1,7 +1,7 @@
 #pragma once
 // A stand-in for the application's answer to quick entry: every save, every
-// hand-over to the full composer and every move to the month grid is
-// recorded.
+// hand-over to the full composer, every move to the month grid and every
+// beep is recorded.
 
 #include "Vantrel/Composer/QuickEntryModel.h"
 
@@ -15,11 +15,13 @@ public:
     std::vector<EventDraft> fullForms;
     std::vector<ReminderDraft> reminderForms;
     int focusGrid = 0;
+    int beeps = 0;
 
     void onSaved(QuickEntrySave save) override { saves.push_back(std::move(save)); }
     void onOpenFullForm(EventDraft draft) override { fullForms.push_back(std::move(draft)); }
     void onOpenReminderForm(ReminderDraft reminder) override { reminderForms.push_back(std::move(reminder)); }
     void onFocusGrid() override { ++focusGrid; }
+    void beep() override { ++beeps; }
 };
 
 } // namespace vantrel::testsupport

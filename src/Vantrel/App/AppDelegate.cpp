@@ -122,7 +122,7 @@ bool AppDelegate::isDebugRun()
 }
 
 AppDelegate::AppDelegate(LaunchOptions options, Environment environment)
-    : options_(std::move(options)), settings_(environment.settings),
+    : options_(std::move(options)), settings_(environment.settings), openDay_(std::move(environment.openDay)),
       calendar_(environment.systemZone ? PlatformCalendar::current().withTimeZone(environment.systemZone())
                                        : PlatformCalendar::current()),
       calendarFollower_(calendar_.follow(systemEvents_, environment.systemZone)), theme_(settings_, &desktop_),
@@ -157,7 +157,7 @@ AppDelegate::AppDelegate(LaunchOptions options, Environment environment)
     // main queue. It is the system's, also in sample mode.
     accessSource_ = std::make_unique<EventServiceAccessSource>(systemAccessService_ ? *systemAccessService_ : *events_);
     calendarAccess_ = std::make_unique<CalendarAccess>(*accessSource_);
-    mainMenu_ = MainMenu::make(QStringLiteral("Vantrel"), guard_.wrap([this] { quit(); }));
+    mainMenu_ = MainMenu::make(QStringLiteral("Vantrel"), *this);
 }
 
 AppDelegate::~AppDelegate()
@@ -331,9 +331,6 @@ void AppDelegate::buildPanel()
                                                                              .screens = {},
                                                                              .pointer = {},
                                                                              .debugKeys = debugPanelKeys()});
-    panel_->openMeeting = [failed = sayCannotOpen("No application can open this meeting link.")](
-                              const MeetingLink& link) { return MeetingJoiner::join(link, failed); };
-    panel_->openDay = [](DayDate day) { return CalendarAppOpener::open(day); };
     flasher_ = std::make_unique<PanelRowFlasher>(*panelModel_, main_, currentInstant);
     buildEditing();
 
@@ -394,7 +391,6 @@ void AppDelegate::buildEditing()
     quickEntry_ = std::make_unique<QuickEntryModel>(composerStore_, calendar_, quickEntryScale(panelModel_->size()),
                                                     defaults, undoManager, main_);
     quickEntry_->followTimeZoneChanges(systemEvents_);
-    quickEntry_->beep = PanelActions::beep;
     quickEntry_->reducesMotion = guard_.wrap([this] { return accessibility_.reduceMotion(); }, [] { return false; });
     const std::function<PlatformCalendar()> currentCalendar = calendar_.reader();
     editing_ = std::make_unique<EditingCoordinator>(EditingCoordinator::Dependencies{.application = *this,
@@ -483,7 +479,7 @@ DesktopApp::Failure AppDelegate::sayCannotOpen(std::string text)
 }
 
 // The menu-bar item over the snapshot model (none in a debug run with
-// VANTREL_SAMPLE_NEXT), the next-event relay and the item's callbacks.
+// VANTREL_SAMPLE_NEXT) and the next-event relay; this delegate is the item's host.
 void AppDelegate::buildStatusItem()
 {
     menuBarSettings_ = std::make_unique<MenuBarSettings>(settings_, main_);
@@ -519,10 +515,7 @@ void AppDelegate::buildStatusItem()
             statusItem_->setInk(BadgeInk::forScheme(desktop_.values().colorScheme));
     }));
 
-    statusItem_->onLeftClick = guard_.wrap([this](std::optional<QRect> anchor) { togglePanel(anchor); });
-    statusItem_->onSettings = guard_.wrap([this] { showSettings(std::nullopt); });
-    statusItem_->onCheckForUpdates = guard_.wrap([this] { checkForUpdates(); });
-    statusItem_->onQuit = guard_.wrap([this] { quit(); });
+    statusItem_->setHost(this);
 }
 
 // The global shortcut "togglePanel": toggles the panel at the menu-bar item.
@@ -653,8 +646,14 @@ bool AppDelegate::resignPanelTextFocus()
 }
 void AppDelegate::openDay(DayDate day)
 {
-    if (panel_)
-        panel_->openDay(day);
+    if (openDay_)
+        openDay_(day);
+    else
+        CalendarAppOpener::open(day);
+}
+void AppDelegate::openMeeting(MeetingLink link)
+{
+    MeetingJoiner::join(link, sayCannotOpen("No application can open this meeting link."));
 }
 void AppDelegate::openComposer(EventDraft draft, std::optional<ReminderDraft> reminder)
 {
@@ -665,6 +664,10 @@ void AppDelegate::openComposerEdit(std::string id)
 {
     if (composer_ && panel_)
         composer_->openEdit(id, panel_->panel().screen());
+}
+void AppDelegate::onLeftClick(std::optional<QRect> anchor)
+{
+    togglePanel(anchor);
 }
 void AppDelegate::openSettings(std::optional<std::string> tab)
 {

@@ -13,7 +13,7 @@
 //   3. event service start            4. sample access (sample mode)
 //   5-13. panel, its data, quick entry and the composer   -> buildPanel()
 //         (quick entry, the composer and what follows edits -> buildEditing())
-//   14-17. menu-bar item and its callbacks                -> buildStatusItem()
+//   14-17. menu-bar item, answered by this delegate       -> buildStatusItem()
 //   18. update controller             19. global shortcut  -> buildShortcut()
 //   20. update checks start (not with --show)
 //   21. "started; calendar access <state>"
@@ -55,7 +55,7 @@
 #include "Vantrel/Integration/EditingCoordinator.h"
 #include "Vantrel/Integration/LogindWakeWatcher.h"
 #include "Vantrel/Integration/QuickEntryPanelWiring.h"
-#include "Vantrel/Panel/PanelCommands.h"
+#include "Vantrel/MenuBar/StatusItemController.h"
 #include "Vantrel/Shell/DebugSnapshot.h"
 #include "Vantrel/Shell/DesktopSettings.h"
 #include "Vantrel/Shell/LaunchAtLogin.h"
@@ -86,11 +86,12 @@ class PanelRowFlasher;
 class PanelViewWiring;
 class QuickEntryModel;
 class SettingsWindowController;
-class StatusItemController;
 class TimerFdAlarm;
 class TrayItem;
 
-class AppDelegate final : private UrlCommandTarget, private EditingCoordinator::Application, private PanelCommands {
+class AppDelegate final : private UrlCommandTarget,
+                          private EditingCoordinator::Application,
+                          private StatusItemController::Host {
 public:
     // Where the delegate gets its settings and its calendar store. The
     // defaults are the running application's: the system store and the
@@ -104,6 +105,9 @@ public:
         // The system's time zone, at launch and after each change the system
         // events report. Empty: ICU's default (the system's).
         std::function<PlatformTimeZone()> systemZone;
+        // Shows a day in the calendar application. Empty: the desktop's
+        // default calendar application (CalendarAppOpener).
+        std::function<void(DayDate)> openDay;
     };
 
     AppDelegate(LaunchOptions options, Environment environment);
@@ -199,12 +203,16 @@ private:
     void showToast(std::string text, std::string symbol) override;
     bool resignPanelTextFocus() override;
     void openDay(DayDate day) override;
+    void openMeeting(MeetingLink link) override;
     void openComposer(EventDraft draft, std::optional<ReminderDraft> reminder) override;
     void openComposerEdit(std::string id) override;
     void requestCalendarAccess() override;
     void openAccessSettings() override;
 
-    // The panel's application commands.
+    // The tray item's left click: toggles the panel under it.
+    void onLeftClick(std::optional<QRect> anchor) override;
+    // The application's commands, which the tray item, the panel and the
+    // main menu give (requestCalendarAccess, above, is one of them).
     void openSettings(std::optional<std::string> tab) override;
     void checkForUpdates() override;
     void refresh() override;
@@ -221,6 +229,7 @@ private:
     // and the system-event sources it listens to.
     LaunchOptions options_;
     SettingsStore& settings_;
+    std::function<void(DayDate)> openDay_;
     QtMainExecutor main_;
     SystemEventMonitor systemEvents_;
     // The user's current calendar, one for every part that works with it,
@@ -245,7 +254,7 @@ private:
     LaunchAtLogin launchAtLogin_;
     std::unique_ptr<UpdateController> updates_;
     std::unique_ptr<WelcomeController> welcome_;
-    // Made by the constructor: its Quit calls quit().
+    // Made by the constructor: its Quit is this delegate's quit().
     std::unique_ptr<QMenuBar> mainMenu_;
     DebugSnapshot snapshots_;
     UndoManager undo_;

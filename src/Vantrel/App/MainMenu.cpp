@@ -39,13 +39,14 @@ QAction* addCommand(QMenu& menu, const QString& title, const QKeySequence& keys,
 
 } // namespace
 
-std::unique_ptr<QMenuBar> MainMenu::make(const QString& appName, std::function<void()> quit)
+std::unique_ptr<QMenuBar> MainMenu::make(const QString& appName, ApplicationCommands& commands)
 {
     auto bar = std::make_unique<QMenuBar>();
     bar->setObjectName(QStringLiteral("Main"));
 
     QMenu* application = bar->addMenu(appName);
-    addCommand(*application, QStringLiteral("Quit ") + appName, QKeySequence(Qt::CTRL | Qt::Key_Q), std::move(quit));
+    addCommand(*application, QStringLiteral("Quit ") + appName, QKeySequence(Qt::CTRL | Qt::Key_Q),
+               [&commands] { commands.quit(); });
 
     QMenu* file = bar->addMenu(QStringLiteral("File"));
     addCommand(*file, QStringLiteral("Close Window"), QKeySequence(Qt::CTRL | Qt::Key_W), [] {

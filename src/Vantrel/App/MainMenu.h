@@ -1,8 +1,9 @@
 #pragma once
 
 // The application's main menu: the application menu with Quit, File with
-// Close Window, Edit with the standard editing commands. Quit runs what the
-// maker gives (the application delegate's quit(), the one way to quit).
+// Close Window, Edit with the standard editing commands. Quit is the
+// application's command (ApplicationCommands::quit, which the tray item and
+// the panel give too; the application delegate's quit(), the one way to quit).
 // Linux has no global menu bar, so the menu's commands are added to each
 // Vantrel window (the composer, the settings window, the welcome panel) and
 // their shortcuts act there: Command is Ctrl. Editing commands go to the
@@ -20,10 +21,11 @@
 //
 // Main thread only.
 
+#include "Vantrel/Shell/ApplicationCommands.h"
+
 #include <QList>
 #include <QMenuBar>
 
-#include <functional>
 #include <memory>
 
 class QAction;
@@ -36,8 +38,8 @@ public:
     MainMenu() = delete;
 
     // A new menu tree, built afresh on every call; the caller owns it. Its
-    // Quit command calls `quit`.
-    static std::unique_ptr<QMenuBar> make(const QString& appName, std::function<void()> quit);
+    // Quit reaches `commands`, which outlive the menu.
+    static std::unique_ptr<QMenuBar> make(const QString& appName, ApplicationCommands& commands);
 
     // Every command of the menu, in menu order, separators left out: what a
     // window adds (QWidget::addActions) to answer the menu's shortcuts while

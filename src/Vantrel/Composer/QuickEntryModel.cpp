@@ -292,8 +292,8 @@ void QuickEntryModel::submitReminder(const ReminderDraft& reminder, bool opening
         break;
     }
     setHint(QuickEntryHint::error(std::move(message)));
-    if (beep)
-        beep();
+    if (host_)
+        host_->beep();
 }
 
 void QuickEntryModel::save(const EventDraft& event)

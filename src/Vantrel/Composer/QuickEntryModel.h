@@ -77,10 +77,11 @@ struct QuickEntrySave {
 };
 
 // What quick entry asks of the application: to show a saved item, to open
-// the full composer with what was typed (Shift-Return), and to take the
-// keyboard to the month grid (after a save, and Escape in the empty field).
-// The application answers in the running program; tests record. Main
-// executor only; arguments are copies.
+// the full composer with what was typed (Shift-Return), to take the
+// keyboard to the month grid (after a save, and Escape in the empty field),
+// and to sound the system beep (a reminder that cannot be made). The
+// application answers in the running program; tests record. Main executor
+// only; arguments are copies.
 class QuickEntryHost {
 public:
     virtual ~QuickEntryHost() = default;
@@ -90,6 +91,7 @@ public:
     virtual void onOpenFullForm(EventDraft draft) = 0;
     virtual void onOpenReminderForm(ReminderDraft reminder) = 0;
     virtual void onFocusGrid() = 0;
+    virtual void beep() = 0;
 
 protected:
     QuickEntryHost() = default;
@@ -157,9 +159,8 @@ public:
     // What the model asks of the application; none until set (null: none
     // again). The host outlives the model or unsets itself.
     void setHost(QuickEntryHost* host) { host_ = host; }
-    // The model's clock, the system beep and the reduced-motion test.
+    // The model's clock and the reduced-motion test.
     std::function<Instant()> now;
-    std::function<void()> beep;
     std::function<bool()> reducesMotion;
 
 private:

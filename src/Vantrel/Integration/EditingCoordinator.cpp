@@ -123,6 +123,16 @@ bool EditingCoordinator::isRecurring(DayItem item) const
     return EventPanelDataSource::isRecurringEvent(item);
 }
 
+void EditingCoordinator::openMeeting(MeetingLink link)
+{
+    application_.openMeeting(std::move(link));
+}
+
+void EditingCoordinator::openDay(DayDate day)
+{
+    application_.openDay(day);
+}
+
 // MARK: the composer's host
 
 // A pinned panel stays open beside the composer.

@@ -21,10 +21,11 @@
 // It answers the panel's item actions (PanelActions), the composer
 // (ComposerHost) and quick entry (QuickEntryHost, from construction to
 // destruction). The windows it does not own (the panel's, the composer's, the
-// toasts) and the composer's asks that are the application's own (calendar
-// access, its settings) it reaches through Application. The panel's
-// application commands (PanelCommands) and its quick-entry field
-// (PanelQuickEntry) are answered elsewhere.
+// toasts), the desktop (meetings, the calendar application) and the
+// composer's asks that are the application's own (calendar access, its
+// settings) it reaches through Application. The application's commands
+// (ApplicationCommands) and the panel's quick-entry field (PanelQuickEntry)
+// are answered elsewhere.
 //
 // Main thread only. Store completions hold the coordinator weakly and do
 // nothing once it is gone.
@@ -69,6 +70,8 @@ public:
         virtual bool resignPanelTextFocus() = 0;
         // Shows the day in the calendar application.
         virtual void openDay(DayDate day) = 0;
+        // Hands a meeting link to the desktop; one that nothing opens is told.
+        virtual void openMeeting(MeetingLink link) = 0;
 
         // The composer window, on the panel's screen: a new item (a reminder
         // when one is given), or the stored event of that id.
@@ -117,6 +120,8 @@ public:
     void deleteItem(DayItem item, std::optional<DeleteSpan> span) override;
     void respond(DayItem item, DayItem::ParticipationStatus status) override;
     bool isRecurring(DayItem item) const override;
+    void openMeeting(MeetingLink link) override;
+    void openDay(DayDate day) override;
 
     // The composer's host.
     UndoManager* undoManager() override { return &undo_; }
@@ -127,6 +132,7 @@ public:
     std::vector<std::string> extraTimeZoneIdentifiers() const override;
     void tryServiceAgain() override;
     void openAccessSettings() override;
+    // The system beep, for the composer and quick entry alike.
     void beep() override;
 
     // Quick entry's host.

@@ -66,8 +66,8 @@ StatusItemController::StatusItemController(Dependencies d)
     settingsObserver_ =
         settings_.observe([this](const MenuBarSettings::Values&) { render("settings", clocks_.wall()); });
     tray_.onClick = guard_.wrap([this](TrayPresenter::Click, std::optional<QRect> anchor) {
-        if (onLeftClick)
-            onLeftClick(anchor);
+        if (host_)
+            host_->onLeftClick(anchor);
     });
     tray_.onMenuEntry = guard_.wrap([this](int id) { menuEntry(id); });
     tray_.setMenu(menu_);
@@ -130,8 +130,8 @@ void StatusItemController::debugSignal(int signalNumber)
     const bool left = signalNumber == SIGUSR1;
     Log::debug([&] { return std::string("debug signal: ") + (left ? "left" : "secondary") + " click"; });
     if (left) {
-        if (onLeftClick)
-            onLeftClick(std::nullopt);
+        if (host_)
+            host_->onLeftClick(std::nullopt);
         return;
     }
     if (menuIsOpen_ && popUpMenu_)
@@ -262,25 +262,22 @@ void StatusItemController::setUpdateTitle(const QString& title)
 
 void StatusItemController::menuEntry(int id)
 {
-    const auto call = [](const std::function<void()>& callback) {
-        if (callback)
-            callback();
-    };
+    if (!host_)
+        return;
     switch (id) {
     case TrayMenu::title:
     case TrayMenu::showCalendar:
         // A menu entry gives no place of the item.
-        if (onLeftClick)
-            onLeftClick(std::nullopt);
+        host_->onLeftClick(std::nullopt);
         break;
     case TrayMenu::settings:
-        call(onSettings);
+        host_->openSettings(std::nullopt);
         break;
     case TrayMenu::checkForUpdates:
-        call(onCheckForUpdates);
+        host_->checkForUpdates();
         break;
     case TrayMenu::quit:
-        call(onQuit);
+        host_->quit();
         break;
     default:
         break;

@@ -5,7 +5,7 @@
 // pictures, tooltip and menu to the tray, and keeps them current: the
 // boundary ticker wakes it when the title can change (a clock only changes
 // its clock text between minutes), settings changes and new next-event items
-// re-plan at once. Clicks and menu entries reach the owner's callbacks.
+// re-plan at once. Clicks and menu entries reach the owner through its host.
 //
 // Everything is injected (settings, event source, tray, alarm, system events,
 // main executor, clocks and the current locale, calendar and zone), so tests
@@ -30,6 +30,7 @@
 #include "Vantrel/MenuBar/TitleComposer.h"
 #include "Vantrel/MenuBar/TrayPresenter.h"
 #include "Vantrel/MenuBar/WidthPolicy.h"
+#include "Vantrel/Shell/ApplicationCommands.h"
 
 #include <QFont>
 #include <QMenu>
@@ -81,17 +82,29 @@ public:
         DebugSnapshot* snapshots = nullptr;
     };
 
+    // What the item tells its owner: a left click (choosing the menu's title
+    // or "Show Calendar" is one too), and the application's commands of its
+    // menu ("Settings…" opens the tab shown last, "Check for Updates…",
+    // "Quit Vantrel"), the same commands the panel and the main menu give.
+    class Host : public ApplicationCommands {
+    public:
+        // `anchor`: the item's place on the desktop when the tray gave one.
+        virtual void onLeftClick(std::optional<QRect> anchor) = 0;
+
+    protected:
+        Host() = default;
+        Host(const Host&) = default;
+        Host& operator=(const Host&) = default;
+    };
+
     explicit StatusItemController(Dependencies dependencies);
     ~StatusItemController();
     StatusItemController(const StatusItemController&) = delete;
     StatusItemController& operator=(const StatusItemController&) = delete;
 
-    // Set by the owner; an unset callback makes its click do nothing.
-    // onLeftClick gets the item's place on the desktop when the tray gave one.
-    std::function<void(std::optional<QRect> anchor)> onLeftClick;
-    std::function<void()> onSettings;
-    std::function<void()> onCheckForUpdates;
-    std::function<void()> onQuit;
+    // Set by the owner; without one (null) clicks and menu entries do
+    // nothing. The host outlives the controller or unsets itself.
+    void setHost(Host* host) { host_ = host; }
 
     MenuBarSettings& settings() { return settings_; }
     // The next-event items may have changed: ask the source again.
@@ -159,6 +172,7 @@ private:
     int fullRenderCount_ = 0;
     std::vector<std::string> renderReasons_;
     DebugSnapshot* snapshots_ = nullptr;
+    Host* host_ = nullptr;
     std::unique_ptr<SignalRelay> debugSignals_;
     std::unique_ptr<QMenu> popUpMenu_;
     bool menuIsOpen_ = false;

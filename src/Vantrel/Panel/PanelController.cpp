@@ -75,8 +75,6 @@ PanelController::PanelController(Dependencies dependencies)
 {
     if (!reduceMotion_)
         reduceMotion_ = [] { return ReducedMotion::isOn(); };
-    openMeeting = [](const MeetingLink&) { return false; };
-    openDay = [](DayDate) { return false; };
     panel_ = std::make_unique<CalendarPanel>(*this);
     panel_->resize(static_cast<int>(model_.metrics().panelWidth()), 306);
     setRootView([](PanelController&, QWidget* parent) {

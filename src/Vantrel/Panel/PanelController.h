@@ -25,11 +25,11 @@
 #include "Vantrel/Panel/Model/PanelModel.h"
 #include "Vantrel/Panel/Model/PanelPlacement.h"
 #include "Vantrel/Panel/PanelActions.h"
-#include "Vantrel/Panel/PanelCommands.h"
 #include "Vantrel/Panel/PanelKeyCommands.h"
 #include "Vantrel/Panel/PanelQuickEntry.h"
 #include "Vantrel/Panel/PanelWindowPlacement.h"
 #include "Vantrel/Panel/Views/AgendaContent.h"
+#include "Vantrel/Shell/ApplicationCommands.h"
 
 #include <QMenu>
 #include <QObject>
@@ -120,13 +120,13 @@ public:
     PanelModel& model() const { return model_; }
     // What the panel does to its items; PanelActionDefaults until set.
     PanelActions& actions() const { return *actions_; }
-    // The application's commands; PanelCommandDefaults until set.
-    PanelCommands& commands() const { return *commands_; }
+    // The application's commands; ApplicationCommandDefaults until set.
+    ApplicationCommands& commands() const { return *commands_; }
     // The quick-entry field; none until set.
     PanelQuickEntry* quickEntry() const { return quickEntry_; }
     // Each outlives the controller.
     void setActions(PanelActions& actions) { actions_ = &actions; }
-    void setCommands(PanelCommands& commands) { commands_ = &commands; }
+    void setCommands(ApplicationCommands& commands) { commands_ = &commands; }
     void setQuickEntry(PanelQuickEntry* quickEntry) { quickEntry_ = quickEntry; }
     CalendarPanel& panel() const { return *panel_; }
     // The views outlive the controller or unset themselves (null: none).
@@ -137,12 +137,6 @@ public:
     // The keyboard commands.
     PanelKeyCommands& keys() const { return *keys_; }
 
-    // Opens a meeting link; the application hands it to the desktop
-    // (MeetingJoiner::join). Until then nothing opens.
-    std::function<bool(MeetingLink)> openMeeting;
-    // Shows a day in the calendar application; the application hands it to
-    // the desktop (CalendarAppOpener::open). Until then nothing opens.
-    std::function<bool(DayDate)> openDay;
     // The title of the command that shows a day in the calendar application.
     static constexpr const char* openInCalendarTitle = "Open in Calendar";
 
@@ -208,8 +202,8 @@ private:
 
     PanelActionDefaults defaultActions_;
     PanelActions* actions_ = &defaultActions_;
-    PanelCommandDefaults defaultCommands_;
-    PanelCommands* commands_ = &defaultCommands_;
+    ApplicationCommandDefaults defaultCommands_;
+    ApplicationCommands* commands_ = &defaultCommands_;
     PanelQuickEntry* quickEntry_ = nullptr;
     Views* views_ = nullptr;
     std::unique_ptr<CalendarPanel> panel_;

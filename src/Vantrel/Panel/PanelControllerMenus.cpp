@@ -163,7 +163,7 @@ void PanelController::join(DayItem item)
         beep();
         return;
     }
-    openMeeting(*item.meetingLink);
+    actions_->openMeeting(*item.meetingLink);
     if (!model_.isPinned())
         hide();
 }
@@ -177,7 +177,7 @@ void PanelController::joinNextMeeting()
             continue;
         if (item->start - std::chrono::seconds(600) <= now && now < item->end) {
             const DayItem chosen = *item;
-            openMeeting(*chosen.meetingLink);
+            actions_->openMeeting(*chosen.meetingLink);
             if (!model_.isPinned())
                 hide();
             return;
@@ -216,7 +216,7 @@ void PanelController::selectFromGrid(DayDate day)
 
 void PanelController::openInCalendar(DayDate day)
 {
-    openDay(day);
+    actions_->openDay(day);
 }
 
 } // namespace vantrel

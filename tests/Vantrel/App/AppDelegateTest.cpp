@@ -204,7 +204,7 @@ TEST_F(AppDelegateTest, ALinkNothingCanOpenIsToldInAToast)
     ASSERT_NE(delegate->panel(), nullptr);
     MeetingLink link;
     link.url = "ftp://files.example.com/meeting";
-    delegate->panel()->openMeeting(link);
+    delegate->panel()->actions().openMeeting(link);
     ASSERT_NE(delegate->toast().window(), nullptr);
     EXPECT_TRUE(delegate->toast().isVisible());
     EXPECT_EQ(delegate->toast().window()->text(), "No application can open this meeting link.");
@@ -355,16 +355,13 @@ TEST_F(AppDelegateTest, PanelDeletesWithUndoAndRespondOpensTheDay)
     milk.title = "Buy milk";
     const std::string milkID = store->seedReminder(milk);
 
-    AppDelegate::Environment environment{settings_, "/nonexistent", [store] { return store; }};
+    std::vector<DayDate> opened;
+    AppDelegate::Environment environment{
+        settings_, "/nonexistent", [store] { return store; }, {}, [&](DayDate day) { opened.push_back(day); }};
     auto delegate = std::make_unique<AppDelegate>(LaunchOptions{}, environment);
     delegate->finishLaunching();
     ASSERT_NE(delegate->panel(), nullptr);
     PanelController& panel = *delegate->panel();
-    std::vector<DayDate> opened;
-    panel.openDay = [&](DayDate day) {
-        opened.push_back(day);
-        return true;
-    };
     delegate->togglePanel();
     const auto standupToday = [&]() -> std::optional<DayItem> {
         const auto& byDay = panel.model().itemsByDay();

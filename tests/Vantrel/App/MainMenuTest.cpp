@@ -1,4 +1,5 @@
 #include "support/QtTestApplication.h"
+#include "support/RecordingApplicationCommands.h"
 
 #include "Vantrel/App/MainMenu.h"
 
@@ -35,22 +36,23 @@ std::vector<std::string> describe(const QMenuBar& bar)
 
 TEST(MainMenuTest, TheTableWithCommandAsCtrl)
 {
-    int quits = 0;
-    const auto bar = MainMenu::make(QStringLiteral("Vantrel"), [&quits] { ++quits; });
+    testsupport::RecordingApplicationCommands commands;
+    const auto bar = MainMenu::make(QStringLiteral("Vantrel"), commands);
     EXPECT_EQ(describe(*bar),
               (std::vector<std::string>{"Vantrel", "  Quit Vantrel Ctrl+Q", "File", "  Close Window Ctrl+W", "Edit",
                                         "  Undo Ctrl+Z", "  Redo Ctrl+Shift+Z", "  -", "  Cut Ctrl+X", "  Copy Ctrl+C",
                                         "  Paste Ctrl+V", "  Select All Ctrl+A"}));
-    const auto second = MainMenu::make(QStringLiteral("Vantrel"), [] {});
+    const auto second = MainMenu::make(QStringLiteral("Vantrel"), commands);
     EXPECT_NE(bar.get(), second.get());
-    // Quit runs what the maker gave (the application's quit).
+    // Quit is the application's command.
     MainMenu::commands(*bar).front()->trigger();
-    EXPECT_EQ(quits, 1);
+    EXPECT_EQ(commands.calls, std::vector<std::string>{"quit"});
 }
 
 TEST(MainMenuTest, EditCommandsActOnTheFocusedWidgetOfTheWindow)
 {
-    const auto bar = MainMenu::make(QStringLiteral("Vantrel"), [] {});
+    ApplicationCommandDefaults commands;
+    const auto bar = MainMenu::make(QStringLiteral("Vantrel"), commands);
     QWidget window;
     auto* layout = new QVBoxLayout(&window);
     auto* field = new QLineEdit;

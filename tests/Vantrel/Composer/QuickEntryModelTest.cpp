@@ -22,14 +22,12 @@ protected:
                           [this] { return world.defaults(); },
                           [this] { return &world.undo; },
                           world.main};
-    int beeps = 0;
     testsupport::RecordingQuickEntryHost host;
     bool reduceMotion = false;
 
     void SetUp() override
     {
         model.now = [this] { return world.now(); };
-        model.beep = [this] { ++beeps; };
         model.reducesMotion = [this] { return reduceMotion; };
         model.setHost(&host);
     }
@@ -314,10 +312,10 @@ TEST_F(QuickEntryModelTest, RemindersWithoutAccessExplainAndBeep)
         type("todo: buy milk");
         ASSERT_EQ(model.hint().kind, Kind::chips);
         EXPECT_EQ(model.hint().chips[0].text, "Reminder \u00B7 access needed");
-        const int before = beeps;
+        const int before = host.beeps;
         model.submit(false);
         EXPECT_EQ(model.hint(), QuickEntryHint::error(row.message));
-        EXPECT_EQ(beeps, before + 1);
+        EXPECT_EQ(host.beeps, before + 1);
         model.submit(true);
         EXPECT_EQ(host.reminderForms.back().title, "buy milk");
     }

@@ -51,6 +51,7 @@ public:
         return std::exchange(textFocused, false);
     }
     void openDay(DayDate day) override { calls.push_back("open day " + day.description()); }
+    void openMeeting(MeetingLink link) override { calls.push_back("open meeting " + link.url); }
     void openComposer(EventDraft draft, std::optional<ReminderDraft> reminder) override
     {
         calls.push_back("composer " + DayDate::containing(draft.start, london()).description() +
@@ -337,6 +338,18 @@ TEST_F(EditingCoordinatorTest, NewItemsOpenTheComposerOnTheirDayAndRemindersAreN
     ASSERT_EQ(application.composers.size(), 3u);
     EXPECT_EQ(application.composers[0].first.calendarIdentifier, "work");
     EXPECT_EQ(application.composers[0].first.end - application.composers[0].first.start, std::chrono::minutes(60));
+}
+
+// The panel's meetings and days reach the desktop through the application.
+TEST_F(EditingCoordinatorTest, MeetingsAndDaysOpenThroughTheApplication)
+{
+    MeetingLink link;
+    link.url = "https://meet.example.com/abc";
+    PanelActions& actions = *coordinator;
+    actions.openMeeting(link);
+    actions.openDay(thursday);
+    EXPECT_EQ(application.calls,
+              (std::vector<std::string>{"open meeting https://meet.example.com/abc", "open day 2024-03-21"}));
 }
 
 // The composer opens beside a pinned panel and hides an unpinned one; its

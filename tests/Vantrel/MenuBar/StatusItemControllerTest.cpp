@@ -7,6 +7,7 @@
 #include "Vantrel/Shell/SettingSwitches.h"
 #include "support/PrivateEdsSession.h"
 #include "support/QtTestApplication.h"
+#include "support/RecordingApplicationCommands.h"
 #include "support/TestStatusNotifierWatcher.h"
 
 #include <QApplication>
@@ -132,6 +133,8 @@ protected:
     std::unique_ptr<MenuBarSettings> settings_;
     std::unique_ptr<TestStatusNotifierWatcher> watcher_;
     std::unique_ptr<TrayItem> tray_;
+    // Outlives the controller.
+    testsupport::RecordingApplicationCommands host_;
     std::unique_ptr<StatusItemController> controller_;
     std::unique_ptr<TrayClient> client_;
 };
@@ -348,39 +351,27 @@ TEST_F(StatusItemControllerTest, ClockChangeAndWakeReplanAtOnce)
     EXPECT_TRUE(controller_->ticker().fireDate()); // re-armed
 }
 
-TEST_F(StatusItemControllerTest, ActivateTogglesAndMenuEntriesReachCallbacks)
+TEST_F(StatusItemControllerTest, ActivateTogglesAndMenuEntriesReachTheHost)
 {
     start(utc(10, 0));
-    bool panelShown = false;
-    int settings = 0;
-    int updates = 0;
-    int quits = 0;
-    std::vector<std::optional<QRect>> anchors;
-    controller_->onLeftClick = [&](std::optional<QRect> anchor) {
-        panelShown = !panelShown;
-        anchors.push_back(anchor);
-    };
-    controller_->onSettings = [&] { ++settings; };
-    controller_->onCheckForUpdates = [&] { ++updates; };
-    controller_->onQuit = [&] { ++quits; };
+    // Without a host, clicks and menu entries do nothing.
     client_->itemCall(QStringLiteral("Activate"), {1510, 12});
-    EXPECT_TRUE(panelShown);
+    client_->menuEvent(TrayMenu::quit);
+
+    controller_->setHost(&host_);
+    client_->itemCall(QStringLiteral("Activate"), {1510, 12});
     client_->itemCall(QStringLiteral("Activate"));
-    EXPECT_FALSE(panelShown);
     client_->itemCall(QStringLiteral("SecondaryActivate"), {1490, 988});
-    EXPECT_TRUE(panelShown);
     client_->menuEvent(TrayMenu::showCalendar);
-    EXPECT_FALSE(panelShown);
     // The click's place goes to the owner (the panel opens under it); hosts
     // that send (0, 0) and menu entries give none.
-    EXPECT_EQ(anchors, (std::vector<std::optional<QRect>>{QRect(1510, 12, 1, 1), std::nullopt, QRect(1490, 988, 1, 1),
-                                                          std::nullopt}));
+    EXPECT_EQ(host_.clicks, (std::vector<std::optional<QRect>>{QRect(1510, 12, 1, 1), std::nullopt,
+                                                               QRect(1490, 988, 1, 1), std::nullopt}));
     client_->menuEvent(TrayMenu::settings);
     client_->menuEvent(TrayMenu::checkForUpdates);
     client_->menuEvent(TrayMenu::quit);
-    EXPECT_EQ(settings, 1);
-    EXPECT_EQ(updates, 1);
-    EXPECT_EQ(quits, 1);
+    EXPECT_EQ(host_.calls, (std::vector<std::string>{"click", "click", "click", "click", "settings -",
+                                                     "check for updates", "quit"}));
 
     controller_->setUpdateTitle(QStringLiteral("Update to 1.2\u2026"));
     EXPECT_EQ(client_->layout().children.at(5).properties.value("label").toString(),
@@ -444,10 +435,8 @@ TEST_F(StatusItemControllerTest, DebugSignalsClickAndOpenAndCloseTheMenu)
     start(utc(10, 0), DebugRun{});
     ASSERT_TRUE(handlesSignal(SIGUSR1));
     ASSERT_TRUE(handlesSignal(SIGUSR2));
-    std::vector<std::optional<QRect>> clicks;
-    int settingsOpened = 0;
-    controller_->onLeftClick = [&](std::optional<QRect> anchor) { clicks.push_back(anchor); };
-    controller_->onSettings = [&] { ++settingsOpened; };
+    controller_->setHost(&host_);
+    const std::vector<std::optional<QRect>>& clicks = host_.clicks;
 
     ASSERT_EQ(::raise(SIGUSR1), 0);
     EXPECT_TRUE(waitUntil([&] { return clicks.size() == 1; }));
@@ -476,7 +465,7 @@ TEST_F(StatusItemControllerTest, DebugSignalsClickAndOpenAndCloseTheMenu)
     ASSERT_EQ(::raise(SIGUSR2), 0);
     ASSERT_TRUE(waitUntil([&] { return controller_->menuIsOpen(); }));
     controller_->popUpMenu()->actions().at(3)->trigger();
-    EXPECT_EQ(settingsOpened, 1);
+    EXPECT_EQ(host_.count("settings -"), 1);
     EXPECT_EQ(clicks.size(), 1u);
 
     // The controller gone, the signals stay harmless (ignored).

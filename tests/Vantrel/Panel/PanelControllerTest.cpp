@@ -87,14 +87,6 @@ protected:
         controller = makeController(true);
         controller->setActions(actions);
         controller->setCommands(actions);
-        controller->openMeeting = [this](const MeetingLink& link) {
-            joined.push_back(link.url);
-            return true;
-        };
-        controller->openDay = [this](DayDate day) {
-            openedDays.push_back(day);
-            return true;
-        };
     }
 
     // A controller over the fixture's model, screens and pointer.
@@ -158,8 +150,6 @@ protected:
     // Set by the tests that need the views (the controller starts without).
     FakePanelViews views;
     std::unique_ptr<PanelController> controller;
-    std::vector<std::string> joined;
-    std::vector<DayDate> openedDays;
 };
 
 TEST_F(PanelControllerTest, ShowHideAndToggle)
@@ -381,7 +371,7 @@ TEST_F(PanelControllerTest, KeyTableThroughRealKeyEvents)
         {"ctrl-o",
          {{Qt::Key_O, Qt::ControlModifier}},
          PanelKeyMap::Focus::grid,
-         [&](PanelModel&) { EXPECT_EQ(openedDays.back(), today); }},
+         [&](PanelModel&) { EXPECT_EQ(actions.openedDays.back(), today); }},
         {"escape hides",
          {{Qt::Key_Escape, none}},
          PanelKeyMap::Focus::grid,
@@ -532,7 +522,7 @@ TEST_F(PanelControllerTest, JoinNextMeetingFromTenMinutesBefore)
     controller->show();
     model->togglePin();
     controller->joinNextMeeting(); // 09:55, the call starts at 10:00
-    EXPECT_EQ(joined, std::vector<std::string>{"https://meet.example.com/abc"});
+    EXPECT_EQ(actions.joined, std::vector<std::string>{"https://meet.example.com/abc"});
     EXPECT_TRUE(controller->isShown()) << "pinned";
     model->togglePin();
     controller->joinNextMeeting();
@@ -542,7 +532,7 @@ TEST_F(PanelControllerTest, JoinNextMeetingFromTenMinutesBefore)
     model->refreshClock();
     controller->show();
     controller->joinNextMeeting();
-    EXPECT_EQ(joined.size(), 2u);
+    EXPECT_EQ(actions.joined.size(), 2u);
 }
 
 TEST_F(PanelControllerTest, PlacementFrames)

@@ -65,7 +65,7 @@ QString TopBarView::placeholder(bool accessGranted)
     return accessGranted ? QStringLiteral("Add an event") : QStringLiteral("Access needed");
 }
 
-TopBarView::TopBarView(TopBarContent content, PanelActions& actions, PanelCommands& commands,
+TopBarView::TopBarView(TopBarContent content, PanelActions& actions, ApplicationCommands& commands,
                        PanelQuickEntry* quickEntry, QWidget* parent)
     : QWidget(parent), content_(std::move(content)), actions_(actions), commands_(commands), field_(quickEntry),
       gear_(new QToolButton(this)), menu_(new QMenu(this))

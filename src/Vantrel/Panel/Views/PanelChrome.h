@@ -13,9 +13,9 @@
 #include "CalendarCore/Planning/PanelMetrics.h"
 #include "CalendarCore/Time/DayDate.h"
 #include "Vantrel/Panel/PanelActions.h"
-#include "Vantrel/Panel/PanelCommands.h"
 #include "Vantrel/Panel/PanelQuickEntry.h"
 #include "Vantrel/Panel/Views/PanelPalette.h"
+#include "Vantrel/Shell/ApplicationCommands.h"
 
 class QMenu;
 class QPushButton;
@@ -38,7 +38,7 @@ class TopBarView : public QWidget {
     Q_OBJECT
 public:
     // Without `quickEntry` the bar shows a placeholder capsule; each outlives the bar.
-    TopBarView(TopBarContent content, PanelActions& actions, PanelCommands& commands, PanelQuickEntry* quickEntry,
+    TopBarView(TopBarContent content, PanelActions& actions, ApplicationCommands& commands, PanelQuickEntry* quickEntry,
                QWidget* parent = nullptr);
     void setContent(TopBarContent content);
 
@@ -64,7 +64,7 @@ private:
 
     TopBarContent content_;
     PanelActions& actions_;
-    PanelCommands& commands_;
+    ApplicationCommands& commands_;
     PanelQuickEntry* field_ = nullptr;
     QWidget* quickEntry_ = nullptr;
     bool quickEntryIsField_ = false;

@@ -38,7 +38,7 @@ PanelStateView::Texts PanelStateView::texts(const Kind& kind)
     return {symbol, QStringLiteral("Calendar access is off"), settingsMessage, QStringLiteral("Open Online Accounts")};
 }
 
-PanelStateView::PanelStateView(Kind kind, PanelMetrics metrics, PanelCommands& commands, PanelPalette palette,
+PanelStateView::PanelStateView(Kind kind, PanelMetrics metrics, ApplicationCommands& commands, PanelPalette palette,
                                QWidget* parent)
     : QWidget(parent), kind_(kind), metrics_(metrics), commands_(commands), palette_(std::move(palette)),
       symbol_(new GlyphLabel(QString(), 28, palette_.secondary, this)), title_(new QLabel(this)),
@@ -132,7 +132,7 @@ void PanelStateView::pressed()
     openCalendarAccounts(commands_);
 }
 
-void PanelStateView::openCalendarAccounts(PanelCommands& commands)
+void PanelStateView::openCalendarAccounts(ApplicationCommands& commands)
 {
     const QString program = QStandardPaths::findExecutable(QStringLiteral("gnome-control-center"));
     if (!program.isEmpty() && QProcess::startDetached(program, {QStringLiteral("online-accounts")}))

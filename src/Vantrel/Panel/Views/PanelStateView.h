@@ -9,8 +9,8 @@
 
 #include "CalendarCore/Planning/PanelMetrics.h"
 #include "Vantrel/Panel/Model/PanelDataSource.h"
-#include "Vantrel/Panel/PanelCommands.h"
 #include "Vantrel/Panel/Views/PanelPalette.h"
+#include "Vantrel/Shell/ApplicationCommands.h"
 
 class QLabel;
 class QPushButton;
@@ -39,7 +39,7 @@ public:
     };
     static Texts texts(const Kind& kind);
 
-    PanelStateView(Kind kind, PanelMetrics metrics, PanelCommands& commands, PanelPalette palette,
+    PanelStateView(Kind kind, PanelMetrics metrics, ApplicationCommands& commands, PanelPalette palette,
                    QWidget* parent = nullptr);
     void setKind(Kind kind);
     void setMetrics(PanelMetrics metrics);
@@ -52,7 +52,7 @@ public:
 
     // Opens the desktop's Online Accounts settings when there are any, else
     // the settings window's Calendars tab.
-    static void openCalendarAccounts(PanelCommands& commands);
+    static void openCalendarAccounts(ApplicationCommands& commands);
 
 private:
     void refresh();
@@ -60,7 +60,7 @@ private:
 
     Kind kind_;
     PanelMetrics metrics_;
-    PanelCommands& commands_;
+    ApplicationCommands& commands_;
     PanelPalette palette_;
     GlyphLabel* symbol_;
     QLabel* title_;

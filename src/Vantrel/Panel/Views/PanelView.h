@@ -18,11 +18,11 @@
 #include "Platform/Signal.h"
 #include "Vantrel/Panel/Model/PanelModel.h"
 #include "Vantrel/Panel/PanelActions.h"
-#include "Vantrel/Panel/PanelCommands.h"
 #include "Vantrel/Panel/PanelQuickEntry.h"
 #include "Vantrel/Panel/Views/AgendaContent.h"
 #include "Vantrel/Panel/Views/MonthGridView.h"
 #include "Vantrel/Panel/Views/PanelPalette.h"
+#include "Vantrel/Shell/ApplicationCommands.h"
 
 namespace vantrel {
 
@@ -47,7 +47,7 @@ public:
     // commands and the quick-entry field (none: a placeholder). Each outlives the view.
     struct Answers {
         PanelActions& actions;
-        PanelCommands& commands;
+        ApplicationCommands& commands;
         PanelQuickEntry* quickEntry = nullptr;
     };
 

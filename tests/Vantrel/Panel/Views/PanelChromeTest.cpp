@@ -81,7 +81,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(PanelStateCardSizes, FollowTheSizeClass)
 {
     application();
-    PanelCommandDefaults commands;
+    ApplicationCommandDefaults commands;
     PanelStateView card(PanelStateView::NoCalendars{}, PanelMetrics::large, commands, PanelPalette::dark());
     EXPECT_EQ(card.size(), QSize(400, 188));
     EXPECT_EQ(card.titleLabel()->font().pixelSize(), 15);

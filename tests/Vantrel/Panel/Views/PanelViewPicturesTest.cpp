@@ -90,7 +90,7 @@ struct Fixture {
     std::unique_ptr<SampleDataSource> source;
     std::unique_ptr<PanelModel> model;
     PanelActionDefaults actions;
-    PanelCommandDefaults commands;
+    ApplicationCommandDefaults commands;
 };
 
 class PanelViewPicturesTest : public ::testing::Test {

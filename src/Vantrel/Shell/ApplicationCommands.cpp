@@ -1,10 +1,10 @@
-#include "Vantrel/Panel/PanelCommands.h"
+#include "Vantrel/Shell/ApplicationCommands.h"
 
 #include "Vantrel/Shell/ApplicationQuit.h"
 
 namespace vantrel {
 
-void PanelCommandDefaults::quit()
+void ApplicationCommandDefaults::quit()
 {
     ApplicationQuit::endEventLoop();
 }

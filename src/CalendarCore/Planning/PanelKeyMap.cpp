@@ -14,7 +14,8 @@ using Modifiers = PanelKeyMap::Modifiers;
 using KeyCode = PanelKeyMap::KeyCode;
 using Result = PanelKeyMap::Result;
 
-// The characters, turned to lower case, are exactly the one ASCII letter.
+// The characters, turned to lower case, are exactly the one ASCII character
+// (a letter matches in either case).
 bool isLetterAnyCase(std::string_view chars, char letter)
 {
     if (chars.size() == 1) {
@@ -42,7 +43,43 @@ bool noneOrShift(Modifiers m)
     return m == Modifiers::none || m == Modifiers::shift;
 }
 
+// The kinds are numbered from 0 without gaps; the first number past the last
+// kind has no name.
+CommandKind kindNumbered(int number)
+{
+    return static_cast<CommandKind>(number);
+}
+
+bool isKind(int number)
+{
+    return !PanelKeyMap::commandInfo(kindNumbered(number)).name.empty();
+}
+
 } // namespace
+
+bool PanelKeyMap::Key::matches(const Input& input) const
+{
+    if (input.modifiers != modifiers)
+        return false;
+    return character != 0 ? isLetterAnyCase(input.characters, character) : input.keyCode == keyCode;
+}
+
+std::optional<PanelKeyMap::Command::Kind> PanelKeyMap::commandKind(std::string_view name) noexcept
+{
+    for (int number = 0; isKind(number); ++number) {
+        if (commandInfo(kindNumbered(number)).name == name)
+            return kindNumbered(number);
+    }
+    return std::nullopt;
+}
+
+std::vector<PanelKeyMap::Command::Kind> PanelKeyMap::allCommandKinds()
+{
+    std::vector<Command::Kind> kinds;
+    for (int number = 0; isKind(number); ++number)
+        kinds.push_back(kindNumbered(number));
+    return kinds;
+}
 
 std::string_view PanelKeyMap::rawValue(Focus focus) noexcept
 {
@@ -83,27 +120,13 @@ PanelKeyMap::Result PanelKeyMap::handle(const Input& input, Focus focus)
     const Modifiers m = input.modifiers;
     const std::string_view chars = input.characters;
 
-    // Keys that work everywhere, the quick-entry field included.
-    if (m == Modifiers::command) {
-        if (isLetterAnyCase(chars, 'n'))
-            return Result::of(CommandKind::newEvent);
-        if (isLetterAnyCase(chars, 'j'))
-            return Result::of(CommandKind::joinNextMeeting);
-        if (isLetterAnyCase(chars, 'o'))
-            return Result::of(CommandKind::openInCalendar);
-        if (chars == ",")
-            return Result::of(CommandKind::settings);
+    // Keys that work everywhere, the quick-entry field included (no two
+    // kinds share a key).
+    for (int number = 0; isKind(number); ++number) {
+        const auto key = commandInfo(kindNumbered(number)).key;
+        if (key && key->matches(input))
+            return Result::of(kindNumbered(number));
     }
-    if (m == (Modifiers::command | Modifiers::option) && isLetterAnyCase(chars, 'r'))
-        return Result::of(CommandKind::refresh);
-    if (m == (Modifiers::command | Modifiers::shift) && isLetterAnyCase(chars, 't'))
-        return Result::of(CommandKind::goToDate);
-    if (input.keyCode == KeyCode::tab && m == Modifiers::none)
-        return Result::of(CommandKind::focusNext);
-    if (input.keyCode == KeyCode::tab && m == Modifiers::shift)
-        return Result::of(CommandKind::focusPrevious);
-    if (input.keyCode == KeyCode::escape && m == Modifiers::none)
-        return Result::of(CommandKind::escape);
 
     // The text field gets every other key.
     if (focus == Focus::field)

@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vantrel {
 
@@ -74,7 +75,22 @@ public:
         friend bool operator==(const Input&, const Input&) = default;
     };
 
+    // A key that gives its command wherever the focus is, the quick-entry
+    // field included: a character (a letter in either case) or a key code,
+    // with exactly these modifiers.
+    struct Key {
+        Modifiers modifiers;
+        char character = 0; // 0: the key is known by `keyCode`
+        std::int64_t keyCode = 0;
+
+        static constexpr Key typed(Modifiers m, char c) noexcept { return Key{m, c, 0}; }
+        static constexpr Key code(Modifiers m, std::int64_t k) noexcept { return Key{m, 0, k}; }
+        bool matches(const Input& input) const;
+        friend constexpr bool operator==(const Key&, const Key&) = default;
+    };
+
     struct Command {
+        // Each kind has its name and key in commandInfo() below.
         enum class Kind {
             // These seven carry `amount`.
             moveDays,
@@ -119,6 +135,21 @@ public:
         }
         friend constexpr bool operator==(const Command&, const Command&) = default;
     };
+
+    // A command kind's name (the debug log's word for it, and the kind's own
+    // name) and the key that gives it everywhere, where it has one; the
+    // other keys depend on the focus area (handle()). The one place both are
+    // written: the gear menu's shortcuts and the debug log's names are read
+    // from it.
+    struct CommandInfo {
+        std::string_view name;
+        std::optional<Key> key;
+    };
+    static constexpr CommandInfo commandInfo(Command::Kind kind) noexcept;
+    static std::string_view name(Command::Kind kind) noexcept { return commandInfo(kind).name; }
+    static std::optional<Command::Kind> commandKind(std::string_view name) noexcept;
+    // Every kind, in declaration order.
+    static std::vector<Command::Kind> allCommandKinds();
 
     struct Result {
         enum class Kind { command, consumed, unhandled };
@@ -165,6 +196,77 @@ inline constexpr PanelKeyMap::Modifiers PanelKeyMap::Modifiers::shift{1};
 inline constexpr PanelKeyMap::Modifiers PanelKeyMap::Modifiers::control{2};
 inline constexpr PanelKeyMap::Modifiers PanelKeyMap::Modifiers::option{4};
 inline constexpr PanelKeyMap::Modifiers PanelKeyMap::Modifiers::command{8};
+
+constexpr PanelKeyMap::CommandInfo PanelKeyMap::commandInfo(Command::Kind kind) noexcept
+{
+    using K = Command::Kind;
+    constexpr Modifiers command = Modifiers::command;
+    switch (kind) {
+    case K::moveDays:
+        return {"moveDays", std::nullopt};
+    case K::moveWeeks:
+        return {"moveWeeks", std::nullopt};
+    case K::moveMonths:
+        return {"moveMonths", std::nullopt};
+    case K::moveYears:
+        return {"moveYears", std::nullopt};
+    case K::changeRows:
+        return {"changeRows", std::nullopt};
+    case K::agendaMove:
+        return {"agendaMove", std::nullopt};
+    case K::stripOffset:
+        return {"stripOffset", std::nullopt};
+    case K::escape:
+        return {"escape", Key::code(Modifiers::none, KeyCode::escape)};
+    case K::focusNext:
+        return {"focusNext", Key::code(Modifiers::none, KeyCode::tab)};
+    case K::focusPrevious:
+        return {"focusPrevious", Key::code(Modifiers::shift, KeyCode::tab)};
+    case K::newEvent:
+        return {"newEvent", Key::typed(command, 'n')};
+    case K::joinNextMeeting:
+        return {"joinNextMeeting", Key::typed(command, 'j')};
+    case K::goToDate:
+        return {"goToDate", Key::typed(command | Modifiers::shift, 't')};
+    case K::openInCalendar:
+        return {"openInCalendar", Key::typed(command, 'o')};
+    case K::refresh:
+        return {"refresh", Key::typed(command | Modifiers::option, 'r')};
+    case K::settings:
+        return {"settings", Key::typed(command, ',')};
+    case K::togglePin:
+        return {"togglePin", std::nullopt};
+    case K::toggleWeekNumbers:
+        return {"toggleWeekNumbers", std::nullopt};
+    case K::toggleLocations:
+        return {"toggleLocations", std::nullopt};
+    case K::today:
+        return {"today", std::nullopt};
+    case K::focusQuickEntry:
+        return {"focusQuickEntry", std::nullopt};
+    case K::agendaOpen:
+        return {"agendaOpen", std::nullopt};
+    case K::agendaSpace:
+        return {"agendaSpace", std::nullopt};
+    case K::agendaEdit:
+        return {"agendaEdit", std::nullopt};
+    case K::agendaDelete:
+        return {"agendaDelete", std::nullopt};
+    case K::agendaCopy:
+        return {"agendaCopy", std::nullopt};
+    case K::agendaCopyLink:
+        return {"agendaCopyLink", std::nullopt};
+    case K::stripNow:
+        return {"stripNow", std::nullopt};
+    case K::undo:
+        return {"undo", std::nullopt};
+    case K::redo:
+        return {"redo", std::nullopt};
+    }
+    // Not a kind: the kinds are numbered from 0 without gaps, so a count
+    // past the last one ends here.
+    return {"", std::nullopt};
+}
 
 } // namespace vantrel
 

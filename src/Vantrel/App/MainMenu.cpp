@@ -45,7 +45,7 @@ std::unique_ptr<QMenuBar> MainMenu::make(const QString& appName, ApplicationComm
     bar->setObjectName(QStringLiteral("Main"));
 
     QMenu* application = bar->addMenu(appName);
-    addCommand(*application, QStringLiteral("Quit ") + appName, QKeySequence(Qt::CTRL | Qt::Key_Q),
+    addCommand(*application, QStringLiteral("Quit ") + appName, ApplicationCommands::quitKey,
                [&commands] { commands.quit(); });
 
     QMenu* file = bar->addMenu(QStringLiteral("File"));

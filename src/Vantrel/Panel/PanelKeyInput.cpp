@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cctype>
+#include <utility>
 #include <vector>
 
 namespace vantrel {
@@ -86,6 +87,47 @@ PanelKeyMap::Input panelKeyInput(const QKeyEvent& event)
     return panelKeyInput(event.key(), event.modifiers());
 }
 
+QKeySequence panelKeySequence(const PanelKeyMap::Key& key)
+{
+    using KeyCode = PanelKeyMap::KeyCode;
+    using Modifiers = PanelKeyMap::Modifiers;
+    Qt::KeyboardModifiers modifiers;
+    if (key.modifiers.contains(Modifiers::shift))
+        modifiers |= Qt::ShiftModifier;
+    if (key.modifiers.contains(Modifiers::control))
+        modifiers |= Qt::MetaModifier;
+    if (key.modifiers.contains(Modifiers::option))
+        modifiers |= Qt::AltModifier;
+    if (key.modifiers.contains(Modifiers::command))
+        modifiers |= Qt::ControlModifier;
+    int qtKey = 0;
+    if (key.character >= 'a' && key.character <= 'z')
+        qtKey = Qt::Key_A + (key.character - 'a');
+    else if (key.character > 0x20 && key.character < 0x7f)
+        qtKey = key.character; // Qt's codes of the other printable ASCII keys are the characters
+    else if (key.character == 0) {
+        static constexpr std::array<std::pair<std::int64_t, Qt::Key>, 11> codes{
+            {{KeyCode::returnKey, Qt::Key_Return},
+             {KeyCode::tab, Qt::Key_Tab},
+             {KeyCode::space, Qt::Key_Space},
+             {KeyCode::deleteKey, Qt::Key_Backspace},
+             {KeyCode::escape, Qt::Key_Escape},
+             {KeyCode::keypadEnter, Qt::Key_Enter},
+             {KeyCode::forwardDelete, Qt::Key_Delete},
+             {KeyCode::left, Qt::Key_Left},
+             {KeyCode::right, Qt::Key_Right},
+             {KeyCode::down, Qt::Key_Down},
+             {KeyCode::up, Qt::Key_Up}}};
+        for (const auto& [code, qt] : codes) {
+            if (code == key.keyCode)
+                qtKey = qt;
+        }
+    }
+    if (qtKey == 0)
+        return {};
+    return QKeySequence(QKeyCombination(modifiers, static_cast<Qt::Key>(qtKey)));
+}
+
 std::optional<PanelKeyMap::Input> debugKeyInput(std::string_view token)
 {
     using KeyCode = PanelKeyMap::KeyCode;
@@ -166,14 +208,7 @@ std::string debugResultText(const PanelKeyMap::Result& result)
         return "unhandled";
     if (result.kind == PanelKeyMap::Result::Kind::consumed)
         return "consumed";
-    static constexpr std::array<std::string_view, 30> names{
-        "moveDays",        "moveWeeks",      "moveMonths",      "moveYears",     "changeRows",  "agendaMove",
-        "stripOffset",     "escape",         "focusNext",       "focusPrevious", "newEvent",    "joinNextMeeting",
-        "goToDate",        "openInCalendar", "refresh",         "settings",      "togglePin",   "toggleWeekNumbers",
-        "toggleLocations", "today",          "focusQuickEntry", "agendaOpen",    "agendaSpace", "agendaEdit",
-        "agendaDelete",    "agendaCopy",     "agendaCopyLink",  "stripNow",      "undo",        "redo"};
-    const auto index = static_cast<std::size_t>(result.command.kind);
-    std::string text(index < names.size() ? names[index] : "command");
+    std::string text(PanelKeyMap::name(result.command.kind));
     if (PanelKeyMap::Command::hasAmount(result.command.kind))
         text += "(" + std::to_string(result.command.amount) + ")";
     return text;

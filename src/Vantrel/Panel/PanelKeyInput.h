@@ -7,6 +7,7 @@
 
 #include "CalendarCore/Planning/PanelKeyMap.h"
 
+#include <QKeySequence>
 #include <Qt>
 
 #include <optional>
@@ -19,6 +20,10 @@ namespace vantrel {
 
 PanelKeyMap::Input panelKeyInput(int key, Qt::KeyboardModifiers modifiers);
 PanelKeyMap::Input panelKeyInput(const QKeyEvent& event);
+
+// The shortcut that shows a key of the keyboard map in a menu, with the same
+// modifiers mapped back (Command is Ctrl); empty for a key Qt has no code of.
+QKeySequence panelKeySequence(const PanelKeyMap::Key& key);
 
 // One token of the debug key script: modifier words ("cmd", "opt", "ctrl",
 // "shift") joined to a key by "-" ("cmd-shift-t"), the key a named one

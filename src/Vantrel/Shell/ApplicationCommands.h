@@ -8,6 +8,8 @@
 // delegate answers it in the running program; until something does,
 // ApplicationCommandDefaults stands in. Main thread only.
 
+#include <QKeyCombination>
+
 #include <optional>
 #include <string>
 
@@ -15,6 +17,10 @@ namespace vantrel {
 
 class ApplicationCommands {
 public:
+    // Quit's key wherever Quit is offered with one (the main menu, the
+    // panel's gear menu).
+    static constexpr QKeyCombination quitKey = Qt::CTRL | Qt::Key_Q;
+
     virtual ~ApplicationCommands() = default;
 
     // The tab's raw name ("general", "calendars", "appearance", "menuBar") or

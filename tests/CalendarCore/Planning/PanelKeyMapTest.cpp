@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -253,6 +255,64 @@ TEST(PanelKeyMapTest, CommandsWithoutPayloadCarryNoAmount)
     EXPECT_EQ(PanelKeyMap::Command::of(Kind::stripOffset, -60).amount, -60);
     EXPECT_TRUE(PanelKeyMap::Command::hasAmount(Kind::agendaMove));
     EXPECT_FALSE(PanelKeyMap::Command::hasAmount(Kind::escape));
+}
+
+// Every kind is named after itself, by one name of its own that leads back
+// to it, whatever its place in the list: a kind put in the middle moves no
+// other kind's name.
+TEST(PanelKeyMapTest, EveryKindHasItsOwnName)
+{
+    const std::vector<Kind> kinds = PanelKeyMap::allCommandKinds();
+    ASSERT_GE(kinds.size(), 30u);
+    std::set<std::string_view> names;
+    for (std::size_t i = 0; i < kinds.size(); ++i) {
+        const Kind kind = kinds[i];
+        EXPECT_EQ(static_cast<std::size_t>(kind), i) << "in declaration order";
+        const std::string_view name = PanelKeyMap::name(kind);
+        EXPECT_FALSE(name.empty());
+        EXPECT_TRUE(names.insert(name).second) << name;
+        EXPECT_EQ(PanelKeyMap::commandKind(name), kind) << name;
+    }
+    const std::pair<Kind, std::string_view> spotChecks[] = {
+        {Kind::moveDays, "moveDays"},
+        {Kind::stripOffset, "stripOffset"},
+        {Kind::escape, "escape"},
+        {Kind::openInCalendar, "openInCalendar"},
+        {Kind::settings, "settings"},
+        {Kind::toggleWeekNumbers, "toggleWeekNumbers"},
+        {Kind::agendaCopyLink, "agendaCopyLink"},
+        {Kind::redo, "redo"},
+    };
+    for (const auto& [kind, name] : spotChecks)
+        EXPECT_EQ(PanelKeyMap::name(kind), name);
+    EXPECT_FALSE(PanelKeyMap::commandKind("Settings"));
+    EXPECT_FALSE(PanelKeyMap::commandKind(""));
+}
+
+// The keys that work everywhere are the commands' own: each gives its
+// command in every focus, the quick-entry field included, and no two
+// commands share one.
+TEST(PanelKeyMapTest, TheKeysOfTheCommandsWorkInEveryFocus)
+{
+    std::vector<PanelKeyMap::Key> keys;
+    for (const Kind kind : PanelKeyMap::allCommandKinds()) {
+        const auto key = PanelKeyMap::commandInfo(kind).key;
+        if (!key)
+            continue;
+        EXPECT_EQ(std::count(keys.begin(), keys.end(), *key), 0) << PanelKeyMap::name(kind);
+        keys.push_back(*key);
+        const std::string character = key->character != 0 ? std::string(1, key->character) : std::string();
+        for (const Focus focus : PanelKeyMap::allFocuses) {
+            PanelKeyMap map;
+            EXPECT_EQ(map.handle(Input{key->keyCode, character, key->modifiers}, focus), command(kind))
+                << PanelKeyMap::name(kind) << " in " << PanelKeyMap::rawValue(focus);
+        }
+    }
+    EXPECT_GE(keys.size(), 9u);
+    EXPECT_EQ(PanelKeyMap::commandInfo(Kind::settings).key, PanelKeyMap::Key::typed(kCommand, ','));
+    EXPECT_EQ(PanelKeyMap::commandInfo(Kind::goToDate).key, PanelKeyMap::Key::typed(kCommand | kShift, 't'));
+    EXPECT_EQ(PanelKeyMap::commandInfo(Kind::focusPrevious).key, PanelKeyMap::Key::code(kShift, KeyCode::tab));
+    EXPECT_FALSE(PanelKeyMap::commandInfo(Kind::undo).key);
 }
 
 // Seeded random key presses: the count stays within 1 ... 999, moves never

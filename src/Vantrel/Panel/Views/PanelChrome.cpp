@@ -10,6 +10,7 @@
 
 #include <initializer_list>
 
+#include "Vantrel/Panel/PanelKeyInput.h"
 #include "Vantrel/Panel/Views/ChromeIconButton.h"
 #include "Vantrel/Panel/Views/PanelGlyphs.h"
 
@@ -141,19 +142,23 @@ void TopBarView::rebuildMenu()
         connect(a, &QAction::triggered, this, [run = std::move(run)] { run(); });
         return a;
     };
+    // The panel's commands show the keyboard map's keys.
+    const auto keyOf = [](PanelKeyMap::Command::Kind kind) {
+        const auto key = PanelKeyMap::commandInfo(kind).key;
+        return key ? panelKeySequence(*key) : QKeySequence();
+    };
+    using Kind = PanelKeyMap::Command::Kind;
     const DayDate day = content_.selectedDate;
-    add(QStringLiteral("New event…"), QKeySequence(Qt::CTRL | Qt::Key_N), [this, day] { actions_.newEvent(day); });
-    add(QStringLiteral("Go to date…"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_T),
-        [this] { Q_EMIT goToDateRequested(); });
-    add(QString::fromStdString(content_.openInCalendarTitle), QKeySequence(Qt::CTRL | Qt::Key_O),
+    add(QStringLiteral("New event…"), keyOf(Kind::newEvent), [this, day] { actions_.newEvent(day); });
+    add(QStringLiteral("Go to date…"), keyOf(Kind::goToDate), [this] { Q_EMIT goToDateRequested(); });
+    add(QString::fromStdString(content_.openInCalendarTitle), keyOf(Kind::openInCalendar),
         [this] { Q_EMIT openInCalendarRequested(); });
-    add(QStringLiteral("Refresh"), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_R), [this] { commands_.refresh(); });
+    add(QStringLiteral("Refresh"), keyOf(Kind::refresh), [this] { commands_.refresh(); });
     menu_->addSeparator();
-    add(QStringLiteral("Settings…"), QKeySequence(Qt::CTRL | Qt::Key_Comma),
-        [this] { commands_.openSettings(std::nullopt); });
+    add(QStringLiteral("Settings…"), keyOf(Kind::settings), [this] { commands_.openSettings(std::nullopt); });
     add(QStringLiteral("Check for Updates…"), QKeySequence(), [this] { commands_.checkForUpdates(); });
     menu_->addSeparator();
-    add(QStringLiteral("Quit Vantrel"), QKeySequence(Qt::CTRL | Qt::Key_Q), [this] { commands_.quit(); });
+    add(QStringLiteral("Quit Vantrel"), ApplicationCommands::quitKey, [this] { commands_.quit(); });
 }
 
 MonthHeaderView::MonthHeaderView(MonthHeaderContent content, QWidget* parent)

@@ -103,10 +103,14 @@ TEST(TopBar, PlaceholderAndGearMenu)
     EXPECT_EQ(bar.quickEntry()->toolTip(), QStringLiteral("Access needed"));
     EXPECT_EQ(bar.quickEntry()->accessibleName(), QStringLiteral("Add an event"));
     QStringList titles;
-    for (QAction* a : bar.gearMenu()->actions())
+    QStringList keys; // the panel's own keys, and Quit's
+    for (QAction* a : bar.gearMenu()->actions()) {
         titles << (a->isSeparator() ? QStringLiteral("-") : a->text());
+        keys << (a->isSeparator() ? QStringLiteral("-") : a->shortcut().toString());
+    }
     EXPECT_EQ(titles, (QStringList{"New event…", "Go to date…", "Open in GNOME Calendar", "Refresh", "-", "Settings…",
                                    "Check for Updates…", "-", "Quit Vantrel"}));
+    EXPECT_EQ(keys, (QStringList{"Ctrl+N", "Ctrl+Shift+T", "Ctrl+O", "Ctrl+Alt+R", "-", "Ctrl+,", "", "-", "Ctrl+Q"}));
     bar.gearMenu()->actions()[0]->trigger();
     bar.gearMenu()->actions()[1]->trigger();
     bar.gearMenu()->actions()[3]->trigger();

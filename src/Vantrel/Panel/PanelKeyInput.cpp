@@ -4,14 +4,36 @@
 
 #include <array>
 #include <cctype>
-#include <utility>
+#include <string_view>
 #include <vector>
 
 namespace vantrel {
 
+namespace {
+
+// The keys the keyboard map knows by code: Qt's key, the map's code and the
+// characters the key types.
+struct NamedKey {
+    Qt::Key qt;
+    std::int64_t code;
+    std::string_view characters;
+};
+constexpr std::array<NamedKey, 11> namedKeys{{{Qt::Key_Return, PanelKeyMap::KeyCode::returnKey, "\r"},
+                                              {Qt::Key_Enter, PanelKeyMap::KeyCode::keypadEnter, "\x03"},
+                                              {Qt::Key_Tab, PanelKeyMap::KeyCode::tab, "\t"},
+                                              {Qt::Key_Space, PanelKeyMap::KeyCode::space, " "},
+                                              {Qt::Key_Backspace, PanelKeyMap::KeyCode::deleteKey, "\x7f"},
+                                              {Qt::Key_Delete, PanelKeyMap::KeyCode::forwardDelete, ""},
+                                              {Qt::Key_Escape, PanelKeyMap::KeyCode::escape, "\x1b"},
+                                              {Qt::Key_Left, PanelKeyMap::KeyCode::left, ""},
+                                              {Qt::Key_Right, PanelKeyMap::KeyCode::right, ""},
+                                              {Qt::Key_Down, PanelKeyMap::KeyCode::down, ""},
+                                              {Qt::Key_Up, PanelKeyMap::KeyCode::up, ""}}};
+
+} // namespace
+
 PanelKeyMap::Input panelKeyInput(int key, Qt::KeyboardModifiers modifiers)
 {
-    using KeyCode = PanelKeyMap::KeyCode;
     PanelKeyMap::Input input;
     int raw = 0;
     if (modifiers & Qt::ShiftModifier)
@@ -25,53 +47,18 @@ PanelKeyMap::Input panelKeyInput(int key, Qt::KeyboardModifiers modifiers)
     input.modifiers = PanelKeyMap::Modifiers{raw};
     const bool shift = modifiers & Qt::ShiftModifier;
 
-    switch (key) {
-    case Qt::Key_Return:
-        input.keyCode = KeyCode::returnKey;
-        input.characters = "\r";
-        return input;
-    case Qt::Key_Enter:
-        input.keyCode = KeyCode::keypadEnter;
-        input.characters = "\x03";
-        return input;
-    case Qt::Key_Tab:
-        input.keyCode = KeyCode::tab;
-        input.characters = "\t";
-        return input;
-    case Qt::Key_Backtab: // Shift+Tab
-        input.keyCode = KeyCode::tab;
+    if (key == Qt::Key_Backtab) { // Shift+Tab
+        input.keyCode = PanelKeyMap::KeyCode::tab;
         input.characters = "\t";
         input.modifiers = input.modifiers | PanelKeyMap::Modifiers::shift;
         return input;
-    case Qt::Key_Space:
-        input.keyCode = KeyCode::space;
-        input.characters = " ";
-        return input;
-    case Qt::Key_Backspace:
-        input.keyCode = KeyCode::deleteKey;
-        input.characters = "\x7f";
-        return input;
-    case Qt::Key_Delete:
-        input.keyCode = KeyCode::forwardDelete;
-        return input;
-    case Qt::Key_Escape:
-        input.keyCode = KeyCode::escape;
-        input.characters = "\x1b";
-        return input;
-    case Qt::Key_Left:
-        input.keyCode = KeyCode::left;
-        return input;
-    case Qt::Key_Right:
-        input.keyCode = KeyCode::right;
-        return input;
-    case Qt::Key_Down:
-        input.keyCode = KeyCode::down;
-        return input;
-    case Qt::Key_Up:
-        input.keyCode = KeyCode::up;
-        return input;
-    default:
-        break;
+    }
+    for (const NamedKey& named : namedKeys) {
+        if (key == named.qt) {
+            input.keyCode = named.code;
+            input.characters = std::string(named.characters);
+            return input;
+        }
     }
     if (key >= Qt::Key_A && key <= Qt::Key_Z) {
         const char base = static_cast<char>('a' + (key - Qt::Key_A));
@@ -89,7 +76,6 @@ PanelKeyMap::Input panelKeyInput(const QKeyEvent& event)
 
 QKeySequence panelKeySequence(const PanelKeyMap::Key& key)
 {
-    using KeyCode = PanelKeyMap::KeyCode;
     using Modifiers = PanelKeyMap::Modifiers;
     Qt::KeyboardModifiers modifiers;
     if (key.modifiers.contains(Modifiers::shift))
@@ -106,21 +92,9 @@ QKeySequence panelKeySequence(const PanelKeyMap::Key& key)
     else if (key.character > 0x20 && key.character < 0x7f)
         qtKey = key.character; // Qt's codes of the other printable ASCII keys are the characters
     else if (key.character == 0) {
-        static constexpr std::array<std::pair<std::int64_t, Qt::Key>, 11> codes{
-            {{KeyCode::returnKey, Qt::Key_Return},
-             {KeyCode::tab, Qt::Key_Tab},
-             {KeyCode::space, Qt::Key_Space},
-             {KeyCode::deleteKey, Qt::Key_Backspace},
-             {KeyCode::escape, Qt::Key_Escape},
-             {KeyCode::keypadEnter, Qt::Key_Enter},
-             {KeyCode::forwardDelete, Qt::Key_Delete},
-             {KeyCode::left, Qt::Key_Left},
-             {KeyCode::right, Qt::Key_Right},
-             {KeyCode::down, Qt::Key_Down},
-             {KeyCode::up, Qt::Key_Up}}};
-        for (const auto& [code, qt] : codes) {
-            if (code == key.keyCode)
-                qtKey = qt;
+        for (const NamedKey& named : namedKeys) {
+            if (named.code == key.keyCode)
+                qtKey = named.qt;
         }
     }
     if (qtKey == 0)

@@ -91,6 +91,7 @@ PanelController::PanelController(Dependencies dependencies)
         .isShown = [this] { return isShown_; },
         .screens = std::move(dependencies.screens),
         .pointer = std::move(dependencies.pointer),
+        .reduceMotion = reduceMotion_,
     });
     keys_ = std::make_unique<PanelKeyCommands>(PanelKeyCommands::Dependencies{
         .controller = *this,

@@ -2,6 +2,7 @@
 
 #include "Platform/Log.h"
 #include "Vantrel/Panel/PanelHelpers.h"
+#include "Vantrel/Shell/ReducedMotion.h"
 #include "Vantrel/Shell/WindowPlacer.h"
 
 #include <QApplication>
@@ -18,8 +19,11 @@ namespace vantrel {
 PanelWindowPlacement::PanelWindowPlacement(Dependencies dependencies)
     : model_(dependencies.model), settings_(dependencies.settings), main_(dependencies.main),
       window_(dependencies.window), isShown_(std::move(dependencies.isShown)),
-      screens_(std::move(dependencies.screens)), pointer_(std::move(dependencies.pointer))
+      screens_(std::move(dependencies.screens)), pointer_(std::move(dependencies.pointer)),
+      reduceMotion_(std::move(dependencies.reduceMotion))
 {
+    if (!reduceMotion_)
+        reduceMotion_ = [] { return ReducedMotion::isOn(); };
     if (!screens_)
         screens_ = &WindowPlacer::monitors;
     if (!pointer_) {
@@ -72,6 +76,7 @@ QRect PanelWindowPlacement::targetFrame(const std::optional<QRect>& anchor)
         current.setSize(QSize(static_cast<int>(size.width), static_cast<int>(std::lround(size.height))));
         return current;
     }
+    opensAbove_ = placement->above;
     if (placement->usedFallback)
         Log::debug([] { return std::string("panel: status item not on screen, using the top-right fallback"); });
     Log::debug([&] {
@@ -143,28 +148,45 @@ void PanelWindowPlacement::applyHeight()
         return;
     const double midX = current.x() + current.width() / 2.0;
     double x = midX - width / 2;
-    double y = current.y(); // the top edge stays (y-down)
+    // The edge by the tray stays (y-down): the top one, or the bottom one of
+    // a panel above its tray.
+    double y = opensAbove_ ? current.y() + current.height() - height : current.y();
     const auto screens = screens_();
     const auto index = PanelPlacement::screenIndex(WindowPlacer::toRect(current), std::nullopt, screens);
     if (index) {
         const Rect& visible = screens[static_cast<std::size_t>(*index)].available;
         x = std::max(x, visible.minX() + 8);
         x = std::min(x, visible.maxX() - width - 8);
-        if (y + height > visible.maxY())
+        if (opensAbove_ && y < visible.minY())
+            y = std::min(visible.minY(), visible.maxY() - height);
+        else if (!opensAbove_ && y + height > visible.maxY())
             y = std::max(visible.minY(), visible.maxY() - height);
     }
     Log::debug([&] { return "panel height " + Log::text(double(current.height())) + " to " + Log::text(height); });
-    setFrame(WindowPlacer::toQRect(Rect{x, y, width, height}));
+    setFrame(WindowPlacer::toQRect(Rect{x, y, width, height}), true);
 }
 
-void PanelWindowPlacement::setFrame(const QRect& frame)
+void PanelWindowPlacement::setFrame(const QRect& frame, bool animated)
 {
-    if (opening_) {
-        opening_->stop(); // deleted later; the new frame wins
-        opening_ = nullptr;
+    // A new frame wins over a motion under way, which stops where it is
+    // (and is deleted).
+    for (QPointer<QPropertyAnimation>* motion : {&opening_, &heightChange_}) {
+        if (*motion) {
+            (*motion)->stop();
+            *motion = nullptr;
+        }
     }
     frameTarget_ = frame;
-    window_.setGeometry(frame);
+    if (!animated || reduceMotion_() || !window_.isVisible() || window_.geometry() == frame) {
+        window_.setGeometry(frame);
+        return;
+    }
+    heightChange_ = new QPropertyAnimation(&window_, "geometry", &window_);
+    heightChange_->setDuration(heightChangeMilliseconds);
+    heightChange_->setStartValue(window_.geometry());
+    heightChange_->setEndValue(frame);
+    heightChange_->setEasingCurve(QEasingCurve::InOutQuad);
+    heightChange_->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 } // namespace vantrel

@@ -18,12 +18,16 @@
 //   watched from construction (one added or removed, one's geometry or
 //   available area changed). Hidden, nothing happens.
 // - Height: every change of the model schedules at most one update per turn
-//   of the main queue; applyHeight keeps the top edge and the horizontal
-//   centre, stays 8 points inside the available area's sides and is lifted
-//   so as not to reach below it. A change of 0.5 point or less in both
-//   width and height leaves the window alone. The last frame given is kept,
-//   so changes in a row measure from it. holdHeight defers the updates and
-//   its release applies the latest plan once.
+//   of the main queue; applyHeight keeps the edge that faces the tray (the
+//   top edge, or the bottom edge of a panel opened above a tray at the
+//   bottom of the screen) and the horizontal centre, stays 8 points inside
+//   the available area's sides and does not reach beyond its bottom (or, for
+//   a panel above its tray, its top). A change of 0.5 point or less in both
+//   width and height leaves the window alone. The window moves to the new
+//   frame over 0.12 s, easing in and out (at once with reduced motion); the
+//   last frame given is kept, so changes in a row measure from it, not from
+//   a frame in flight. holdHeight defers the updates and its release applies
+//   the latest plan once.
 //
 // Main thread only. Deferred work goes through the main executor and holds
 // this object weakly.
@@ -63,6 +67,8 @@ public:
         std::function<std::vector<PanelPlacement::Screen>()> screens;
         // The pointer; empty: QCursor::pos().
         std::function<std::optional<Point>()> pointer;
+        // True when animations are to be skipped; empty: ReducedMotion::isOn.
+        std::function<bool()> reduceMotion;
     };
 
     explicit PanelWindowPlacement(Dependencies dependencies);
@@ -76,6 +82,9 @@ public:
     QRect place(std::optional<QRect> anchor, bool animated = false);
     // The running growth of an animated place, none when still.
     QPropertyAnimation* opening() const { return opening_; }
+    static constexpr int heightChangeMilliseconds = 120;
+    // The running move to a new height, none when still.
+    QPropertyAnimation* heightChange() const { return heightChange_; }
     // Re-places the visible panel (screens changed, tray moved).
     void replace();
     // Called for every change of the model.
@@ -93,7 +102,9 @@ private:
     // Places the open panel again when a screen is added or removed or
     // changes its geometry or available area.
     void watchScreens();
-    void setFrame(const QRect& frame);
+    // Stops a running motion and puts the window at the frame, moving there
+    // when `animated` and motion is not reduced.
+    void setFrame(const QRect& frame, bool animated = false);
 
     PanelModel& model_;
     SettingsStore& settings_;
@@ -102,10 +113,14 @@ private:
     std::function<bool()> isShown_;
     std::function<std::vector<PanelPlacement::Screen>()> screens_;
     std::function<std::optional<Point>()> pointer_;
+    std::function<bool()> reduceMotion_;
     PanelPositioner positioner_{8, 6};
     std::optional<QRect> anchor_;
     std::optional<QRect> frameTarget_;
     QPointer<QPropertyAnimation> opening_;
+    QPointer<QPropertyAnimation> heightChange_;
+    // The last placement opened the panel above its tray.
+    bool opensAbove_ = false;
     bool heightUpdateScheduled_ = false;
     bool heightHeld_ = false;
     LifetimeGuard guard_;

@@ -2,6 +2,7 @@
 #include "support/QtTestApplication.h"
 #include "support/RecordingPanelActions.h"
 
+#include "support/ManualAnimationClock.h"
 #include "support/StderrCapture.h"
 
 #include "Platform/Log.h"
@@ -589,6 +590,7 @@ TEST_F(PanelControllerTest, AScreensGeometryOrUsableAreaChangeReplacesTheOpenPan
 // motion it takes its frame at once.
 TEST_F(PanelControllerTest, OpensWithASmallScaleFromTheTopEdge)
 {
+    test::ManualAnimationClock animations;
     controller->show(QRect(1000, 2, 24, 24));
     const QRect frame = controller->panel().geometry();
     EXPECT_EQ(controller->placement().opening(), nullptr) << "reduced motion";
@@ -609,13 +611,17 @@ TEST_F(PanelControllerTest, OpensWithASmallScaleFromTheTopEdge)
     EXPECT_EQ(from.height(), static_cast<int>(std::lround(frame.height() * 0.98)));
     EXPECT_EQ(controller->panel().geometry(), from) << "starts small";
 
-    // A new frame meanwhile (the content grew) ends the growth where it is.
+    // A new frame meanwhile (the content grew) ends the growth where it is,
+    // and the window moves on from there to the new height.
     model->setRowCount(10);
     main.runUntilIdle();
     EXPECT_EQ(controller->placement().opening(), nullptr);
+    EXPECT_EQ(controller->panel().geometry(), from);
+    animations.advance(PanelWindowPlacement::heightChangeMilliseconds);
     EXPECT_EQ(controller->panel().geometry().top(), frame.top());
     EXPECT_GT(controller->panel().geometry().height(), frame.height());
     controller->hide();
+    animations.advance(1000); // the fade is over
 }
 
 TEST_F(PanelControllerTest, PlacementAndHeightLinesOfTheDebugLog)
@@ -651,6 +657,76 @@ TEST_F(PanelControllerTest, HeightFollowsTheContentKeepingTheTopEdge)
     EXPECT_EQ(after.y(), before.y());
     EXPECT_GT(after.height(), before.height());
     EXPECT_EQ(after.center().x(), before.center().x());
+}
+
+// A change of the content's height while the panel shows moves the window
+// to its new height over 0.12 s, slowly at first, fast in the middle and
+// slowly again at the end, keeping the edge that faces the tray: the top
+// edge under a tray at the top of the screen, the bottom edge over a tray at
+// the bottom. With reduced motion the window takes its height at once.
+TEST_F(PanelControllerTest, AHeightChangeMovesOverATenthOfASecondKeepingTheEdgeByTheTray)
+{
+    test::ManualAnimationClock clock;
+    struct Case {
+        const char* name;
+        QRect tray;
+        bool reduced;
+    };
+    for (const Case& c : {Case{"tray at the top", QRect(1000, 2, 24, 24), false},
+                          Case{"tray at the bottom", QRect(3000, 1048, 24, 24), false},
+                          Case{"tray at the top, reduced motion", QRect(1000, 2, 24, 24), true}}) {
+        SCOPED_TRACE(c.name);
+        const bool trayAtTop = c.tray.top() < 540;
+        controller.reset();
+        controller = makeController(c.reduced);
+        model->setRowCount(6);
+        controller->show(c.tray);
+        main.runUntilIdle();
+        clock.advance(1000); // the opening is over
+        const QRect before = controller->panel().geometry();
+
+        model->setRowCount(10);
+        main.runUntilIdle();
+        const int planned = static_cast<int>(std::lround(model->heightPlan(model->availableHeight()).totalHeight));
+        ASSERT_GT(planned, before.height() + 40);
+        std::vector<QRect> frames;
+        for (const int step : {0, 30, 30, 30, 30}) {
+            clock.advance(step);
+            frames.push_back(controller->panel().geometry());
+        }
+        const int grown = planned - before.height();
+        for (const QRect& frame : frames) {
+            EXPECT_EQ(frame.width(), before.width());
+            EXPECT_EQ(frame.center().x(), before.center().x());
+            // The edge by the tray stays.
+            EXPECT_EQ(trayAtTop ? frame.top() : frame.bottom(), trayAtTop ? before.top() : before.bottom());
+        }
+        if (c.reduced) {
+            EXPECT_EQ(frames.front().height(), planned) << "at once";
+            continue;
+        }
+        EXPECT_EQ(frames[0].height(), before.height()) << "starts where it was";
+        // A quarter of the time: an eighth of the way (easing in); half the
+        // time: half the way; three quarters: seven eighths (easing out).
+        EXPECT_NEAR(frames[1].height() - before.height(), grown / 8.0, 2.0);
+        EXPECT_NEAR(frames[2].height() - before.height(), grown / 2.0, 2.0);
+        EXPECT_NEAR(frames[3].height() - before.height(), grown * 7 / 8.0, 2.0);
+        EXPECT_LT(frames[3].height(), planned);
+        EXPECT_EQ(frames[4].height(), planned) << "after 0.12 s";
+
+        // A second change while the window moves measures from where it goes.
+        model->setRowCount(6);
+        main.runUntilIdle();
+        clock.advance(60);
+        model->setRowCount(10);
+        main.runUntilIdle();
+        clock.advance(200);
+        EXPECT_EQ(controller->panel().geometry().height(), planned);
+        controller->hide();
+        clock.advance(1000); // the fade is over
+    }
+    controller->hide();
+    model->setRowCount(6);
 }
 
 } // namespace VANTREL_TEST_FILE

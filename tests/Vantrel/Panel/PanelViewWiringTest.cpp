@@ -10,13 +10,16 @@
 #include "Vantrel/Panel/Views/MonthGridView.h"
 #include "Vantrel/Panel/Views/PanelView.h"
 #include "support/DrawnContrast.h"
+#include "support/ManualAnimationClock.h"
 #include "support/RecordingPanelActions.h"
 #include "support/SampleDataSource.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QImage>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QTest>
@@ -41,7 +44,8 @@ QApplication& application()
 }
 
 // The sample items of Saturday 14 March 2026 in a panel wired to its views,
-// on one 1600x1000 screen, motion reduced, time on a manual executor.
+// on one 1600x1000 screen, motion reduced (unless a test says otherwise),
+// time on a manual executor.
 class PanelViewWiringTest : public ::testing::Test {
 protected:
     QApplication& app = application();
@@ -52,6 +56,7 @@ protected:
     MemorySettingsStore settings;
     ManualExecutor main;
     UndoManager undo;
+    bool reducedMotion = true;
     const std::function<Instant()> clock =
         ServiceClock::fake(main.clock(), today.date(calendar, std::nullopt, 8, 0)).now;
     PanelModel model{{.dataSource = source, .settings = settings, .main = main, .clock = clock, .calendar = calendar}};
@@ -61,7 +66,7 @@ protected:
          .main = main,
          .undo = undo,
          .clock = clock,
-         .reduceMotion = [] { return true; },
+         .reduceMotion = [this] { return reducedMotion; },
          .screens =
              [] {
                  return std::vector<PanelPlacement::Screen>{{{0, 0, 1600, 1000}, {0, 28, 1600, 972}}};
@@ -364,6 +369,57 @@ TEST_F(PanelViewWiringTest, TheDayTooltipIsDrawnInThePanelsLook)
         controller.hide();
         main.advance(1);
         QApplication::processEvents();
+    }
+}
+
+// The window moves to its content's height (six month rows to ten) over
+// 0.12 s, its top edge kept; the frames at the start, a quarter, the middle
+// and the end, light and dark, go to VANTREL_PICTURES_DIR when it names a
+// folder (on the desktop's colour, as on a screen).
+TEST_F(PanelViewWiringTest, TheWindowMovesToItsContentsHeight)
+{
+    test::ManualAnimationClock animations;
+    reducedMotion = false;
+    const QString pictures = qEnvironmentVariable("VANTREL_PICTURES_DIR");
+    QWidget& window = controller.panel();
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        wiring.view()->setPanelPalette(dark ? PanelPalette::dark() : PanelPalette::light());
+        model.setRowCount(6);
+        controller.show(QRect(1200, 2, 24, 24));
+        main.runUntilIdle();
+        animations.advance(1000); // the opening is over
+        QApplication::processEvents();
+        const QRect six = window.geometry();
+
+        model.setRowCount(10);
+        main.runUntilIdle();
+        std::vector<QRect> frames;
+        for (const auto& [step, name] :
+             {std::pair{0, "start"}, std::pair{30, "quarter"}, std::pair{30, "middle"}, std::pair{60, "end"}}) {
+            animations.advance(step);
+            QApplication::processEvents();
+            frames.push_back(window.geometry());
+            if (pictures.isEmpty())
+                continue;
+            // A piece of the screen around the window, the same for every frame.
+            QImage shot(QSize(400, 860), QImage::Format_ARGB32);
+            shot.fill(dark ? QColor(40, 60, 90) : QColor(170, 190, 220));
+            QPainter p(&shot);
+            p.drawImage(window.x() - six.x() + 30, window.y() - six.y() + 20, window.grab().toImage());
+            p.end();
+            QDir().mkpath(pictures);
+            EXPECT_TRUE(shot.save(
+                pictures +
+                QStringLiteral("/panel-height-%1-%2.png").arg(dark ? "dark" : "light", QString::fromLatin1(name))));
+        }
+        EXPECT_EQ(frames.front(), six) << "starts where it was";
+        EXPECT_GT(frames[2].height(), six.height());
+        EXPECT_LT(frames[2].height(), frames.back().height()) << "half way at half time";
+        EXPECT_EQ(frames.back().top(), six.top());
+        EXPECT_EQ(frames.back().height(), window.sizeHint().height());
+        controller.hide();
+        animations.advance(1000);
     }
 }
 

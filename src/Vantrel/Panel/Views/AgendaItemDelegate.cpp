@@ -1,9 +1,12 @@
 #include "Vantrel/Panel/Views/AgendaItemDelegate.h"
 #include "Vantrel/Panel/Views/PlainText.h"
 
+#include <QAbstractItemView>
 #include <QFontMetricsF>
+#include <QHelpEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QToolTip>
 
 #include <algorithm>
 #include <cmath>
@@ -44,6 +47,21 @@ void drawText(QPainter& p, const QRectF& rect, int flags, const QString& text, c
     p.setPen(colour);
     const QFontMetricsF fm(font);
     p.drawText(rect, flags | Qt::TextSingleLine, fm.elidedText(text, Qt::ElideRight, rect.width()));
+}
+
+// The colour `t` of the way from `from` to `to`, mixed with their alpha
+// (so a fill fading in from none keeps its hue).
+QColor mixed(const QColor& from, const QColor& to, double t)
+{
+    const double a = from.alphaF() + (to.alphaF() - from.alphaF()) * t;
+    if (a <= 0)
+        return Qt::transparent;
+    const auto channel = [&](float f, float g) {
+        return (f * from.alphaF() + (g * to.alphaF() - f * from.alphaF()) * t) / a;
+    };
+    return QColor::fromRgbF(static_cast<float>(channel(from.redF(), to.redF())),
+                            static_cast<float>(channel(from.greenF(), to.greenF())),
+                            static_cast<float>(channel(from.blueF(), to.blueF())), static_cast<float>(a));
 }
 
 } // namespace
@@ -125,16 +143,37 @@ AgendaItemDelegate::Hit AgendaItemDelegate::hitTest(const AgendaContent& content
     return Hit::row;
 }
 
+QString AgendaItemDelegate::joinToolTip(const DayItem& item)
+{
+    const QString provider = item.meetingLink ? PlainText::from(item.meetingLink->providerName) : QString();
+    return PlainText::toolTip(QStringLiteral("Join ") + provider + QStringLiteral(" meeting (Ctrl+J)"));
+}
+
+bool AgendaItemDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                                   const QModelIndex& index)
+{
+    const auto* model = qobject_cast<const AgendaListModel*>(index.model());
+    const AgendaRow* row = model ? model->row(index.row()) : nullptr;
+    if (event && view && row && event->type() == QEvent::ToolTip &&
+        hitTest(model->content(), *row, QRectF(option.rect), event->pos()) == Hit::join) {
+        // Shown while the pointer stays on the button.
+        const QRect button = itemLayout(model->content(), *row->item(), QRectF(option.rect)).join.toAlignedRect();
+        QToolTip::showText(event->globalPos(), joinToolTip(*row->item()), view->viewport(), button);
+        return true;
+    }
+    return QStyledItemDelegate::helpEvent(event, view, option, index);
+}
+
 void AgendaItemDelegate::paintRowFill(QPainter& p, const AgendaContent& content, const QRectF& rect, bool hovered,
-                                      bool focused, bool flashing) const
+                                      bool focused, double flash) const
 {
     const PanelPalette& pal = content.palette;
     const QRectF r = rect.adjusted(content.metrics.rowHoverInset(), 0, -content.metrics.rowHoverInset(), 0);
     QColor fill = Qt::transparent;
-    if (flashing)
-        fill = PanelPalette::withAlpha(pal.accent, 0.15);
-    else if (focused || hovered)
+    if (focused || hovered)
         fill = pal.primary(0.05);
+    if (flash > 0)
+        fill = mixed(fill, PanelPalette::withAlpha(pal.accent, 0.15), std::min(flash, 1.0));
     p.setPen(Qt::NoPen);
     if (fill.alpha() > 0) {
         p.setBrush(fill);
@@ -172,7 +211,7 @@ void AgendaItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
         [&](const auto& kind) {
             using K = std::decay_t<decltype(kind)>;
             if constexpr (std::is_same_v<K, AgendaRow::OverdueHeading>) {
-                paintRowFill(p, content, rect, hovered, false, false);
+                paintRowFill(p, content, rect, hovered, false, 0);
                 const QFontMetricsF fm(primaryBold);
                 const QString title = QStringLiteral("Overdue");
                 const double w = fm.horizontalAdvance(title);
@@ -205,7 +244,7 @@ void AgendaItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
                     drawText(p, inner, Qt::AlignVCenter, date, primaryBold, pal.label);
                 }
             } else if constexpr (std::is_same_v<K, AgendaRow::Item>) {
-                paintItem(p, content, *row, kind, rect, hovered);
+                paintItem(p, content, *row, kind, rect, hovered, model->flashLevel(row->id()));
             } else if constexpr (std::is_same_v<K, AgendaRow::NowLine>) {
                 p.setPen(Qt::NoPen);
                 p.setBrush(pal.accent);
@@ -226,14 +265,13 @@ void AgendaItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
 }
 
 void AgendaItemDelegate::paintItem(QPainter& p, const AgendaContent& content, const AgendaRow& row,
-                                   const AgendaRow::Item& kind, const QRectF& rect, bool hovered) const
+                                   const AgendaRow::Item& kind, const QRectF& rect, bool hovered, double flash) const
 {
     const DayItem& item = kind.item;
     const PanelPalette& pal = content.palette;
     const PanelMetrics& m = content.metrics;
     const bool focused = content.focusedRowID == row.id();
-    const bool flashing = content.flashRowID == row.id();
-    paintRowFill(p, content, rect, hovered, focused, flashing);
+    paintRowFill(p, content, rect, hovered, focused, flash);
 
     const ItemLayout l = itemLayout(content, item, rect);
     const bool dimmed = AgendaRowText::isDimmed(item, kind.hasEnded);

@@ -34,6 +34,11 @@ public:
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
     ItemLayout itemLayout(const AgendaContent& content, const DayItem& item, const QRectF& rect) const;
+    // Resting on a Join button shows the button's tip, elsewhere the row's.
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override;
+    // "Join <provider> meeting (Ctrl+J)".
+    static QString joinToolTip(const DayItem& item);
     Hit hitTest(const AgendaContent& content, const AgendaRow& row, const QRectF& rect, QPointF point) const;
 
     // The width of the time column for a size class and locale: the widest of
@@ -52,9 +57,10 @@ public:
 
 private:
     void paintItem(QPainter& p, const AgendaContent& content, const AgendaRow& row, const AgendaRow::Item& item,
-                   const QRectF& rect, bool hovered) const;
+                   const QRectF& rect, bool hovered, double flash) const;
+    // `flash`: how far the flash fill shows, 0 not at all, 1 wholly.
     void paintRowFill(QPainter& p, const AgendaContent& content, const QRectF& rect, bool hovered, bool focused,
-                      bool flashing) const;
+                      double flash) const;
 
     mutable std::map<std::string, double> timeColumnWidths_;
 };

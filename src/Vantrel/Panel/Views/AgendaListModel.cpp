@@ -49,6 +49,24 @@ void AgendaListModel::setHoveredRowID(std::optional<std::string> id)
     touch(hoveredRowID_);
 }
 
+double AgendaListModel::flashLevel(const std::string& id) const
+{
+    if (const auto found = flashLevels_.find(id); found != flashLevels_.end())
+        return found->second;
+    return content_.flashRowID == id ? 1.0 : 0.0;
+}
+
+void AgendaListModel::setFlashLevel(const std::string& id, std::optional<double> level)
+{
+    const double before = flashLevel(id);
+    if (level)
+        flashLevels_[id] = *level;
+    else
+        flashLevels_.erase(id);
+    if (flashLevel(id) != before)
+        touch(id);
+}
+
 void AgendaListModel::touch(const std::optional<std::string>& id)
 {
     if (!id)

@@ -6,6 +6,7 @@
 
 #include <QAbstractListModel>
 
+#include <map>
 #include <optional>
 #include <string>
 
@@ -32,6 +33,12 @@ public:
     const std::optional<std::string>& hoveredRowID() const { return hoveredRowID_; }
     void setHoveredRowID(std::optional<std::string> id);
 
+    // How far a row shows its flash fill, from 0 (not at all) to 1: the
+    // level a fade has reached, else 1 for the flashed row and 0 for others.
+    double flashLevel(const std::string& id) const;
+    // Sets the level of a fade under way; none: the content's again.
+    void setFlashLevel(const std::string& id, std::optional<double> level);
+
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
@@ -41,6 +48,7 @@ private:
 
     AgendaContent content_;
     std::optional<std::string> hoveredRowID_;
+    std::map<std::string, double> flashLevels_;
 };
 
 } // namespace vantrel

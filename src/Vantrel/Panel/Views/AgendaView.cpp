@@ -8,6 +8,7 @@
 
 #include "Vantrel/Panel/Views/AgendaAccessible.h"
 #include "Vantrel/Panel/Views/AgendaRowText.h"
+#include "Vantrel/Shell/ReducedMotion.h"
 
 namespace vantrel {
 
@@ -63,6 +64,13 @@ void AgendaView::setContent(AgendaContent content)
     const bool flashChanged = content.flashRowID != old.flashRowID;
     const bool rowsChanged = content.rows != old.rows || content.metrics != old.metrics;
     const bool paletteChanged = !(content.palette == old.palette);
+    // The flash fills as they are drawn now, for the fades below.
+    std::vector<std::pair<std::string, double>> flashes;
+    if (flashChanged) {
+        for (const auto& id : {old.flashRowID, content.flashRowID})
+            if (id)
+                flashes.emplace_back(*id, model_->flashLevel(*id));
+    }
     model_->setContent(std::move(content));
     if (paletteChanged)
         styleScrollBar();
@@ -80,7 +88,36 @@ void AgendaView::setContent(AgendaContent content)
     if (flashChanged && now.flashRowID)
         if (const auto i = model_->indexOfRow(*now.flashRowID))
             scrollTo(model_->index(*i), QAbstractItemView::EnsureVisible);
+    for (const auto& [id, level] : flashes)
+        fadeFlash(id, level, now.flashRowID == id ? 1.0 : 0.0);
     emit contentChanged();
+}
+
+void AgendaView::fadeFlash(const std::string& id, double from, double to)
+{
+    if (const auto found = flashFades_.find(id); found != flashFades_.end()) {
+        if (found->second)
+            found->second->stop(); // deleted when stopped
+        flashFades_.erase(found);
+    }
+    if (from == to || ReducedMotion::isOn() || !isVisible()) {
+        model_->setFlashLevel(id, std::nullopt);
+        return;
+    }
+    model_->setFlashLevel(id, from);
+    auto* fade = new QVariantAnimation(this);
+    fade->setStartValue(from);
+    fade->setEndValue(to);
+    fade->setDuration(flashFadeMilliseconds);
+    fade->setEasingCurve(QEasingCurve::OutQuad);
+    connect(fade, &QVariantAnimation::valueChanged, this,
+            [this, id](const QVariant& level) { model_->setFlashLevel(id, level.toDouble()); });
+    connect(fade, &QVariantAnimation::finished, this, [this, id] {
+        flashFades_.erase(id);
+        model_->setFlashLevel(id, std::nullopt);
+    });
+    flashFades_[id] = fade;
+    fade->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 void AgendaView::scrollToTop()

@@ -4,11 +4,16 @@
 // Join, overdue toggle, detail on one click, editor on two, menu on a right
 // click), reports hover to the panel model, and scrolls by the rules of the
 // agenda: to the top when the selected day changes or the panel is shown,
-// just far enough to show a focused or flashed row.
+// just far enough to show a focused or flashed row. A row's flash fill rises
+// and falls over 0.3 s, easing out (at once with reduced motion); hover and
+// focus show at once. Resting on a Join button shows its own tip.
 
 #include <QListView>
+#include <QPointer>
+#include <QVariantAnimation>
 
 #include <cstdint>
+#include <map>
 #include <optional>
 
 #include "Vantrel/Panel/Views/AgendaContent.h"
@@ -21,6 +26,8 @@ class AgendaView : public QListView {
     Q_OBJECT
 public:
     explicit AgendaView(AgendaContent content, QWidget* parent = nullptr);
+
+    static constexpr int flashFadeMilliseconds = 300;
 
     const AgendaContent& content() const { return model_->content(); }
     void setContent(AgendaContent content);
@@ -65,6 +72,8 @@ protected:
 private:
     void styleScrollBar();
     void setHoveredRow(std::optional<int> index);
+    // Moves the row's flash fill from `from` to `to` (0 none, 1 whole).
+    void fadeFlash(const std::string& id, double from, double to);
     int clickCount(const QMouseEvent* event);
 
     AgendaListModel* model_;
@@ -72,6 +81,7 @@ private:
     AgendaInteraction* interaction_ = nullptr;
     std::optional<std::string> hoveredID_;
     std::optional<DayRange> hoveredSpan_;
+    std::map<std::string, QPointer<QVariantAnimation>> flashFades_;
     struct LastPress {
         std::uint64_t timestamp = 0;
         QPointF position;

@@ -8,17 +8,22 @@
 #include <QAccessible>
 #include <QDir>
 #include <QFontMetricsF>
+#include <QHelpEvent>
 #include <QImage>
 #include <QMenu>
 #include <QPainter>
 #include <QScrollBar>
+#include <QToolTip>
 
 #include "CalendarCore/Support/UntrustedText.h"
 #include "Vantrel/Panel/Views/AgendaItemDelegate.h"
 #include "Vantrel/Panel/Views/AgendaRowText.h"
 #include "Vantrel/Panel/Views/AgendaView.h"
 #include "Vantrel/Panel/Views/PanelViewsTestSupport.h"
+#include "Vantrel/Panel/Views/PlainText.h"
 #include "Vantrel/Shell/DebugSnapshot.h"
+#include "Vantrel/Shell/ReducedMotion.h"
+#include "support/ManualAnimationClock.h"
 
 using namespace vantrel;
 using namespace vantrel::testsupport;
@@ -75,10 +80,12 @@ protected:
                          [this](std::optional<DayRange> s) { spans.push_back(s); });
     }
 
-    AgendaContent content(std::vector<AgendaRow> r, std::optional<std::string> focused = std::nullopt)
+    AgendaContent content(std::vector<AgendaRow> r, std::optional<std::string> focused = std::nullopt,
+                          std::optional<std::string> flashed = std::nullopt,
+                          PanelPalette palette = PanelPalette::light())
     {
-        return AgendaContent{std::move(r),       PanelMetrics::medium, usFormatting(),       today, today, now, true,
-                             std::move(focused), std::nullopt,         PanelPalette::light()};
+        return AgendaContent{std::move(r),       PanelMetrics::medium, usFormatting(),    today, today, now, true,
+                             std::move(focused), std::move(flashed),   std::move(palette)};
     }
 
     int indexOf(const std::function<bool(const AgendaRow&)>& pred) const
@@ -315,6 +322,125 @@ TEST_F(AgendaViewTest, KeyboardFocusDrawsAnAccentOutlineAndScrollsIntoView)
     EXPECT_EQ(view->verticalScrollBar()->value(), before);
     view->scrollToTop();
     EXPECT_EQ(view->verticalScrollBar()->value(), 0);
+}
+
+// Resting the pointer on a meeting's Join button shows the button's own tip,
+// "Join <provider> meeting (Ctrl+J)"; elsewhere on the row the row's, its
+// title.
+TEST_F(AgendaViewTest, TheJoinButtonHasATooltipOfItsOwn)
+{
+    const int meeting =
+        indexOf([this](const AgendaRow& r) { return r.item() && AgendaRowText::isJoinable(*r.item(), now); });
+    ASSERT_GE(meeting, 0);
+    const DayItem& item = *rows[static_cast<std::size_t>(meeting)].item();
+    const auto layout = view->delegate()->itemLayout(view->content(), item, rectOf(meeting));
+    QWidget* viewport = view->viewport();
+    const auto rest = [&](QPointF at) {
+        moveMouse(viewport, at);
+        QHelpEvent help(QEvent::ToolTip, at.toPoint(), viewport->mapToGlobal(at.toPoint()));
+        QApplication::sendEvent(viewport, &help);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    const QString provider = QString::fromStdString(item.meetingLink->providerName);
+    EXPECT_EQ(rest(layout.join.center()),
+              PlainText::toolTip(QStringLiteral("Join ") + provider + QStringLiteral(" meeting (Ctrl+J)")));
+    if (const QString pictures = qEnvironmentVariable("VANTREL_PICTURES_DIR"); !pictures.isEmpty()) {
+        // The row with the tip under the pointer, as a person sees it.
+        QImage shot(QSize(340, 110), QImage::Format_ARGB32);
+        shot.fill(PanelPalette::light().windowBackground);
+        QPainter p(&shot);
+        const QRect row = rectOf(meeting).toRect();
+        p.drawImage(QPoint(0, 10), viewport->grab(row).toImage());
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->inherits("QTipLabel") && w->isVisible())
+                p.drawImage(QPointF(layout.join.center().x() - w->width() / 2.0, 10 + row.height() + 16),
+                            w->grab().toImage());
+        p.end();
+        QDir().mkpath(pictures);
+        EXPECT_TRUE(shot.save(pictures + "/agenda-join-tooltip.png"));
+    }
+    EXPECT_EQ(rest(layout.text.center()),
+              view->listModel()->data(view->listModel()->index(meeting), Qt::ToolTipRole).toString());
+    QToolTip::hideText();
+}
+
+// A flashed row's accent fill rises over 0.3 s, quickly at first and
+// slowly at the end, and falls again the same way when the flash ends; with
+// reduced motion it shows and goes at once. The frames (start, middle, end
+// of the rise) go to VANTREL_PICTURES_DIR, light and dark.
+TEST_F(AgendaViewTest, AFlashRisesAndFallsOverAThirdOfASecond)
+{
+    test::ManualAnimationClock animations;
+    const int target = indexOf([](const AgendaRow& r) { return r.item() && r.item()->isTimed(); });
+    ASSERT_GE(target, 0);
+    const std::string id = rows[static_cast<std::size_t>(target)].id();
+    const QRect row = rectOf(target).toRect();
+    // Between the highlight's left edge (8 in) and the content (16 in): the
+    // fill and nothing else.
+    const QPoint probe(12, row.center().y());
+    const auto frame = [&](const PanelPalette& palette) {
+        QImage shot(view->viewport()->size(), QImage::Format_ARGB32);
+        shot.fill(palette.windowBackground);
+        QPainter p(&shot);
+        p.drawImage(0, 0, view->viewport()->grab().toImage().scaled(view->viewport()->size()));
+        p.end();
+        return shot;
+    };
+    const QString pictures = qEnvironmentVariable("VANTREL_PICTURES_DIR");
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        const PanelPalette palette = dark ? PanelPalette::dark() : PanelPalette::light();
+        view->setContent(content(rows, std::nullopt, std::nullopt, palette));
+        animations.advance(1000);
+        // How far the fill has come, 0 none, 1 the whole flash, read in the
+        // channel where the accent differs most from the background.
+        const QColor background = frame(palette).pixelColor(probe);
+        const auto channel = [&](const QColor& c) {
+            return std::abs(palette.accent.red() - background.red()) >
+                           std::abs(palette.accent.blue() - background.blue())
+                       ? c.red()
+                       : c.blue();
+        };
+        const int plain = channel(background);
+        const int full = qRound(plain + (channel(palette.accent) - plain) * 0.15);
+        ASSERT_GT(std::abs(full - plain), 20);
+        const auto level = [&](const char* name) {
+            const QImage shot = frame(palette);
+            if (!pictures.isEmpty()) {
+                QDir().mkpath(pictures);
+                const QRect around(0, std::max(0, row.top() - 2 * row.height()), shot.width(), 5 * row.height());
+                EXPECT_TRUE(shot.copy(around).save(
+                    pictures + QStringLiteral("/agenda-flash-%1-%2.png").arg(dark ? "dark" : "light", name)));
+            }
+            return double(channel(shot.pixelColor(probe)) - plain) / (full - plain);
+        };
+
+        view->setContent(content(rows, std::nullopt, id, palette));
+        animations.advance(0);
+        EXPECT_NEAR(level("start"), 0, 0.05) << "rises from nothing";
+        animations.advance(150);
+        EXPECT_NEAR(level("middle"), 0.75, 0.1) << "three quarters at half time (easing out)";
+        animations.advance(150);
+        EXPECT_NEAR(level("end"), 1, 0.05);
+
+        view->setContent(content(rows, std::nullopt, std::nullopt, palette));
+        animations.advance(0);
+        EXPECT_NEAR(level("fall-start"), 1, 0.05) << "falls from the whole flash";
+        animations.advance(150);
+        EXPECT_NEAR(level("fall-middle"), 0.25, 0.1);
+        animations.advance(150);
+        EXPECT_NEAR(level("fall-end"), 0, 0.05);
+
+        // Reduced motion: at once.
+        ReducedMotion::follow([] { return true; });
+        view->setContent(content(rows, std::nullopt, id, palette));
+        animations.advance(0);
+        EXPECT_NEAR(level("reduced"), 1, 0.05);
+        view->setContent(content(rows, std::nullopt, std::nullopt, palette));
+        animations.advance(0);
+        EXPECT_NEAR(level("reduced-gone"), 0, 0.05);
+        ReducedMotion::follow({});
+    }
 }
 
 TEST(AgendaRowText, TitlesSubtitlesAndPlaceholders)

@@ -16,6 +16,7 @@
 #include "Vantrel/Settings/SettingsFileDialogs.h"
 #include "Vantrel/Settings/SettingsForm.h"
 #include "Vantrel/Settings/TimeZoneListEditor.h"
+#include "Vantrel/Shell/ReducedMotion.h"
 #include "Vantrel/Shell/ReturnKey.h"
 #include "Vantrel/Shell/WindowManagerHints.h"
 #include "Vantrel/Shell/WindowPlacer.h"
@@ -29,6 +30,7 @@
 #include <QScrollBar>
 #include <QTabBar>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 #include <charconv>
 #include <cmath>
@@ -188,17 +190,45 @@ void SettingsWindow::resizeToFit()
         return;
     shown_->setFixedHeight(height);
     const int target = barHeight() + height;
+    if (resizing_) {
+        if (resizing_->endValue().toInt() == target)
+            return;        // on its way there
+        resizing_->stop(); // deleted when stopped; the new height measures from where it stopped
+    }
     const QRect current = geometry();
     if (target == current.height() && current.width() == pageWidth)
         return;
     Log::debug([&] {
         return "settings resizing from " + Log::text(double(current.height())) + " to " + Log::text(double(target));
     });
+    const int milliseconds = resizeMilliseconds(target - current.height());
+    if (!isVisible() || ReducedMotion::isOn() || milliseconds == 0) {
+        applyHeight(target);
+        return;
+    }
+    // The page takes its height at once and the window uncovers it (or
+    // closes over it) as it moves.
+    auto* motion = new QVariantAnimation(this);
+    motion->setDuration(milliseconds);
+    motion->setStartValue(current.height());
+    motion->setEndValue(target);
+    connect(motion, &QVariantAnimation::valueChanged, this, [this](const QVariant& h) { applyHeight(h.toInt()); });
+    resizing_ = motion;
+    motion->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+int SettingsWindow::resizeMilliseconds(int distance)
+{
+    return static_cast<int>(std::lround(200.0 * std::abs(distance) / 150.0));
+}
+
+void SettingsWindow::applyHeight(int height)
+{
     // The window keeps its top-left corner; it moves up only as far as it
     // must to keep its frame inside the screen's available area.
-    setFixedSize(pageWidth, target);
+    setFixedSize(pageWidth, height);
     if (isVisible())
-        placer_.resize(*this, QSize(pageWidth, target));
+        placer_.resize(*this, QSize(pageWidth, height));
 }
 
 // MARK: controller

@@ -7,7 +7,9 @@
 // than 200 points) or, in a debug run, VANTREL_SETTINGS_MAX_HEIGHT; the rest
 // scrolls. It first shows centred for its tallest page; a resize keeps its
 // top-left corner and moves it up only when that is needed to keep its whole
-// frame inside the screen's available area.
+// frame inside the screen's available area. While the window shows, it moves
+// to a new height in a window's resize time, 0.2 s for every 150 points (at
+// once with reduced motion).
 //
 // The controller is made on the first settings request and kept for the rest
 // of the run: closing the window only hides it, and the next show() brings
@@ -37,6 +39,7 @@
 class QScreen;
 class QScrollArea;
 class QTabBar;
+class QVariantAnimation;
 class QVBoxLayout;
 
 namespace vantrel {
@@ -73,6 +76,8 @@ public:
 
     // Sizes the window to the selected page (see the controller's comment).
     void resizeToFit();
+    // How long a visible window takes to change its height by `distance`.
+    static int resizeMilliseconds(int distance);
     // Centres the window on the screen's available area (the primary
     // screen's without one) for the tallest page, so that the pages fit
     // without moving it.
@@ -89,6 +94,8 @@ private:
     // The content height a page takes in the window: its own height, capped.
     int pageHeight(const QScrollArea& area) const;
     int barHeight() const;
+    // Gives the window that height, keeping it on the screen.
+    void applyHeight(int height);
 
     std::function<int(const QWidget&)> maximumContentHeight_;
     WindowPlacer placer_;
@@ -97,6 +104,8 @@ private:
     std::vector<QScrollArea*> areas_;
     SettingsTab selected_ = SettingsTab::general;
     QScrollArea* shown_ = nullptr;
+    // The move to a new height under way.
+    QPointer<QVariantAnimation> resizing_;
 };
 
 class SettingsWindowController {

@@ -2,6 +2,7 @@
 
 #include "support/DefaultLocale.h"
 #include "support/DrawnContrast.h"
+#include "support/ManualAnimationClock.h"
 #include "support/QtTestApplication.h"
 #include "support/ReturnKeySpy.h"
 #include "support/SettingsTestSupport.h"
@@ -17,6 +18,7 @@
 #include "Vantrel/Settings/SettingsMessage.h"
 #include "Vantrel/Settings/ShortcutRecorder.h"
 #include "Vantrel/Shell/LaunchAtLogin.h"
+#include "Vantrel/Shell/ReducedMotion.h"
 #include "Vantrel/Shell/SegmentedControl.h"
 #include "Vantrel/Shell/ToggleShortcut.h"
 #include "Vantrel/Shell/UpdateController.h"
@@ -24,6 +26,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFont>
 #include <QHelpEvent>
 #include <QLabel>
@@ -323,12 +326,16 @@ TEST_F(SettingsWindowTest, TheWindowTakesThePageHeightUpToTheCap)
 
 TEST_F(SettingsWindowTest, TheDebugLogGivesHeightsAsLengthsAndTheFrameAsARectangle)
 {
+    test::ManualAnimationClock animations;
     SettingsWindowController& c = make();
     c.show(SettingsTab::general);
     const int before = c.window().height();
     Log::setEnabled(true);
     test::StderrCapture capture;
     c.show(SettingsTab::appearance);
+    // Where the window stands as it shows, before it moves to the page's height.
+    const QRect shown = c.window().frameGeometry();
+    animations.advance(2000);
     const std::string log = capture.text();
     Log::setEnabled(false);
     ASSERT_NE(before, c.window().height()) << "the tabs differ in height";
@@ -339,10 +346,69 @@ TEST_F(SettingsWindowTest, TheDebugLogGivesHeightsAsLengthsAndTheFrameAsARectang
     EXPECT_TRUE(std::regex_search(log, std::regex(R"(settings shown on Appearance at \((-?\d+\.0, ){3}\d+\.0\)\n)")))
         << log;
     // The window's whole frame, title bar included.
-    EXPECT_NE(log.find("settings shown on Appearance at " +
-                       Log::text(WindowPlacer::toRect(c.window().frameGeometry())) + "\n"),
+    EXPECT_NE(log.find("settings shown on Appearance at " + Log::text(WindowPlacer::toRect(shown)) + "\n"),
               std::string::npos)
         << log;
+}
+
+// Choosing another tab with the mouse moves the window to the new page's
+// height in the window's resize time (0.2 s for every 150 points), its top
+// edge kept; with reduced motion it takes the height at once. The window
+// half way goes to VANTREL_PICTURES_DIR, light and dark.
+TEST_F(SettingsWindowTest, ChoosingATabResizesTheWindowInItsResizeTime)
+{
+    test::ManualAnimationClock animations;
+    SettingsWindowController& c = make();
+    SettingsWindow& window = c.window();
+    QTabBar* bar = window.tabBar();
+    const auto choose = [&](SettingsTab tab) {
+        QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(static_cast<int>(tab)).center());
+        animations.advance(0);
+    };
+    c.show(SettingsTab::general);
+    animations.advance(0);
+    const QRect general = window.geometry();
+
+    // Reduced motion: at once, both ways.
+    ReducedMotion::follow([] { return true; });
+    choose(SettingsTab::appearance);
+    const QRect appearance = window.geometry();
+    ASSERT_GT(std::abs(appearance.height() - general.height()), 40) << "the pages differ in height";
+    EXPECT_EQ(appearance.top(), general.top());
+    choose(SettingsTab::general);
+    EXPECT_EQ(window.geometry(), general);
+    ReducedMotion::follow({});
+
+    const QString pictures = qEnvironmentVariable("VANTREL_PICTURES_DIR");
+    const int distance = std::abs(appearance.height() - general.height());
+    const int duration = static_cast<int>(std::lround(200.0 * distance / 150.0));
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        theme.setAppearance(dark ? AppAppearance::dark : AppAppearance::light);
+        choose(SettingsTab::appearance);
+        EXPECT_EQ(window.geometry(), general) << "starts where it was";
+        animations.advance(duration / 2);
+        const QRect half = window.geometry();
+        EXPECT_EQ(half.top(), general.top());
+        EXPECT_EQ(half.width(), general.width());
+        EXPECT_NEAR(half.height(), (general.height() + appearance.height()) / 2.0, distance / 10.0 + 2);
+        if (!pictures.isEmpty()) {
+            QDir().mkpath(pictures);
+            EXPECT_TRUE(window.grab().save(
+                pictures + QStringLiteral("/settings-resize-%1-middle.png").arg(dark ? "dark" : "light")));
+        }
+        animations.advance(duration - duration / 2 - 2);
+        EXPECT_NE(window.geometry().height(), appearance.height()) << "not there before its time";
+        animations.advance(2);
+        EXPECT_EQ(window.geometry(), appearance) << "there after " << duration << " ms";
+        if (!pictures.isEmpty()) {
+            const QString end = QStringLiteral("/settings-resize-%1-end.png").arg(dark ? "dark" : "light");
+            EXPECT_TRUE(window.grab().save(pictures + end));
+        }
+        choose(SettingsTab::general);
+        animations.advance(duration);
+        EXPECT_EQ(window.geometry(), general);
+    }
 }
 
 TEST_F(SettingsWindowTest, MaximumHeightAcceptsOnlyAFiniteNumberOfAtLeastOne)

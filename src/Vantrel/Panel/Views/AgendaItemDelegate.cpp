@@ -6,6 +6,7 @@
 #include <QHelpEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTextDocument>
 #include <QToolTip>
 
 #include <algorithm>
@@ -146,7 +147,10 @@ AgendaItemDelegate::Hit AgendaItemDelegate::hitTest(const AgendaContent& content
 QString AgendaItemDelegate::joinToolTip(const DayItem& item)
 {
     const QString provider = item.meetingLink ? PlainText::from(item.meetingLink->providerName) : QString();
-    return PlainText::toolTip(QStringLiteral("Join ") + provider + QStringLiteral(" meeting (Ctrl+J)"));
+    const QString text = QStringLiteral("Join ") + provider + QStringLiteral(" meeting (Ctrl+J)");
+    // Shown literally and on one line: escaped (and so wrapped as markup)
+    // only when Qt would take it for markup.
+    return Qt::mightBeRichText(text) ? PlainText::toolTip(text) : text;
 }
 
 bool AgendaItemDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,

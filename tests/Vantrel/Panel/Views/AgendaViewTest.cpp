@@ -23,6 +23,7 @@
 #include "Vantrel/Panel/Views/PlainText.h"
 #include "Vantrel/Shell/DebugSnapshot.h"
 #include "Vantrel/Shell/ReducedMotion.h"
+#include "Vantrel/Shell/ThemeController.h"
 #include "support/ManualAnimationClock.h"
 
 using namespace vantrel;
@@ -342,26 +343,43 @@ TEST_F(AgendaViewTest, TheJoinButtonHasATooltipOfItsOwn)
         return QToolTip::isVisible() ? QToolTip::text() : QString();
     };
     const QString provider = QString::fromStdString(item.meetingLink->providerName);
-    EXPECT_EQ(rest(layout.join.center()),
-              PlainText::toolTip(QStringLiteral("Join ") + provider + QStringLiteral(" meeting (Ctrl+J)")));
-    if (const QString pictures = qEnvironmentVariable("VANTREL_PICTURES_DIR"); !pictures.isEmpty()) {
-        // The row with the tip under the pointer, as a person sees it.
-        QImage shot(QSize(340, 110), QImage::Format_ARGB32);
-        shot.fill(PanelPalette::light().windowBackground);
-        QPainter p(&shot);
-        const QRect row = rectOf(meeting).toRect();
-        p.drawImage(QPoint(0, 10), viewport->grab(row).toImage());
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (w->inherits("QTipLabel") && w->isVisible())
-                p.drawImage(QPointF(layout.join.center().x() - w->width() / 2.0, 10 + row.height() + 16),
-                            w->grab().toImage());
-        p.end();
-        QDir().mkpath(pictures);
-        EXPECT_TRUE(shot.save(pictures + "/agenda-join-tooltip.png"));
+    const QString pictures = qEnvironmentVariable("VANTREL_PICTURES_DIR");
+    const QPalette original = QApplication::palette();
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        const PanelPalette palette = dark ? PanelPalette::dark() : PanelPalette::light();
+        QApplication::setPalette(dark ? ThemeController::darkPalette() : ThemeController::lightPalette());
+        view->setPalette(palette.qtPalette());
+        view->setContent(content(rows, std::nullopt, std::nullopt, palette));
+        EXPECT_EQ(rest(layout.join.center()), QStringLiteral("Join ") + provider + QStringLiteral(" meeting (Ctrl+J)"));
+        if (!pictures.isEmpty()) {
+            // The row with the tip under the pointer, as a person sees it.
+            QImage shot(QSize(340, 90), QImage::Format_ARGB32);
+            shot.fill(palette.windowBackground);
+            QPainter p(&shot);
+            const QRect row = rectOf(meeting).toRect();
+            p.drawImage(QPoint(0, 10), viewport->grab(row).toImage());
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                if (w->inherits("QTipLabel") && w->isVisible())
+                    p.drawImage(QPointF(std::min(layout.join.center().x(), 336.0 - w->width()), 10 + row.height() + 16),
+                                w->grab().toImage());
+            }
+            p.end();
+            QDir().mkpath(pictures);
+            EXPECT_TRUE(
+                shot.save(pictures + QStringLiteral("/agenda-join-tooltip-%1.png").arg(dark ? "dark" : "light")));
+        }
+        EXPECT_EQ(rest(layout.text.center()),
+                  view->listModel()->data(view->listModel()->index(meeting), Qt::ToolTipRole).toString());
+        QToolTip::hideText();
     }
-    EXPECT_EQ(rest(layout.text.center()),
-              view->listModel()->data(view->listModel()->index(meeting), Qt::ToolTipRole).toString());
-    QToolTip::hideText();
+    QApplication::setPalette(original);
+
+    // A name Qt would take for markup shows literally.
+    DayItem marked = item;
+    marked.meetingLink->providerName = "<b>Meet</b>";
+    EXPECT_EQ(AgendaItemDelegate::joinToolTip(marked),
+              PlainText::toolTip(QStringLiteral("Join <b>Meet</b> meeting (Ctrl+J)")));
 }
 
 // A flashed row's accent fill rises over 0.3 s, quickly at first and
@@ -390,6 +408,7 @@ TEST_F(AgendaViewTest, AFlashRisesAndFallsOverAThirdOfASecond)
     for (const bool dark : {false, true}) {
         SCOPED_TRACE(dark ? "dark" : "light");
         const PanelPalette palette = dark ? PanelPalette::dark() : PanelPalette::light();
+        view->setPalette(palette.qtPalette()); // as inside the panel
         view->setContent(content(rows, std::nullopt, std::nullopt, palette));
         animations.advance(1000);
         // How far the fill has come, 0 none, 1 the whole flash, read in the

@@ -358,33 +358,35 @@ TEST_F(SettingsWindowTest, TheDebugLogGivesHeightsAsLengthsAndTheFrameAsARectang
 TEST_F(SettingsWindowTest, ChoosingATabResizesTheWindowInItsResizeTime)
 {
     test::ManualAnimationClock animations;
-    SettingsWindowController& c = make();
-    SettingsWindow& window = c.window();
-    QTabBar* bar = window.tabBar();
-    const auto choose = [&](SettingsTab tab) {
-        QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(static_cast<int>(tab)).center());
-        animations.advance(0);
-    };
-    c.show(SettingsTab::general);
-    animations.advance(0);
-    const QRect general = window.geometry();
-
-    // Reduced motion: at once, both ways.
-    ReducedMotion::follow([] { return true; });
-    choose(SettingsTab::appearance);
-    const QRect appearance = window.geometry();
-    ASSERT_GT(std::abs(appearance.height() - general.height()), 40) << "the pages differ in height";
-    EXPECT_EQ(appearance.top(), general.top());
-    choose(SettingsTab::general);
-    EXPECT_EQ(window.geometry(), general);
-    ReducedMotion::follow({});
-
     const QString pictures = qEnvironmentVariable("VANTREL_PICTURES_DIR");
-    const int distance = std::abs(appearance.height() - general.height());
-    const int duration = static_cast<int>(std::lround(200.0 * distance / 150.0));
+    const QPalette original = QApplication::palette();
     for (const bool dark : {false, true}) {
         SCOPED_TRACE(dark ? "dark" : "light");
-        theme.setAppearance(dark ? AppAppearance::dark : AppAppearance::light);
+        // The window is made in the theme's colours, as when the app switched first.
+        QApplication::setPalette(dark ? ThemeController::darkPalette() : ThemeController::lightPalette());
+        SettingsWindowController& c = make();
+        SettingsWindow& window = c.window();
+        QTabBar* bar = window.tabBar();
+        const auto choose = [&](SettingsTab tab) {
+            QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(static_cast<int>(tab)).center());
+            animations.advance(0);
+        };
+        c.show(SettingsTab::general);
+        animations.advance(0);
+        const QRect general = window.geometry();
+
+        // Reduced motion: at once, both ways.
+        ReducedMotion::follow([] { return true; });
+        choose(SettingsTab::appearance);
+        const QRect appearance = window.geometry();
+        ASSERT_GT(std::abs(appearance.height() - general.height()), 40) << "the pages differ in height";
+        EXPECT_EQ(appearance.top(), general.top());
+        choose(SettingsTab::general);
+        EXPECT_EQ(window.geometry(), general);
+        ReducedMotion::follow({});
+
+        const int distance = std::abs(appearance.height() - general.height());
+        const int duration = static_cast<int>(std::lround(200.0 * distance / 150.0));
         choose(SettingsTab::appearance);
         EXPECT_EQ(window.geometry(), general) << "starts where it was";
         animations.advance(duration / 2);
@@ -408,7 +410,9 @@ TEST_F(SettingsWindowTest, ChoosingATabResizesTheWindowInItsResizeTime)
         choose(SettingsTab::general);
         animations.advance(duration);
         EXPECT_EQ(window.geometry(), general);
+        controller.reset();
     }
+    QApplication::setPalette(original);
 }
 
 TEST_F(SettingsWindowTest, MaximumHeightAcceptsOnlyAFiniteNumberOfAtLeastOne)

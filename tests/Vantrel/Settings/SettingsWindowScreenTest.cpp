@@ -4,6 +4,7 @@
 // must stay inside the available area on every tab and keep its top-left
 // corner when the tab changes; pages taller than the room scroll.
 
+#include "support/ManualAnimationClock.h"
 #include "support/QtTestApplication.h"
 #include "support/SettingsTestSupport.h"
 
@@ -43,6 +44,7 @@ const bool laptopScreen = [] {
 
 class SettingsWindowScreenTest : public ::testing::Test {
 protected:
+    test::ManualAnimationClock animations;
     QTemporaryDir dir;
     MemorySettingsStore store;
     MemorySettingsStore sample;
@@ -74,8 +76,13 @@ protected:
 
     static QRect available() { return QGuiApplication::primaryScreen()->availableGeometry(); }
 
-    // Lets the platform report the frame after a show or a move.
-    static void settle() { QCoreApplication::processEvents(); }
+    // Lets a resize run to its end and the platform report the frame after
+    // a show or a move.
+    void settle()
+    {
+        animations.advance(2000);
+        QCoreApplication::processEvents();
+    }
 };
 
 TEST_F(SettingsWindowScreenTest, TheScreenIsTheLaptopOne)

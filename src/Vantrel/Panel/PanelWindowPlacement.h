@@ -82,9 +82,8 @@ public:
     QRect place(std::optional<QRect> anchor, bool animated = false);
     // The running growth of an animated place, none when still.
     QPropertyAnimation* opening() const { return opening_; }
+    // How long the window takes to move to a new height.
     static constexpr int heightChangeMilliseconds = 120;
-    // The running move to a new height, none when still.
-    QPropertyAnimation* heightChange() const { return heightChange_; }
     // Re-places the visible panel (screens changed, tray moved).
     void replace();
     // Called for every change of the model.

@@ -10,7 +10,10 @@ namespace vantrel::testsupport {
 
 class ReducedMotionOverride {
 public:
-    explicit ReducedMotionOverride(bool reduced) { ReducedMotion::follow([reduced] { return reduced; }); }
+    explicit ReducedMotionOverride(bool reduced)
+    {
+        ReducedMotion::follow([reduced] { return reduced; });
+    }
     ~ReducedMotionOverride() { ReducedMotion::follow({}); }
     ReducedMotionOverride(const ReducedMotionOverride&) = delete;
     ReducedMotionOverride& operator=(const ReducedMotionOverride&) = delete;

@@ -4,6 +4,7 @@
 #include "support/DrawnContrast.h"
 #include "support/ManualAnimationClock.h"
 #include "support/QtTestApplication.h"
+#include "support/ReducedMotionOverride.h"
 #include "support/ReturnKeySpy.h"
 #include "support/SettingsTestSupport.h"
 #include "support/StderrCapture.h"
@@ -376,14 +377,16 @@ TEST_F(SettingsWindowTest, ChoosingATabResizesTheWindowInItsResizeTime)
         const QRect general = window.geometry();
 
         // Reduced motion: at once, both ways.
-        ReducedMotion::follow([] { return true; });
-        choose(SettingsTab::appearance);
-        const QRect appearance = window.geometry();
-        ASSERT_GT(std::abs(appearance.height() - general.height()), 40) << "the pages differ in height";
-        EXPECT_EQ(appearance.top(), general.top());
-        choose(SettingsTab::general);
-        EXPECT_EQ(window.geometry(), general);
-        ReducedMotion::follow({});
+        QRect appearance;
+        {
+            const testsupport::ReducedMotionOverride reducedMotion(true);
+            choose(SettingsTab::appearance);
+            appearance = window.geometry();
+            ASSERT_GT(std::abs(appearance.height() - general.height()), 40) << "the pages differ in height";
+            EXPECT_EQ(appearance.top(), general.top());
+            choose(SettingsTab::general);
+            EXPECT_EQ(window.geometry(), general);
+        }
 
         const int distance = std::abs(appearance.height() - general.height());
         const int duration = static_cast<int>(std::lround(200.0 * distance / 150.0));

@@ -25,6 +25,7 @@
 #include "Vantrel/Shell/ReducedMotion.h"
 #include "Vantrel/Shell/ThemeController.h"
 #include "support/ManualAnimationClock.h"
+#include "support/ReducedMotionOverride.h"
 
 using namespace vantrel;
 using namespace vantrel::testsupport;
@@ -451,14 +452,13 @@ TEST_F(AgendaViewTest, AFlashRisesAndFallsOverAThirdOfASecond)
         EXPECT_NEAR(level("fall-end"), 0, 0.05);
 
         // Reduced motion: at once.
-        ReducedMotion::follow([] { return true; });
+        const testsupport::ReducedMotionOverride reducedMotion(true);
         view->setContent(content(rows, std::nullopt, id, palette));
         animations.advance(0);
         EXPECT_NEAR(level("reduced"), 1, 0.05);
         view->setContent(content(rows, std::nullopt, std::nullopt, palette));
         animations.advance(0);
         EXPECT_NEAR(level("reduced-gone"), 0, 0.05);
-        ReducedMotion::follow({});
     }
 }
 

@@ -35,9 +35,15 @@ QColor mixed(const QColor& from, const QColor& to, double part)
 {
     const QColor a = from.toRgb();
     const QColor b = to.toRgb();
-    const auto channel = [part](float x, float y) { return static_cast<float>(x + (y - x) * part); };
-    return QColor::fromRgbF(channel(a.redF(), b.redF()), channel(a.greenF(), b.greenF()),
-                            channel(a.blueF(), b.blueF()));
+    // Mixed with their alpha, so a fill fading in from none keeps its hue.
+    const double alpha = a.alphaF() + (b.alphaF() - a.alphaF()) * part;
+    if (alpha <= 0)
+        return Qt::transparent;
+    const auto channel = [&](float x, float y) {
+        return static_cast<float>((x * a.alphaF() + (y * b.alphaF() - x * a.alphaF()) * part) / alpha);
+    };
+    return QColor::fromRgbF(channel(a.redF(), b.redF()), channel(a.greenF(), b.greenF()), channel(a.blueF(), b.blueF()),
+                            static_cast<float>(alpha));
 }
 
 double contrast(const QColor& a, const QColor& b)

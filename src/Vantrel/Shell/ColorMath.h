@@ -14,7 +14,8 @@ namespace vantrel {
 QColor withAlpha(QColor color, double alpha);
 // `top` as it shows over the opaque `bottom`, without transparency.
 QColor over(const QColor& top, const QColor& bottom);
-// `part` of the way from `from` to `to` (opaque).
+// `part` of the way from `from` to `to`, their alpha included (a colour
+// mixed with a transparent one keeps its hue).
 QColor mixed(const QColor& from, const QColor& to, double part);
 // WCAG's contrast ratio of two opaque colours: 1 (the same) to 21.
 double contrast(const QColor& a, const QColor& b);

@@ -50,21 +50,6 @@ void drawText(QPainter& p, const QRectF& rect, int flags, const QString& text, c
     p.drawText(rect, flags | Qt::TextSingleLine, fm.elidedText(text, Qt::ElideRight, rect.width()));
 }
 
-// The colour `t` of the way from `from` to `to`, mixed with their alpha
-// (so a fill fading in from none keeps its hue).
-QColor mixed(const QColor& from, const QColor& to, double t)
-{
-    const double a = from.alphaF() + (to.alphaF() - from.alphaF()) * t;
-    if (a <= 0)
-        return Qt::transparent;
-    const auto channel = [&](float f, float g) {
-        return (f * from.alphaF() + (g * to.alphaF() - f * from.alphaF()) * t) / a;
-    };
-    return QColor::fromRgbF(static_cast<float>(channel(from.redF(), to.redF())),
-                            static_cast<float>(channel(from.greenF(), to.greenF())),
-                            static_cast<float>(channel(from.blueF(), to.blueF())), static_cast<float>(a));
-}
-
 } // namespace
 
 QSize AgendaItemDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const

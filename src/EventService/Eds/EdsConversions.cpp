@@ -2,6 +2,7 @@
 
 #include "CalendarCore/Support/Saturating.h"
 #include "CalendarCore/Time/DayDate.h"
+#include "CalendarCore/Time/WallTime.h"
 
 #include <algorithm>
 #include <cctype>
@@ -250,13 +251,27 @@ Instant instantOf(const icaltimetype& time, const PlatformCalendar& calendar)
                          .instant(time.year, time.month, time.day, time.hour, time.minute, time.second);
         return local.value_or(instantFromWholeSeconds(0));
     }
-    const icaltimetype bare = [&] {
-        icaltimetype copy = time;
-        copy.zone = nullptr;
-        return copy;
-    }();
-    const std::int64_t seconds = icaltime_as_timet_with_zone(bare, time.zone);
-    return instantFromWholeSeconds(seconds);
+    return instantFromWholeSeconds(secondsOfWallTime(time, const_cast<icaltimezone*>(time.zone)));
+}
+
+std::int64_t secondsOfWallTime(const icaltimetype& time, icaltimezone* zone)
+{
+    icaltimetype bare = time;
+    bare.zone = nullptr;
+    bare.is_date = 0;
+    // The fields counted as if they were UTC.
+    const auto wall = static_cast<std::int64_t>(icaltime_as_timet(bare));
+    if (zone == nullptr || zone == icaltimezone_get_utc_timezone())
+        return wall;
+    // Not libical's own reading: it takes a repeated time at its second
+    // occurrence and moves a skipped one back. Only the zone's offsets are
+    // taken from it, so a calendar's own zone definitions count as well.
+    return instantOfWallTime(wall, [zone](std::int64_t at) {
+        icaltimetype moment =
+            icaltime_from_timet_with_zone(static_cast<time_t>(at), 0, icaltimezone_get_utc_timezone());
+        int daylight = 0;
+        return static_cast<std::int64_t>(icaltimezone_get_utc_offset_of_utc_time(zone, &moment, &daylight));
+    });
 }
 
 icaltimetype timeIn(Instant instant, const std::optional<PlatformTimeZone>& zone)

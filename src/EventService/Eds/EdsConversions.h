@@ -42,7 +42,12 @@ std::optional<RGBAColor> colorFromSpec(std::string_view spec);
 std::optional<PlatformTimeZone> platformZone(std::string_view tzid);
 // The instant of a date-time: its own zone, UTC, or (floating) the
 // calendar's zone; a date is the start of that day in the calendar.
+// A wall time that occurs twice (the clocks go back) is its first occurrence,
+// one that does not occur moves forward by the gap.
 Instant instantOf(const icaltimetype& time, const PlatformCalendar& calendar);
+// Whole seconds since 1970 of a date-time's wall time in a libical zone, by
+// the same rule.
+std::int64_t secondsOfWallTime(const icaltimetype& time, icaltimezone* zone);
 std::optional<PlatformTimeZone> zoneOf(const icaltimetype& time);
 // A libical date-time for an instant: in the zone's wall time with the zone
 // attached, or UTC without a zone.

@@ -131,14 +131,42 @@ void setTime(icalcomponent* component, icalproperty_kind kind, icaltimetype time
     icalcomponent_add_property(component, property);
 }
 
+// Whether a wall time written in the zone (none: floating, in the
+// calendar's zone) reads back as the instant it was made from.
+bool readsBackAs(const icaltimetype& wall, icaltimezone* zone, Instant instant, const PlatformCalendar& calendar)
+{
+    icaltimetype time = wall;
+    time.zone = zone;
+    return wholeSecondsSince1970(instantOf(time, calendar)) == wholeSecondsSince1970(instant);
+}
+
 // A wall time (with TZID) of an instant in a zone, or UTC for UTC, or a
 // floating time in the calendar's zone without a zone.
-std::pair<icaltimetype, std::optional<std::string>>
-wallTime(Instant instant, const std::optional<PlatformTimeZone>& zone, const PlatformCalendar& calendar)
+//
+// A local time that occurs twice reads as its first occurrence, so the
+// second pass of the hour the clocks go back has no local time of its own:
+// there the instant is written in UTC (the end of an hour from 02:30 on the
+// night Berlin's clocks go back is 02:30 again, DTEND:20271031T013000Z).
+// UTC names the instant exactly for every reader and keeps the property a
+// DTEND; a DURATION would lose the length to readers that add its hours to
+// the wall clock (libical's own arithmetic does). The start of a series keeps
+// its local time even then (`exact` false): in UTC every later occurrence
+// would move by the clock change.
+std::pair<icaltimetype, std::optional<std::string>> wallTime(Instant instant,
+                                                             const std::optional<PlatformTimeZone>& zone,
+                                                             const PlatformCalendar& calendar, bool exact = true)
 {
     if (zone && isUtcZone(*zone))
         return {timeIn(instant, zone), std::nullopt};
     const icaltimetype time = floatingTime(instant, zone ? *zone : calendar.timeZone());
+    icaltimezone* libicalZone = zone ? builtinZone(zone->identifier()) : nullptr;
+    const bool readsBack = zone && libicalZone == nullptr
+                               ? PlatformCalendar::gregorian(*zone).instant(time.year, time.month, time.day, time.hour,
+                                                                            time.minute, time.second) ==
+                                     instantFromWholeSeconds(wholeSecondsSince1970(instant))
+                               : readsBackAs(time, libicalZone, instant, calendar);
+    if (exact && !readsBack)
+        return {timeIn(instant, std::nullopt), std::nullopt};
     if (zone)
         return {time, zone->identifier()};
     return {time, std::nullopt};
@@ -545,22 +573,30 @@ void applyEvent(const EventRecord& record, const std::optional<EventRecord>& bef
             setTime(component, ICAL_DTEND_PROPERTY, dateOf(last.addingDays(1)), std::nullopt);
         } else {
             const Instant end = std::max(record.end, record.start);
-            auto [startTime, startZone] = wallTime(record.start, record.timeZone, calendar);
+            const bool series = record.recurrenceRule.has_value();
+            auto [startTime, startZone] = wallTime(record.start, record.timeZone, calendar, !series);
             auto [endTime, endZone] = wallTime(end, record.timeZone, calendar);
             // A zone the store knows but the record cannot name (a calendar's
             // own VTIMEZONE) stays while the record keeps its zone.
             if (before && !before->isAllDay && before->timeZone == record.timeZone && !record.timeZone) {
                 const auto keep = [&](icalproperty_kind kind, Instant instant, icaltimetype& time,
-                                      std::optional<std::string>& tzid) {
+                                      std::optional<std::string>& tzid, bool exact) {
                     if (auto stored = storedZone(component, kind, resolveZone)) {
-                        time = icaltime_from_timet_with_zone(static_cast<time_t>(wholeSecondsSince1970(instant)), 0,
-                                                             stored->second);
-                        time.zone = nullptr;
+                        icaltimetype local = icaltime_from_timet_with_zone(
+                            static_cast<time_t>(wholeSecondsSince1970(instant)), 0, stored->second);
+                        local.zone = nullptr;
+                        if (exact && !readsBackAs(local, stored->second, instant, calendar)) {
+                            // The second pass of a repeated hour: in UTC, as above.
+                            time = timeIn(instant, std::nullopt);
+                            tzid.reset();
+                            return;
+                        }
+                        time = local;
                         tzid = stored->first;
                     }
                 };
-                keep(ICAL_DTSTART_PROPERTY, record.start, startTime, startZone);
-                keep(ICAL_DTEND_PROPERTY, end, endTime, endZone);
+                keep(ICAL_DTSTART_PROPERTY, record.start, startTime, startZone, !series);
+                keep(ICAL_DTEND_PROPERTY, end, endTime, endZone, true);
             }
             setTime(component, ICAL_DTSTART_PROPERTY, startTime, startZone);
             setTime(component, ICAL_DTEND_PROPERTY, endTime, endZone);

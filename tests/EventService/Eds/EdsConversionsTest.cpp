@@ -343,6 +343,112 @@ TEST(EdsConversionsTest, TimedEventsWithAndWithoutZones)
     EXPECT_FALSE(readFloating.timeZone);
 }
 
+// The nights the clocks change in 2027: Lord Howe goes back 02:00 -> 01:30
+// on 4 April and forward 02:00 -> 02:30 on 3 October; Berlin goes forward
+// 02:00 -> 03:00 on 28 March and back 03:00 -> 02:00 on 31 October.
+TEST(EdsConversionsTest, TimesAroundClockChangesReadBackAsTheyWereShown)
+{
+    struct Case {
+        const char* zone;
+        int month, day, hour, minute;
+        std::int64_t minutes; // the length
+        std::int64_t start;   // whole seconds since 1970
+        const char* dtstart;
+        const char* dtend;
+    };
+    const Case cases[] = {
+        {"Australia/Lord_Howe", 4, 4, 1, 45, 60, 1806763500, "DTSTART;TZID=Australia/Lord_Howe:20270404T014500",
+         "DTEND;TZID=Australia/Lord_Howe:20270404T021500"},
+        // The end is the second 02:30: no local time names it.
+        {"Europe/Berlin", 10, 31, 2, 30, 60, 1824942600, "DTSTART;TZID=Europe/Berlin:20271031T023000",
+         "DTEND:20271031T013000Z"},
+        {"Europe/Berlin", 10, 31, 2, 30, 15, 1824942600, "DTSTART;TZID=Europe/Berlin:20271031T023000",
+         "DTEND;TZID=Europe/Berlin:20271031T024500"},
+        {"Europe/Berlin", 10, 31, 1, 30, 60, 1824939000, "DTSTART;TZID=Europe/Berlin:20271031T013000",
+         "DTEND;TZID=Europe/Berlin:20271031T023000"},
+        {"Europe/Berlin", 10, 31, 1, 30, 120, 1824939000, "DTSTART;TZID=Europe/Berlin:20271031T013000",
+         "DTEND:20271031T013000Z"},
+        // Skipped times move forward by the gap.
+        {"Europe/Berlin", 3, 28, 2, 30, 60, 1806197400, "DTSTART;TZID=Europe/Berlin:20270328T033000",
+         "DTEND;TZID=Europe/Berlin:20270328T043000"},
+        {"Australia/Lord_Howe", 10, 3, 2, 15, 60, 1822491900, "DTSTART;TZID=Australia/Lord_Howe:20271003T024500",
+         "DTEND;TZID=Australia/Lord_Howe:20271003T034500"},
+        {"Europe/Berlin", 6, 15, 12, 0, 60, 1813053600, "DTSTART;TZID=Europe/Berlin:20270615T120000",
+         "DTEND;TZID=Europe/Berlin:20270615T130000"},
+    };
+    for (const Case& c : cases) {
+        const PlatformTimeZone zone = *PlatformTimeZone::named(c.zone);
+        const PlatformCalendar calendar("en_US", zone);
+        EventRecord record;
+        record.title = "Call Vod";
+        record.start = *calendar.instant(2027, c.month, c.day, c.hour, c.minute);
+        ASSERT_EQ(record.start, instantFromWholeSeconds(c.start)) << c.dtstart;
+        record.end = addingSeconds(record.start, c.minutes * 60);
+        record.timeZone = zone;
+        Parsed event("BEGIN:VEVENT\r\nUID:fold\r\nEND:VEVENT\r\n");
+        applyEvent(record, std::nullopt, event.component, calendar);
+        const std::string text = event.text();
+        EXPECT_NE(text.find(std::string(c.dtstart) + "\r\n"), std::string::npos) << text;
+        EXPECT_NE(text.find(std::string(c.dtend) + "\r\n"), std::string::npos) << text;
+        const EventRecord read = readEvent(event.component, ReadContext{"cal", calendar, {}, {}});
+        EXPECT_EQ(read.start, record.start) << text;
+        EXPECT_EQ(read.end, record.end) << text;
+        EXPECT_EQ(read.timeZone, zone) << text;
+    }
+}
+
+TEST(EdsConversionsTest, AStartInTheSecondPassOfTheRepeatedHourIsWrittenInUtcUnlessItStartsASeries)
+{
+    const PlatformTimeZone zone = *PlatformTimeZone::named("Europe/Berlin");
+    const PlatformCalendar calendar("en_US", zone);
+    EventRecord record;
+    record.title = "Second round";
+    record.start = instantFromWholeSeconds(1824946200); // 01:30 UTC, the second 02:30
+    record.end = addingSeconds(record.start, std::int64_t{45 * 60});
+    record.timeZone = zone;
+    Parsed single("BEGIN:VEVENT\r\nUID:s\r\nEND:VEVENT\r\n");
+    applyEvent(record, std::nullopt, single.component, calendar);
+    EXPECT_NE(single.text().find("DTSTART:20271031T013000Z\r\n"), std::string::npos) << single.text();
+    EXPECT_NE(single.text().find("DTEND;TZID=Europe/Berlin:20271031T031500\r\n"), std::string::npos) << single.text();
+    const EventRecord read = readEvent(single.component, ReadContext{"cal", calendar, {}, {}});
+    EXPECT_EQ(read.start, record.start);
+    EXPECT_EQ(read.end, record.end);
+
+    // A series keeps the local time that every later occurrence repeats.
+    record.recurrenceRule = RecurrenceRule{.frequency = RecurrenceRule::Frequency::daily};
+    Parsed series("BEGIN:VEVENT\r\nUID:r\r\nEND:VEVENT\r\n");
+    applyEvent(record, std::nullopt, series.component, calendar);
+    EXPECT_NE(series.text().find("DTSTART;TZID=Europe/Berlin:20271031T023000\r\n"), std::string::npos) << series.text();
+}
+
+TEST(EdsConversionsTest, TimesInTheRepeatedHourStoredElsewhereReadAtTheirFirstOccurrence)
+{
+    const PlatformCalendar calendar("en_US", *PlatformTimeZone::named("Europe/Berlin"));
+    Parsed builtin("BEGIN:VEVENT\r\nUID:o\r\nDTSTART;TZID=Europe/Berlin:20271031T023000\r\n"
+                   "DTEND;TZID=Europe/Berlin:20271031T040000\r\nSUMMARY:Night train\r\nEND:VEVENT\r\n");
+    const EventRecord read = readEvent(builtin.component, ReadContext{"cal", calendar, {}, {}});
+    EXPECT_EQ(read.start, instantFromWholeSeconds(1824942600)); // 00:30 UTC, the first 02:30
+    EXPECT_EQ(read.end, instantFromWholeSeconds(1824951600));   // 03:00 UTC
+
+    // A zone the file defines itself, under a name no one knows.
+    Parsed file("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Other//EN\r\n"
+                "BEGIN:VTIMEZONE\r\nTZID:Lord Howe Standard Time\r\n"
+                "BEGIN:STANDARD\r\nDTSTART:16010101T020000\r\nRRULE:FREQ=YEARLY;BYMONTH=4;BYDAY=1SU\r\n"
+                "TZOFFSETFROM:+1100\r\nTZOFFSETTO:+1030\r\nEND:STANDARD\r\n"
+                "BEGIN:DAYLIGHT\r\nDTSTART:16010101T020000\r\nRRULE:FREQ=YEARLY;BYMONTH=10;BYDAY=1SU\r\n"
+                "TZOFFSETFROM:+1030\r\nTZOFFSETTO:+1100\r\nEND:DAYLIGHT\r\nEND:VTIMEZONE\r\n"
+                "BEGIN:VEVENT\r\nUID:l\r\nDTSTART;TZID=Lord Howe Standard Time:20270404T014500\r\n"
+                "DTEND;TZID=Lord Howe Standard Time:20270404T024500\r\nSUMMARY:Call Vod\r\nEND:VEVENT\r\n"
+                "END:VCALENDAR\r\n");
+    icalcomponent* vevent = icalcomponent_get_first_component(file.component, ICAL_VEVENT_COMPONENT);
+    ASSERT_NE(vevent, nullptr);
+    const ReadContext own{
+        "cal", calendar, {}, [&file](const char* tzid) { return icalcomponent_get_timezone(file.component, tzid); }};
+    const EventRecord lordHowe = readEvent(vevent, own);
+    EXPECT_EQ(lordHowe.start, instantFromWholeSeconds(1806763500)); // 14:45 UTC, the first 01:45
+    EXPECT_EQ(lordHowe.end, instantFromWholeSeconds(1806768900));   // 16:15 UTC
+}
+
 TEST(EdsConversionsTest, RemindersKeepDateOnlyAndTimedDueDates)
 {
     const auto calendar = berlin();

@@ -439,6 +439,29 @@ EventRecord::Attendee readAttendee(icalproperty* property, const std::vector<std
     return attendee;
 }
 
+namespace {
+
+// The end a DURATION gives: its weeks and days count on the wall clock, its
+// hours, minutes and seconds exactly (an hour across the night the clocks go
+// back is an hour, not the two a wall-clock sum would make).
+icaltimetype endAfter(const icaltimetype& start, icaldurationtype duration, const PlatformCalendar& calendar)
+{
+    if (start.is_date)
+        return icaltime_add(start, duration);
+    icaldurationtype days = icaldurationtype_null_duration();
+    days.is_neg = duration.is_neg;
+    days.weeks = duration.weeks;
+    days.days = duration.days;
+    const icaltimetype nominal = icaltime_add(start, days);
+    const std::int64_t exact =
+        (std::int64_t{duration.hours} * 3600 + std::int64_t{duration.minutes} * 60 + std::int64_t{duration.seconds}) *
+        (duration.is_neg ? -1 : 1);
+    const std::int64_t seconds = saturatingAdd(wholeSecondsSince1970(instantOf(nominal, calendar)), exact);
+    return icaltime_from_timet_with_zone(static_cast<time_t>(seconds), 0, icaltimezone_get_utc_timezone());
+}
+
+} // namespace
+
 void readEventTimes(EventRecord& record, icalcomponent* component, const ReadContext& context,
                     const std::optional<icaltimetype>& start, const std::optional<icaltimetype>& end)
 {
@@ -450,7 +473,7 @@ void readEventTimes(EventRecord& record, icalcomponent* component, const ReadCon
         endTime = timeProperty(component, ICAL_DTEND_PROPERTY, &context);
         if (!endTime && ownStart) {
             if (icalproperty* duration = icalcomponent_get_first_property(component, ICAL_DURATION_PROPERTY))
-                endTime = icaltime_add(*ownStart, icalproperty_get_duration(duration));
+                endTime = endAfter(*ownStart, icalproperty_get_duration(duration), context.calendar);
         }
     }
     if (startTime) {

@@ -430,6 +430,25 @@ TEST(EdsConversionsTest, TimesInTheRepeatedHourStoredElsewhereReadAtTheirFirstOc
     EXPECT_EQ(read.start, instantFromWholeSeconds(1824942600)); // 00:30 UTC, the first 02:30
     EXPECT_EQ(read.end, instantFromWholeSeconds(1824951600));   // 03:00 UTC
 
+    // A DURATION's hours pass exactly, its days on the wall clock.
+    const struct {
+        const char* start;
+        const char* duration;
+        std::int64_t end;
+    } lengths[] = {
+        {"20271031T023000", "PT1H", 1824946200},    // 01:30 UTC, the second 02:30
+        {"20271031T013000", "PT2H30M", 1824948000}, // 02:00 UTC, 03:00 winter time
+        {"20271030T023000", "P1D", 1824942600},     // the first 02:30 of the next day
+        {"20271030T023000", "P1DT1H", 1824946200},  // and an hour on
+    };
+    for (const auto& length : lengths) {
+        Parsed lasting(std::string("BEGIN:VEVENT\r\nUID:d\r\nDTSTART;TZID=Europe/Berlin:") + length.start +
+                       "\r\nDURATION:" + length.duration + "\r\nEND:VEVENT\r\n");
+        EXPECT_EQ(readEvent(lasting.component, ReadContext{"cal", calendar, {}, {}}).end,
+                  instantFromWholeSeconds(length.end))
+            << length.start << " " << length.duration;
+    }
+
     // A zone the file defines itself, under a name no one knows.
     Parsed file("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Other//EN\r\n"
                 "BEGIN:VTIMEZONE\r\nTZID:Lord Howe Standard Time\r\n"

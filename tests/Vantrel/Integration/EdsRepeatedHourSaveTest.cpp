@@ -15,10 +15,10 @@
 #include "CalendarCore/Time/DayDate.h"
 #include "Platform/MemorySettingsStore.h"
 #include "Vantrel/App/AppDelegate.h"
+#include "Vantrel/Composer/ComposerDefaults.h"
 #include "Vantrel/Composer/ComposerForm.h"
 #include "Vantrel/Composer/ComposerWindowController.h"
 #include "Vantrel/Composer/DateTimeField.h"
-#include "Vantrel/Composer/ComposerDefaults.h"
 #include "Vantrel/Composer/QuickEntryModel.h"
 #include "Vantrel/Integration/EditingCoordinator.h"
 #include "Vantrel/Integration/EventComposerStore.h"
@@ -75,7 +75,7 @@ struct Night {
     const char* dtend;
 };
 
-enum class Way { quickEntry, composer };
+enum class Way { quickEntry, composer, reminder };
 
 struct Case {
     Night night;
@@ -84,7 +84,10 @@ struct Case {
 
 void PrintTo(const Case& c, std::ostream* out)
 {
-    *out << c.night.zone << (c.way == Way::quickEntry ? ", quick entry" : ", composer");
+    *out << c.night.zone
+         << (c.way == Way::quickEntry ? ", quick entry"
+             : c.way == Way::composer ? ", composer"
+                                      : ", reminder");
 }
 
 // 01:45 at +11:00 (14:45 UTC), before the clocks go back; an hour later is
@@ -193,11 +196,15 @@ QDateTime wallClock(int year, int month, int day, int hour, int minute)
 
 // Quick entry as the panel's field drives it: the text set, Return. The
 // model works over the application's composer store, calendar and settings.
-void saveByQuickEntry(World& world, const Night& night)
+void saveByQuickEntry(World& world, const Night& night, const std::string& words)
 {
     AppDelegate& app = *world.delegate;
     // Quick entry saves into the default calendar once the calendars are known.
-    ASSERT_TRUE(processEventsUntil([&] { return !app.composerStore()->calendarGroups().empty(); }, 60))
+    ASSERT_TRUE(processEventsUntil(
+        [&] {
+            return !app.composerStore()->calendarGroups().empty() && !app.composerStore()->reminderListGroups().empty();
+        },
+        60))
         << "no calendar";
     // Not the application's to own: the delegate keeps its store.
     const std::shared_ptr<ComposerStore> store(app.composerStore(), [](ComposerStore*) {});
@@ -210,12 +217,11 @@ void saveByQuickEntry(World& world, const Night& night)
     quick.setFocused(true);
     char date[16];
     std::snprintf(date, sizeof date, "%04d-%02d-%02d", night.year, night.month, night.day);
-    quick.setText(std::string("Call Vod ") + date + " " + night.typed);
+    quick.setText(words + " " + date + " " + night.typed);
     ASSERT_TRUE(processEventsUntil([&] { return quick.hint().kind == QuickEntryHint::Kind::chips; }, 10));
     std::cout << "quick entry shows: " << quick.hint().text << std::endl;
     quick.submit(false);
-    ASSERT_TRUE(processEventsUntil([&] { return !host.saves.empty(); }, 60))
-        << "not saved: " << quick.hint().text;
+    ASSERT_TRUE(processEventsUntil([&] { return !host.saves.empty(); }, 60)) << "not saved: " << quick.hint().text;
 }
 
 // The composer: the panel's "+" on the day, a title, the start time set in
@@ -235,8 +241,7 @@ void saveByComposer(World& world, const Night& night)
     form.startsPicker()->setDateTime(wallClock(night.year, night.month, night.day, night.hour, night.minute));
     QApplication::processEvents();
     // What the form shows.
-    EXPECT_EQ(form.startsPicker()->dateTime(),
-              wallClock(night.year, night.month, night.day, night.hour, night.minute));
+    EXPECT_EQ(form.startsPicker()->dateTime(), wallClock(night.year, night.month, night.day, night.hour, night.minute));
     EXPECT_EQ(form.endsPicker()->dateTime(),
               wallClock(night.year, night.month, night.day, night.endHour, night.endMinute));
     EXPECT_EQ(composer.model()->draft().start, instantFromWholeSeconds(night.start));
@@ -263,8 +268,30 @@ TEST_P(EdsRepeatedHourSaveTest, ReadsBackWithTheStartAndLengthTheUserSaw)
         const Instant from = day.startOfDay(calendar);
         const Instant to = day.endOfDay(calendar);
 
+        if (tried.way == Way::reminder) {
+            saveByQuickEntry(world, night, "remind me to Pay Vod");
+            std::optional<ReminderRecord> saved;
+            ASSERT_TRUE(processEventsUntil(
+                [&] {
+                    for (const CalendarInfo& list : world.store->calendarInfos(EventEntity::reminder))
+                        for (const ReminderRecord& record : world.store->incompleteReminders({list.id}))
+                            if (record.title == "Pay Vod")
+                                saved = record;
+                    return saved.has_value();
+                },
+                60))
+                << "nothing saved";
+            EXPECT_EQ(saved->dueInstant(calendar), instantFromWholeSeconds(night.start));
+            const auto stored =
+                EdsTestCalendars::storedICalendar(*world.store, saved->identifier, EventEntity::reminder);
+            ASSERT_TRUE(stored);
+            std::string due = night.dtstart;
+            due.replace(0, 7, "DUE");
+            EXPECT_NE(stored->find(due + "\r\n"), std::string::npos) << *stored;
+            return;
+        }
         if (tried.way == Way::quickEntry)
-            saveByQuickEntry(world, night);
+            saveByQuickEntry(world, night, "Call Vod");
         else
             saveByComposer(world, night);
 
@@ -290,10 +317,13 @@ TEST_P(EdsRepeatedHourSaveTest, ReadsBackWithTheStartAndLengthTheUserSaw)
 
 INSTANTIATE_TEST_SUITE_P(Nights, EdsRepeatedHourSaveTest,
                          ::testing::Values(Case{lordHowe, Way::quickEntry}, Case{lordHowe, Way::composer},
-                                           Case{berlin, Way::quickEntry}, Case{berlin, Way::composer}),
+                                           Case{lordHowe, Way::reminder}, Case{berlin, Way::quickEntry},
+                                           Case{berlin, Way::composer}, Case{berlin, Way::reminder}),
                          [](const ::testing::TestParamInfo<Case>& tried) {
-                             return test::caseName(tried.param.night.zone) +
-                                    (tried.param.way == Way::quickEntry ? "_QuickEntry" : "_Composer");
+                             const Way way = tried.param.way;
+                             return test::caseName(tried.param.night.zone) + (way == Way::quickEntry ? "_QuickEntry"
+                                                                              : way == Way::composer ? "_Composer"
+                                                                                                     : "_Reminder");
                          });
 
 TEST(EdsRepeatedHourReadTest, AnEventAnotherProgramStoredInTheRepeatedHourReadsAtItsFirstOccurrence)

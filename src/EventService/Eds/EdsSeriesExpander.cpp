@@ -210,10 +210,15 @@ std::variant<SeriesExpander, std::string> SeriesExpander::make(icalcomponent* ma
                 return std::string("a DTEND out of range");
             expander.length_ = std::max<std::int64_t>(endDay->julianDay() - startDay->julianDay(), 0);
         } else {
-            expander.length_ =
-                std::max<std::int64_t>(wholeSecondsSince1970(instantOf(*end, context.calendar)) -
-                                           wholeSecondsSince1970(instantOf(expander.start_, context.calendar)),
-                                       0);
+            // libical's own reading, as EDS's: it takes a time in the hour
+            // the clocks go back at its second occurrence and moves one in
+            // the hour they skip back, where instantOf follows iCalendar.
+            const auto seconds = [](icaltimetype time) {
+                icaltimezone* zone = const_cast<icaltimezone*>(time.zone);
+                time.zone = nullptr;
+                return static_cast<std::int64_t>(icaltime_as_timet_with_zone(time, zone));
+            };
+            expander.length_ = std::max<std::int64_t>(seconds(*end) - seconds(expander.start_), 0);
         }
     }
 

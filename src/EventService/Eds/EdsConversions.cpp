@@ -1,11 +1,11 @@
 #include "EventService/Eds/EdsConversions.h"
 
+#include "CalendarCore/Support/AsciiCase.h"
 #include "CalendarCore/Support/Saturating.h"
 #include "CalendarCore/Time/DayDate.h"
 #include "CalendarCore/Time/WallTime.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <limits>
 
@@ -40,10 +40,7 @@ void writeShorts(short* values, int size, const std::vector<std::int64_t>& list,
 
 std::string lowerAscii(std::string_view text)
 {
-    std::string result(text);
-    for (char& c : result)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return result;
+    return asciiLowered(text);
 }
 
 // The libical zone of a TZID: a built-in one by location or by libical's
@@ -191,15 +188,12 @@ CalendarInfo::SourceKind sourceKindForBackend(std::string_view backendName)
 std::optional<RGBAColor> colorFromSpec(std::string_view spec)
 {
     if (spec.size() == 7 && spec[0] == '#') {
-        std::string upper(spec);
-        for (char& c : upper)
-            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        return RGBAColor::fromHex(upper);
+        return RGBAColor::fromHex(asciiUppered(spec));
     }
     if (spec.size() == 4 && spec[0] == '#') {
         std::string wide = "#";
         for (std::size_t i = 1; i < 4; ++i) {
-            const char c = static_cast<char>(std::toupper(static_cast<unsigned char>(spec[i])));
+            const char c = asciiUpper(spec[i]);
             wide += c;
             wide += c;
         }

@@ -2,6 +2,7 @@
 // records written back into components.
 #include "EventService/Eds/EdsConversions.h"
 
+#include "CalendarCore/Support/AsciiCase.h"
 #include "CalendarCore/Support/Saturating.h"
 #include "CalendarCore/Time/DayDate.h"
 
@@ -360,7 +361,7 @@ EventRecord::Attendee readAttendee(icalproperty* property, const std::vector<std
     const char* value = icalproperty_get_value_as_string(property);
     if (value != nullptr) {
         const std::string_view text(value);
-        if (text.size() >= 7 && lowerAscii(text.substr(0, 7)) == "mailto:")
+        if (startsWithIgnoringAsciiCase(text, "mailto:"))
             attendee.email = std::string(text.substr(7));
     }
     if (icalparameter* cn = icalproperty_get_first_parameter(property, ICAL_CN_PARAMETER))

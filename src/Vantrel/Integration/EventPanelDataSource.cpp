@@ -1,6 +1,7 @@
 #include "Vantrel/Integration/EventPanelDataSource.h"
 
 #include "CalendarCore/Recurrence/RecurrenceDescriber.h"
+#include "CalendarCore/Support/AsciiCase.h"
 #include "EventService/Records/ItemKey.h"
 #include "Platform/Log.h"
 
@@ -11,17 +12,10 @@ namespace vantrel {
 
 namespace {
 
-bool equalIgnoringCase(const std::string& a, const std::string& b)
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
-}
-
 bool samePerson(const EventRecord::Attendee& a, const EventRecord::Attendee& b)
 {
     if (a.email && b.email)
-        return equalIgnoringCase(*a.email, *b.email);
+        return equalsIgnoringAsciiCase(*a.email, *b.email);
     if (!a.email && !b.email && a.name && b.name)
         return *a.name == *b.name;
     return false;

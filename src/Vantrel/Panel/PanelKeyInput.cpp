@@ -1,5 +1,7 @@
 #include "Vantrel/Panel/PanelKeyInput.h"
 
+#include "CalendarCore/Support/AsciiCase.h"
+
 #include <QKeyEvent>
 
 #include <array>
@@ -120,15 +122,9 @@ std::optional<PanelKeyMap::Input> debugKeyInput(std::string_view token)
     }
     if (pieces.empty())
         return std::nullopt;
-    const auto lower = [](std::string_view text) {
-        std::string out(text);
-        for (char& c : out)
-            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        return out;
-    };
     PanelKeyMap::Modifiers modifiers;
     for (std::size_t i = 0; i + 1 < pieces.size(); ++i) {
-        const std::string word = lower(pieces[i]);
+        const std::string word = asciiLowered(pieces[i]);
         if (word == "cmd")
             modifiers = modifiers | PanelKeyMap::Modifiers::command;
         else if (word == "opt")
@@ -141,7 +137,7 @@ std::optional<PanelKeyMap::Input> debugKeyInput(std::string_view token)
             return std::nullopt;
     }
     const std::string_view key = pieces.back();
-    const std::string name = lower(key);
+    const std::string name = asciiLowered(key);
     struct Named {
         std::string_view name;
         std::int64_t code;
@@ -170,7 +166,7 @@ std::optional<PanelKeyMap::Input> debugKeyInput(std::string_view token)
     if (std::isupper(static_cast<unsigned char>(c)))
         modifiers = modifiers | PanelKeyMap::Modifiers::shift;
     if (modifiers.contains(PanelKeyMap::Modifiers::shift))
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        c = asciiUpper(c);
     input.characters = std::string(1, c);
     input.modifiers = modifiers;
     return input;

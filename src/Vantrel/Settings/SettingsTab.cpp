@@ -1,5 +1,7 @@
 #include "Vantrel/Settings/SettingsTab.h"
 
+#include "CalendarCore/Support/AsciiCase.h"
+
 #include <cctype>
 
 namespace vantrel {
@@ -48,7 +50,7 @@ std::optional<SettingsTab> settingsTabFromUrlName(std::string_view name)
         const auto u = static_cast<unsigned char>(c);
         if (std::isspace(u) || c == '-' || c == '_')
             continue;
-        folded.push_back(static_cast<char>(std::tolower(u)));
+        folded.push_back(asciiLower(c));
     }
     for (const SettingsTab tab : allSettingsTabs) {
         if (folded == urlName(tab))

@@ -3,6 +3,7 @@
 #include "EventService/Eds/EdsConversions.h"
 
 #include "CalendarCore/Time/DayDate.h"
+#include "support/CLibraryLocale.h"
 #include "support/ReminderDueDates.h"
 #include "support/TestDates.h"
 
@@ -242,6 +243,43 @@ TEST(EdsConversionsTest, AttendeesAndTheCurrentUser)
     EXPECT_EQ(record.attendees[1].status, DayItem::ParticipationStatus::declined);
     EXPECT_EQ(record.currentUserStatus(), DayItem::ParticipationStatus::pending);
     EXPECT_EQ(record.timeZone->identifier(), PlatformTimeZone::utc().identifier());
+}
+
+// iCalendar's words are read by ASCII's case rules whatever the locale: in
+// Turkish the C library does not lower "MAILTO:" to "mailto:", nor
+// "GREGORIAN" to "gregorian".
+TEST(EdsConversionsTest, WordsOfAnyCaseReadTheSameInTurkish)
+{
+    testsupport::ScopedCLibraryLocale turkish("tr_TR.UTF-8");
+    if (!turkish.installed())
+        GTEST_SKIP() << "tr_TR.UTF-8 is not installed";
+    for (const char* scheme : {"MAILTO", "mailto", "MailTo", "mAILTO"}) {
+        Parsed event(std::string("BEGIN:VEVENT\r\nUID:x\r\nDTSTART:20260105T090000Z\r\n"
+                                 "ATTENDEE;CN=Ida;PARTSTAT=NEEDS-ACTION:") +
+                     scheme + ":IDA@EXAMPLE.COM\r\nATTENDEE;PARTSTAT=ACCEPTED:" + scheme +
+                     ":Ivo@Example.com\r\nEND:VEVENT\r\n");
+        const EventRecord record = readEvent(event.component, ReadContext{"cal", berlin(), {"ida@example.com"}, {}});
+        ASSERT_EQ(record.attendees.size(), 2u) << scheme;
+        EXPECT_EQ(record.attendees[0].email, "IDA@EXAMPLE.COM") << scheme;
+        EXPECT_TRUE(record.attendees[0].isCurrentUser) << scheme;
+        EXPECT_EQ(record.attendees[1].email, "Ivo@Example.com") << scheme;
+        EXPECT_FALSE(record.attendees[1].isCurrentUser) << scheme;
+        EXPECT_EQ(record.currentUserStatus(), DayItem::ParticipationStatus::pending) << scheme;
+    }
+
+    struct Case {
+        const char* rscale;
+        bool otherCalendar;
+    } cases[] = {{"GREGORIAN", false}, {"gregorian", false}, {"GregorIan", false}, {"HEBREW", true}};
+    for (const auto& c : cases) {
+        Parsed event(std::string("BEGIN:VEVENT\r\nUID:x\r\nDTSTART;TZID=Europe/Berlin:20260601T090000\r\n"
+                                 "RRULE:RSCALE=") +
+                     c.rscale + ";FREQ=YEARLY;BYMONTH=6\r\nEND:VEVENT\r\n");
+        const RecurrenceRule rule = readEvent(event.component, context()).recurrenceRule.value();
+        EXPECT_EQ(rule.unread.has_value(), c.otherCalendar) << c.rscale;
+        EXPECT_EQ(rule.frequency, RecurrenceRule::Frequency::yearly) << c.rscale;
+        EXPECT_EQ(rule.monthsOfTheYear, std::vector<std::int64_t>{6}) << c.rscale;
+    }
 }
 
 TEST(EdsConversionsTest, WrittenEventsReadBackAndKeepTheRest)

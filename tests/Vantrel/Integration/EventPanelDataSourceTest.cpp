@@ -2,6 +2,7 @@
 
 #include "CalendarCore/Recurrence/RecurrenceDescriber.h"
 #include "Platform/CurrentCalendar.h"
+#include "support/CLibraryLocale.h"
 #include "support/InMemoryEventService.h"
 #include "support/ReminderDueDates.h"
 #include "support/TestDates.h"
@@ -186,6 +187,23 @@ TEST(EventPanelDataSourceTest, DetailArrivesWithAttendeesAndRule)
     h.source->detail(items[0]);
     h.settle();
     EXPECT_EQ(h.changeCount, settled);
+}
+
+// The organiser is found among the attendees by address in any case, by
+// ASCII's rules: in Turkish the C library lowers "I" to itself.
+TEST(EventPanelDataSourceTest, TheOrganiserIsFoundInAnyCaseInTurkish)
+{
+    testsupport::ScopedCLibraryLocale turkish("tr_TR.UTF-8");
+    if (!turkish.installed())
+        GTEST_SKIP() << "tr_TR.UTF-8 is not installed";
+    EventRecord record;
+    record.organizer = person("Ida", "IDA@EXAMPLE.COM", DayItem::ParticipationStatus::unknown);
+    record.attendees = {person("Grace", "grace@example.com"), person("Ida B.", "ida@example.com")};
+    const auto attendees = EventPanelDataSource::attendees(record);
+    ASSERT_EQ(attendees.size(), 2u);
+    EXPECT_EQ(attendees[0].name, "Ida B.");
+    EXPECT_TRUE(attendees[0].isOrganiser);
+    EXPECT_EQ(attendees[1].name, "Grace");
 }
 
 // After the system's zone changed, the repeat text starts from the day the

@@ -1,4 +1,5 @@
 #include "Vantrel/Panel/PanelController.h"
+#include "support/CLibraryLocale.h"
 #include "support/QtTestApplication.h"
 #include "support/RecordingPanelActions.h"
 
@@ -209,6 +210,26 @@ TEST(PanelDebugKeys, TokensBecomeKeyInputs)
         EXPECT_EQ(debugKeyInput(row.token), row.expected) << row.token;
     // Empty pieces are dropped, so "cmd--" names the key "cmd": not a key.
     EXPECT_EQ(debugKeyInput("cmd--"), std::nullopt);
+}
+
+// Key and modifier names are ASCII words: Turkish case rules, where the C
+// library lowers "I" and upper-cases "i" to themselves, change nothing.
+TEST(PanelDebugKeys, TokensReadTheSameInTurkish)
+{
+    testsupport::ScopedCLibraryLocale turkish("tr_TR.UTF-8");
+    if (!turkish.installed())
+        GTEST_SKIP() << "tr_TR.UTF-8 is not installed";
+    using M = PanelKeyMap::Modifiers;
+    using K = PanelKeyMap::KeyCode;
+    const std::pair<const char*, PanelKeyMap::Input> rows[] = {
+        {"SHIFT-TAB", PanelKeyMap::Input{K::tab, "\t", M::shift}},
+        {"shift-i", PanelKeyMap::Input{0, "I", M::shift}},
+        {"I", PanelKeyMap::Input{0, "I", M::shift}},
+        {"CMD-SHIFT-i", PanelKeyMap::Input{0, "I", M::command | M::shift}},
+        {"OPT-i", PanelKeyMap::Input{0, "i", M::option}},
+    };
+    for (const auto& [token, expected] : rows)
+        EXPECT_EQ(debugKeyInput(token), expected) << token;
 }
 
 TEST_F(PanelControllerTest, DebugKeyScriptRunsOnceAfterTheFirstShow)

@@ -1,5 +1,7 @@
 #include "Vantrel/Settings/SettingsTab.h"
 
+#include "CalendarCore/Support/AsciiCase.h"
+
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -55,7 +57,7 @@ TEST(SettingsTabTest, RandomNamesNameATabOnlyWhenTheyFoldToItsUrlName)
         for (const char c : name) {
             const auto u = static_cast<unsigned char>(c);
             if (!std::isspace(u) && c != '-' && c != '_')
-                folded.push_back(static_cast<char>(std::tolower(u)));
+                folded.push_back(asciiLower(c));
         }
         const auto tab = settingsTabFromUrlName(name);
         if (tab) {

@@ -1,5 +1,6 @@
 #include "Vantrel/Panel/Views/GoToDatePopover.h"
 
+#include "CalendarCore/Support/AsciiCase.h"
 #include "Vantrel/Shell/ReducedMotion.h"
 
 #include <QAccessible>
@@ -18,13 +19,6 @@
 namespace vantrel {
 
 namespace {
-
-std::string lower(std::string_view s)
-{
-    std::string out(s);
-    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
-    return out;
-}
 
 struct Token {
     bool isNumber = false;
@@ -53,7 +47,7 @@ std::vector<Token> tokens(std::string_view text)
             while (i < text.size() &&
                    (std::isalpha(static_cast<unsigned char>(text[i])) || static_cast<unsigned char>(text[i]) >= 0x80))
                 t.word += text[i++];
-            t.word = lower(t.word);
+            t.word = asciiLowered(t.word);
             out.push_back(t);
         } else {
             ++i;
@@ -76,7 +70,7 @@ std::optional<int> monthFromWord(const std::string& word, const DateRangeFormatt
         const DayDate first = *DayDate::make(2026, m, 15);
         const Instant noon = first.noon(f.calendar());
         for (const char* skeleton : {"MMMM", "MMM"}) {
-            std::string local = lower(f.format(noon, skeleton));
+            std::string local = asciiLowered(f.format(noon, skeleton));
             local.erase(std::remove(local.begin(), local.end(), '.'), local.end());
             if (!local.empty() && local == word)
                 return m;

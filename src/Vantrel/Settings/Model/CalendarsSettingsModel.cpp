@@ -1,24 +1,17 @@
 #include "Vantrel/Settings/Model/CalendarsSettingsModel.h"
 
+#include "CalendarCore/Support/AsciiCase.h"
 #include "EventService/Sample/SampleEventStore.h"
 #include "Platform/Log.h"
 
 #include <QGuiApplication>
 
 #include <algorithm>
-#include <cctype>
 #include <cstdlib>
 
 namespace vantrel {
 
 namespace {
-
-std::string lowercased(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
 
 std::string accessText(const EventSnapshot::Authorization& a)
 {
@@ -368,7 +361,7 @@ CalendarsSettingsModel::sampleAuthorization(SampleMode mode, const std::optional
         break;
     }
     if (remindersOverride) {
-        const auto value = lowercased(*remindersOverride);
+        const auto value = asciiLowered(*remindersOverride);
         if (value == "granted")
             a.reminders = AccessState::fullAccess;
         else if (value == "notasked")

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/CLibraryLocale.h"
 #include "support/ReducedMotionOverride.h"
 #include "support/TestCaseName.h"
 
@@ -84,6 +85,24 @@ TEST(GoToDateParser, InitialTextReadsBack)
             EXPECT_EQ(GoToDateParser::parse(text, day(2025, 1, 1), f), d) << locale << " " << text;
         }
     }
+}
+
+// Month names match in any case by ASCII's rules, also where the C library
+// lowers "I" to itself, as it does in Turkish.
+TEST(GoToDateParser, MonthNamesMatchInAnyCaseInTurkish)
+{
+    ScopedCLibraryLocale turkish("tr_TR.UTF-8");
+    if (!turkish.installed())
+        GTEST_SKIP() << "tr_TR.UTF-8 is not installed";
+    const ParseCase cases[] = {
+        {"en_US", "APRIL 1", day(2025, 4, 1)},
+        {"en_US", "1 Apr 2026", day(2026, 4, 1)},
+        {"en_US", "JUNE 9 2025", day(2025, 6, 9)},
+        {"de_DE", "1. MAI 2025", day(2025, 5, 1)},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(GoToDateParser::parse(c.text, day(2025, 3, 14), formattingFor(c.locale)), c.expected)
+            << c.locale << " " << c.text;
 }
 
 TEST(GoToDateParser, RandomInputNeverCrashesAndGivesDaysInRange)

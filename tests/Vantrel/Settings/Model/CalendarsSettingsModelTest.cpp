@@ -2,6 +2,7 @@
 
 #include "Platform/SettingsStore.h"
 
+#include "support/CLibraryLocale.h"
 #include "support/ForwardingEventStore.h"
 #include "support/InMemoryEventService.h"
 #include "support/UtcTime.h"
@@ -277,6 +278,27 @@ TEST(CalendarsSettingsModelTest, SampleAuthorizationByModeAndOverride)
     for (const auto& row : rows) {
         SCOPED_TRACE(std::string(rawValue(row.mode)) + " " + row.variable.value_or("-"));
         EXPECT_EQ(CalendarsSettingsModel::sampleAuthorization(row.mode, row.variable), row.expected);
+    }
+}
+
+// The switch's words are read by ASCII's case rules, whatever locale the
+// application object has set: in Turkish the C library lowers "I" to itself.
+TEST(CalendarsSettingsModelTest, SampleRemindersOverrideReadsTheSameInTurkish)
+{
+    testsupport::ScopedCLibraryLocale turkish("tr_TR.UTF-8");
+    if (!turkish.installed())
+        GTEST_SKIP() << "tr_TR.UTF-8 is not installed";
+    const std::string dottedCapitalI = "\xC4\xB0"; // U+0130, no ASCII letter
+    const std::pair<std::string, AccessState> rows[] = {
+        {"DENIED", AccessState::denied},
+        {"Denied", AccessState::denied},
+        {"GRANTED", AccessState::fullAccess},
+        {"NOTASKED", AccessState::notDetermined},
+        {"DEN" + dottedCapitalI + "ED", AccessState::fullAccess},
+    };
+    for (const auto& [variable, reminders] : rows) {
+        SCOPED_TRACE(variable);
+        EXPECT_EQ(CalendarsSettingsModel::sampleAuthorization(SampleMode::full, variable).reminders, reminders);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "CalendarCore/Links/LinkDetector.h"
 
 #include "CalendarCore/Links/URLParts.h"
+#include "CalendarCore/Support/AsciiCase.h"
 
 #include <algorithm>
 #include <optional>
@@ -38,11 +39,6 @@ bool isURLChar(char ch)
 {
     const auto c = static_cast<unsigned char>(ch);
     return c > 0x20 && c < 0x7f && !isIn(ch, "<>\"`\\{}|^");
-}
-
-bool equalsIgnoringCase(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() && URLParts::toLowerASCII(a) == URLParts::toLowerASCII(b);
 }
 
 // The end of an address body starting at `from`: the run of URL characters,
@@ -128,7 +124,7 @@ std::optional<Candidate> schemeLink(std::string_view text, std::size_t i)
 {
     if (!isAlpha(text[i]))
         return std::nullopt;
-    if (text.size() - i > 7 && equalsIgnoringCase(text.substr(i, 7), "mailto:")) {
+    if (text.size() - i > 7 && equalsIgnoringAsciiCase(text.substr(i, 7), "mailto:")) {
         const std::size_t end = bodyEnd(text, i, i + 7);
         const std::string_view body = text.substr(i + 7, end - (i + 7));
         if (body.find('@') == std::string_view::npos || body.front() == '@')
@@ -166,7 +162,7 @@ std::optional<Candidate> hostLink(std::string_view text, std::size_t i)
     const HostRun host = scanHost(text, i);
     if (host.labels < 2 || !host.tldLooksReal)
         return Candidate{i, host.end, {}};
-    const bool www = host.labels >= 3 && equalsIgnoringCase(text.substr(i, 4), "www.");
+    const bool www = host.labels >= 3 && equalsIgnoringAsciiCase(text.substr(i, 4), "www.");
     const char next = host.end < text.size() ? text[host.end] : '\0';
     std::size_t end = host.end;
     if (next == '/' || (www && (next == ':' || next == '?' || next == '#')))

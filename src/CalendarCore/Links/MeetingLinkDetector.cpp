@@ -2,6 +2,7 @@
 
 #include "CalendarCore/Links/LinkDetector.h"
 #include "CalendarCore/Links/URLParts.h"
+#include "CalendarCore/Support/AsciiCase.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -107,7 +108,6 @@ void forEachMatch(const icu::RegexPattern& pattern, std::string_view text, int g
 // since case-insensitive matching also folds some of those onto ASCII letters.
 bool mayHoldAppScheme(std::string_view text)
 {
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
     for (std::size_t at = text.find("://"); at != std::string_view::npos; at = text.find("://", at + 1)) {
         if (at < 2)
             continue;
@@ -115,8 +115,8 @@ bool mayHoldAppScheme(std::string_view text)
         const char first = text[at - 2];
         if (static_cast<unsigned char>(before) >= 0x80 || static_cast<unsigned char>(first) >= 0x80)
             return true;
-        const char a = lower(first);
-        const char b = lower(before);
+        const char a = asciiLower(first);
+        const char b = asciiLower(before);
         if ((a == 't' && b == 'g') || (a == 'm' && (b == 's' || b == 'e')))
             return true;
     }

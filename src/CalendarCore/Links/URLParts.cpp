@@ -1,5 +1,7 @@
 #include "CalendarCore/Links/URLParts.h"
 
+#include "CalendarCore/Support/AsciiCase.h"
+
 #include <uriparser/Uri.h>
 
 namespace vantrel {
@@ -191,12 +193,7 @@ std::string URLParts::percentEncodeComponent(std::string_view text)
 
 std::string URLParts::toLowerASCII(std::string_view text)
 {
-    std::string out(text);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    }
-    return out;
+    return asciiLowered(text);
 }
 
 } // namespace vantrel

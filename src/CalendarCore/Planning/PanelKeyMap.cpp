@@ -1,5 +1,7 @@
 #include "CalendarCore/Planning/PanelKeyMap.h"
 
+#include "CalendarCore/Support/AsciiCase.h"
+
 #include <algorithm>
 
 #include <unicode/locid.h>
@@ -20,7 +22,7 @@ bool isLetterAnyCase(std::string_view chars, char letter)
 {
     if (chars.size() == 1) {
         const char c = chars.front();
-        return (c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) == letter;
+        return asciiLower(c) == letter;
     }
     // A few non-ASCII characters lower-case to an ASCII letter (the Kelvin sign to "k").
     if (chars.empty() || chars.size() > 8)

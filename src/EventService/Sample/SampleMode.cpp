@@ -1,5 +1,7 @@
 #include "EventService/Sample/SampleMode.h"
 
+#include "CalendarCore/Support/AsciiCase.h"
+
 #include <cstdlib>
 #include <string>
 
@@ -37,13 +39,9 @@ std::optional<SampleMode> sampleModeFromEnvironmentValue(const char* value)
 {
     if (value == nullptr)
         return std::nullopt;
-    std::string lowered(value);
     // ASCII lower-casing is enough: every mode name is ASCII, and any other
     // text selects the full mode whatever its letters.
-    for (char& c : lowered) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    }
+    const std::string lowered = asciiLowered(value);
     if (lowered.empty() || lowered == "0")
         return std::nullopt;
     if (auto mode = sampleModeFromRawValue(lowered))

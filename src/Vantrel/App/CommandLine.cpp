@@ -1,5 +1,6 @@
 #include "Vantrel/App/CommandLine.h"
 
+#include "CalendarCore/Support/AsciiCase.h"
 #include "CalendarCore/Support/OneLineText.h"
 #include "Platform/Log.h"
 #include "Vantrel/Shell/AppSettings.h"
@@ -186,13 +187,7 @@ CommandLineParse CommandLine::parse(const std::vector<std::string>& arguments, L
             result.options.hideAfterSeconds = seconds;
         } else if (argument == "--log-level") {
             const std::string& value = arguments[++i];
-            std::string lower = value;
-            for (char& c : lower) {
-                if (c >= 'A' && c <= 'Z') {
-                    c = static_cast<char>(c - 'A' + 'a');
-                }
-            }
-            result.options.debugLogging = lower == "debug";
+            result.options.debugLogging = equalsIgnoringAsciiCase(value, "debug");
         } else if (argument == "--settings-dump") {
             result.actions.push_back(CommandLineAction::settingsDump());
         } else if (argument == "--set") {

@@ -3,6 +3,8 @@
 
 #include "Vantrel/App/UrlCommand.h"
 
+#include "CalendarCore/Support/AsciiCase.h"
+
 namespace vantrel {
 
 std::optional<std::string> UrlCommand::schemeOf(std::string_view url)
@@ -17,7 +19,7 @@ std::optional<std::string> UrlCommand::schemeOf(std::string_view url)
         const bool other = (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
         if (!letter && (index == 0 || !other))
             return std::nullopt;
-        scheme += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+        scheme += asciiLower(c);
     }
     return scheme;
 }

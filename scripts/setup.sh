@@ -41,6 +41,33 @@ vantrel_install_packages() {
   "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 }
 
+# vantrel_make_locales <name.UTF-8...>
+# Generates the named locales of the C library (CI runs the tests in some),
+# adding them to /etc/locale.gen so a later locale-gen keeps them. Does
+# nothing when all are there already.
+vantrel_make_locales() {
+  local missing=() name
+  local present
+  present=$(locale -a 2>/dev/null | sed 's/\.utf8$/.UTF-8/') || true
+  for name in "$@"; do
+    grep -qxF "$name" <<<"$present" || missing+=("$name")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  local sudo=()
+  [ "$(id -u)" -ne 0 ] && sudo=(sudo)
+  echo "Generating locales: ${missing[*]}" >&2
+  for name in "${missing[@]}"; do
+    if ! grep -qx "$name UTF-8" /etc/locale.gen 2>/dev/null; then
+      if grep -qx "# *$name UTF-8" /etc/locale.gen 2>/dev/null; then
+        "${sudo[@]}" sed -i "s/^# *$name UTF-8\$/$name UTF-8/" /etc/locale.gen
+      else
+        echo "$name UTF-8" | "${sudo[@]}" tee -a /etc/locale.gen >/dev/null
+      fi
+    fi
+  done
+  "${sudo[@]}" locale-gen >/dev/null
+}
+
 # The compiler cache keys on paths relative to the checkout, so a second
 # clone (CI's clean clone, a worktree) reuses what an earlier build compiled.
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$VANTREL_ROOT}"

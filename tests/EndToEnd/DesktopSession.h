@@ -439,7 +439,9 @@ public:
         logs_ = session_.root() / "logs";
         fs::create_directories(logs_, ignored);
         session_.set("TZ", "UTC");
+        // The desktop's own locale, whatever the run's: LC_ALL would win over LANG.
         session_.set("LANG", "en_GB.UTF-8");
+        session_.set("LC_ALL", "en_GB.UTF-8");
         session_.set("NO_AT_BRIDGE", "1");
         session_.set("GTK_A11Y", "none");
         session_.set("XDG_CURRENT_DESKTOP", "XFCE");

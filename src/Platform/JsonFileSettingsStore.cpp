@@ -427,6 +427,7 @@ JsonFileSettingsStore::~JsonFileSettingsStore()
         std::lock_guard guardLock(guard->mutex);
         guard->store = nullptr;
     }
+    watchStopBeforeExit_.reset();
     stopWatching();
     if (guard && hasUnsavedChanges()) {
         // The last changes of a run that saves in the background: waiting
@@ -811,6 +812,8 @@ bool JsonFileSettingsStore::startWatching()
     int watchFd = inotifyFd.release();
     int stop = watchStopFd_;
     watchThread_ = std::thread([this, watchFd, stop] { watchLoop(watchFd, stop); });
+    if (!watchStopBeforeExit_)
+        watchStopBeforeExit_.emplace([this] { stopWatching(); });
     // Catch changes made between reading the file and starting the watch.
     reload();
     return true;

@@ -2,6 +2,7 @@
 
 #include "Platform/Executor.h"
 #include "Platform/SettingsStore.h"
+#include "Platform/StopBeforeExit.h"
 
 #include <chrono>
 #include <cstdint>
@@ -125,6 +126,9 @@ private:
 
     std::mutex watchMutex_;
     std::thread watchThread_;
+    // Stops the watch before any object of static storage duration is
+    // destroyed, also when the store never is (StopBeforeExit).
+    std::optional<StopBeforeExit> watchStopBeforeExit_;
     int watchStopFd_ = -1;
 };
 

@@ -78,15 +78,24 @@ SerialExecutor::SerialExecutor(std::string name) : state_(std::make_shared<State
             pthread_setname_np(pthread_self(), name.substr(0, 15).c_str());
         state->run();
     });
+    stopBeforeExit_.emplace([this] { stop(); });
 }
 
 SerialExecutor::~SerialExecutor()
+{
+    stopBeforeExit_.reset();
+    stop();
+}
+
+void SerialExecutor::stop()
 {
     {
         std::lock_guard lock(state_->mutex);
         state_->stopping = true;
         state_->wake.notify_all();
     }
+    if (!thread_.joinable())
+        return; // stopped on the way out of the process already
     if (thread_.get_id() == std::this_thread::get_id())
         thread_.detach(); // the thread owns its state and ends after this task
     else

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "Platform/Executor.h"
+#include "Platform/StopBeforeExit.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -16,6 +18,10 @@ namespace vantrel {
 // order), delayed tasks that are not yet due are dropped, work posted from
 // then on is dropped, and the thread is joined. Destroying the executor from
 // one of its own tasks is allowed; the thread then finishes on its own.
+// The way out of the process stops the executor in the same way, before any
+// object of static storage duration is destroyed, also when the executor's
+// owner is never destroyed (std::exit() called while main runs; see
+// StopBeforeExit).
 class SerialExecutor final : public Executor {
 public:
     // The name labels the thread in debuggers (at most 15 bytes are used).
@@ -37,9 +43,14 @@ public:
     void sync();
 
 private:
+    // Stops taking work, lets the due tasks run and joins the thread (or,
+    // on the thread itself, lets it finish on its own).
+    void stop();
+
     struct State;
     std::shared_ptr<State> state_;
     std::thread thread_;
+    std::optional<StopBeforeExit> stopBeforeExit_;
 };
 
 } // namespace vantrel

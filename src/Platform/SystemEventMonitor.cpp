@@ -40,6 +40,7 @@ SystemEventMonitor::SystemEventMonitor(Options options) : options_(std::move(opt
 
 SystemEventMonitor::~SystemEventMonitor()
 {
+    stopBeforeExit_.reset();
     stop();
 }
 
@@ -94,6 +95,8 @@ bool SystemEventMonitor::start()
     }
     started_ = true;
     thread_ = std::thread([this] { run(); });
+    if (!stopBeforeExit_)
+        stopBeforeExit_.emplace([this] { stop(); });
     return true;
 }
 

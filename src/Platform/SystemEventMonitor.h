@@ -2,11 +2,13 @@
 
 #include "CalendarCore/Time/Instant.h"
 #include "CalendarCore/Time/PlatformCalendar.h"
+#include "Platform/StopBeforeExit.h"
 #include "Platform/SystemEventSource.h"
 
 #include <atomic>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -36,7 +38,9 @@ public:
 
     SystemEventMonitor();
     explicit SystemEventMonitor(Options options);
-    // Stops the thread and joins it.
+    // Stops the thread and joins it; so does the way out of the process,
+    // before any object of static storage duration is destroyed
+    // (StopBeforeExit).
     ~SystemEventMonitor() override;
 
     // Starts watching; false when neither the timer nor the zone watch could
@@ -57,6 +61,7 @@ private:
     int stopFD_ = -1;
     std::thread thread_;
     bool started_ = false;
+    std::optional<StopBeforeExit> stopBeforeExit_;
 };
 
 } // namespace vantrel

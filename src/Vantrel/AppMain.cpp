@@ -6,6 +6,7 @@
 
 #include "Platform/JsonFileSettingsStore.h"
 #include "Platform/SerialExecutor.h"
+#include "Platform/StopBeforeExit.h"
 #include "Vantrel/App/AppDelegate.h"
 #include "Vantrel/App/CommandLine.h"
 #include "Vantrel/App/EventDumpCommand.h"
@@ -55,6 +56,12 @@ std::optional<int> claimInstance(const std::vector<std::string>& urls,
 int main(int argc, char** argv)
 {
     using namespace vantrel;
+
+    // The objects below own threads, and are not destroyed when the process
+    // ends from inside the event loop (Qt's xcb plugin calls exit(1) when the
+    // X connection breaks): their threads then stop before any object of
+    // static storage duration is destroyed.
+    StopBeforeExit::armOnThisThread();
 
     const OneShotCommands::Start start = OneShotCommands::start(argc, argv, EventDumpCommand::toStandardOutput());
     if (start.exitStatus)

@@ -711,6 +711,21 @@ public:
             kill(pid, SIGKILL);
     }
 
+    // A logout that ends the whole session at once: the calendar service
+    // goes (for good: no activation files) and the X server ends with it, at
+    // one moment.
+    void endDisplayAndCalendarServices()
+    {
+        std::error_code ignored;
+        for (const auto& entry : fs::directory_iterator(session_.root() / "services", ignored))
+            if (entry.path().filename().string().rfind("org.gnome.evolution.dataserver.", 0) == 0)
+                fs::remove(entry.path(), ignored);
+        const std::vector<pid_t> services = calendarServices();
+        for (const pid_t pid : services)
+            kill(pid, SIGKILL);
+        kill(-server_.pid(), SIGKILL);
+    }
+
     // The Evolution Data Server processes the session's bus started.
     std::vector<pid_t> calendarServices() const
     {

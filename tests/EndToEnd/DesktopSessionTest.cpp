@@ -433,6 +433,30 @@ TEST_F(DesktopSessionTest, ThePanelOutlivesAnOutageOfTheCalendarService)
     });
 }
 
+// A logout that ends the whole session at once: the X connection breaks
+// (Qt's xcb plugin then ends the process with exit(1) from inside the event
+// loop, so nothing of main is destroyed) while the calendar service goes and
+// the event service refetches. The process ends with that status and no
+// sanitizer report (in the sanitizer build, any report of a thread reading
+// what the way out already destroyed would be in the log).
+TEST_F(DesktopSessionTest, TheProgramEndsCleanlyWhenTheDisplayAndTheCalendarServiceEndTogether)
+{
+    inASessionOfItsOwn([&] {
+        store_.reset();
+        ASSERT_EQ(session_->startVantrel(), "");
+        registeredItem();
+        ASSERT_TRUE(session_->waitForLog("events: fetched")) << session_->log();
+
+        session_->endDisplayAndCalendarServices();
+        const int status = session_->vantrel().wait(60s);
+        const std::string log = session_->log();
+        EXPECT_EQ(status, 1) << log;
+        EXPECT_NE(log.find("The X11 connection broke"), std::string::npos) << log;
+        for (const char* report : {"Sanitizer", "runtime error", "heap-use-after-free"})
+            EXPECT_EQ(log.find(report), std::string::npos) << log;
+    });
+}
+
 TEST_F(DesktopSessionTest, SettingsOpenOnTheirTab)
 {
     inASessionOfItsOwn([&] {

@@ -49,10 +49,15 @@ Loop::Loop(std::chrono::milliseconds callTimeout, std::function<void()> callHook
         // ends here, once the stuck call returned.
         std::shared_ptr<void> last = std::move(keepAlive_);
     });
+    stopBeforeExit_.emplace([this] {
+        if (thread_.get_id() != std::this_thread::get_id())
+            stop();
+    });
 }
 
 Loop::~Loop()
 {
+    stopBeforeExit_.reset();
     stop();
     g_source_destroy(queueSource_);
     g_source_unref(queueSource_);

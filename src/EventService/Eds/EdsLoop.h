@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/Log.h"
+#include "Platform/StopBeforeExit.h"
 
 #include <glib.h>
 
@@ -36,7 +37,10 @@ public:
     // `callHook` runs on the loop thread before every caller's work (tests:
     // holds the thread as a hanging EDS call would).
     Loop(std::chrono::milliseconds callTimeout, std::function<void()> callHook);
-    // Quits the loop and joins the thread, unless it was detached.
+    // Quits the loop and joins the thread, unless it was detached. The way
+    // out of the process does the same before any object of static storage
+    // duration is destroyed, also when the loop's owner never is
+    // (StopBeforeExit).
     ~Loop();
     Loop(const Loop&) = delete;
     Loop& operator=(const Loop&) = delete;
@@ -141,6 +145,7 @@ private:
     // finished or skipped yet.
     std::atomic<int> stuckCalls_{0};
     std::thread thread_;
+    std::optional<StopBeforeExit> stopBeforeExit_;
 };
 
 template <typename F>

@@ -14,6 +14,7 @@
 #include "Vantrel/App/QuitSignals.h"
 #include "Vantrel/App/SingleInstance.h"
 #include "Vantrel/App/UrlCommand.h"
+#include "Vantrel/Shell/QtSessionBus.h"
 
 #include <QApplication>
 
@@ -103,6 +104,8 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "xcb");
     }
     QApplication application(argc, argv);
+    // Where the session set up no bus, nothing may ask for one to be started.
+    QtSessionBus::settleWhereNoneIsSetUp();
     QApplication::setApplicationName(QStringLiteral("Vantrel"));
     QApplication::setQuitOnLastWindowClosed(false);
 

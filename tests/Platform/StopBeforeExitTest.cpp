@@ -1,5 +1,5 @@
-#include "Platform/SerialExecutor.h"
 #include "Platform/StopBeforeExit.h"
+#include "Platform/SerialExecutor.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

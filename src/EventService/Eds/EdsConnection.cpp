@@ -2,6 +2,7 @@
 
 #include "EventService/Eds/EdsGlib.h"
 #include "Platform/Log.h"
+#include "Platform/SessionBus.h"
 
 #include <algorithm>
 #include <memory>
@@ -48,6 +49,12 @@ void Connection::startConnect(bool retryFailed)
             return;
         if (cancellable_ != nullptr)
             g_clear_object(&cancellable_);
+        // Asked for a bus that the session did not set up, GIO would try to
+        // start one: the service is not reachable then.
+        if (!SessionBus::isSetUp()) {
+            failAttempt(thisAttempt, "no session bus: none is set up for this session");
+            return;
+        }
         cancellable_ = g_cancellable_new();
         ++stepsUnderway_;
         g_bus_get(G_BUS_TYPE_SESSION, cancellable_, &Connection::busReady, new AttemptData{this, thisAttempt});

@@ -1,0 +1,91 @@
+// The application started where the session set up no D-Bus session bus
+// (no DBUS_SESSION_BUS_ADDRESS, no bus socket in XDG_RUNTIME_DIR), on an X
+// server: the D-Bus libraries would start a bus of their own for whoever asks
+// for one (autolaunch runs dbus-launch, found through PATH), and nothing may
+// ask. The calendar service is then not reachable, as when it is not
+// running.
+
+#include "EndToEnd/DesktopSession.h"
+#include "support/VantrelProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <poll.h>
+#include <unistd.h>
+
+using namespace vantrel;
+using namespace std::chrono_literals;
+
+namespace {
+namespace VANTREL_TEST_FILE {
+
+namespace fs = std::filesystem;
+
+// An X server of the test's own; its display name, empty when it did not
+// come up.
+std::string startXServer(e2e::Child& server, const fs::path& log)
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+        return {};
+    server = e2e::Child({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x800x24", "-nolisten",
+                         "tcp"},
+                        log, fds[1]);
+    close(fds[1]);
+    std::string number;
+    pollfd poller{fds[0], POLLIN, 0};
+    while (number.find('\n') == std::string::npos && poll(&poller, 1, 30'000) > 0) {
+        char buffer[32];
+        const ssize_t got = read(fds[0], buffer, sizeof buffer);
+        if (got <= 0)
+            break;
+        number.append(buffer, static_cast<std::size_t>(got));
+    }
+    close(fds[0]);
+    if (number.find('\n') == std::string::npos)
+        return {};
+    const std::string display = ":" + number.substr(0, number.find('\n'));
+    if (!e2e::waitFor([&] { return e2e::acceptsClients(display); }, 60s))
+        return {};
+    return display;
+}
+
+TEST(NoSessionBusTest, NothingAsksForABusToBeStartedAndTheCalendarServiceReadsAsNotReachable)
+{
+    testsupport::Sandbox sandbox;
+    e2e::Child server;
+    const std::string display = startXServer(server, sandbox.root() / "xvfb.log");
+    ASSERT_FALSE(display.empty()) << "Xvfb did not come up";
+
+    // A dbus-launch that only says it was asked.
+    const fs::path bin = sandbox.root() / "bin";
+    const fs::path asked = sandbox.root() / "autolaunch-asked";
+    fs::create_directories(bin);
+    std::ofstream(bin / "dbus-launch") << "#!/bin/sh\necho \"$@\" >> '" << asked.string() << "'\nexit 1\n";
+    fs::permissions(bin / "dbus-launch", fs::perms::owner_all);
+
+    testsupport::Process vantrel(sandbox, {"--log-level", "debug"},
+                                 {"QT_QPA_PLATFORM", "DBUS_SESSION_BUS_ADDRESS", "DISPLAY=" + display,
+                                  "PATH=" + bin.string() + ":/usr/bin:/bin"});
+    // Past the start (the calendar store's first attempt, the tray, the
+    // menu, the accessibility bridge) to the welcome panel on the screen.
+    ASSERT_TRUE(vantrel.waitForError("started; calendar access denied"));
+    ASSERT_TRUE(vantrel.waitForError("welcome shown"));
+    vantrel.signal(SIGTERM);
+    const testsupport::RunResult result = vantrel.wait();
+
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_NE(result.err.find("events: calendar store unavailable: no session bus"), std::string::npos)
+        << result.err;
+    EXPECT_FALSE(fs::exists(asked)) << testsupport::readFile(asked);
+    for (const char* report : {"Sanitizer", "runtime error"})
+        EXPECT_EQ(result.err.find(report), std::string::npos) << result.err;
+}
+
+} // namespace VANTREL_TEST_FILE
+} // namespace

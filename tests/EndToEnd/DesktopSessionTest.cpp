@@ -436,7 +436,7 @@ TEST_F(DesktopSessionTest, ThePanelOutlivesAnOutageOfTheCalendarService)
 // A logout that ends the whole session at once: the X connection breaks
 // (Qt's xcb plugin then ends the process with exit(1) from inside the event
 // loop, so nothing of main is destroyed) while the calendar service goes and
-// the event service refetches. The process ends with that status and no
+// the event service fetches again. The process ends with that status and no
 // sanitizer report (in the sanitizer build, any report of a thread reading
 // what the way out already destroyed would be in the log).
 TEST_F(DesktopSessionTest, TheProgramEndsCleanlyWhenTheDisplayAndTheCalendarServiceEndTogether)
@@ -447,6 +447,13 @@ TEST_F(DesktopSessionTest, TheProgramEndsCleanlyWhenTheDisplayAndTheCalendarServ
         registeredItem();
         ASSERT_TRUE(session_->waitForLog("events: fetched")) << session_->log();
 
+        // The calendar service goes first; the store connects again, and
+        // the bus starts the service again. Meanwhile the event service
+        // fetches again, waiting for the service, when the X server and the
+        // service end.
+        session_->killCalendarServices();
+        ASSERT_TRUE(session_->waitForLog("events: calendar service lost")) << session_->log();
+        ASSERT_TRUE(waitFor([&] { return !session_->calendarServices().empty(); })) << session_->log();
         session_->endDisplayAndCalendarServices();
         const int status = session_->vantrel().wait(60s);
         const std::string log = session_->log();

@@ -33,9 +33,8 @@ std::string startXServer(e2e::Child& server, const fs::path& log)
     int fds[2];
     if (pipe(fds) != 0)
         return {};
-    server = e2e::Child({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x800x24", "-nolisten",
-                         "tcp"},
-                        log, fds[1]);
+    server = e2e::Child(
+        {"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x800x24", "-nolisten", "tcp"}, log, fds[1]);
     close(fds[1]);
     std::string number;
     pollfd poller{fds[0], POLLIN, 0};
@@ -80,8 +79,7 @@ TEST(NoSessionBusTest, NothingAsksForABusToBeStartedAndTheCalendarServiceReadsAs
     const testsupport::RunResult result = vantrel.wait();
 
     EXPECT_EQ(result.status, 0) << result.err;
-    EXPECT_NE(result.err.find("events: calendar store unavailable: no session bus"), std::string::npos)
-        << result.err;
+    EXPECT_NE(result.err.find("events: calendar store unavailable: no session bus"), std::string::npos) << result.err;
     EXPECT_FALSE(fs::exists(asked)) << testsupport::readFile(asked);
     for (const char* report : {"Sanitizer", "runtime error"})
         EXPECT_EQ(result.err.find(report), std::string::npos) << result.err;

@@ -131,7 +131,7 @@ AskedQuery Clients::ask(ESource* source, bool taskList, const char* query)
     Client* client = uid != nullptr ? openClient(uid, taskList) : nullptr;
     if (client == nullptr)
         return {};
-    return send(client->client, uid, client->stamp, query);
+    return send(client->client, uid, client->reads.stamp(), query);
 }
 
 void Clients::expect(std::vector<std::string> queries)
@@ -167,7 +167,7 @@ std::vector<AskedQuery> Clients::takeEarly(Client& client, const std::vector<std
     if (!same)
         return {};
     for (auto& asked : early)
-        asked.stamp_ = client.stamp;
+        asked.stamp_ = client.reads.stamp();
     return early;
 }
 

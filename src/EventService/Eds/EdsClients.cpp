@@ -157,9 +157,7 @@ void Clients::close(Client& client)
     g_clear_object(&client.client);
     client.viewComplete = false;
     client.detached.clear();
-    client.eventsRead.clear();
-    client.readBeforeWatching.clear();
-    client.items.clear();
+    client.reads.closed();
     client.early.clear();
     client.earlyQueries.clear();
 }

@@ -4,8 +4,8 @@
 #include "EventService/Eds/EdsConnection.h"
 #include "EventService/Eds/EdsConversions.h"
 #include "EventService/Eds/EdsGlib.h"
-#include "EventService/Eds/EdsItemReads.h"
 #include "EventService/Eds/EdsLoop.h"
+#include "EventService/Eds/EdsReadCache.h"
 #include "EventService/Eds/EdsWatchdog.h"
 #include "EventService/Records/EventRecord.h"
 #include "EventService/Records/EventRecordList.h"
@@ -72,53 +72,12 @@ struct Client {
     // Detached occurrences by UID: while the view watches, read once per UID
     // until it changes; without a view, for one operation only.
     std::map<std::string, std::vector<NativeComponent>> detached;
-    // Changes with every change the view reports, each write of ours and
-    // each change of the sources; unique among the store's clients, so a
-    // value taken from a client that closed never matches its successor.
-    std::uint64_t stamp = 0;
-    // The latest events read, reused while the view watches (it has
-    // started): as they are while no item changed since they were asked
-    // for (at `stamp`), else with the changed items read again alone. Kept
-    // here, not only in the store's last reads: those drop a window once a
-    // larger one covers it, and the service reads both the shown days and
-    // the days around today within them.
-    struct EventsRead {
-        Instant from;
-        Instant to;
-        PlatformCalendar calendar;
-        std::uint64_t stamp;
-        // Shared with the store's last reads and its answers.
-        EventRecordList::Block records;
-    };
-    std::vector<EventsRead> eventsRead;
-    // The stamp of each item's latest reported change (the view's report, a
-    // write of ours), for the events read before it; emptied with them
-    // when the client cannot tell which items changed.
-    std::map<std::string, std::uint64_t> changedAt;
-    // The stamp of the latest change of items not known one by one (or of
-    // the calendar itself): events asked for before it are not kept.
-    std::uint64_t forgottenAt = 0;
-    // The windows whose events were read before the view watched (they
-    // could not be kept): read again once it does, so a change soon after
-    // the calendar opened reads only the changed items too.
-    struct Window {
-        Instant from;
-        Instant to;
-        PlatformCalendar calendar;
-    };
-    std::vector<Window> readBeforeWatching;
-    // The stamp as the view started watching: a read asked for before it
-    // and answered after is read again too (several reads are in flight).
-    std::uint64_t watchingFrom = 0;
-    // What was read of each item (a series' occurrences, records read one
-    // by one), kept only while the view watches: an item the view reports
-    // changed is forgotten alone, so a change to one series expands that
-    // series again and no other.
-    ItemReads items;
-    // The texts (hashed) of the components of the items read again after a
-    // change, by UID: a report of the view that brings exactly these (the
-    // echo of a change already read, ours above all) changes nothing read.
-    std::map<std::string, std::set<std::size_t>> textsRead;
+    // What is kept of its reads, and what changed since; its stamp changes
+    // with every change the view reports, each write of ours and each change
+    // of the sources.
+    ReadCache reads;
+    using EventsRead = ReadCache::EventsRead;
+    using Window = ReadCache::Window;
     // The queries of an expected read, asked as the client connected (see
     // Clients::expect), until the read takes them.
     std::vector<std::string> earlyQueries;
@@ -143,8 +102,9 @@ struct StoredRead {
 // Every call into EDS is bounded by the watchdog. Defined by concern:
 // EdsClients.cpp (sources, the clients' lives, their backends' answers),
 // EdsClientOpenings.cpp (opening), EdsClientChanges.cpp (watching changes,
-// what is kept of the reads) and EdsClientQueries.cpp (the queries on open
-// clients: query, ask and answer, the stored reads).
+// and telling each client's read cache, ReadCache, what changed) and
+// EdsClientQueries.cpp (the queries on open clients: query, ask and answer,
+// the stored reads).
 class Clients {
 public:
     struct Limits {
@@ -223,8 +183,9 @@ public:
     // read of it before is not reused.
     void touched(Client& client);
     // These items of the client changed (the view's report, a write of
-    // ours): what was read of them, and the calendar's reads as a whole, are
-    // not reused; what was read of its other items is.
+    // ours): what was read of them, their detached occurrences and the
+    // calendar's reads as a whole are not reused; what was read of its other
+    // items is.
     void itemsTouched(Client& client, const std::vector<std::string>& uids);
     // Notes the texts of the components of changed items as read again
     // (from the answer to their query), so that the view's later report of
@@ -232,32 +193,20 @@ public:
     void readAgainAs(Client& client, const GSList* components);
     // A component's text, hashed.
     static std::size_t textOf(icalcomponent* component);
-    // The events of a calendar last read for exactly this window and
-    // calendar while the view watches, whatever changed since; none
-    // otherwise. See changedSince for what they miss.
+    // The client's kept reads (ReadCache), as far as its view has come.
     const Client::EventsRead* keptEvents(const Client& client, Instant from, Instant to,
                                          const PlatformCalendar& calendar) const;
-    // The events of a calendar in [from, to) made of the kept reads of
-    // windows that together cover it (each record once), as of the oldest
-    // of them; none when they do not cover it.
     std::optional<Client::EventsRead> coveringEvents(const Client& client, Instant from, Instant to,
                                                      const PlatformCalendar& calendar) const;
-    // The same, taken out of the client (to be read again and kept anew).
     std::optional<Client::EventsRead> takeEvents(Client& client, Instant from, Instant to,
                                                  const PlatformCalendar& calendar);
-    // The UIDs of the client's items reported changed after `stamp` (a kept
-    // read's), in no particular order.
-    static std::vector<std::string> changedSince(const Client& client, std::uint64_t stamp);
-    // Whether what was asked of the item at `stamp` still holds: neither it
-    // nor the calendar as a whole was reported changed since.
-    static bool unchangedSince(const Client& client, const std::string& uid, std::uint64_t stamp);
     // Keeps a calendar's events read for a window, as of the client's stamp
-    // `stamp` (the latest few windows; only while the view watches, and
-    // while what changed since is known item by item).
+    // `stamp` (ReadCache::keepEvents); a read to make again is made (see
+    // onWatching).
     void keepEvents(Client& client, std::uint64_t stamp, Instant from, Instant to, const PlatformCalendar& calendar,
                     EventRecordList::Block records);
     // Called on the loop thread, after the view of a calendar started,
-    // with the windows read before it did (see Client::readBeforeWatching).
+    // with the windows read before it did (see ReadCache::watchStarted).
     void onWatching(std::function<void(const std::string& uid, std::vector<Client::Window> windows)> readAgain)
     {
         readAgain_ = std::move(readAgain);
@@ -316,6 +265,8 @@ public:
                       std::map<std::string, NativeComponent>* masters = nullptr);
 
 private:
+    // How far the client's view has come.
+    static ReadCache::Watch watchOf(const Client& client);
     // Keeps a newly connected client (owning it), with its view while
     // changes are watched. `probed`: a first query of the client has already
     // answered.
@@ -367,7 +318,7 @@ private:
     bool identitiesRead_ = false;
     // One zone per VTIMEZONE text (see sharedZone).
     std::map<std::string, std::unique_ptr<icaltimezone, void (*)(icaltimezone*)>, std::less<>> sharedZones_;
-    std::uint64_t lastStamp_ = 0;
+    StampCounter stamps_;
     bool taskListsInUse_ = false;
     bool watching_ = false;
     std::mutex expectedMutex_;

@@ -320,15 +320,15 @@ void Reads::eventsOf(Client& client, GSList* components, const ReadContext& cont
         const char* uidText = icalcomponent_get_uid(component);
         const std::string uid = uidText != nullptr ? uidText : "";
         if (watched(client) && !uid.empty())
-            if (const auto* kept = client.items.occurrences(uid, from, to, context.calendar)) {
+            if (const auto* kept = client.reads.items().occurrences(uid, from, to, context.calendar)) {
                 out.insert(out.end(), kept->begin(), kept->end());
                 continue;
             }
         const std::size_t first = out.size();
         std::vector<Instant> moved;
         const bool cut = seriesOccurrences(client, component, context, from, to, out, &moved);
-        if (watched(client) && !uid.empty() && askedAt && Clients::unchangedSince(client, uid, *askedAt))
-            client.items.keepOccurrences(
+        if (watched(client) && !uid.empty() && askedAt && client.reads.unchangedSince(uid, *askedAt))
+            client.reads.items().keepOccurrences(
                 uid, from, to, context.calendar,
                 std::vector<EventRecord>(out.begin() + static_cast<std::ptrdiff_t>(first), out.end()), !cut,
                 std::move(moved));
@@ -500,7 +500,7 @@ EventRecordList::Block Reads::fromKept(Client& client, Instant from, Instant to,
                                        const std::string& windowQuery)
 {
     if (const auto* kept = clients_.keptEvents(client, from, to, calendar)) {
-        auto changed = Clients::changedSince(client, kept->stamp);
+        auto changed = client.reads.changedSince(kept->stamp);
         if (changed.empty())
             return kept->records;
         auto taken = clients_.takeEvents(client, from, to, calendar);
@@ -509,8 +509,8 @@ EventRecordList::Block Reads::fromKept(Client& client, Instant from, Instant to,
     auto covering = clients_.coveringEvents(client, from, to, calendar);
     if (!covering)
         return nullptr;
-    return withChangedItems(client, std::move(covering->records), Clients::changedSince(client, covering->stamp), from,
-                            to, calendar, windowQuery);
+    return withChangedItems(client, std::move(covering->records), client.reads.changedSince(covering->stamp), from, to,
+                            calendar, windowQuery);
 }
 
 EventRecordList::Block Reads::withChangedItems(Client& client, EventRecordList::Block base,
@@ -522,7 +522,7 @@ EventRecordList::Block Reads::withChangedItems(Client& client, EventRecordList::
     if (uids.size() > itemsReadAlone)
         return nullptr;
     if (uids.empty()) {
-        clients_.keepEvents(client, client.stamp, from, to, calendar, base);
+        clients_.keepEvents(client, client.reads.stamp(), from, to, calendar, base);
         last_.remember(client.uid, from, to, base);
         return base;
     }
@@ -537,7 +537,7 @@ EventRecordList::Block Reads::withChangedItems(Client& client, EventRecordList::
     g_string_append(query, ") ");
     g_string_append(query, windowQuery.c_str());
     g_string_append_c(query, ')');
-    const std::uint64_t askedAt = client.stamp;
+    const std::uint64_t askedAt = client.reads.stamp();
     GSList* components = nullptr;
     const bool answered = clients_.watchdog().guard(clients_.readLimit(), [&](GCancellable* cancellable) {
         return e_cal_client_get_object_list_sync(client.client, query->str, &components, cancellable, nullptr);
@@ -632,14 +632,14 @@ std::optional<EventRecord> Reads::eventRecord(const ItemKey& key)
         return std::nullopt;
     const PlatformCalendar calendar = makeCalendar_();
     if (watched(*client))
-        if (auto known = client->items.record(parts->second, key.occurrenceDate, calendar))
+        if (auto known = client->reads.items().record(parts->second, key.occurrenceDate, calendar))
             return std::move(*known);
     // Kept only when nothing of the calendar changed while it was read.
-    const std::uint64_t stamp = client->stamp;
+    const std::uint64_t stamp = client->reads.stamp();
     auto found = readEventRecord(*client, parts->second, key, calendar);
     if (Client* open = clients_.openClient(parts->first, false);
-        open != nullptr && open->stamp == stamp && watched(*open))
-        open->items.keepRecord(parts->second, key.occurrenceDate, calendar, found);
+        open != nullptr && open->reads.stamp() == stamp && watched(*open))
+        open->reads.items().keepRecord(parts->second, key.occurrenceDate, calendar, found);
     return found;
 }
 

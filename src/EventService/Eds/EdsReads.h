@@ -34,7 +34,7 @@ public:
     EventRecordList events(Instant from, Instant to, const std::optional<std::vector<std::string>>& calendarIdentifiers,
                            std::vector<std::string>& unread);
     // Reads a calendar's events again for windows read before its view
-    // watched, and keeps them (see Client::readBeforeWatching); windows of
+    // watched, and keeps them (see ReadCache::watchStarted); windows of
     // another calendar (zone, locale) than the current one, or read again
     // meanwhile, are skipped.
     void readAgain(const std::string& uid, const std::vector<Client::Window>& windows);

@@ -194,11 +194,6 @@ void AppDelegate::finishLaunching()
     buildShortcut();
 
     // 18, 20. Update checks (not in a run opened with --show).
-    updates().onUpdateFound = guard_.wrap([this](const std::string& version) {
-        if (statusItem_)
-            statusItem_->setUpdateTitle(QString::fromStdString("Update to " + version + "…"));
-        toast_.show("Vantrel " + version + " is available", "arrow.down.circle.fill", trayPlace());
-    });
     if (!options_.showPanelOnLaunch)
         updates().start();
 
@@ -270,9 +265,7 @@ UpdateController& AppDelegate::updates()
 {
     if (!updates_) {
         updates_ = std::make_unique<UpdateController>(settings_, main_, *AppVersion::parse(VANTREL_VERSION));
-        updates_->openLink = [failed = sayCannotOpen("No application can open the release notes.")](const QUrl& url) {
-            DesktopApp::openUri(url.toString(QUrl::FullyEncoded).toStdString(), failed);
-        };
+        updates_->setHost(this);
         // Ctrl+Q quits from the dialog a check ends with, as from every
         // other window of the application. Only Quit: the message box
         // copies its text with Ctrl+C by itself.
@@ -285,6 +278,19 @@ UpdateController& AppDelegate::updates()
         };
     }
     return *updates_;
+}
+
+void AppDelegate::onUpdateFound(const std::string& version)
+{
+    if (statusItem_)
+        statusItem_->setUpdateTitle(QString::fromStdString("Update to " + version + "…"));
+    toast_.show("Vantrel " + version + " is available", "arrow.down.circle.fill", trayPlace());
+}
+
+void AppDelegate::openLink(const QUrl& url)
+{
+    DesktopApp::openUri(url.toString(QUrl::FullyEncoded).toStdString(),
+                        sayCannotOpen("No application can open the release notes."));
 }
 
 void AppDelegate::willTerminate()

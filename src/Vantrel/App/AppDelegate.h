@@ -91,7 +91,8 @@ class TrayItem;
 
 class AppDelegate final : private UrlCommandTarget,
                           private EditingCoordinator::Application,
-                          private StatusItemController::Host {
+                          private StatusItemController::Host,
+                          private UpdateController::Host {
 public:
     // Where the delegate gets its settings and its calendar store. The
     // defaults are the running application's: the system store and the
@@ -220,6 +221,11 @@ private:
     // an open composer with changes asks "Discard changes?" first, and the
     // quit goes on after Discard; then the event loop ends.
     void quit() override;
+
+    // What the update checks tell: a newer version a scheduled check found
+    // (the tray menu's update entry and a toast), and release notes to open.
+    void onUpdateFound(const std::string& version) override;
+    void openLink(const QUrl& url) override;
 
     // Members are declared so that destruction, the reverse order, takes
     // down each part before what it uses: the guard first (no closure handed

@@ -277,8 +277,8 @@ void UpdateController::finish(QNetworkReply* reply, bool userInitiated)
     availableVersion_ = newest->version.text();
     releaseNotes_ = newest->releaseNotes;
     Log::debug([&] { return "update check: " + *availableVersion_ + " available"; });
-    if (!userInitiated && onUpdateFound)
-        onUpdateFound(*availableVersion_);
+    if (!userInitiated && host_)
+        host_->onUpdateFound(*availableVersion_);
     report(Outcome::newer, userInitiated);
 }
 

@@ -23,8 +23,8 @@
 // dialogFactory, shown without a parent): the new version with a button for
 // its release notes, "up to date", that no update feed is set, or the reason
 // the check failed. Such a
-// check never calls onUpdateFound; availableVersion stays set while the
-// dialog is open and becomes absent when it is closed.
+// check never tells the host of the update; availableVersion stays set while
+// the dialog is open and becomes absent when it is closed.
 //
 // Main thread only.
 
@@ -73,6 +73,21 @@ public:
 
     enum class Outcome { newer, upToDate, failed, noFeed };
 
+    // What the controller tells the application: the version of a newer
+    // release a scheduled check found, and a release-notes address chosen in
+    // the dialog (the application hands it to the desktop).
+    class Host {
+    public:
+        virtual ~Host() = default;
+        virtual void onUpdateFound(const std::string& version) = 0;
+        virtual void openLink(const QUrl& url) = 0;
+
+    protected:
+        Host() = default;
+        Host(const Host&) = default;
+        Host& operator=(const Host&) = default;
+    };
+
     // `settings` and `main` must outlive the controller.
     UpdateController(SettingsStore& settings, Executor& main, AppVersion current);
     ~UpdateController() override;
@@ -81,6 +96,12 @@ public:
     // Whether the checks are automatic (updates.automaticChecks; anything but
     // a stored Boolean reads as on).
     bool automaticChecks() const;
+    // Set by the owner; without one (null) a found update is told to nobody
+    // and release notes open nowhere. The host outlives the controller or
+    // unsets itself.
+    void setHost(Host* host) { host_ = host; }
+    Host* host() const { return host_; }
+
     // One check now. A check the user started never calls onUpdateFound.
     void checkNow(bool userInitiated);
 
@@ -91,20 +112,15 @@ public:
     // The version of a newer release found by the last check, if any.
     const std::optional<std::string>& availableVersion() const { return availableVersion_; }
 
-    // Called with the version of a newer release found by a scheduled check.
-    std::function<void(const std::string& version)> onUpdateFound;
     // Notified at the end of every check, on the main thread (the settings
     // window listens while it is open).
     Signal<Outcome> checkFinished;
-    // Opens the release notes' address from the dialog; the application
-    // hands it to the desktop. Until set, nothing opens.
-    std::function<void(const QUrl&)> openLink;
     // Makes the dialog a check the user started ends with; the controller
-    // owns and shows it.
+    // owns and shows it. Its release-notes button goes to the host's openLink.
     std::function<std::unique_ptr<QDialog>(const UpdatePrompt&)> dialogFactory = [this](const UpdatePrompt& prompt) {
         return makeUpdateDialog(prompt, [this](const QUrl& url) {
-            if (openLink)
-                openLink(url);
+            if (host_)
+                host_->openLink(url);
         });
     };
 
@@ -127,6 +143,7 @@ private:
     SettingsStore& settings_;
     Executor& main_;
     AppVersion current_;
+    Host* host_ = nullptr;
     // None: the default configuration, taken at the first check (taking it
     // loads the TLS library, which a run without update checks never needs).
     std::optional<QSslConfiguration> ssl_;

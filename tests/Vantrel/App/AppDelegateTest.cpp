@@ -210,7 +210,8 @@ TEST_F(AppDelegateTest, ALinkNothingCanOpenIsToldInAToast)
     EXPECT_EQ(delegate->toast().window()->text(), "No application can open this meeting link.");
 
     // No application registers this scheme: GIO answers that nothing opens it.
-    delegate->updates().openLink(QUrl(QStringLiteral("x-vantrel-nothing:release-notes")));
+    ASSERT_NE(delegate->updates().host(), nullptr);
+    delegate->updates().host()->openLink(QUrl(QStringLiteral("x-vantrel-nothing:release-notes")));
     EXPECT_TRUE(processEventsUntil(
         [&] { return delegate->toast().window()->text() == "No application can open the release notes."; }));
 }

@@ -1,4 +1,5 @@
 #include "support/QtTestApplication.h"
+#include "support/RecordingUpdateHost.h"
 #include "support/StderrCapture.h"
 
 #include "Platform/Log.h"
@@ -131,10 +132,9 @@ protected:
         ASSERT_TRUE(server_->ready()) << "cannot make the certificate or listen";
         controller_ = std::make_unique<UpdateController>(settings_, main_, *AppVersion::parse("1.1"));
         controller_->setSslConfiguration(server_->clientConfiguration());
-        controller_->onUpdateFound = [this](const std::string& version) { found_.push_back(version); };
+        controller_->setHost(&host_);
         checkObserver_ =
             controller_->checkFinished.connect([this](UpdateController::Outcome outcome) { outcome_ = outcome; });
-        controller_->openLink = [this](const QUrl& url) { opened_.push_back(url); };
         controller_->dialogFactory = [this, standard = controller_->dialogFactory](const UpdatePrompt& prompt) {
             prompts_.push_back(prompt);
             auto dialog = standard(prompt);
@@ -165,12 +165,12 @@ protected:
     std::unique_ptr<FeedServer> server_;
     MemorySettingsStore settings_;
     ManualExecutor main_;
+    // Outlives the controller.
+    testsupport::RecordingUpdateHost host_;
     std::unique_ptr<UpdateController> controller_;
     Connection checkObserver_;
-    std::vector<std::string> found_;
     std::optional<UpdateController::Outcome> outcome_;
     std::vector<UpdatePrompt> prompts_;
-    std::vector<QUrl> opened_;
     QPointer<QMessageBox> dialog_;
 };
 
@@ -179,7 +179,7 @@ TEST_F(UpdateControllerTest, AScheduledCheckAnnouncesTheNewestVersionOnce)
     server_->route("/feed.xml", FeedServer::ok(feed(item("1.0.9") + item("1.2.0") + item("1.1.5"))));
     test::StderrCapture capture;
     EXPECT_EQ(check(server_->url("/feed.xml")), UpdateController::Outcome::newer);
-    EXPECT_EQ(found_, std::vector<std::string>{"1.2.0"});
+    EXPECT_EQ(host_.found, std::vector<std::string>{"1.2.0"});
     EXPECT_EQ(controller_->availableVersion(), "1.2.0");
     EXPECT_EQ(capture.text(), "update check: 1.2.0 available\n");
     EXPECT_EQ(main_.pendingCount(), 1u) << "the next check is a day later";
@@ -191,7 +191,7 @@ TEST_F(UpdateControllerTest, AUserCheckDoesNotAnnounceAndUpToDateClearsTheVersio
     server_->route("/feed.xml", FeedServer::ok(feed(item("1.3"))));
     server_->route("/old.xml", FeedServer::ok(feed(item("1.1.0") + item("0.9"))));
     EXPECT_EQ(check(server_->url("/feed.xml"), true), UpdateController::Outcome::newer);
-    EXPECT_TRUE(found_.empty());
+    EXPECT_TRUE(host_.found.empty());
     EXPECT_EQ(controller_->availableVersion(), "1.3");
     EXPECT_EQ(check(server_->url("/old.xml"), true), UpdateController::Outcome::upToDate);
     EXPECT_EQ(controller_->availableVersion(), std::nullopt);
@@ -209,7 +209,7 @@ TEST_F(UpdateControllerTest, AUserCheckShowsTheNewVersionUntilTheDialogIsClosed)
 {
     server_->route("/feed.xml", FeedServer::ok(feed(item("1.4.2", "https://vantrel.app/notes/1.4.2"))));
     EXPECT_EQ(check(server_->url("/feed.xml"), true), UpdateController::Outcome::newer);
-    EXPECT_TRUE(found_.empty()) << "the dialog announces it, not the menu";
+    EXPECT_TRUE(host_.found.empty()) << "the dialog announces it, not the menu";
     EXPECT_EQ(controller_->availableVersion(), "1.4.2");
     ASSERT_EQ(prompts_.size(), 1u);
     EXPECT_EQ(prompts_[0].kind, UpdatePrompt::Kind::newer);
@@ -249,7 +249,7 @@ TEST_F(UpdateControllerTest, ReleaseNotesGoToTheApplicationsLinkOpener)
     QAbstractButton* notes = buttonNamed(*dialog_, QStringLiteral("Release Notes"));
     ASSERT_NE(notes, nullptr);
     QTest::mouseClick(notes, Qt::LeftButton);
-    EXPECT_EQ(opened_, std::vector<QUrl>{QUrl(QStringLiteral("https://vantrel.app/notes/1.4.2"))});
+    EXPECT_EQ(host_.opened, std::vector<QUrl>{QUrl(QStringLiteral("https://vantrel.app/notes/1.4.2"))});
 }
 
 TEST_F(UpdateControllerTest, AUserCheckSaysUpToDateOrWhyItFailed)
@@ -283,7 +283,7 @@ TEST_F(UpdateControllerTest, AUserCheckSaysUpToDateOrWhyItFailed)
         EXPECT_EQ(dialog_->text(), row.text);
         EXPECT_EQ(buttonNamed(*dialog_, QStringLiteral("Release Notes")), nullptr) << "no web link, no button";
     }
-    EXPECT_TRUE(found_.empty());
+    EXPECT_TRUE(host_.found.empty());
 }
 
 TEST_F(UpdateControllerTest, AScheduledCheckShowsNoDialog)
@@ -291,7 +291,7 @@ TEST_F(UpdateControllerTest, AScheduledCheckShowsNoDialog)
     server_->route("/feed.xml", FeedServer::ok(feed(item("1.3"))));
     EXPECT_EQ(check(server_->url("/feed.xml")), UpdateController::Outcome::newer);
     EXPECT_TRUE(prompts_.empty());
-    EXPECT_EQ(found_, std::vector<std::string>{"1.3"});
+    EXPECT_EQ(host_.found, std::vector<std::string>{"1.3"});
 }
 
 TEST_F(UpdateControllerTest, RefusalsGetOneLineAndAnnounceNothing)
@@ -325,7 +325,7 @@ TEST_F(UpdateControllerTest, RefusalsGetOneLineAndAnnounceNothing)
     test::StderrCapture capture;
     EXPECT_EQ(check(server_->url("/junk")), UpdateController::Outcome::failed);
     EXPECT_EQ(capture.text().rfind("update check refused: feed is not well-formed XML", 0), 0u) << capture.text();
-    EXPECT_TRUE(found_.empty());
+    EXPECT_TRUE(host_.found.empty());
 }
 
 TEST_F(UpdateControllerTest, ItemsWithBadVersionsAreSkippedWithALineEach)
@@ -404,7 +404,7 @@ TEST_F(UpdateControllerTest, WithoutAFeedNothingGoesOut)
     if (const char* pictures = std::getenv("VANTREL_PICTURES_DIR"))
         dialog_->grab().save(QString::fromUtf8(pictures) + "/update-dialog-nofeed.png");
     EXPECT_EQ(counted.requests, 0);
-    EXPECT_TRUE(found_.empty());
+    EXPECT_TRUE(host_.found.empty());
 
     // The same network sees the request once a feed is set.
     server_->route("/feed.xml", FeedServer::ok(feed(item("1.1"))));
@@ -461,7 +461,7 @@ TEST_F(UpdateControllerTest, AFeedAddressSetWhileRunningIsFollowedAtOnce)
     main_.runUntilIdle();
     EXPECT_TRUE(processEventsUntil([&] { return outcome_.has_value(); }, 100000, 5000));
     EXPECT_EQ(outcome_, UpdateController::Outcome::newer);
-    EXPECT_EQ(found_, std::vector<std::string>{"1.2"});
+    EXPECT_EQ(host_.found, std::vector<std::string>{"1.2"});
     EXPECT_EQ(counted.requests, 1);
     ASSERT_EQ(main_.pendingCount(), 1u) << "the next check is queued";
 

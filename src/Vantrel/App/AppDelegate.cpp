@@ -380,7 +380,6 @@ void AppDelegate::buildEditing()
 {
     const std::function<UndoManager*()> undoManager = guard_.wrap(
         [this]() -> UndoManager* { return panel_ ? &undo_ : nullptr; }, []() -> UndoManager* { return nullptr; });
-    dataSource_->undoManager = undoManager;
     // Until the first snapshot: the access of the store behind the service,
     // in sample mode the sample store's.
     std::function<EventSnapshot::Authorization()> standIn = systemAuthorization();
@@ -408,9 +407,8 @@ void AppDelegate::buildEditing()
                                                                                      .undo = undo_,
                                                                                      .defaults = defaults,
                                                                                      .clock = currentInstant,
-                                                                                     .calendar = currentCalendar});
-    dataSource_->didFail =
-        guard_.wrap([this](const EventServiceError& error) { editing_->reportFailure(error.errorDescription()); });
+                                                                                     .calendar = currentCalendar,
+                                                                                     .dataSource = dataSource_.get()});
     composer_ =
         std::make_unique<ComposerWindowController>(composerStore_, calendar_, defaults, *editing_, settings_, main_);
     composer_->followTimeZoneChanges(systemEvents_);

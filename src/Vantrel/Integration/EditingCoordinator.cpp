@@ -17,15 +17,19 @@ constexpr const char* failureSymbol = "exclamationmark.circle.fill";
 EditingCoordinator::EditingCoordinator(Dependencies dependencies)
     : application_(dependencies.application), panel_(dependencies.panel), flasher_(dependencies.flasher),
       quickEntry_(dependencies.quickEntry), composerStore_(dependencies.composerStore), events_(dependencies.events),
-      undo_(dependencies.undo), defaults_(std::move(dependencies.defaults)), clock_(std::move(dependencies.clock)),
-      calendar_(std::move(dependencies.calendar))
+      undo_(dependencies.undo), dataSource_(dependencies.dataSource), defaults_(std::move(dependencies.defaults)),
+      clock_(std::move(dependencies.clock)), calendar_(std::move(dependencies.calendar))
 {
     quickEntry_.setHost(this);
+    if (dataSource_)
+        dataSource_->setHost(this);
 }
 
 EditingCoordinator::~EditingCoordinator()
 {
     quickEntry_.setHost(nullptr);
+    if (dataSource_)
+        dataSource_->setHost(nullptr);
 }
 
 // Errors of writes reach the user as a toast at the menu-bar item.
@@ -33,6 +37,11 @@ void EditingCoordinator::reportFailure(const std::string& message)
 {
     Log::debug([&] { return "write failed: " + message; });
     application_.showToast(message, failureSymbol);
+}
+
+void EditingCoordinator::completionFailed(EventServiceError error)
+{
+    reportFailure(error.errorDescription());
 }
 
 EventDraft EditingCoordinator::newDraft(std::optional<DayDate> day) const

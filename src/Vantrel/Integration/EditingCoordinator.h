@@ -16,14 +16,16 @@
 // - A saved item's day is selected and its row flashed once it is shown
 //   (after a composer save, the row of the store's last saved item).
 // - Failures of writes and of undo are logged ("write failed: ...") and told
-//   in a toast; an event the composer cannot open is told in a toast.
+//   in a toast; an event the composer cannot open is told in a toast. So are
+//   those of a reminder completed from the panel.
 //
 // It answers the panel's item actions (PanelActions), the composer
-// (ComposerHost) and quick entry (QuickEntryHost, from construction to
-// destruction). The windows it does not own (the panel's, the composer's, the
-// toasts), the desktop (meetings, the calendar application) and the
-// composer's asks that are the application's own (calendar access, its
-// settings) it reaches through Application. The application's commands
+// (ComposerHost), and quick entry (QuickEntryHost) and the panel's data
+// source (EventPanelDataSource::Host) from construction to destruction. The
+// windows it does not own (the panel's, the composer's, the toasts), the
+// desktop (meetings, the calendar application) and the composer's asks that
+// are the application's own (calendar access, its settings) it reaches
+// through Application. The application's commands
 // (ApplicationCommands) and the panel's quick-entry field (PanelQuickEntry)
 // are answered elsewhere.
 //
@@ -39,6 +41,7 @@
 #include "Platform/UndoManager.h"
 #include "Vantrel/Composer/ComposerHost.h"
 #include "Vantrel/Composer/QuickEntryModel.h"
+#include "Vantrel/Integration/EventPanelDataSource.h"
 #include "Vantrel/Panel/Model/PanelModel.h"
 #include "Vantrel/Panel/PanelActions.h"
 
@@ -52,7 +55,10 @@ namespace vantrel {
 class EventComposerStore;
 class PanelRowFlasher;
 
-class EditingCoordinator final : public PanelActions, public ComposerHost, public QuickEntryHost {
+class EditingCoordinator final : public PanelActions,
+                                 public ComposerHost,
+                                 public QuickEntryHost,
+                                 public EventPanelDataSource::Host {
 public:
     // What the coordinator asks of the application around it. The
     // application delegate answers in the running program; tests record.
@@ -104,6 +110,10 @@ public:
         std::function<EventDraft::Defaults()> defaults;
         std::function<Instant()> clock;
         std::function<PlatformCalendar()> calendar;
+        // The panel's data source over the event service, when the panel
+        // has one: its reminder completions register their undo on `undo`
+        // and report their failures here.
+        EventPanelDataSource* dataSource = nullptr;
     };
 
     explicit EditingCoordinator(Dependencies dependencies);
@@ -123,7 +133,7 @@ public:
     void openMeeting(MeetingLink link) override;
     void openDay(DayDate day) override;
 
-    // The composer's host.
+    // The composer's host (and the data source's: the undo stack).
     UndoManager* undoManager() override { return &undo_; }
     void willOpen() override;
     void didSave(std::string id, std::optional<DayDate> day, ComposerFeedback feedback) override;
@@ -141,6 +151,10 @@ public:
     void onOpenReminderForm(ReminderDraft reminder) override;
     void onFocusGrid() override;
 
+    // The data source's host: a reminder's completion, or its undo or redo,
+    // failed.
+    void completionFailed(EventServiceError error) override;
+
 private:
     // A new event draft on the day (none: today).
     EventDraft newDraft(std::optional<DayDate> day) const;
@@ -156,6 +170,7 @@ private:
     EventComposerStore& composerStore_;
     EventSnapshotModel& events_;
     UndoManager& undo_;
+    EventPanelDataSource* dataSource_;
     std::function<EventDraft::Defaults()> defaults_;
     std::function<Instant()> clock_;
     std::function<PlatformCalendar()> calendar_;

@@ -359,19 +359,16 @@ void EventPanelDataSource::setCompleted(const DayItem& item, bool completed)
         if (!outcome.succeeded()) {
             const EventServiceError error = outcome.error();
             Log::debug([&] { return "reminder completion failed: " + error.errorDescription(); });
-            if (didFail)
-                didFail(error);
+            if (host_)
+                host_->completionFailed(error);
             return;
         }
-        UndoAction action = outcome.inverse();
-        if (UndoManager* manager = undoManager()) {
-            events_.registerUndo(action, *manager, guard_.wrap([this](UndoOutcome result) {
-                if (!result.succeeded() && didFail)
-                    didFail(result.error());
+        if (UndoManager* manager = host_ ? host_->undoManager() : nullptr) {
+            events_.registerUndo(outcome.inverse(), *manager, guard_.wrap([this](UndoOutcome result) {
+                if (!result.succeeded() && host_)
+                    host_->completionFailed(result.error());
             }));
         }
-        if (didComplete)
-            didComplete(action);
     }));
 }
 

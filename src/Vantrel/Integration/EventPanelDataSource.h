@@ -51,12 +51,25 @@ public:
     EventPanelDataSource(const EventPanelDataSource&) = delete;
     EventPanelDataSource& operator=(const EventPanelDataSource&) = delete;
 
-    // Where the undo of a reminder completion is registered; none: not registered.
-    std::function<UndoManager*()> undoManager = [] { return nullptr; };
-    // Told after a completion or reopening succeeded.
-    std::function<void(UndoAction)> didComplete;
-    // Told when a completion, or its later undo or redo, failed.
-    std::function<void(EventServiceError)> didFail;
+    // What a reminder's completion or reopening asks of the application and
+    // tells it: where its undo is registered (none: not registered), and
+    // that it, or its later undo or redo, failed.
+    class Host {
+    public:
+        virtual ~Host() = default;
+        virtual UndoManager* undoManager() = 0;
+        virtual void completionFailed(EventServiceError error) = 0;
+
+    protected:
+        Host() = default;
+        Host(const Host&) = default;
+        Host& operator=(const Host&) = default;
+    };
+
+    // Set by the owner; without one (null) no undo is registered and a
+    // failure is only logged. The host outlives the data source or unsets
+    // itself.
+    void setHost(Host* host) { host_ = host; }
 
     std::vector<PanelCalendar> calendars() const override;
     PanelAccessState accessState() const override;
@@ -119,6 +132,7 @@ private:
     // The asked records not read yet.
     RecordKeys awaited_;
     Signal<> changes_;
+    Host* host_ = nullptr;
     Connection observer_;
     LifetimeGuard guard_;
 };

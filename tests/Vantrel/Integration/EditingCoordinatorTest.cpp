@@ -281,8 +281,9 @@ TEST_F(EditingCoordinatorTest, DeletingAReminderConfirmsInlineAndUndoesUnderItsN
     EXPECT_EQ(world.store->incompleteReminders({"chores"}).size(), 1u);
 }
 
-// Failed writes are logged and told in a toast, and leave nothing to undo;
-// an event the composer cannot open is told in a toast only.
+// Failed writes (also a reminder's completion from the panel) are logged and
+// told in a toast, and leave nothing to undo; an event the composer cannot
+// open is told in a toast only.
 TEST_F(EditingCoordinatorTest, FailuresAreToldInAToast)
 {
     Log::setEnabled(true);
@@ -295,15 +296,20 @@ TEST_F(EditingCoordinatorTest, FailuresAreToldInAToast)
     coordinator->deleteItem(goneReminder, std::nullopt);
     run();
     coordinator->didFail("The calendar service did not answer.");
+    // A reminder completed from the panel that failed.
+    const EventServiceError completion = EventServiceError::itemNotFound("rem-none");
+    EventPanelDataSource::Host& dataSourceHost = *coordinator;
+    dataSourceHost.completionFailed(completion);
     const std::string log = capture.text();
     Log::setEnabled(false);
 
     const std::vector<std::string> toasts = application.toasts();
-    ASSERT_EQ(toasts.size(), 3u);
+    ASSERT_EQ(toasts.size(), 4u);
     for (const std::string& toast : toasts)
         EXPECT_EQ(toast.rfind("toast exclamationmark.circle.fill ", 0), 0u) << toast;
     EXPECT_EQ(toasts[2], "toast exclamationmark.circle.fill The calendar service did not answer.");
-    for (std::size_t i = 0; i < 2; ++i) {
+    EXPECT_EQ(toasts[3], "toast exclamationmark.circle.fill " + completion.errorDescription());
+    for (const std::size_t i : {0u, 1u, 3u}) {
         const std::string message = toasts[i].substr(std::string("toast exclamationmark.circle.fill ").size());
         EXPECT_NE(log.find("write failed: " + message + "\n"), std::string::npos) << log;
     }

@@ -4,6 +4,7 @@
 #include "Platform/CurrentCalendar.h"
 #include "support/CLibraryLocale.h"
 #include "support/InMemoryEventService.h"
+#include "support/RecordingPanelDataSourceHost.h"
 #include "support/ReminderDueDates.h"
 #include "support/TestDates.h"
 #include "support/UtcTime.h"
@@ -416,9 +417,9 @@ TEST(EventPanelDataSourceTest, CompletingAReminderRegistersItsUndo)
 {
     Harness h;
     UndoManager undo;
-    h.source->undoManager = [&] { return &undo; };
-    int completed = 0;
-    h.source->didComplete = [&](const UndoAction&) { ++completed; };
+    testsupport::RecordingPanelDataSourceHost host;
+    host.undo = &undo;
+    h.source->setHost(&host);
     ReminderRecord buy;
     buy.calendarIdentifier = "todo";
     buy.title = "Buy milk";
@@ -435,7 +436,6 @@ TEST(EventPanelDataSourceTest, CompletingAReminderRegistersItsUndo)
 
     h.source->setCompleted(items[0], true);
     h.run();
-    EXPECT_EQ(completed, 1);
     EXPECT_TRUE(h.store->reminderRecord(id)->completionDate.has_value());
     ASSERT_TRUE(undo.canUndo());
 
@@ -448,7 +448,46 @@ TEST(EventPanelDataSourceTest, CompletingAReminderRegistersItsUndo)
     event.isReminder = false;
     h.source->setCompleted(event, true); // not a reminder: ignored
     h.run();
-    EXPECT_EQ(completed, 1);
+    EXPECT_FALSE(h.store->reminderRecord(id)->completionDate.has_value());
+    EXPECT_FALSE(undo.canUndo());
+    EXPECT_TRUE(undo.canRedo());
+    EXPECT_TRUE(host.failures.empty());
+    h.source->setHost(nullptr);
+}
+
+// A reminder gone from the store cannot be completed: the host hears of it,
+// and nothing goes on its undo stack. Without a host the failure is only
+// logged.
+TEST(EventPanelDataSourceTest, ACompletionThatFailsIsToldToTheHost)
+{
+    Harness h;
+    UndoManager undo;
+    testsupport::RecordingPanelDataSourceHost host;
+    host.undo = &undo;
+    h.source->setHost(&host);
+    ReminderRecord buy;
+    buy.calendarIdentifier = "todo";
+    buy.title = "Buy milk";
+    buy.dueDate = dueOn(2026, 3, 10);
+    const std::string id = h.store->seedReminder(buy);
+    h.service->setShowsReminders(true);
+    h.run();
+    h.source->items(h.march);
+    h.service->refetch();
+    h.settle();
+    const auto items = h.source->items(DayRange::single(day(2026, 3, 10)));
+    ASSERT_EQ(items.size(), 1u);
+    h.store->removeReminder(id);
+
+    h.source->setCompleted(items[0], true);
+    h.run();
+    EXPECT_EQ(host.failures.size(), 1u);
+    EXPECT_FALSE(undo.canUndo());
+
+    h.source->setHost(nullptr);
+    h.source->setCompleted(items[0], true);
+    h.run();
+    EXPECT_EQ(host.failures.size(), 1u);
 }
 
 } // namespace VANTREL_TEST_FILE

@@ -335,8 +335,7 @@ void DBusTrayItem::menuEvent(int id, const QString& eventId)
     const auto* entry = menu_.entry(id);
     if (entry->separator || !entry->enabled)
         return;
-    if (onMenuEntry)
-        onMenuEntry(id);
+    reportMenuEntry(id);
 }
 
 std::optional<QRect> DBusTrayItem::anchorAt(int x, int y)
@@ -355,14 +354,12 @@ std::optional<QRect> DBusTrayItem::anchorAt(int x, int y)
 
 void DBusTrayItem::click(Click kind, std::optional<QRect> anchor)
 {
-    if (onClick)
-        onClick(kind, anchor);
+    reportClick(kind, anchor);
 }
 
 void DBusTrayItem::contextMenu(std::optional<QRect> anchor)
 {
-    if (onContextMenu)
-        onContextMenu(anchor);
+    emit contextMenuRequested(anchor);
 }
 
 } // namespace vantrel

@@ -165,9 +165,9 @@ public:
     QVariantMap properties(const TrayMenuEntry& entry, const QStringList& names) const;
     void menuEvent(int id, const QString& eventId);
     void click(Click click, std::optional<QRect> anchor);
-    // A host asked for the menu at this place (ContextMenu(x, y)).
+    // A host asked for the menu at this place (ContextMenu(x, y)): told by
+    // contextMenuRequested.
     void contextMenu(std::optional<QRect> anchor);
-    std::function<void(std::optional<QRect> anchor)> onContextMenu;
     // The place of a click as Activate(x, y) gives it: hosts differ (the
     // pointer, or the corner of the item), so it is taken as a point; (0, 0)
     // is what hosts send when they do not know. The host's pixels become
@@ -177,6 +177,9 @@ public:
 Q_SIGNALS:
     // The watcher accepted the item, or went away.
     void registrationChanged(bool registered);
+    // The desktop's tray asked for the item's menu at this place (none when
+    // it gave none); the owner shows it.
+    void contextMenuRequested(std::optional<QRect> anchor);
 
 private:
     void lookForWatcher();

@@ -65,11 +65,7 @@ StatusItemController::StatusItemController(Dependencies d)
     ticker_.onTick = guard_.wrap([this](const BoundaryTicker::Tick& next) { tick(next); });
     settingsObserver_ =
         settings_.observe([this](const MenuBarSettings::Values&) { render("settings", clocks_.wall()); });
-    tray_.onClick = guard_.wrap([this](TrayPresenter::Click, std::optional<QRect> anchor) {
-        if (host_)
-            host_->onLeftClick(anchor);
-    });
-    tray_.onMenuEntry = guard_.wrap([this](int id) { menuEntry(id); });
+    tray_.setHost(this);
     tray_.setMenu(menu_);
 
     if (environment_.debugRun && environment_.variable) {
@@ -92,8 +88,7 @@ StatusItemController::~StatusItemController()
         main_.cancel(nextSnapshot_);
     debugSignals_.reset();
     popUpMenu_.reset();
-    tray_.onClick = nullptr;
-    tray_.onMenuEntry = nullptr;
+    tray_.setHost(nullptr);
     ticker_.onTick = nullptr;
 }
 
@@ -258,6 +253,17 @@ void StatusItemController::setUpdateTitle(const QString& title)
         entry->label = title;
         tray_.setMenu(menu_);
     }
+}
+
+void StatusItemController::onClick(TrayPresenter::Click, std::optional<QRect> anchor)
+{
+    if (host_)
+        host_->onLeftClick(anchor);
+}
+
+void StatusItemController::onMenuEntry(int id)
+{
+    menuEntry(id);
 }
 
 void StatusItemController::menuEntry(int id)

@@ -48,7 +48,7 @@ namespace vantrel {
 class DebugSnapshot;
 class SignalRelay;
 
-class StatusItemController {
+class StatusItemController final : private TrayPresenterHost {
 public:
     // The heights in pixels of the badge pictures handed to the tray: the
     // sizes hosts ask for (16, 22, 24, 32, 48) and their doubles.
@@ -98,7 +98,7 @@ public:
     };
 
     explicit StatusItemController(Dependencies dependencies);
-    ~StatusItemController();
+    ~StatusItemController() override;
     StatusItemController(const StatusItemController&) = delete;
     StatusItemController& operator=(const StatusItemController&) = delete;
 
@@ -134,6 +134,10 @@ public:
     QImage picture() const;
 
 private:
+    // What the tray tells: a click (either button) is a left click for the
+    // host; a chosen entry is the menu's.
+    void onClick(TrayPresenter::Click click, std::optional<QRect> anchor) override;
+    void onMenuEntry(int id) override;
     void tick(const BoundaryTicker::Tick& tick);
     void render(const std::string& reason, Instant now);
     void renderClockOnly(Instant now);

@@ -34,15 +34,13 @@ QtTrayFallback::QtTrayFallback()
 {
     icon_.setContextMenu(&menu_);
     QObject::connect(&icon_, &QSystemTrayIcon::activated, [this](QSystemTrayIcon::ActivationReason reason) {
-        if (!onClick)
-            return;
         std::optional<QRect> anchor;
         if (const QRect geometry = icon_.geometry(); geometry.isValid())
             anchor = geometry;
         if (reason == QSystemTrayIcon::Trigger)
-            onClick(Click::primary, anchor);
+            reportClick(Click::primary, anchor);
         else if (reason == QSystemTrayIcon::MiddleClick)
-            onClick(Click::secondary, anchor);
+            reportClick(Click::secondary, anchor);
     });
     setMenu(TrayMenu::standard());
 }
@@ -76,10 +74,7 @@ void QtTrayFallback::updateToolTip()
 
 void QtTrayFallback::setMenu(const TrayMenu& model)
 {
-    fill(menu_, model, [this](int id) {
-        if (onMenuEntry)
-            onMenuEntry(id);
-    });
+    fill(menu_, model, [this](int id) { reportMenuEntry(id); });
 }
 
 std::optional<QRect> QtTrayFallback::geometry() const
@@ -93,23 +88,12 @@ std::optional<QRect> QtTrayFallback::geometry() const
 TrayItem::TrayItem(QDBusConnection connection, std::function<bool()> systemTrayAvailable, QObject* parent)
     : QObject(parent), sni_(std::move(connection)), systemTrayAvailable_(std::move(systemTrayAvailable))
 {
-    sni_.onClick = [this](Click click, std::optional<QRect> anchor) {
-        seen(anchor);
-        if (onClick)
-            onClick(click, anchor);
-    };
-    sni_.onContextMenu = [this](std::optional<QRect> anchor) {
+    sni_.setHost(this);
+    connect(&sni_, &DBusTrayItem::contextMenuRequested, this, [this](std::optional<QRect> anchor) {
         seen(anchor);
         showContextMenu(anchor);
-    };
-    fill(contextMenu_, menu_, [this](int id) {
-        if (onMenuEntry)
-            onMenuEntry(id);
     });
-    sni_.onMenuEntry = [this](int id) {
-        if (onMenuEntry)
-            onMenuEntry(id);
-    };
+    fill(contextMenu_, menu_, [this](int id) { reportMenuEntry(id); });
     connect(&sni_, &DBusTrayItem::registrationChanged, this,
             [this](bool registered) { registrationChanged(registered); });
     if (!sni_.isExported()) {
@@ -120,13 +104,24 @@ TrayItem::TrayItem(QDBusConnection connection, std::function<bool()> systemTrayA
 
 TrayItem::~TrayItem() = default;
 
+void TrayItem::onClick(Click click, std::optional<QRect> anchor)
+{
+    seen(anchor);
+    reportClick(click, anchor);
+}
+
+void TrayItem::onMenuEntry(int entryId)
+{
+    reportMenuEntry(entryId);
+}
+
 void TrayItem::registrationChanged(bool registered)
 {
     answered_ = true;
     if (registered) {
         if (fallback_)
             fallback_->hide();
-        setHost(Host::statusNotifier);
+        moveTo(Host::statusNotifier);
         return;
     }
     useFallback();
@@ -137,28 +132,20 @@ void TrayItem::useFallback()
     if (systemTrayAvailable_ && systemTrayAvailable_()) {
         if (!fallback_) {
             fallback_ = std::make_unique<QtTrayFallback>();
-            fallback_->onClick = [this](Click click, std::optional<QRect> anchor) {
-                seen(anchor);
-                if (onClick)
-                    onClick(click, anchor);
-            };
-            fallback_->onMenuEntry = [this](int id) {
-                if (onMenuEntry)
-                    onMenuEntry(id);
-            };
+            fallback_->setHost(this);
             fallback_->setIcons(icons_);
             fallback_->setToolTip(tipTitle_, tipText_);
             fallback_->setMenu(menu_);
         }
         fallback_->show();
-        setHost(Host::fallback);
+        moveTo(Host::fallback);
         return;
     }
     if (!warned_) {
         warned_ = true;
         Log::write("tray: no status notifier watcher and no system tray; the calendar opens with the shortcut");
     }
-    setHost(Host::none);
+    moveTo(Host::none);
 }
 
 void TrayItem::setAccessibleDescription(const QString& text)
@@ -201,7 +188,7 @@ void TrayItem::showContextMenu(std::optional<QRect> anchor)
     contextMenu_.popup(anchor ? anchor->topLeft() : QCursor::pos());
 }
 
-void TrayItem::setHost(Host host)
+void TrayItem::moveTo(Host host)
 {
     if (host == host_ && announced_)
         return;
@@ -239,10 +226,7 @@ void TrayItem::setMenu(const TrayMenu& menu)
 {
     menu_ = menu;
     sni_.setMenu(menu);
-    fill(contextMenu_, menu, [this](int id) {
-        if (onMenuEntry)
-            onMenuEntry(id);
-    });
+    fill(contextMenu_, menu, [this](int id) { reportMenuEntry(id); });
     if (fallback_)
         fallback_->setMenu(menu);
 }

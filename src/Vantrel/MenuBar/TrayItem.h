@@ -48,7 +48,9 @@ private:
     QString text_;
 };
 
-class TrayItem final : public QObject, public TrayPresenter {
+// The presenters it shows through (the StatusNotifierItem, the fallback)
+// tell it their clicks and chosen entries; it tells its own host.
+class TrayItem final : public QObject, public TrayPresenter, private TrayPresenterHost {
     Q_OBJECT
 
 public:
@@ -94,11 +96,13 @@ Q_SIGNALS:
     void hostChanged(vantrel::TrayItem::Host host);
 
 private:
+    void onClick(Click click, std::optional<QRect> anchor) override;
+    void onMenuEntry(int entryId) override;
     void registrationChanged(bool registered);
     void seen(std::optional<QRect> anchor);
     void showContextMenu(std::optional<QRect> anchor);
     void useFallback();
-    void setHost(Host host);
+    void moveTo(Host host);
 
     DBusTrayItem sni_;
     std::function<bool()> systemTrayAvailable_;

@@ -2,7 +2,8 @@
 
 // What the status item controller hands to the desktop's tray: the badge
 // pictures, the label beside it (with its width guide), the tooltip and the
-// right-click menu; and what comes back: clicks and chosen menu entries.
+// right-click menu; and what comes back, told to its host: clicks and chosen
+// menu entries.
 // Implemented by the tray item (a StatusNotifierItem of our own, with Qt's
 // tray icon as the fallback) and by an in-memory presenter in tests.
 // Main thread only.
@@ -12,7 +13,6 @@
 #include <QRect>
 #include <QString>
 
-#include <functional>
 #include <optional>
 #include <vector>
 
@@ -41,6 +41,8 @@ struct TrayMenu {
     static TrayMenu standard();
 };
 
+class TrayPresenterHost;
+
 class TrayPresenter {
 public:
     enum class Click { primary, secondary };
@@ -64,12 +66,51 @@ public:
     // an unshown label could not be seen or clicked.
     virtual bool drawsLabels() const { return true; }
 
-    // A click on the item, with where the item is on the desktop (global
-    // coordinates) when the host says: the tray icon's geometry, or the
-    // point a StatusNotifierItem host passes with the click (a 1 x 1
-    // rectangle); none when the host gives no place (0, 0).
-    std::function<void(Click, std::optional<QRect> anchor)> onClick;
-    std::function<void(int entryId)> onMenuEntry;
+    // Set by the one that drives the presenter; without one (null) clicks
+    // and chosen menu entries go nowhere. The host outlives the presenter or
+    // unsets itself.
+    void setHost(TrayPresenterHost* host) { host_ = host; }
+
+protected:
+    // What the presenter heard from the desktop, told to its host.
+    void reportClick(Click click, std::optional<QRect> anchor) const;
+    void reportMenuEntry(int entryId) const;
+
+private:
+    TrayPresenterHost* host_ = nullptr;
 };
+
+// What a tray presenter tells the one that drives it: clicks on the item and
+// the menu entries chosen. The status item controller answers it in the
+// running program (and the tray item for the presenters it shows through);
+// tests record.
+class TrayPresenterHost {
+public:
+    virtual ~TrayPresenterHost() = default;
+
+    // A click on the item, with where the item is on the desktop (global
+    // coordinates) when the desktop's tray says: the tray icon's geometry,
+    // or the point a StatusNotifierItem host passes with the click (a 1 x 1
+    // rectangle); none when it gives no place (0, 0).
+    virtual void onClick(TrayPresenter::Click click, std::optional<QRect> anchor) = 0;
+    virtual void onMenuEntry(int entryId) = 0;
+
+protected:
+    TrayPresenterHost() = default;
+    TrayPresenterHost(const TrayPresenterHost&) = default;
+    TrayPresenterHost& operator=(const TrayPresenterHost&) = default;
+};
+
+inline void TrayPresenter::reportClick(Click click, std::optional<QRect> anchor) const
+{
+    if (host_)
+        host_->onClick(click, anchor);
+}
+
+inline void TrayPresenter::reportMenuEntry(int entryId) const
+{
+    if (host_)
+        host_->onMenuEntry(entryId);
+}
 
 } // namespace vantrel

@@ -31,6 +31,7 @@ const bool withApplication = test::wantApplication(__FILE__);
 // A tray that shows nothing; the test chooses its menu entries.
 class SilentTray final : public TrayPresenter {
 public:
+    void choose(int entry) const { reportMenuEntry(entry); }
     void setIcons(const QList<QImage>&) override {}
     void setLabel(const QString&, const QString&) override {}
     void setToolTip(const QString&, const QString&, const QList<QImage>&) override {}
@@ -75,7 +76,7 @@ TEST(ApplicationCommandsTest, TheTrayThePanelAndTheMainMenuReachTheSameCommands)
         QApplication::font(), Qt::white});
     item.setHost(&commands);
     for (const int entry : {TrayMenu::settings, TrayMenu::checkForUpdates, TrayMenu::quit})
-        tray.onMenuEntry(entry);
+        tray.choose(entry);
     const std::vector<std::string> given = {"settings -", "check for updates", "quit"};
     EXPECT_EQ(commands.calls, given);
 

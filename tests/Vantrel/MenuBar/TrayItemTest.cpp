@@ -2,6 +2,7 @@
 
 #include "support/PrivateEdsSession.h"
 #include "support/QtTestApplication.h"
+#include "support/RecordingTrayPresenterHost.h"
 #include "support/StderrCapture.h"
 #include "support/TestStatusNotifierWatcher.h"
 
@@ -98,19 +99,16 @@ TEST_F(TrayItemTest, RegistersWithTheWatcherAndServesItsProperties)
     EXPECT_EQ(item.statusNotifier().iconSignals(), signalsBefore);
 }
 
-TEST_F(TrayItemTest, ClicksAndMenuEntriesReachTheCallbacks)
+TEST_F(TrayItemTest, ClicksAndMenuEntriesReachTheHost)
 {
     TestStatusNotifierWatcher watcher(fresh("watcher"));
     ASSERT_TRUE(watcher.start());
+    testsupport::RecordingTrayPresenterHost host; // outlives the item
     TrayItem item(fresh("item"), [] { return false; });
-    std::vector<TrayPresenter::Click> clicks;
-    std::vector<std::optional<QRect>> anchors;
-    std::vector<int> chosen;
-    item.onClick = [&](TrayPresenter::Click click, std::optional<QRect> anchor) {
-        clicks.push_back(click);
-        anchors.push_back(anchor);
-    };
-    item.onMenuEntry = [&](int id) { chosen.push_back(id); };
+    item.setHost(&host);
+    const std::vector<TrayPresenter::Click>& clicks = host.clicks;
+    const std::vector<std::optional<QRect>>& anchors = host.anchors;
+    const std::vector<int>& chosen = host.chosen;
     ASSERT_TRUE(waitUntil([&] { return item.host() == TrayItem::Host::statusNotifier; }));
 
     TrayClient client(fresh("client"), item.statusNotifier().serviceName());
@@ -159,10 +157,10 @@ TEST_F(TrayItemTest, ContextMenuShowsTheMenuThereAndThePlaceIsRemembered)
 {
     TestStatusNotifierWatcher watcher(fresh("watcher"));
     ASSERT_TRUE(watcher.start());
+    testsupport::RecordingTrayPresenterHost host; // outlives the item
     TrayItem item(fresh("item"), [] { return false; });
-    std::vector<int> chosen;
-    item.onMenuEntry = [&](int id) { chosen.push_back(id); };
-    item.onClick = [](TrayPresenter::Click, std::optional<QRect>) {};
+    item.setHost(&host);
+    const std::vector<int>& chosen = host.chosen;
     ASSERT_TRUE(waitUntil([&] { return item.host() == TrayItem::Host::statusNotifier; }));
     EXPECT_EQ(item.place(), std::nullopt);
 
@@ -221,14 +219,15 @@ TEST_F(TrayItemTest, MenuChangesReachTheBusWithoutRelayWarnings)
 
 TEST_F(TrayItemTest, WithoutWatcherTheFallbackServesUntilAWatcherAppears)
 {
+    testsupport::RecordingTrayPresenterHost host; // outlives the item
     TrayItem item(fresh("item"), [] { return true; });
     ASSERT_TRUE(waitUntil([&] { return item.hasAnswer(); }));
     EXPECT_EQ(item.host(), TrayItem::Host::fallback);
     ASSERT_NE(item.fallback(), nullptr);
     EXPECT_TRUE(item.fallback()->isVisible());
     item.setToolTip(QStringLiteral("10:41"), QStringLiteral("Monday"));
-    std::vector<int> chosen;
-    item.onMenuEntry = [&](int id) { chosen.push_back(id); };
+    item.setHost(&host);
+    const std::vector<int>& chosen = host.chosen;
     const auto actions = item.fallback()->menu().actions();
     ASSERT_EQ(actions.size(), 7);
     EXPECT_EQ(actions.at(1)->text(), QStringLiteral("Show Calendar"));

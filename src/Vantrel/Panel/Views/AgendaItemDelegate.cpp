@@ -153,8 +153,8 @@ bool AgendaItemDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, c
     return QStyledItemDelegate::helpEvent(event, view, option, index);
 }
 
-void AgendaItemDelegate::paintRowFill(QPainter& p, const AgendaContent& content, const QRectF& rect, bool hovered,
-                                      bool focused, double flash) const
+QColor AgendaItemDelegate::paintRowFill(QPainter& p, const AgendaContent& content, const QRectF& rect, bool hovered,
+                                        bool focused, double flash) const
 {
     const PanelPalette& pal = content.palette;
     const QRectF r = rect.adjusted(content.metrics.rowHoverInset(), 0, -content.metrics.rowHoverInset(), 0);
@@ -173,6 +173,7 @@ void AgendaItemDelegate::paintRowFill(QPainter& p, const AgendaContent& content,
         p.setPen(QPen(PanelPalette::withAlpha(pal.accent, 0.8), 1));
         p.drawRoundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
     }
+    return fill;
 }
 
 void AgendaItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
@@ -260,7 +261,9 @@ void AgendaItemDelegate::paintItem(QPainter& p, const AgendaContent& content, co
     const PanelPalette& pal = content.palette;
     const PanelMetrics& m = content.metrics;
     const bool focused = content.focusedRowID == row.id();
-    paintRowFill(p, content, rect, hovered, focused, flash);
+    // What the row's texts are drawn on: the panel's ground, under the
+    // highlight of a hovered, focused or flashing row.
+    const QColor ground = over(paintRowFill(p, content, rect, hovered, focused, flash), pal.windowBackground);
 
     const ItemLayout l = itemLayout(content, item, rect);
     const bool dimmed = AgendaRowText::isDimmed(item, kind.hasEnded);
@@ -316,7 +319,7 @@ void AgendaItemDelegate::paintItem(QPainter& p, const AgendaContent& content, co
     auto toneColour = [&](AgendaRowText::TimeLine::Tone tone) {
         switch (tone) {
         case AgendaRowText::TimeLine::Tone::red:
-            return pal.red;
+            return pal.redText(ground);
         case AgendaRowText::TimeLine::Tone::secondary:
             return secondaryColour;
         case AgendaRowText::TimeLine::Tone::titleTone:

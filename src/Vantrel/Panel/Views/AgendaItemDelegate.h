@@ -58,9 +58,10 @@ public:
 private:
     void paintItem(QPainter& p, const AgendaContent& content, const AgendaRow& row, const AgendaRow::Item& item,
                    const QRectF& rect, bool hovered, double flash) const;
+    // Paints the row's highlight; returns its fill (transparent for none).
     // `flash`: how far the flash fill shows, 0 not at all, 1 wholly.
-    void paintRowFill(QPainter& p, const AgendaContent& content, const QRectF& rect, bool hovered, bool focused,
-                      double flash) const;
+    QColor paintRowFill(QPainter& p, const AgendaContent& content, const QRectF& rect, bool hovered, bool focused,
+                        double flash) const;
 
     mutable std::map<std::string, double> timeColumnWidths_;
 };

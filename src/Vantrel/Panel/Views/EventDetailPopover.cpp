@@ -31,7 +31,6 @@
 #include "Vantrel/Panel/Views/PanelViewText.h"
 #include "Vantrel/Panel/Views/PlainText.h"
 #include "Vantrel/Panel/Views/WordElidedLabel.h"
-#include "Vantrel/Shell/ColorMath.h"
 #include "Vantrel/Shell/ReducedMotion.h"
 
 namespace vantrel {
@@ -643,7 +642,7 @@ void EventDetailPopover::rebuildFooter()
     // buttons as all the others.
     const auto red = [&pal](QPushButton* target, const QColor& ground) {
         QPalette colours = target->palette();
-        colours.setColor(QPalette::ButtonText, readableOn(pal.red, ground, 4.5));
+        colours.setColor(QPalette::ButtonText, pal.redText(ground));
         target->setPalette(colours);
     };
     if (!confirmingDelete_) {

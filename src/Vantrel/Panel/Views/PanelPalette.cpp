@@ -127,6 +127,11 @@ QColor PanelPalette::readable(const RGBAColor& color) const
     return result;
 }
 
+QColor PanelPalette::redText(const QColor& ground) const
+{
+    return readableOn(red, ground, 4.6);
+}
+
 QColor PanelPalette::withAlpha(QColor color, double alpha)
 {
     return vantrel::withAlpha(std::move(color), alpha);

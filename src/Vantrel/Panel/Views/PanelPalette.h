@@ -44,6 +44,11 @@ struct PanelPalette {
     // A calendar colour at full alpha, blended 30 % toward the label colour
     // when its contrast with the window background is below 1.5.
     QColor readable(const RGBAColor& color) const;
+    // The red as text on the opaque `ground`: moved away from it as far as
+    // it needs to read 4.5:1 there, with a little to spare, so that a fill
+    // blended to whole pixel values cannot take it under. Every red text
+    // of the panel (the delete buttons, overdue due days) is drawn in it.
+    QColor redText(const QColor& ground) const;
     // The colour with its alpha replaced.
     static QColor withAlpha(QColor color, double alpha);
     // The colour with its alpha multiplied by the factor.

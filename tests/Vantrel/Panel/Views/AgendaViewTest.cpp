@@ -15,6 +15,8 @@
 #include <QScrollBar>
 #include <QToolTip>
 
+#include <iostream>
+
 #include "CalendarCore/Support/UntrustedText.h"
 #include "Vantrel/Panel/Views/AgendaItemDelegate.h"
 #include "Vantrel/Panel/Views/AgendaRowText.h"
@@ -24,6 +26,7 @@
 #include "Vantrel/Shell/DebugSnapshot.h"
 #include "Vantrel/Shell/ReducedMotion.h"
 #include "Vantrel/Shell/ThemeController.h"
+#include "support/DrawnContrast.h"
 #include "support/ManualAnimationClock.h"
 #include "support/ReducedMotionOverride.h"
 
@@ -459,6 +462,58 @@ TEST_F(AgendaViewTest, AFlashRisesAndFallsOverAThirdOfASecond)
         view->setContent(content(rows, std::nullopt, std::nullopt, palette));
         animations.advance(0);
         EXPECT_NEAR(level("reduced-gone"), 0, 0.05);
+    }
+}
+
+// The red due day of an overdue reminder reads 4.5:1 on what its row draws
+// under it, in both looks: the panel's ground, the fill of the row under
+// the pointer, of the focused row and of a row flashing (wholly shown).
+TEST_F(AgendaViewTest, OverdueDueDaysReadOnEveryRowFillInBothLooks)
+{
+    test::ManualAnimationClock animations;
+    const int overdueRow = indexOf([](const AgendaRow& r) { return r.isOverdueRow(); });
+    ASSERT_GT(overdueRow, 0);
+    const AgendaRow& row = rows[static_cast<std::size_t>(overdueRow)];
+    enum class State { plain, hovered, focused, flashing };
+    const std::pair<State, const char*> states[] = {{State::plain, "plain"},
+                                                    {State::hovered, "hovered"},
+                                                    {State::focused, "focused"},
+                                                    {State::flashing, "flashing"}};
+    for (const PanelPalette& palette : {PanelPalette::light(), PanelPalette::dark()}) {
+        const std::string look = palette.isDark ? "dark" : "light";
+        for (const auto& [state, name] : states) {
+            SCOPED_TRACE(look + ", " + name);
+            view->setContent(content(rows, state == State::focused ? std::optional(row.id()) : std::nullopt,
+                                     state == State::flashing ? std::optional(row.id()) : std::nullopt, palette));
+            animations.advance(1000);
+            // The pointer leaves the list, and comes back onto the row.
+            QEvent leave(QEvent::Leave);
+            QApplication::sendEvent(view.get(), &leave);
+            const QRectF rect = rectOf(overdueRow);
+            if (state == State::hovered)
+                moveMouse(view->viewport(), rect.center());
+            ASSERT_EQ(view->listModel()->hoveredRowID() == row.id(), state == State::hovered);
+            QApplication::processEvents();
+            // The list is see-through: drawn on the panel's ground.
+            QImage picture(view->size(), QImage::Format_RGB32);
+            picture.fill(palette.windowBackground);
+            {
+                QPainter painter(&picture);
+                view->render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
+            }
+            const QPoint origin = view->viewport()->mapTo(view.get(), QPoint(0, 0));
+            const QRectF time = view->delegate()->itemLayout(view->listModel()->content(), *row.item(), rect).time;
+            // The due day is one line, centred; the row's fill shows alone
+            // near its top edge, inside its outline.
+            const QRect textBox = time.toAlignedRect().adjusted(0, 4, 0, -4).translated(origin);
+            const QPoint fillPoint =
+                QPoint(static_cast<int>(time.center().x()), static_cast<int>(rect.top()) + 3) + origin;
+            const test::DrawnContrast drawn = test::drawnContrast(picture, textBox, fillPoint);
+            std::cout << "agenda " << look << " " << name << " due day: " << drawn.describe() << "\n";
+            EXPECT_GE(drawn.ratio, 4.5) << drawn.describe();
+            // Red, not the label's colour.
+            EXPECT_GT(drawn.text.red(), drawn.text.green() + 40) << drawn.describe();
+        }
     }
 }
 

@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <memory>
 
 #include "CalendarCore/Links/NotesHTML.h"
 #include "Platform/Log.h"
@@ -41,6 +42,12 @@ constexpr int outerPadding = 16;
 constexpr int sectionSpacing = 10;
 constexpr int symbolWidth = 16;
 constexpr int symbolGap = 8;
+// The footer: a row 36 high, 4 below the content, its buttons 8 apart; the
+// choices of deleting a repeating event, when one above the other, 6 apart.
+constexpr int footerGap = 4;
+constexpr int footerRowHeight = 36;
+constexpr int footerSpacing = 8;
+constexpr int footerChoiceSpacing = 6;
 
 // A wrapping plain-text label that acts on a click.
 class ClickableLabel : public QLabel {
@@ -363,8 +370,18 @@ void EventDetailPopover::build()
     add(buildLinkSection());
     if (!detail_->isReadOnly) {
         footer_ = new QWidget(content_);
-        footer_->setFixedHeight(36 + 4);
-        new QHBoxLayout(footer_);
+        auto* f = new QVBoxLayout(footer_);
+        f->setContentsMargins(0, footerGap, 0, 0);
+        f->setSpacing(0);
+        // The popover keeps the size it opens with: the footer of a
+        // repeating event has room for the choices of deleting it from the
+        // start.
+        int formHeight = footerRowHeight;
+        if (isRecurring_) {
+            const std::unique_ptr<QWidget> choices(footerForm(true));
+            formHeight = std::max(formHeight, choices->sizeHint().height());
+        }
+        footer_->setFixedHeight(footerGap + formHeight);
         v->addWidget(footer_);
         rebuildFooter();
     }
@@ -621,17 +638,22 @@ void EventDetailPopover::rebuildFooter()
 {
     if (!footer_)
         return;
-    auto* h = static_cast<QHBoxLayout*>(footer_->layout());
-    while (QLayoutItem* it = h->takeAt(0)) {
+    auto* f = static_cast<QVBoxLayout*>(footer_->layout());
+    while (QLayoutItem* it = f->takeAt(0)) {
         delete it->widget();
         delete it;
     }
-    h->setContentsMargins(0, 4, 0, 0);
-    h->setSpacing(8);
+    f->addWidget(footerForm(confirmingDelete_));
+    f->addStretch(1);
+}
+
+QWidget* EventDetailPopover::footerForm(bool confirming)
+{
     const PanelPalette& pal = context_->palette;
     const DayItem& item = detail_->item;
-    auto button = [this](const QString& text, std::function<void()> run) {
-        auto* b = new QPushButton(text, footer_);
+    auto* form = new QWidget(footer_);
+    auto button = [this, form](const QString& text, std::function<void()> run) {
+        auto* b = new QPushButton(text, form);
         b->setFocusPolicy(Qt::NoFocus);
         connect(b, &QPushButton::clicked, this, [run = std::move(run)] { run(); });
         return b;
@@ -645,7 +667,11 @@ void EventDetailPopover::rebuildFooter()
         colours.setColor(QPalette::ButtonText, pal.redText(ground));
         target->setPalette(colours);
     };
-    if (!confirmingDelete_) {
+    if (!confirming) {
+        form->setFixedHeight(footerRowHeight);
+        auto* h = new QHBoxLayout(form);
+        h->setContentsMargins(0, 0, 0, 0);
+        h->setSpacing(footerSpacing);
         auto* del = button(QStringLiteral("Delete"), [this, item] {
             if (isRecurring_)
                 setConfirmingDelete(true);
@@ -666,24 +692,62 @@ void EventDetailPopover::rebuildFooter()
         auto* edit = button(QStringLiteral("Edit"), [this, item] { actions_.edit(item); });
         edit->setToolTip(QStringLiteral("Edit (Ctrl+E)"));
         h->addWidget(edit);
-    } else {
-        auto* one = button(QStringLiteral("Delete this event only"),
-                           [this, item] { actions_.remove(item, PanelActions::DeleteSpan::thisOnly); });
-        auto* future = button(QStringLiteral("All future events"),
-                              [this, item] { actions_.remove(item, PanelActions::DeleteSpan::future); });
-        // The style shades a face from its button colour, lighter at the
-        // top; the red reads on the whole of it.
-        const QColor face = one->palette().color(QPalette::Button);
-        const QColor faceEnd = pal.isDark ? face.lighter(140) : face.darker(108);
-        red(one, faceEnd);
-        red(future, faceEnd);
+        return form;
+    }
+    auto* one = button(QStringLiteral("Delete this event only"),
+                       [this, item] { actions_.remove(item, PanelActions::DeleteSpan::thisOnly); });
+    auto* future = button(QStringLiteral("All future events"),
+                          [this, item] { actions_.remove(item, PanelActions::DeleteSpan::future); });
+    // The style shades a face from its button colour, lighter at the
+    // top; the red reads on the whole of it.
+    const QColor face = one->palette().color(QPalette::Button);
+    const QColor faceEnd = pal.isDark ? face.lighter(140) : face.darker(108);
+    red(one, faceEnd);
+    red(future, faceEnd);
+    auto* cancel = button(QStringLiteral("Cancel"), [this] { setConfirmingDelete(false); });
+    cancel->setFlat(true);
+    // The choices and Cancel on one row when their whole texts fit on it;
+    // else the choices one above the other, as wide as each other, with
+    // Cancel beside them, or under them when it has no room there either.
+    const int width = static_cast<int>(context_->metrics.popoverWidth()) - 2 * outerPadding;
+    const int oneWidth = one->sizeHint().width();
+    const int futureWidth = future->sizeHint().width();
+    const int cancelWidth = cancel->sizeHint().width();
+    if (oneWidth + futureWidth + cancelWidth + 3 * footerSpacing <= width) {
+        form->setFixedHeight(footerRowHeight);
+        auto* h = new QHBoxLayout(form);
+        h->setContentsMargins(0, 0, 0, 0);
+        h->setSpacing(footerSpacing);
         h->addWidget(one);
         h->addWidget(future);
         h->addStretch(1);
-        auto* cancel = button(QStringLiteral("Cancel"), [this] { setConfirmingDelete(false); });
-        cancel->setFlat(true);
         h->addWidget(cancel);
+        return form;
     }
+    const int choiceWidth = std::min(std::max(oneWidth, futureWidth), width);
+    one->setFixedWidth(choiceWidth);
+    future->setFixedWidth(choiceWidth);
+    auto* choices = new QVBoxLayout;
+    choices->setContentsMargins(0, 0, 0, 0);
+    choices->setSpacing(footerChoiceSpacing);
+    choices->addWidget(one);
+    choices->addWidget(future);
+    const bool cancelBeside = choiceWidth + 2 * footerSpacing + cancelWidth <= width;
+    QBoxLayout* outer = nullptr;
+    if (cancelBeside)
+        outer = new QHBoxLayout(form);
+    else
+        outer = new QVBoxLayout(form);
+    outer->setContentsMargins(0, footerChoiceSpacing, 0, footerChoiceSpacing);
+    outer->setSpacing(cancelBeside ? footerSpacing : footerChoiceSpacing);
+    outer->addLayout(choices);
+    if (cancelBeside) {
+        outer->addStretch(1);
+        outer->addWidget(cancel, 0, Qt::AlignVCenter);
+    } else {
+        outer->addWidget(cancel, 0, Qt::AlignLeft);
+    }
+    return form;
 }
 
 void EventDetailPopover::setConfirmingDelete(bool on)

@@ -154,6 +154,9 @@ private:
     QWidget* buildNotesSection();
     QWidget* buildLinkSection();
     void rebuildFooter();
+    // The footer's buttons: Delete and Edit, or the choices of deleting a
+    // repeating event and Cancel.
+    QWidget* footerForm(bool confirming);
     QWidget* section(const QString& symbol, const QString& name, QWidget* body);
     // Lines one under the other, as the body of a section.
     QWidget* stack(const std::vector<QWidget*>& widgets);

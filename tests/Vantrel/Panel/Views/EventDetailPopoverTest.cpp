@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -626,51 +627,62 @@ TEST_F(EventDetailPopoverTest, TheRedFooterTextsReadInBothLooks)
 
 // After a click on Delete for a repeating event, the two choices and Cancel
 // show their whole texts inside the popover, which keeps its size, at
-// every panel size in both looks; a click on a choice deletes as it says.
+// every panel size in both looks, also in a large desktop font; a click on
+// a choice deletes as it says.
 TEST_F(EventDetailPopoverTest, TheDeleteChoicesShowTheirWholeTexts)
 {
     const QString choices[] = {QStringLiteral("Delete this event only"), QStringLiteral("All future events")};
     const std::string calls[] = {"delete this", "delete future"};
-    forEachLook([&](const char* shade, const PanelPalette& palette, const char* size, PanelMetrics metrics) {
-        for (std::size_t chosen = 0; chosen < std::size(choices); ++chosen) {
-            SCOPED_TRACE(std::string(shade) + ", " + size + ", " + choices[chosen].toStdString());
-            RecordingDetailActions actions;
-            actions.recurring = true;
-            EventDetailPopover popover(actions);
-            // Short enough to show its footer without scrolling.
-            PanelEventDetail detail = richDetail();
-            detail.attendees.clear();
-            detail.item.notes = "Agenda";
-            showLooking(popover, detail, metrics, palette);
-            const QSize opened = popover.size();
-            QTest::mouseClick(popover.button(QStringLiteral("Delete")), Qt::LeftButton);
-            QApplication::processEvents();
-            ASSERT_TRUE(popover.confirmingDelete());
-            EXPECT_EQ(popover.size(), opened);
-            std::vector<QRect> frames;
-            for (const QString& text : {choices[0], choices[1], QStringLiteral("Cancel")}) {
-                QPushButton* button = popover.button(text);
-                ASSERT_NE(button, nullptr) << text.toStdString();
-                EXPECT_TRUE(button->isVisible()) << text.toStdString();
-                // The style's whole label, its text and the padding around
-                // it, has room in the button.
-                EXPECT_GE(button->width(), button->sizeHint().width()) << text.toStdString();
-                EXPECT_GE(button->height(), button->sizeHint().height()) << text.toStdString();
-                // The button lies inside the popover, clear of the others.
-                const QRect frame(button->mapTo(&popover, QPoint(0, 0)), button->size());
-                EXPECT_TRUE(popover.rect().contains(frame))
-                    << text.toStdString() << " at " << frame.x() << "," << frame.y() << " " << frame.width() << "x"
-                    << frame.height() << " in " << popover.width() << "x" << popover.height();
-                for (const QRect& other : frames)
-                    EXPECT_FALSE(frame.intersects(other)) << text.toStdString();
-                frames.push_back(frame);
+    const QFont desktopFont = QApplication::font();
+    QFont largeFont = desktopFont;
+    if (desktopFont.pointSizeF() > 0)
+        largeFont.setPointSizeF(desktopFont.pointSizeF() * 1.5);
+    else
+        largeFont.setPixelSize(desktopFont.pixelSize() * 3 / 2);
+    const std::pair<const char*, QFont> fonts[] = {{"", desktopFont}, {"-large-font", largeFont}};
+    for (const auto& [fontName, font] : fonts)
+        forEachLook([&](const char* shade, const PanelPalette& palette, const char* size, PanelMetrics metrics) {
+            QApplication::setFont(font);
+            const auto restore = qScopeGuard([&desktopFont] { QApplication::setFont(desktopFont); });
+            for (std::size_t chosen = 0; chosen < std::size(choices); ++chosen) {
+                SCOPED_TRACE(std::string(shade) + ", " + size + fontName + ", " + choices[chosen].toStdString());
+                RecordingDetailActions actions;
+                actions.recurring = true;
+                EventDetailPopover popover(actions);
+                // Short enough to show its footer without scrolling.
+                PanelEventDetail detail = richDetail();
+                detail.attendees.clear();
+                detail.item.notes = "Agenda";
+                showLooking(popover, detail, metrics, palette);
+                const QSize opened = popover.size();
+                QTest::mouseClick(popover.button(QStringLiteral("Delete")), Qt::LeftButton);
+                QApplication::processEvents();
+                ASSERT_TRUE(popover.confirmingDelete());
+                EXPECT_EQ(popover.size(), opened);
+                std::vector<QRect> frames;
+                for (const QString& text : {choices[0], choices[1], QStringLiteral("Cancel")}) {
+                    QPushButton* button = popover.button(text);
+                    ASSERT_NE(button, nullptr) << text.toStdString();
+                    EXPECT_TRUE(button->isVisible()) << text.toStdString();
+                    // The style's whole label, its text and the padding around
+                    // it, has room in the button.
+                    EXPECT_GE(button->width(), button->sizeHint().width()) << text.toStdString();
+                    EXPECT_GE(button->height(), button->sizeHint().height()) << text.toStdString();
+                    // The button lies inside the popover, clear of the others.
+                    const QRect frame(button->mapTo(&popover, QPoint(0, 0)), button->size());
+                    EXPECT_TRUE(popover.rect().contains(frame))
+                        << text.toStdString() << " at " << frame.x() << "," << frame.y() << " " << frame.width() << "x"
+                        << frame.height() << " in " << popover.width() << "x" << popover.height();
+                    for (const QRect& other : frames)
+                        EXPECT_FALSE(frame.intersects(other)) << text.toStdString();
+                    frames.push_back(frame);
+                }
+                if (const QString dir = picturesDirectory(); !dir.isEmpty() && chosen == 0)
+                    popover.grab().save(dir + "/detail-delete-choices-" + size + "-" + shade + fontName + ".png");
+                QTest::mouseClick(popover.button(choices[chosen]), Qt::LeftButton);
+                EXPECT_EQ(actions.calls, std::vector<std::string>{calls[chosen]});
             }
-            if (const QString dir = picturesDirectory(); !dir.isEmpty() && chosen == 0)
-                popover.grab().save(dir + "/detail-delete-choices-" + size + "-" + shade + ".png");
-            QTest::mouseClick(popover.button(choices[chosen]), Qt::LeftButton);
-            EXPECT_EQ(actions.calls, std::vector<std::string>{calls[chosen]});
-        }
-    });
+        });
 }
 
 // The columns of a label's first line where something is drawn.

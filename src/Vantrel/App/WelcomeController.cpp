@@ -410,26 +410,38 @@ void WelcomeView::fitToWidth()
     // of the event loop: measured afresh, or the panel is cut short.
     for (QLayout* nested : findChildren<QLayout*>())
         nested->invalidate();
-    adjustSize();
-    if (layout() && layout()->hasHeightForWidth())
-        resize(width(), layout()->totalHeightForWidth(width()));
+    // Straight to the height the wrapped texts need at the fixed width, in
+    // one request with the place that goes with it. A shown panel first
+    // given its preferred size (adjustSize measures the texts wider) stood
+    // shorter for a moment on every fitting, a reading of an unchanged
+    // access state included, and the window system reported that passing
+    // size after the final one was asked for.
+    const int fittingHeight =
+        layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width()) : layout()->totalSizeHint().height();
+    const QSize fitting = QSize(width(), fittingHeight).expandedTo(minimumSize()).boundedTo(maximumSize());
     if (centred_) {
         corrections_ = 0;
-        setGeometry(centredGeometry());
+        setGeometry(centredGeometry(fitting));
     } else if (isVisible()) {
         // Where the user dragged it: the top edge stays, unless the new
         // height would reach past the available area of its screen.
         const Rect area = WindowPlacer::areaOn(screen(), WindowPlacer::monitors());
-        const Rect kept = WindowPlacement::inside(WindowPlacer::toRect(geometry()), area);
-        if (const QPoint topLeft = WindowPlacer::toQRect(kept).topLeft(); topLeft != pos())
-            move(topLeft);
+        setGeometry(WindowPlacer::toQRect(WindowPlacement::inside(WindowPlacer::toRect(QRect(pos(), fitting)), area)));
+    } else {
+        resize(fitting);
     }
 }
 
 QRect WelcomeView::centredGeometry() const
 {
-    return WindowPlacer::toQRect(WindowPlacement::centred(
-        Size{static_cast<double>(width()), static_cast<double>(height())}, area_.value_or(Rect{0, 0, 1200, 800})));
+    return centredGeometry(size());
+}
+
+QRect WelcomeView::centredGeometry(QSize size) const
+{
+    return WindowPlacer::toQRect(
+        WindowPlacement::centred(Size{static_cast<double>(size.width()), static_cast<double>(size.height())},
+                                 area_.value_or(Rect{0, 0, 1200, 800})));
 }
 
 void WelcomeView::centre()

@@ -22,6 +22,8 @@
 
 #include <QList>
 #include <QPoint>
+#include <QRect>
+#include <QSize>
 #include <QString>
 #include <QWidget>
 
@@ -122,6 +124,8 @@ private:
     QCheckBox* buildLoginSwitch(LaunchAtLogin& login);
     QPushButton* buildNotNowButton();
     void follow(CalendarAccess::State state);
+    // Where centre() puts the panel at this size.
+    QRect centredGeometry(QSize size) const;
     void keepCentred();
     void showOpening();
 

@@ -27,6 +27,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QTest>
 
@@ -211,6 +212,65 @@ TEST_F(WelcomeControllerTest, ThePanelStaysInTheMiddleOfTheScreen)
     EXPECT_NE(panel->height(), asking);
     EXPECT_EQ(panel->geometry(), panel->centredGeometry());
     EXPECT_EQ(panel->geometry().center(), area.center());
+}
+
+// Every height the shown panel takes on the way, from the resize events it
+// gets.
+class HeightsTaken final : public QObject {
+public:
+    explicit HeightsTaken(QWidget& widget) { widget.installEventFilter(this); }
+    std::vector<int> heights;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Resize)
+            heights.push_back(static_cast<QResizeEvent*>(event)->size().height());
+        return false;
+    }
+};
+
+// A shown panel goes straight to the height its content needs, never through
+// a passing one (a shorter panel for a moment, which the window system may
+// also report after the final height was asked for); a reading that changes
+// nothing leaves it as it stands.
+TEST_F(WelcomeControllerTest, TheShownPanelTakesItsNewHeightInOneStep)
+{
+    struct Row {
+        const char* what;
+        AccessState events;
+        std::function<void(WelcomeController&, WelcomeView&)> change;
+        bool resized;
+    };
+    const Row rows[] = {
+        {"a reading of the same state", AccessState::fullAccess,
+         [this](WelcomeController&, WelcomeView&) { access_->refresh(); }, false},
+        {"the application becoming active", AccessState::notDetermined,
+         [](WelcomeController&, WelcomeView&) {
+             Q_EMIT qApp->applicationStateChanged(Qt::ApplicationInactive);
+             Q_EMIT qApp->applicationStateChanged(Qt::ApplicationActive);
+         },
+         false},
+        {"access granted", AccessState::notDetermined,
+         [](WelcomeController&, WelcomeView& panel) { QTest::keyClick(&panel, Qt::Key_Return); }, true},
+        {"a shorter first point", AccessState::fullAccess,
+         [](WelcomeController& welcome, WelcomeView&) { welcome.setOpening({.shortcut = std::nullopt}); }, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        auto welcome = make(row.events);
+        welcome->show();
+        settle();
+        WelcomeView& panel = *welcome->panel();
+        const QRect before = panel.geometry();
+        HeightsTaken taken(panel);
+        row.change(*welcome, panel);
+        settle();
+        EXPECT_EQ(panel.geometry(), panel.centredGeometry());
+        EXPECT_EQ(panel.height() != before.height(), row.resized) << panel.height();
+        const std::vector<int> once = row.resized ? std::vector<int>{panel.height()} : std::vector<int>{};
+        EXPECT_EQ(taken.heights, once) << testing::PrintToString(taken.heights);
+    }
 }
 
 // The panel moves by dragging its background (or a text, which takes no

@@ -572,11 +572,19 @@ TEST_F(HandDrivenTest, QuitsQuestionComesToTheWorkspaceTheUserIsOn)
         hand().type("Lunch");
         settle();
 
-        // Its frame: a title and a close button; nothing minimises or maximises it.
-        const auto actions = hand().atomNames(composer, "_NET_WM_ALLOWED_ACTIONS", "_NET_WM_ACTION_");
-        for (const char* refused : {"MINIMIZE", "MAXIMIZE_HORZ", "MAXIMIZE_VERT"})
-            EXPECT_EQ(std::count(actions.begin(), actions.end(), refused), 0) << refused << " is offered";
-        EXPECT_EQ(std::count(actions.begin(), actions.end(), "CLOSE"), 1) << "no close";
+        // It asks for a title and a close button only (the Motif hints:
+        // flags, functions, decorations), which Openbox reads in part: it
+        // keeps its minimise and maximise buttons.
+        const std::vector<uint32_t> motif = hand().values32(composer, "_MOTIF_WM_HINTS", 3);
+        ASSERT_EQ(motif.size(), 3u) << "no Motif hints";
+        constexpr uint32_t functionsGiven = 1, decorationsGiven = 2;
+        constexpr uint32_t allFunctions = 1, minimiseFunction = 8, maximiseFunction = 16, closeFunction = 32;
+        constexpr uint32_t allDecorations = 1, minimiseButton = 32, maximiseButton = 64;
+        EXPECT_TRUE(motif[0] & functionsGiven);
+        EXPECT_EQ(motif[1] & (allFunctions | minimiseFunction | maximiseFunction), 0u) << motif[1];
+        EXPECT_TRUE(motif[1] & closeFunction) << motif[1];
+        EXPECT_TRUE(motif[0] & decorationsGiven);
+        EXPECT_EQ(motif[2] & (allDecorations | minimiseButton | maximiseButton), 0u) << motif[2];
         session_->screenshot("1-composer-typed");
         if (const auto extents = hand().frameExtents(composer)) {
             const Frame outer = XTestInput::outerFrame(opened->frame, *extents);
@@ -593,9 +601,7 @@ TEST_F(HandDrivenTest, QuitsQuestionComesToTheWorkspaceTheUserIsOn)
         hand().iconify(composer);
         hand().switchDesktop(second);
         ASSERT_TRUE(waitFor([&] { return hand().currentDesktop() == second; }, 10s)) << "no second workspace";
-        const auto states = hand().atomNames(composer, "_NET_WM_STATE", "_NET_WM_STATE_");
-        figure("the composer minimised on request",
-               std::count(states.begin(), states.end(), "HIDDEN") > 0 ? "yes" : "no");
+        EXPECT_TRUE(waitFor([&] { return hand().wmState(composer) == 3u; }, 10s)) << "the composer is not minimised";
         EXPECT_TRUE(waitFor([&] { return !composerWindow().has_value(); }, 10s)) << "the composer is still in view";
         session_->screenshot("2-on-the-second-workspace");
 

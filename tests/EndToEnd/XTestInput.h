@@ -389,6 +389,21 @@ public:
         return value;
     }
 
+    // The first `count` 32-bit values of a property of the type (any type by default).
+    std::vector<uint32_t> values32(xcb_window_t window, const std::string& name, uint32_t count,
+                                   xcb_atom_t type = XCB_GET_PROPERTY_TYPE_ANY)
+    {
+        xcb_get_property_reply_t* reply = xcb_get_property_reply(
+            connection_, xcb_get_property(connection_, 0, window, atom(name), type, 0, count), nullptr);
+        std::vector<uint32_t> values;
+        if (reply && reply->format == 32) {
+            const auto* first = static_cast<const uint32_t*>(xcb_get_property_value(reply));
+            values.assign(first, first + xcb_get_property_value_length(reply) / 4);
+        }
+        free(reply);
+        return values;
+    }
+
     // The last parts of the atoms an atom-list property holds, with the
     // prefix taken off ("_NET_WM_ACTION_" for _NET_WM_ALLOWED_ACTIONS).
     std::vector<std::string> atomNames(xcb_window_t window, const std::string& property, const std::string& prefix)
@@ -538,15 +553,7 @@ private:
 
     std::vector<uint32_t> cardinals(xcb_window_t window, const std::string& name, uint32_t count)
     {
-        xcb_get_property_reply_t* reply = xcb_get_property_reply(
-            connection_, xcb_get_property(connection_, 0, window, atom(name), XCB_ATOM_CARDINAL, 0, count), nullptr);
-        std::vector<uint32_t> values;
-        if (reply && reply->format == 32) {
-            const auto* first = static_cast<const uint32_t*>(xcb_get_property_value(reply));
-            values.assign(first, first + xcb_get_property_value_length(reply) / 4);
-        }
-        free(reply);
-        return values;
+        return values32(window, name, count, XCB_ATOM_CARDINAL);
     }
 
     std::string text(xcb_window_t window, const std::string& name)

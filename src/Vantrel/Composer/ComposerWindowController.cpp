@@ -48,7 +48,6 @@ ComposerWindow::ComposerWindow(std::function<UndoManager*()> undoManager)
       undoManager_(std::move(undoManager))
 {
     setAttribute(Qt::WA_DeleteOnClose, false);
-    askForTitleAndCloseOnly(*this);
     qApp->installEventFilter(this);
 }
 

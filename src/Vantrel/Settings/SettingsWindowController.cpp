@@ -48,7 +48,6 @@ SettingsWindow::SettingsWindow(std::function<int(const QWidget&)> maximumContent
       maximumContentHeight_(std::move(maximumContentHeight))
 {
     setAttribute(Qt::WA_DeleteOnClose, false);
-    askForTitleAndCloseOnly(*this);
     // The window itself takes the keyboard focus, so that no field of a page
     // starts focused.
     setFocusPolicy(Qt::ClickFocus);

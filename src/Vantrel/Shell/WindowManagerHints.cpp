@@ -5,13 +5,11 @@
 
 #include <xcb/xcb.h>
 
-#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <optional>
-#include <string>
 #include <string_view>
 
 namespace vantrel {
@@ -61,78 +59,45 @@ std::optional<std::uint32_t> value32(xcb_connection_t* connection, xcb_window_t 
     return value;
 }
 
-// The name the running window manager gives itself (_NET_WM_NAME of its
-// _NET_SUPPORTING_WM_CHECK window); empty when none says.
-std::string windowManagerName(xcb_connection_t* connection)
+// Whether the window is out of the user's sight: minimised (as Qt or the
+// window manager's WM_STATE says), or on a workspace other than the one the
+// user is on (and not on all of them).
+bool outOfSight(QWidget& window)
 {
-    const auto check =
-        value32(connection, rootOf(connection), atom(connection, "_NET_SUPPORTING_WM_CHECK"), XCB_ATOM_WINDOW);
-    if (!check)
-        return {};
-    const xcb_atom_t name = atom(connection, "_NET_WM_NAME");
-    if (name == XCB_ATOM_NONE)
-        return {};
-    const ReplyPointer<xcb_get_property_reply_t> reply(xcb_get_property_reply(
-        connection, xcb_get_property(connection, 0, *check, name, XCB_GET_PROPERTY_TYPE_ANY, 0, 64), nullptr));
-    if (!reply || reply->format != 8)
-        return {};
-    return std::string(static_cast<const char*>(xcb_get_property_value(reply.get())),
-                       static_cast<std::size_t>(xcb_get_property_value_length(reply.get())));
-}
-
-// Asks the window manager to move the window to the workspace the user is
-// on, unless it is there already or on all of them.
-void moveToCurrentDesktop(QWidget& window)
-{
+    if (window.isMinimized())
+        return true;
     xcb_connection_t* connection = x11Connection();
     if (connection == nullptr || !window.internalWinId())
-        return;
-    const xcb_window_t root = rootOf(connection);
-    const auto current = value32(connection, root, atom(connection, "_NET_CURRENT_DESKTOP"), XCB_ATOM_CARDINAL);
-    const xcb_atom_t desktopAtom = atom(connection, "_NET_WM_DESKTOP");
+        return false;
     const auto id = static_cast<xcb_window_t>(window.internalWinId());
-    const auto desktop = value32(connection, id, desktopAtom, XCB_ATOM_CARDINAL);
+    const xcb_atom_t wmState = atom(connection, "WM_STATE");
+    constexpr std::uint32_t iconic = 3;
+    if (value32(connection, id, wmState, wmState) == iconic)
+        return true;
+    const auto current =
+        value32(connection, rootOf(connection), atom(connection, "_NET_CURRENT_DESKTOP"), XCB_ATOM_CARDINAL);
+    const auto desktop = value32(connection, id, atom(connection, "_NET_WM_DESKTOP"), XCB_ATOM_CARDINAL);
     constexpr std::uint32_t everyDesktop = 0xFFFFFFFF;
-    if (!current || !desktop || *desktop == everyDesktop || *desktop == *current)
-        return;
-    xcb_client_message_event_t message{};
-    message.response_type = XCB_CLIENT_MESSAGE;
-    message.format = 32;
-    message.window = id;
-    message.type = desktopAtom;
-    message.data.data32[0] = *current;
-    message.data.data32[1] = 1; // an application's request
-    xcb_send_event(connection, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
-                   reinterpret_cast<const char*>(&message));
-    xcb_flush(connection);
+    return current && desktop && *desktop != everyDesktop && *desktop != *current;
 }
 
 } // namespace
 
-void askForTitleAndCloseOnly(QWidget& window)
-{
-    xcb_connection_t* connection = x11Connection();
-    if (connection == nullptr || windowManagerName(connection) != "Openbox")
-        return;
-    const std::array<xcb_atom_t, 2> types{atom(connection, "_NET_WM_WINDOW_TYPE_TOOLBAR"),
-                                          atom(connection, "_NET_WM_WINDOW_TYPE_NORMAL")};
-    const xcb_atom_t property = atom(connection, "_NET_WM_WINDOW_TYPE");
-    if (property == XCB_ATOM_NONE || types[0] == XCB_ATOM_NONE || types[1] == XCB_ATOM_NONE)
-        return;
-    // Qt writes the type when it makes the native window, and not again.
-    const auto id = static_cast<xcb_window_t>(window.winId());
-    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, property, XCB_ATOM_ATOM, 32,
-                        static_cast<std::uint32_t>(types.size()), types.data());
-    xcb_flush(connection);
-}
-
 void bringToUser(QWidget& window)
 {
-    // First onto this workspace, so that what follows does not take the
-    // user to the window's.
-    moveToCurrentDesktop(window);
-    if (window.isMinimized())
+    // A window out of sight is withdrawn and mapped again where it was: the
+    // window manager then manages it as a window just opened, on the
+    // workspace the user is on and not minimised. (Asked to move a
+    // minimised window to this workspace and then to restore it, Openbox
+    // marks it restored without showing it.)
+    if (x11Connection() != nullptr && window.isVisible() && outOfSight(window)) {
+        const QPoint place = window.pos();
+        window.hide();
         window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
+        window.move(place);
+    } else if (window.isMinimized()) {
+        window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
+    }
     window.show();
     window.raise();
     window.activateWindow();

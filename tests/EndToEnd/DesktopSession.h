@@ -365,6 +365,32 @@ inline bool acceptsClients(const std::string& display)
 
 // True when the display has a window manager that set up its EWMH check
 // window (openbox does so once it manages the screen).
+// Starts Xvfb with a screen of the size into `server` and gives the display
+// it chose (":N"), once it reported one; empty when it did not.
+inline std::string startXvfb(Child& server, int width, int height, const fs::path& log)
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+        return {};
+    server = Child({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
+                    std::to_string(width) + "x" + std::to_string(height) + "x24", "-nolisten", "tcp"},
+                   log, fds[1]);
+    close(fds[1]);
+    std::string number;
+    pollfd poller{fds[0], POLLIN, 0};
+    while (number.find('\n') == std::string::npos && poll(&poller, 1, 30'000) > 0) {
+        char buffer[32];
+        const ssize_t got = read(fds[0], buffer, sizeof buffer);
+        if (got <= 0)
+            break;
+        number.append(buffer, static_cast<std::size_t>(got));
+    }
+    close(fds[0]);
+    if (number.find('\n') == std::string::npos)
+        return {};
+    return ":" + number.substr(0, number.find('\n'));
+}
+
 inline bool hasWindowManager(const std::string& display)
 {
     int screenNumber = 0;
@@ -491,27 +517,9 @@ public:
     {
         if (session_.root().empty())
             return "no temporary HOME";
-        int fds[2];
-        if (pipe(fds) != 0)
-            return "no pipe";
-        server_ =
-            Child({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
-                   std::to_string(screen_.width) + "x" + std::to_string(screen_.height) + "x24", "-nolisten", "tcp"},
-                  logs_ / "xvfb.log", fds[1]);
-        close(fds[1]);
-        std::string number;
-        pollfd poller{fds[0], POLLIN, 0};
-        while (number.find('\n') == std::string::npos && poll(&poller, 1, 30'000) > 0) {
-            char buffer[32];
-            const ssize_t got = read(fds[0], buffer, sizeof buffer);
-            if (got <= 0)
-                break;
-            number.append(buffer, static_cast<std::size_t>(got));
-        }
-        close(fds[0]);
-        if (number.find('\n') == std::string::npos)
+        display_ = startXvfb(server_, screen_.width, screen_.height, logs_ / "xvfb.log");
+        if (display_.empty())
             return "Xvfb did not report a display";
-        display_ = ":" + number.substr(0, number.find('\n'));
         session_.set("DISPLAY", display_);
 
         if (!waitFor([this] { return acceptsClients(display_); }, std::chrono::seconds(60)))

@@ -30,25 +30,9 @@ namespace fs = std::filesystem;
 // come up.
 std::string startXServer(e2e::Child& server, const fs::path& log)
 {
-    int fds[2];
-    if (pipe(fds) != 0)
+    const std::string display = e2e::startXvfb(server, 1280, 800, log);
+    if (display.empty())
         return {};
-    server = e2e::Child(
-        {"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x800x24", "-nolisten", "tcp"}, log, fds[1]);
-    close(fds[1]);
-    std::string number;
-    pollfd poller{fds[0], POLLIN, 0};
-    while (number.find('\n') == std::string::npos && poll(&poller, 1, 30'000) > 0) {
-        char buffer[32];
-        const ssize_t got = read(fds[0], buffer, sizeof buffer);
-        if (got <= 0)
-            break;
-        number.append(buffer, static_cast<std::size_t>(got));
-    }
-    close(fds[0]);
-    if (number.find('\n') == std::string::npos)
-        return {};
-    const std::string display = ":" + number.substr(0, number.find('\n'));
     if (!e2e::waitFor([&] { return e2e::acceptsClients(display); }, 60s))
         return {};
     return display;

@@ -85,6 +85,7 @@ TopBarView::TopBarView(TopBarContent content, PanelActions& actions, Application
     gear_->setMenu(menu_);
     layout->addWidget(gear_);
     rebuildQuickEntry();
+    drawGear();
     rebuildMenu();
     setFixedHeight(static_cast<int>(content_.metrics.topBarHeight()));
 }
@@ -93,11 +94,14 @@ void TopBarView::setContent(TopBarContent content)
 {
     if (content == content_)
         return;
-    const bool rebuildField = content.metrics != content_.metrics || content.accessGranted != content_.accessGranted ||
-                              content.palette != content_.palette;
+    const bool newLook = content.palette != content_.palette;
+    const bool rebuildField =
+        content.metrics != content_.metrics || content.accessGranted != content_.accessGranted || newLook;
     content_ = std::move(content);
     if (rebuildField)
         rebuildQuickEntry();
+    if (newLook)
+        drawGear();
     rebuildMenu();
     setFixedHeight(static_cast<int>(content_.metrics.topBarHeight()));
 }
@@ -120,6 +124,12 @@ void TopBarView::rebuildQuickEntry()
     quickEntry_->setFixedHeight(static_cast<int>(content_.metrics.hintRowHeight()));
     quickEntry_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     layout->insertWidget(0, quickEntry_, 1);
+}
+
+// In the look's symbol colour, also beside a supplied field (which is not
+// rebuilt when the look changes).
+void TopBarView::drawGear()
+{
     gear_->setIcon(PanelGlyphs::icon(QStringLiteral("gearshape"), 16, readableOn(content_.palette), 1.2));
 }
 

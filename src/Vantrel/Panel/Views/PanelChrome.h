@@ -60,6 +60,7 @@ protected:
 
 private:
     void rebuildQuickEntry();
+    void drawGear();
     void rebuildMenu();
 
     TopBarContent content_;

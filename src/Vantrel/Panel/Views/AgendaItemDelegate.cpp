@@ -275,7 +275,8 @@ void AgendaItemDelegate::paintItem(QPainter& p, const AgendaContent& content, co
     if (item.isReminder) {
         const QRectF box(l.leading.center().x() - checkboxSide / 2, rect.center().y() - checkboxSide / 2, checkboxSide,
                          checkboxSide);
-        const QColor c = item.isFutureOccurrence ? pal.tertiary : pal.readable(item.calendarColor);
+        const QColor c =
+            item.isFutureOccurrence ? pal.tertiary : PanelPalette::symbolOn(pal.readable(item.calendarColor), ground);
         PanelGlyphs::draw(p, item.isCompleted ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("circle"), box,
                           c, 1.3);
     } else {

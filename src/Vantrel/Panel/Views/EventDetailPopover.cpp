@@ -534,7 +534,9 @@ QWidget* EventDetailPopover::attendeeRow(const PanelEventDetail::Attendee& a, QW
                           : a.status == S::declined  ? QStringLiteral("xmark.circle")
                           : a.status == S::tentative ? QStringLiteral("clock")
                                                      : QStringLiteral("questionmark.circle");
-    const QColor colour = a.status == S::accepted ? pal.green : a.status == S::declined ? pal.red : pal.secondary;
+    const QColor colour = a.status == S::accepted   ? PanelPalette::symbolOn(pal.green, pal.windowBackground)
+                          : a.status == S::declined ? PanelPalette::symbolOn(pal.red, pal.windowBackground)
+                                                    : pal.secondary;
     h->addWidget(new GlyphLabel(glyph, 12, colour, row));
     h->addWidget(plainLabel(PlainText::untrusted(a.name) + (a.isOrganiser ? QStringLiteral(" (organiser)") : QString()),
                             bodyFont(*context_), pal.label, row, false),

@@ -132,6 +132,11 @@ QColor PanelPalette::redText(const QColor& ground) const
     return readableOn(red, ground, 4.6);
 }
 
+QColor PanelPalette::symbolOn(const QColor& colour, const QColor& ground)
+{
+    return readableOn(colour, ground, 3.2);
+}
+
 QColor PanelPalette::withAlpha(QColor color, double alpha)
 {
     return vantrel::withAlpha(std::move(color), alpha);

@@ -49,6 +49,11 @@ struct PanelPalette {
     // blended to whole pixel values cannot take it under. Every red text
     // of the panel (the delete buttons, overdue due days) is drawn in it.
     QColor redText(const QColor& ground) const;
+    // A symbol in a colour of its own (a calendar's, an answer's green or
+    // red) on the opaque `ground`: moved away from it as far as it needs to
+    // read 3:1 there, with a little to spare. The reminders' circles and
+    // ticks and the attendees' answers are drawn in it.
+    static QColor symbolOn(const QColor& colour, const QColor& ground);
     // The colour with its alpha replaced.
     static QColor withAlpha(QColor color, double alpha);
     // The colour with its alpha multiplied by the factor.

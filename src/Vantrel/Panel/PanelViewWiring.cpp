@@ -41,6 +41,9 @@ PanelViewWiring::PanelViewWiring(PanelController& controller, Executor& main, st
                               hooks, &owner, parent);
         if (MonthGridView* grid = view_->gridView())
             grid->setAnimationDriver(main, clockSeconds);
+        // An open detail takes the panel's new look with it.
+        QObject::connect(view_, &PanelView::panelPaletteChanged, detail_.get(),
+                         [popover = detail_.get(), view = view_] { popover->setPanelPalette(view->panelPalette()); });
         return view_;
     });
 

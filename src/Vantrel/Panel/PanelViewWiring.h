@@ -5,7 +5,8 @@
 // object answers the controller's questions to its views
 // (PanelController::Views) with the detail popover, the go-to-date popover
 // and the day tooltip, which it owns, the month grid's input
-// (MonthGridDelegate) and the detail popover's actions (DetailActions).
+// (MonthGridDelegate) and the detail popover's actions (DetailActions). An
+// open detail popover follows the panel view's look.
 // Main thread only.
 
 #include "Platform/Executor.h"

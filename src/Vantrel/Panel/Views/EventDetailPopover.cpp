@@ -287,12 +287,7 @@ void EventDetailPopover::show(const PanelEventDetail& detail, QRect anchor, Deta
 
     const PanelMetrics& m = context_->metrics;
     const int popoverWidth = static_cast<int>(m.popoverWidth());
-    content_->setFixedWidth(popoverWidth);
-    content_->adjustSize();
-    const int fitting = content_->layout()->heightForWidth(popoverWidth) > 0
-                            ? content_->layout()->heightForWidth(popoverWidth)
-                            : content_->sizeHint().height();
-    content_->setFixedHeight(fitting);
+    const int fitting = fitContent();
     const int maxHeight = static_cast<int>(m.popoverMaximumHeight());
     const bool scrolls = fitting > maxHeight;
     scroll_->setVerticalScrollBarPolicy(scrolls ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
@@ -315,6 +310,31 @@ void EventDetailPopover::show(const PanelEventDetail& detail, QRect anchor, Deta
         return "popover: " + detail_->item.title + " " + Log::text(Size{double(width()), double(height())}) +
                " fitting " + Log::text(double(fitting)) + ", shown " + Log::text(isVisible());
     });
+}
+
+int EventDetailPopover::fitContent()
+{
+    const int popoverWidth = static_cast<int>(context_->metrics.popoverWidth());
+    content_->setFixedWidth(popoverWidth);
+    content_->adjustSize();
+    const int fitting = content_->layout()->heightForWidth(popoverWidth) > 0
+                            ? content_->layout()->heightForWidth(popoverWidth)
+                            : content_->sizeHint().height();
+    content_->setFixedHeight(fitting);
+    return fitting;
+}
+
+void EventDetailPopover::setPanelPalette(const PanelPalette& palette)
+{
+    if (!context_ || context_->palette == palette)
+        return;
+    context_->palette = palette;
+    if (!detail_)
+        return; // the next show() brings its own
+    const int scrolled = scroll_->verticalScrollBar()->value();
+    build();
+    fitContent();
+    scroll_->verticalScrollBar()->setValue(scrolled);
 }
 
 QWidget* EventDetailPopover::section(const QString& symbol, const QString& name, QWidget* body)
@@ -476,7 +496,7 @@ QWidget* EventDetailPopover::buildMeetingSection()
     join->setDefault(false);
     join->setFocusPolicy(Qt::NoFocus);
     connect(join, &QPushButton::clicked, this, [this, item = detail_->item] { actions_.join(item); });
-    copyButton_ = new QPushButton(QStringLiteral("Copy link"), w);
+    copyButton_ = new QPushButton(showsCopied_ ? QStringLiteral("Copied") : QStringLiteral("Copy link"), w);
     copyButton_->setToolTip(QStringLiteral("Copy the meeting link (Ctrl+Shift+C)"));
     copyButton_->setFocusPolicy(Qt::NoFocus);
     connect(copyButton_, &QPushButton::clicked, this, [this, item = detail_->item] {

@@ -123,6 +123,10 @@ public:
     bool handle(QKeyEvent& event);
     bool isOpen() const { return isVisible(); }
 
+    // The panel's look changed: an open popover is drawn anew in it, keeping
+    // its size, where it is scrolled to and its footer's state.
+    void setPanelPalette(const PanelPalette& palette);
+
     bool confirmingDelete() const { return confirmingDelete_; }
     void setConfirmingDelete(bool on);
     bool showsCopied() const { return showsCopied_; }
@@ -142,6 +146,8 @@ protected:
 private:
     // The content, one section at a time; a section the item has nothing for is none.
     void build();
+    // Lays the content out at the popover's width; its whole height.
+    int fitContent();
     QWidget* buildTitle();
     QWidget* buildTimeSection();
     QWidget* buildRepeatSection();

@@ -148,6 +148,7 @@ void PanelView::setPanelPalette(PanelPalette palette)
     setPalette(palette_.qtPalette());
     refresh(~PanelModel::Changes{0});
     update();
+    Q_EMIT panelPaletteChanged();
 }
 
 MonthGridContent PanelView::gridContent(const PanelModel& model, const PanelPalette& palette)

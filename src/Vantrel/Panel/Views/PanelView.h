@@ -88,6 +88,10 @@ public:
     // and 6 of spacing).
     static constexpr int hintLeadingPadding = 34;
 
+Q_SIGNALS:
+    // After setPanelPalette() gave the view another look.
+    void panelPaletteChanged();
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;

@@ -778,6 +778,12 @@ void EventDetailPopover::setConfirmingDelete(bool on)
         return;
     confirmingDelete_ = on;
     rebuildFooter();
+    // The choices stand where Delete stood and under it: in a popover that
+    // scrolls they come into view, with the padding below them.
+    if (on && footer_) {
+        content_->layout()->activate();
+        scroll_->ensureWidgetVisible(footer_, 0, outerPadding);
+    }
 }
 
 void EventDetailPopover::flashCopied()

@@ -14,6 +14,8 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -683,6 +685,66 @@ TEST_F(EventDetailPopoverTest, TheDeleteChoicesShowTheirWholeTexts)
                 EXPECT_EQ(actions.calls, std::vector<std::string>{calls[chosen]});
             }
         });
+}
+
+// In a popover too tall for its height, the choices of deleting a repeating
+// event come into view where they open: after a click on Delete scrolled
+// just into view at the bottom, after the Delete key with the top of the
+// popover in view, and when the popover opens on them (the agenda's delete
+// command). The whole of both choices and of Cancel lies in the visible
+// area, at every panel size in both looks. With VANTREL_PICTURES_DIR set,
+// the popover after the click goes there.
+TEST_F(EventDetailPopoverTest, TheDeleteChoicesOfATallPopoverComeIntoView)
+{
+    forEachLook([&](const char* shade, const PanelPalette& palette, const char* size, PanelMetrics metrics) {
+        for (const std::string way : {"click", "key", "opened"}) {
+            SCOPED_TRACE(std::string(shade) + ", " + size + ", " + way);
+            RecordingDetailActions actions;
+            actions.recurring = true;
+            EventDetailPopover popover(actions);
+            PanelEventDetail detail = richDetail();
+            detail.item.notes = std::string("Agenda\n") + std::string(60, '-') + "\nMinutes";
+            showLooking(popover, detail, metrics, palette);
+            auto* scroll = popover.findChild<QScrollArea*>(QString(), Qt::FindDirectChildrenOnly);
+            ASSERT_NE(scroll, nullptr);
+            QScrollBar* bar = scroll->verticalScrollBar();
+            ASSERT_GT(bar->maximum(), 200) << "the popover scrolls";
+            QWidget* viewport = scroll->viewport();
+            const auto inView = [&](QWidget* widget) {
+                return QRect(widget->mapTo(viewport, QPoint(0, 0)), widget->size());
+            };
+            if (way == "click") {
+                // Scrolled down until Delete just shows at the bottom.
+                QPushButton* del = popover.button(QStringLiteral("Delete"));
+                ASSERT_NE(del, nullptr);
+                bar->setValue(bar->value() + inView(del).bottom() - viewport->height() + 1);
+                QApplication::processEvents();
+                ASSERT_TRUE(viewport->rect().contains(inView(del)));
+                ASSERT_LT(bar->value(), bar->maximum()) << "the footer goes on under Delete";
+                QTest::mouseClick(del, Qt::LeftButton);
+            } else if (way == "key") {
+                ASSERT_EQ(bar->value(), 0);
+                QTest::keyClick(&popover, Qt::Key_Delete);
+            } else {
+                popover.setConfirmingDelete(true);
+            }
+            QApplication::processEvents();
+            ASSERT_TRUE(popover.confirmingDelete());
+            for (const QString& text : {QStringLiteral("Delete this event only"), QStringLiteral("All future events"),
+                                        QStringLiteral("Cancel")}) {
+                QPushButton* button = popover.button(text);
+                ASSERT_NE(button, nullptr) << text.toStdString();
+                const QRect at = inView(button);
+                EXPECT_TRUE(viewport->rect().contains(at))
+                    << text.toStdString() << " at " << at.y() << ".." << at.bottom() << " in a view "
+                    << viewport->height() << " high";
+            }
+            if (const QString dir = picturesDirectory(); !dir.isEmpty() && way == "click")
+                popover.grab().save(dir + "/detail-tall-delete-choices-" + size + "-" + shade + ".png");
+            QTest::mouseClick(popover.button(QStringLiteral("All future events")), Qt::LeftButton);
+            EXPECT_EQ(actions.calls, std::vector<std::string>{"delete future"});
+        }
+    });
 }
 
 // The columns of a label's first line where something is drawn.

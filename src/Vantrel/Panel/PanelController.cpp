@@ -16,15 +16,17 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPropertyAnimation>
 #include <QTextEdit>
-#include <QVBoxLayout>
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 namespace vantrel {
 
@@ -39,6 +41,68 @@ double elapsedSeconds(Instant from, Instant to)
 {
     return static_cast<double>((to - from).count()) / 1000.0;
 }
+
+// Holds the panel's root view against the edge by the tray. The root keeps
+// its own height within its limits (the panel's view is as tall as its
+// content), else it takes the window's; so while the window moves to a new
+// height, the content stays where it is against that edge and the other
+// edge uncovers it or closes over it. The window's size is the controller's
+// alone: the layout asks nothing of it.
+class TrayEdgeLayout final : public QLayout {
+public:
+    TrayEdgeLayout(QWidget* window, std::function<bool()> fromBottom)
+        : QLayout(window), fromBottom_(std::move(fromBottom))
+    {
+        setContentsMargins(0, 0, 0, 0);
+        setSizeConstraint(QLayout::SetNoConstraint);
+    }
+    ~TrayEdgeLayout() override
+    {
+        while (QLayoutItem* item = takeAt(0))
+            delete item;
+    }
+    TrayEdgeLayout(const TrayEdgeLayout&) = delete;
+    TrayEdgeLayout& operator=(const TrayEdgeLayout&) = delete;
+
+    void addItem(QLayoutItem* item) override { items_.push_back(item); }
+    int count() const override { return static_cast<int>(items_.size()); }
+    QLayoutItem* itemAt(int index) const override
+    {
+        return index >= 0 && index < count() ? items_[static_cast<std::size_t>(index)] : nullptr;
+    }
+    QLayoutItem* takeAt(int index) override
+    {
+        if (index < 0 || index >= count())
+            return nullptr;
+        QLayoutItem* item = items_[static_cast<std::size_t>(index)];
+        items_.erase(items_.begin() + index);
+        return item;
+    }
+    QSize sizeHint() const override { return items_.empty() ? QSize() : items_.front()->sizeHint(); }
+    void setGeometry(const QRect& rect) override
+    {
+        QLayout::setGeometry(rect);
+        const bool fromBottom = fromBottom_();
+        for (QLayoutItem* item : items_) {
+            const QSize least = item->minimumSize();
+            const QSize most = item->maximumSize();
+            const QSize size(std::max(least.width(), std::min(rect.width(), most.width())),
+                             std::max(least.height(), std::min(rect.height(), most.height())));
+            const int x = rect.x() + (rect.width() - size.width()) / 2;
+            const int y = fromBottom ? rect.y() + rect.height() - size.height() : rect.y();
+            // A root taller than the window starts above its top edge; a
+            // layout item would not place it outside its window.
+            if (QWidget* widget = item->widget())
+                widget->setGeometry(QRect(QPoint(x, y), size));
+            else
+                item->setGeometry(QRect(QPoint(x, y), size));
+        }
+    }
+
+private:
+    std::function<bool()> fromBottom_;
+    std::vector<QLayoutItem*> items_;
+};
 
 } // namespace
 
@@ -115,13 +179,11 @@ void PanelController::setRootView(const RootViewFactory& factory)
     delete panel_->layout();
     if (root_)
         delete root_.data();
-    auto* layout = new QVBoxLayout(panel_.get());
-    layout->setContentsMargins(0, 0, 0, 0);
     // The window's size is the controller's alone (applyHeight). A layout that
     // set the window's minimum from the content would resize the window on its
     // own, a turn apart from the controller, and would clamp a shrinking
     // window to the old minimum, leaving it taller than its content.
-    layout->setSizeConstraint(QLayout::SetNoConstraint);
+    auto* layout = new TrayEdgeLayout(panel_.get(), [this] { return placement_ && placement_->opensAbove(); });
     root_ = factory(*this, panel_.get());
     if (root_)
         layout->addWidget(root_);
@@ -155,6 +217,11 @@ void PanelController::show(std::optional<QRect> anchor)
     model_.setTravelOffsetMinutes(0);
     const bool immediate = reduceMotion();
     const QRect frame = placement_->place(anchor, !immediate);
+    // The edge by the tray may be another one than at the last show.
+    if (QLayout* layout = panel_->layout()) {
+        layout->invalidate();
+        layout->activate();
+    }
     keys_->panelShown();
 
     // The keyboard starts in the grid: the window itself holds the focus, so

@@ -7,7 +7,9 @@
 // runs the item actions. Two parts own their concerns: PanelWindowPlacement
 // places the window under the tray item (above it for a tray at the bottom
 // of the screen) and follows the content's planned height; PanelKeyCommands
-// routes keys through the panel's keyboard map.
+// routes keys through the panel's keyboard map. The window holds its content
+// against the edge by the tray: while the window moves to a new height, the
+// content keeps its place there and the other edge uncovers or covers it.
 //
 // PanelController.cpp holds the window and its life cycle,
 // PanelControllerMenus.cpp the menus and item actions; each begins with its

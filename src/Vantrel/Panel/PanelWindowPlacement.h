@@ -82,6 +82,9 @@ public:
     QRect place(std::optional<QRect> anchor, bool animated = false);
     // The running growth of an animated place, none when still.
     QPropertyAnimation* opening() const { return opening_; }
+    // Whether the last placement opened the panel above its tray: the edge
+    // by the tray, which stays as the height changes, is then the bottom one.
+    bool opensAbove() const { return opensAbove_; }
     // How long the window takes to move to a new height.
     static constexpr int heightChangeMilliseconds = 120;
     // Re-places the visible panel (screens changed, tray moved).

@@ -8,8 +8,10 @@
 #include "Vantrel/Panel/Views/DayTooltip.h"
 #include "Vantrel/Panel/Views/EventDetailPopover.h"
 #include "Vantrel/Panel/Views/MonthGridView.h"
+#include "Vantrel/Panel/Views/PanelChrome.h"
 #include "Vantrel/Panel/Views/PanelView.h"
 #include "support/DrawnContrast.h"
+#include "support/FrameSheet.h"
 #include "support/ManualAnimationClock.h"
 #include "support/RecordingPanelActions.h"
 #include "support/SampleDataSource.h"
@@ -421,6 +423,109 @@ TEST_F(PanelViewWiringTest, TheWindowMovesToItsContentsHeight)
         controller.hide();
         animations.advance(1000);
     }
+}
+
+// While the window moves to a new height, what it shows keeps its place
+// against the edge by the tray on every frame: the content changes at once
+// and the moving edge uncovers it (growing) or closes over it (shrinking).
+// Under a tray at the top of the screen the quick-entry field stays as far
+// from the top edge as it stands at rest; over a tray at the bottom the
+// content's bottom stays on the bottom edge. Each motion's frames go to
+// VANTREL_PICTURES_DIR as a sheet, light and dark.
+TEST_F(PanelViewWiringTest, TheContentKeepsItsPlaceAgainstTheEdgeByTheTrayWhileTheWindowMoves)
+{
+    test::ManualAnimationClock animations;
+    reducedMotion = false;
+    const QString pictures = qEnvironmentVariable("VANTREL_PICTURES_DIR");
+    QWidget& window = controller.panel();
+    struct Case {
+        const char* name;
+        QRect tray;
+        int rowsFrom;
+        int rowsTo;
+    };
+    for (const bool dark : {false, true}) {
+        wiring.view()->setPanelPalette(dark ? PanelPalette::dark() : PanelPalette::light());
+        for (const Case& c : {Case{"shrink-tray-top", QRect(1200, 2, 24, 24), 10, 6},
+                              Case{"grow-tray-top", QRect(1200, 2, 24, 24), 6, 10},
+                              Case{"shrink-tray-bottom", QRect(1200, 974, 24, 24), 10, 6},
+                              Case{"grow-tray-bottom", QRect(1200, 974, 24, 24), 6, 10}}) {
+            const std::string name = std::string(c.name) + (dark ? "-dark" : "-light");
+            SCOPED_TRACE(name);
+            const bool trayAtTop = c.tray.top() < 500;
+            model.setRowCount(c.rowsFrom);
+            controller.show(c.tray);
+            main.runUntilIdle();
+            animations.advance(1000); // the opening is over
+            QApplication::processEvents();
+            const QRect before = window.geometry();
+            ASSERT_EQ(trayAtTop ? before.top() > c.tray.bottom() : before.bottom() < c.tray.top(), true);
+
+            PanelView* view = wiring.view();
+            QWidget* field = view->topBar()->quickEntry();
+            // Where the field's top and the content's bottom stand against
+            // the window's top and bottom edges.
+            struct Frame {
+                QRect window;
+                int fieldFromTop;
+                int contentFromBottom;
+            };
+            const auto frame = [&] {
+                QApplication::processEvents();
+                return Frame{window.geometry(), field->mapTo(&window, QPoint(0, 0)).y(),
+                             window.height() - view->mapTo(&window, QPoint(0, view->height())).y()};
+            };
+            const Frame rest = frame();
+
+            model.setRowCount(c.rowsTo);
+            main.runUntilIdle();
+            std::vector<Frame> frames;
+            std::vector<QImage> shots;
+            for (int step = 0; step <= PanelWindowPlacement::heightChangeMilliseconds + 20; step += 20) {
+                animations.advance(step == 0 ? 0 : 20);
+                frames.push_back(frame());
+                shots.push_back(window.grab().toImage());
+            }
+            ASSERT_NE(frames.back().window.height(), before.height()) << "the content changed its height";
+            EXPECT_EQ(frames.front().window, before) << "starts where it was";
+            EXPECT_EQ(frames.back().window.height(), window.sizeHint().height());
+            int moving = 0;
+            for (std::size_t i = 0; i < frames.size(); ++i) {
+                const Frame& f = frames[i];
+                SCOPED_TRACE("frame " + std::to_string(i) + ", window " + std::to_string(f.window.y()) + " " +
+                             std::to_string(f.window.height()) + " high");
+                if (f.window.height() != before.height() && f.window.height() != frames.back().window.height())
+                    ++moving;
+                if (trayAtTop) {
+                    EXPECT_EQ(f.window.top(), before.top());
+                    EXPECT_EQ(f.fieldFromTop, rest.fieldFromTop);
+                } else {
+                    EXPECT_EQ(f.window.bottom(), before.bottom());
+                    EXPECT_EQ(f.contentFromBottom, rest.contentFromBottom);
+                }
+            }
+            EXPECT_GE(moving, 3) << "frames in between";
+
+            if (!pictures.isEmpty()) {
+                int top = before.top();
+                int bottom = before.bottom();
+                for (const Frame& f : frames) {
+                    top = std::min(top, f.window.top());
+                    bottom = std::max(bottom, f.window.bottom());
+                }
+                test::FrameSheet sheet(QRect(before.left() - 16, top - 24, before.width() + 32, bottom - top + 49),
+                                       trayAtTop ? before.top() - 1 : before.bottom() + 1,
+                                       dark ? QColor(40, 60, 90) : QColor(170, 190, 220));
+                for (std::size_t i = 0; i < frames.size(); ++i)
+                    sheet.add(shots[i], frames[i].window.topLeft());
+                QDir().mkpath(pictures);
+                EXPECT_TRUE(sheet.sheet().save(pictures + "/panel-" + QString::fromStdString(name) + ".png"));
+            }
+            controller.hide();
+            animations.advance(1000);
+        }
+    }
+    model.setRowCount(6);
 }
 
 } // namespace VANTREL_TEST_FILE

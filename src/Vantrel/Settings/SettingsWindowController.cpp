@@ -70,6 +70,10 @@ SettingsWindow::SettingsWindow(std::function<int(const QWidget&)> maximumContent
     barLayout->addWidget(tabBar_);
     barLayout->addStretch(1);
     layout_->addWidget(bar);
+    // Under the page: the room the window has over it while it moves to a
+    // smaller page's height, so that the tabs and the page stay where they
+    // are under the title bar and the bottom edge closes over the rest.
+    layout_->addStretch(1);
     connect(tabBar_, &QTabBar::currentChanged, this, [this](int index) { showPage(index); });
 }
 
@@ -121,7 +125,7 @@ void SettingsWindow::showPage(int index)
         shown_->hide();
     }
     if (shown_ != next) {
-        layout_->addWidget(next, 0, Qt::AlignHCenter | Qt::AlignTop);
+        layout_->insertWidget(1, next, 0, Qt::AlignHCenter | Qt::AlignTop);
         next->show();
         shown_ = next;
     }

@@ -9,7 +9,8 @@
 // top-left corner and moves it up only when that is needed to keep its whole
 // frame inside the screen's available area. While the window shows, it moves
 // to a new height in a window's resize time, 0.2 s for every 150 points (at
-// once with reduced motion).
+// once with reduced motion); the tabs and the page keep their place under
+// the title bar meanwhile, the bottom edge uncovering or covering the page.
 //
 // The controller is made on the first settings request and kept for the rest
 // of the run: closing the window only hides it, and the next show() brings

@@ -2,6 +2,7 @@
 
 #include "support/DefaultLocale.h"
 #include "support/DrawnContrast.h"
+#include "support/FrameSheet.h"
 #include "support/ManualAnimationClock.h"
 #include "support/QtTestApplication.h"
 #include "support/ReducedMotionOverride.h"
@@ -413,6 +414,81 @@ TEST_F(SettingsWindowTest, ChoosingATabResizesTheWindowInItsResizeTime)
         choose(SettingsTab::general);
         animations.advance(duration);
         EXPECT_EQ(window.geometry(), general);
+        controller.reset();
+    }
+    QApplication::setPalette(original);
+}
+
+// While the window moves to the height of another tab, the tabs and the
+// page keep their place under the title bar on every frame: the page takes
+// its height at once and the window's bottom edge uncovers it (growing, Tray
+// from General) or closes over it (shrinking, General from Tray). Each
+// motion's frames go to VANTREL_PICTURES_DIR as a sheet, light and dark.
+TEST_F(SettingsWindowTest, ThePageKeepsItsPlaceUnderTheTitleBarWhileTheWindowMoves)
+{
+    test::ManualAnimationClock animations;
+    const QString pictures = qEnvironmentVariable("VANTREL_PICTURES_DIR");
+    const QPalette original = QApplication::palette();
+    for (const bool dark : {false, true}) {
+        QApplication::setPalette(dark ? ThemeController::darkPalette() : ThemeController::lightPalette());
+        SettingsWindowController& c = make();
+        SettingsWindow& window = c.window();
+        QTabBar* bar = window.tabBar();
+        c.show(SettingsTab::menuBar);
+        animations.advance(5000);
+        for (const auto& [name, to] : {std::pair{"shrink-tray-to-general", SettingsTab::general},
+                                       std::pair{"grow-general-to-tray", SettingsTab::menuBar}}) {
+            SCOPED_TRACE(std::string(name) + (dark ? ", dark" : ", light"));
+            const QRect before = window.geometry();
+            const int barAtRest = bar->mapTo(&window, QPoint(0, 0)).y();
+            QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(static_cast<int>(to)).center());
+            QScrollArea* page = window.scrollArea(to);
+            // The page's place at rest: where it stands once the window is there.
+            struct Frame {
+                QRect window;
+                int bar;
+                int page;
+            };
+            std::vector<Frame> frames;
+            std::vector<QImage> shots;
+            const auto record = [&] {
+                QApplication::processEvents();
+                frames.push_back(
+                    {window.geometry(), bar->mapTo(&window, QPoint(0, 0)).y(), page->mapTo(&window, QPoint(0, 0)).y()});
+                shots.push_back(window.grab().toImage());
+            };
+            animations.advance(0);
+            record();
+            while (frames.size() < 40 &&
+                   (frames.size() < 2 || frames.back().window != frames[frames.size() - 2].window)) {
+                animations.advance(25);
+                record();
+            }
+            const Frame& rest = frames.back();
+            ASSERT_GT(std::abs(rest.window.height() - before.height()), 40) << "the tabs differ in height";
+            int moving = 0;
+            for (std::size_t i = 0; i < frames.size(); ++i) {
+                const Frame& f = frames[i];
+                SCOPED_TRACE("frame " + std::to_string(i) + ", " + std::to_string(f.window.height()) + " high");
+                if (f.window.height() != before.height() && f.window.height() != rest.window.height())
+                    ++moving;
+                EXPECT_EQ(f.window.top(), before.top());
+                EXPECT_EQ(f.bar, barAtRest);
+                EXPECT_EQ(f.page, rest.page);
+            }
+            EXPECT_GE(moving, 3) << "frames in between";
+            if (!pictures.isEmpty()) {
+                const int tallest = std::max(before.height(), rest.window.height());
+                test::FrameSheet sheet(QRect(before.left() - 16, before.top() - 24, before.width() + 32, tallest + 48),
+                                       before.top() - 1, dark ? QColor(40, 60, 90) : QColor(170, 190, 220));
+                for (std::size_t i = 0; i < frames.size(); ++i)
+                    sheet.add(shots[i], frames[i].window.topLeft());
+                QDir().mkpath(pictures);
+                EXPECT_TRUE(sheet.sheet().save(
+                    pictures +
+                    QStringLiteral("/settings-%1-%2.png").arg(QString::fromLatin1(name), dark ? "dark" : "light")));
+            }
+        }
         controller.reset();
     }
     QApplication::setPalette(original);

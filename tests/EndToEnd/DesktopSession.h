@@ -13,6 +13,7 @@
 // manager, a log line, a file), polled with a generous overall limit; none
 // of them times anything.
 
+#include "support/BesideTestPrograms.h"
 #include "support/PrivateEdsSession.h"
 
 #include <gio/gio.h>

@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+#include "support/BesideTestPrograms.h"
+
 #ifndef VANTREL_E2E_PICTURES
 #error "VANTREL_E2E_PICTURES must name the pictures folder"
 #endif

@@ -26,6 +26,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "support/BesideTestPrograms.h"
+
 #ifndef VANTREL_EXE
 #error "VANTREL_EXE must name the vantrel executable"
 #endif

@@ -26,6 +26,8 @@
 #include <string>
 #include <vector>
 
+#include "support/BesideTestPrograms.h"
+
 #ifndef VANTREL_EXE
 #error "VANTREL_EXE must name the vantrel executable"
 #endif

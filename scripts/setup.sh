@@ -1,19 +1,45 @@
-# Shared by scripts/run, scripts/test and scripts/bench: installs the Debian
-# packages the build needs (only when some are missing), then configures and
-# builds into a build folder. Source it; it defines functions only.
+# Shared by scripts/run, scripts/test, scripts/bench and .ci/run: installs
+# the Debian packages the build needs (only when some are missing), then
+# configures and builds into a build folder. Source it; it defines functions
+# and the package lists and build options they use.
 
 VANTREL_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
+# What building and running Vantrel needs (scripts/run).
 VANTREL_PACKAGES=(
   cmake ninja-build g++ pkg-config ccache mold
   libicu-dev nlohmann-json3-dev liburiparser-dev
-  qt6-base-dev libxcb1-dev libxcb-keysyms1-dev libxcb-xtest0-dev
+  qt6-base-dev libxcb1-dev libxcb-keysyms1-dev
   libecal2.0-dev libical-dev libglib2.0-dev evolution-data-server dbus
-  libgtest-dev libgmock-dev libbenchmark-dev
+)
+
+# What the tests need besides (scripts/test, CI): GoogleTest, the X test
+# extension that sends the widget and end-to-end tests' keys, a desktop of
+# the tests' own (Xvfb, openbox, the Xfce panel's tray, xdotool, ImageMagick
+# for screenshots), gdb (the stacks of a test that hangs), python3 (the layer
+# check) and desktop-file-utils (the installed desktop entry's check).
+VANTREL_TEST_PACKAGES=(
+  libgtest-dev libgmock-dev libxcb-xtest0-dev
   xvfb xauth desktop-file-utils python3
   openbox xfce4-panel xdotool imagemagick gdb
 )
 
+# vantrel_missing_packages <package...>
+# Prints those of the named Debian packages that are not installed, one per
+# line.
+vantrel_missing_packages() {
+  local installed pkg
+  # One dpkg-query for all of them: each call costs a few tens of milliseconds.
+  installed=$(dpkg-query -W -f='${Package} ${Status}\n' "$@" 2>/dev/null |
+               awk '/ install ok installed$/ {print $1}') || true
+  for pkg in "$@"; do
+    grep -qxF "$pkg" <<<"$installed" || echo "$pkg"
+  done
+}
+
+# vantrel_install_packages [package...]
+# Installs what building and running needs, and the named packages, when
+# some are missing.
 vantrel_install_packages() {
   local wanted=("${VANTREL_PACKAGES[@]}" "$@")
   # Nothing installed or removed since the last check found them all: done.
@@ -22,14 +48,7 @@ vantrel_install_packages() {
     return 0
   fi
   local missing=()
-  local pkg
-  # One dpkg-query for all of them: each call costs a few tens of milliseconds.
-  local installed
-  installed=$(dpkg-query -W -f='${Package} ${Status}\n' "${wanted[@]}" 2>/dev/null |
-               awk '/ install ok installed$/ {print $1}') || true
-  for pkg in "${wanted[@]}"; do
-    grep -qxF "$pkg" <<<"$installed" || missing+=("$pkg")
-  done
+  mapfile -t missing < <(vantrel_missing_packages "${wanted[@]}")
   if [ ${#missing[@]} -eq 0 ]; then
     mkdir -p "${stamp%/*}" && echo "${wanted[*]}" >"$stamp"
     return 0
@@ -39,6 +58,8 @@ vantrel_install_packages() {
   echo "Installing: ${missing[*]}" >&2
   "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq >/dev/null
   "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+  # The tests' packages may be in now.
+  vantrel_shared_build_options
 }
 
 # vantrel_make_locales <name.UTF-8...>
@@ -79,14 +100,22 @@ export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
 # empty cache, as CI's, misses on every file.
 export CCACHE_DEPEND="${CCACHE_DEPEND:-1}"
 
-# The build tree scripts/run and scripts/test share (tests on), so running
-# after testing builds nothing new. Warnings are errors: the tree builds clean.
+# The build tree scripts/run and scripts/test share, so running after testing
+# builds nothing new. Warnings are errors: the tree builds clean.
 VANTREL_SHARED_BUILD_DIR="${VANTREL_BUILD_DIR:-$VANTREL_ROOT/build/main}"
 # Line tables only (-g1): backtraces and profiles still name functions, files
 # and lines, and the tree compiles about a third faster than with full
 # debugging information (-g); a debugging session wants a Debug tree anyway.
-VANTREL_SHARED_BUILD_OPTIONS=(-DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
-                              -DVANTREL_BUILD_TESTS=ON -DVANTREL_WERROR=ON)
+# The tree has its tests once their packages are installed (scripts/test
+# installs them): scripts/run on a machine that only runs Vantrel needs none
+# of them, and after a scripts/test it configures nothing anew.
+vantrel_shared_build_options() {
+  local tests=ON
+  [ -z "$(vantrel_missing_packages "${VANTREL_TEST_PACKAGES[@]}")" ] || tests=OFF
+  VANTREL_SHARED_BUILD_OPTIONS=(-DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
+                                -DVANTREL_BUILD_TESTS=$tests -DVANTREL_WERROR=ON)
+}
+vantrel_shared_build_options
 
 # vantrel_build <build-dir> [cmake options...] [-- targets...]
 # Configures the folder when it has not been configured yet, or when options

@@ -26,8 +26,7 @@ public:
     // stay (above a top edge, below a bottom edge).
     FrameSheet(QRect area, int fixedEdge, QColor backdrop)
         : area_(area), fixedEdge_(fixedEdge), backdrop_(std::move(backdrop))
-    {
-    }
+    {}
 
     // The window's picture at its place on the screen.
     void add(const QImage& window, QPoint topLeft) { frames_.push_back({window, topLeft}); }

@@ -106,19 +106,23 @@ protected:
     {
         std::vector<Symbol> symbols;
         QWidget& w = window();
-        const auto place = [&w](const QWidget* widget) { return QRect(widget->mapTo(&w, QPoint(0, 0)), widget->size()); };
+        const auto place = [&w](const QWidget* widget) {
+            return QRect(widget->mapTo(&w, QPoint(0, 0)), widget->size());
+        };
         const TopBarView* bar = view()->topBar();
         const QRect gear = place(bar->gearButton());
         symbols.push_back({"the gear (More actions)", gear, gear.topLeft() + QPoint(1, 1)});
         // The field's plus in its leading 10 + 14 points, on the field's capsule.
         const QRect field = place(bar->quickEntry());
-        symbols.push_back({"the quick-entry field's plus", QRect(field.left() + 8, field.top() + 4, 18, field.height() - 8),
+        symbols.push_back({"the quick-entry field's plus",
+                           QRect(field.left() + 8, field.top() + 4, 18, field.height() - 8),
                            QPoint(field.left() + 17, field.top() + 3)});
         for (const ChromeIconButton* button : view()->findChildren<ChromeIconButton*>()) {
             if (!button->isVisible())
                 continue;
             const QRect r = place(button);
-            symbols.push_back({"the month header's " + button->accessibleName().toStdString(), r, r.topLeft() + QPoint(1, 1)});
+            symbols.push_back(
+                {"the month header's " + button->accessibleName().toStdString(), r, r.topLeft() + QPoint(1, 1)});
         }
         AgendaView* agenda = view()->agendaView();
         QWidget* viewport = agenda->viewport();
@@ -226,8 +230,9 @@ TEST_F(PanelSymbolContrastTest, EverySymbolReadsInBothLooksStartingDarkAndSwitch
         const char* name;
         AppAppearance appearance;
     };
-    for (const Step& step : {Step{"dark-at-start", AppAppearance::dark}, Step{"switched-to-light", AppAppearance::light},
-                             Step{"switched-back-to-dark", AppAppearance::dark}}) {
+    for (const Step& step :
+         {Step{"dark-at-start", AppAppearance::dark}, Step{"switched-to-light", AppAppearance::light},
+          Step{"switched-back-to-dark", AppAppearance::dark}}) {
         SCOPED_TRACE(step.name);
         delegate->theme().setAppearance(step.appearance);
         QApplication::processEvents();
@@ -250,7 +255,8 @@ TEST_F(PanelSymbolContrastTest, EverySymbolReadsInBothLooksStartingDarkAndSwitch
         // The popover stands on the panel's ground of the look, its title
         // reading on it.
         EXPECT_EQ(detail.pixelColor(4, 4).name(), look.windowBackground.name()) << "the popover's ground";
-        const test::DrawnContrast title = test::drawnContrast(detail, QRect(16, 14, detail.width() - 48, 16), QPoint(4, 4));
+        const test::DrawnContrast title =
+            test::drawnContrast(detail, QRect(16, 14, detail.width() - 48, 16), QPoint(4, 4));
         EXPECT_GE(title.ratio, 4.5) << "the popover's title: " << title.describe();
         const std::vector<Symbol> inside = popoverSymbols(*popover);
         EXPECT_GE(inside.size(), 6u);

@@ -374,6 +374,8 @@ bool PanelKeyCommands::isAvailable(PanelKeyMap::Focus focus) const
 {
     switch (focus) {
     case PanelKeyMap::Focus::field:
+        // Only a field that can take text: without calendar access it is disabled.
+        return controller_.quickEntry() != nullptr && model().accessState() == PanelAccessState::granted;
     case PanelKeyMap::Focus::grid:
         return true;
     case PanelKeyMap::Focus::agenda:

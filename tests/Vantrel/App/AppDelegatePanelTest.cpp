@@ -27,10 +27,12 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -80,10 +82,18 @@ bool runsATimer(const QLineEdit& edit)
 
 // The calendar store as the application reaches it: every call passes on,
 // and saves are counted and wait while the gate is closed (a calendar
-// service slow to answer).
+// service slow to answer). Once the service has gone away, access reads
+// denied, as the calendar store answers when it cannot reach the service.
 class GatedSaveStore final : public testsupport::ForwardingEventStore {
 public:
     using ForwardingEventStore::ForwardingEventStore;
+    AccessState authorizationStatus(EventEntity entity) override
+    {
+        if (gone_)
+            return AccessState::denied;
+        return ForwardingEventStore::authorizationStatus(entity);
+    }
+    void goAway() { gone_ = true; }
     std::string saveEvent(const EventRecord& record, EventSpan span) override
     {
         {
@@ -117,6 +127,7 @@ private:
     std::condition_variable opened_;
     bool open_ = true;
     int saves_ = 0;
+    std::atomic<bool> gone_ = false;
 };
 
 // The panel of the assembled application with quick entry, over an
@@ -144,8 +155,13 @@ protected:
         standup.end = calendar.instant(today.year(), today.month(), today.day(), 23, 15).value();
         store->seedEvent(standup);
         gate = std::make_shared<GatedSaveStore>(store);
+        if (sampleMode)
+            ::setenv("VANTREL_SAMPLE", sampleMode, 1);
         delegate = std::make_unique<AppDelegate>(
-            LaunchOptions{}, AppDelegate::Environment{settings, "/nonexistent", [this] { return gate; }});
+            LaunchOptions{},
+            AppDelegate::Environment{settings, sampleMode ? sampleSettings.path().toStdString() : "/nonexistent",
+                                     [this] { return gate; }});
+        ::unsetenv("VANTREL_SAMPLE");
         // What the settings portal says: animations off.
         delegate->desktopSettings().set({.animations = false});
         delegate->finishLaunching();
@@ -184,6 +200,9 @@ protected:
 
     // What the calendar store answers (denied: the service cannot be reached).
     EventSnapshot::AccessState access = EventSnapshot::AccessState::fullAccess;
+    // The sample mode to run in (VANTREL_SAMPLE), with its settings here; none: the store above.
+    const char* sampleMode = nullptr;
+    QTemporaryDir sampleSettings;
     MemorySettingsStore settings;
     std::shared_ptr<InMemoryEventStore> store;
     std::shared_ptr<GatedSaveStore> gate;
@@ -329,6 +348,76 @@ TEST_F(AppDelegatePanelWithoutServiceTest, TypingIntoTheDisabledFieldRunsNoComma
     press(Qt::Key_P);
     EXPECT_TRUE(panel().model().isPinned()) << "in the grid, P pins";
 }
+
+// Tab and Return in the month grid stop at the quick-entry field only while
+// it can take text: not in the sample modes without access ("denied", the
+// calendar service cannot be reached, and "notasked"), nor after the service
+// went away under the open panel. With no other stop after the grid, Tab
+// comes back to it and Return stays there: the arrows and letters after them
+// go on moving the day.
+struct AccessCase {
+    const char* name;
+    const char* sampleMode;
+    bool serviceGoesAway;
+    PanelAccessState state;
+};
+
+void PrintTo(const AccessCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class AppDelegatePanelAccessTest : public AppDelegatePanelTest, public ::testing::WithParamInterface<AccessCase> {
+protected:
+    AppDelegatePanelAccessTest() { sampleMode = GetParam().sampleMode; }
+};
+
+TEST_P(AppDelegatePanelAccessTest, TabAndReturnInTheGridPassTheFieldThatCannotTakeText)
+{
+    delegate->togglePanel();
+    QApplication::setActiveWindow(&panel().panel());
+    const auto shows = [&](PanelAccessState state) {
+        return processEventsUntil(
+            [&] {
+                return panel().panel().isActiveWindow() && field() &&
+                       field()->isEnabled() == (state == PanelAccessState::granted) &&
+                       panel().model().accessState() == state;
+            },
+            50);
+    };
+    if (GetParam().serviceGoesAway) {
+        ASSERT_TRUE(shows(PanelAccessState::granted));
+        gate->goAway();
+        // Ctrl+Alt+R: the panel fetches again and finds the service gone.
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &panel().panel(), Qt::Key_R,
+                        Qt::ControlModifier | Qt::AltModifier);
+    }
+    ASSERT_TRUE(shows(GetParam().state)) << "access " << rawValue(panel().model().accessState());
+    QApplication::processEvents();
+    ASSERT_EQ(panel().model().focus(), PanelKeyMap::Focus::grid);
+    const DayDate start = panel().model().selectedDate();
+
+    press(Qt::Key_Tab);
+    EXPECT_EQ(panel().model().focus(), PanelKeyMap::Focus::grid);
+    press(Qt::Key_Right);
+    press(Qt::Key_Right);
+    EXPECT_EQ(panel().model().selectedDate(), start.addingDays(2));
+
+    press(Qt::Key_Return);
+    EXPECT_EQ(panel().model().focus(), PanelKeyMap::Focus::grid);
+    press(Qt::Key_L);
+    EXPECT_EQ(panel().model().selectedDate(), start.addingDays(3));
+    press(Qt::Key_P);
+    EXPECT_TRUE(panel().model().isPinned());
+    EXPECT_FALSE(field()->hasFocus());
+    EXPECT_TRUE(panel().isShown());
+}
+
+INSTANTIATE_TEST_SUITE_P(WithoutAccess, AppDelegatePanelAccessTest,
+                         ::testing::Values(AccessCase{"denied", "denied", false, PanelAccessState::denied},
+                                           AccessCase{"notasked", "notasked", false, PanelAccessState::notDetermined},
+                                           AccessCase{"serviceGone", nullptr, true, PanelAccessState::denied}),
+                         [](const ::testing::TestParamInfo<AccessCase>& row) { return std::string(row.param.name); });
 
 // Quitting for real, as a hand does it: the keys and clicks go in while the
 // application's event loop runs (exec(), as main() runs it), and the quit

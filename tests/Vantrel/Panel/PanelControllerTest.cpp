@@ -437,6 +437,57 @@ TEST_F(PanelControllerTest, EscapeCascadeAndUndo)
     EXPECT_FALSE(controller->isShown());
 }
 
+// The quick-entry field is a stop for Tab and Return only while it can take
+// text. Without calendar access (denied, not asked) its field is disabled;
+// without a quick-entry view there is none. Tab from the grid, with no agenda
+// rows and no time zones to reach, comes back to the grid, Return stays
+// there, and the grid's keys go on moving the day.
+TEST_F(PanelControllerTest, TabAndReturnStopAtTheQuickEntryFieldOnlyWhenItTakesText)
+{
+    struct Case {
+        const char* name;
+        SampleMode mode;
+        bool withField;
+    };
+    for (const Case c : {Case{"denied", SampleMode::denied, true}, Case{"not asked", SampleMode::notasked, true},
+                         Case{"no quick-entry view", SampleMode::full, false}}) {
+        SCOPED_TRACE(c.name);
+        controller.reset();
+        model.reset();
+        settings.removeAll();
+        // With access the agenda would be the stop after the grid: none here.
+        settings.setInt(PanelSettings::Key::agendaDays, 0);
+        source = std::make_unique<SampleDataSource>(c.mode, calendar, items, SampleDataSource::sampleDetails(items));
+        model = std::make_unique<PanelModel>(PanelModel::Dependencies{
+            .dataSource = *source, .settings = settings, .main = main, .clock = clockNow, .calendar = calendar});
+        controller = makeController(true);
+        controller->setActions(actions);
+        controller->setCommands(actions);
+        if (c.withField)
+            controller->setQuickEntry(&actions);
+        actions.calls.clear();
+        main.runUntilIdle();
+        controller->show();
+        ASSERT_EQ(model->focus(), PanelKeyMap::Focus::grid);
+
+        key(Qt::Key_Tab);
+        EXPECT_EQ(model->focus(), PanelKeyMap::Focus::grid);
+        key(Qt::Key_Right);
+        key(Qt::Key_Right);
+        EXPECT_EQ(model->selectedDate(), today.addingDays(2));
+
+        key(Qt::Key_Backtab, Qt::ShiftModifier);
+        EXPECT_EQ(model->focus(), PanelKeyMap::Focus::grid);
+        key(Qt::Key_Return);
+        EXPECT_EQ(model->focus(), PanelKeyMap::Focus::grid);
+        key(Qt::Key_L);
+        EXPECT_EQ(model->selectedDate(), today.addingDays(3));
+        EXPECT_EQ(actions.count("focus quick entry"), 0);
+        EXPECT_TRUE(controller->isShown());
+        controller->hide();
+    }
+}
+
 TEST_F(PanelControllerTest, RepeatCountLapsesAfterThreeSeconds)
 {
     controller->show();

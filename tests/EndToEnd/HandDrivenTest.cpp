@@ -531,6 +531,95 @@ TEST_F(HandDrivenTest, QuitEndsTheProgramFromThePanelItsMenuAndTheTray)
     });
 }
 
+// Ctrl+Q pressed at once after a save began, by a click on Save or by
+// Return, ends the program once the event is stored, and stores it once:
+// with the calendar service answering as usual, and with it slow to answer
+// (stopped until the keys have reached the application). The save closes
+// the composer, the process exits with status 0.
+TEST_F(HandDrivenTest, QuitPressedDuringASaveEndsTheProgramOnceTheEventIsStored)
+{
+    inASessionOfItsOwn([&] {
+        const DayDate today = DayDate::containing(nowInstant(), utcCalendar());
+        const std::string todayCell =
+            ", " + std::to_string(today.day()) + " " + monthNames[static_cast<std::size_t>(today.month() - 1)];
+        struct Route {
+            std::string title;
+            bool clickSave;
+            bool slowService;
+        };
+        const Route routes[] = {
+            {"Lunch by Save", true, false},
+            {"Gym by Return", false, false},
+            {"Dinner by Save slowly", true, true},
+            {"Tea by Return slowly", false, true},
+        };
+        bool first = true;
+        for (const Route& route : routes) {
+            SCOPED_TRACE(route.title);
+            if (first)
+                startWithReminders();
+            else
+                ASSERT_EQ(session_->startVantrel(), "");
+            first = false;
+            const SnapshotFrames panel = showPanelFrames();
+            const auto cell = panel.find("Button", todayCell);
+            ASSERT_TRUE(cell.has_value()) << "no cell for today";
+            clickOn(*cell);
+            EXPECT_TRUE(waitFor([&] { return panelWindow() && hand().focus() == *panelWindow(); }, 10s));
+
+            // Ctrl+N: the composer, the keyboard in its title.
+            const std::size_t from = session_->logSize();
+            key("ctrl+n");
+            const SnapshotFrames form = nextFrames("composer", from);
+            const auto save = form.find("Button", "label \"Save\"");
+            ASSERT_TRUE(save.has_value()) << session_->log();
+            std::optional<xcb_window_t> composer;
+            ASSERT_TRUE(waitFor(
+                [&] {
+                    for (const auto& window : hand().windows(session_->vantrel().pid()))
+                        if (window.title == "New event")
+                            composer = window.id;
+                    return composer && hand().focus() == *composer;
+                },
+                10s))
+                << "the composer does not have the keyboard";
+            pingTarget_ = composer;
+            hand().type(route.title);
+            settle();
+
+            std::vector<pid_t> stopped;
+            if (route.slowService) {
+                stopped = session_->calendarServices();
+                ASSERT_FALSE(stopped.empty()) << "no calendar service runs";
+                for (const pid_t pid : stopped)
+                    kill(pid, SIGSTOP);
+            }
+            // The save, and at once the quit.
+            if (route.clickSave)
+                hand().clickAt(save->centerX(), save->centerY());
+            else
+                EXPECT_TRUE(hand().key("Return"));
+            EXPECT_TRUE(hand().key("ctrl+q"));
+            if (route.slowService) {
+                settle();
+                session_->screenshot("quit-while-saving-" + std::to_string(&route - routes));
+                EXPECT_TRUE(session_->vantrel().running()) << "the quit did not wait for the save";
+                for (const pid_t pid : stopped)
+                    kill(pid, SIGCONT);
+            }
+            EXPECT_TRUE(waitFor([&] { return !session_->vantrel().running(); }, 30s)) << "vantrel still runs\n"
+                                                                                      << session_->log();
+            EXPECT_EQ(session_->vantrel().wait(std::chrono::milliseconds(1)), 0);
+            pingTarget_.reset();
+            const Instant start = today.startOfDay(utcCalendar());
+            EXPECT_EQ(eventsTitled(route.title, start - 48h, start + 72h).size(), 1u) << "stored once";
+            expectNoSanitizerReport();
+            if (HasFailure())
+                return;
+        }
+    });
+}
+
 // A question Quit asks comes to the user. The composer's frame has a title
 // and a close button only (the window manager offers no minimise or
 // maximise). Left with changes on the first workspace (minimised, where the

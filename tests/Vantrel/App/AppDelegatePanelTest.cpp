@@ -642,9 +642,10 @@ TEST_F(AppDelegateQuitTest, CtrlQInAComposerWithChangesQuitsAfterDiscardOnly)
     EXPECT_EQ(delegate->composer()->form(), nullptr);
 }
 
-// Return (or Save) and then Ctrl+Q at once: the quit waits for the save,
-// which stores the event once, and then ends the program without asking,
-// also when the calendar service is slow to answer.
+// Return or a click on Save, and then Ctrl+Q at once, where the keyboard is
+// then (a click gives the button the keyboard, which the save then moves on):
+// the quit waits for the save, which stores the event once, and then ends the
+// program without asking, also when the calendar service is slow to answer.
 TEST_F(AppDelegateQuitTest, AQuitDuringASaveWaitsForItThenQuitsWithoutAsking)
 {
     struct Case {
@@ -653,7 +654,8 @@ TEST_F(AppDelegateQuitTest, AQuitDuringASaveWaitsForItThenQuitsWithoutAsking)
         bool clickSave;
     };
     show();
-    for (const Case c : {Case{"Lunch", false, false}, Case{"Gym", true, false}, Case{"Dinner", true, true}}) {
+    for (const Case c : {Case{"Lunch", false, false}, Case{"Gym", true, false}, Case{"Dinner", true, true},
+                         Case{"Tea", false, true}}) {
         SCOPED_TRACE(c.title);
         bool asked = false;
         const bool quit = quitsOnceEnded(
@@ -665,7 +667,9 @@ TEST_F(AppDelegateQuitTest, AQuitDuringASaveWaitsForItThenQuitsWithoutAsking)
                     QTest::mouseClick(form.saveButton(), Qt::LeftButton);
                 else
                     QTest::keyClick(form.titleField(), Qt::Key_Return);
-                QTest::keyClick(form.titleField(), Qt::Key_Q, Qt::ControlModifier);
+                QWidget* keyboard = QApplication::focusWidget() ? QApplication::focusWidget() : form.window();
+                EXPECT_EQ(keyboard->window(), form.window());
+                QTest::keyClick(keyboard, Qt::Key_Q, Qt::ControlModifier);
                 if (c.slow)
                     QApplication::processEvents();
                 const ComposerFormModel* model = delegate->composer()->model();
@@ -682,7 +686,7 @@ TEST_F(AppDelegateQuitTest, AQuitDuringASaveWaitsForItThenQuitsWithoutAsking)
             stored += record.title == c.title;
         EXPECT_EQ(stored, 1);
     }
-    EXPECT_EQ(gate->saves(), 3);
+    EXPECT_EQ(gate->saves(), 4);
 }
 
 // A composer without changes holds nothing back.

@@ -156,9 +156,8 @@ std::string ClockPatternAnalyzer::expandHourSkeletonLetters(std::string_view pat
         return std::string(pattern);
 
     UErrorCode status = U_ZERO_ERROR;
-    const icu::Locale locale(std::string(localeId).c_str());
     std::unique_ptr<icu::DateTimePatternGenerator> generator(
-        icu::DateTimePatternGenerator::createInstance(locale, status));
+        icu::DateTimePatternGenerator::createInstance(PlatformCalendar::gregorianLocale(localeId), status));
     if (U_FAILURE(status) || !generator)
         return std::string(pattern);
 
@@ -198,9 +197,9 @@ std::string ClockPatternAnalyzer::render(std::string_view pattern, Instant date,
                                          const PlatformTimeZone& timeZone,
                                          const std::optional<PlatformCalendar>& calendar)
 {
-    const icu::Locale locale(std::string(localeId).c_str());
     UErrorCode status = U_ZERO_ERROR;
-    icu::SimpleDateFormat formatter(toUnicode(expandHourSkeletonLetters(pattern, localeId)), locale, status);
+    icu::SimpleDateFormat formatter(toUnicode(expandHourSkeletonLetters(pattern, localeId)),
+                                    PlatformCalendar::gregorianLocale(localeId), status);
     if (U_FAILURE(status))
         return {};
     if (calendar) {

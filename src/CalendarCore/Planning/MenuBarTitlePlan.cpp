@@ -177,19 +177,15 @@ std::string MenuBarTitlePlan::iconTemplate(bool showMonth, bool showWeekday)
 
 std::string MenuBarTitlePlan::gregorianLocale(std::string_view localeId)
 {
-    icu::Locale locale(std::string(localeId).c_str());
-    UErrorCode status = U_ZERO_ERROR;
-    locale.setKeywordValue("calendar", "gregorian", status);
-    return locale.getName();
+    return PlatformCalendar::gregorianLocale(localeId).getName();
 }
 
 std::string MenuBarTitlePlan::iconPattern(bool showMonth, bool showWeekday, std::string_view localeId)
 {
     const std::string templ = iconTemplate(showMonth, showWeekday);
     UErrorCode status = U_ZERO_ERROR;
-    const icu::Locale locale(gregorianLocale(localeId).c_str());
     std::unique_ptr<icu::DateTimePatternGenerator> generator(
-        icu::DateTimePatternGenerator::createInstance(locale, status));
+        icu::DateTimePatternGenerator::createInstance(PlatformCalendar::gregorianLocale(localeId), status));
     std::string pattern = templ;
     if (U_SUCCESS(status) && generator) {
         const icu::UnicodeString best = generator->getBestPattern(toUnicode(templ), status);
@@ -243,13 +239,15 @@ MenuBarTitlePlan::Context::Context(Options options, Strings strings, std::string
       calendar_(calendar.withTimeZone(timeZone).withLocale(localeId)), timeZone_(timeZone),
       formatting_(localeId, timeZone, PlatformCalendar(localeId, timeZone, "gregorian"))
 {
-    const icu::Locale locale(locale_.c_str());
+    // The clock and the second clock in the stored calendar, a Gregorian one
+    // like the badge's: the locale gives their names, digits and order only.
+    const icu::Locale locale = calendar_.icuLocale();
 
     if (options_.iconStyle != IconStyle::glyph) {
-        const icu::Locale gregorian(gregorianLocale(locale_).c_str());
         UErrorCode status = U_ZERO_ERROR;
         auto formatter = std::make_unique<icu::SimpleDateFormat>(
-            toUnicode(iconPattern(options_.showMonth, options_.showWeekday, locale_)), gregorian, status);
+            toUnicode(iconPattern(options_.showMonth, options_.showWeekday, locale_)),
+            PlatformCalendar::gregorianLocale(locale_), status);
         if (U_SUCCESS(status)) {
             std::unique_ptr<icu::Calendar> gregorianCalendar =
                 PlatformCalendar(locale_, timeZone_, "gregorian").makeIcuCalendar();

@@ -254,7 +254,7 @@ bool QuickEntryParser::localeWritesMonthFirst(std::string_view localeId)
     UErrorCode status = U_ZERO_ERROR;
     icu::UnicodeString pattern;
     std::unique_ptr<icu::DateTimePatternGenerator> generator(
-        icu::DateTimePatternGenerator::createInstance(icu::Locale(key.c_str()), status));
+        icu::DateTimePatternGenerator::createInstance(PlatformCalendar::gregorianLocale(key), status));
     if (U_SUCCESS(status) && generator)
         pattern = generator->getBestPattern(icu::UnicodeString(u"Md"), status);
     if (U_FAILURE(status) || pattern.isEmpty())

@@ -31,10 +31,11 @@ constexpr std::array<const char*, 12> englishMonths = {"January",   "February", 
 class Names {
 public:
     Names(const PlatformCalendar& calendar, std::string_view localeId)
-        : calendar_(calendar), locale_(icu::Locale::createCanonical(std::string(localeId).c_str()))
+        : calendar_(calendar), locale_(PlatformCalendar::gregorianLocale(
+                                   icu::Locale::createCanonical(std::string(localeId).c_str()).getName()))
     {
         UErrorCode status = U_ZERO_ERROR;
-        icu::DateFormatSymbols symbols(locale_, calendar.calendarSystem().c_str(), status);
+        icu::DateFormatSymbols symbols(locale_, status);
         if (U_SUCCESS(status)) {
             int32_t count = 0;
             const icu::UnicodeString* days =
@@ -132,7 +133,7 @@ private:
         auto formatter = std::make_unique<icu::SimpleDateFormat>(pattern, locale_, status);
         if (U_FAILURE(status))
             return nullptr;
-        // The caller's calendar system and time zone, with the locale's names.
+        // The caller's calendar settings and time zone, with the locale's names.
         if (auto cal = calendar_.makeIcuCalendar())
             formatter->setCalendar(*cal);
         return formatter;

@@ -19,18 +19,6 @@ namespace {
 constexpr std::string_view rangeSeparator = " \u2013 ";
 constexpr std::size_t cacheLimit = 256;
 
-// A locale id with the calendar system as keyword, so that patterns, names
-// and interval formats are those of that calendar.
-icu::Locale localeFor(const std::string& localeId, const std::string& system)
-{
-    icu::Locale locale(localeId.c_str());
-    if (!system.empty()) {
-        UErrorCode status = U_ZERO_ERROR;
-        locale.setKeywordValue("calendar", system.c_str(), status);
-    }
-    return locale;
-}
-
 std::string calendarKey(const PlatformCalendar& c)
 {
     return c.localeId() + '\x1f' + c.calendarSystem() + '\x1f' + c.timeZoneId() + '\x1f' +
@@ -87,13 +75,13 @@ GuardedCache<std::vector<std::string>>& weekdayNames()
     return cache;
 }
 
-// Best pattern for a skeleton in the locale; empty when ICU has none.
-icu::UnicodeString bestPattern(const std::string& localeId, const std::string& system, std::string_view skeleton)
+// Best pattern for a skeleton in the calendar's locale; empty when ICU has none.
+icu::UnicodeString bestPattern(const PlatformCalendar& calendar, std::string_view skeleton)
 {
-    auto entry = generators().get(localeId + '\x1f' + system, [&] {
+    auto entry = generators().get(calendar.localeId() + '\x1f' + calendar.calendarSystem(), [&] {
         UErrorCode status = U_ZERO_ERROR;
         std::unique_ptr<icu::DateTimePatternGenerator> generator(
-            icu::DateTimePatternGenerator::createInstance(localeFor(localeId, system), status));
+            icu::DateTimePatternGenerator::createInstance(calendar.icuLocale(), status));
         if (U_FAILURE(status))
             generator.reset();
         return generator;
@@ -139,7 +127,7 @@ DateRangeFormatting::DateRangeFormatting(std::string_view localeId, const Platfo
 
 std::string DateRangeFormatting::patternForSkeleton(std::string_view skeleton) const
 {
-    return toUtf8(bestPattern(locale_, calendar_.calendarSystem(), skeleton));
+    return toUtf8(bestPattern(calendar_, skeleton));
 }
 
 namespace {
@@ -149,8 +137,7 @@ std::unique_ptr<icu::DateFormat> patternFormat(const PlatformCalendar& calendar,
     if (pattern.isEmpty())
         return nullptr;
     UErrorCode status = U_ZERO_ERROR;
-    auto format = std::make_unique<icu::SimpleDateFormat>(
-        pattern, localeFor(calendar.localeId(), calendar.calendarSystem()), status);
+    auto format = std::make_unique<icu::SimpleDateFormat>(pattern, calendar.icuLocale(), status);
     if (U_FAILURE(status))
         return nullptr;
     return format;
@@ -179,8 +166,7 @@ std::string DateRangeFormatting::format(Instant at, std::string_view skeleton) c
 {
     const std::string key = calendarKey(calendar_) + "\x1fS" + std::string(skeleton);
     return formatWith(
-        calendar_, key,
-        [&] { return patternFormat(calendar_, bestPattern(locale_, calendar_.calendarSystem(), skeleton)); }, at);
+        calendar_, key, [&] { return patternFormat(calendar_, bestPattern(calendar_, skeleton)); }, at);
 }
 
 std::string DateRangeFormatting::formatPattern(Instant at, std::string_view pattern) const
@@ -200,14 +186,14 @@ std::string DateRangeFormatting::styledString(Instant at, Style dateStyle, Style
         calendar_, key,
         [&] {
             return std::unique_ptr<icu::DateFormat>(icu::DateFormat::createDateTimeInstance(
-                icuStyle(dateStyle), icuStyle(timeStyle), localeFor(locale_, calendar_.calendarSystem())));
+                icuStyle(dateStyle), icuStyle(timeStyle), calendar_.icuLocale()));
         },
         at);
 }
 
 bool DateRangeFormatting::uses12HourClock() const
 {
-    const icu::UnicodeString pattern = bestPattern(locale_, calendar_.calendarSystem(), "j");
+    const icu::UnicodeString pattern = bestPattern(calendar_, "j");
     // The hour field decides, not a day-period letter: skip quoted literals and
     // look for the first hour letter.
     bool quoted = false;
@@ -249,8 +235,8 @@ std::string DateRangeFormatting::intervalString(Instant from, Instant to, std::s
     const std::string key = calendarKey(calendar_) + "\x1fI" + std::string(skeleton);
     auto entry = intervalFormatters().get(key, [&] {
         UErrorCode status = U_ZERO_ERROR;
-        std::unique_ptr<icu::DateIntervalFormat> format(icu::DateIntervalFormat::createInstance(
-            toUnicode(skeleton), localeFor(locale_, calendar_.calendarSystem()), status));
+        std::unique_ptr<icu::DateIntervalFormat> format(
+            icu::DateIntervalFormat::createInstance(toUnicode(skeleton), calendar_.icuLocale(), status));
         if (U_FAILURE(status))
             return std::unique_ptr<icu::DateIntervalFormat>();
         format->setTimeZone(timeZone_.icuZone());
@@ -329,7 +315,7 @@ std::vector<std::string> DateRangeFormatting::weekdaySymbols(Weekday startingFro
     auto entry = weekdayNames().get(key, [&] {
         auto names = std::make_unique<std::vector<std::string>>();
         UErrorCode status = U_ZERO_ERROR;
-        icu::DateFormatSymbols symbols(localeFor(locale_, calendar_.calendarSystem()), status);
+        icu::DateFormatSymbols symbols(calendar_.icuLocale(), status);
         if (U_FAILURE(status))
             return names;
         int32_t count = 0;

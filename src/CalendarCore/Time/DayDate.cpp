@@ -42,11 +42,10 @@ DayDate DayDate::containing(Instant at, const PlatformCalendar& calendar,
     const auto parts = calendar.withTimeZone(timeZone).components(at);
     if (!parts)
         return minimum;
-    // Years before Christ count upwards in the Gregorian era field; use the
-    // proleptic year there, so that an instant in 1994 BC is before the range
-    // instead of reading as a day of 1994.
-    const bool gregorianEras = calendar.calendarSystem() == "gregorian" || calendar.calendarSystem() == "iso8601";
-    const std::int64_t year = gregorianEras ? parts->extendedYear : parts->year;
+    // Years before Christ count upwards in the era field; the proleptic year
+    // (the calendar is a Gregorian one) puts an instant in 1994 BC before the
+    // range instead of reading as a day of 1994.
+    const std::int64_t year = parts->extendedYear;
     if (auto day = make(year, parts->month, parts->day))
         return *day;
     return year >= minimumYear ? maximum : minimum;

@@ -31,6 +31,21 @@ struct PlatformCalendar::Impl {
 
 namespace {
 
+// Days are reckoned in the Gregorian calendar, or in ISO 8601's variant of
+// it when that is asked for: never in a calendar a locale brings.
+const char* reckonedSystem(std::string_view requested)
+{
+    return requested == "iso8601" ? "iso8601" : "gregorian";
+}
+
+icu::Locale localeWithCalendar(std::string_view localeId, std::string_view system)
+{
+    icu::Locale locale(std::string(localeId).c_str());
+    UErrorCode status = U_ZERO_ERROR;
+    locale.setKeywordValue("calendar", reckonedSystem(system), status);
+    return locale;
+}
+
 std::shared_ptr<const PlatformCalendar::Impl> build(std::string_view localeId, const PlatformTimeZone& zone,
                                                     std::string_view system, std::optional<int> firstWeekday,
                                                     std::optional<int> minimumDays)
@@ -41,13 +56,9 @@ std::shared_ptr<const PlatformCalendar::Impl> build(std::string_view localeId, c
     impl->explicitMinimumDays = minimumDays;
 
     UErrorCode status = U_ZERO_ERROR;
-    icu::Locale locale(impl->localeId.c_str());
+    icu::Locale locale = localeWithCalendar(impl->localeId, system);
     if (locale.isBogus())
-        locale = icu::Locale("en_US_POSIX");
-    if (!system.empty()) {
-        UErrorCode keywordStatus = U_ZERO_ERROR;
-        locale.setKeywordValue("calendar", std::string(system).c_str(), keywordStatus);
-    }
+        locale = localeWithCalendar("en_US_POSIX", system);
     impl->prototype.reset(icu::Calendar::createInstance(zone.icuZone(), locale, status));
     if (U_FAILURE(status) || !impl->prototype) {
         status = U_ZERO_ERROR;
@@ -235,7 +246,12 @@ std::unique_ptr<icu::Calendar> PlatformCalendar::makeIcuCalendar() const
 
 icu::Locale PlatformCalendar::icuLocale() const
 {
-    return icu::Locale(impl_->localeId.c_str());
+    return localeWithCalendar(impl_->localeId, impl_->system);
+}
+
+icu::Locale PlatformCalendar::gregorianLocale(std::string_view localeId)
+{
+    return localeWithCalendar(localeId, "gregorian");
 }
 
 const icu::Calendar& PlatformCalendar::icuPrototype() const noexcept

@@ -1,6 +1,15 @@
 #pragma once
-// The calendar that models and planners are handed: calendar system, first
-// weekday, minimum days in the first week, time zone and locale, over ICU.
+// The calendar that models and planners are handed: first weekday, minimum
+// days in the first week, time zone and locale, over ICU.
+//
+// Dates are reckoned in the Gregorian calendar whatever the locale. ICU
+// gives some regions another calendar by default (Thailand the Buddhist
+// one, Iran and Afghanistan the Persian one, Saudi Arabia the Islamic one),
+// while every day Vantrel stores, fetches, reads and shows is a Gregorian
+// day. The locale chooses the names, digits and order of the texts, the
+// first weekday and the weekend, never the calendar: every ICU calendar,
+// date format, interval format, pattern generator and symbol table is made
+// for a locale from gregorianLocale() or icuLocale().
 //
 // A value: copies are one shared pointer to an immutable ICU prototype, and
 // every query works on its own clone, so one value may be used from several
@@ -47,16 +56,18 @@ enum class CalendarUnit { year, month, weekOfYear, day, hour, minute, second };
 
 class PlatformCalendar {
 public:
-    // ICU's default locale and zone (the user's), with the locale's calendar system.
+    // ICU's default locale and zone (the user's), in the Gregorian calendar.
     static PlatformCalendar current();
-    // An explicit calendar. `calendarSystem` is an ICU calendar type ("gregorian",
-    // "iso8601", "buddhist", ...); empty takes the locale's own.
+    // An explicit calendar. `calendarSystem` "iso8601" gives ISO 8601's
+    // variant of the Gregorian calendar (weeks from Monday, four days in week
+    // one); any other, empty included, the Gregorian calendar, as does a
+    // calendar named in the locale id ("th_TH@calendar=buddhist").
     PlatformCalendar(std::string_view localeId, const PlatformTimeZone& zone, std::string_view calendarSystem = {});
     // A Gregorian calendar in the zone (locale en_US_POSIX: weeks start on Sunday, one day in week one).
     static PlatformCalendar gregorian(const PlatformTimeZone& zone = PlatformTimeZone::utc());
 
     const std::string& localeId() const noexcept;
-    const std::string& calendarSystem() const noexcept; // ICU type, e.g. "gregorian"
+    const std::string& calendarSystem() const noexcept; // ICU type: "gregorian", ISO 8601's variant too
     const PlatformTimeZone& timeZone() const noexcept;
     const std::string& timeZoneId() const noexcept { return timeZone().identifier(); }
     int firstWeekday() const noexcept;           // 1 = Sunday ... 7 = Saturday
@@ -87,7 +98,12 @@ public:
 
     // A fresh ICU calendar (owned by the caller) with all settings applied.
     std::unique_ptr<icu::Calendar> makeIcuCalendar() const;
+    // The locale for ICU's texts of this calendar's dates: the locale id
+    // with this calendar's system as its calendar.
     icu::Locale icuLocale() const;
+    // The locale for ICU's texts of dates in `localeId`, whatever calendar
+    // its region uses: the same locale with the Gregorian calendar.
+    static icu::Locale gregorianLocale(std::string_view localeId);
     const icu::Calendar& icuPrototype() const noexcept; // read-only; never call non-const methods
 
     friend bool operator==(const PlatformCalendar& a, const PlatformCalendar& b) noexcept;

@@ -1,6 +1,7 @@
 #include "CalendarCore/Time/TimeZoneSearch.h"
 
 #include "CalendarCore/Support/QuickEntryText.h"
+#include "CalendarCore/Time/PlatformCalendar.h"
 #include "CalendarCore/Time/PlatformTimeZone.h"
 #include "CalendarCore/Time/TimeZoneSet.h"
 
@@ -248,7 +249,7 @@ std::string TimeZoneSearch::abbreviation(const std::string& identifier, Instant 
     if (!zone)
         return {};
     UErrorCode status = U_ZERO_ERROR;
-    icu::SimpleDateFormat format(icu::UnicodeString(u"z"), icu::Locale::createFromName(localeId.c_str()), status);
+    icu::SimpleDateFormat format(icu::UnicodeString(u"z"), PlatformCalendar::gregorianLocale(localeId), status);
     if (U_FAILURE(status))
         return {};
     format.setTimeZone(zone->icuZone());

@@ -55,8 +55,8 @@ class TimeFormatter {
 public:
     TimeFormatter(std::string_view localeId, const PlatformCalendar& calendar)
     {
-        const icu::Locale locale(std::string(localeId).c_str());
-        format_.reset(icu::DateFormat::createTimeInstance(icu::DateFormat::kShort, locale));
+        format_.reset(
+            icu::DateFormat::createTimeInstance(icu::DateFormat::kShort, PlatformCalendar::gregorianLocale(localeId)));
         if (format_) {
             format_->setTimeZone(calendar.timeZone().icuZone());
         }

@@ -179,7 +179,8 @@ std::string AppearanceSettingsView::weekdayName(Weekday day)
 {
     const auto position = weekdayPosition(day);
     UErrorCode status = U_ZERO_ERROR;
-    const icu::DateFormatSymbols symbols(icu::Locale::getDefault(), status);
+    const icu::DateFormatSymbols symbols(PlatformCalendar::gregorianLocale(icu::Locale::getDefault().getName()),
+                                         status);
     if (U_SUCCESS(status)) {
         std::int32_t count = 0;
         const icu::UnicodeString* names =

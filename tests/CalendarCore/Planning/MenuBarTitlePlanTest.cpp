@@ -1,4 +1,6 @@
 #include "CalendarCore/Planning/MenuBarTitlePlan.h"
+#include "CalendarCore/Time/DateRangeFormatting.h"
+#include "support/DefaultLocale.h"
 
 #include <gtest/gtest.h>
 
@@ -266,15 +268,36 @@ TEST(MenuBarTitlePlanner, ClockCadenceAndBadgeVisibility)
     EXPECT_EQ(makeContext(o)->plan(now, {}).iconText, std::nullopt);
 }
 
-TEST(MenuBarTitlePlanner, BadgeStaysGregorianInARegionWithAnotherCalendar)
+// Dates are Gregorian whatever the locale: in a region whose own calendar
+// is another, the badge and the clock show the Gregorian day, month and
+// year, in the locale's names and digits.
+TEST(MenuBarTitlePlanner, BadgeAndClockStayGregorianInARegionWithAnotherCalendar)
 {
     auto o = options();
     o.nextEventEnabled = false;
-    o.clockPattern = "y";
-    const auto ctx = makeContext(o, "th_TH@calendar=buddhist");
-    const Plan plan = ctx->plan(berlin(2024, 3, 7, 10, 0), {});
-    EXPECT_EQ(plan.iconText, "7");
-    EXPECT_EQ(plan.clock, "2567");
+    o.showMonth = true;
+    o.clockPattern = "y MMMM";
+    const struct {
+        const char* locale;
+        const char* clock;
+    } rows[] = {
+        {"th_TH@calendar=buddhist", "2024 มีนาคม"},
+        {"th_TH", "2024 มีนาคม"},
+        {"fa_IR", "۲۰۲۴ مارس"},
+        {"ps_AF", "۲۰۲۴ مارچ"},
+        {"ar_SA", "٢٠٢٤ مارس"},
+    };
+    for (const auto& row : rows) {
+        // As the tray item builds it: the system's locale and calendar.
+        testsupport::ScopedDefaultLocale guard(row.locale);
+        const Plan::Context ctx(o, Plan::Strings::english, row.locale, PlatformCalendar::current(), kBerlin);
+        const Plan plan = ctx.plan(berlin(2024, 3, 7, 10, 0), {});
+        EXPECT_EQ(plan.clock, row.clock) << row.locale;
+        const DateRangeFormatting days(row.locale, kBerlin, PlatformCalendar(row.locale, kBerlin, "gregorian"));
+        ASSERT_TRUE(plan.iconText) << row.locale;
+        EXPECT_NE(plan.iconText->find(days.format(berlin(2024, 3, 7, 10, 0), "d")), std::string::npos) << row.locale;
+        EXPECT_NE(plan.iconText->find(days.format(berlin(2024, 3, 7, 10, 0), "MMM")), std::string::npos) << row.locale;
+    }
 }
 
 // The badge's words are the locale's fields, with or without spaces

@@ -1,11 +1,16 @@
 #include "CalendarCore/Time/DateRangeFormatting.h"
+#include "support/DefaultLocale.h"
+#include "support/OtherCalendarLocales.h"
 #include "support/TestDates.h"
 
+#include <cstdint>
 #include <future>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
 
 namespace vantrel {
 namespace {
@@ -153,6 +158,61 @@ TEST(DateRangeFormatting, DatesAndMonthTitles)
         EXPECT_EQ(plain(f.shortDateString(d, day(2025, 12, 30))), c.shortOtherYear) << c.locale;
         EXPECT_EQ(plain(f.longDateString(d)), c.longDate) << c.locale;
         EXPECT_EQ(plain(f.monthTitle(d)), c.month) << c.locale;
+    }
+}
+
+// The number a text writes, in whatever digits: "۲۰۲۴" and "2024" are 2024.
+std::int64_t numberIn(const std::string& text)
+{
+    const icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(text);
+    std::int64_t value = 0;
+    for (int32_t i = 0; i < unicode.length(); i = unicode.moveIndex32(i, 1)) {
+        if (const int32_t digit = u_charDigitValue(unicode.char32At(i)); digit >= 0)
+            value = value * 10 + digit;
+    }
+    return value;
+}
+
+// In a locale whose own calendar is another (Thailand's Buddhist one,
+// Iran's Persian one, Saudi Arabia's Islamic one), the texts name the
+// Gregorian day, with the locale's names, digits and order, as the system
+// formats them.
+TEST(DateRangeFormatting, LocalesWithAnotherCalendarWriteGregorianDays)
+{
+    const struct {
+        const char* locale;
+        const char* longDate;
+        const char* month;
+        const char* shortDate;
+    } rows[] = {
+        {"th_TH", "7 มีนาคม 2024", "มีนาคม 2024", "พฤ. 7 มี.ค."},
+        {"fa_IR", "۷ مارس ۲۰۲۴", "مارس ۲۰۲۴", "پنجشنبه ۷ مارس"},
+        {"ps_AF", "د ۲۰۲۴ د مارچ ۷", "۲۰۲۴ مارچ", "پينځنۍ, مارچ ۷"},
+        {"ar_SA", "٧ مارس ٢٠٢٤", "مارس ٢٠٢٤", "الخميس، ٧ مارس"},
+    };
+    const DayDate d = day(2024, 3, 7);
+    const PlatformTimeZone bangkok = zone("Asia/Bangkok");
+    for (const auto& row : rows) {
+        testsupport::ScopedDefaultLocale guard(row.locale);
+        const DateRangeFormatting f(row.locale, bangkok, PlatformCalendar::current());
+        EXPECT_EQ(f.longDateString(d), row.longDate) << row.locale;
+        EXPECT_EQ(f.monthTitle(d), row.month) << row.locale;
+        EXPECT_EQ(f.shortDateString(d, day(2024, 1, 1)), row.shortDate) << row.locale;
+    }
+    for (const std::string& locale : testsupport::localesWithAnotherCalendar()) {
+        testsupport::ScopedDefaultLocale guard(locale.c_str());
+        const DateRangeFormatting f(locale, bangkok, PlatformCalendar::current());
+        const Instant noon = d.noon(f.calendar());
+        EXPECT_EQ(numberIn(f.format(noon, "y")), 2024) << locale;
+        EXPECT_EQ(numberIn(f.format(noon, "M")), 3) << locale;
+        EXPECT_EQ(numberIn(f.format(noon, "d")), 7) << locale;
+        EXPECT_EQ(numberIn(f.formatPattern(noon, "yyyyMMdd")), 20240307) << locale;
+        const std::string year = f.format(noon, "y");
+        const std::string full =
+            f.styledString(noon, DateRangeFormatting::Style::fullStyle, DateRangeFormatting::Style::none);
+        EXPECT_NE(full.find(year), std::string::npos) << locale << ": " << full;
+        const std::string range = f.dateRangeString(d, day(2024, 3, 9), day(2023, 1, 1));
+        EXPECT_NE(range.find(year), std::string::npos) << locale << ": " << range;
     }
 }
 

@@ -1,11 +1,15 @@
 #include "CalendarCore/Time/PlatformCalendar.h"
 
+#include <algorithm>
 #include <future>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "CalendarCore/Time/DayDate.h"
+#include "support/DefaultLocale.h"
+#include "support/OtherCalendarLocales.h"
 
 namespace vantrel {
 namespace {
@@ -74,7 +78,7 @@ TEST(PlatformCalendar, LocaleSettings)
     };
     const Case cases[] = {
         {"en_US", 1, 1, "gregorian"}, {"en_GB", 2, 4, "gregorian"}, {"de_DE", 2, 4, "gregorian"},
-        {"th_TH", 1, 1, "buddhist"},  {"ar_EG", 7, 1, "gregorian"},
+        {"th_TH", 1, 1, "gregorian"}, {"ar_EG", 7, 1, "gregorian"}, {"fa_IR", 7, 1, "gregorian"},
     };
     for (const auto& c : cases) {
         const PlatformCalendar cal(c.locale, PlatformTimeZone::utc());
@@ -93,10 +97,49 @@ TEST(PlatformCalendar, LocaleSettings)
     EXPECT_EQ(us.withTimeZone(std::optional<PlatformTimeZone>()), us);
     EXPECT_EQ(us.withTimeZone(zone("Asia/Tokyo")).withTimeZone(zone("Europe/Berlin")), us);
     EXPECT_NE(us, us.withFirstWeekday(3));
-    // Another calendar system reports its own numbers.
-    const PlatformCalendar thai("th_TH", PlatformTimeZone::utc());
-    EXPECT_EQ(thai.components(instantFromWholeSeconds(1709812800))->year, 2567);
     EXPECT_FALSE(PlatformCalendar::current().localeId().empty());
+}
+
+// ICU gives some regions another calendar: Thailand's counts 2567 for 2024,
+// Iran's 1402, Saudi Arabia's 1445. Days are Gregorian whatever the
+// locale; the region still gives the first weekday and the weekend.
+TEST(PlatformCalendar, ReckonsInTheGregorianCalendarWhateverTheLocale)
+{
+    const auto& locales = testsupport::localesWithAnotherCalendar();
+    for (const char* expected : {"th_TH", "fa_IR", "ps_AF", "ar_SA"})
+        EXPECT_NE(std::find(locales.begin(), locales.end(), expected), locales.end()) << expected;
+    const Instant thursday = instantFromWholeSeconds(1709812800); // 2024-03-07T12:00Z
+    const PlatformTimeZone bangkok = zone("Asia/Bangkok");
+    for (const std::string& locale : locales) {
+        testsupport::ScopedDefaultLocale guard(locale.c_str());
+        const std::string buddhist = locale + "@calendar=buddhist";
+        for (const PlatformCalendar& calendar :
+             {PlatformCalendar::current().withTimeZone(bangkok), PlatformCalendar(locale, bangkok),
+              PlatformCalendar(locale, bangkok, "persian"), PlatformCalendar(buddhist, bangkok),
+              PlatformCalendar("en_US", bangkok).withLocale(locale)}) {
+            EXPECT_EQ(calendar.calendarSystem(), "gregorian") << locale;
+            const auto parts = calendar.components(thursday);
+            ASSERT_TRUE(parts) << locale;
+            EXPECT_EQ((std::vector<int>{parts->year, parts->month, parts->day, parts->hour}),
+                      (std::vector<int>{2024, 3, 7, 19}))
+                << locale;
+            EXPECT_EQ(calendar.instant(2024, 3, 7, 19), thursday) << locale;
+            EXPECT_EQ(DayDate::containing(thursday, calendar), DayDate::make(2024, 3, 7)) << locale;
+            EXPECT_EQ(DayDate::make(2024, 3, 7)->startOfDay(calendar), calendar.instant(2024, 3, 7)) << locale;
+            EXPECT_EQ(calendar.adding(CalendarUnit::month, 1, thursday), calendar.instant(2024, 4, 7, 19)) << locale;
+            // The region's week: Iran's and Afghanistan's start on Saturday.
+            const PlatformCalendar own(locale, bangkok, "gregorian");
+            EXPECT_EQ(calendar.firstWeekday(), own.firstWeekday()) << locale;
+            EXPECT_EQ(calendar.isWeekend(thursday), own.isWeekend(thursday)) << locale;
+        }
+    }
+    EXPECT_EQ(PlatformCalendar("fa_IR", bangkok).firstWeekday(), 7);
+    // ISO 8601's variant keeps its weeks.
+    const PlatformCalendar iso("th_TH", bangkok, "iso8601");
+    EXPECT_EQ(iso.calendarSystem(), "gregorian");
+    EXPECT_EQ(iso.firstWeekday(), 2);
+    EXPECT_EQ(iso.minimumDaysInFirstWeek(), 4);
+    EXPECT_EQ(iso.components(thursday)->year, 2024);
 }
 
 TEST(PlatformCalendar, ComponentsAndInstants)

@@ -5,6 +5,7 @@
 #include "CalendarCore/Time/DayDate.h"
 #include "EventService/Eds/EdsEventStore.h"
 #include "support/EdsTestCalendars.h"
+#include "support/OtherCalendarLocales.h"
 #include "support/PrivateEdsSession.h"
 #include "support/ProcessOfItsOwn.h"
 
@@ -17,6 +18,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -155,6 +157,85 @@ TEST_F(EdsDumpEventsTest, ReportsASeededCalendar)
                                          header(today.addingDays(1)) + "\n" + "  all-day          Offsite  (Team)\n" +
                                          header(today.addingDays(2)) + "\n" + "  (nothing)\n";
             EXPECT_EQ(out, expected);
+        },
+        [&] { session_.reset(); });
+}
+
+// In Bangkok with Thai as the language, and in Persian, Pashto and Arabic,
+// whose regions count years in another calendar: each Gregorian day is
+// headed with its date and the locale's words for it, and lists its
+// events, the all-day one too.
+TEST_F(EdsDumpEventsTest, ReportsGregorianDaysInLocalesWithAnotherCalendar)
+{
+    test::inAProcessOfItsOwn(
+        [&] {
+            const PlatformTimeZone bangkok = *PlatformTimeZone::named("Asia/Bangkok");
+            const PlatformCalendar calendar = PlatformCalendar::gregorian(bangkok);
+            EdsEventStore::Options options;
+            options.makeCalendar = [calendar] { return calendar; };
+            options.connectTimeout = test::edsConnectTimeout;
+            EdsEventStore store(options);
+            const std::string team = store.addLocalCalendar("Team", "#3366cc", EventEntity::event);
+
+            const auto now = std::chrono::time_point_cast<std::chrono::milliseconds>(std::chrono::system_clock::now());
+            const DayDate today = DayDate::containing(now, calendar);
+            const auto dayStamp = [](DayDate day) {
+                std::string text = day.description();
+                std::erase(text, '-');
+                return text;
+            };
+            const auto utcStamp = [](Instant at) {
+                const auto c = PlatformCalendar::gregorian().components(at).value();
+                char text[32];
+                std::snprintf(text, sizeof text, "%04d%02d%02dT%02d%02d%02dZ", c.year, c.month, c.day, c.hour, c.minute,
+                              c.second);
+                return std::string(text);
+            };
+            const Instant nine = today.date(calendar, std::nullopt, 9, 0);
+            const Instant ten = today.date(calendar, std::nullopt, 10, 0);
+            EdsTestCalendars::importICalendar(store, team,
+                                              "BEGIN:VEVENT\r\nUID:planning\r\nSUMMARY:Planning\r\n"
+                                              "LOCATION:Room 4\r\nDTSTART:" +
+                                                  utcStamp(nine) + "\r\nDTEND:" + utcStamp(ten) + "\r\nEND:VEVENT\r\n",
+                                              EventEntity::event);
+            EdsTestCalendars::importICalendar(store, team,
+                                              "BEGIN:VEVENT\r\nUID:offsite\r\nSUMMARY:Offsite\r\nDTSTART;VALUE=DATE:" +
+                                                  dayStamp(today.addingDays(1)) + "\r\nDTEND;VALUE=DATE:" +
+                                                  dayStamp(today.addingDays(2)) + "\r\nEND:VEVENT\r\n",
+                                              EventEntity::event);
+
+            session_->set("TZ", "Asia/Bangkok");
+            for (const std::string& locale : testsupport::systemLocalesWithAnotherCalendar()) {
+                SCOPED_TRACE(locale);
+                session_->set("LANG", locale);
+                const auto [status, out] = runVantrel({"--dump-events", "3"});
+                EXPECT_EQ(status, 0);
+
+                const std::string language = locale.substr(0, locale.find('.'));
+                const DateRangeFormatting formatting(language, bangkok,
+                                                     PlatformCalendar(language, bangkok, "gregorian"));
+                const auto header = [&](DayDate day) {
+                    return day.description() + " " + formatting.format(day.noon(calendar), "EEEdMMM");
+                };
+                const std::size_t days = out.find("\n" + today.description() + " ");
+                ASSERT_NE(days, std::string::npos) << out;
+                std::vector<std::string> lines;
+                for (std::size_t from = days + 1; from < out.size();) {
+                    const std::size_t end = out.find('\n', from);
+                    lines.push_back(out.substr(from, end - from));
+                    from = end == std::string::npos ? out.size() : end + 1;
+                }
+                ASSERT_EQ(lines.size(), 6u) << out;
+                EXPECT_EQ(lines[0], header(today) + "  today");
+                const std::string start = formatting.styledString(nine, DateRangeFormatting::Style::none,
+                                                                  DateRangeFormatting::Style::shortStyle);
+                EXPECT_EQ(lines[1].rfind("  " + start, 0), 0u) << lines[1];
+                EXPECT_TRUE(lines[1].ends_with(" Planning  (Team)  [Room 4]")) << lines[1];
+                EXPECT_EQ(lines[2], header(today.addingDays(1)));
+                EXPECT_EQ(lines[3], "  all-day          Offsite  (Team)");
+                EXPECT_EQ(lines[4], header(today.addingDays(2)));
+                EXPECT_EQ(lines[5], "  (nothing)");
+            }
         },
         [&] { session_.reset(); });
 }

@@ -6,6 +6,8 @@
 #include "Vantrel/Shell/ReducedMotion.h"
 #include "Vantrel/Shell/SegmentedControl.h"
 #include "support/ComposerTestSupport.h"
+#include "support/DefaultLocale.h"
+#include "support/OtherCalendarLocales.h"
 #include "support/RecordingComposerHost.h"
 
 #include <QAbstractItemView>
@@ -703,6 +705,72 @@ TEST_F(ComposerWindowControllerTest, AnOpenAllDayEventKeepsItsDayWhenTheZoneChan
         EXPECT_EQ(saved.title, std::string("Holiday, saved in ") + next);
         EXPECT_EQ(saved.start, fifth.startOfDay(current.calendar()));
         EXPECT_EQ(saved.end, fifth.endOfDay(current.calendar()));
+    }
+}
+
+// In Bangkok with Thai as the system's language (or another language whose
+// region counts years in another calendar): a new event on the day chosen
+// in the panel opens on that day and is saved on it, and an all-day event
+// keeps its day through an edit.
+TEST_F(ComposerWindowControllerTest, KeepsGregorianDaysInALocaleWithAnotherCalendar)
+{
+    const PlatformTimeZone bangkok = *PlatformTimeZone::named("Asia/Bangkok");
+    const PlatformCalendar gregorian = PlatformCalendar::gregorian(bangkok);
+    EventDraft::Defaults defaults = world.defaults();
+    defaults.timeZoneIdentifier = bangkok.identifier();
+    const DayDate thursday = *DayDate::make(2024, 3, 21);
+    const DayDate fifth = *DayDate::make(2024, 3, 5);
+    for (const std::string& locale : testsupport::localesWithAnotherCalendar()) {
+        SCOPED_TRACE(locale);
+        testsupport::ScopedDefaultLocale guard(locale.c_str());
+        world.store->events.clear();
+        // As the application makes its calendar.
+        const CurrentCalendar current(PlatformCalendar::current().withTimeZone(bangkok));
+        controller = std::make_unique<ComposerWindowController>(
+            world.store, current, [&] { return defaults; }, host, settings, world.main);
+
+        // The panel's new event, for its selected day.
+        controller->open(Model::Mode::newItem(),
+                         EventDraft::newDraft(thursday, world.now(), current.calendar(), defaults), std::nullopt,
+                         nullptr);
+        QApplication::processEvents();
+        ASSERT_NE(controller->window(), nullptr);
+        EXPECT_EQ(controller->form()->startsPicker()->date().toString(Qt::ISODate), "2024-03-21");
+        QApplication::setActiveWindow(controller->window());
+        controller->form()->titleField()->setFocus();
+        QTest::keyClicks(controller->form()->titleField(), "Dentist");
+        QTest::keyClick(controller->form()->titleField(), Qt::Key_Return);
+        settle();
+        ASSERT_EQ(controller->window(), nullptr);
+        ASSERT_EQ(world.store->events.size(), 1u);
+        const EventDraft made = EventDraft::newDraft(thursday, world.now(), gregorian, defaults);
+        EXPECT_EQ(world.store->events.begin()->second.start, made.start);
+        EXPECT_EQ(world.store->events.begin()->second.end, made.end);
+
+        EventDraft holiday;
+        holiday.title = "Holiday";
+        holiday.calendarIdentifier = "work";
+        holiday.isAllDay = true;
+        holiday.start = fifth.startOfDay(gregorian);
+        holiday.end = fifth.endOfDay(gregorian);
+        world.store->events["holiday"] = holiday;
+        controller->openEdit("holiday", nullptr);
+        settle();
+        ASSERT_NE(controller->window(), nullptr);
+        ComposerForm& form = *controller->form();
+        EXPECT_EQ(form.startsPicker()->date().toString(Qt::ISODate), "2024-03-05");
+        EXPECT_EQ(form.endsPicker()->date().toString(Qt::ISODate), "2024-03-05");
+        QApplication::setActiveWindow(controller->window());
+        form.titleField()->setFocus();
+        QTest::keyClick(form.titleField(), Qt::Key_End);
+        QTest::keyClicks(form.titleField(), " off");
+        QTest::keyClick(form.titleField(), Qt::Key_Return);
+        settle();
+        ASSERT_EQ(controller->window(), nullptr);
+        const EventDraft& saved = world.store->events["holiday"];
+        EXPECT_EQ(saved.title, "Holiday off");
+        EXPECT_EQ(saved.start, holiday.start);
+        EXPECT_EQ(saved.end, holiday.end);
     }
 }
 

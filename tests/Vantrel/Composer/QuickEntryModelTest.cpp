@@ -1,6 +1,9 @@
 #include "Vantrel/Composer/QuickEntryModel.h"
 
+#include "Platform/CurrentCalendar.h"
 #include "support/ComposerTestSupport.h"
+#include "support/DefaultLocale.h"
+#include "support/OtherCalendarLocales.h"
 #include "support/RecordingQuickEntryHost.h"
 
 #include <gtest/gtest.h>
@@ -129,6 +132,44 @@ TEST_F(QuickEntryModelTest, FollowsTheSystemsTimeZoneChanges)
     following.reset();
     world.main.runUntilIdle();
     EXPECT_EQ(system.subscriberCount(), 1u) << "only the calendar's own follower";
+}
+
+// In Bangkok with Thai as the system's language (or another language whose
+// region counts years in another calendar), "tomorrow 1pm" from the day
+// selected in the panel is 13:00 on the next Gregorian day.
+TEST_F(QuickEntryModelTest, SavesTheGregorianDayInALocaleWithAnotherCalendar)
+{
+    const PlatformTimeZone bangkok = *PlatformTimeZone::named("Asia/Bangkok");
+    const Instant expected = *PlatformCalendar::gregorian(bangkok).instant(2024, 3, 21, 13, 0);
+    for (const std::string& locale : testsupport::localesWithAnotherCalendar()) {
+        testsupport::ScopedDefaultLocale guard(locale.c_str());
+        world.store->events.clear();
+        // As the application makes its calendar, and the panel's selected day.
+        const CurrentCalendar current(PlatformCalendar::current().withTimeZone(bangkok));
+        QuickEntryModel entry(
+            world.store, current, QuickEntryScale::medium,
+            [&] {
+                EventDraft::Defaults d = world.defaults();
+                d.timeZoneIdentifier = bangkok.identifier();
+                return d;
+            },
+            [] { return nullptr; }, world.main);
+        entry.now = [this] { return world.now(); };
+        entry.setHost(&host);
+        entry.setReferenceDay(DayDate::make(2024, 3, 20));
+        entry.setFocused(true);
+        entry.setText("Lunch with Vod tomorrow 1pm");
+        world.main.advance(0.06);
+        ASSERT_EQ(entry.hint().kind, Kind::chips) << locale;
+        entry.submit(false);
+        settle();
+        ASSERT_EQ(world.store->events.size(), 1u) << locale;
+        const EventDraft& stored = world.store->events.begin()->second;
+        EXPECT_EQ(stored.start, expected) << locale << ": " << stored.start.time_since_epoch().count();
+        EXPECT_EQ(stored.end, expected + std::chrono::hours(1)) << locale;
+        ASSERT_FALSE(host.saves.empty()) << locale;
+        EXPECT_EQ(host.saves.back().day, DayDate::make(2024, 3, 21)) << locale;
+    }
 }
 
 TEST_F(QuickEntryModelTest, ChipsOfTheExampleLine)

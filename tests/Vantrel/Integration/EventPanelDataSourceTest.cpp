@@ -3,7 +3,9 @@
 #include "CalendarCore/Recurrence/RecurrenceDescriber.h"
 #include "Platform/CurrentCalendar.h"
 #include "support/CLibraryLocale.h"
+#include "support/DefaultLocale.h"
 #include "support/InMemoryEventService.h"
+#include "support/OtherCalendarLocales.h"
 #include "support/RecordingPanelDataSourceHost.h"
 #include "support/ReminderDueDates.h"
 #include "support/TestDates.h"
@@ -38,21 +40,23 @@ EventRecord::Attendee person(std::optional<std::string> name, std::optional<std:
 }
 
 struct Harness : testsupport::InMemoryEventService {
-    // The service and the data source share it, as in the application.
-    CurrentCalendar calendar{utc()};
+    // The service, the store and the data source share it, as in the application.
+    CurrentCalendar calendar;
     std::unique_ptr<EventSnapshotModel> events;
     std::unique_ptr<EventPanelDataSource> source;
     AccessState fallback = AccessState::fullAccess;
     int changeCount = 0;
     Connection connection;
 
-    explicit Harness(AccessState access = AccessState::fullAccess, bool workWritable = true)
-        : InMemoryEventService(at(2026, 3, 10, 9), {utc(),
+    explicit Harness(AccessState access = AccessState::fullAccess, bool workWritable = true,
+                     const PlatformCalendar& days = utc())
+        : InMemoryEventService(at(2026, 3, 10, 9), {days,
                                                     {CalendarInfo{"work", "Work", RGBAColor::neutral, "Local",
                                                                   CalendarInfo::SourceKind::local, workWritable, false},
                                                      CalendarInfo{"todo", "To do", RGBAColor::neutral, "Local",
                                                                   CalendarInfo::SourceKind::local, true, true}},
-                                                    access})
+                                                    access}),
+          calendar(days)
     {
         makeService(configuration(calendar.reader()));
         events = std::make_unique<EventSnapshotModel>(*service, main, utc(), at(2026, 3, 10, 9));
@@ -136,6 +140,42 @@ TEST(EventPanelDataSourceTest, AskingForARangeFetchesItOnceAndSignals)
     ASSERT_EQ(h.source->calendars().size(), 1u + (h.source->snapshot()->reminders().isEnabled ? 1u : 0u));
     EXPECT_EQ(h.source->calendars()[0].id, "work");
     EXPECT_FALSE(h.source->calendars()[0].isReadOnly);
+}
+
+// In Bangkok with Thai as the system's language (or another language whose
+// region counts years in another calendar), the panel's days bring the
+// events on them, all-day ones too.
+TEST(EventPanelDataSourceTest, FetchesGregorianDaysInALocaleWithAnotherCalendar)
+{
+    const PlatformTimeZone bangkok = *PlatformTimeZone::named("Asia/Bangkok");
+    const PlatformCalendar gregorian = PlatformCalendar::gregorian(bangkok);
+    for (const std::string& locale : testsupport::localesWithAnotherCalendar()) {
+        SCOPED_TRACE(locale);
+        testsupport::ScopedDefaultLocale guard(locale.c_str());
+        // As the application makes its calendar.
+        Harness h(AccessState::fullAccess, true, PlatformCalendar::current().withTimeZone(bangkok));
+        h.seedLunch(); // 19:00 in Bangkok
+        EventRecord offsite;
+        offsite.calendarIdentifier = "work";
+        offsite.title = "Offsite";
+        offsite.isAllDay = true;
+        offsite.start = day(2026, 3, 13).startOfDay(gregorian);
+        offsite.end = day(2026, 3, 14).startOfDay(gregorian);
+        h.store->seedEvent(offsite);
+
+        h.source->items(h.march);
+        h.settle();
+        EXPECT_TRUE(h.source->hasLoaded(h.march));
+        const auto lunch = h.source->items(DayRange{day(2026, 3, 12), day(2026, 3, 12)});
+        ASSERT_EQ(lunch.size(), 1u);
+        EXPECT_EQ(lunch[0].title, "Lunch");
+        EXPECT_EQ(lunch[0].day, day(2026, 3, 12));
+        const auto off = h.source->items(DayRange{day(2026, 3, 13), day(2026, 3, 13)});
+        ASSERT_EQ(off.size(), 1u);
+        EXPECT_EQ(off[0].title, "Offsite");
+        EXPECT_TRUE(off[0].isAllDay);
+        EXPECT_EQ(h.source->items(h.march).size(), 2u);
+    }
 }
 
 TEST(EventPanelDataSourceTest, DetailArrivesWithAttendeesAndRule)

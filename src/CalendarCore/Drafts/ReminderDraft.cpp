@@ -32,13 +32,13 @@ Instant ReminderDraft::TimeOfDay::date(DayDate day, const PlatformCalendar& cale
         return fallback;
 
     // The day's own fields (in the calendar's own system), this wall-clock
-    // time: a skipped time becomes the first valid time after the gap, a
-    // repeated one its first occurrence.
+    // time, read as every local time is (WallTime.h): a skipped time moves
+    // forward by the gap, a repeated one takes its first occurrence.
     auto cal = calendar.makeIcuCalendar();
     UErrorCode status = U_ZERO_ERROR;
     cal->setTime(toUDate(dayStart), status);
     cal->setRepeatedWallTimeOption(UCAL_WALLTIME_FIRST);
-    cal->setSkippedWallTimeOption(UCAL_WALLTIME_NEXT_VALID);
+    cal->setSkippedWallTimeOption(UCAL_WALLTIME_LAST);
     cal->set(UCAL_HOUR_OF_DAY, static_cast<int32_t>(hour));
     cal->set(UCAL_MINUTE, static_cast<int32_t>(minute));
     cal->set(UCAL_SECOND, 0);

@@ -29,10 +29,12 @@ struct ReminderDraft {
         // The hour and minute of the instant in the calendar's zone (0 for a
         // field the calendar cannot give).
         static TimeOfDay of(Instant instant, const PlatformCalendar& calendar);
-        // This time on the day in the calendar's zone: a time skipped by a
-        // clock change moves to the first time after the gap, a repeated time
-        // takes its first occurrence; the start of the day plus the hours and
-        // minutes when the calendar has no such time.
+        // This time on the day in the calendar's zone, by the one rule for
+        // local times (WallTime.h): a time skipped by a clock change moves
+        // forward by the gap (02:30 on a night the clocks go from 02:00 to
+        // 03:00 is 03:30), a repeated time takes its first occurrence; the
+        // start of the day plus the hours and minutes when the calendar has
+        // no such time.
         Instant date(DayDate day, const PlatformCalendar& calendar) const;
         bool isValid() const noexcept;
 

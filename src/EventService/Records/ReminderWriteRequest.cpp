@@ -61,6 +61,18 @@ void ReminderWriteRequest::write(ReminderRecord& record, const PlatformCalendar&
         if (dueTime) {
             due.hour = dueTime->hour;
             due.minute = dueTime->minute;
+            // The wall time the reminder is due at that day: one the clocks
+            // skip is written as the time it comes to, so that every reader
+            // of the store finds the time the user was shown.
+            const ReminderDraft::TimeOfDay wanted{dueTime->hour, dueTime->minute};
+            if (wanted.isValid()) {
+                const Instant at = wanted.date(*dueDay, calendar);
+                const auto parts = calendar.components(at);
+                if (parts && DayDate::containing(at, calendar) == *dueDay) {
+                    due.hour = parts->hour;
+                    due.minute = parts->minute;
+                }
+            }
         }
         record.dueDate = due;
         record.recurrenceRule = recurrence;

@@ -18,7 +18,8 @@ class PlatformCalendar;
 // A reminder as the user wants it written, resolved to one reminder list.
 struct ReminderWriteRequest {
     // A wall-clock time on the due day, in the calendar that builds the
-    // record; not an instant.
+    // record; not an instant. A time the clocks skip that day is written as
+    // the time it comes to (ReminderDraft::TimeOfDay::date).
     struct DueTime {
         std::int64_t hour = 0;   // 0...23 when valid
         std::int64_t minute = 0; // 0...59 when valid

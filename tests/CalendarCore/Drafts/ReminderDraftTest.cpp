@@ -161,9 +161,17 @@ TEST(ReminderDraftTest, DueDateIsTheTimeOnTheDayInTheCalendarsZone)
 TEST(ReminderDraftTest, TimesOnClockChangeDays)
 {
     const auto calendar = newYork();
-    // A skipped time moves to the first time after the gap.
-    EXPECT_EQ(local(calendar, (TimeOfDay{2, 30}).date(day("2024-03-10"), calendar)), "2024-03-10 03:00");
+    // A skipped time moves forward by the gap, as every local time does
+    // (WallTime.h), so a reminder's time reads as its event's would.
+    EXPECT_EQ(local(calendar, (TimeOfDay{2, 30}).date(day("2024-03-10"), calendar)), "2024-03-10 03:30");
     EXPECT_EQ(local(calendar, (TimeOfDay{3, 30}).date(day("2024-03-10"), calendar)), "2024-03-10 03:30");
+    const PlatformCalendar berlin("en_US", *PlatformTimeZone::named("Europe/Berlin"));
+    EXPECT_EQ((TimeOfDay{2, 30}).date(day("2027-03-28"), berlin), *berlin.instant(2027, 3, 28, 2, 30));
+    EXPECT_EQ(local(berlin, (TimeOfDay{2, 30}).date(day("2027-03-28"), berlin)), "2027-03-28 03:30");
+    // Lord Howe skips half an hour (02:00 -> 02:30).
+    const PlatformCalendar lordHowe("en_AU", *PlatformTimeZone::named("Australia/Lord_Howe"));
+    EXPECT_EQ(local(lordHowe, (TimeOfDay{2, 15}).date(day("2027-10-03"), lordHowe)), "2027-10-03 02:45");
+    EXPECT_EQ((TimeOfDay{2, 15}).date(day("2027-10-03"), lordHowe), *lordHowe.instant(2027, 10, 3, 2, 15));
     // A repeated time takes its first occurrence (still on summer time).
     const Instant repeated = (TimeOfDay{1, 30}).date(day("2024-11-03"), calendar);
     EXPECT_EQ(local(calendar, repeated), "2024-11-03 01:30");
@@ -177,8 +185,8 @@ TEST(ReminderDraftTest, TimesOnClockChangeDays)
     const DayDate skippedMidnight = day("2018-11-04");
     const Instant dayStart = skippedMidnight.startOfDay(saoPaulo);
     EXPECT_EQ(local(saoPaulo, dayStart), "2018-11-04 01:00");
-    EXPECT_EQ((TimeOfDay{0, 30}).date(skippedMidnight, saoPaulo), dayStart);
-    EXPECT_EQ(local(saoPaulo, (TimeOfDay{0, 0}).date(skippedMidnight, saoPaulo)), "2018-11-04 01:00");
+    EXPECT_EQ(local(saoPaulo, (TimeOfDay{0, 30}).date(skippedMidnight, saoPaulo)), "2018-11-04 01:30");
+    EXPECT_EQ((TimeOfDay{0, 0}).date(skippedMidnight, saoPaulo), dayStart);
 }
 
 TEST(ReminderDraftTest, InvalidTimesFallBackToHoursAfterTheStartOfTheDay)

@@ -139,6 +139,41 @@ TEST(DraftWriteAgreementTest, EveryFieldIsCopiedAsTheDraftHoldsIt)
     EXPECT_EQ(request.recurrence, draft.recurrence);
 }
 
+TEST(DraftWriteAgreementTest, AReminderTimeTheClocksSkipIsWrittenAsTheTimeItComesTo)
+{
+    // What the draft shows for the time is what the record holds, so every
+    // reader of the store finds it there: a time in the hour the clocks skip
+    // moves forward by the gap, one in the hour they repeat stays.
+    struct Row {
+        const char* zone;
+        int year, month, day, hour, minute;
+        int writtenHour, writtenMinute;
+    };
+    const Row rows[] = {
+        {"Europe/Berlin", 2027, 3, 28, 2, 30, 3, 30},  {"Australia/Lord_Howe", 2027, 10, 3, 2, 15, 2, 45},
+        {"America/New_York", 2024, 3, 10, 2, 0, 3, 0}, {"Europe/Berlin", 2027, 10, 31, 2, 30, 2, 30},
+        {"Europe/Berlin", 2027, 3, 28, 1, 59, 1, 59},  {"Europe/Berlin", 2027, 3, 28, 3, 0, 3, 0},
+    };
+    for (const Row& row : rows) {
+        const PlatformCalendar calendar("en_US", *PlatformTimeZone::named(row.zone));
+        ReminderDraft draft;
+        draft.title = "Pay Vod";
+        draft.dueDay = day(row.year, row.month, row.day);
+        draft.dueTime = ReminderDraft::TimeOfDay{row.hour, row.minute};
+        const ReminderRecord record = ReminderWriteRequest::fromDraft(draft, "errands").makeRecord(calendar);
+        ASSERT_TRUE(record.dueDate);
+        EXPECT_EQ(record.dueDate->day, row.day) << row.zone;
+        EXPECT_EQ(record.dueDate->hour, row.writtenHour) << row.zone << " " << row.hour << ":" << row.minute;
+        EXPECT_EQ(record.dueDate->minute, row.writtenMinute) << row.zone << " " << row.hour << ":" << row.minute;
+        EXPECT_EQ(record.startDate, record.dueDate);
+        // Shown, stored and read back alike.
+        EXPECT_EQ(record.dueInstant(calendar), draft.dueDate(calendar)) << row.zone;
+        const auto shown = calendar.components(*draft.dueDate(calendar));
+        ASSERT_TRUE(shown);
+        EXPECT_EQ(shown->hour * 100 + shown->minute, row.writtenHour * 100 + row.writtenMinute) << row.zone;
+    }
+}
+
 TEST(DraftWriteAgreementTest, AnAllDayEndOnAStartOfDayMovesIntoTheLastDay)
 {
     const PlatformCalendar calendar("en_GB", *PlatformTimeZone::named("Europe/London"), "gregorian");

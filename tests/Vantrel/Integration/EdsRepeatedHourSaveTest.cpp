@@ -1,20 +1,23 @@
-// Times in the hour the clocks go back, saved as a user saves them and read
+// Times in the hours the clocks change, saved as a user saves them and read
 // back from a private Evolution Data Server: by quick entry (its model, as
-// the panel's field drives it) and by the composer (the panel's "+", a title, a start
-// time, Save), on the nights Lord Howe's clocks go back half an hour
-// (4 April 2027, 02:00 -> 01:30) and Berlin's an hour (31 October 2027,
-// 03:00 -> 02:00). A local time that occurs twice is its first occurrence;
-// what the form showed, start and length, is what reads back. And an event
+// the panel's field drives it, for an event and for a reminder) and by the
+// composer (the panel's "+", a title, a start time, Save; and a reminder
+// whose time is set before its day), on the nights Lord Howe's clocks go
+// back half an hour (4 April 2027, 02:00 -> 01:30) and forward half an hour
+// (3 October 2027, 02:00 -> 02:30), and Berlin's go back an hour
+// (31 October 2027, 03:00 -> 02:00) and forward an hour (28 March 2027,
+// 02:00 -> 03:00). A local time that occurs twice is its first occurrence,
+// one the clocks skip moves forward by the gap; what the form showed, start
+// and length, is what the service keeps and what reads back. And an event
 // another program stored in the repeated hour reads at its first occurrence.
 // Each case runs in a process of its own with the zone as the system's zone.
 
 // GLib's headers first: they name fields after Qt's keywords.
-#include "EventService/Eds/EdsEventStore.h"
 #include "support/EdsTestCalendars.h"
 
+#include "support/EdsAppWorld.h"
+
 #include "CalendarCore/Time/DayDate.h"
-#include "Platform/MemorySettingsStore.h"
-#include "Vantrel/App/AppDelegate.h"
 #include "Vantrel/Composer/ComposerDefaults.h"
 #include "Vantrel/Composer/ComposerForm.h"
 #include "Vantrel/Composer/ComposerWindowController.h"
@@ -22,17 +25,16 @@
 #include "Vantrel/Composer/QuickEntryModel.h"
 #include "Vantrel/Integration/EditingCoordinator.h"
 #include "Vantrel/Integration/EventComposerStore.h"
-#include "Vantrel/Shell/AppSettings.h"
-#include "Vantrel/Shell/UpdateController.h"
-#include "support/DefaultLocale.h"
-#include "support/PrivateEdsSession.h"
 #include "support/ProcessOfItsOwn.h"
 #include "support/QtTestApplication.h"
 #include "support/RecordingQuickEntryHost.h"
 #include "support/TestCaseName.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
 #include <QDateTime>
+#include <QDateTimeEdit>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -62,11 +64,17 @@ struct Night {
     int year;
     int month;
     int day;
-    // The time typed and what it means: its hour and minute, the instant of
-    // its first occurrence, and the end an hour later as the form shows it.
+    // The time typed, as words and as the hour and minute entered into a
+    // time field, and what it means: the hour and minute shown (written
+    // "h:mm" too), the instant (a repeated time's first occurrence; a
+    // skipped one forward by the gap), and the end an hour later as the
+    // form shows it.
     const char* typed;
+    int enteredHour;
+    int enteredMinute;
     int hour;
     int minute;
+    const char* shown;
     std::int64_t start; // whole seconds since 1970
     int endHour;
     int endMinute;
@@ -75,7 +83,7 @@ struct Night {
     const char* dtend;
 };
 
-enum class Way { quickEntry, composer, reminder };
+enum class Way { quickEntry, composer, reminder, composerReminder };
 
 struct Case {
     Night night;
@@ -84,10 +92,11 @@ struct Case {
 
 void PrintTo(const Case& c, std::ostream* out)
 {
-    *out << c.night.zone
+    *out << c.night.zone << ", " << c.night.month << "/" << c.night.day
          << (c.way == Way::quickEntry ? ", quick entry"
              : c.way == Way::composer ? ", composer"
-                                      : ", reminder");
+             : c.way == Way::reminder ? ", reminder"
+                                      : ", composer reminder");
 }
 
 // 01:45 at +11:00 (14:45 UTC), before the clocks go back; an hour later is
@@ -97,8 +106,11 @@ const Night lordHowe{.zone = "Australia/Lord_Howe",
                      .month = 4,
                      .day = 4,
                      .typed = "1:45am",
+                     .enteredHour = 1,
+                     .enteredMinute = 45,
                      .hour = 1,
                      .minute = 45,
+                     .shown = "1:45",
                      .start = 1806763500,
                      .endHour = 2,
                      .endMinute = 15,
@@ -111,83 +123,52 @@ const Night berlin{.zone = "Europe/Berlin",
                    .month = 10,
                    .day = 31,
                    .typed = "2:30am",
+                   .enteredHour = 2,
+                   .enteredMinute = 30,
                    .hour = 2,
                    .minute = 30,
+                   .shown = "2:30",
                    .start = 1824942600,
                    .endHour = 2,
                    .endMinute = 30,
                    .dtstart = "DTSTART;TZID=Europe/Berlin:20271031T023000",
                    .dtend = "DTEND:20271031T013000Z"};
+// 02:30 does not occur: the clocks go from 02:00 to 03:00 summer time, so it
+// is 03:30 summer time (01:30 UTC); an hour later is 04:30.
+const Night berlinSpring{.zone = "Europe/Berlin",
+                         .year = 2027,
+                         .month = 3,
+                         .day = 28,
+                         .typed = "2:30am",
+                         .enteredHour = 2,
+                         .enteredMinute = 30,
+                         .hour = 3,
+                         .minute = 30,
+                         .shown = "3:30",
+                         .start = 1806197400,
+                         .endHour = 4,
+                         .endMinute = 30,
+                         .dtstart = "DTSTART;TZID=Europe/Berlin:20270328T033000",
+                         .dtend = "DTEND;TZID=Europe/Berlin:20270328T043000"};
+// 02:15 does not occur: the clocks go from 02:00 at +10:30 to 02:30 at
+// +11:00, so it is 02:45 (15:45 UTC the day before); an hour later is 03:45.
+const Night lordHoweSpring{.zone = "Australia/Lord_Howe",
+                           .year = 2027,
+                           .month = 10,
+                           .day = 3,
+                           .typed = "2:15am",
+                           .enteredHour = 2,
+                           .enteredMinute = 15,
+                           .hour = 2,
+                           .minute = 45,
+                           .shown = "2:45",
+                           .start = 1822491900,
+                           .endHour = 3,
+                           .endMinute = 45,
+                           .dtstart = "DTSTART;TZID=Australia/Lord_Howe:20271003T024500",
+                           .dtend = "DTEND;TZID=Australia/Lord_Howe:20271003T034500"};
 
-// The system's zone, for this process (C library, Qt, ICU) and, set before
-// the bus starts, for the calendar services it activates; a private calendar
-// service; the application over it, launched.
-class World {
-public:
-    explicit World(const char* zone)
-    {
-        ::setenv("TZ", zone, 1);
-        ::tzset();
-        icu::TimeZone::adoptDefault(icu::TimeZone::createTimeZone(zone));
-        locale_.emplace("en_US");
-        session_.emplace("vantrel-repeated-hour");
-        EXPECT_FALSE(session_->root().empty());
-        session_->set("TZ", zone);
-        ::unsetenv("DISPLAY");
-        started_ = session_->startBus();
-        EXPECT_TRUE(started_) << "dbus-daemon did not start";
-
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        application_ = std::make_unique<QApplication>(argc_, argv_);
-        EdsEventStore::Options options;
-        options.connectTimeout = test::edsConnectTimeout;
-        store = std::make_shared<EdsEventStore>(options);
-        AppSettings::registerDefaults(settings_);
-        settings_.setBool(AppSettings::hasSeenWelcome, true);
-        settings_.setString(UpdateController::feedKey, "http://127.0.0.1:9/none"); // never checks
-        const std::string zoneId = zone;
-        delegate = std::make_unique<AppDelegate>(
-            LaunchOptions{}, AppDelegate::Environment{settings_, "/nonexistent", [this] { return store; },
-                                                      [zoneId] { return *PlatformTimeZone::named(zoneId); }});
-        delegate->desktopSettings().set({.animations = false});
-        delegate->finishLaunching();
-    }
-
-    ~World()
-    {
-        if (delegate)
-            delegate->willTerminate();
-    }
-
-    bool started() const { return started_; }
-    SettingsStore& settings() { return settings_; }
-    PlatformCalendar calendar() const { return delegate->calendar().calendar(); }
-
-    // The stored events titled so, read from the calendar service.
-    std::vector<EventRecord> eventsTitled(const std::string& title, Instant from, Instant to)
-    {
-        std::vector<EventRecord> found;
-        for (const EventRecord& record : store->events(from, to, std::nullopt))
-            if (record.title == title)
-                found.push_back(record);
-        return found;
-    }
-
-private:
-    // In the order they are made; they go in the reverse one.
-    int argc_ = 1;
-    char name_[32] = "EdsRepeatedHourSaveTest";
-    char* argv_[2] = {name_, nullptr};
-    std::optional<testsupport::ScopedDefaultLocale> locale_;
-    std::optional<PrivateEdsSession> session_;
-    bool started_ = false;
-    std::unique_ptr<QApplication> application_;
-    MemorySettingsStore settings_;
-
-public:
-    std::shared_ptr<EdsEventStore> store;
-    std::unique_ptr<AppDelegate> delegate;
-};
+using World = test::EdsAppWorld;
 
 QDateTime wallClock(int year, int month, int day, int hour, int minute)
 {
@@ -220,6 +201,7 @@ void saveByQuickEntry(World& world, const Night& night, const std::string& words
     quick.setText(words + " " + date + " " + night.typed);
     ASSERT_TRUE(processEventsUntil([&] { return quick.hint().kind == QuickEntryHint::Kind::chips; }, 10));
     std::cout << "quick entry shows: " << quick.hint().text << std::endl;
+    EXPECT_NE(quick.hint().text.find(std::string(", ") + night.shown), std::string::npos) << quick.hint().text;
     quick.submit(false);
     ASSERT_TRUE(processEventsUntil([&] { return !host.saves.empty(); }, 60)) << "not saved: " << quick.hint().text;
 }
@@ -238,7 +220,8 @@ void saveByComposer(World& world, const Night& night)
         << "no calendar";
     form.titleField()->setFocus(Qt::OtherFocusReason);
     QTest::keyClicks(form.titleField(), "Call Vod");
-    form.startsPicker()->setDateTime(wallClock(night.year, night.month, night.day, night.hour, night.minute));
+    form.startsPicker()->setDateTime(
+        wallClock(night.year, night.month, night.day, night.enteredHour, night.enteredMinute));
     QApplication::processEvents();
     // What the form shows.
     EXPECT_EQ(form.startsPicker()->dateTime(), wallClock(night.year, night.month, night.day, night.hour, night.minute));
@@ -246,6 +229,68 @@ void saveByComposer(World& world, const Night& night)
               wallClock(night.year, night.month, night.day, night.endHour, night.endMinute));
     EXPECT_EQ(composer.model()->draft().start, instantFromWholeSeconds(night.start));
     EXPECT_EQ(composer.model()->draft().end, instantFromWholeSeconds(night.start + 3600));
+    QTest::mouseClick(form.saveButton(), Qt::LeftButton);
+    ASSERT_TRUE(processEventsUntil([&] { return composer.window() == nullptr; }, 60))
+        << "the composer stayed open: " << composer.model()->errorMessage().value_or("");
+}
+
+template <typename Widget>
+Widget* withText(QWidget* parent, const char* text)
+{
+    for (auto* widget : parent->findChildren<Widget*>())
+        if (widget->text() == QLatin1String(text) && widget->isVisible())
+            return widget;
+    return nullptr;
+}
+
+// A reminder in the composer: the panel's "+" on the day before the night, a
+// title, "Reminder", "At a time", the time entered in its field, and then
+// the night as its day, so that the time was chosen on a day that has it;
+// Save. The time field then shows what the service is to keep.
+void saveReminderByComposer(World& world, const Night& night)
+{
+    const DayDate day = *DayDate::make(night.year, night.month, night.day);
+    const DayDate dayBefore = day.addingDays(-1);
+    world.delegate->editing()->newEvent(dayBefore);
+    ComposerWindowController& composer = *world.delegate->composer();
+    ASSERT_TRUE(processEventsUntil([&] { return composer.window() != nullptr; }, 60));
+    QApplication::setActiveWindow(composer.window());
+    ComposerForm& form = *composer.form();
+    ASSERT_TRUE(processEventsUntil([&] { return !form.model().store().reminderListGroups().empty(); }, 60))
+        << "no reminder list";
+    form.titleField()->setFocus(Qt::OtherFocusReason);
+    QTest::keyClicks(form.titleField(), "Pay Vod");
+    auto* reminder = withText<QAbstractButton>(form.kindPicker(), "Reminder");
+    ASSERT_NE(reminder, nullptr);
+    QTest::mouseClick(reminder, Qt::LeftButton);
+    ASSERT_EQ(form.model().kind(), ComposerFormModel::Kind::reminder);
+    QApplication::processEvents(); // the reminder's face laid out
+    auto* atATime = withText<QCheckBox>(form.reminderFace(), "At a time");
+    ASSERT_NE(atATime, nullptr);
+    QTest::mouseClick(atATime->window()->windowHandle(), Qt::LeftButton, {},
+                      atATime->mapTo(atATime->window(), QPoint(8, atATime->height() / 2)));
+    ASSERT_TRUE(atATime->isChecked());
+    QApplication::processEvents();
+    QDateTimeEdit* time = nullptr;
+    QDateTimeEdit* dueDay = nullptr;
+    for (auto* edit : form.reminderFace()->findChildren<QDateTimeEdit*>()) {
+        if (!edit->isVisible())
+            continue;
+        if (edit->displayedSections() & QDateTimeEdit::DateSections_Mask)
+            dueDay = edit;
+        else
+            time = edit;
+    }
+    ASSERT_NE(time, nullptr);
+    ASSERT_NE(dueDay, nullptr);
+    time->setDateTime(wallClock(static_cast<int>(dayBefore.year()), static_cast<int>(dayBefore.month()),
+                                static_cast<int>(dayBefore.day()), night.enteredHour, night.enteredMinute));
+    QApplication::processEvents();
+    dueDay->setDateTime(wallClock(night.year, night.month, night.day, 12, 0));
+    QApplication::processEvents();
+    // What the form shows.
+    EXPECT_EQ(dueDay->date(), QDate(night.year, night.month, night.day));
+    EXPECT_EQ(time->time(), QTime(night.hour, night.minute)) << time->text().toStdString();
     QTest::mouseClick(form.saveButton(), Qt::LeftButton);
     ASSERT_TRUE(processEventsUntil([&] { return composer.window() == nullptr; }, 60))
         << "the composer stayed open: " << composer.model()->errorMessage().value_or("");
@@ -268,8 +313,11 @@ TEST_P(EdsRepeatedHourSaveTest, ReadsBackWithTheStartAndLengthTheUserSaw)
         const Instant from = day.startOfDay(calendar);
         const Instant to = day.endOfDay(calendar);
 
-        if (tried.way == Way::reminder) {
-            saveByQuickEntry(world, night, "remind me to Pay Vod");
+        if (tried.way == Way::reminder || tried.way == Way::composerReminder) {
+            if (tried.way == Way::reminder)
+                saveByQuickEntry(world, night, "remind me to Pay Vod");
+            else
+                saveReminderByComposer(world, night);
             std::optional<ReminderRecord> saved;
             ASSERT_TRUE(processEventsUntil(
                 [&] {
@@ -315,16 +363,25 @@ TEST_P(EdsRepeatedHourSaveTest, ReadsBackWithTheStartAndLengthTheUserSaw)
     });
 }
 
-INSTANTIATE_TEST_SUITE_P(Nights, EdsRepeatedHourSaveTest,
-                         ::testing::Values(Case{lordHowe, Way::quickEntry}, Case{lordHowe, Way::composer},
-                                           Case{lordHowe, Way::reminder}, Case{berlin, Way::quickEntry},
-                                           Case{berlin, Way::composer}, Case{berlin, Way::reminder}),
-                         [](const ::testing::TestParamInfo<Case>& tried) {
-                             const Way way = tried.param.way;
-                             return test::caseName(tried.param.night.zone) + (way == Way::quickEntry ? "_QuickEntry"
-                                                                              : way == Way::composer ? "_Composer"
-                                                                                                     : "_Reminder");
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Nights, EdsRepeatedHourSaveTest,
+    ::testing::Values(Case{lordHowe, Way::quickEntry}, Case{lordHowe, Way::composer}, Case{lordHowe, Way::reminder},
+                      Case{lordHowe, Way::composerReminder}, Case{berlin, Way::quickEntry}, Case{berlin, Way::composer},
+                      Case{berlin, Way::reminder}, Case{berlin, Way::composerReminder},
+                      Case{lordHoweSpring, Way::quickEntry}, Case{lordHoweSpring, Way::composer},
+                      Case{lordHoweSpring, Way::reminder}, Case{lordHoweSpring, Way::composerReminder},
+                      Case{berlinSpring, Way::quickEntry}, Case{berlinSpring, Way::composer},
+                      Case{berlinSpring, Way::reminder}, Case{berlinSpring, Way::composerReminder}),
+    [](const ::testing::TestParamInfo<Case>& tried) {
+        const Night& night = tried.param.night;
+        const Way way = tried.param.way;
+        const bool skipped = night.hour != night.enteredHour || night.minute != night.enteredMinute;
+        return test::caseName(night.zone) + (skipped ? "_SkippedHour" : "") +
+               (way == Way::quickEntry ? "_QuickEntry"
+                : way == Way::composer ? "_Composer"
+                : way == Way::reminder ? "_Reminder"
+                                       : "_ComposerReminder");
+    });
 
 TEST(EdsRepeatedHourReadTest, AnEventAnotherProgramStoredInTheRepeatedHourReadsAtItsFirstOccurrence)
 {

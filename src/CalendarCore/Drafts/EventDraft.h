@@ -83,6 +83,13 @@ struct EventDraft {
     std::optional<std::string> location;
     std::optional<std::string> url;
     std::optional<std::string> notes;
+    // The identity a new event is saved under, the same at every attempt to
+    // save it: a save retried after one that failed (one that timed out may
+    // still have been stored) changes what the earlier attempt stored instead
+    // of adding a second copy. Chosen by whoever saves a new event, at its
+    // first attempt; none before, and ignored when an existing event is
+    // changed. Not an event field: eventFieldsHash() leaves it out.
+    std::optional<std::string> newItemIdentity;
 
     // A new timed draft on a day: today at the next whole hour, any other day
     // at 09:00, lasting the default duration, with the default timed alert.

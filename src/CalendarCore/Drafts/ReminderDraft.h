@@ -52,6 +52,9 @@ struct ReminderDraft {
     // Meaningful only with a due day.
     std::optional<TimeOfDay> dueTime;
     std::optional<std::string> notes;
+    // The identity the new reminder is saved under, the same at every
+    // attempt (EventDraft::newItemIdentity says why). Not hashed.
+    std::optional<std::string> newItemIdentity;
 
     // An untitled reminder for a day and list.
     static ReminderDraft newDraft(std::optional<DayDate> day, std::optional<std::string> listIdentifier);

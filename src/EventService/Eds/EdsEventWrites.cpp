@@ -210,10 +210,15 @@ std::string Writes::saveEvent(const EventRecord& record, EventSpan span)
     const PlatformCalendar calendar = makeCalendar_();
     if (record.identifier.empty()) {
         Client& target = clients_.writableClient(record.calendarIdentifier, false);
-        const std::string uid = newUid();
-        NativeComponent component(newComponent(ICAL_VEVENT_COMPONENT, uid));
-        applyEvent(record, std::nullopt, component.get(), calendar);
-        return itemIdentifier(record.calendarIdentifier, create(target, component.get(), uid));
+        const std::string uid = createOnce(target, record.newItemIdentity, [&](icalcomponent* component, bool stored) {
+            if (!stored) {
+                applyEvent(record, std::nullopt, component, calendar);
+                return;
+            }
+            const ReadContext context = clients_.readContext(target, calendar);
+            applyEvent(record, readEvent(component, context), component, calendar, context.resolveZone);
+        });
+        return itemIdentifier(record.calendarIdentifier, uid);
     }
 
     const std::string notFound = record.itemKey().string();

@@ -43,7 +43,8 @@ void Writes::fail(const ErrorHolder& error, const std::string& notFoundText)
     throw EventServiceError::store(error.message());
 }
 
-std::string Writes::create(Client& client, icalcomponent* component, const std::string& notFoundText)
+std::string Writes::create(Client& client, icalcomponent* component, const std::string& notFoundText,
+                           bool* alreadyStored)
 {
     // Even a write that failed may have reached the calendar.
     const char* given = icalcomponent_get_uid(component);
@@ -54,8 +55,14 @@ std::string Writes::create(Client& client, icalcomponent* component, const std::
     if (!clients_.watchdog().guard(clients_.readLimit(), [&](GCancellable* cancellable) {
             return e_cal_client_create_object_sync(client.client, glib.get(), E_CAL_OPERATION_FLAG_NONE, &uid,
                                                    cancellable, error.out());
-        }))
+        })) {
+        if (alreadyStored != nullptr && error.error != nullptr && error.error->domain == E_CAL_CLIENT_ERROR &&
+            error.error->code == E_CAL_CLIENT_ERROR_OBJECT_ID_ALREADY_EXISTS) {
+            *alreadyStored = true;
+            return given != nullptr ? given : "";
+        }
         fail(error, notFoundText);
+    }
     std::string result =
         uid != nullptr ? uid : (icalcomponent_get_uid(component) ? icalcomponent_get_uid(component) : "");
     g_free(uid);
@@ -91,6 +98,60 @@ void Writes::remove(Client& client, const std::string& uid, const std::optional<
     clients_.itemsTouched(client, {uid});
 }
 
+std::string Writes::createOnce(Client& target, const std::optional<std::string>& identity, const Fill& fill)
+{
+    const bool taskList = target.isTaskList;
+    const std::string uid = identity ? *identity : newUid();
+    NativeComponent component(newComponent(taskList ? ICAL_VTODO_COMPONENT : ICAL_VEVENT_COMPONENT, uid));
+    fill(component.get(), false);
+    if (!identity)
+        return create(target, component.get(), uid);
+
+    const std::pair<bool, std::string> attempt{taskList, uid};
+    attempted_[attempt].insert(target.uid);
+    bool stored = false;
+    std::string saved = create(target, component.get(), uid, &stored);
+    if (stored) {
+        // An earlier attempt reached this calendar: it becomes what this
+        // one asks for.
+        StoredRead earlier = clients_.storedComponent(target, uid);
+        if (earlier.timedOut)
+            throw EventServiceError::store("The calendar service did not answer in time; nothing was changed.");
+        if (earlier.component) {
+            NativeComponent updated = cloneNative(earlier.component->get());
+            fill(updated.get(), true);
+            modify(target, updated.get(), E_CAL_OBJ_MOD_ALL, uid);
+        } else {
+            // Removed since the calendar said it was there.
+            saved = create(target, component.get(), uid);
+        }
+    }
+    // Earlier attempts sent to other calendars (the user chose another one
+    // after a failure) may have been stored there too.
+    std::set<std::string> others = attempted_[attempt];
+    others.erase(target.uid);
+    for (const std::string& other : others) {
+        Client* client = nullptr;
+        try {
+            client = &clients_.writableClient(other, taskList);
+        } catch (const EventServiceError& error) {
+            // A calendar that is gone or read-only holds no copy of ours.
+            if (error.kind() != EventServiceError::Kind::calendarNotFound &&
+                error.kind() != EventServiceError::Kind::calendarReadOnly)
+                throw;
+            continue;
+        }
+        StoredRead copy = clients_.storedComponent(*client, uid);
+        if (copy.timedOut)
+            throw EventServiceError::store("The calendar service did not answer in time; the change may not be "
+                                           "saved.");
+        if (copy.component)
+            remove(*client, uid, std::nullopt, E_CAL_OBJ_MOD_ALL, uid);
+    }
+    attempted_.erase(attempt);
+    return saved;
+}
+
 // MARK: Reminders
 
 void Writes::checkTaskCapabilities(Client& client, const ReminderRecord& record,
@@ -114,10 +175,13 @@ EventStoreProtocol::SavedReminder Writes::saveReminder(const ReminderRecord& rec
     if (record.identifier.empty()) {
         Client& target = clients_.writableClient(record.calendarIdentifier, true);
         checkTaskCapabilities(target, record, std::nullopt);
-        const std::string uid = newUid();
-        NativeComponent component(newComponent(ICAL_VTODO_COMPONENT, uid));
-        applyReminder(record, std::nullopt, component.get(), calendar);
-        return {itemIdentifier(record.calendarIdentifier, create(target, component.get(), uid)), std::nullopt};
+        const std::string uid = createOnce(target, record.newItemIdentity, [&](icalcomponent* component, bool stored) {
+            std::optional<ReminderRecord> before;
+            if (stored)
+                before = readReminder(component, clients_.readContext(target, calendar));
+            applyReminder(record, before, component, calendar);
+        });
+        return {itemIdentifier(record.calendarIdentifier, uid), std::nullopt};
     }
     const Loaded loaded = loadForWrite(record.identifier, true, record.identifier);
     Client& source = *loaded.client;

@@ -8,7 +8,9 @@
 #include "EventService/Store/EventStoreProtocol.h"
 
 #include <functional>
+#include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 
@@ -35,14 +37,28 @@ public:
     void removeCalendar(const std::string& uid);
 
     // The steps of a write. Each fails with the store's error, and with
-    // itemNotFound(notFoundText) for an item that is not there.
-    std::string create(Client& client, icalcomponent* component, const std::string& notFoundText);
+    // itemNotFound(notFoundText) for an item that is not there. A create
+    // given `alreadyStored` answers an item the calendar holds under the
+    // component's UID already by setting it, instead of failing.
+    std::string create(Client& client, icalcomponent* component, const std::string& notFoundText,
+                       bool* alreadyStored = nullptr);
     void modify(Client& client, icalcomponent* component, ECalObjModType mod, const std::string& notFoundText);
     void remove(Client& client, const std::string& uid, const std::optional<std::string>& rid, ECalObjModType mod,
                 const std::string& notFoundText);
     [[noreturn]] static void fail(const ErrorHolder& error, const std::string& notFoundText);
 
 private:
+    // Writes a new item's component: `stored` is false for a new component,
+    // true for the one stored under the item's identity already.
+    using Fill = std::function<void(icalcomponent* component, bool stored)>;
+    // Creates a new event or task in `target` (its kind) under `identity`
+    // as its UID (a new UID when none) and answers the UID. An item stored
+    // there under the identity already (an earlier attempt that failed but
+    // was stored) is changed instead, and a copy an earlier attempt may have
+    // left in another calendar of the kind is removed once this one is
+    // saved: a retried create makes one item.
+    std::string createOnce(Client& target, const std::optional<std::string>& identity, const Fill& fill);
+
     // An item about to change, read for the write: the writable client of
     // its calendar, its source and iCalendar UIDs and its stored component.
     struct Loaded {
@@ -90,6 +106,10 @@ private:
     Clients& clients_;
     Reads& reads_;
     std::function<PlatformCalendar()> makeCalendar_;
+    // The calendars that creates under a new item's identity were sent to,
+    // by kind (true: task lists) and identity, until one of them succeeds:
+    // a create that failed (or ran out of time) may be stored after all.
+    std::map<std::pair<bool, std::string>, std::set<std::string>> attempted_;
 };
 
 } // namespace vantrel::eds

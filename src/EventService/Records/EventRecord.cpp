@@ -86,7 +86,7 @@ bool operator==(const EventRecord& a, const EventRecord& b)
            canonical_text::equalOptional(a.notes, b.notes) && a.recurrenceRule == b.recurrenceRule &&
            a.alarmOffsets == b.alarmOffsets && a.attendees == b.attendees && a.organizer == b.organizer &&
            a.status == b.status && a.availability == b.availability && a.occurrenceDate == b.occurrenceDate &&
-           a.isDetached == b.isDetached && a.lastModified == b.lastModified;
+           a.isDetached == b.isDetached && a.lastModified == b.lastModified && a.newItemIdentity == b.newItemIdentity;
 }
 
 std::size_t EventRecord::hash() const
@@ -117,6 +117,7 @@ std::size_t EventRecord::hash() const
     modelhash::addOptionalInstant(seed, occurrenceDate);
     modelhash::add(seed, isDetached);
     modelhash::addOptionalInstant(seed, lastModified);
+    modelhash::addOptional(seed, newItemIdentity);
     return seed;
 }
 

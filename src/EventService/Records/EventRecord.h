@@ -81,6 +81,10 @@ struct EventRecord {
     // An occurrence changed on its own, apart from its series.
     bool isDetached = false;
     std::optional<Instant> lastModified;
+    // For a record not saved yet: the identity to create it under, the same
+    // at every attempt (see EventStoreProtocol::saveEvent). None otherwise;
+    // what a store reads has none.
+    std::optional<std::string> newItemIdentity;
 
     bool isRecurring() const { return recurrenceRule.has_value(); }
     // The key of the event or occurrence, by the one rule every layer uses:

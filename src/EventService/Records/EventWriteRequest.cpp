@@ -34,6 +34,7 @@ std::optional<EventWriteRequest> EventWriteRequest::fromDraft(const EventDraft& 
     request.location = draft.location;
     request.url = draft.url;
     request.notes = draft.notes;
+    request.newItemIdentity = draft.newItemIdentity;
     return request;
 }
 
@@ -54,6 +55,7 @@ EventRecord EventWriteRequest::makeRecord() const
     record.title = trimmedTitle(title);
     record.start = start;
     record.end = end;
+    record.newItemIdentity = newItemIdentity;
     write(record);
     return record;
 }

@@ -32,11 +32,15 @@ struct EventWriteRequest {
     std::optional<std::string> location;
     std::optional<std::string> url;
     std::optional<std::string> notes;
+    // A new event's identity, the same at every attempt to create it
+    // (EventDraft::newItemIdentity); makeRecord() passes it on, an update
+    // ignores it. Not hashed.
+    std::optional<std::string> newItemIdentity;
 
     // The request that saves a composer or quick-entry draft: into the
     // draft's calendar, else into `defaultCalendarID`; none when neither
     // names one (no calendar can take the event). Every field is copied one
-    // to one, untrimmed and unvalidated (validate() is the service's), except
+    // to one (the new item's identity too), untrimmed and unvalidated (validate() is the service's), except
     // the end of an all-day draft, which takes the request's form
     // (EventDraft::endInsideLastDay in `calendar`).
     static std::optional<EventWriteRequest> fromDraft(const EventDraft& draft,

@@ -55,7 +55,8 @@ bool operator==(const ReminderRecord& a, const ReminderRecord& b)
            canonical_text::equal(a.title, b.title) && canonical_text::equalOptional(a.notes, b.notes) &&
            a.url == b.url && a.priority == b.priority && a.dueDate == b.dueDate && a.startDate == b.startDate &&
            a.isCompleted == b.isCompleted && a.completionDate == b.completionDate &&
-           a.recurrenceRule == b.recurrenceRule && a.alarmOffsets == b.alarmOffsets && a.lastModified == b.lastModified;
+           a.recurrenceRule == b.recurrenceRule && a.alarmOffsets == b.alarmOffsets &&
+           a.lastModified == b.lastModified && a.newItemIdentity == b.newItemIdentity;
 }
 
 std::size_t ReminderRecord::hash() const
@@ -76,6 +77,7 @@ std::size_t ReminderRecord::hash() const
     for (double offset : alarmOffsets)
         modelhash::addDouble(seed, offset);
     modelhash::addOptionalInstant(seed, lastModified);
+    modelhash::addOptional(seed, newItemIdentity);
     return seed;
 }
 

@@ -48,6 +48,10 @@ struct ReminderRecord {
     // Seconds relative to the due time.
     std::vector<double> alarmOffsets;
     std::optional<Instant> lastModified;
+    // For a reminder not saved yet: the identity to create it under, the
+    // same at every attempt (see EventStoreProtocol::writeReminder). None
+    // otherwise; what a store reads has none.
+    std::optional<std::string> newItemIdentity;
 
     Fingerprint fingerprint() const;
     // Reminders are keyed by their identifier alone.

@@ -30,6 +30,7 @@ ReminderWriteRequest ReminderWriteRequest::fromDraft(const ReminderDraft& draft,
         request.dueTime = DueTime{normalised.dueTime->hour, normalised.dueTime->minute};
     }
     request.notes = normalised.notes;
+    request.newItemIdentity = normalised.newItemIdentity;
     return request;
 }
 
@@ -38,6 +39,7 @@ ReminderRecord ReminderWriteRequest::makeRecord(const PlatformCalendar& calendar
     ReminderRecord record;
     record.calendarIdentifier = calendarIdentifier;
     record.title = trimmedTitle(title);
+    record.newItemIdentity = newItemIdentity;
     write(record, calendar);
     return record;
 }

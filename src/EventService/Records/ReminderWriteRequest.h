@@ -41,11 +41,14 @@ struct ReminderWriteRequest {
     std::optional<std::string> notes;
     std::optional<std::string> url;
     std::int64_t priority = 0;
+    // A new reminder's identity, the same at every attempt to create it
+    // (ReminderDraft::newItemIdentity); makeRecord() passes it on. Not hashed.
+    std::optional<std::string> newItemIdentity;
 
     // The request that saves a composer or quick-entry reminder draft into
     // the list the caller chose: the normalised draft's title, notes, due day
-    // and time of day (none without a day); no repeat rule, alert or link,
-    // priority 0.
+    // and time of day (none without a day) and new item's identity; no repeat
+    // rule, alert or link, priority 0.
     static ReminderWriteRequest fromDraft(const ReminderDraft& draft, std::string listIdentifier);
 
     // Throws EventServiceError::invalidRequest with the first failing

@@ -69,6 +69,12 @@ public:
     // Creates (empty identifier) or updates an event; for a repeating record
     // the occurrence at its occurrenceDate (else its start) changes as far as
     // the span says. Returns the saved event's identifier.
+    //
+    // A new record with a newItemIdentity is created at most once under it:
+    // when an event created under that identity is stored already (an
+    // earlier attempt that failed or timed out after all and was stored),
+    // the record replaces that event, in the record's calendar, and its
+    // identifier is returned. So a retried save never stores a second copy.
     virtual std::string saveEvent(const EventRecord& record, EventSpan span) = 0;
     // Removes the event or occurrence the key names, and with futureEvents the
     // later occurrences of its series.
@@ -91,7 +97,8 @@ public:
         std::optional<std::string> completedCopyIdentifier;
     };
     // Creates (empty identifier) or updates a reminder. Completing a
-    // repeating reminder follows ReminderCompletion.
+    // repeating reminder follows ReminderCompletion. A new record with a
+    // newItemIdentity is created at most once under it, as saveEvent says.
     virtual SavedReminder writeReminder(const ReminderRecord& record) = 0;
     // writeReminder(), answering the saved reminder's identifier.
     std::string saveReminder(const ReminderRecord& record) { return writeReminder(record).identifier; }

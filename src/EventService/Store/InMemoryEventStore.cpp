@@ -416,6 +416,7 @@ std::string InMemoryEventStore::newMaster(const EventRecord& record, State& stat
     master.occurrenceDate.reset();
     master.isDetached = false;
     master.lastModified = now();
+    master.newItemIdentity.reset();
     std::string identifier = master.identifier;
     storeMaster(state, identifier, std::move(master));
     return identifier;
@@ -600,8 +601,29 @@ std::string InMemoryEventStore::saveEvent(const EventRecord& record, EventSpan s
         requireWritableCalendar(state_.calendars, record.calendarIdentifier, false);
 
         auto found = record.identifier.empty() ? state_.masters.end() : state_.masters.find(record.identifier);
-        if (found == state_.masters.end()) {
+        // A new event whose identity an earlier save created: it replaces
+        // that one as a whole.
+        auto earlier = state_.masters.end();
+        if (record.identifier.empty() && record.newItemIdentity)
+            if (auto known = state_.eventsByIdentity.find(*record.newItemIdentity);
+                known != state_.eventsByIdentity.end())
+                earlier = state_.masters.find(known->second);
+        if (earlier != state_.masters.end()) {
+            const std::string identifier = earlier->first;
+            EventRecord replacing = record;
+            replacing.identifier = identifier;
+            replacing.occurrenceDate.reset();
+            replacing.isDetached = false;
+            replacing.lastModified = now();
+            replacing.newItemIdentity.reset();
+            storeMaster(state_, identifier, std::move(replacing));
+            state_.detached.erase(identifier);
+            state_.deletedOccurrences.erase(identifier);
+            result = identifier;
+        } else if (found == state_.masters.end()) {
             result = newMaster(record, state_);
+            if (record.identifier.empty() && record.newItemIdentity)
+                state_.eventsByIdentity.insert_or_assign(*record.newItemIdentity, result);
         } else {
             const std::string identifier = found->first;
             const EventRecord& existing = found->second;
@@ -610,6 +632,7 @@ std::string InMemoryEventStore::saveEvent(const EventRecord& record, EventSpan s
             updated.occurrenceDate.reset();
             updated.isDetached = false;
             updated.lastModified = now();
+            updated.newItemIdentity.reset();
 
             if (!existing.recurrenceRule) {
                 storeMaster(state_, identifier, std::move(updated));
@@ -729,6 +752,7 @@ void InMemoryEventStore::storeReminder(ReminderRecord record, const std::string&
     const Instant stamp = now();
     record.identifier = identifier;
     record.lastModified = stamp;
+    record.newItemIdentity.reset();
     if (record.isCompleted) {
         if (!record.completionDate)
             record.completionDate = stamp;
@@ -750,9 +774,21 @@ InMemoryEventStore::SavedReminder InMemoryEventStore::writeReminder(const Remind
         requireWritableCalendar(state_.calendars, record.calendarIdentifier, true);
 
         auto found = record.identifier.empty() ? state_.reminders.end() : state_.reminders.find(record.identifier);
-        if (found == state_.reminders.end()) {
+        // A new reminder whose identity an earlier save created: it replaces
+        // that one.
+        auto earlier = state_.reminders.end();
+        if (record.identifier.empty() && record.newItemIdentity)
+            if (auto known = state_.remindersByIdentity.find(*record.newItemIdentity);
+                known != state_.remindersByIdentity.end())
+                earlier = state_.reminders.find(known->second);
+        if (earlier != state_.reminders.end()) {
+            result.identifier = earlier->first;
+            storeReminder(record, result.identifier, state_);
+        } else if (found == state_.reminders.end()) {
             result.identifier = makeReminderIdentifier(state_);
             storeReminder(record, result.identifier, state_);
+            if (record.identifier.empty() && record.newItemIdentity)
+                state_.remindersByIdentity.insert_or_assign(*record.newItemIdentity, result.identifier);
         } else {
             result.identifier = found->first;
             if (auto completion = ReminderCompletion::completing(found->second, record, now())) {

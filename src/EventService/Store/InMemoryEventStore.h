@@ -123,6 +123,11 @@ private:
         std::map<std::string, ReminderRecord> reminders;
         std::int64_t nextEventNumber = 1;
         std::int64_t nextReminderNumber = 1;
+        // The identifiers of the events and reminders created under a new
+        // item's identity, by that identity: a save under it again replaces
+        // the item (EventStoreProtocol::saveEvent).
+        std::map<std::string, std::string> eventsByIdentity;
+        std::map<std::string, std::string> remindersByIdentity;
         std::vector<EventFetch> eventFetches;
         std::vector<ReminderFetch> reminderFetches;
         std::vector<EventEntity> accessRequests;

@@ -1172,6 +1172,112 @@ TEST_F(EdsEventStoreTest, AWriteWhoseItemCannotBeReadInTimeFailsAsAStoreError)
     EXPECT_EQ(store.reminderRecord(reminder).value().title, "Kept too");
 }
 
+// Every process of the private bus's calendar service: the factory and the
+// subprocesses it started for calendars.
+std::vector<pid_t> calendarServices()
+{
+    std::vector<pid_t> found;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::ifstream stat(entry.path() / "stat");
+        std::string pid, comm, state;
+        pid_t parent = 0;
+        pid_t group = 0;
+        stat >> pid >> comm >> state >> parent >> group;
+        if (group == bus->pid() && state != "Z" && comm.rfind("(evolution-calen", 0) == 0)
+            found.push_back(static_cast<pid_t>(std::stol(pid)));
+    }
+    return found;
+}
+
+TEST_F(EdsEventStoreTest, ACreateRetriedAfterATimeOutKeepsOneItem)
+{
+    EdsEventStore::Options quick = options();
+    quick.readTimeout = 1s;
+    EdsEventStore store(quick);
+    ASSERT_EQ(store.authorizationStatus(EventEntity::event), EventStoreProtocol::AccessState::fullAccess);
+    const std::string calendar = store.addLocalCalendar("Retried", "#336699", EventEntity::event);
+    const std::string chosenLater = store.addLocalCalendar("Chosen later", "#993366", EventEntity::event);
+    const std::string list = store.addLocalCalendar("Retried list", "#336699", EventEntity::reminder);
+    const Instant from = at(2026, 11, 2, 0);
+    const Instant to = at(2026, 11, 3, 0);
+    const auto titlesIn = [&](const std::string& in) {
+        std::vector<std::string> titles;
+        for (const EventRecord& record : store.events(from, to, std::vector{in}))
+            titles.push_back(record.title);
+        std::sort(titles.begin(), titles.end());
+        return titles;
+    };
+    const auto reminderTitles = [&] {
+        std::vector<std::string> titles;
+        for (const ReminderRecord& record : store.incompleteReminders({list}))
+            titles.push_back(record.title);
+        return titles;
+    };
+    // Changes watched, and every calendar open and read, before the service
+    // stops.
+    Signal changed;
+    auto subscription = store.changeNotifications([&] { changed.raise(); });
+    ASSERT_TRUE(titlesIn(calendar).empty());
+    ASSERT_TRUE(titlesIn(chosenLater).empty());
+    ASSERT_TRUE(reminderTitles().empty());
+
+    EventRecord call = edsTestEvent(calendar, "Call Vod", at(2026, 11, 2, 9), at(2026, 11, 2, 10));
+    call.newItemIdentity = "6f1d7c2e-0b8a-4c3d-9e5f-1a2b3c4d5e6f";
+    EventRecord lunch = edsTestEvent(calendar, "Lunch with Vod", at(2026, 11, 2, 12), at(2026, 11, 2, 13));
+    lunch.newItemIdentity = "a3b4c5d6-e7f8-4901-8234-56789abcdef0";
+    ReminderRecord pay;
+    pay.calendarIdentifier = list;
+    pay.title = "Pay Vod";
+    pay.newItemIdentity = "0c1d2e3f-4a5b-4c6d-8e7f-8091a2b3c4d5";
+
+    // The calendar service hangs: each create is sent, and fails once the
+    // store gives up waiting.
+    const auto services = calendarServices();
+    ASSERT_FALSE(services.empty());
+    for (pid_t pid : services)
+        kill(pid, SIGSTOP);
+    const auto expectTimedOut = [](const std::function<void()>& write) {
+        try {
+            write();
+            ADD_FAILURE() << "a write to a hanging calendar succeeded";
+        } catch (const EventServiceError& error) {
+            EXPECT_EQ(error.kind(), EventServiceError::Kind::store) << error.errorDescription();
+            EXPECT_TRUE(contains(error.errorDescription(), "did not answer in time")) << error.errorDescription();
+        }
+    };
+    expectTimedOut([&] { store.saveEvent(call, EventSpan::thisEvent); });
+    expectTimedOut([&] { store.saveEvent(lunch, EventSpan::thisEvent); });
+    expectTimedOut([&] { store.saveReminder(pay); });
+    for (pid_t pid : services)
+        kill(pid, SIGCONT);
+
+    // It answers again, and stores what it was sent.
+    for (int seen = changed.count();
+         titlesIn(calendar) != std::vector<std::string>{"Call Vod", "Lunch with Vod"} || reminderTitles().empty();
+         seen = changed.count())
+        ASSERT_TRUE(changed.waitFor(seen + 1)) << "what was sent to the hanging service was not stored";
+
+    // Saved again as the user has them now: the event and the reminder
+    // change, the lunch moves to the calendar chosen since; nothing is there
+    // twice.
+    call.title = "Call Vod (retried)";
+    const std::string callID = store.saveEvent(call, EventSpan::thisEvent);
+    lunch.calendarIdentifier = chosenLater;
+    const std::string lunchID = store.saveEvent(lunch, EventSpan::thisEvent);
+    pay.title = "Pay Vod (retried)";
+    const std::string payID = store.saveReminder(pay);
+    EXPECT_EQ(titlesIn(calendar), std::vector<std::string>{"Call Vod (retried)"});
+    EXPECT_EQ(titlesIn(chosenLater), std::vector<std::string>{"Lunch with Vod"});
+    EXPECT_EQ(reminderTitles(), std::vector<std::string>{"Pay Vod (retried)"});
+    EXPECT_TRUE(contains(stored(callID), "UID:" + *call.newItemIdentity)) << stored(callID);
+    EXPECT_TRUE(contains(stored(lunchID), "UID:" + *lunch.newItemIdentity)) << stored(lunchID);
+    EXPECT_TRUE(contains(stored(payID, EventEntity::reminder), "UID:" + *pay.newItemIdentity))
+        << stored(payID, EventEntity::reminder);
+}
+
 TEST_F(EdsEventStoreTest, AHangingCalendarServiceDoesNotHoldTheStore)
 {
     // Make sure the factory runs, then freeze it.

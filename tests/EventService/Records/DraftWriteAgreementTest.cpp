@@ -137,6 +137,34 @@ TEST(DraftWriteAgreementTest, EveryFieldIsCopiedAsTheDraftHoldsIt)
     EXPECT_EQ(request.url, draft.url);
     EXPECT_EQ(request.notes, draft.notes);
     EXPECT_EQ(request.recurrence, draft.recurrence);
+    EXPECT_FALSE(request.newItemIdentity);
+    EXPECT_FALSE(request.makeRecord().newItemIdentity);
+}
+
+TEST(DraftWriteAgreementTest, ANewItemsIdentityReachesTheRecordItIsCreatedFrom)
+{
+    const PlatformCalendar calendar("en_GB", *PlatformTimeZone::named("Europe/London"), "gregorian");
+    EventDraft event;
+    event.title = "Review";
+    event.start = *calendar.instant(2024, 3, 20, 10, 0);
+    event.end = *calendar.instant(2024, 3, 20, 11, 0);
+    event.newItemIdentity = "4f3e2d1c-0b9a-4877-a665-544332211000";
+    const EventWriteRequest request = EventWriteRequest::fromDraft(event, std::string("work"), calendar).value();
+    EXPECT_EQ(request.newItemIdentity, event.newItemIdentity);
+    EXPECT_EQ(request.makeRecord().newItemIdentity, event.newItemIdentity);
+    // Changing a stored event leaves the record as it is.
+    EventRecord stored = request.makeRecord();
+    stored.identifier = "evt-3";
+    stored.newItemIdentity.reset();
+    request.write(stored);
+    EXPECT_FALSE(stored.newItemIdentity);
+
+    ReminderDraft reminder;
+    reminder.title = "Call Ana";
+    reminder.newItemIdentity = "8a7b6c5d-4e3f-4012-9345-6789abcdef01";
+    const ReminderWriteRequest reminderRequest = ReminderWriteRequest::fromDraft(reminder, "errands");
+    EXPECT_EQ(reminderRequest.newItemIdentity, reminder.newItemIdentity);
+    EXPECT_EQ(reminderRequest.makeRecord(calendar).newItemIdentity, reminder.newItemIdentity);
 }
 
 TEST(DraftWriteAgreementTest, AReminderTimeTheClocksSkipIsWrittenAsTheTimeItComesTo)

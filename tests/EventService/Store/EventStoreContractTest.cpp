@@ -230,6 +230,46 @@ const ContractCase contractCases[] = {
          ASSERT_TRUE(one);
          EXPECT_EQ(one->start, at(2026, 3, 4, 7));
      }},
+    {"ANewItemSavedAgainUnderItsIdentityIsOneItem",
+     [](StoreUnderTest& t) {
+         // A retried save: the first attempt was stored (though its caller
+         // may have heard otherwise); the second, as the user has it now,
+         // changes that one.
+         auto& store = t.store();
+         EventRecord first = edsTestEvent(t.calendar(), "Call Vod", at(2026, 3, 2, 9), at(2026, 3, 2, 10));
+         first.newItemIdentity = "0b8e4f6c-3d2a-4e1f-9a7b-5c6d7e8f9a0b";
+         const std::string id = store.saveEvent(first, EventSpan::thisEvent);
+         EventRecord again = first;
+         again.title = "Call Vod and Sam";
+         again.start = at(2026, 3, 2, 10);
+         again.end = at(2026, 3, 2, 11);
+         EXPECT_EQ(store.saveEvent(again, EventSpan::thisEvent), id);
+         const auto events = store.events(at(2026, 3, 2, 0), at(2026, 3, 3, 0), std::vector{t.calendar()});
+         ASSERT_EQ(events.size(), 1u);
+         EXPECT_EQ(events[0].identifier, id);
+         EXPECT_EQ(events[0].title, "Call Vod and Sam");
+         EXPECT_EQ(events[0].start, at(2026, 3, 2, 10));
+         EXPECT_FALSE(events[0].newItemIdentity);
+         // Another identity, or none, is another event.
+         EventRecord other = first;
+         other.newItemIdentity = "9d1c2b3a-4e5f-4a6b-8c7d-0e1f2a3b4c5d";
+         EXPECT_NE(store.saveEvent(other, EventSpan::thisEvent), id);
+         other.newItemIdentity.reset();
+         store.saveEvent(other, EventSpan::thisEvent);
+         EXPECT_EQ(store.events(at(2026, 3, 2, 0), at(2026, 3, 3, 0), std::vector{t.calendar()}).size(), 3u);
+
+         ReminderRecord errand = reminder(t.list(), "Pay Vod");
+         errand.newItemIdentity = "5f0e1d2c-3b4a-4596-a7b8-c9d0e1f2a3b4";
+         const std::string reminderID = store.saveReminder(errand);
+         errand.title = "Pay Vod back";
+         errand.dueDate = dueOn(2026, 3, 4);
+         EXPECT_EQ(store.saveReminder(errand), reminderID);
+         const auto open = store.incompleteReminders({t.list()});
+         ASSERT_EQ(open.size(), 1u);
+         EXPECT_EQ(open[0].title, "Pay Vod back");
+         ASSERT_TRUE(open[0].dueDate);
+         EXPECT_EQ(open[0].dueDate->day, 4);
+     }},
     {"MissingItemsAreAbsentAndTheirWritesAreNotFound",
      [](StoreUnderTest& t) {
          auto& store = t.store();

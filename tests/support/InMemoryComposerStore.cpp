@@ -26,11 +26,23 @@ void InMemoryComposerStore::create(EventDraft draft, Completion<ComposerSaveResu
         target = defaultCalendar();
     if (!target)
         return finish<ComposerSaveResult>(std::move(done), ComposerStoreError::noWritableCalendar());
-    std::string id = "event-" + std::to_string(nextIdentifier++);
+    const std::optional<std::string> identity = std::exchange(draft.newItemIdentity, std::nullopt);
+    std::string id;
+    if (auto earlier = identity ? createdUnder.find(*identity) : createdUnder.end();
+        earlier != createdUnder.end() && events.contains(earlier->second)) {
+        id = earlier->second;
+        log.push_back("create again " + id);
+    } else {
+        id = "event-" + std::to_string(nextIdentifier++);
+        log.push_back("create " + id);
+        if (identity)
+            createdUnder[*identity] = id;
+    }
     if (!draft.calendarIdentifier)
         draft.calendarIdentifier = target->id;
     events[id] = std::move(draft);
-    log.push_back("create " + id);
+    if (auto error = std::exchange(failNextCreateAfterStoring, std::nullopt))
+        return finish<ComposerSaveResult>(std::move(done), *error);
     finish<ComposerSaveResult>(std::move(done), ComposerSaveResult{id, removal(id)});
 }
 
@@ -98,11 +110,23 @@ void InMemoryComposerStore::createReminder(ReminderDraft draft, Completion<Compo
     if (!list)
         return finish<ComposerSaveResult>(
             std::move(done), ComposerStoreError::failed("None of your reminder lists can be edited here."));
-    std::string id = "reminder-event-" + std::to_string(nextIdentifier++);
     ReminderDraft stored = draft.normalised();
+    const std::optional<std::string> identity = std::exchange(stored.newItemIdentity, std::nullopt);
+    std::string id;
+    if (auto earlier = identity ? createdUnder.find(*identity) : createdUnder.end();
+        earlier != createdUnder.end() && reminders.contains(earlier->second)) {
+        id = earlier->second;
+        log.push_back("create again " + id);
+    } else {
+        id = "reminder-event-" + std::to_string(nextIdentifier++);
+        log.push_back("create " + id);
+        if (identity)
+            createdUnder[*identity] = id;
+    }
     stored.listIdentifier = list->id;
     reminders[id] = std::move(stored);
-    log.push_back("create " + id);
+    if (auto error = std::exchange(failNextCreateAfterStoring, std::nullopt))
+        return finish<ComposerSaveResult>(std::move(done), *error);
     finish<ComposerSaveResult>(std::move(done), ComposerSaveResult{id, reminderRemoval(id)});
 }
 

@@ -2,7 +2,9 @@
 
 // A composer store without the event service: events and reminders in maps,
 // every change written as a line to `log`, one failure that can be armed for
-// the next write, and a settable answer to reminder-access requests. It
+// the next write (before or after it stores), and a settable answer to
+// reminder-access requests. A new item's identity is kept as a store keeps
+// it: a create under an identity it created before replaces that item. It
 // drives the composer and quick entry in tests and demonstrations; the
 // running application uses the store over the event service.
 //
@@ -38,6 +40,11 @@ public:
     bool grantsReminderAccessWhenAsked = true;
     // Thrown (once) by the next create, update, deleteEvent or createReminder.
     std::optional<ComposerStoreError> failNextWrite;
+    // Reported (once) by the next create or createReminder after it stored
+    // the item: a write that ran out of time but reached the store.
+    std::optional<ComposerStoreError> failNextCreateAfterStoring;
+    // The ids of the items created under each new item's identity.
+    std::map<std::string, std::string> createdUnder;
     int nextIdentifier = 1;
 
     std::vector<ComposerCalendarGroup> calendarGroups() const override { return groups; }

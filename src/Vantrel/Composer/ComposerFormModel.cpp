@@ -3,6 +3,7 @@
 #include "CalendarCore/Support/UnicodeSpaces.h"
 #include "CalendarCore/Time/PlatformTimeZone.h"
 #include "Platform/Log.h"
+#include "Platform/NewItemIdentity.h"
 #include "Vantrel/Composer/ComposerUndoRegistrar.h"
 
 #include <algorithm>
@@ -637,6 +638,9 @@ void ComposerFormModel::performSave(ComposerSpan span)
                 finish(std::nullopt, nullptr, &result.error());
         });
     } else {
+        // A save again after a failure is the same new event: if the failed
+        // attempt was stored after all, this one changes it.
+        d.newItemIdentity = identityForNewItem();
         store_->create(d, [finish](ComposerResult<ComposerSaveResult> result) {
             if (result.succeeded())
                 finish(result.value().id, &result.value().undo, nullptr);
@@ -646,9 +650,17 @@ void ComposerFormModel::performSave(ComposerSpan span)
     }
 }
 
+const std::string& ComposerFormModel::identityForNewItem()
+{
+    if (!newItemIdentity_)
+        newItemIdentity_ = newItemIdentity();
+    return *newItemIdentity_;
+}
+
 void ComposerFormModel::performSaveReminder()
 {
     ReminderDraft r = reminder_.normalised();
+    r.newItemIdentity = identityForNewItem();
     isBusy_ = true;
     errorMessage_.reset();
     changed();

@@ -213,6 +213,7 @@ private:
     void changed() { observers_.notify(); }
     void stateChanged() override { changed(); }
     void performSaveReminder();
+    const std::string& identityForNewItem();
     void registerUndo(const ComposerUndoHandle& handle, const ComposerFeedback& feedback);
 
     EventDraft draft_;
@@ -240,6 +241,9 @@ private:
     ReminderDraft originalReminder_;
     std::string originalURLText_;
     std::optional<EventDraft::TimeRange> rememberedTimes_;
+    // The identity the new item is saved under, chosen at the first attempt
+    // and kept for every later one (EventDraft::newItemIdentity).
+    std::optional<std::string> newItemIdentity_;
     UndoManagerProvider undoManager_;
     Executor& main_;
     Signal<> observers_;

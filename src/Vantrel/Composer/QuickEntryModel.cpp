@@ -2,6 +2,7 @@
 
 #include "CalendarCore/QuickEntry/QuickEntryParser.h"
 #include "Platform/Log.h"
+#include "Platform/NewItemIdentity.h"
 #include "Vantrel/Composer/ComposerUndoRegistrar.h"
 
 #include <chrono>
@@ -296,8 +297,17 @@ void QuickEntryModel::submitReminder(const ReminderDraft& reminder, bool opening
         host_->beep();
 }
 
-void QuickEntryModel::save(const EventDraft& event)
+std::string QuickEntryModel::identityForText()
 {
+    if (!attempt_ || attempt_->text != text_)
+        attempt_ = Attempt{text_, newItemIdentity()};
+    return attempt_->identity;
+}
+
+void QuickEntryModel::save(const EventDraft& draft)
+{
+    EventDraft event = draft;
+    event.newItemIdentity = identityForText();
     isSaving_ = true;
     changed();
     store_->create(event, guard_.wrap([this, event](ComposerResult<ComposerSaveResult> result) {
@@ -315,8 +325,10 @@ void QuickEntryModel::save(const EventDraft& event)
     }));
 }
 
-void QuickEntryModel::saveReminder(const ReminderDraft& reminder)
+void QuickEntryModel::saveReminder(const ReminderDraft& draft)
 {
+    ReminderDraft reminder = draft;
+    reminder.newItemIdentity = identityForText();
     isSaving_ = true;
     changed();
     auto list = store_->reminderList(reminder.listIdentifier);
@@ -339,6 +351,7 @@ void QuickEntryModel::saveReminder(const ReminderDraft& reminder)
 void QuickEntryModel::finishSave(const ComposerSaveResult& result, const ComposerFeedback& feedback,
                                  std::optional<DayDate> day, std::string_view logPrefix)
 {
+    attempt_.reset();
     if (UndoManager* manager = undoManager_ ? undoManager_() : nullptr) {
         ComposerUndoRegistrar::registerChange(result.undo, feedback, *manager,
                                               guard_.wrap([this](std::optional<ComposerStoreError> error) {

@@ -179,6 +179,11 @@ private:
     void finishSave(const ComposerSaveResult& result, const ComposerFeedback& feedback, std::optional<DayDate> day,
                     std::string_view logPrefix);
     void showError(const ComposerStoreError& error);
+    // The identity to save what the field holds under: the failed attempt's
+    // while the field still holds its text (Return again retries it; if the
+    // failed attempt was stored after all, the retry changes that item), a
+    // new one otherwise.
+    std::string identityForText();
     void shake();
     void setHint(QuickEntryHint hint);
     void changed() { observers_.notify(); }
@@ -203,6 +208,13 @@ private:
     std::optional<Executor::TaskId> feedbackTask_;
     std::optional<ParsedEvent> lastParse_;
     QuickEntryIntent lastIntent_{""};
+    // The text of the last attempt to save and its identity, until a save
+    // succeeds.
+    struct Attempt {
+        std::string text;
+        std::string identity;
+    };
+    std::optional<Attempt> attempt_;
     Signal<> observers_;
     std::unique_ptr<SystemTimeZoneFollower> zoneFollower_;
     LifetimeGuard guard_;

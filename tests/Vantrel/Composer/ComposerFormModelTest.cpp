@@ -394,6 +394,61 @@ TEST_F(ComposerFormModelTest, StoreFailureKeepsTheFormOpen)
     EXPECT_TRUE(outcomes.empty());
 }
 
+TEST_F(ComposerFormModelTest, ASaveRetriedAfterATimeOutKeepsOneItem)
+{
+    // The store ran out of time but the first attempt was stored after all:
+    // the second Save, with the title changed meanwhile, is the same item.
+    const ComposerStoreError timedOut =
+        ComposerStoreError::failed("The calendar service did not answer in time; the change may not be saved.");
+    for (const Model::Kind kind : {Model::Kind::event, Model::Kind::reminder}) {
+        SCOPED_TRACE(rawValue(kind));
+        world.store->log.clear();
+        auto model = make(timed(), Model::Mode::newItem(), kind);
+        if (kind == Model::Kind::reminder) {
+            ReminderDraft r = model->reminder();
+            r.title = "Standup";
+            model->setReminder(r);
+        }
+        world.store->failNextCreateAfterStoring = timedOut;
+        model->save();
+        settle();
+        EXPECT_EQ(model->errorMessage(), timedOut.description());
+        EXPECT_TRUE(model->canSave());
+        if (kind == Model::Kind::event) {
+            EventDraft d = model->draft();
+            d.title = "Standup (moved)";
+            model->setDraft(d);
+        } else {
+            ReminderDraft r = model->reminder();
+            r.title = "Standup (moved)";
+            model->setReminder(r);
+        }
+        model->save();
+        settle();
+        ASSERT_FALSE(outcomes.empty());
+        EXPECT_EQ(outcomes.back().type, Model::Outcome::Type::saved);
+        ASSERT_EQ(world.store->log.size(), 2u);
+        const std::string id = world.store->log[0].substr(std::string("create ").size());
+        EXPECT_EQ(world.store->log[1], "create again " + id);
+        EXPECT_EQ(outcomes.back().id, id);
+        if (kind == Model::Kind::event) {
+            ASSERT_EQ(world.store->events.size(), 1u);
+            EXPECT_EQ(world.store->events.at(id).title, "Standup (moved)");
+        } else {
+            ASSERT_EQ(world.store->reminders.size(), 1u);
+            EXPECT_EQ(world.store->reminders.at(id).title, "Standup (moved)");
+        }
+        world.store->events.clear();
+        world.store->reminders.clear();
+    }
+    // Another composer's item is another item.
+    auto other = make(timed());
+    other->save();
+    settle();
+    EXPECT_EQ(world.store->events.size(), 1u);
+    EXPECT_EQ(world.store->log.back().rfind("create event-", 0), 0u) << world.store->log.back();
+}
+
 TEST_F(ComposerFormModelTest, KindSwitchCarriesTheItemAcross)
 {
     auto model = make(timed());

@@ -387,6 +387,44 @@ TEST_F(QuickEntryModelTest, AFailedWriteKeepsTheLineAndShowsTheMessage)
     EXPECT_EQ(model.hint().kind, Kind::tip);
 }
 
+TEST_F(QuickEntryModelTest, ReturnAgainAfterATimeOutKeepsOneItem)
+{
+    // The first attempt ran out of time but was stored: Return again on the
+    // same line is the same item; a changed line is a new one.
+    const ComposerStoreError timedOut =
+        ComposerStoreError::failed("The calendar service did not answer in time; the change may not be saved.");
+    for (const char* line : {"Lunch 1pm", "remind me to buy milk"}) {
+        SCOPED_TRACE(line);
+        world.store->log.clear();
+        world.store->failNextCreateAfterStoring = timedOut;
+        type(line);
+        model.submit(false);
+        settle();
+        EXPECT_EQ(model.hint(), QuickEntryHint::error(timedOut.description()));
+        model.submit(false);
+        settle();
+        ASSERT_EQ(host.saves.size(), 1u);
+        ASSERT_EQ(world.store->log.size(), 2u);
+        EXPECT_EQ(world.store->log[1], "create again " + host.saves[0].id);
+        EXPECT_EQ(world.store->events.size() + world.store->reminders.size(), 1u);
+        host.saves.clear();
+        world.store->events.clear();
+        world.store->reminders.clear();
+    }
+
+    world.store->log.clear();
+    world.store->failNextCreateAfterStoring = timedOut;
+    type("Lunch 1pm");
+    model.submit(false);
+    settle();
+    type("Dinner 7pm");
+    model.submit(false);
+    settle();
+    ASSERT_EQ(world.store->log.size(), 2u);
+    EXPECT_EQ(world.store->log[1].rfind("create event-", 0), 0u) << world.store->log[1];
+    EXPECT_EQ(world.store->events.size(), 2u);
+}
+
 TEST_F(QuickEntryModelTest, NoCalendarsFailsWithTheStoreMessage)
 {
     world.store->groups.clear();

@@ -14,6 +14,7 @@
 #include "Vantrel/App/QuitSignals.h"
 #include "Vantrel/App/SingleInstance.h"
 #include "Vantrel/App/UrlCommand.h"
+#include "Vantrel/Shell/ProcessLocale.h"
 #include "Vantrel/Shell/QtSessionBus.h"
 
 #include <QApplication>
@@ -104,6 +105,7 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "xcb");
     }
     QApplication application(argc, argv);
+    keepMachineNumbersInTheCLocale();
     // Where the session set up no bus, nothing may ask for one to be started.
     QtSessionBus::settleWhereNoneIsSetUp();
     QApplication::setApplicationName(QStringLiteral("Vantrel"));

@@ -5,6 +5,8 @@
 // exists while its tests run, on the main thread. Header-only, so test folders
 // without Qt do not link it.
 
+#include "Vantrel/Shell/ProcessLocale.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -71,6 +73,8 @@ public:
         for (int t = 0; t < suite.total_test_count(); ++t) {
             if (files().count(suite.GetTestInfo(t)->file())) {
                 application_ = std::make_unique<QApplication>(argc_, argv_);
+                // As the application's program does after making its own.
+                keepMachineNumbersInTheCLocale();
                 return;
             }
         }

@@ -61,6 +61,7 @@
 // observers of the keys that really changed (its own writes therefore cause
 // no second notification). stopWatching() or the destructor joins the thread.
 
+#include "CalendarCore/SettingsFile/SettingsSchema.h"
 #include "Platform/Signal.h"
 
 #include <nlohmann/json.hpp>
@@ -118,6 +119,25 @@ public:
     std::optional<std::int64_t> intValue(std::string_view key) const;   // JSON integers in range only
     std::optional<double> doubleValue(std::string_view key) const;      // any JSON number
     std::optional<std::string> stringValue(std::string_view key) const; // JSON strings only
+
+    // The one typed reader of a setting the settings schema declares: the
+    // value object() gives for its key, by the schema's rule (a value of
+    // another JSON type, or outside the setting's range, reads as the
+    // declared default; see SettingsSchema).
+    template <typename Setting>
+    auto read(const Setting& setting) const
+    {
+        return SettingsSchema::read(setting, object(setting.key));
+    }
+    // A choice read as the case of an enumeration: `parse` turns each of the
+    // setting's choices into its case (and any other text into none).
+    template <typename Setting, typename Parse>
+    auto readCase(const Setting& setting, Parse parse) const
+    {
+        if (auto chosen = parse(read(setting)))
+            return *chosen;
+        return parse(setting.defaultValue).value();
+    }
 
     // Stores the value under the key (a JSON null is stored as null; use
     // remove() to delete a key). An empty key is refused.

@@ -132,6 +132,47 @@ TEST(SettingsStoreTest, RegisteredDefaultsShowThroughUntilAValueIsStoredAndAfter
     EXPECT_EQ(store.effectiveValues(), (json{{"theme", "system"}, {"minutes", 15}}));
 }
 
+// The typed reader of a declared setting takes the stored value, else the
+// registered default, else the declared default; a stored value it cannot
+// take reads as the declared default, even over a registered one.
+TEST(SettingsStoreTest, TypedReaderTakesStoredThenRegisteredThenDeclared)
+{
+    constexpr BoolSetting shown{"shown", true};
+    constexpr IntSetting rows{"rows", 6, 6, 10};
+    constexpr StringChoiceSetting<2> side{"side", "left", {"left", "right"}};
+    MemorySettingsStore store;
+    EXPECT_TRUE(store.read(shown));
+    EXPECT_EQ(store.read(rows), 6);
+
+    store.registerDefaults({{"shown", false}, {"rows", 8}, {"side", "right"}});
+    EXPECT_FALSE(store.read(shown));
+    EXPECT_EQ(store.read(rows), 8);
+    EXPECT_EQ(store.read(side), "right");
+
+    ASSERT_TRUE(store.set("shown", 1));
+    ASSERT_TRUE(store.setInt("rows", 11));
+    ASSERT_TRUE(store.setString("side", "Left"));
+    EXPECT_TRUE(store.read(shown));
+    EXPECT_EQ(store.read(rows), 6);
+    EXPECT_EQ(store.read(side), "left");
+
+    ASSERT_TRUE(store.setBool("shown", false));
+    ASSERT_TRUE(store.setInt("rows", 9));
+    EXPECT_FALSE(store.read(shown));
+    EXPECT_EQ(store.read(rows), 9);
+
+    enum class Side { left, right };
+    const auto parse = [](std::string_view text) -> std::optional<Side> {
+        if (text == "left")
+            return Side::left;
+        if (text == "right")
+            return Side::right;
+        return std::nullopt;
+    };
+    EXPECT_EQ(store.readCase(side, parse), Side::left);
+    ASSERT_TRUE(store.setString("side", "right"));
+    EXPECT_EQ(store.readCase(side, parse), Side::right);
+}
 TEST(SettingsStoreTest, RefusesWritesThatCannotBeStoredAsJson)
 {
     MemorySettingsStore store;

@@ -1,5 +1,6 @@
 #include "CalendarCore/SettingsFile/SettingsExport.h"
 
+#include "CalendarCore/SettingsFile/SettingsSchema.h"
 #include "CalendarCore/Support/JsonSupport.h"
 
 #include <algorithm>
@@ -322,65 +323,74 @@ bool parseDigits(std::string_view text, std::size_t pos, std::size_t count, int&
 
 namespace {
 
-Kind choice(std::initializer_list<const char*> texts)
+// The file's key that a declaration of the schema names (keyCount, which is
+// no key, for a setting the file does not carry).
+constexpr Key keyNamed(std::string_view name)
 {
-    Kind::StringChoice c;
-    for (const char* t : texts)
-        c.choices.emplace_back(t);
-    return Kind{c};
+    std::size_t i = 0;
+    while (i < SettingsExport::keyCount && SettingsExport::rawValues[i] != name)
+        ++i;
+    return static_cast<Key>(i);
 }
 
-const Kind flag{Kind::Bool{}};
+// A setting the schema declares, kept by `owner`.
+template <typename Declared>
+SettingsExport::Setting declared(const Declared& setting, SettingsExport::Owner owner)
+{
+    return {keyNamed(setting.key), SettingsSchema::kind(setting), owner, std::nullopt};
+}
+
+// A switch: a Boolean its owner keeps in the store under its name.
+SettingsExport::Setting switchOf(const BoolSetting& setting, SettingsExport::Owner owner)
+{
+    return {keyNamed(setting.key), SettingsSchema::kind(setting), owner, setting.defaultValue};
+}
 
 // Every setting of the file, once, in the order an import applies them.
 std::vector<SettingsExport::Setting> makeSettings()
 {
     using O = SettingsExport::Owner;
     using S = SettingsExport::Setting;
-    const Kind text{Kind::String{}};
+    using Schema = SettingsSchema;
     return {
-        S{Key::appearanceTheme, choice({"system", "light", "dark"}), O::app},
-        S{Key::accentTheme,
-          choice({"system", "blue", "purple", "pink", "red", "orange", "yellow", "green", "graphite"}), O::app},
+        declared(Schema::appearanceTheme, O::app),
+        declared(Schema::accentTheme, O::app),
         S{Key::toggleShortcut, Kind{Kind::Shortcut{}}, O::app},
-        S{Key::panelPosition, choice({"underIcon", "topRight"}), O::panel},
-        S{Key::size, choice({"small", "medium", "large"}), O::panel},
-        S{Key::firstWeekday, Kind{Kind::Int{0, 7}}, O::panel},
+        declared(Schema::panelPosition, O::panel),
+        declared(Schema::size, O::panel),
+        declared(Schema::firstWeekday, O::panel),
         S{Key::highlightedWeekdays, Kind{Kind::WeekdayList{}}, O::panel},
-        S{Key::showWeekNumbers, flag, O::panel, false},
-        S{Key::gridRows, Kind{Kind::Int{6, 10}}, O::panel},
-        S{Key::dots, choice({"calendarColours", "single", "none"}), O::panel},
+        switchOf(Schema::showWeekNumbers, O::panel),
+        declared(Schema::gridRows, O::panel),
+        declared(Schema::dots, O::panel),
         S{Key::timeZones, Kind{Kind::TimeZones{SettingsExport::maximumTimeZones}}, O::panel},
-        S{Key::selectedCalendars, Kind{Kind::StringList{}}, O::calendars},
-        S{Key::selectedReminderLists, Kind{Kind::StringList{}}, O::calendars},
-        S{Key::showReminders, flag, O::calendars},
-        S{Key::showCompletedReminders, flag, O::calendars},
-        S{Key::showOverdue, flag, O::calendars},
-        S{Key::showDeclined, flag, O::calendars},
-        S{Key::mergeDuplicates, flag, O::calendars},
-        S{Key::defaultCalendar, text, O::calendars},
-        S{Key::agendaDays,
-          Kind{Kind::IntChoice{std::vector<std::int64_t>(SettingsExport::agendaDayChoices.begin(),
-                                                         SettingsExport::agendaDayChoices.end())}},
-          O::panel},
-        S{Key::showLocations, flag, O::panel, true},
-        S{Key::showEmptyDays, flag, O::panel, false},
-        S{Key::hideFinished, flag, O::panel, false},
-        S{Key::defaultDurationMinutes, Kind{Kind::Int{1, 1440}}, O::composer},
-        S{Key::defaultAlertMinutes, Kind{Kind::Int{-1, 10080}}, O::composer},
-        S{Key::defaultAllDayAlertDays, Kind{Kind::Int{-1, 365}}, O::composer},
-        S{Key::iconStyle, choice({"filled", "outlined", "glyph"}), O::menuBar},
-        S{Key::showMonth, flag, O::menuBar, false},
-        S{Key::showWeekday, flag, O::menuBar, false},
-        S{Key::iconHidden, flag, O::menuBar, false},
-        S{Key::clockPattern, text, O::menuBar},
-        S{Key::secondClock, text, O::menuBar},
-        S{Key::nextEnabled, flag, O::menuBar, false},
-        S{Key::nextWindow, choice({"1h", "2h", "3h", "6h", "12h", "today"}), O::menuBar},
-        S{Key::nextWidth, choice({"compact", "regular", "wide"}), O::menuBar},
-        S{Key::meetingsOnly, flag, O::menuBar, false},
-        S{Key::videoGlyph, flag, O::menuBar, true},
-        S{Key::baselineOffset, Kind{Kind::Double{-2.0, 2.0}}, O::menuBar},
+        declared(Schema::selectedCalendars, O::calendars),
+        declared(Schema::selectedReminderLists, O::calendars),
+        declared(Schema::showReminders, O::calendars),
+        declared(Schema::showCompletedReminders, O::calendars),
+        declared(Schema::showOverdue, O::calendars),
+        declared(Schema::showDeclined, O::calendars),
+        declared(Schema::mergeDuplicates, O::calendars),
+        declared(Schema::defaultCalendar, O::calendars),
+        declared(Schema::agendaDays, O::panel),
+        switchOf(Schema::showLocations, O::panel),
+        switchOf(Schema::showEmptyDays, O::panel),
+        switchOf(Schema::hideFinished, O::panel),
+        declared(Schema::defaultDurationMinutes, O::composer),
+        declared(Schema::defaultAlertMinutes, O::composer),
+        declared(Schema::defaultAllDayAlertDays, O::composer),
+        declared(Schema::iconStyle, O::menuBar),
+        switchOf(Schema::showMonth, O::menuBar),
+        switchOf(Schema::showWeekday, O::menuBar),
+        switchOf(Schema::iconHidden, O::menuBar),
+        declared(Schema::clockPattern, O::menuBar),
+        declared(Schema::secondClock, O::menuBar),
+        switchOf(Schema::nextEnabled, O::menuBar),
+        declared(Schema::nextWindow, O::menuBar),
+        declared(Schema::nextWidth, O::menuBar),
+        switchOf(Schema::meetingsOnly, O::menuBar),
+        switchOf(Schema::videoGlyph, O::menuBar),
+        declared(Schema::baselineOffset, O::menuBar),
     };
 }
 

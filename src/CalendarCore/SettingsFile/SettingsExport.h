@@ -46,7 +46,7 @@ public:
     // Every setting the file can carry, in declaration order. The raw value is
     // the member name in the file and, except for toggleShortcut, the settings
     // key under which the application stores the value. Each is declared
-    // once, in settings() below.
+    // once, in settings() below, from its declaration in SettingsSchema.
     enum class Key {
         appearanceTheme,
         accentTheme,
@@ -91,7 +91,9 @@ public:
 
     // The keys' raw values, in the keys' order: the one place where the name
     // of a setting is written. Whoever reads or writes a setting names it
-    // through rawValue(Key), never by a text of its own.
+    // through rawValue(Key) or its declaration in the settings schema
+    // (SettingsSchema, which holds its default and range too), never by a
+    // text of its own.
     static constexpr std::array<std::string_view, keyCount> rawValues{
         "appearanceTheme",                  // appearanceTheme
         "accentTheme",                      // accentTheme
@@ -197,12 +199,14 @@ public:
     // Who keeps a setting in the running application.
     enum class Owner { app, panel, calendars, composer, menuBar };
 
-    // One setting, declared once: its key (which gives its name, the raw
-    // value), what it accepts and who keeps it. A switch that the settings store holds as a
-    // Boolean under its name, written there by whoever sets it, also has its
+    // One setting of the file: its key (which gives its name, the raw
+    // value), what it accepts and who keeps it. What it accepts and its
+    // default come from its declaration in the settings schema
+    // (SettingsSchema). A switch that the settings store holds as a Boolean
+    // under its name, written there by whoever sets it, also carries its
     // default: such switches are read, exported and imported by that one
     // rule (SettingSwitches in the application); every other setting (none)
-    // has a reader and writer of its owner's.
+    // has a writer of its owner's.
     struct Setting {
         Key key;
         Kind kind;

@@ -3,39 +3,18 @@
 #include "CalendarCore/Support/ModelHash.h"
 #include "Platform/SettingsStore.h"
 
+#include <iterator>
+
 namespace vantrel {
 
 namespace {
 
-std::optional<std::set<std::string>> readSelection(const SettingsStore& settings, std::string_view key)
+std::optional<std::set<std::string>> readSelection(const SettingsStore& settings, const StringListSetting& setting)
 {
-    const auto value = settings.object(key);
-    if (!value || !value->is_array())
+    auto ids = settings.read(setting);
+    if (!ids)
         return std::nullopt;
-    std::set<std::string> ids;
-    for (const auto& element : *value) {
-        if (!element.is_string())
-            return std::nullopt;
-        ids.insert(element.get<std::string>());
-    }
-    return ids;
-}
-
-bool readFlag(const SettingsStore& settings, std::string_view key, bool fallback)
-{
-    const auto value = settings.object(key);
-    if (!value)
-        return fallback;
-    if (value->is_boolean())
-        return value->get<bool>();
-    if (value->is_number()) {
-        const double number = value->get<double>();
-        if (number == 0.0)
-            return false;
-        if (number == 1.0)
-            return true;
-    }
-    return fallback;
+    return std::set<std::string>(std::make_move_iterator(ids->begin()), std::make_move_iterator(ids->end()));
 }
 
 void addSelection(std::size_t& seed, const std::optional<std::set<std::string>>& selection)
@@ -53,15 +32,15 @@ void addSelection(std::size_t& seed, const std::optional<std::set<std::string>>&
 EventServiceOptions EventServiceOptions::load(const SettingsStore& settings)
 {
     EventServiceOptions options;
-    options.selectedCalendarIDs = readSelection(settings, Keys::selected);
-    options.selectedReminderListIDs = readSelection(settings, Keys::selectedReminderLists);
-    options.showsReminders = readFlag(settings, Keys::showReminders, false);
-    options.showsCompletedReminders = readFlag(settings, Keys::showCompletedReminders, false);
-    options.showsOverdue = readFlag(settings, Keys::showOverdue, true);
-    options.showsDeclined = readFlag(settings, Keys::showDeclined, false);
-    options.mergesDuplicates = readFlag(settings, Keys::mergeDuplicates, true);
-    if (auto id = settings.stringValue(Keys::defaultCalendar); id && !id->empty())
-        options.defaultCalendarID = std::move(*id);
+    options.selectedCalendarIDs = readSelection(settings, SettingsSchema::selectedCalendars);
+    options.selectedReminderListIDs = readSelection(settings, SettingsSchema::selectedReminderLists);
+    options.showsReminders = settings.read(SettingsSchema::showReminders);
+    options.showsCompletedReminders = settings.read(SettingsSchema::showCompletedReminders);
+    options.showsOverdue = settings.read(SettingsSchema::showOverdue);
+    options.showsDeclined = settings.read(SettingsSchema::showDeclined);
+    options.mergesDuplicates = settings.read(SettingsSchema::mergeDuplicates);
+    if (auto id = settings.read(SettingsSchema::defaultCalendar); !id.empty())
+        options.defaultCalendarID = std::move(id);
     return options;
 }
 

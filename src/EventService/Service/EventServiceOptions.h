@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CalendarCore/SettingsFile/SettingsExport.h"
+#include "CalendarCore/SettingsFile/SettingsSchema.h"
 #include <cstddef>
 #include <functional>
 #include <optional>
@@ -13,19 +13,20 @@ namespace vantrel {
 class SettingsStore;
 
 // The event service's view of the user's calendar settings, read from the
-// "calendars." keys of the settings store. Defaults are applied here, in
-// code, whether or not anyone registered defaults for the same keys.
+// "calendars." keys of the settings store. Each field's default is its
+// setting's in the settings schema, applied here whether or not anyone
+// registered defaults for the same keys.
 struct EventServiceOptions {
     // Identifiers of the event calendars to show; none means every calendar,
     // an empty set means no calendar at all.
     std::optional<std::set<std::string>> selectedCalendarIDs;
     // Identifiers of the reminder lists to show; none means every list.
     std::optional<std::set<std::string>> selectedReminderListIDs;
-    bool showsReminders = false;
-    bool showsCompletedReminders = false;
-    bool showsOverdue = true;
-    bool showsDeclined = false;
-    bool mergesDuplicates = true;
+    bool showsReminders = SettingsSchema::showReminders.defaultValue;
+    bool showsCompletedReminders = SettingsSchema::showCompletedReminders.defaultValue;
+    bool showsOverdue = SettingsSchema::showOverdue.defaultValue;
+    bool showsDeclined = SettingsSchema::showDeclined.defaultValue;
+    bool mergesDuplicates = SettingsSchema::mergeDuplicates.defaultValue;
     // Calendar for new events; none means the store's default.
     std::optional<std::string> defaultCalendarID;
 
@@ -33,24 +34,21 @@ struct EventServiceOptions {
     // sorted ascending, the flags as Booleans and the default calendar as a
     // text, and remove the default calendar key when none is chosen.
     struct Keys {
-        static constexpr std::string_view selected = SettingsExport::rawValue(SettingsExport::Key::selectedCalendars);
-        static constexpr std::string_view selectedReminderLists =
-            SettingsExport::rawValue(SettingsExport::Key::selectedReminderLists);
-        static constexpr std::string_view showReminders = SettingsExport::rawValue(SettingsExport::Key::showReminders);
-        static constexpr std::string_view showCompletedReminders =
-            SettingsExport::rawValue(SettingsExport::Key::showCompletedReminders);
-        static constexpr std::string_view showOverdue = SettingsExport::rawValue(SettingsExport::Key::showOverdue);
-        static constexpr std::string_view showDeclined = SettingsExport::rawValue(SettingsExport::Key::showDeclined);
-        static constexpr std::string_view mergeDuplicates =
-            SettingsExport::rawValue(SettingsExport::Key::mergeDuplicates);
-        static constexpr std::string_view defaultCalendar =
-            SettingsExport::rawValue(SettingsExport::Key::defaultCalendar);
+        static constexpr std::string_view selected = SettingsSchema::selectedCalendars.key;
+        static constexpr std::string_view selectedReminderLists = SettingsSchema::selectedReminderLists.key;
+        static constexpr std::string_view showReminders = SettingsSchema::showReminders.key;
+        static constexpr std::string_view showCompletedReminders = SettingsSchema::showCompletedReminders.key;
+        static constexpr std::string_view showOverdue = SettingsSchema::showOverdue.key;
+        static constexpr std::string_view showDeclined = SettingsSchema::showDeclined.key;
+        static constexpr std::string_view mergeDuplicates = SettingsSchema::mergeDuplicates.key;
+        static constexpr std::string_view defaultCalendar = SettingsSchema::defaultCalendar.key;
     };
 
-    // Reads the options (stored values, else registered defaults). Never
-    // fails: a missing or unreadable value gives the field's default.
+    // Reads the options (stored values, else registered defaults) with the
+    // settings store's typed reader. Never fails: a missing or unreadable
+    // value gives the field's default.
     //  - A selection counts only as an array whose elements are all texts.
-    //  - A flag counts as a Boolean or as a number equal to 0 or 1.
+    //  - A flag counts only as a Boolean.
     //  - The default calendar counts as a non-empty text.
     static EventServiceOptions load(const SettingsStore& settings);
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "CalendarCore/Planning/DayCell.h"
+#include "CalendarCore/SettingsFile/SettingsSchema.h"
 #include "CalendarCore/Time/DayDate.h"
 #include "CalendarCore/Time/DayRange.h"
 #include "CalendarCore/Time/PlatformCalendar.h"
@@ -25,8 +26,9 @@ namespace vantrel {
 
 class MonthGridLayout {
 public:
-    static constexpr std::int64_t minimumRowCount = 6;
-    static constexpr std::int64_t maximumRowCount = 10;
+    // The range of the grid-rows setting.
+    static constexpr std::int64_t minimumRowCount = SettingsSchema::gridRows.lo;
+    static constexpr std::int64_t maximumRowCount = SettingsSchema::gridRows.hi;
 
     struct Row {
         std::int64_t index = 0; // from 0 at the top

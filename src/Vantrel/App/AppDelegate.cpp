@@ -128,9 +128,8 @@ AppDelegate::AppDelegate(LaunchOptions options, Environment environment)
       calendarFollower_(calendar_.follow(systemEvents_, environment.systemZone)), theme_(settings_, &desktop_),
       toast_(main_, accessibility_, &theme_),
       launchAtLogin_(LaunchAtLogin::defaultDirectory(), QCoreApplication::applicationFilePath().toStdString()),
-      snapshots_(DebugSnapshot::directoryFromEnvironment(), main_), urlCommands_([this] {
-          return isDebugRun() || settings_.boolValue(AppSettings::allowURLCommands).value_or(false);
-      })
+      snapshots_(DebugSnapshot::directoryFromEnvironment(), main_),
+      urlCommands_([this] { return isDebugRun() || settings_.read(SettingsSchema::allowURLCommands); })
 {
     // Every window's fades ask the same source.
     ReducedMotion::follow([this] { return accessibility_.reduceMotion(); });
@@ -200,7 +199,7 @@ void AppDelegate::finishLaunching()
     // 21-22. Start-up line and welcome panel.
     logStart();
     welcome();
-    if (!options_.showPanelOnLaunch && !settings_.boolValue(AppSettings::hasSeenWelcome).value_or(false)) {
+    if (!options_.showPanelOnLaunch && !settings_.read(SettingsSchema::hasSeenWelcome)) {
         main_.postAfter(0.4, guard_.wrap([this] { welcome().show(); }));
     }
 
@@ -257,7 +256,7 @@ WelcomeView::Opening AppDelegate::welcomeOpening() const
         if (const auto current = ToggleShortcut::current(settings_))
             opening.shortcut = QString::fromStdString(ToggleShortcut::displayText(*current));
     }
-    opening.urlCommand = isDebugRun() || settings_.boolValue(AppSettings::allowURLCommands).value_or(false);
+    opening.urlCommand = isDebugRun() || settings_.read(SettingsSchema::allowURLCommands);
     return opening;
 }
 

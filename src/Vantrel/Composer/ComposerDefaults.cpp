@@ -26,27 +26,28 @@ std::optional<std::int64_t> wholeNumber(const SettingsStore& store, std::string_
 
 void ComposerDefaults::registerDefaults(SettingsStore& store)
 {
-    store.registerDefaults({
-        {std::string(durationMinutesKey), defaultDurationMinutes},
-        {std::string(alertMinutesKey), defaultAlertMinutes},
-        {std::string(allDayAlertDaysKey), defaultAllDayAlertDays},
-    });
+    using Schema = SettingsSchema;
+    SettingsStore::Value defaults = SettingsStore::Value::object();
+    Schema::addDefaults(defaults, Schema::defaultDurationMinutes, Schema::defaultAlertMinutes,
+                        Schema::defaultAllDayAlertDays);
+    store.registerDefaults(defaults);
 }
 
 std::int64_t ComposerDefaults::durationMinutes(const SettingsStore& store)
 {
-    const auto value = wholeNumber(store, durationMinutesKey);
-    return value && *value > 0 ? *value : defaultDurationMinutes;
+    const auto& setting = SettingsSchema::defaultDurationMinutes;
+    const auto value = wholeNumber(store, setting.key);
+    return value && *value >= setting.lo ? *value : setting.defaultValue;
 }
 
 std::int64_t ComposerDefaults::alertMinutes(const SettingsStore& store)
 {
-    return store.intValue(alertMinutesKey).value_or(defaultAlertMinutes);
+    return store.intValue(alertMinutesKey).value_or(SettingsSchema::defaultAlertMinutes.defaultValue);
 }
 
 std::int64_t ComposerDefaults::allDayAlertDays(const SettingsStore& store)
 {
-    return store.intValue(allDayAlertDaysKey).value_or(defaultAllDayAlertDays);
+    return store.intValue(allDayAlertDaysKey).value_or(SettingsSchema::defaultAllDayAlertDays.defaultValue);
 }
 
 EventDraft::Defaults ComposerDefaults::current(std::optional<std::string> calendarIdentifier,

@@ -5,7 +5,7 @@
 // value that the composer and quick entry create drafts with.
 
 #include "CalendarCore/Drafts/EventDraft.h"
-#include "CalendarCore/SettingsFile/SettingsExport.h"
+#include "CalendarCore/SettingsFile/SettingsSchema.h"
 #include "Platform/SettingsStore.h"
 
 #include <cstdint>
@@ -19,28 +19,24 @@ class ComposerDefaults {
 public:
     ComposerDefaults() = delete;
 
-    static constexpr std::string_view durationMinutesKey =
-        SettingsExport::rawValue(SettingsExport::Key::defaultDurationMinutes);
-    static constexpr std::string_view alertMinutesKey =
-        SettingsExport::rawValue(SettingsExport::Key::defaultAlertMinutes);
-    static constexpr std::string_view allDayAlertDaysKey =
-        SettingsExport::rawValue(SettingsExport::Key::defaultAllDayAlertDays);
+    static constexpr std::string_view durationMinutesKey = SettingsSchema::defaultDurationMinutes.key;
+    static constexpr std::string_view alertMinutesKey = SettingsSchema::defaultAlertMinutes.key;
+    static constexpr std::string_view allDayAlertDaysKey = SettingsSchema::defaultAllDayAlertDays.key;
 
-    static constexpr std::int64_t defaultDurationMinutes = 60;
-    static constexpr std::int64_t defaultAlertMinutes = 10;
-    static constexpr std::int64_t defaultAllDayAlertDays = 0;
-
-    // Registers 60, 10 and 0 (integers) in one registration.
+    // Registers the three defaults of the settings schema (integers) in one
+    // registration.
     static void registerDefaults(SettingsStore& store);
 
     // The one reader of each key; the composer, quick entry and the settings
-    // window all read through these, so they always agree.
-    // The length: a stored number with a whole value (90 or 90.0) when it is
-    // greater than 0; otherwise 60.
+    // window all read through these, so they always agree. They apply the
+    // schema's defaults and lower bounds, not its upper bounds (which only
+    // the settings file holds values to).
+    // The length: a stored number with a whole value (90 or 90.0) at or
+    // above the lower bound; otherwise the default.
     static std::int64_t durationMinutes(const SettingsStore& store);
     // The alert minutes and all-day alert days: the stored integer (a JSON
-    // integer: 15.0 is not one), or the default (10, 0) when the value is
-    // missing or not an integer. Negative means no alert.
+    // integer: 15.0 is not one), or the default when the value is missing or
+    // not an integer. Negative means no alert.
     static std::int64_t alertMinutes(const SettingsStore& store);
     static std::int64_t allDayAlertDays(const SettingsStore& store);
 

@@ -52,37 +52,31 @@ MenuBarSettings::~MenuBarSettings()
 
 void MenuBarSettings::registerDefaults(SettingsStore& store)
 {
-    StoreValue defaults{
-        {std::string(iconStyleKey), "filled"},  {std::string(clockPatternKey), ""},
-        {std::string(secondClockKey), "none"},  {std::string(nextWindowKey), "3h"},
-        {std::string(nextWidthKey), "regular"}, {std::string(baselineOffsetKey), 0.0},
-    };
+    using Schema = SettingsSchema;
+    StoreValue defaults = StoreValue::object();
+    Schema::addDefaults(defaults, Schema::iconStyle, Schema::clockPattern, Schema::secondClock, Schema::nextWindow,
+                        Schema::nextWidth, Schema::baselineOffset);
     SettingSwitches::addDefaults(defaults, SettingsExport::Owner::menuBar);
     store.registerDefaults(defaults);
 }
 
 MenuBarSettings::Values MenuBarSettings::read(const SettingsStore& store)
 {
+    using Schema = SettingsSchema;
     Values v;
-    v.iconStyle = MenuBarTitlePlan::iconStyleFromRawValue(store.stringValue(iconStyleKey).value_or(""))
-                      .value_or(MenuBarTitlePlan::IconStyle::filled);
+    v.iconStyle = store.readCase(Schema::iconStyle, MenuBarTitlePlan::iconStyleFromRawValue);
     v.showMonth = SettingSwitches::read(store, Switch::showMonth);
     v.showWeekday = SettingSwitches::read(store, Switch::showWeekday);
     v.iconHidden = SettingSwitches::read(store, Switch::iconHidden);
-    v.clockPattern = store.stringValue(clockPatternKey).value_or("");
-    if (auto id = store.stringValue(secondClockKey); id && !id->empty() && *id != "none")
-        v.secondClockIdentifier = std::move(*id);
+    v.clockPattern = store.read(Schema::clockPattern);
+    if (auto id = store.read(Schema::secondClock); !id.empty() && id != "none")
+        v.secondClockIdentifier = std::move(id);
     v.nextEnabled = SettingSwitches::read(store, Switch::nextEnabled);
-    v.nextWindow = MenuBarTitlePlan::nextEventWindowFromRawValue(store.stringValue(nextWindowKey).value_or(""))
-                       .value_or(MenuBarTitlePlan::NextEventWindow::threeHours);
-    const auto width = store.stringValue(nextWidthKey).value_or("");
-    v.nextWidth = width == "compact" ? MenuBarTitlePlan::NextEventWidth::compact
-                  : width == "wide"  ? MenuBarTitlePlan::NextEventWidth::wide
-                                     : MenuBarTitlePlan::NextEventWidth::regular;
+    v.nextWindow = store.readCase(Schema::nextWindow, MenuBarTitlePlan::nextEventWindowFromRawValue);
+    v.nextWidth = store.readCase(Schema::nextWidth, MenuBarTitlePlan::nextEventWidthFromRawValue);
     v.meetingsOnly = SettingSwitches::read(store, Switch::meetingsOnly);
     v.videoGlyph = SettingSwitches::read(store, Switch::videoGlyph);
-    const double offset = store.doubleValue(baselineOffsetKey).value_or(0.0);
-    v.baselineOffset = std::isfinite(offset) ? std::clamp(offset, -2.0, 2.0) : 0.0;
+    v.baselineOffset = store.read(Schema::baselineOffset);
     v.timeZones = decodeTimeZones(store.object(timeZonesKey));
     return v;
 }

@@ -1,9 +1,9 @@
 #pragma once
 
 // The one reader of the menu-bar item's settings: the twelve "menubar.*" keys
-// (names, stored forms, registered defaults and the fallbacks by which a
-// stored value is read back; its six switches, showMonth ... videoGlyph, are
-// declared with the settings file and read through SettingSwitches) and
+// (their stored forms, registered defaults and ranges are their declarations
+// in the settings schema, read by the store's typed reader; its six
+// switches, showMonth ... videoGlyph, are read through SettingSwitches) and
 // "appearance.timeZones", which resolves the second clock. Keeps the current values as one record and republishes it
 // whenever the store changes.
 //
@@ -11,7 +11,7 @@
 // reload there. Observers run after `values()` holds the new record.
 
 #include "CalendarCore/Planning/MenuBarTitlePlan.h"
-#include "CalendarCore/SettingsFile/SettingsExport.h"
+#include "CalendarCore/SettingsFile/SettingsSchema.h"
 #include "CalendarCore/Time/TimeZoneSet.h"
 #include "Platform/Executor.h"
 #include "Platform/LifetimeGuard.h"
@@ -30,12 +30,12 @@ namespace vantrel {
 
 class MenuBarSettings {
 public:
-    static constexpr std::string_view iconStyleKey = SettingsExport::rawValue(SettingsExport::Key::iconStyle);
-    static constexpr std::string_view clockPatternKey = SettingsExport::rawValue(SettingsExport::Key::clockPattern);
-    static constexpr std::string_view secondClockKey = SettingsExport::rawValue(SettingsExport::Key::secondClock);
-    static constexpr std::string_view nextWindowKey = SettingsExport::rawValue(SettingsExport::Key::nextWindow);
-    static constexpr std::string_view nextWidthKey = SettingsExport::rawValue(SettingsExport::Key::nextWidth);
-    static constexpr std::string_view baselineOffsetKey = SettingsExport::rawValue(SettingsExport::Key::baselineOffset);
+    static constexpr std::string_view iconStyleKey = SettingsSchema::iconStyle.key;
+    static constexpr std::string_view clockPatternKey = SettingsSchema::clockPattern.key;
+    static constexpr std::string_view secondClockKey = SettingsSchema::secondClock.key;
+    static constexpr std::string_view nextWindowKey = SettingsSchema::nextWindow.key;
+    static constexpr std::string_view nextWidthKey = SettingsSchema::nextWidth.key;
+    static constexpr std::string_view baselineOffsetKey = SettingsSchema::baselineOffset.key;
     static constexpr std::string_view timeZonesKey = SettingsExport::rawValue(SettingsExport::Key::timeZones);
 
     // Seconds before a meeting's start from which it can be joined; no setting.
@@ -43,17 +43,17 @@ public:
 
     struct Values {
         MenuBarTitlePlan::IconStyle iconStyle = MenuBarTitlePlan::IconStyle::filled;
-        bool showMonth = false;
-        bool showWeekday = false;
-        bool iconHidden = false;
+        bool showMonth = SettingsSchema::showMonth.defaultValue;
+        bool showWeekday = SettingsSchema::showWeekday.defaultValue;
+        bool iconHidden = SettingsSchema::iconHidden.defaultValue;
         std::string clockPattern;
         std::optional<std::string> secondClockIdentifier;
-        bool nextEnabled = false;
+        bool nextEnabled = SettingsSchema::nextEnabled.defaultValue;
         MenuBarTitlePlan::NextEventWindow nextWindow = MenuBarTitlePlan::NextEventWindow::threeHours;
         MenuBarTitlePlan::NextEventWidth nextWidth = MenuBarTitlePlan::NextEventWidth::regular;
-        bool meetingsOnly = false;
-        bool videoGlyph = true;
-        double baselineOffset = 0; // points, -2 ... 2
+        bool meetingsOnly = SettingsSchema::meetingsOnly.defaultValue;
+        bool videoGlyph = SettingsSchema::videoGlyph.defaultValue;
+        double baselineOffset = SettingsSchema::baselineOffset.defaultValue; // points, in the schema's range
         TimeZoneSet timeZones;
         friend bool operator==(const Values&, const Values&) = default;
     };

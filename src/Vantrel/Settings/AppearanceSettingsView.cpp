@@ -1,6 +1,7 @@
 #include "Vantrel/Settings/AppearanceSettingsView.h"
 
 #include "CalendarCore/SettingsFile/SettingsExport.h"
+#include "CalendarCore/SettingsFile/SettingsSchema.h"
 #include "CalendarCore/Time/DateRangeFormatting.h"
 #include "CalendarCore/Time/PlatformCalendar.h"
 #include "Vantrel/Panel/Model/PanelSettings.h"
@@ -262,8 +263,8 @@ void AppearanceSettingsView::addMonthSection()
                                                     "your region's. Press W in the panel to toggle.")),
                     form_->toggle(switchBinding(settings_, SettingsExport::Key::showWeekNumbers)));
     std::vector<std::pair<QString, int>> rows;
-    for (int n = 6; n <= 10; ++n)
-        rows.emplace_back(QString::number(n), n);
+    for (auto n = SettingsSchema::gridRows.lo; n <= SettingsSchema::gridRows.hi; ++n)
+        rows.emplace_back(QString::number(n), static_cast<int>(n));
     rows_ = form_->menuPicker(binding(settings_, &SettingsDefaultsModel::gridRows, &SettingsDefaultsModel::setGridRows),
                               rows);
     section->addRow(new SettingLabel(QStringLiteral("Rows"),

@@ -34,12 +34,11 @@ std::optional<bool> boolFromText(const std::string& lower)
 
 void AppSettings::registerDefaults(SettingsStore& store)
 {
-    store.registerDefaults({
-        {std::string(allowURLCommands), false},
-        {std::string(appearanceTheme), "system"},
-        {std::string(accentTheme), "system"},
-        {std::string(hasSeenWelcome), false},
-    });
+    using Schema = SettingsSchema;
+    SettingsStore::Value defaults = SettingsStore::Value::object();
+    Schema::addDefaults(defaults, Schema::allowURLCommands, Schema::appearanceTheme, Schema::accentTheme,
+                        Schema::hasSeenWelcome);
+    store.registerDefaults(defaults);
 }
 
 nlohmann::json AppSettings::snapshot(const SettingsStore& store)

@@ -6,7 +6,7 @@
 // and validates and writes one setting given as text (--set key=value).
 // Other parts of the app keep their own keys in the same store.
 
-#include "CalendarCore/SettingsFile/SettingsExport.h"
+#include "CalendarCore/SettingsFile/SettingsSchema.h"
 #include "Platform/SettingsStore.h"
 
 #include <array>
@@ -20,10 +20,10 @@ class AppSettings {
 public:
     AppSettings() = delete;
 
-    static constexpr std::string_view allowURLCommands = "allowURLCommands";
-    static constexpr std::string_view appearanceTheme = SettingsExport::rawValue(SettingsExport::Key::appearanceTheme);
-    static constexpr std::string_view accentTheme = SettingsExport::rawValue(SettingsExport::Key::accentTheme);
-    static constexpr std::string_view hasSeenWelcome = "hasSeenWelcome";
+    static constexpr std::string_view allowURLCommands = SettingsSchema::allowURLCommands.key;
+    static constexpr std::string_view appearanceTheme = SettingsSchema::appearanceTheme.key;
+    static constexpr std::string_view accentTheme = SettingsSchema::accentTheme.key;
+    static constexpr std::string_view hasSeenWelcome = SettingsSchema::hasSeenWelcome.key;
 
     // The registry's keys in order (the order of the "known:" list).
     static constexpr std::array<std::string_view, 4> allKeys{allowURLCommands, appearanceTheme, accentTheme,
@@ -32,7 +32,7 @@ public:
     // The snapshot's key for the display text of the panel shortcut.
     static constexpr std::string_view hotkeyKey = "hotkey";
 
-    // Registers false, "system", "system", false in one registration.
+    // Registers the four defaults of the settings schema in one registration.
     static void registerDefaults(SettingsStore& store);
 
     // The four keys with their values as the store gives them (registered

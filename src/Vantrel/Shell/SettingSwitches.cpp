@@ -23,12 +23,7 @@ std::vector<SettingSwitches::Key> SettingSwitches::of(SettingsExport::Owner owne
 bool SettingSwitches::read(const SettingsStore& store, Key key)
 {
     const auto& setting = SettingsExport::setting(key);
-    const auto stored = store.storedObject(setting.name());
-    if (!stored)
-        return store.boolValue(setting.name()).value_or(false);
-    if (stored->is_boolean())
-        return stored->get<bool>();
-    return setting.owner == SettingsExport::Owner::menuBar ? false : setting.switchDefault.value_or(false);
+    return store.read(BoolSetting{setting.name(), setting.switchDefault.value_or(false)});
 }
 
 SettingsWriteResult SettingSwitches::write(SettingsStore& store, Key key, bool on)

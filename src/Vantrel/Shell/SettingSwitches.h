@@ -6,9 +6,10 @@
 // exports and imports all of them, so a new switch is one line of the
 // declarations and its control.
 //
-// Reading: the stored Boolean; a missing value reads the registered default;
-// a value stored as anything else reads the switch's default, except for the
-// menu bar's switches, which read it as off.
+// Reading: the settings store's typed reader (SettingsStore::read), with the
+// switch's declaration in the settings schema: the stored Boolean, else the
+// registered default; a value held as anything else reads as the switch's
+// default.
 
 #include "CalendarCore/SettingsFile/SettingsExport.h"
 #include "Platform/SettingsStore.h"

@@ -102,14 +102,12 @@ ThemeController::ThemeController(SettingsStore& settings, DesktopSettings* deskt
 
 AppAppearance ThemeController::storedAppearance() const
 {
-    const auto text = settings_.stringValue(AppSettings::appearanceTheme);
-    return text ? appAppearanceFromRawValue(*text).value_or(AppAppearance::system) : AppAppearance::system;
+    return settings_.readCase(SettingsSchema::appearanceTheme, appAppearanceFromRawValue);
 }
 
 AccentTheme ThemeController::storedAccent() const
 {
-    const auto text = settings_.stringValue(AppSettings::accentTheme);
-    return text ? accentThemeFromRawValue(*text).value_or(AccentTheme::system) : AccentTheme::system;
+    return settings_.readCase(SettingsSchema::accentTheme, accentThemeFromRawValue);
 }
 
 void ThemeController::followStore()

@@ -156,7 +156,7 @@ void UpdateController::start()
 
 bool UpdateController::automaticChecks() const
 {
-    return settings_.boolValue(automaticChecksKey).value_or(true);
+    return settings_.read(SettingsSchema::automaticUpdateChecks);
 }
 
 void UpdateController::followAutomaticChecks()

@@ -68,7 +68,7 @@ class UpdateController final : public QObject {
     Q_OBJECT
 public:
     static constexpr std::string_view feedKey = "updateFeedURL";
-    static constexpr std::string_view automaticChecksKey = "updates.automaticChecks";
+    static constexpr std::string_view automaticChecksKey = SettingsSchema::automaticUpdateChecks.key;
     static constexpr double checkIntervalSeconds = 24 * 60 * 60;
 
     enum class Outcome { newer, upToDate, failed, noFeed };

@@ -59,7 +59,7 @@ PanelModel::PanelModel(Dependencies dependencies)
     agendaDays_ = PanelSettings::agendaDays(settings_);
     dotStyle_ = PanelSettings::dots(settings_);
     timeZones_ = PanelSettings::timeZones(settings_);
-    isPinned_ = PanelSettings::flag(settings_, PanelSettings::Key::pinned);
+    isPinned_ = settings_.read(SettingsSchema::pinned);
     showsLocations_ = SettingSwitches::read(settings_, Switch::showLocations);
     agendaOptions_ = readAgendaOptions();
 
@@ -371,13 +371,12 @@ Weekday PanelModel::readFirstWeekday() const
 
 AgendaBuilder::Options PanelModel::readAgendaOptions() const
 {
-    using Key = PanelSettings::Key;
     // The keys the event service reads too are read by its one reader, so
     // the agenda and the fetch never disagree about a hand-edited value.
     const EventServiceOptions service = EventServiceOptions::load(settings_);
     return AgendaBuilder::Options{
         .showOverdue = service.showsOverdue,
-        .overdueExpanded = PanelSettings::flag(settings_, Key::overdueExpanded),
+        .overdueExpanded = settings_.read(SettingsSchema::overdueExpanded),
         .showEmptyDays = SettingSwitches::read(settings_, Switch::showEmptyDays),
         .hideFinished = SettingSwitches::read(settings_, Switch::hideFinished),
         .showDeclined = service.showsDeclined,
@@ -387,12 +386,11 @@ AgendaBuilder::Options PanelModel::readAgendaOptions() const
 
 void PanelModel::reloadSettings()
 {
-    using Key = PanelSettings::Key;
     bool changed = false;
     bool structural = false;
     changed |= assign(size_, PanelSettings::size(settings_));
     const bool rows = assign(rowCount_, PanelSettings::gridRows(settings_));
-    changed |= assign(isPinned_, PanelSettings::flag(settings_, Key::pinned));
+    changed |= assign(isPinned_, settings_.read(SettingsSchema::pinned));
     const bool weekday = assign(firstWeekday_, readFirstWeekday());
     const bool weekNumbers = assign(showsWeekNumbers_, SettingSwitches::read(settings_, Switch::showWeekNumbers));
     const bool highlighted = assign(highlightedWeekdays_, PanelSettings::highlightedWeekdays(settings_));
@@ -440,7 +438,7 @@ void PanelModel::toggleOverdueExpanded()
 
 void PanelModel::setRowCount(std::int64_t rows)
 {
-    const std::int64_t clamped = std::clamp<std::int64_t>(rows, 6, 10);
+    const std::int64_t clamped = SettingsSchema::gridRows.clamped(rows);
     if (clamped == rowCount_)
         return;
     settings_.setInt(PanelSettings::Key::gridRows, clamped);

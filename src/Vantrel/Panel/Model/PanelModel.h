@@ -174,7 +174,7 @@ public:
     void toggleWeekNumbers();
     void toggleLocations();
     void toggleOverdueExpanded();
-    void setRowCount(std::int64_t rows); // clamped to 6...10
+    void setRowCount(std::int64_t rows); // clamped to the grid-rows setting's range
 
     // --- Items
     // Completes or reopens a reminder; a completed one lingers for 1 s.

@@ -33,18 +33,6 @@ std::optional<std::int64_t> parseInteger(const std::string& text)
     return negative ? -value : value;
 }
 
-// The Boolean keys and their defaults: registered by registerDefaults and
-// read back by flag() when a stored value is not a Boolean.
-struct FlagDefault {
-    std::string_view key;
-    bool value;
-};
-constexpr FlagDefault flagDefaults[] = {
-    {PanelSettings::Key::showDeclined, false},    {PanelSettings::Key::showOverdue, true},
-    {PanelSettings::Key::overdueExpanded, false}, {PanelSettings::Key::showCompletedReminders, false},
-    {PanelSettings::Key::pinned, false},
-};
-
 } // namespace
 
 std::string_view PanelSettings::rawValue(DotStyle style)
@@ -71,29 +59,20 @@ std::optional<PanelSettings::DotStyle> PanelSettings::dotStyleFromRawValue(std::
 
 void PanelSettings::registerDefaults(SettingsStore& store)
 {
+    using Schema = SettingsSchema;
     SettingsStore::Value defaults = SettingsStore::Value::object();
-    defaults[std::string(Key::size)] = "medium";
-    defaults[std::string(Key::firstWeekday)] = 0;
+    Schema::addDefaults(defaults, Schema::size, Schema::firstWeekday, Schema::gridRows, Schema::dots,
+                        Schema::agendaDays, Schema::panelPosition, Schema::showDeclined, Schema::showOverdue,
+                        Schema::overdueExpanded, Schema::showCompletedReminders, Schema::pinned);
     defaults[std::string(Key::highlightedWeekdays)] = SettingsStore::Value::array();
-    defaults[std::string(Key::gridRows)] = 6;
-    defaults[std::string(Key::dots)] = "calendarColours";
     defaults[std::string(Key::timeZones)] = SettingsStore::Value::array();
-    defaults[std::string(Key::agendaDays)] = 7;
-    defaults[std::string(Key::panelPosition)] = "underIcon";
-    for (const auto& flag : flagDefaults)
-        defaults[std::string(flag.key)] = flag.value;
     SettingSwitches::addDefaults(defaults, SettingsExport::Owner::panel);
     store.registerDefaults(defaults);
 }
 
 PanelMetrics::SizeClass PanelSettings::size(const SettingsStore& store)
 {
-    const auto text = store.stringValue(Key::size);
-    if (text == "small")
-        return PanelMetrics::SizeClass::small;
-    if (text == "large")
-        return PanelMetrics::SizeClass::large;
-    return PanelMetrics::SizeClass::medium;
+    return store.readCase(SettingsSchema::size, PanelMetrics::sizeClassFromRawValue);
 }
 
 std::set<Weekday> PanelSettings::highlightedWeekdays(const SettingsStore& store)
@@ -131,20 +110,12 @@ SettingsWriteResult PanelSettings::setHighlightedWeekdays(SettingsStore& store, 
 
 std::int64_t PanelSettings::agendaDays(const SettingsStore& store)
 {
-    const auto value = store.intValue(Key::agendaDays);
-    if (value && (*value == 0 || *value == 1 || *value == 3 || *value == 7 || *value == 14 || *value == 31))
-        return *value;
-    return 7;
+    return store.read(SettingsSchema::agendaDays);
 }
 
 PanelSettings::DotStyle PanelSettings::dots(const SettingsStore& store)
 {
-    const auto text = store.stringValue(Key::dots);
-    if (text == "single")
-        return DotStyle::single;
-    if (text == "none")
-        return DotStyle::none;
-    return DotStyle::calendarColours;
+    return store.readCase(SettingsSchema::dots, dotStyleFromRawValue);
 }
 
 TimeZoneSet PanelSettings::timeZones(const SettingsStore& store)
@@ -169,7 +140,7 @@ TimeZoneSet PanelSettings::timeZones(const SettingsStore& store)
         if (const auto label = element.find("label"); label != element.end())
             entry.label = TimeZoneSet::trimmedLabel(label->get<std::string>());
         entries.push_back(std::move(entry));
-        if (entries.size() == 8)
+        if (entries.size() == static_cast<std::size_t>(SettingsExport::maximumTimeZones))
             break;
     }
     return TimeZoneSet::fromDecoded(std::move(entries), 0);
@@ -177,34 +148,18 @@ TimeZoneSet PanelSettings::timeZones(const SettingsStore& store)
 
 PanelPositioner::Policy PanelSettings::panelPosition(const SettingsStore& store)
 {
-    return store.stringValue(Key::panelPosition) == "topRight" ? PanelPositioner::Policy::topRight
-                                                               : PanelPositioner::Policy::belowStatusItem;
+    return store.read(SettingsSchema::panelPosition) == "topRight" ? PanelPositioner::Policy::topRight
+                                                                   : PanelPositioner::Policy::belowStatusItem;
 }
 
 std::int64_t PanelSettings::gridRows(const SettingsStore& store)
 {
-    const auto value = store.intValue(Key::gridRows);
-    return value && *value >= 6 && *value <= 10 ? *value : 6;
+    return store.read(SettingsSchema::gridRows);
 }
 
 std::optional<Weekday> PanelSettings::firstWeekday(const SettingsStore& store)
 {
-    const auto value = store.intValue(Key::firstWeekday);
-    return value ? weekdayFromRaw(*value) : std::nullopt;
-}
-
-bool PanelSettings::flag(const SettingsStore& store, std::string_view key)
-{
-    const auto stored = store.storedObject(key);
-    if (!stored)
-        return store.boolValue(key).value_or(false);
-    if (stored->is_boolean())
-        return stored->get<bool>();
-    for (const auto& flag : flagDefaults) {
-        if (flag.key == key)
-            return flag.value;
-    }
-    return false;
+    return weekdayFromRaw(store.read(SettingsSchema::firstWeekday));
 }
 
 } // namespace vantrel

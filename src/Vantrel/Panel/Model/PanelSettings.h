@@ -1,12 +1,13 @@
 #pragma once
 
 // The panel's keys in the settings store, their registered defaults and the
-// typed readers that turn stored values into checked ones. Every reader
-// falls back to the default for a missing, mistyped or out-of-range value.
+// readers that turn stored values into the panel's types. Every reader falls
+// back to the default for a missing, mistyped or out-of-range value; the
+// defaults and ranges are the settings schema's (SettingsSchema).
 
 #include "CalendarCore/Planning/PanelMetrics.h"
 #include "CalendarCore/Planning/PanelPositioner.h"
-#include "CalendarCore/SettingsFile/SettingsExport.h"
+#include "CalendarCore/SettingsFile/SettingsSchema.h"
 #include "CalendarCore/Time/TimeZoneSet.h"
 #include "CalendarCore/Time/Weekday.h"
 #include "Platform/SettingsStore.h"
@@ -27,45 +28,42 @@ public:
     static std::optional<DotStyle> dotStyleFromRawValue(std::string_view raw);
 
     struct Key {
-        static constexpr std::string_view size = SettingsExport::rawValue(SettingsExport::Key::size);
-        static constexpr std::string_view firstWeekday = SettingsExport::rawValue(SettingsExport::Key::firstWeekday);
+        static constexpr std::string_view size = SettingsSchema::size.key;
+        static constexpr std::string_view firstWeekday = SettingsSchema::firstWeekday.key;
         static constexpr std::string_view highlightedWeekdays =
             SettingsExport::rawValue(SettingsExport::Key::highlightedWeekdays);
-        static constexpr std::string_view gridRows = SettingsExport::rawValue(SettingsExport::Key::gridRows);
-        static constexpr std::string_view dots = SettingsExport::rawValue(SettingsExport::Key::dots);
+        static constexpr std::string_view gridRows = SettingsSchema::gridRows.key;
+        static constexpr std::string_view dots = SettingsSchema::dots.key;
         static constexpr std::string_view timeZones = SettingsExport::rawValue(SettingsExport::Key::timeZones);
-        static constexpr std::string_view agendaDays = SettingsExport::rawValue(SettingsExport::Key::agendaDays);
-        static constexpr std::string_view showDeclined = SettingsExport::rawValue(SettingsExport::Key::showDeclined);
-        static constexpr std::string_view showOverdue = SettingsExport::rawValue(SettingsExport::Key::showOverdue);
-        static constexpr std::string_view overdueExpanded = "calendars.overdueExpanded";
-        static constexpr std::string_view showCompletedReminders =
-            SettingsExport::rawValue(SettingsExport::Key::showCompletedReminders);
-        static constexpr std::string_view pinned = "panel.pinned";
-        static constexpr std::string_view panelPosition = SettingsExport::rawValue(SettingsExport::Key::panelPosition);
+        static constexpr std::string_view agendaDays = SettingsSchema::agendaDays.key;
+        static constexpr std::string_view showDeclined = SettingsSchema::showDeclined.key;
+        static constexpr std::string_view showOverdue = SettingsSchema::showOverdue.key;
+        static constexpr std::string_view overdueExpanded = SettingsSchema::overdueExpanded.key;
+        static constexpr std::string_view showCompletedReminders = SettingsSchema::showCompletedReminders.key;
+        static constexpr std::string_view pinned = SettingsSchema::pinned.key;
+        static constexpr std::string_view panelPosition = SettingsSchema::panelPosition.key;
     };
 
-    // Registers the defaults of the 13 keys above and of the panel's
-    // switches (SettingSwitches: showWeekNumbers, showLocations,
+    // Registers the defaults of the 13 keys above (from the settings schema;
+    // the highlighted weekdays and the time zones default to empty lists) and of
+    // the panel's switches (SettingSwitches: showWeekNumbers, showLocations,
     // showEmptyDays, hideFinished).
     static void registerDefaults(SettingsStore& store);
 
+    // The readers of the keys that need more than the store's typed reader
+    // (SettingsStore::read with the schema's declaration, by which the
+    // panel's Booleans are read: pinned, overdueExpanded and the switches).
     static PanelMetrics::SizeClass size(const SettingsStore& store);
     static std::set<Weekday> highlightedWeekdays(const SettingsStore& store);
     static SettingsWriteResult setHighlightedWeekdays(SettingsStore& store, const std::set<Weekday>& days);
-    static std::int64_t agendaDays(const SettingsStore& store); // 0, 1, 3, 7, 14 or 31
+    static std::int64_t agendaDays(const SettingsStore& store); // one of the schema's choices
     static DotStyle dots(const SettingsStore& store);
-    static TimeZoneSet timeZones(const SettingsStore& store); // at most 8 entries
+    static TimeZoneSet timeZones(const SettingsStore& store); // at most maximumTimeZones entries
     static PanelPositioner::Policy panelPosition(const SettingsStore& store);
-    // 6...10; anything else is 6.
+    // In the schema's range; anything else is its default.
     static std::int64_t gridRows(const SettingsStore& store);
     // A stored 1...7, else none (the calendar's own first weekday).
     static std::optional<Weekday> firstWeekday(const SettingsStore& store);
-    // A Boolean key above: the stored value when it is a Boolean; else
-    // (missing, or stored as anything else) the key's default, false for a
-    // key without one. The panel's switches read through SettingSwitches. The keys the event service reads too
-    // (showDeclined, showOverdue, showCompletedReminders) are read with its
-    // rule instead: EventServiceOptions::load.
-    static bool flag(const SettingsStore& store, std::string_view key);
 };
 
 } // namespace vantrel

@@ -76,14 +76,12 @@ void SettingsDefaultsModel::setSize(PanelMetrics::SizeClass size)
 
 int SettingsDefaultsModel::firstWeekday() const
 {
-    // The panel's reading: 0 (the region's) unless a weekday is stored.
-    const auto day = PanelSettings::firstWeekday(defaults_);
-    return day ? static_cast<int>(vantrel::rawValue(*day)) : 0;
+    return static_cast<int>(defaults_.read(SettingsSchema::firstWeekday));
 }
 
 void SettingsDefaultsModel::setFirstWeekday(int weekday)
 {
-    defaults_.setInt(SettingKey::firstWeekday, weekday >= 0 && weekday <= 7 ? weekday : 0);
+    defaults_.setInt(SettingKey::firstWeekday, SettingsSchema::firstWeekday.orDefault(weekday));
 }
 
 Weekday SettingsDefaultsModel::effectiveFirstWeekday() const
@@ -100,7 +98,7 @@ int SettingsDefaultsModel::gridRows() const
 
 void SettingsDefaultsModel::setGridRows(int rows)
 {
-    defaults_.setInt(SettingKey::gridRows, std::clamp(rows, 6, 10));
+    defaults_.setInt(SettingKey::gridRows, SettingsSchema::gridRows.clamped(rows));
 }
 
 PanelSettings::DotStyle SettingsDefaultsModel::dots() const
@@ -120,9 +118,7 @@ int SettingsDefaultsModel::agendaDays() const
 
 void SettingsDefaultsModel::setAgendaDays(int days)
 {
-    const auto& choices = SettingsExport::agendaDayChoices;
-    const bool known = std::find(choices.begin(), choices.end(), days) != choices.end();
-    defaults_.setInt(SettingKey::agendaDays, known ? days : 7);
+    defaults_.setInt(SettingKey::agendaDays, SettingsSchema::agendaDays.orDefault(days));
 }
 
 // The composer keys are read as the composer reads them.
@@ -133,35 +129,35 @@ int SettingsDefaultsModel::defaultDurationMinutes() const
 
 void SettingsDefaultsModel::setDefaultDurationMinutes(int minutes)
 {
-    defaults_.setInt(ComposerDefaults::durationMinutesKey, std::max(1, minutes));
+    defaults_.setInt(ComposerDefaults::durationMinutesKey,
+                     std::max<std::int64_t>(SettingsSchema::defaultDurationMinutes.lo, minutes));
 }
 
 int SettingsDefaultsModel::defaultAlertMinutes() const
 {
-    const auto value = ComposerDefaults::alertMinutes(defaults_);
-    return value < 0 ? -1 : saturated(value);
+    return saturated(std::max(SettingsSchema::defaultAlertMinutes.lo, ComposerDefaults::alertMinutes(defaults_)));
 }
 
 void SettingsDefaultsModel::setDefaultAlertMinutes(int minutes)
 {
-    defaults_.setInt(ComposerDefaults::alertMinutesKey, std::max(-1, minutes));
+    defaults_.setInt(ComposerDefaults::alertMinutesKey,
+                     std::max<std::int64_t>(SettingsSchema::defaultAlertMinutes.lo, minutes));
 }
 
 int SettingsDefaultsModel::defaultAllDayAlertDays() const
 {
-    const auto value = ComposerDefaults::allDayAlertDays(defaults_);
-    return value < 0 ? -1 : saturated(value);
+    return saturated(std::max(SettingsSchema::defaultAllDayAlertDays.lo, ComposerDefaults::allDayAlertDays(defaults_)));
 }
 
 void SettingsDefaultsModel::setDefaultAllDayAlertDays(int days)
 {
-    defaults_.setInt(ComposerDefaults::allDayAlertDaysKey, std::max(-1, days));
+    defaults_.setInt(ComposerDefaults::allDayAlertDaysKey,
+                     std::max<std::int64_t>(SettingsSchema::defaultAllDayAlertDays.lo, days));
 }
 
 PanelPosition SettingsDefaultsModel::panelPosition() const
 {
-    return defaults_.stringValue(SettingKey::panelPosition) == "topRight" ? PanelPosition::topRight
-                                                                          : PanelPosition::underIcon;
+    return defaults_.readCase(SettingsSchema::panelPosition, panelPositionFromRawValue);
 }
 
 void SettingsDefaultsModel::setPanelPosition(PanelPosition position)

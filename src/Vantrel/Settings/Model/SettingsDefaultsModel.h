@@ -65,26 +65,29 @@ public:
 
     PanelMetrics::SizeClass size() const;
     void setSize(PanelMetrics::SizeClass size);
-    // 0 (the region's first weekday) ... 7; anything else reads and stores 0.
+    // 0 (the region's first weekday) ... 7; anything else reads and stores
+    // the default (the settings schema's, as for every property below).
     int firstWeekday() const;
     void setFirstWeekday(int weekday);
     // The stored weekday, or the current calendar's first weekday for 0.
     Weekday effectiveFirstWeekday() const;
-    // 6 ... 10: other stored values read 6, writes are clamped.
+    // In the schema's range: other stored values read the default, writes
+    // are clamped.
     int gridRows() const;
     void setGridRows(int rows);
     PanelSettings::DotStyle dots() const;
     void setDots(PanelSettings::DotStyle style);
-    // One of 0, 1, 3, 7, 14, 31; anything else reads and stores 7.
+    // One of the schema's choices; anything else reads and stores the default.
     int agendaDays() const;
     void setAgendaDays(int days);
-    // Reads 60 for a missing, non-integer or non-positive value; stores at least 1.
+    // Reads the default for a missing, non-integer or non-positive value;
+    // stores at least 1.
     int defaultDurationMinutes() const;
     void setDefaultDurationMinutes(int minutes);
-    // Negative values read and store -1 (no alert); missing reads 10.
+    // Negative values read and store -1 (no alert); missing reads the default.
     int defaultAlertMinutes() const;
     void setDefaultAlertMinutes(int minutes);
-    // Negative values read and store -1 (no alert); missing reads 0.
+    // Negative values read and store -1 (no alert); missing reads the default.
     int defaultAllDayAlertDays() const;
     void setDefaultAllDayAlertDays(int days);
     // Exactly "topRight" reads topRight; anything else underIcon.

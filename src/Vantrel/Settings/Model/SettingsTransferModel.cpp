@@ -231,8 +231,9 @@ void applyMonthAndZones(DocumentWriter& w)
     SettingsStore& store = w.store();
     w.storeChoice(ExportKey::size, PanelSettings::Key::size,
                   [](const std::string& v) { return PanelMetrics::sizeClassFromRawValue(v).has_value(); });
-    w.integer(ExportKey::firstWeekday,
-              [&](std::int64_t v) { return store.setInt(PanelSettings::Key::firstWeekday, v >= 0 && v <= 7 ? v : 0); });
+    w.integer(ExportKey::firstWeekday, [&](std::int64_t v) {
+        return store.setInt(SettingsSchema::firstWeekday.key, SettingsSchema::firstWeekday.orDefault(v));
+    });
     w.apply(ExportKey::highlightedWeekdays, [&]() -> DocumentWriter::Outcome {
         const auto days = w.document().intsValue(ExportKey::highlightedWeekdays);
         if (!days)
@@ -245,7 +246,7 @@ void applyMonthAndZones(DocumentWriter& w)
         return PanelSettings::setHighlightedWeekdays(store, shaded);
     });
     w.integer(ExportKey::gridRows, [&](std::int64_t v) {
-        return store.setInt(PanelSettings::Key::gridRows, std::clamp<std::int64_t>(v, 6, 10));
+        return store.setInt(SettingsSchema::gridRows.key, SettingsSchema::gridRows.clamped(v));
     });
     w.storeChoice(ExportKey::dots, PanelSettings::Key::dots,
                   [](const std::string& v) { return PanelSettings::dotStyleFromRawValue(v).has_value(); });
@@ -307,13 +308,15 @@ void applyAgendaAndComposer(DocumentWriter& w, SettingsDefaultsModel& settings)
         return SettingsWriteResult{};
     });
     w.integer(ExportKey::defaultDurationMinutes, [&](std::int64_t v) {
-        return store.setInt(ComposerDefaults::durationMinutesKey, std::max<std::int64_t>(1, v));
+        return store.setInt(ComposerDefaults::durationMinutesKey,
+                            std::max(SettingsSchema::defaultDurationMinutes.lo, v));
     });
     w.integer(ExportKey::defaultAlertMinutes, [&](std::int64_t v) {
-        return store.setInt(ComposerDefaults::alertMinutesKey, std::max<std::int64_t>(-1, v));
+        return store.setInt(ComposerDefaults::alertMinutesKey, std::max(SettingsSchema::defaultAlertMinutes.lo, v));
     });
     w.integer(ExportKey::defaultAllDayAlertDays, [&](std::int64_t v) {
-        return store.setInt(ComposerDefaults::allDayAlertDaysKey, std::max<std::int64_t>(-1, v));
+        return store.setInt(ComposerDefaults::allDayAlertDaysKey,
+                            std::max(SettingsSchema::defaultAllDayAlertDays.lo, v));
     });
 }
 
@@ -348,7 +351,8 @@ void applyMenuBar(DocumentWriter& w, MenuBarSettings& menu)
         const auto offset = w.document().doubleValue(ExportKey::baselineOffset);
         if (!offset || !std::isfinite(*offset))
             return std::nullopt;
-        return reloading(store.setDouble(MenuBarSettings::baselineOffsetKey, std::clamp(*offset, -2.0, 2.0)));
+        return reloading(
+            store.setDouble(MenuBarSettings::baselineOffsetKey, SettingsSchema::baselineOffset.clamped(*offset)));
     });
 }
 

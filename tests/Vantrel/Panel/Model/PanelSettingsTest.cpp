@@ -24,8 +24,8 @@ TEST(PanelSettingsTest, DefaultsOfEveryKey)
     EXPECT_EQ(PanelSettings::gridRows(store), 6);
     EXPECT_FALSE(PanelSettings::firstWeekday(store));
     EXPECT_TRUE(SettingSwitches::read(store, SettingsExport::Key::showLocations));
-    EXPECT_TRUE(PanelSettings::flag(store, PanelSettings::Key::showOverdue));
-    EXPECT_FALSE(PanelSettings::flag(store, PanelSettings::Key::pinned));
+    EXPECT_TRUE(store.read(SettingsSchema::showOverdue));
+    EXPECT_FALSE(store.read(SettingsSchema::pinned));
 }
 
 TEST(PanelSettingsTest, TypedReadersFallBack)

@@ -123,7 +123,8 @@ public:
     // The one typed reader of a setting the settings schema declares: the
     // value object() gives for its key, by the schema's rule (a value of
     // another JSON type, or outside the setting's range, reads as the
-    // declared default; see SettingsSchema).
+    // declared default, or as false where a Boolean's declaration says so;
+    // see SettingsSchema).
     template <typename Setting>
     auto read(const Setting& setting) const
     {

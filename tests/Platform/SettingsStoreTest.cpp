@@ -134,18 +134,25 @@ TEST(SettingsStoreTest, RegisteredDefaultsShowThroughUntilAValueIsStoredAndAfter
 
 // The typed reader of a declared setting takes the stored value, else the
 // registered default, else the declared default; a stored value it cannot
-// take reads as the declared default, even over a registered one.
+// take reads as the declared default, even over a registered one. A Boolean
+// whose reading gives false for a key without any value reads its declared
+// default only once that is registered.
 TEST(SettingsStoreTest, TypedReaderTakesStoredThenRegisteredThenDeclared)
 {
-    constexpr BoolSetting shown{"shown", true};
+    constexpr BoolSetting shown{"shown", true, BoolReading::booleanOrDefault};
+    constexpr BoolSetting listed{"listed", true, BoolReading::booleanOrDefaultOnceRegistered};
     constexpr IntSetting rows{"rows", 6, 6, 10};
     constexpr StringChoiceSetting<2> side{"side", "left", {"left", "right"}};
     MemorySettingsStore store;
     EXPECT_TRUE(store.read(shown));
+    EXPECT_FALSE(store.read(listed));
     EXPECT_EQ(store.read(rows), 6);
 
-    store.registerDefaults({{"shown", false}, {"rows", 8}, {"side", "right"}});
+    store.registerDefaults({{"shown", false}, {"listed", true}, {"rows", 8}, {"side", "right"}});
     EXPECT_FALSE(store.read(shown));
+    EXPECT_TRUE(store.read(listed));
+    ASSERT_TRUE(store.set("listed", "no"));
+    EXPECT_TRUE(store.read(listed));
     EXPECT_EQ(store.read(rows), 8);
     EXPECT_EQ(store.read(side), "right");
 

@@ -21,7 +21,30 @@ std::optional<std::int64_t> SettingsSchema::readInt(const std::optional<nlohmann
 
 bool SettingsSchema::read(const BoolSetting& setting, const std::optional<nlohmann::json>& held)
 {
-    return held && held->is_boolean() ? held->get<bool>() : setting.defaultValue;
+    const auto fallback = [&](BoolReading::Fallback rule) {
+        return rule == BoolReading::Fallback::toDefault && setting.defaultValue;
+    };
+    if (!held)
+        return fallback(setting.reading.absent);
+    if (held->is_boolean())
+        return held->get<bool>();
+    if (setting.reading.zeroOrOneCounts && held->is_number()) {
+        const double number = held->get<double>();
+        if (number == 0.0)
+            return false;
+        if (number == 1.0)
+            return true;
+    }
+    return fallback(setting.reading.unsuitable);
+}
+
+const BoolSetting* SettingsSchema::switchNamed(std::string_view key)
+{
+    for (const BoolSetting* setting : switches) {
+        if (setting->key == key)
+            return setting;
+    }
+    return nullptr;
 }
 
 std::int64_t SettingsSchema::read(const IntSetting& setting, const std::optional<nlohmann::json>& held)

@@ -11,8 +11,13 @@
 // The reading rule. The value the store holds for the key (the stored value,
 // else the registered default) counts when JSON holds it as the setting's
 // type and it is one the setting accepts; anything else, or nothing, reads as
-// the declared default:
-//  - a Boolean counts only as a JSON Boolean (not as 0 or 1, not as "true");
+// the declared default (or as false, where a Boolean's declaration says so):
+//  - a Boolean counts as a JSON Boolean and, where the reading its
+//    declaration names (BoolReading) says so, as a number equal to 0 or 1
+//    (the event service's calendar options); the reading also says whether a
+//    value that does not count, and a key that holds nothing at all, read as
+//    the default or as false (the menu bar's switches read anything but a
+//    Boolean as false, like the store's Boolean getter);
 //  - a whole number only as a JSON integer (7.0 is no integer) inside
 //    lo...hi, or equal to one of the choices;
 //  - a number as any JSON number, clamped into lo...hi;
@@ -43,9 +48,43 @@
 
 namespace vantrel {
 
+// How a Boolean setting reads the value the store holds for its key.
+struct BoolReading {
+    enum class Fallback { toDefault, toFalse };
+
+    // Whether a number equal to 0 or 1 counts, as false or true; otherwise
+    // only a JSON Boolean counts.
+    bool zeroOrOneCounts;
+    // What a value that does not count reads as.
+    Fallback unsuitable;
+    // What the key reads as when the store holds nothing for it (nothing
+    // stored and no default registered).
+    Fallback absent;
+
+    // A Boolean or a number equal to 0 or 1; anything else, or nothing,
+    // reads as the default.
+    static const BoolReading zeroOrOne;
+    // Only a Boolean; anything else, or nothing, reads as the default.
+    static const BoolReading booleanOrDefault;
+    // Only a Boolean; anything else reads as the default, but a key that
+    // holds nothing, not even a registered default, reads as false.
+    static const BoolReading booleanOrDefaultOnceRegistered;
+    // The store's Boolean getter: only a Boolean; anything else, or
+    // nothing, reads as false.
+    static const BoolReading booleanOrFalse;
+
+    friend constexpr bool operator==(const BoolReading&, const BoolReading&) = default;
+};
+
+inline constexpr BoolReading BoolReading::zeroOrOne{true, Fallback::toDefault, Fallback::toDefault};
+inline constexpr BoolReading BoolReading::booleanOrDefault{false, Fallback::toDefault, Fallback::toDefault};
+inline constexpr BoolReading BoolReading::booleanOrDefaultOnceRegistered{false, Fallback::toDefault, Fallback::toFalse};
+inline constexpr BoolReading BoolReading::booleanOrFalse{false, Fallback::toFalse, Fallback::toFalse};
+
 struct BoolSetting {
     std::string_view key;
     bool defaultValue;
+    BoolReading reading;
 };
 
 struct IntSetting {
@@ -123,18 +162,29 @@ struct SettingsSchema {
         SettingsExport::rawValue(Key::panelPosition), "underIcon", {"underIcon", "topRight"}};
     static constexpr StringListSetting selectedCalendars{SettingsExport::rawValue(Key::selectedCalendars)};
     static constexpr StringListSetting selectedReminderLists{SettingsExport::rawValue(Key::selectedReminderLists)};
-    static constexpr BoolSetting showReminders{SettingsExport::rawValue(Key::showReminders), false};
-    static constexpr BoolSetting showCompletedReminders{SettingsExport::rawValue(Key::showCompletedReminders), false};
-    static constexpr BoolSetting showOverdue{SettingsExport::rawValue(Key::showOverdue), true};
-    static constexpr BoolSetting showDeclined{SettingsExport::rawValue(Key::showDeclined), false};
-    static constexpr BoolSetting mergeDuplicates{SettingsExport::rawValue(Key::mergeDuplicates), true};
+    // The event service's calendar options, read by its rule (the panel
+    // reads showOverdue and showDeclined through the event service).
+    static constexpr BoolSetting showReminders{SettingsExport::rawValue(Key::showReminders), false,
+                                               BoolReading::zeroOrOne};
+    static constexpr BoolSetting showCompletedReminders{SettingsExport::rawValue(Key::showCompletedReminders), false,
+                                                        BoolReading::zeroOrOne};
+    static constexpr BoolSetting showOverdue{SettingsExport::rawValue(Key::showOverdue), true, BoolReading::zeroOrOne};
+    static constexpr BoolSetting showDeclined{SettingsExport::rawValue(Key::showDeclined), false,
+                                              BoolReading::zeroOrOne};
+    static constexpr BoolSetting mergeDuplicates{SettingsExport::rawValue(Key::mergeDuplicates), true,
+                                                 BoolReading::zeroOrOne};
     // The empty text: no calendar chosen, the store's default.
     static constexpr StringSetting defaultCalendar{SettingsExport::rawValue(Key::defaultCalendar), ""};
     static constexpr IntChoiceSetting<SettingsExport::agendaDayChoices.size()> agendaDays{
         SettingsExport::rawValue(Key::agendaDays), 7, SettingsExport::agendaDayChoices};
-    static constexpr BoolSetting showLocations{SettingsExport::rawValue(Key::showLocations), true};
-    static constexpr BoolSetting showEmptyDays{SettingsExport::rawValue(Key::showEmptyDays), false};
-    static constexpr BoolSetting hideFinished{SettingsExport::rawValue(Key::hideFinished), false};
+    // The panel's switches read a value that is no Boolean as their
+    // defaults; the menu bar's read it as off (the store's Boolean getter).
+    static constexpr BoolSetting showLocations{SettingsExport::rawValue(Key::showLocations), true,
+                                               BoolReading::booleanOrDefaultOnceRegistered};
+    static constexpr BoolSetting showEmptyDays{SettingsExport::rawValue(Key::showEmptyDays), false,
+                                               BoolReading::booleanOrDefaultOnceRegistered};
+    static constexpr BoolSetting hideFinished{SettingsExport::rawValue(Key::hideFinished), false,
+                                              BoolReading::booleanOrDefaultOnceRegistered};
     // Minutes; the composer reads these three without their upper bounds.
     static constexpr IntSetting defaultDurationMinutes{SettingsExport::rawValue(Key::defaultDurationMinutes), 60, 1,
                                                        1440};
@@ -146,34 +196,51 @@ struct SettingsSchema {
         SettingsExport::rawValue(Key::size), "medium", {"small", "medium", "large"}};
     // 0: the region's first weekday; 1 (Sunday) ... 7 (Saturday).
     static constexpr IntSetting firstWeekday{SettingsExport::rawValue(Key::firstWeekday), 0, 0, 7};
-    static constexpr BoolSetting showWeekNumbers{SettingsExport::rawValue(Key::showWeekNumbers), false};
+    static constexpr BoolSetting showWeekNumbers{SettingsExport::rawValue(Key::showWeekNumbers), false,
+                                                 BoolReading::booleanOrDefaultOnceRegistered};
     static constexpr IntSetting gridRows{SettingsExport::rawValue(Key::gridRows), 6, 6, 10};
     static constexpr StringChoiceSetting<3> dots{
         SettingsExport::rawValue(Key::dots), "calendarColours", {"calendarColours", "single", "none"}};
     static constexpr StringChoiceSetting<3> iconStyle{
         SettingsExport::rawValue(Key::iconStyle), "filled", {"filled", "outlined", "glyph"}};
-    static constexpr BoolSetting showMonth{SettingsExport::rawValue(Key::showMonth), false};
-    static constexpr BoolSetting showWeekday{SettingsExport::rawValue(Key::showWeekday), false};
-    static constexpr BoolSetting iconHidden{SettingsExport::rawValue(Key::iconHidden), false};
+    static constexpr BoolSetting showMonth{SettingsExport::rawValue(Key::showMonth), false,
+                                           BoolReading::booleanOrFalse};
+    static constexpr BoolSetting showWeekday{SettingsExport::rawValue(Key::showWeekday), false,
+                                             BoolReading::booleanOrFalse};
+    static constexpr BoolSetting iconHidden{SettingsExport::rawValue(Key::iconHidden), false,
+                                            BoolReading::booleanOrFalse};
     static constexpr StringSetting clockPattern{SettingsExport::rawValue(Key::clockPattern), ""};
     // "none" (or the empty text): no second clock.
     static constexpr StringSetting secondClock{SettingsExport::rawValue(Key::secondClock), "none"};
-    static constexpr BoolSetting nextEnabled{SettingsExport::rawValue(Key::nextEnabled), false};
+    static constexpr BoolSetting nextEnabled{SettingsExport::rawValue(Key::nextEnabled), false,
+                                             BoolReading::booleanOrFalse};
     static constexpr StringChoiceSetting<6> nextWindow{
         SettingsExport::rawValue(Key::nextWindow), "3h", {"1h", "2h", "3h", "6h", "12h", "today"}};
     static constexpr StringChoiceSetting<3> nextWidth{
         SettingsExport::rawValue(Key::nextWidth), "regular", {"compact", "regular", "wide"}};
-    static constexpr BoolSetting meetingsOnly{SettingsExport::rawValue(Key::meetingsOnly), false};
-    static constexpr BoolSetting videoGlyph{SettingsExport::rawValue(Key::videoGlyph), true};
+    static constexpr BoolSetting meetingsOnly{SettingsExport::rawValue(Key::meetingsOnly), false,
+                                              BoolReading::booleanOrFalse};
+    static constexpr BoolSetting videoGlyph{SettingsExport::rawValue(Key::videoGlyph), true,
+                                            BoolReading::booleanOrFalse};
     // Points.
     static constexpr DoubleSetting baselineOffset{SettingsExport::rawValue(Key::baselineOffset), 0.0, -2.0, 2.0};
 
     // Settings that stay on this computer.
-    static constexpr BoolSetting allowURLCommands{"allowURLCommands", false};
-    static constexpr BoolSetting hasSeenWelcome{"hasSeenWelcome", false};
-    static constexpr BoolSetting overdueExpanded{"calendars.overdueExpanded", false};
-    static constexpr BoolSetting pinned{"panel.pinned", false};
-    static constexpr BoolSetting automaticUpdateChecks{"updates.automaticChecks", true};
+    static constexpr BoolSetting allowURLCommands{"allowURLCommands", false, BoolReading::booleanOrFalse};
+    static constexpr BoolSetting hasSeenWelcome{"hasSeenWelcome", false, BoolReading::booleanOrFalse};
+    static constexpr BoolSetting overdueExpanded{"calendars.overdueExpanded", false,
+                                                 BoolReading::booleanOrDefaultOnceRegistered};
+    static constexpr BoolSetting pinned{"panel.pinned", false, BoolReading::booleanOrDefaultOnceRegistered};
+    static constexpr BoolSetting automaticUpdateChecks{"updates.automaticChecks", true, BoolReading::booleanOrDefault};
+
+    // The switches of the settings file (those SettingsExport declares with
+    // a default), in the file's order; SettingSwitches reads each by its
+    // declaration here.
+    static constexpr std::array<const BoolSetting*, 10> switches{
+        &showWeekNumbers, &showLocations, &showEmptyDays, &hideFinished, &showMonth,
+        &showWeekday,     &iconHidden,    &nextEnabled,   &meetingsOnly, &videoGlyph};
+    // The switch declared under `key`; null when no switch has that key.
+    static const BoolSetting* switchNamed(std::string_view key);
 
     // The typed reader: the value the store holds for the setting's key
     // (`held`: stored, else registered; none when neither) read by the rule

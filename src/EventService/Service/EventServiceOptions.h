@@ -48,7 +48,8 @@ struct EventServiceOptions {
     // settings store's typed reader. Never fails: a missing or unreadable
     // value gives the field's default.
     //  - A selection counts only as an array whose elements are all texts.
-    //  - A flag counts only as a Boolean.
+    //  - A flag counts as a Boolean or as a number equal to 0 or 1 (the
+    //    reading its declaration in the settings schema names).
     //  - The default calendar counts as a non-empty text.
     static EventServiceOptions load(const SettingsStore& settings);
 

@@ -3,7 +3,8 @@
 // The one reader of the menu-bar item's settings: the twelve "menubar.*" keys
 // (their stored forms, registered defaults and ranges are their declarations
 // in the settings schema, read by the store's typed reader; its six
-// switches, showMonth ... videoGlyph, are read through SettingSwitches) and
+// switches, showMonth ... videoGlyph, are read through SettingSwitches, and
+// like the store's Boolean getter read a value that is no Boolean as off) and
 // "appearance.timeZones", which resolves the second clock. Keeps the current values as one record and republishes it
 // whenever the store changes.
 //

@@ -1,5 +1,7 @@
 #include "Vantrel/Shell/SettingSwitches.h"
 
+#include "CalendarCore/SettingsFile/SettingsSchema.h"
+
 #include <string>
 
 namespace vantrel {
@@ -22,8 +24,10 @@ std::vector<SettingSwitches::Key> SettingSwitches::of(SettingsExport::Owner owne
 
 bool SettingSwitches::read(const SettingsStore& store, Key key)
 {
-    const auto& setting = SettingsExport::setting(key);
-    return store.read(BoolSetting{setting.name(), setting.switchDefault.value_or(false)});
+    const auto name = SettingsExport::rawValue(key);
+    if (const BoolSetting* declared = SettingsSchema::switchNamed(name))
+        return store.read(*declared);
+    return store.read(BoolSetting{name, false, BoolReading::booleanOrFalse});
 }
 
 SettingsWriteResult SettingSwitches::write(SettingsStore& store, Key key, bool on)

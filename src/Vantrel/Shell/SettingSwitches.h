@@ -7,9 +7,11 @@
 // declarations and its control.
 //
 // Reading: the settings store's typed reader (SettingsStore::read), with the
-// switch's declaration in the settings schema: the stored Boolean, else the
-// registered default; a value held as anything else reads as the switch's
-// default.
+// switch's declaration in the settings schema (SettingsSchema::switches),
+// which says how it reads a value that is no Boolean: the stored Boolean,
+// else the registered default (false when none is registered); a value held
+// as anything else reads as the switch's default, except for the menu bar's
+// switches, which read it as off.
 
 #include "CalendarCore/SettingsFile/SettingsExport.h"
 #include "Platform/SettingsStore.h"

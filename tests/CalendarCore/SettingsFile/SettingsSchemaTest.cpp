@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <utility>
+#include <variant>
 
 namespace vantrel {
 namespace {
@@ -12,8 +14,6 @@ using Json = nlohmann::json;
 using Held = std::optional<Json>;
 using Schema = SettingsSchema;
 
-constexpr BoolSetting onByDefault{"test.on", true};
-constexpr BoolSetting offByDefault{"test.off", false};
 constexpr IntSetting rowCount{"test.rows", 6, 6, 10};
 constexpr IntChoiceSetting<3> days{"test.days", 7, {0, 7, 31}};
 constexpr DoubleSetting offset{"test.offset", 0.5, -2.0, 2.0};
@@ -21,33 +21,132 @@ constexpr StringChoiceSetting<3> sizes{"test.size", "medium", {"small", "medium"
 constexpr StringSetting pattern{"test.pattern", "none"};
 constexpr StringListSetting ids{"test.ids"};
 
-// A Boolean counts only as a JSON Boolean; anything else, or nothing, reads
-// as the setting's default, whichever the default is.
-TEST(SettingsSchemaTest, BooleansCountOnlyAsJsonBooleans)
+// A Boolean reads by the reading its declaration names: whether a number 0
+// or 1 counts, and whether a value that does not count, and a key that holds
+// nothing, read as the default or as false. Each reading is tried with the
+// defaults true and false.
+TEST(SettingsSchemaTest, BooleansReadByTheirDeclaredReading)
 {
+    struct Read {
+        bool on;  // with the default true
+        bool off; // with the default false
+    };
+    constexpr Read yes{true, true};
+    constexpr Read no{false, false};
+    constexpr Read theDefault{true, false};
     const struct {
         Held held;
-        bool on;  // read with the default true
-        bool off; // read with the default false
+        Read zeroOrOne;
+        Read booleanOrDefault;
+        Read onceRegistered;
+        Read booleanOrFalse;
     } cases[] = {
-        {Json(true), true, true},
-        {Json(false), false, false},
-        {std::nullopt, true, false},
-        {Json(0), true, false},
-        {Json(1), true, false},
-        {Json(0.0), true, false},
-        {Json(1.0), true, false},
-        {Json("true"), true, false},
-        {Json("false"), true, false},
-        {Json(nullptr), true, false},
-        {Json::array({true}), true, false},
-        {Json::object(), true, false},
+        {Json(true), yes, yes, yes, yes},
+        {Json(false), no, no, no, no},
+        {std::nullopt, theDefault, theDefault, no, no},
+        {Json(0), no, theDefault, theDefault, no},
+        {Json(1), yes, theDefault, theDefault, no},
+        {Json(0.0), no, theDefault, theDefault, no},
+        {Json(-0.0), no, theDefault, theDefault, no},
+        {Json(1.0), yes, theDefault, theDefault, no},
+        {Json(2), theDefault, theDefault, theDefault, no},
+        {Json(-1), theDefault, theDefault, theDefault, no},
+        {Json(0.5), theDefault, theDefault, theDefault, no},
+        {Json("true"), theDefault, theDefault, theDefault, no},
+        {Json("0"), theDefault, theDefault, theDefault, no},
+        {Json(nullptr), theDefault, theDefault, theDefault, no},
+        {Json::array({true}), theDefault, theDefault, theDefault, no},
+        {Json::object(), theDefault, theDefault, theDefault, no},
     };
     for (const auto& c : cases) {
         const std::string held = c.held ? c.held->dump() : "nothing";
-        EXPECT_EQ(Schema::read(onByDefault, c.held), c.on) << held;
-        EXPECT_EQ(Schema::read(offByDefault, c.held), c.off) << held;
+        const std::pair<BoolReading, Read> readings[] = {
+            {BoolReading::zeroOrOne, c.zeroOrOne},
+            {BoolReading::booleanOrDefault, c.booleanOrDefault},
+            {BoolReading::booleanOrDefaultOnceRegistered, c.onceRegistered},
+            {BoolReading::booleanOrFalse, c.booleanOrFalse},
+        };
+        for (std::size_t i = 0; i < std::size(readings); ++i) {
+            const auto& [reading, expected] = readings[i];
+            EXPECT_EQ(Schema::read(BoolSetting{"test.on", true, reading}, c.held), expected.on) << held << " #" << i;
+            EXPECT_EQ(Schema::read(BoolSetting{"test.off", false, reading}, c.held), expected.off) << held << " #" << i;
+        }
     }
+}
+
+// Each owner's Booleans read by the reading of that owner: the event
+// service's calendar options take 0 and 1 too, the panel's switches read
+// anything else as their defaults, the menu bar's switches (as the store's
+// Boolean getter) as off.
+TEST(SettingsSchemaTest, EachOwnersBooleansReadByItsRule)
+{
+    const struct {
+        const BoolSetting& setting;
+        Held held;
+        bool expected;
+    } cases[] = {
+        {Schema::showOverdue, Json(0), false},
+        {Schema::showOverdue, Json(0.0), false},
+        {Schema::showOverdue, Json("yes"), true},
+        {Schema::showOverdue, Json(2), true},
+        {Schema::showOverdue, std::nullopt, true},
+        {Schema::showReminders, Json(1), true},
+        {Schema::showDeclined, Json(1.0), true},
+        {Schema::mergeDuplicates, Json(0), false},
+        {Schema::mergeDuplicates, std::nullopt, true},
+        {Schema::showLocations, Json(0), true},
+        {Schema::showLocations, Json("no"), true},
+        {Schema::showLocations, Json(false), false},
+        {Schema::showLocations, std::nullopt, false},
+        {Schema::showWeekNumbers, Json(1), false},
+        {Schema::videoGlyph, Json(0), false},
+        {Schema::videoGlyph, Json(1), false},
+        {Schema::videoGlyph, Json("true"), false},
+        {Schema::videoGlyph, Json(true), true},
+        {Schema::videoGlyph, std::nullopt, false},
+        {Schema::nextEnabled, Json(1), false},
+        {Schema::allowURLCommands, Json(1), false},
+        {Schema::automaticUpdateChecks, Json(0), true},
+        {Schema::automaticUpdateChecks, Json(false), false},
+        {Schema::automaticUpdateChecks, std::nullopt, true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Schema::read(c.setting, c.held), c.expected)
+            << c.setting.key << " " << (c.held ? c.held->dump() : "nothing");
+    }
+
+    // The settings file's Booleans, by owner; its switches are the schema's.
+    std::size_t switches = 0;
+    for (const auto& setting : SettingsExport::settings()) {
+        if (!std::holds_alternative<SettingsExport::Kind::Bool>(setting.kind.accepts))
+            continue;
+        SCOPED_TRACE(setting.name());
+        const BoolSetting* switched = Schema::switchNamed(setting.name());
+        EXPECT_EQ(switched != nullptr, setting.switchDefault.has_value());
+        if (switched && setting.switchDefault) {
+            EXPECT_EQ(switched->defaultValue, *setting.switchDefault);
+            ++switches;
+        }
+        switch (setting.owner) {
+        case SettingsExport::Owner::calendars:
+            EXPECT_FALSE(switched);
+            break;
+        case SettingsExport::Owner::panel:
+            ASSERT_TRUE(switched);
+            EXPECT_EQ(switched->reading, BoolReading::booleanOrDefaultOnceRegistered);
+            break;
+        case SettingsExport::Owner::menuBar:
+            ASSERT_TRUE(switched);
+            EXPECT_EQ(switched->reading, BoolReading::booleanOrFalse);
+            break;
+        default:
+            ADD_FAILURE() << "a Boolean of another owner";
+        }
+    }
+    EXPECT_EQ(switches, Schema::switches.size());
+    for (const BoolSetting* option : {&Schema::showReminders, &Schema::showCompletedReminders, &Schema::showOverdue,
+                                      &Schema::showDeclined, &Schema::mergeDuplicates})
+        EXPECT_EQ(option->reading, BoolReading::zeroOrOne) << option->key;
 }
 
 // Whole numbers: a JSON integer in the range or among the choices; values
@@ -143,7 +242,8 @@ TEST(SettingsSchemaTest, WritersKeepToTheRange)
 TEST(SettingsSchemaTest, DefaultsAreRegisteredInTheirStoredForms)
 {
     Json defaults = Json::object();
-    Schema::addDefaults(defaults, onByDefault, rowCount, days, offset, sizes, pattern);
+    Schema::addDefaults(defaults, BoolSetting{"test.on", true, BoolReading::booleanOrDefault}, rowCount, days, offset,
+                        sizes, pattern);
     EXPECT_EQ(defaults, (Json{{"test.on", true},
                               {"test.rows", 6},
                               {"test.days", 7},

@@ -45,26 +45,22 @@ TEST(EventServiceOptionsTest, Selections)
     EXPECT_NE(load({{"calendars.selected", Json::array()}}), load(Json::object()));
 }
 
-// A flag counts only as a Boolean, as the settings store holds it: a number
-// (0 and 1 too), a text or anything else reads as the key's default.
-TEST(EventServiceOptionsTest, FlagsCountOnlyAsBooleans)
+TEST(EventServiceOptionsTest, FlagsCountOnlyAsBooleansOrZeroOrOne)
 {
     struct Case {
         Json stored;
         bool expected;
     };
     const Case cases[] = {
-        {false, false}, {true, true},          {0, true},       {1, true},   {0.0, true}, {1.0, true}, {"false", true},
+        {false, false}, {true, true},          {0, false},      {1, true},   {0.0, false}, {1.0, true}, {"false", true},
         {2, true},      {Json::array(), true}, {nullptr, true}, {0.5, true},
     };
     for (const auto& c : cases)
         EXPECT_EQ(load({{"calendars.showOverdue", c.stored}}).showsOverdue, c.expected) << c.stored.dump();
-    EXPECT_FALSE(load({{"calendars.showReminders", 1}}).showsReminders);
-    EXPECT_TRUE(load({{"calendars.showReminders", true}}).showsReminders);
+    EXPECT_TRUE(load({{"calendars.showReminders", 1}}).showsReminders);
     EXPECT_TRUE(load({{"calendars.showCompletedReminders", true}}).showsCompletedReminders);
     EXPECT_TRUE(load({{"calendars.showDeclined", true}}).showsDeclined);
-    EXPECT_TRUE(load({{"calendars.mergeDuplicates", 0}}).mergesDuplicates);
-    EXPECT_FALSE(load({{"calendars.mergeDuplicates", false}}).mergesDuplicates);
+    EXPECT_FALSE(load({{"calendars.mergeDuplicates", 0}}).mergesDuplicates);
 }
 
 TEST(EventServiceOptionsTest, DefaultCalendar)

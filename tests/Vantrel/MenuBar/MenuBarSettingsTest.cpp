@@ -53,7 +53,7 @@ TEST(MenuBarSettingsTest, StoredValuesFallBackByTheirRules)
         {"menubar.text.baselineOffset", "1", [](auto& v) { return v.baselineOffset == 0.0; }},
         {"menubar.secondClock", "", [](auto& v) { return !v.secondClockIdentifier; }},
         {"menubar.secondClock", "none", [](auto& v) { return !v.secondClockIdentifier; }},
-        {"menubar.next.videoGlyph", 0, [](auto& v) { return v.videoGlyph; }},
+        {"menubar.next.videoGlyph", 0, [](auto& v) { return !v.videoGlyph; }},
         {"menubar.next.videoGlyph", false, [](auto& v) { return !v.videoGlyph; }},
         {"menubar.next.enabled", "true", [](auto& v) { return !v.nextEnabled; }},
         {"menubar.clock.pattern", " HH:mm ", [](auto& v) { return v.clockPattern == " HH:mm "; }},

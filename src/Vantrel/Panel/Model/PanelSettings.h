@@ -52,7 +52,9 @@ public:
 
     // The readers of the keys that need more than the store's typed reader
     // (SettingsStore::read with the schema's declaration, by which the
-    // panel's Booleans are read: pinned, overdueExpanded and the switches).
+    // panel's Booleans are read: pinned, overdueExpanded and the switches;
+    // the keys the event service reads too, showDeclined, showOverdue and
+    // showCompletedReminders, are read by its rule: EventServiceOptions::load).
     static PanelMetrics::SizeClass size(const SettingsStore& store);
     static std::set<Weekday> highlightedWeekdays(const SettingsStore& store);
     static SettingsWriteResult setHighlightedWeekdays(SettingsStore& store, const std::set<Weekday>& days);

@@ -542,9 +542,9 @@ TEST_F(PanelModelTest, CallbacksDoNothingOnceTheModelIsGone)
 }
 
 // A hand-edited flag reads the same in the panel as in the event service
-// (which fetches by it), by the one rule of the settings store's typed
-// reader: only a Boolean counts (not 0 or 1), anything else gives the key's
-// default; the panel's own flags read alike.
+// (which fetches by it): a number 0 or 1 counts, anything else that is not a
+// Boolean gives the key's default; the panel's own flags count only as
+// Booleans and otherwise give their defaults too.
 TEST_F(PanelModelTest, HandEditedFlagsReadAsTheEventServiceAndTheDefaultsSay)
 {
     struct Row {
@@ -556,10 +556,10 @@ TEST_F(PanelModelTest, HandEditedFlagsReadAsTheEventServiceAndTheDefaultsSay)
     const Row rows[] = {
         {{{"calendars.showOverdue", 1}, {"calendars.showDeclined", 1}, {"calendars.showLocations", 1}},
          true,
-         false,
+         true,
          true},
         {{{"calendars.showOverdue", 0}, {"calendars.showDeclined", "yes"}, {"calendars.showLocations", 0}},
-         true,
+         false,
          false,
          true},
         {{{"calendars.showOverdue", "yes"}, {"calendars.showDeclined", 2}, {"calendars.showLocations", "yes"}},

@@ -57,7 +57,8 @@ public:
         std::optional<PlatformCalendar> calendar;
     };
 
-    // Only the year and month of `month` count; the row count is held to 6 ... 10.
+    // Only the year and month of `month` count; the row count is held to
+    // minimumRowCount ... maximumRowCount.
     MonthGridLayout(DayDate month, Weekday firstWeekday, std::int64_t rowCount, DayDate today,
                     const std::set<Weekday>& highlightedWeekdays, bool showsWeekNumbers, WeekNumbering weekNumbering,
                     PlatformCalendar calendar);

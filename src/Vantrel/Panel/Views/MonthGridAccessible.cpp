@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 
+#include "CalendarCore/Planning/MonthGridLayout.h"
 #include "Vantrel/Panel/Views/AccessibleElementCache.h"
 #include "Vantrel/Panel/Views/MonthGridView.h"
 
@@ -113,8 +114,8 @@ public:
         return view_ ? QVariant(static_cast<int>(view_->content().layout.rowCount())) : QVariant();
     }
     void setCurrentValue(const QVariant&) override {}
-    QVariant maximumValue() const override { return 10; }
-    QVariant minimumValue() const override { return 6; }
+    QVariant maximumValue() const override { return static_cast<int>(MonthGridLayout::maximumRowCount); }
+    QVariant minimumValue() const override { return static_cast<int>(MonthGridLayout::minimumRowCount); }
     QVariant minimumStepSize() const override { return 1; }
 
     const std::string& key() const { return key_; }

@@ -2,8 +2,9 @@
 // The month grid for assistive technology: the grid widget is a group whose
 // children are its weekday headers, week numbers, days (buttons named like
 // "Friday, 14 March 2025, 3 events", selected when selected, pressable) and
-// the row-count handle (a slider of 6 to 10). Child elements are kept by key
-// and reused while their key stays in the grid.
+// the row-count handle (a slider over the grid's row counts,
+// MonthGridLayout::minimumRowCount ... maximumRowCount). Child elements are
+// kept by key and reused while their key stays in the grid.
 
 class QAccessibleInterface;
 class QObject;

@@ -7,10 +7,10 @@
 // installed or run: a newer version is only announced.
 //
 // start() checks at once in the background and then once a day on the main
-// queue, while automatic checks are on (updates.automaticChecks, default
-// true). The switch is followed while running: turned off, the queued check
-// is dropped; turned on after a successful start, the next check is queued a
-// day ahead. So is the feed address: once start() was called, a changed
+// queue, while automatic checks are on (updates.automaticChecks; its default
+// is its declaration's in the settings schema). The switch is followed while
+// running: turned off, the queued check is dropped; turned on after a
+// successful start, the next check is queued a day ahead. So is the feed address: once start() was called, a changed
 // address starts the updater again with it (a check at once when automatic
 // checks are on); one removed or not https stops the queued check. No feed address, or one that is not https, stops the start with
 // "updater did not start: " and the reason; a scheduled check that finds no
@@ -93,8 +93,9 @@ public:
     ~UpdateController() override;
 
     void start();
-    // Whether the checks are automatic (updates.automaticChecks; anything but
-    // a stored Boolean reads as on).
+    // Whether the checks are automatic (updates.automaticChecks, read by its
+    // declaration in the settings schema: anything but a Boolean reads as its
+    // default).
     bool automaticChecks() const;
     // Set by the owner; without one (null) a found update is told to nobody
     // and release notes open nowhere. The host outlives the controller or

@@ -2,10 +2,12 @@
 
 #include "Platform/Log.h"
 #include "Vantrel/Composer/ComposerForm.h"
+#include "Vantrel/Shell/ApplicationCommands.h"
 #include "Vantrel/Shell/DebugSnapshot.h"
 #include "Vantrel/Shell/ReducedMotion.h"
 #include "Vantrel/Shell/WindowManagerHints.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -108,6 +110,21 @@ bool ComposerWindow::eventFilter(QObject* watched, QEvent* e)
     if (!widget || widget->window() != this)
         return false;
     auto* key = static_cast<QKeyEvent*>(e);
+    if (detached_) {
+        // Closed: a key on its way when the window went. The shortcut of a
+        // window's command no longer reaches a hidden window, so the Quit
+        // the user pressed here is run from its key.
+        const QKeySequence pressed(key->keyCombination());
+        if (pressed != QKeySequence(ApplicationCommands::quitKey))
+            return false;
+        for (QAction* command : actions()) {
+            if (command->shortcut() == pressed && command->isEnabled()) {
+                command->trigger();
+                return true;
+            }
+        }
+        return false;
+    }
     const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
     const bool isTab = key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab;
     if (isTab && (modifiers & ~Qt::ShiftModifier) == Qt::MetaModifier) {
@@ -160,6 +177,9 @@ ComposerWindowController::~ComposerWindowController()
 {
     guard_.end();
     tearDown();
+    if (closingTask_ != 0)
+        main_.cancel(closingTask_);
+    closing_.reset();
 }
 
 std::optional<QPointF> ComposerWindowController::point(const std::string& text)
@@ -420,7 +440,12 @@ void ComposerWindowController::tearDown()
     if (window_) {
         window_->detach();
         window_->hide();
-        window_->deleteLater();
+        dropClosingWindow();
+        closing_.reset(window_.data());
+        closingTask_ = main_.postAfter(closingGrace, guard_.wrap([this] {
+            closingTask_ = 0;
+            dropClosingWindow();
+        }));
     }
     window_ = nullptr;
     form_ = nullptr;
@@ -428,6 +453,15 @@ void ComposerWindowController::tearDown()
     quitObserver_.reset();
     quitAfterClose_ = nullptr;
     model_.reset();
+}
+
+void ComposerWindowController::dropClosingWindow()
+{
+    if (closingTask_ != 0)
+        main_.cancel(std::exchange(closingTask_, 0));
+    // Later: this may run in one of the window's own events.
+    if (closing_)
+        closing_.release()->deleteLater();
 }
 
 void ComposerWindowController::rememberPlacement()

@@ -44,6 +44,7 @@
 #include <QVariantAnimation>
 #include <QWidget>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -70,6 +71,9 @@ public:
     // Super+Tab asks for the other kind only where the kind can change.
     void setKindToggleEnabled(bool enabled) { kindToggleEnabled_ = enabled; }
     // The window is being torn down: it asks for nothing more, and closes.
+    // Keys typed into it before the desktop learnt that it closed may still
+    // arrive (a Ctrl+Q pressed as a save ends, say): of those it answers only
+    // the application's Quit, through the menu command added to it.
     void detach() { detached_ = true; }
 
 signals:
@@ -174,6 +178,8 @@ private:
     // The outcome of the form of `from`; only the open one's closes the window.
     void finish(const ComposerFormModel::Outcome& outcome, const ComposerFormModel* from);
     void tearDown();
+    // Deletes the window closed last (see closing_).
+    void dropClosingWindow();
     void rememberPlacement();
     // The size the open form asks for, measured as it is now.
     QSize contentSize() const;
@@ -190,6 +196,11 @@ private:
     SettingsStore& settings_;
     Executor& main_;
     QPointer<ComposerWindow> window_;
+    // The window closed last, hidden, for a moment (closingGrace) while keys
+    // typed into it are still on their way (ComposerWindow::detach()).
+    std::unique_ptr<ComposerWindow> closing_;
+    Executor::TaskId closingTask_ = 0;
+    static constexpr std::chrono::milliseconds closingGrace{1000};
     std::shared_ptr<ComposerFormModel> model_;
     ComposerForm* form_ = nullptr;
     bool serviceAvailable_ = true;

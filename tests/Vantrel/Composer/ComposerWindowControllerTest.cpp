@@ -518,6 +518,53 @@ TEST_F(ComposerWindowControllerTest, AQuitDuringASaveWaitsForItWithoutAsking)
     }
 }
 
+// A Ctrl+Q pressed as a save ends reaches the window once it has closed (the
+// desktop sent the key before it learnt of the close): it still quits. The
+// closed window answers nothing else, and goes a moment later.
+TEST_F(ComposerWindowControllerTest, AQuitTypedAsTheComposerClosesStillQuits)
+{
+    int quits = 0;
+    int closes = 0;
+    QAction quit("Quit Vantrel");
+    quit.setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    quit.setShortcutContext(Qt::WindowShortcut);
+    QObject::connect(&quit, &QAction::triggered, [&] {
+        if (controller->closeForQuit([&] { ++quits; }))
+            ++quits;
+    });
+    QAction close("Close Window");
+    close.setShortcut(QKeySequence(Qt::CTRL | Qt::Key_W));
+    close.setShortcutContext(Qt::WindowShortcut);
+    QObject::connect(&close, &QAction::triggered, [&] { ++closes; });
+    controller->menuCommands = {&quit, &close};
+    openNew();
+    const QPointer<ComposerWindow> window = controller->window();
+    const QPointer<QLineEdit> title = controller->form()->titleField();
+    QTest::keyClicks(title, "Lunch");
+    QTest::keyClick(title, Qt::Key_Return);
+    settle(); // the store answers, and the composer closes
+    ASSERT_EQ(world.store->events.size(), 1u);
+    ASSERT_EQ(controller->window(), nullptr);
+    ASSERT_FALSE(window.isNull()) << "the closed window went at once";
+    ASSERT_FALSE(title.isNull());
+    EXPECT_FALSE(window->isVisible());
+
+    for (const auto key : {Qt::Key_W, Qt::Key_S, Qt::Key_Return})
+        QTest::keyClick(title, key, Qt::ControlModifier);
+    QTest::keyClicks(title, "x");
+    settle();
+    EXPECT_EQ(closes, 0);
+    EXPECT_EQ(world.store->events.size(), 1u) << "a closed window saves nothing";
+    EXPECT_EQ(quits, 0);
+    QTest::keyClick(title, Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_EQ(quits, 1);
+
+    world.main.advance(1.0);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(window.isNull()) << "the closed window stays";
+    controller->menuCommands.clear();
+}
+
 // A composer minimised all the same comes back to the user, restored and
 // active: for the question a Quit asks, and when it is asked for again.
 TEST_F(ComposerWindowControllerTest, AMinimisedComposerComesBackForAQuitAndForAnotherOpen)

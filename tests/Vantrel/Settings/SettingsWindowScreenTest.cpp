@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -32,15 +33,22 @@ namespace VANTREL_TEST_FILE {
 
 const bool withApplication = test::wantApplication(__FILE__);
 
-// Runs before main(), so before the application object exists.
-const bool laptopScreen = [] {
-    const std::string path = QDir::tempPath().toStdString() + "/vantrel-settings-screen-" +
-                             std::to_string(static_cast<long>(::getpid())) + ".json";
-    std::ofstream(path) << R"({"windowFrameMargins": true,
+// Runs before main(), so before the application object exists; the file
+// goes when the program ends.
+struct LaptopScreenFile {
+    std::string path = QDir::tempPath().toStdString() + "/vantrel-settings-screen-" +
+                       std::to_string(static_cast<long>(::getpid())) + ".json";
+    LaptopScreenFile()
+    {
+        std::ofstream(path) << R"({"windowFrameMargins": true,
         "screens": [{"name": "laptop", "x": 0, "y": 0, "width": 1366, "height": 768, "logicalDpi": 96}]})";
-    ::setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + path).c_str(), 1);
-    return true;
-}();
+        ::setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + path).c_str(), 1);
+    }
+    ~LaptopScreenFile() { std::remove(path.c_str()); }
+    LaptopScreenFile(const LaptopScreenFile&) = delete;
+    LaptopScreenFile& operator=(const LaptopScreenFile&) = delete;
+};
+const LaptopScreenFile laptopScreenFile;
 
 class SettingsWindowScreenTest : public ::testing::Test {
 protected:
@@ -56,7 +64,6 @@ protected:
 
     void SetUp() override
     {
-        ASSERT_TRUE(laptopScreen);
         AppSettings::registerDefaults(store);
         // Sample calendars with reminders on: the tallest Calendars page.
         sample.setBool("calendars.showReminders", true);

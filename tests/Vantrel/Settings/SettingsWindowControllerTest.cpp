@@ -207,7 +207,8 @@ TEST_F(SettingsWindowTest, TheLongestTrayNoteIsShownWhole)
 
 // With VANTREL_SETTINGS_PICTURES set, writes the Tray tab with the month,
 // the weekday and a clock on and "Show icon" off, as each kind of desktop
-// tray shows it, in the light and the dark theme.
+// tray shows it, and the General tab where no tray runs, in the light and
+// the dark theme.
 TEST_F(SettingsWindowTest, WritesTheTrayTabInEachTraySituationForReview)
 {
     if (std::getenv("VANTREL_SETTINGS_PICTURES") == nullptr)
@@ -231,6 +232,13 @@ TEST_F(SettingsWindowTest, WritesTheTrayTabInEachTraySituationForReview)
             }
             picture(std::string("tray-tab-") + name + (appearance == AppAppearance::dark ? "-dark" : "-light"));
         }
+        c.setTray(Tray::none);
+        c.show(SettingsTab::general);
+        for (int turn = 0; turn < 3; ++turn) {
+            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents();
+        }
+        picture(std::string("general-tab-no-tray") + (appearance == AppAppearance::dark ? "-dark" : "-light"));
     }
 }
 

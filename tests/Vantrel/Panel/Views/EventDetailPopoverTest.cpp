@@ -560,9 +560,18 @@ QLabel* showTitled(EventDetailPopover& popover, const std::string& title, PanelM
     return titleLabel(popover, detail.item);
 }
 
+// Notes with a heading of every level among paragraphs, a list and inline
+// styles, as invitations write them.
+const char* headingNotes = "<h1>Quarterly planning</h1><p>Bring the numbers of <b>your</b> team.</p>"
+                           "<h2>Agenda</h2><ol><li>Budget</li><li>Hiring</li></ol>"
+                           "<h3>Budget <i>draft</i></h3><p>Travel is <i>frozen</i> until May.</p>"
+                           "<h4>Travel</h4><p>Book through the desk.</p><h5>Rooms</h5><p>Room 4 is booked.</p>"
+                           "<h6>Small print</h6><p>Minutes go to everyone.</p>";
+
 // With VANTREL_PICTURES_DIR set, writes detail-join-<size>-<shade>.png:
-// the popover of a Microsoft Teams meeting at each panel size; and
-// detail-title-<ltr|rtl>-<size>-<shade>.png: the long titles.
+// the popover of a Microsoft Teams meeting at each panel size;
+// detail-title-<ltr|rtl>-<size>-<shade>.png: the long titles; and
+// detail-notes-headings-<shade>.png: notes with headings, at the medium size.
 TEST_F(EventDetailPopoverTest, WritesJoinRowPictures)
 {
     const QString base = picturesDirectory();
@@ -573,6 +582,14 @@ TEST_F(EventDetailPopoverTest, WritesJoinRowPictures)
         EventDetailPopover popover(actions);
         showLooking(popover, meetingDetail("Microsoft Teams"), metrics, palette);
         EXPECT_TRUE(popover.grab().toImage().save(base + "/detail-join-" + size + "-" + shade + ".png"));
+        if (metrics == PanelMetrics::medium) {
+            PanelEventDetail detail = richDetail();
+            detail.attendees.clear();
+            detail.item.notes = headingNotes;
+            EventDetailPopover notes(actions);
+            showLooking(notes, detail, metrics, palette);
+            EXPECT_TRUE(notes.grab().toImage().save(base + "/detail-notes-headings-" + shade + ".png"));
+        }
         for (const auto& [direction, title] : longTitles) {
             EventDetailPopover titled(actions);
             showTitled(titled, title, metrics, palette);

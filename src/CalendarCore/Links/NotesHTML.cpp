@@ -180,11 +180,25 @@ void replaceAll(std::string& text, std::string_view from, std::string_view to)
     text = std::move(out);
 }
 
+// What a heading (h1 to h6) stands as among the open elements: the output
+// keeps no heading tags, so its text is written as a bold paragraph. The
+// name is no tag name, so no tag of the input can close it but a heading's.
+constexpr std::string_view headingMark = "h1-h6";
+
+bool isHeading(std::string_view name)
+{
+    return name.size() == 2 && name[0] == 'h' && name[1] >= '1' && name[1] <= '6';
+}
+
 // The elements the sanitiser has opened in its output, innermost last.
 struct OpenElement {
     std::string name;
     std::string href;          // anchors only
-    std::size_t textStart = 0; // anchors only: where the visible text begins in the output
+    std::size_t textStart = 0; // anchors and headings: where the text begins in the output
+    // Headings only: the output and the separator still to write before the
+    // heading opened, for a heading that stays empty and leaves only a break.
+    std::size_t outputBefore = 0;
+    std::string separatorBefore;
 };
 
 class Sanitizer {
@@ -256,13 +270,23 @@ private:
         }
     }
 
-    // Whether the output is empty or ends (white space aside) at a break of
-    // its own.
+    // Whether the output is empty or ends (white space and the start tags of
+    // inline elements aside) at a break of its own.
     bool atBreak() const
     {
         std::string_view out(out_);
-        while (!out.empty() && (out.back() == ' ' || out.back() == '\t' || out.back() == '\r' || out.back() == '\n'))
-            out.remove_suffix(1);
+        for (bool trimmed = true; trimmed;) {
+            trimmed = false;
+            while (!out.empty() &&
+                   (out.back() == ' ' || out.back() == '\t' || out.back() == '\r' || out.back() == '\n'))
+                out.remove_suffix(1);
+            for (std::string_view tag : {"<b>", "<i>", "<u>", "<em>", "<strong>"}) {
+                if (out.ends_with(tag)) {
+                    out.remove_suffix(tag.size());
+                    trimmed = true;
+                }
+            }
+        }
         if (out.empty())
             return true;
         for (std::string_view tag : {"<br>", "<p>", "</p>", "<ul>", "</ul>", "<ol>", "</ol>", "<li>", "</li>"})
@@ -328,6 +352,10 @@ private:
                 skipping_ = name;
             return;
         }
+        if (isHeading(name)) {
+            handleHeading(isEnd);
+            return;
+        }
         if (NotesHTML::allowedTags().count(name) == 0) {
             dropTag(isEnd, name);
             return;
@@ -366,6 +394,30 @@ private:
         push({name, {}, 0});
     }
 
+    // A heading is a paragraph of its own whose text is bold: a p element
+    // holding a b element. As in HTML, a heading closes the paragraph still
+    // open, and headings do not nest: a new one closes the one still open,
+    // and the end tag of any level closes the open one. The end tag of none
+    // leaves a break, as other blocks do.
+    void handleHeading(bool isEnd)
+    {
+        if (const auto open = openIndex(std::string(headingMark))) {
+            closeUpTo(*open);
+        } else if (isEnd) {
+            separate(true);
+            return;
+        }
+        if (isEnd)
+            return;
+        if (const auto paragraph = openIndex("p"))
+            closeUpTo(*paragraph);
+        const std::size_t before = out_.size();
+        std::string separator = std::move(separator_);
+        separator_.clear();
+        out_ += "<p><b>";
+        push({std::string(headingMark), {}, out_.size(), before, std::move(separator)});
+    }
+
     // The innermost open element of that name. Only names that are open are
     // searched for, and everything passed over is closed right after, so the
     // search costs no more than the closing it leads to.
@@ -394,6 +446,19 @@ private:
             OpenElement element = std::move(open_.back());
             open_.pop_back();
             --openCounts_[element.name];
+            if (element.name == headingMark) {
+                // An empty heading leaves nothing, not even its break.
+                if (out_.size() == element.textStart) {
+                    out_.resize(element.outputBefore);
+                    separator_ = std::move(element.separatorBefore);
+                    separate(true);
+                } else {
+                    // The paragraph's end breaks the line itself.
+                    out_ += "</b></p>";
+                    separator_.clear();
+                }
+                continue;
+            }
             if (element.name == "a") {
                 const std::string_view visible = std::string_view(out_).substr(element.textStart);
                 if (NotesHTML::looksLikeDifferentURL(visible, element.href)) {

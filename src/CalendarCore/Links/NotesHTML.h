@@ -18,7 +18,9 @@ namespace vantrel {
 // The tags of other block elements (div, headings, table rows, ...) go, but
 // each keeps a break in the text (a br where none stands yet), a table cell
 // keeps a space from the one before it, and the line breaks inside a pre
-// element stay breaks: text of separate blocks never runs together.
+// element stay breaks: text of separate blocks never runs together. A
+// heading becomes a paragraph of bold text (p and b), so it reads as a bold
+// line at the size of the text around it.
 //
 // All functions are pure and safe to call from any thread.
 class NotesHTML {

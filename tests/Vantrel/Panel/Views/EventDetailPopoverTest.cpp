@@ -23,6 +23,7 @@
 #include <QTextLayout>
 
 #include <iostream>
+#include <map>
 #include <random>
 #include <regex>
 #include <tuple>
@@ -194,6 +195,47 @@ TEST_F(EventDetailPopoverTest, HostileNotesRenderAsSafeTextWithOnlyAllowedLinks)
     // Resources are never loaded.
     EXPECT_FALSE(
         notes->loadResource(QTextDocument::ImageResource, QUrl("https://tracker.example.com/p.png")).isValid());
+}
+
+// A heading of any level in HTML notes shows bold, at the size of the text
+// around it (its italic kept), on a line of its own as tall as theirs.
+TEST_F(EventDetailPopoverTest, NotesHeadingsShowBoldAtTheSizeOfTheText)
+{
+    for (int level = 1; level <= 6; ++level) {
+        SCOPED_TRACE("h" + std::to_string(level));
+        const std::string tag = "h" + std::to_string(level);
+        PanelEventDetail detail = richDetail();
+        detail.item.notes = "<p>Intro</p><" + tag + ">Agenda <i>draft</i></" + tag + "><p>Text</p>";
+        RecordingDetailActions actions;
+        EventDetailPopover popover(actions);
+        popover.show(detail, QRect(200, 200, 300, 40), context());
+        QApplication::processEvents();
+        const QTextDocument* doc = popover.notes()->document();
+        EXPECT_EQ(doc->toPlainText(), "Intro\nAgenda draft\nText");
+        const QFont base = doc->defaultFont();
+        std::map<QString, QFont> fonts;
+        std::map<QString, qreal> lineHeights;
+        for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
+            for (auto it = b.begin(); !it.atEnd(); ++it) {
+                const QString text = it.fragment().text().trimmed();
+                fonts[text] = it.fragment().charFormat().font().resolve(base);
+                ASSERT_GT(b.layout()->lineCount(), 0);
+                lineHeights[text] = b.layout()->lineAt(0).height();
+            }
+        }
+        ASSERT_EQ(fonts.size(), 4u);
+        for (const QString& heading : {QStringLiteral("Agenda"), QStringLiteral("draft")}) {
+            EXPECT_GE(fonts[heading].weight(), QFont::Bold) << heading.toStdString();
+            EXPECT_EQ(fonts[heading].pointSizeF(), base.pointSizeF()) << heading.toStdString();
+            EXPECT_EQ(fonts[heading].pixelSize(), base.pixelSize()) << heading.toStdString();
+        }
+        EXPECT_FALSE(fonts["Agenda"].italic());
+        EXPECT_TRUE(fonts["draft"].italic());
+        for (const QString& body : {QStringLiteral("Intro"), QStringLiteral("Text")}) {
+            EXPECT_EQ(fonts[body].weight(), base.weight()) << body.toStdString();
+            EXPECT_EQ(lineHeights["Agenda"], lineHeights[body]) << body.toStdString();
+        }
+    }
 }
 
 // Notes that end in paragraphs or line breaks, however nested, show in the

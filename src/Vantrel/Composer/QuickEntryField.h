@@ -74,7 +74,7 @@ public:
     QSize minimumSizeHint() const override;
     QPushButton* undoButton() const { return undo_; }
     static constexpr const char* tipText = "Try: Lunch with Vod tomorrow 1pm 45m /Work";
-    static constexpr const char* chipsHelpText = "Return to add, \u21E7Return for the full form";
+    static constexpr const char* chipsHelpText = "Return to add, Shift+Return for the full form";
 
     // Where the chips and the help text after them go in a row `width`
     // wide. The row never grows: what does not fit is left out whole from

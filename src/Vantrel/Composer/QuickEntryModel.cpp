@@ -283,10 +283,10 @@ void QuickEntryModel::submitReminder(const ReminderDraft& reminder, bool opening
     switch (store_->reminderAccess()) {
     case ComposerReminderAccess::denied:
     case ComposerReminderAccess::writeOnly:
-        message = "Reminders access is off. \u21E7Return for how to turn it on";
+        message = "Reminders access is off. Shift+Return for how to turn it on";
         break;
     case ComposerReminderAccess::notDetermined:
-        message = "Reminders need access. \u21E7Return to allow it";
+        message = "Reminders need access. Shift+Return to allow it";
         break;
     case ComposerReminderAccess::granted:
         message = "None of your reminder lists can be edited here";

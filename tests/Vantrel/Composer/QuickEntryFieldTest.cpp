@@ -147,6 +147,37 @@ TEST_F(QuickEntryFieldTest, AFailedSaveKeepsTheLineAndShowsTheWholeMessageAsPlai
     EXPECT_TRUE(row->toolTip().isEmpty());
 }
 
+// A reminder line that cannot be saved for want of access says, after
+// Return, which key goes on: Shift+Return, by the name the desktop gives it,
+// as the help beside the chips does.
+TEST_F(QuickEntryFieldTest, RemindersWithoutAccessNameShiftReturnAsTheDesktopDoes)
+{
+    EXPECT_STREQ(QuickEntryHintRow::chipsHelpText, "Return to add, Shift+Return for the full form");
+    struct Row {
+        ComposerReminderAccess access;
+        const char* message;
+    };
+    for (const Row& r :
+         {Row{ComposerReminderAccess::notDetermined, "Reminders need access. Shift+Return to allow it"},
+          Row{ComposerReminderAccess::denied, "Reminders access is off. Shift+Return for how to turn it on"}}) {
+        SCOPED_TRACE(r.message);
+        world.store->access = r.access;
+        field->lineEdit()->setFocus();
+        QTest::keyClicks(field->lineEdit(), "todo: buy milk");
+        settle();
+        QTest::keyClick(field->lineEdit(), Qt::Key_Return);
+        settle();
+        ASSERT_EQ(model.hint().kind, Kind::error);
+        EXPECT_EQ(row->accessibleName(), QString::fromUtf8(r.message));
+        EXPECT_TRUE(world.store->reminders.empty());
+        QTest::keyClick(field->lineEdit(), Qt::Key_Return, Qt::ShiftModifier);
+        ASSERT_FALSE(host.reminderForms.empty());
+        EXPECT_EQ(host.reminderForms.back().title, "buy milk");
+        field->lineEdit()->clear();
+        settle();
+    }
+}
+
 // A failure longer than the row shows its whole first sentences rather
 // than a sentence cut through; one sentence that does not fit is cut.
 TEST(QuickEntryHintRowTest, AFailureTooLongForTheRowShowsItsWholeSentences)
@@ -272,7 +303,9 @@ TEST_F(QuickEntryFieldTest, NoChipIsCutAtAnyPanelSize)
 }
 
 // With VANTREL_PICTURES_DIR set, writes quick-entry-chips-<size>-<shade>.png
-// there: the chip row of a line with every kind of chip at each panel size.
+// there: the chip row of a line with every kind of chip at each panel size;
+// and quick-entry-reminder-access-<shade>.png: a reminder line without
+// access, its chips and then the row after Return.
 TEST_F(QuickEntryFieldTest, WritesChipRowPictures)
 {
     const QByteArray directory = qgetenv("VANTREL_PICTURES_DIR");
@@ -304,6 +337,42 @@ TEST_F(QuickEntryFieldTest, WritesChipRowPictures)
             EXPECT_TRUE(out.save(QString::fromLocal8Bit(directory) + "/quick-entry-chips-" + panel.name + "-" + shade +
                                  ".png"));
         }
+    }
+    // The row after Return on a reminder line without access, and the chips
+    // of that line with the help after them, at the medium size.
+    model.setScale(QuickEntryScale::medium);
+    row->setFixedSize(600, static_cast<int>(PanelMetrics::medium.hintRowHeight()));
+    field->lineEdit()->clear();
+    world.store->access = ComposerReminderAccess::notDetermined;
+    QTest::keyClicks(field->lineEdit(), "todo: buy milk");
+    settle();
+    QImage chips[2];
+    QImage error[2];
+    const std::tuple<const char*, QColor, QColor> shades[] = {{"light", QColor(0xf6, 0xf6, 0xf6), QColor(Qt::black)},
+                                                              {"dark", QColor(0x2b, 0x2b, 0x2b), QColor(Qt::white)}};
+    const auto grabIn = [&](int shade) {
+        QPalette palette = row->palette();
+        palette.setColor(QPalette::Window, std::get<1>(shades[shade]));
+        palette.setColor(QPalette::WindowText, std::get<2>(shades[shade]));
+        row->setPalette(palette);
+        QApplication::processEvents();
+        return row->grab().toImage();
+    };
+    for (int shade = 0; shade < 2; ++shade)
+        chips[shade] = grabIn(shade);
+    QTest::keyClick(field->lineEdit(), Qt::Key_Return);
+    settle();
+    for (int shade = 0; shade < 2; ++shade)
+        error[shade] = grabIn(shade);
+    for (int shade = 0; shade < 2; ++shade) {
+        QImage out(chips[shade].width() + 18, chips[shade].height() * 2 + 12, QImage::Format_ARGB32);
+        out.fill(std::get<1>(shades[shade]));
+        QPainter painter(&out);
+        painter.drawImage(9, 4, chips[shade]);
+        painter.drawImage(9, 8 + chips[shade].height(), error[shade]);
+        painter.end();
+        EXPECT_TRUE(out.save(QString::fromLocal8Bit(directory) + "/quick-entry-reminder-access-" +
+                             std::get<0>(shades[shade]) + ".png"));
     }
 }
 

@@ -345,9 +345,9 @@ TEST_F(QuickEntryModelTest, RemindersWithoutAccessExplainAndBeep)
         const char* message;
     };
     for (const Row& row :
-         {Row{ComposerReminderAccess::notDetermined, "Reminders need access. \u21E7Return to allow it"},
-          Row{ComposerReminderAccess::denied, "Reminders access is off. \u21E7Return for how to turn it on"},
-          Row{ComposerReminderAccess::writeOnly, "Reminders access is off. \u21E7Return for how to turn it on"}}) {
+         {Row{ComposerReminderAccess::notDetermined, "Reminders need access. Shift+Return to allow it"},
+          Row{ComposerReminderAccess::denied, "Reminders access is off. Shift+Return for how to turn it on"},
+          Row{ComposerReminderAccess::writeOnly, "Reminders access is off. Shift+Return for how to turn it on"}}) {
         world.store->access = row.access;
         model.clear();
         type("todo: buy milk");

@@ -8,11 +8,12 @@
 // (which re-reads its values after each write); the tray item and the
 // preview follow the republished values.
 //
-// The preview shows the item as a tray that draws labels does: the badge,
-// then the date words the badge leaves out, the clock, the next event and
-// the second clock. On a tray that draws no labels (Xfce's, Plasma's, XEmbed
-// trays) all of those but the badge show only in the item's tooltip: one
-// note under the preview says so, naming those that are on.
+// The preview shows the item as this desktop's tray shows it. A tray that
+// draws labels shows the badge, then the date words the badge leaves out,
+// the clock, the next event and the second clock. On a tray that draws no
+// labels (Xfce's, Plasma's, XEmbed trays) the preview shows the badge alone,
+// as all of the rest shows only in the item's tooltip: one note under the
+// preview says so, naming those that are on.
 
 #include "CalendarCore/Planning/ClockPatternAnalyzer.h"
 #include "CalendarCore/Planning/MenuBarTitlePlan.h"

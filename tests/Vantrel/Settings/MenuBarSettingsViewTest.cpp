@@ -87,6 +87,7 @@ TEST(MenuBarSettingsViewTest, BuildsWithTheStoredValues)
     EXPECT_FALSE(t.view->styleControl()->button(0)->icon().isNull());
     EXPECT_EQ(t.view->patternField()->text(), "HH:mm");
     EXPECT_TRUE(t.view->problemMessage()->isHidden());
+    t.view->setTray(MenuBarSettingsView::Tray::withLabels);
     EXPECT_EQ(t.view->previewStrip()->shownTitle(), "09:00");
 }
 
@@ -207,9 +208,39 @@ TEST(MenuBarSettingsViewTest, TheNoteAndThePreviewFollowTheTray)
     EXPECT_EQ(t.view->trayNote()->text(), MenuBarSettingsView::tooltipNote({.clock = true}));
 }
 
+// The preview shows what the tray shows: on a tray that draws no labels
+// the badge alone, whatever text is on (it goes to the tooltip); on one
+// that draws labels the badge and the label.
+TEST(MenuBarSettingsViewTest, OnATrayWithoutLabelsThePreviewShowsTheBadgeAlone)
+{
+    using Tray = MenuBarSettingsView::Tray;
+    Tab t(Value{{"menubar.icon.showMonth", true}, {"menubar.icon.showWeekday", true}});
+    ASSERT_EQ(t.view->tray(), Tray::withoutLabels);
+    QTest::keyClicks(t.view->patternField(), "HH:mm");
+    t.click(t.view->nextEnabledBox());
+    ASSERT_TRUE(t.menuBar->values().nextEnabled);
+    const QImage badge = t.view->previewStrip()->shownImage();
+    EXPECT_FALSE(badge.isNull());
+    EXPECT_EQ(t.view->previewStrip()->shownTitle(), QString());
+
+    t.view->setTray(Tray::withLabels);
+    EXPECT_TRUE(t.view->previewStrip()->shownTitle().startsWith("Thu Jan  09:00"))
+        << t.view->previewStrip()->shownTitle().toStdString();
+    EXPECT_TRUE(t.view->previewStrip()->shownTitle().contains("Standup"));
+
+    t.view->setTray(Tray::withoutLabels);
+    EXPECT_EQ(t.view->previewStrip()->shownTitle(), QString());
+    EXPECT_EQ(t.view->previewStrip()->shownImage(), badge);
+    // Without a tray the preview shows the icon such a tray would show.
+    t.view->setTray(Tray::none);
+    EXPECT_EQ(t.view->previewStrip()->shownTitle(), QString());
+    EXPECT_FALSE(t.view->previewStrip()->shownImage().isNull());
+}
+
 TEST(MenuBarSettingsViewTest, ThePreviewChangesWhenAMenuBarSettingChanges)
 {
     Tab t;
+    t.view->setTray(MenuBarSettingsView::Tray::withLabels);
     EXPECT_TRUE(t.view->previewStrip()->shownTitle().isEmpty());
     EXPECT_FALSE(t.view->previewStrip()->shownImage().isNull());
     const QImage filled = t.view->previewStrip()->shownImage();

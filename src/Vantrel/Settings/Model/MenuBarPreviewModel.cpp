@@ -72,10 +72,13 @@ void MenuBarPreviewModel::setTrayDrawsLabels(bool draws)
 
 std::optional<QString> MenuBarPreviewModel::title(const Planned& planned) const
 {
-    // As the item's title: on a host that draws labels, the date words the
-    // badge leaves out lead it.
+    // A tray that draws no labels shows the badge alone (the text goes to the
+    // tooltip only).
+    if (!trayDrawsLabels_)
+        return std::nullopt;
+    // As the item's title: the date words the badge leaves out lead it.
     const QString lead =
-        planned.plan.showsIcon && trayDrawsLabels_
+        planned.plan.showsIcon
             ? TitleComposer::lead(iconBuilder_.leftOutOfTray(planned.plan.iconWords, planned.options.iconStyle),
                                   planned.plan)
             : QString();

@@ -76,8 +76,8 @@ public:
     // Whether the tray shows the badge for the plan: where the tray draws no
     // label the badge stays even when hidden, as the item would be empty.
     bool showsIcon(const Planned& planned) const { return planned.plan.showsIcon || !trayDrawsLabels_; }
-    // The title as the tray shows it (none without text); where the tray
-    // draws labels, led by the date words the badge leaves out.
+    // The title as the tray shows it: none without text, and none where the
+    // tray draws no labels; else led by the date words the badge leaves out.
     std::optional<QString> title(const Planned& planned) const;
     // "Preview: " and the spoken title.
     std::string accessibilityText(const Planned& planned) const;

@@ -78,6 +78,20 @@ void GeneralSettingsView::addPanelSection()
                                      QStringLiteral("If the tray hides the icon, or a full-screen app covers it, the "
                                                     "panel opens at the top right anyway.")),
                     position_);
+    panelNote_ = new SettingsMessage;
+    panelNoteRow_ = section->addRow(panelNote_);
+    panelNoteRow_->hide();
+}
+
+const QString GeneralSettingsView::noTrayNote = QStringLiteral(
+    "This desktop has no tray running, so the panel opens at the top right of the screen until one starts.");
+
+void GeneralSettingsView::setTrayRuns(bool runs)
+{
+    if (runs == trayRuns_)
+        return;
+    trayRuns_ = runs;
+    refresh();
 }
 
 // The version with the update button, and the automatic checks.
@@ -142,6 +156,15 @@ void GeneralSettingsView::refresh()
 {
     form_->refresh();
     recorder_->refresh();
+    // Without a tray the picker shows where the panel opens, disabled.
+    if (!trayRuns_)
+        position_->setCurrentIndex(position_->findText(QStringLiteral("At the top right of the screen")));
+    position_->setEnabled(trayRuns_);
+    if (!trayRuns_ && panelNote_->text() != noTrayNote)
+        panelNote_->setMessage(noTrayNote, SettingsMessage::Tone::info);
+    panelNoteRow_->setVisible(!trayRuns_);
+    panelNote_->setVisible(!trayRuns_);
+    position_->setAccessibleDescription(trayRuns_ ? QString() : noTrayNote);
     const bool enabled = deps_.launchAtLogin.isEnabled();
     if (login_->isChecked() != enabled)
         login_->setChecked(enabled);

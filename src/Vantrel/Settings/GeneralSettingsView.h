@@ -4,6 +4,11 @@
 // opens, the update checks and the settings file's export and import. Every
 // control acts the moment it changes. The tab keeps no state of its own: it
 // reads everything again when a model it shows changes.
+//
+// Where the desktop runs no tray there is no icon to open the panel under:
+// the panel picker shows where it opens then (at the top right), offers
+// nothing else and writes nothing, and a note under it says why. The stored
+// choice is kept for when a tray starts.
 
 #include "Platform/Signal.h"
 #include "Vantrel/Shell/UpdateController.h"
@@ -47,6 +52,12 @@ public:
     // Reads every shown value again.
     void refresh();
 
+    // Whether the desktop runs a tray (true until told otherwise).
+    void setTrayRuns(bool runs);
+    bool trayRuns() const { return trayRuns_; }
+    // The note said where no tray runs.
+    static const QString noTrayNote;
+
     // "Vantrel <version>", or "Vantrel <found version> is available".
     QString versionTitle() const;
 
@@ -58,6 +69,7 @@ public:
     QPushButton* exportButton() const { return export_; }
     QPushButton* importButton() const { return import_; }
     SettingsMessage* messageRow() const { return message_; }
+    SettingsMessage* panelNote() const { return panelNote_; }
 
 private:
     // The tab, one section at a time; each stores the controls it makes.
@@ -71,6 +83,9 @@ private:
     ShortcutRecorder* recorder_ = nullptr;
     QCheckBox* login_ = nullptr;
     QComboBox* position_ = nullptr;
+    SettingsMessage* panelNote_ = nullptr;
+    QWidget* panelNoteRow_ = nullptr;
+    bool trayRuns_ = true;
     SettingLabel* version_ = nullptr;
     QPushButton* update_ = nullptr;
     QCheckBox* automatic_ = nullptr;

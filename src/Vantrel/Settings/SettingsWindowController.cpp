@@ -291,12 +291,13 @@ SettingsWindowController::SettingsWindowController(Dependencies dependencies) : 
         const int chrome = decoration + (bar ? bar->sizeHint().height() + 8 : 0);
         return maximumContentHeight(s, chrome, debugRun, environment);
     });
-    window_->addPage(SettingsTab::general,
-                     new GeneralSettingsView(GeneralSettingsView::Dependencies{.updates = deps_.updates,
-                                                                               .settings = *settings_,
-                                                                               .transfer = *transfer_,
-                                                                               .launchAtLogin = deps_.launchAtLogin,
-                                                                               .appVersion = deps_.appVersion}));
+    generalView_ = new GeneralSettingsView(GeneralSettingsView::Dependencies{.updates = deps_.updates,
+                                                                             .settings = *settings_,
+                                                                             .transfer = *transfer_,
+                                                                             .launchAtLogin = deps_.launchAtLogin,
+                                                                             .appVersion = deps_.appVersion});
+    generalView_->setTrayRuns(deps_.tray != MenuBarSettingsView::Tray::none);
+    window_->addPage(SettingsTab::general, generalView_);
     window_->addPage(SettingsTab::calendars, new CalendarsSettingsView(*calendars_, *settings_));
     window_->addPage(SettingsTab::appearance,
                      new AppearanceSettingsView(deps_.theme, *settings_,
@@ -326,6 +327,7 @@ CalendarSettingsAccess& SettingsWindowController::calendars() const
 
 void SettingsWindowController::setTray(MenuBarSettingsView::Tray tray)
 {
+    generalView_->setTrayRuns(tray != MenuBarSettingsView::Tray::none);
     menuBarView_->setTray(tray);
 }
 

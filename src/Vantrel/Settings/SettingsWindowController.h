@@ -52,6 +52,7 @@ class TimeZoneEditorState;
 class EventSnapshotModel;
 class LaunchAtLogin;
 class MenuBarSettings;
+class GeneralSettingsView;
 class MenuBarSettingsView;
 class SettingsDefaultsModel;
 class SettingsFilePanels;
@@ -155,7 +156,8 @@ public:
     void show(std::optional<SettingsTab> tab, const QScreen* screen = nullptr);
 
     // The tray's host changed: the Menu bar tab says what the desktop shows
-    // (nothing without a tray; only the icon where the tray draws no labels).
+    // (nothing without a tray; only the icon where the tray draws no labels),
+    // and without a tray the General tab offers no place under its icon.
     void setTray(MenuBarSettingsView::Tray tray);
 
     // The tallest page content the window shows: VANTREL_SETTINGS_MAX_HEIGHT
@@ -176,6 +178,7 @@ private:
     std::unique_ptr<SettingsTransferModel> transfer_;
     std::unique_ptr<SettingsFilePanels> panels_;
     std::unique_ptr<SettingsWindow> window_;
+    GeneralSettingsView* generalView_ = nullptr;
     MenuBarSettingsView* menuBarView_ = nullptr;
     bool placed_ = false;
 };

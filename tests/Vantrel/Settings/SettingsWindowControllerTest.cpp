@@ -26,6 +26,7 @@
 #include "Vantrel/Shell/UpdateController.h"
 #include "Vantrel/Shell/WindowPlacer.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -203,6 +204,46 @@ TEST_F(SettingsWindowTest, TheLongestTrayNoteIsShownWhole)
     ASSERT_TRUE(view->trayNote()->text().endsWith(MenuBarSettingsView::keptIconNote));
     EXPECT_GE(view->trayNote()->height(), view->trayNote()->heightForWidth(view->trayNote()->width()));
     EXPECT_EQ(bottomMargin(page), margin);
+}
+
+// Where no tray runs there is no icon to open the panel under: the General
+// tab's picker shows that the panel opens at the top right, cannot be
+// opened by the hand, writes nothing, and a note says why. The stored choice
+// comes back with a tray.
+TEST_F(SettingsWindowTest, WithoutATrayTheGeneralTabOffersNoPlaceUnderTheIcon)
+{
+    using Tray = MenuBarSettingsView::Tray;
+    SettingsWindowController& c = make();
+    c.show(SettingsTab::general);
+    QCoreApplication::processEvents();
+    QComboBox* picker = general().panelPositionPicker();
+    ASSERT_EQ(picker->currentText(), QStringLiteral("Under the tray icon"));
+
+    c.setTray(Tray::none);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(picker->currentText(), QStringLiteral("At the top right of the screen"));
+    EXPECT_FALSE(picker->isEnabled());
+    QTest::mouseClick(picker, Qt::LeftButton, {}, picker->rect().center());
+    QTest::keyClick(picker, Qt::Key_Down);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(picker->view()->isVisible());
+    EXPECT_EQ(store.stringValue("general.panelPosition"), std::optional<std::string>("underIcon"));
+    EXPECT_TRUE(general().panelNote()->isVisibleTo(&general()));
+    EXPECT_EQ(general().panelNote()->text(), GeneralSettingsView::noTrayNote);
+    // A change of the setting meanwhile still shows where the panel opens.
+    store.setString("general.panelPosition", "underIcon");
+    main.runUntilIdle();
+    EXPECT_EQ(picker->currentText(), QStringLiteral("At the top right of the screen"));
+
+    c.setTray(Tray::withLabels);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(picker->isEnabled());
+    EXPECT_EQ(picker->currentText(), QStringLiteral("Under the tray icon"));
+    EXPECT_FALSE(general().panelNote()->isVisibleTo(&general()));
+    QTest::mouseClick(picker, Qt::LeftButton, {}, picker->rect().center());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(picker->view()->isVisible());
+    picker->hidePopup();
 }
 
 // With VANTREL_SETTINGS_PICTURES set, writes the Tray tab with the month,

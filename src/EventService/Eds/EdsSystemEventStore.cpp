@@ -7,7 +7,7 @@
 
 namespace vantrel {
 
-std::optional<std::chrono::milliseconds> debugConnectTimeout(const char* debug, const char* seconds)
+std::optional<std::chrono::milliseconds> debugStoreLimit(const char* debug, const char* seconds)
 {
     if (debug == nullptr || std::string_view(debug) != "1" || seconds == nullptr)
         return std::nullopt;
@@ -30,8 +30,13 @@ std::optional<std::chrono::milliseconds> debugConnectTimeout(const char* debug, 
 std::shared_ptr<EventStoreProtocol> makeSystemEventStore()
 {
     EdsEventStore::Options options;
-    if (auto limit = debugConnectTimeout(std::getenv("VANTREL_DEBUG"), std::getenv("VANTREL_EDS_CONNECT_SECONDS")))
+    const char* debug = std::getenv("VANTREL_DEBUG");
+    if (auto limit = debugStoreLimit(debug, std::getenv("VANTREL_EDS_CONNECT_SECONDS")))
         options.connectTimeout = *limit;
+    if (auto limit = debugStoreLimit(debug, std::getenv("VANTREL_EDS_READ_SECONDS")))
+        options.readTimeout = *limit;
+    if (auto limit = debugStoreLimit(debug, std::getenv("VANTREL_EDS_CALL_SECONDS")))
+        options.callTimeout = *limit;
     return std::make_shared<EdsEventStore>(std::move(options));
 }
 

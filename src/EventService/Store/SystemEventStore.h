@@ -14,11 +14,14 @@ namespace vantrel {
 // access as denied and holds nothing.
 std::shared_ptr<EventStoreProtocol> makeSystemEventStore();
 
-// The connect limit a debug run asks for: with VANTREL_DEBUG "1", the whole
-// number of seconds (1 to 600) in VANTREL_EDS_CONNECT_SECONDS (tests on a
-// loaded machine need longer than a user's desktop). Nothing otherwise, so
-// for users the store's own limit always holds. Takes the two variables'
-// values (null when unset).
-std::optional<std::chrono::milliseconds> debugConnectTimeout(const char* debug, const char* seconds);
+// A limit of the calendar store that a debug run asks for: with
+// VANTREL_DEBUG "1", the whole number of seconds (1 to 600) in the limit's
+// variable. Nothing otherwise, so for users the store's own limits always
+// hold. Takes the two variables' values (null when unset). The variables:
+// VANTREL_EDS_CONNECT_SECONDS (connecting: tests on a loaded machine need
+// longer than a user's desktop), VANTREL_EDS_READ_SECONDS (one read of a
+// calendar) and VANTREL_EDS_CALL_SECONDS (a caller's whole wait: tests of a
+// calendar service that hangs make it longer than they ever wait).
+std::optional<std::chrono::milliseconds> debugStoreLimit(const char* debug, const char* seconds);
 
 } // namespace vantrel

@@ -20,8 +20,8 @@ struct LimitCase {
 };
 
 // Only a debug run (as the desktop tests start the application) may give
-// the calendar store a longer connect limit; for users it never changes.
-TEST(EdsSystemEventStoreTest, OnlyADebugRunMayChangeTheConnectLimit)
+// the calendar store other limits; for users they never change.
+TEST(EdsSystemEventStoreTest, OnlyADebugRunMayChangeTheStoresLimits)
 {
     const std::vector<LimitCase> cases{
         {"1", "30", 30s},
@@ -40,7 +40,7 @@ TEST(EdsSystemEventStoreTest, OnlyADebugRunMayChangeTheConnectLimit)
         {"1", "99999999999999999999", std::nullopt},
     };
     for (const LimitCase& c : cases)
-        EXPECT_EQ(debugConnectTimeout(c.debug, c.seconds), c.limit)
+        EXPECT_EQ(debugStoreLimit(c.debug, c.seconds), c.limit)
             << (c.debug ? c.debug : "(unset)") << " " << (c.seconds ? c.seconds : "(unset)");
 }
 

@@ -720,6 +720,13 @@ public:
             kill(pid, SIGKILL);
     }
 
+    // The calendar factory hangs: it and the backends it started stop
+    // (SIGSTOP) and answer nothing, while their names stay on the bus. The
+    // number of processes stopped.
+    int hangCalendarFactory() { return signalCalendarFactory(SIGSTOP); }
+    // It answers again (SIGCONT).
+    int resumeCalendarFactory() { return signalCalendarFactory(SIGCONT); }
+
     // A logout that ends the whole session at once: the calendar service
     // goes (for good: no activation files) and the X server ends with it, at
     // one moment.
@@ -756,6 +763,18 @@ public:
     }
 
 private:
+    // Sends the signal to the calendar factory and its backends (their
+    // names, as the kernel keeps them, are cut to "evolution-calen").
+    int signalCalendarFactory(int signal)
+    {
+        int sent = 0;
+        for (const pid_t pid : calendarServices())
+            if (readFile("/proc/" + std::to_string(pid) + "/comm").rfind("evolution-calen", 0) == 0 &&
+                kill(pid, signal) == 0)
+                ++sent;
+        return sent;
+    }
+
     // Copies the system's activation files whose names start with the
     // prefix, without systemd's part (no systemd user instance here).
     void installServices(const std::string& prefix)

@@ -620,6 +620,62 @@ TEST_F(HandDrivenTest, QuitPressedDuringASaveEndsTheProgramOnceTheEventIsStored)
     });
 }
 
+// A Quit keeps nobody waiting for a calendar service that hangs. The
+// calendar factory stops answering, and then the panel asks for a year it
+// has not read; the store of this debug run would wait ten minutes for
+// each call, far longer than the test waits for the program to end. Ctrl+Q
+// in the panel, SIGTERM and SIGHUP (a terminal closed under it) each end
+// the program with status 0 and no sanitizer report all the same: nothing
+// of the user's was waiting to be saved. How long each took is a figure.
+TEST_F(HandDrivenTest, QuitEndsTheProgramWhileTheCalendarServiceHangs)
+{
+    inASessionOfItsOwn([&] {
+        store_.reset();
+        const DayDate today = DayDate::containing(nowInstant(), utcCalendar());
+        const std::string todayCell =
+            ", " + std::to_string(today.day()) + " " + monthNames[static_cast<std::size_t>(today.month() - 1)];
+        struct Route {
+            std::string name;
+            std::function<void(pid_t)> quit;
+        };
+        const Route routes[] = {
+            {"Ctrl+Q in the panel", [&](pid_t) { EXPECT_TRUE(hand().key("ctrl+q")); }},
+            {"SIGTERM", [](pid_t pid) { kill(pid, SIGTERM); }},
+            {"SIGHUP", [](pid_t pid) { kill(pid, SIGHUP); }},
+        };
+        for (const Route& route : routes) {
+            SCOPED_TRACE(route.name);
+            // The factory answers while the program starts and reads.
+            session_->resumeCalendarFactory();
+            const std::size_t from = session_->logSize();
+            ASSERT_EQ(
+                session_->startVantrel({{"VANTREL_EDS_READ_SECONDS", "600"}, {"VANTREL_EDS_CALL_SECONDS", "600"}}), "");
+            registeredItem();
+            ASSERT_TRUE(session_->waitForLog("events: fetched", from)) << session_->log();
+
+            ASSERT_GT(session_->hangCalendarFactory(), 0) << "no calendar factory runs";
+            // The panel with the keyboard in its month grid; a year ahead.
+            const SnapshotFrames panel = showPanelFrames();
+            const auto cell = panel.find("Button", todayCell);
+            ASSERT_TRUE(cell.has_value()) << "no cell for today";
+            clickOn(*cell);
+            ASSERT_TRUE(waitFor([&] { return panelWindow() && hand().focus() == *panelWindow(); }, 10s));
+            key("shift+j");
+            session_->screenshot("9-hanging-service-" + std::to_string(&route - routes));
+
+            const auto asked = Clock::now();
+            route.quit(session_->vantrel().pid());
+            const bool ended = waitFor([&] { return !session_->vantrel().running(); }, 120s);
+            const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - asked);
+            figure("quit with the calendar service hanging, " + route.name, std::to_string(took.count()) + " ms");
+            EXPECT_TRUE(ended) << "vantrel still runs\n" << session_->log();
+            EXPECT_EQ(session_->vantrel().wait(std::chrono::milliseconds(1)), 0) << session_->log();
+            expectNoSanitizerReport();
+            pingTarget_.reset();
+        }
+    });
+}
+
 // A question Quit asks comes to the user. The composer's frame has a title
 // and a close button only (the window manager offers no minimise or
 // maximise). Left with changes on the first workspace (minimised, where the

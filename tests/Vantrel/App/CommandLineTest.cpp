@@ -18,6 +18,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -541,6 +542,38 @@ TEST(CommandLineProcessTest, WithoutActionsTheEventLoopRunsUntilSigtermOrSigint)
         EXPECT_EQ(result.signal, 0) << "killed by signal " << result.signal;
         EXPECT_EQ(result.status, 0) << result.err;
         EXPECT_EQ(result.out, "");
+    }
+}
+
+// A terminal closed under the program (SIGHUP) ends it as SIGTERM does:
+// status 0, by the clean way out, which completes a settings write under
+// way. The first start writes hasSeenWelcome as it shows the welcome panel,
+// while another process holds the settings' lock: the write waits, on the
+// thread that saves the settings, and the signal comes meanwhile. The lock
+// is let go after the signal: the way out waits for it and writes.
+TEST(CommandLineProcessTest, SighupEndsTheProgramAsSigtermDoesAndCompletesTheSettingsWrite)
+{
+    for (int number : {SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(strsignal(number));
+        Sandbox sandbox;
+        fs::create_directories(sandbox.configDir());
+        fs::permissions(sandbox.configDir(), fs::perms::owner_all);
+        const fs::path lockFile = sandbox.configDir() / ".vantrel.json.lock";
+        int lock = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        ASSERT_GE(lock, 0);
+        ASSERT_EQ(::flock(lock, LOCK_EX), 0);
+
+        Process app(sandbox, {"--log-level", "debug"}, {"VANTREL_SAMPLE=empty"});
+        ASSERT_TRUE(app.waitForError("settings: another process holds " + lockFile.string()));
+        app.signal(number);
+        ::close(lock);
+        const RunResult result = app.wait();
+        EXPECT_EQ(result.signal, 0) << "killed by signal " << result.signal;
+        EXPECT_EQ(result.status, 0) << result.err;
+        const json saved = json::parse(readFile(sandbox.settingsFile()), nullptr, false);
+        EXPECT_TRUE(saved.is_object() && saved.contains("hasSeenWelcome") && saved["hasSeenWelcome"] == true)
+            << readFile(sandbox.settingsFile()) << "\n"
+            << result.err;
     }
 }
 

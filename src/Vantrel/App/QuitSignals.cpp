@@ -52,7 +52,11 @@ QuitSignals::QuitSignals(QCoreApplication& application)
     action.sa_flags = SA_RESTART;
     bool interruptOk = ::sigaction(SIGINT, &action, &previousInterrupt_) == 0;
     bool terminateOk = ::sigaction(SIGTERM, &action, &previousTerminate_) == 0;
-    installed_ = interruptOk && terminateOk;
+    // A program started to outlive its terminal (nohup) keeps ignoring it.
+    bool hangUpOk = ::sigaction(SIGHUP, nullptr, &previousHangUp_) == 0;
+    if (hangUpOk && previousHangUp_.sa_handler != SIG_IGN)
+        hangUpOk = ::sigaction(SIGHUP, &action, nullptr) == 0;
+    installed_ = interruptOk && terminateOk && hangUpOk;
 }
 
 QuitSignals::~QuitSignals()
@@ -60,6 +64,7 @@ QuitSignals::~QuitSignals()
     if (pipe_[1] >= 0) {
         ::sigaction(SIGINT, &previousInterrupt_, nullptr);
         ::sigaction(SIGTERM, &previousTerminate_, nullptr);
+        ::sigaction(SIGHUP, &previousHangUp_, nullptr);
         quitPipeWriteEnd.store(-1);
     }
     notifier_.reset();

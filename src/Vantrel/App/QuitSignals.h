@@ -1,6 +1,8 @@
 #pragma once
 
-// Ends the Qt event loop cleanly (status 0) on SIGINT and SIGTERM.
+// Ends the Qt event loop cleanly (status 0) on SIGINT, SIGTERM and SIGHUP
+// (the terminal the program was started from closed), unless SIGHUP was
+// ignored when it started (nohup).
 //
 // The signal handler only writes a byte to a non-blocking pipe; a socket
 // notifier on the main thread reads it and ends the application's event
@@ -29,6 +31,7 @@ private:
     bool installed_ = false;
     struct sigaction previousInterrupt_ {};
     struct sigaction previousTerminate_ {};
+    struct sigaction previousHangUp_ {};
     std::unique_ptr<QSocketNotifier> notifier_;
 };
 

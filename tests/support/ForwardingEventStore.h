@@ -43,6 +43,7 @@ public:
     void reset() override { inner_->reset(); }
     void setRemindersInUse(bool inUse) override { inner_->setRemindersInUse(inUse); }
     void expectEvents(Instant from, Instant to) override { inner_->expectEvents(from, to); }
+    bool close(std::chrono::steady_clock::time_point deadline) override { return inner_->close(deadline); }
     ChangeBroadcaster::Subscription changeNotifications(std::function<void()> f) override
     {
         return inner_->changeNotifications(std::move(f));

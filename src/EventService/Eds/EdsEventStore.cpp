@@ -3,6 +3,8 @@
 #include "EventService/Eds/EdsStoreImpl.h"
 #include "Platform/Log.h"
 
+#include <future>
+
 namespace vantrel {
 
 namespace {
@@ -78,6 +80,8 @@ void EdsEventStore::Impl::teardown()
 
 void EdsEventStore::Impl::shutDown(std::shared_ptr<Impl> self)
 {
+    if (self->closed)
+        return; // ~Impl lets the parts go; the thread has ended
     try {
         if (self->loop.run([impl = self.get()] {
                 impl->teardown();
@@ -141,6 +145,30 @@ void EdsEventStore::Impl::failWrite(EventEntity entity, Reach reached)
     throw EventServiceError::store(std::string(unavailableMessage));
 }
 
+bool EdsEventStore::Impl::close(std::chrono::steady_clock::time_point deadline)
+{
+    // Answered on the loop thread once no step of connecting is on its way
+    // back (at once when none is): what they made has been let go.
+    auto settled = std::make_shared<std::promise<void>>();
+    std::future<void> answered = settled->get_future();
+    try {
+        loop.runUntil(deadline, [impl = this, settled] {
+            impl->teardown();
+            impl->connection.whenSettled([settled] { settled->set_value(); });
+        });
+    } catch (const eds::Loop::CallTimedOut&) {
+        Log::debug([] { return std::string("events: the calendar service is stuck; the store is left open"); });
+        return false;
+    }
+    if (answered.wait_until(deadline) != std::future_status::ready) {
+        Log::debug([] { return std::string("events: the calendar service did not let the store close in time"); });
+        return false;
+    }
+    loop.stop();
+    closed = true;
+    return true;
+}
+
 // MARK: The facade
 
 EdsEventStore::EdsEventStore() : EdsEventStore(Options{}) {}
@@ -150,6 +178,11 @@ EdsEventStore::EdsEventStore(Options options) : impl_(std::make_shared<Impl>(std
 EdsEventStore::~EdsEventStore()
 {
     Impl::shutDown(std::move(impl_));
+}
+
+bool EdsEventStore::close(std::chrono::steady_clock::time_point deadline)
+{
+    return impl_->closed || impl_->close(deadline);
 }
 
 std::string EdsEventStore::connectionProblem() const

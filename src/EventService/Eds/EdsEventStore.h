@@ -133,6 +133,12 @@ public:
     void reset() override;
     void setRemindersInUse(bool inUse) override;
     void expectEvents(Instant from, Instant to) override;
+    // Closes every calendar and the connection and ends the store's thread,
+    // waiting for it until the deadline at most (not the call time-out):
+    // false when the thread is stuck in a call the calendar service does
+    // not answer, or does not finish closing in time. Its destruction then
+    // leaves the thread to end on its own, as always when it is stuck.
+    bool close(std::chrono::steady_clock::time_point deadline) override;
     ChangeBroadcaster::Subscription changeNotifications(std::function<void()> onChange) override;
 
     struct Impl;

@@ -67,6 +67,7 @@ Loop::~Loop()
 
 void Loop::stop()
 {
+    stopped_.store(true);
     if (thread_.joinable()) {
         g_main_loop_quit(loop_);
         thread_.join();

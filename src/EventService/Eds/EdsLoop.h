@@ -67,9 +67,16 @@ public:
     // Runs `work` on the loop thread and waits for it, at most the call
     // time-out; past it the work is abandoned and CallTimedOut thrown. `work`
     // must own everything it uses (capture by value): an abandoned call may
-    // still run after the caller has returned.
+    // still run after the caller has returned. Once the loop was stopped,
+    // every call throws CallTimedOut at once.
     template <typename F>
-    auto run(F&& work) -> decltype(work());
+    auto run(F&& work) -> decltype(work())
+    {
+        return runUntil(std::chrono::steady_clock::now() + callTimeout_, std::forward<F>(work));
+    }
+    // run(), waiting until `deadline` instead of the call time-out.
+    template <typename F>
+    auto runUntil(std::chrono::steady_clock::time_point deadline, F&& work) -> decltype(work());
 
     // run(), failing with the store's error when the loop does not answer in
     // time.
@@ -105,7 +112,8 @@ public:
     // last of all (the owner of this loop, destroyed while the thread was
     // stuck or still had work coming back: it ends on the loop thread).
     void detachAndEndWith(std::function<void(std::function<void()> end)> last, std::shared_ptr<void> keepAlive);
-    // Quits the loop and joins the thread (not on the loop thread).
+    // Quits the loop and joins the thread (not on the loop thread). The
+    // loop takes no call after it.
     void stop();
 
 private:
@@ -144,18 +152,19 @@ private:
     // Callers that gave up on the loop thread and whose work it has not
     // finished or skipped yet.
     std::atomic<int> stuckCalls_{0};
+    std::atomic<bool> stopped_{false};
     std::thread thread_;
     std::optional<StopBeforeExit> stopBeforeExit_;
 };
 
 template <typename F>
-auto Loop::run(F&& work) -> decltype(work())
+auto Loop::runUntil(std::chrono::steady_clock::time_point deadline, F&& work) -> decltype(work())
 {
     using Result = decltype(work());
     using State = typename PendingCall<Result>::State;
     if (isCurrent())
         return work();
-    if (stuckCalls_.load() > 0)
+    if (stuckCalls_.load() > 0 || stopped_.load())
         throw CallTimedOut{false};
     auto call = std::make_shared<PendingCall<Result>>();
     post([this, call, work = std::forward<F>(work)]() mutable {
@@ -188,7 +197,7 @@ auto Loop::run(F&& work) -> decltype(work())
         call->condition.notify_all();
     });
     std::unique_lock lock(call->mutex);
-    if (!call->condition.wait_for(lock, callTimeout_, [&] { return call->state == State::done; })) {
+    if (!call->condition.wait_until(lock, deadline, [&] { return call->state == State::done; })) {
         const bool started = call->state == State::running;
         if (started)
             call->abandonedWhileRunning = true;

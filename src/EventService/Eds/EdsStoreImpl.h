@@ -13,6 +13,7 @@
 #include "EventService/Eds/EdsWrites.h"
 #include "EventService/Store/ChangeBroadcaster.h"
 
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -29,13 +30,17 @@ struct EdsEventStore::Impl {
     Impl(const Impl&) = delete;
     Impl& operator=(const Impl&) = delete;
 
-    // Closes everything and ends the loop thread. When the thread is stuck
-    // in a call EDS cannot cancel, or a step of connecting is still on its
-    // way back, the caller does not wait for it: the thread keeps the store
-    // alive, closes it and ends once the call returns and the step is back.
+    // Closes everything and ends the loop thread, unless close() did so
+    // already. When the thread is stuck in a call EDS cannot cancel, or a
+    // step of connecting is still on its way back, the caller does not wait
+    // for it: the thread keeps the store alive, closes it and ends once the
+    // call returns and the step is back.
     static void shutDown(std::shared_ptr<Impl> self);
     // Closes the connection and every calendar (loop thread).
     void teardown();
+    // EdsEventStore::close(): teardown() and the end of the loop thread, by
+    // the deadline (not on the loop thread).
+    bool close(std::chrono::steady_clock::time_point deadline);
 
     using Reach = eds::Connection::Reach;
     // Connected; in an outage after having connected and read what to show;
@@ -60,6 +65,8 @@ struct EdsEventStore::Impl {
     std::vector<std::string> calendarsOf(const std::optional<std::vector<std::string>>& calendarIdentifiers) const;
 
     Options options;
+    // Set by a close() that ended the loop thread.
+    bool closed = false;
     mutable std::mutex unreadMutex;
     std::vector<std::string> unreadCalendars;
     eds::Watchdog watchdog;

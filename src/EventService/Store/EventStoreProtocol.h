@@ -11,6 +11,7 @@
 #include "EventService/Records/ReminderRecord.h"
 #include "EventService/Store/ChangeBroadcaster.h"
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
@@ -128,6 +129,19 @@ public:
     // service's own writes included, on a thread of the store's choice,
     // until the subscription ends. Each call makes an independent subscriber.
     virtual ChangeBroadcaster::Subscription changeNotifications(std::function<void()> onChange) = 0;
+
+    // Ends the store's own work (its threads, its connection to a calendar
+    // service) for the application's way out, waiting for it until
+    // `deadline` at most. True when all of it has ended: destroying the
+    // store then waits for nothing. False when some of it still runs (a
+    // call the calendar service does not answer) and may go on at any
+    // time. Called once, by the service, after its last call: the store is
+    // not used after it. Stores that run nothing of their own answer true.
+    virtual bool close(std::chrono::steady_clock::time_point deadline)
+    {
+        (void)deadline;
+        return true;
+    }
 };
 
 } // namespace vantrel

@@ -1137,5 +1137,47 @@ TEST_F(EdsFaultTest, AStuckStoreThreadNeverHoldsACallerLongerThanItsLimit)
     EXPECT_EQ(storeEnded.wait_for(20s), std::future_status::ready);
 }
 
+// The application's way out closes its store by a deadline, not by the
+// store's call limit (ten minutes here). With the calendar service
+// answering, the calendars and the connection close and the store's thread
+// ends. With the thread held in a call that cannot be cancelled, close()
+// says so at the deadline, and the store, destroyed then, closes on its own
+// thread once the call returns.
+TEST_F(EdsFaultTest, ClosingForTheWayOutKeepsToTheDeadlineNotTheCallLimit)
+{
+    bus->installServices();
+    auto gate = std::make_shared<Gate>();
+    auto signal = std::make_shared<EndSignal>();
+    auto storeEnded = signal->ended.get_future();
+    EdsEventStore::Options patient = quickOptions();
+    patient.callTimeout = 600s;
+    patient.callHook = [gate, signal] { gate->pass(); };
+    signal.reset();
+    const auto openCalendar = [&](EdsEventStore& store, const std::string& title) {
+        EXPECT_EQ(store.authorizationStatus(EventEntity::event), EventStoreProtocol::AccessState::fullAccess)
+            << store.connectionProblem();
+        const std::string calendar = store.addLocalCalendar(title, "#3366cc", EventEntity::event);
+        store.saveEvent(edsTestEvent(calendar, "Meeting", todayAt(9), todayAt(10)), EventSpan::thisEvent);
+        EXPECT_EQ(titlesOf(store.events(todayAt(0), todayAt(23), std::vector<std::string>{calendar})),
+                  std::multiset<std::string>{"Meeting"});
+    };
+
+    {
+        EdsEventStore answered(patient);
+        openCalendar(answered, "Answered");
+        EXPECT_TRUE(answered.close(std::chrono::steady_clock::now() + 60s));
+    }
+
+    store_ = std::make_shared<EdsEventStore>(patient);
+    patient = {};
+    openCalendar(*store_, "Held");
+    gate->close();
+    EXPECT_FALSE(store_->close(std::chrono::steady_clock::now() + 1s));
+    store_.reset();
+    EXPECT_EQ(storeEnded.wait_for(0s), std::future_status::timeout) << "the store ended while its thread was held";
+    gate->open();
+    EXPECT_EQ(storeEnded.wait_for(60s), std::future_status::ready);
+}
+
 } // namespace VANTREL_TEST_FILE
 } // namespace

@@ -8,6 +8,7 @@
 #include "Platform/SystemEventSource.h"
 
 #include <algorithm>
+#include <future>
 #include <mutex>
 #include <stdexcept>
 
@@ -88,6 +89,28 @@ void EventService::start()
         sources_->settings = settings_->observe([weak, executor](const SettingsChange&) {
             onCore(*executor, weak, [](Core& core) { core.defaultsChanged(); });
         });
+    }
+}
+
+bool EventService::finish(std::chrono::steady_clock::time_point deadline)
+{
+    sources_.reset();
+    // The last task: the operations posted before it have run. The store
+    // closes and the state goes on the service's thread, where a store call
+    // may still hang, not on the caller's.
+    auto closed = std::make_shared<std::promise<bool>>();
+    std::future<bool> answer = closed->get_future();
+    executor_->post([core = std::move(core_), closed, deadline]() mutable {
+        const bool storeClosed = core->store().close(deadline);
+        core.reset();
+        closed->set_value(storeClosed);
+    });
+    if (answer.wait_until(deadline) != std::future_status::ready)
+        return false;
+    try {
+        return answer.get();
+    } catch (const std::future_error&) {
+        return false; // the executor dropped the task: it is stopping
     }
 }
 

@@ -17,6 +17,7 @@
 #include "Platform/ServiceClock.h"
 #include "Platform/Signal.h"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -75,6 +76,10 @@ private:
 // Destroying the service stops its observers and timers, ends every
 // subscription, and joins its own thread when it has one. Pending
 // completions of operations that never ran are dropped.
+//
+// The application's way out does not wait on the calendar service: it
+// calls finish() with a deadline first, and destroys the service only when
+// the service's work ended by then (see finish()).
 class EventService {
 public:
     using SnapshotPtr = std::shared_ptr<const EventSnapshot>;
@@ -122,6 +127,20 @@ public:
     // Begins following the store, the system events and the settings.
     // Fetches nothing. A second call does nothing.
     void start();
+    // The service's end, bounded for the application's way out: it stops
+    // following the store, the system and the settings, lets the operations
+    // already posted run, then closes the store (EventStoreProtocol::close)
+    // and lets its state go, on its own thread, and waits for all of it
+    // until `deadline` at most. True when all of it ended in time:
+    // destroying the service then waits for nothing. False when some of it
+    // still runs (a store call the calendar service does not answer): that
+    // work may go on at any time with what the service was given (the
+    // store, the settings, the executor it delivers on), so the caller must
+    // end the process without destroying any of them, nor any object of
+    // static storage duration. Call it once, not on the service's executor,
+    // with no other call to the service meanwhile or after it; the service's
+    // executor must run on its own (the service's own thread does).
+    bool finish(std::chrono::steady_clock::time_point deadline);
     bool isStarted() const;
 
     Executor& executor() const { return *executor_; }

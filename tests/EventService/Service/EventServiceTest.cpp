@@ -14,7 +14,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <future>
+#include <mutex>
+#include <optional>
+#include <thread>
 #include <utility>
 
 using namespace vantrel;
@@ -846,6 +851,125 @@ TEST(EventServiceTest, RunsOnItsOwnThread)
     EXPECT_EQ(service->current()->items(day(2026, 3, 10)).size(), 2u);
     service.reset(); // joins the thread, with a debounce timer still pending
     EXPECT_EQ(store->subscriberCount(), 0u);
+}
+
+// A store that says on which thread it was closed, and whose reads of
+// events can be held as a calendar service that hangs would hold them.
+class ClosingStore final : public testsupport::ForwardingEventStore {
+public:
+    explicit ClosingStore(std::shared_ptr<InMemoryEventStore> inner) : ForwardingEventStore(std::move(inner)) {}
+
+    std::vector<EventRecord> events(Instant from, Instant to,
+                                    const std::optional<std::vector<std::string>>& ids) override
+    {
+        std::unique_lock lock(mutex_);
+        ++reads_;
+        changed_.notify_all();
+        changed_.wait(lock, [&] { return !held_; });
+        return inner().events(from, to, ids);
+    }
+    bool close(std::chrono::steady_clock::time_point) override
+    {
+        std::lock_guard lock(mutex_);
+        closedOn_ = std::this_thread::get_id();
+        eventsWhenClosed_ = inner().events(at(2026, 3, 10, 0), at(2026, 3, 11, 0), std::nullopt).size();
+        changed_.notify_all();
+        return closes_;
+    }
+
+    void hold(bool held)
+    {
+        std::lock_guard lock(mutex_);
+        held_ = held;
+        changed_.notify_all();
+    }
+    // Waits until a read began (a guard against a hang, not a timing).
+    bool waitForARead()
+    {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, std::chrono::seconds(30), [&] { return reads_ > 0; });
+    }
+    bool waitForTheClose()
+    {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, std::chrono::seconds(30), [&] { return closedOn_.has_value(); });
+    }
+    std::optional<std::thread::id> closedOn()
+    {
+        std::lock_guard lock(mutex_);
+        return closedOn_;
+    }
+    std::size_t eventsWhenClosed()
+    {
+        std::lock_guard lock(mutex_);
+        return eventsWhenClosed_;
+    }
+    bool closes_ = true;
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool held_ = false;
+    int reads_ = 0;
+    std::optional<std::thread::id> closedOn_;
+    std::size_t eventsWhenClosed_ = 0;
+};
+
+// Builds a service with a thread of its own over a ClosingStore.
+struct ThreadedService {
+    explicit ThreadedService(bool storeCloses = true)
+        : inner(std::make_shared<InMemoryEventStore>(utc(), AccessState::fullAccess, AccessState::fullAccess,
+                                                     catalogue())),
+          store(std::make_shared<ClosingStore>(inner)), completions("service-completions")
+    {
+        store->closes_ = storeCloses;
+        EventService::Configuration configuration{.store = store, .deliverOn = completions};
+        configuration.settings = &settings;
+        configuration.clock.now = [] { return origin; };
+        configuration.makeCalendar = [] { return utc(); };
+        service = std::make_unique<EventService>(std::move(configuration));
+        service->start();
+    }
+
+    std::shared_ptr<InMemoryEventStore> inner;
+    std::shared_ptr<ClosingStore> store;
+    MemorySettingsStore settings;
+    SerialExecutor completions;
+    std::unique_ptr<EventService> service;
+};
+
+// The application's way out: finish() lets the operations already asked for
+// run, then closes the store on the service's thread, stops following the
+// store, and answers whether all of it ended: as the store's close says.
+TEST(EventServiceTest, FinishRunsWhatWasAskedThenClosesTheStoreOnItsThread)
+{
+    for (const bool storeCloses : {true, false}) {
+        SCOPED_TRACE(storeCloses ? "the store closes" : "the store stays open");
+        ThreadedService t(storeCloses);
+        t.service->create(request("Asked before the quit", at(2026, 3, 10, 12), at(2026, 3, 10, 13)), [](auto) {});
+        EXPECT_EQ(t.service->finish(std::chrono::steady_clock::now() + std::chrono::seconds(60)), storeCloses);
+        EXPECT_EQ(t.store->eventsWhenClosed(), 1u) << "the write ran before the close";
+        ASSERT_TRUE(t.store->closedOn().has_value());
+        EXPECT_NE(*t.store->closedOn(), std::this_thread::get_id());
+        EXPECT_EQ(t.inner->subscriberCount(), 0u);
+        t.service.reset();
+    }
+}
+
+// A store call that hangs keeps the way out waiting until the deadline and
+// no longer: finish() answers false, and the close comes once the call
+// returns.
+TEST(EventServiceTest, FinishGivesUpAtItsDeadlineWhileAStoreCallHangs)
+{
+    ThreadedService t;
+    t.store->hold(true);
+    t.service->snapshot(DayRange::single(day(2026, 3, 10)));
+    ASSERT_TRUE(t.store->waitForARead());
+    EXPECT_FALSE(t.service->finish(std::chrono::steady_clock::now()));
+    EXPECT_FALSE(t.store->closedOn().has_value());
+    t.store->hold(false);
+    EXPECT_TRUE(t.store->waitForTheClose());
+    t.service.reset();
 }
 
 TEST(EventServiceTest, DebugLogLines)

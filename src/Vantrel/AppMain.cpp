@@ -14,11 +14,13 @@
 #include "Vantrel/App/QuitSignals.h"
 #include "Vantrel/App/SingleInstance.h"
 #include "Vantrel/App/UrlCommand.h"
+#include "Vantrel/Shell/ApplicationQuit.h"
 #include "Vantrel/Shell/ProcessLocale.h"
 #include "Vantrel/Shell/QtSessionBus.h"
 
 #include <QApplication>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -126,6 +128,12 @@ int main(int argc, char** argv)
     delegate.mainQueue().post([&delegate] { delegate.finishLaunching(); });
 
     const int status = application.exec();
+    // The way out (ApplicationQuit): a call that hangs in the calendar
+    // service keeps nobody waiting.
     delegate.willTerminate();
+    if (!delegate.finishEventWork(std::chrono::steady_clock::now() + ApplicationQuit::eventWorkGrace)) {
+        instance.reset(); // the next launch finds no socket of ours
+        ApplicationQuit::endProcessNow(status, settings);
+    }
     return status;
 }

@@ -298,6 +298,11 @@ void AppDelegate::willTerminate()
         sampleDefaults_->removeAll();
 }
 
+bool AppDelegate::finishEventWork(std::chrono::steady_clock::time_point deadline)
+{
+    return events_->finish(deadline) && (!systemAccessService_ || systemAccessService_->finish(deadline));
+}
+
 std::function<EventSnapshot::Authorization()> AppDelegate::systemAuthorization()
 {
     return guard_.wrap([this] { return authorizationFor(calendarAccess_->state()); },

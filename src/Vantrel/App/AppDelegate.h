@@ -65,6 +65,7 @@
 #include <QPointer>
 #include <QRect>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -123,6 +124,12 @@ public:
     void finishLaunching();
     // Removes the sample mode's settings in sample mode; nothing otherwise.
     void willTerminate();
+    // The way out, after willTerminate(): ends the event services' work
+    // (EventService::finish), waiting for it until `deadline` at most. True
+    // when it ended: the delegate may be destroyed. False when a call into
+    // the calendar service still runs: the process must end without
+    // destroying the delegate (ApplicationQuit::endProcessNow).
+    bool finishEventWork(std::chrono::steady_clock::time_point deadline);
     // One list of URL commands (the command line's, or a later process's):
     // gated at arrival, kept until launch finished, then run in order.
     void openUrls(std::vector<std::string> urls);

@@ -131,6 +131,7 @@ int main(int argc, char** argv)
     // The way out (ApplicationQuit): a call that hangs in the calendar
     // service keeps nobody waiting.
     delegate.willTerminate();
+    ApplicationQuit::hideWindows();
     if (!delegate.finishEventWork(std::chrono::steady_clock::now() + ApplicationQuit::eventWorkGrace)) {
         instance.reset(); // the next launch finds no socket of ours
         ApplicationQuit::endProcessNow(status, settings);

@@ -626,7 +626,10 @@ TEST_F(HandDrivenTest, QuitPressedDuringASaveEndsTheProgramOnceTheEventIsStored)
 // each call, far longer than the test waits for the program to end. Ctrl+Q
 // in the panel, SIGTERM and SIGHUP (a terminal closed under it) each end
 // the program with status 0 and no sanitizer report all the same: nothing
-// of the user's was waiting to be saved. How long each took is a figure.
+// of the user's was waiting to be saved. The panel leaves the screen while
+// the program still ends its work (which takes over a second when the
+// service hangs), not frozen on it until the end. How long each took is a
+// figure.
 TEST_F(HandDrivenTest, QuitEndsTheProgramWhileTheCalendarServiceHangs)
 {
     inASessionOfItsOwn([&] {
@@ -665,6 +668,9 @@ TEST_F(HandDrivenTest, QuitEndsTheProgramWhileTheCalendarServiceHangs)
 
             const auto asked = Clock::now();
             route.quit(session_->vantrel().pid());
+            // The panel leaves the screen at once, not with the process.
+            waitFor([&] { return !session_->vantrel().running() || !panelWindow(); }, 120s);
+            EXPECT_TRUE(session_->vantrel().running()) << "the panel stayed on screen until the program ended";
             const bool ended = waitFor([&] { return !session_->vantrel().running(); }, 120s);
             const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - asked);
             figure("quit with the calendar service hanging, " + route.name, std::to_string(took.count()) + " ms");

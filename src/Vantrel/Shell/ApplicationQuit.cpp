@@ -2,7 +2,8 @@
 
 #include "Platform/Log.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QWidget>
 
 #include <cstdio>
 #include <string>
@@ -26,6 +27,13 @@ namespace vantrel {
 void ApplicationQuit::endEventLoop()
 {
     QCoreApplication::exit(0);
+}
+
+void ApplicationQuit::hideWindows()
+{
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window->isVisible())
+            window->hide();
 }
 
 void ApplicationQuit::endProcessNow(int status, SettingsStore& settings)

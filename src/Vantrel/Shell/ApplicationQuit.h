@@ -14,17 +14,18 @@
 // it does nothing.
 //
 // The way out, once the loop has ended (main): the delegate's
-// willTerminate(), then the event services' work gets `eventWorkGrace` to
-// end (AppDelegate::finishEventWork): the operations already asked for, and
-// the calendar store's closing. Only the user's own unsaved changes are
-// worth waiting for, and nothing of them is in that work: a composer's save
-// was waited for before the loop ended, and the settings are written on a
-// thread of their own. When the work ended in time, main() returns and every
-// destructor runs. When it did not (a call into the calendar service that
-// does not answer), the process ends at once with endProcessNow(): so a
-// Quit ends within about two seconds whatever the calendar service does. The
-// call is abandoned, not cut: the service gets the whole of a write it was
-// sent, or none of it.
+// willTerminate(), every window leaves the screen (hideWindows(): none
+// stays on it, unanswering, while the process ends), then the event
+// services' work gets `eventWorkGrace` to end (AppDelegate::finishEventWork):
+// the operations already asked for, and the calendar store's closing. Only
+// the user's own unsaved changes are worth waiting for, and nothing of them
+// is in that work: a composer's save was waited for before the loop ended,
+// and the settings are written on a thread of their own. When the work ended
+// in time, main() returns and every destructor runs. When it did not (a
+// call into the calendar service that does not answer), the process ends at
+// once with endProcessNow(): so a Quit ends within about two seconds
+// whatever the calendar service does. The call is abandoned, not cut: the
+// service gets the whole of a write it was sent, or none of it.
 //
 // Main thread only.
 
@@ -39,6 +40,9 @@ public:
     ApplicationQuit() = delete;
 
     static void endEventLoop();
+
+    // Hides every window of the application that is on screen, at once.
+    static void hideWindows();
 
     // How long the way out waits for the event services' work.
     static constexpr std::chrono::milliseconds eventWorkGrace{1500};

@@ -40,11 +40,6 @@ std::optional<std::int64_t> digitValue(std::string_view chars)
     return chars.front() - '0';
 }
 
-bool noneOrShift(Modifiers m)
-{
-    return m == Modifiers::none || m == Modifiers::shift;
-}
-
 // The kinds are numbered from 0 without gaps; the first number past the last
 // kind has no name.
 CommandKind kindNumbered(int number)
@@ -54,7 +49,91 @@ CommandKind kindNumbered(int number)
 
 bool isKind(int number)
 {
-    return !PanelKeyMap::commandInfo(kindNumbered(number)).name.empty();
+    return !PanelKeyMap::name(kindNumbered(number)).empty();
+}
+
+using Areas = PanelKeyMap::Areas;
+using Binding = PanelKeyMap::Binding;
+using Key = PanelKeyMap::Key;
+
+constexpr Modifiers none = Modifiers::none;
+constexpr Modifiers shift = Modifiers::shift;
+constexpr Modifiers control = Modifiers::control;
+constexpr Modifiers option = Modifiers::option;
+constexpr Modifiers command = Modifiers::command;
+
+// By command kind, in declaration order. A command's first key is the one
+// shown with it (the first in each direction for a move). A letter typed
+// with or without Shift is a row for each.
+constexpr Binding keys[] = {
+    {Areas::grid, Key::code(none, KeyCode::left), CommandKind::moveDays, -1},
+    {Areas::grid, Key::code(none, KeyCode::right), CommandKind::moveDays, 1},
+    {Areas::grid, Key::exact(none, 'h'), CommandKind::moveDays, -1},
+    {Areas::grid, Key::exact(shift, 'h'), CommandKind::moveDays, -1},
+    {Areas::grid, Key::exact(none, 'l'), CommandKind::moveDays, 1},
+    {Areas::grid, Key::exact(shift, 'l'), CommandKind::moveDays, 1},
+    {Areas::grid, Key::code(none, KeyCode::down), CommandKind::moveWeeks, 1},
+    {Areas::grid, Key::code(none, KeyCode::up), CommandKind::moveWeeks, -1},
+    {Areas::grid, Key::exact(none, 'j'), CommandKind::moveWeeks, 1},
+    {Areas::grid, Key::exact(shift, 'j'), CommandKind::moveWeeks, 1},
+    {Areas::grid, Key::exact(none, 'k'), CommandKind::moveWeeks, -1},
+    {Areas::grid, Key::exact(shift, 'k'), CommandKind::moveWeeks, -1},
+    {Areas::grid, Key::code(option, KeyCode::left), CommandKind::moveMonths, -1},
+    {Areas::grid, Key::code(option, KeyCode::right), CommandKind::moveMonths, 1},
+    {Areas::grid, Key::exact(none, 'H'), CommandKind::moveMonths, -1},
+    {Areas::grid, Key::exact(shift, 'H'), CommandKind::moveMonths, -1},
+    {Areas::grid, Key::exact(none, 'L'), CommandKind::moveMonths, 1},
+    {Areas::grid, Key::exact(shift, 'L'), CommandKind::moveMonths, 1},
+    {Areas::grid, Key::code(shift | option, KeyCode::left), CommandKind::moveYears, -1},
+    {Areas::grid, Key::code(shift | option, KeyCode::right), CommandKind::moveYears, 1},
+    {Areas::grid, Key::exact(none, 'K'), CommandKind::moveYears, -1},
+    {Areas::grid, Key::exact(shift, 'K'), CommandKind::moveYears, -1},
+    {Areas::grid, Key::exact(none, 'J'), CommandKind::moveYears, 1},
+    {Areas::grid, Key::exact(shift, 'J'), CommandKind::moveYears, 1},
+    {Areas::grid, Key::typed(control, 'j'), CommandKind::changeRows, 1},
+    {Areas::grid, Key::typed(control, 'k'), CommandKind::changeRows, -1},
+    {Areas::agenda, Key::code(none, KeyCode::down), CommandKind::agendaMove, 1},
+    {Areas::agenda, Key::code(none, KeyCode::up), CommandKind::agendaMove, -1},
+    {Areas::strip, Key::code(none, KeyCode::right), CommandKind::stripOffset, 15},
+    {Areas::strip, Key::code(none, KeyCode::left), CommandKind::stripOffset, -15},
+    {Areas::strip, Key::code(command, KeyCode::right), CommandKind::stripOffset, 60},
+    {Areas::strip, Key::code(command, KeyCode::left), CommandKind::stripOffset, -60},
+    {Areas::everywhere, Key::code(none, KeyCode::escape), CommandKind::escape},
+    {Areas::everywhere, Key::code(none, KeyCode::tab), CommandKind::focusNext},
+    {Areas::everywhere, Key::code(shift, KeyCode::tab), CommandKind::focusPrevious},
+    {Areas::everywhere, Key::typed(command, 'n'), CommandKind::newEvent},
+    {Areas::everywhere, Key::typed(command, 'j'), CommandKind::joinNextMeeting},
+    {Areas::everywhere, Key::typed(command | shift, 't'), CommandKind::goToDate},
+    {Areas::everywhere, Key::typed(command, 'o'), CommandKind::openInCalendar},
+    {Areas::everywhere, Key::typed(command | option, 'r'), CommandKind::refresh},
+    {Areas::everywhere, Key::typed(command, ','), CommandKind::settings},
+    {Areas::gridAndAgenda, Key::typed(none, 'p'), CommandKind::togglePin},
+    {Areas::gridAndAgenda, Key::typed(shift, 'p'), CommandKind::togglePin},
+    {Areas::gridAndAgenda, Key::typed(none, 'w'), CommandKind::toggleWeekNumbers},
+    {Areas::gridAndAgenda, Key::typed(shift, 'w'), CommandKind::toggleWeekNumbers},
+    {Areas::gridAndAgenda, Key::typed(none, '.'), CommandKind::toggleLocations},
+    {Areas::gridAndAgenda, Key::typed(shift, '.'), CommandKind::toggleLocations},
+    {Areas::grid, Key::code(none, KeyCode::space), CommandKind::today},
+    {Areas::grid, Key::exact(none, 't'), CommandKind::today},
+    {Areas::grid, Key::exact(shift, 't'), CommandKind::today},
+    {Areas::grid, Key::code(none, KeyCode::returnKey), CommandKind::focusQuickEntry},
+    {Areas::grid, Key::code(none, KeyCode::keypadEnter), CommandKind::focusQuickEntry},
+    {Areas::agenda, Key::code(none, KeyCode::returnKey), CommandKind::agendaOpen},
+    {Areas::agenda, Key::code(none, KeyCode::keypadEnter), CommandKind::agendaOpen},
+    {Areas::agenda, Key::code(none, KeyCode::space), CommandKind::agendaSpace},
+    {Areas::agenda, Key::typed(command, 'e'), CommandKind::agendaEdit},
+    {Areas::agenda, Key::code(none, KeyCode::deleteKey), CommandKind::agendaDelete},
+    {Areas::agenda, Key::code(none, KeyCode::forwardDelete), CommandKind::agendaDelete},
+    {Areas::agenda, Key::typed(command, 'c'), CommandKind::agendaCopy},
+    {Areas::agenda, Key::typed(command | shift, 'c'), CommandKind::agendaCopyLink},
+    {Areas::strip, Key::code(none, KeyCode::space), CommandKind::stripNow},
+    {Areas::outsideField, Key::typed(command, 'z'), CommandKind::undo},
+    {Areas::outsideField, Key::typed(command | shift, 'z'), CommandKind::redo},
+};
+
+std::int64_t sign(std::int64_t value)
+{
+    return (value > 0) - (value < 0);
 }
 
 } // namespace
@@ -63,13 +142,37 @@ bool PanelKeyMap::Key::matches(const Input& input) const
 {
     if (input.modifiers != modifiers)
         return false;
-    return character != 0 ? isLetterAnyCase(input.characters, character) : input.keyCode == keyCode;
+    if (character == 0)
+        return input.keyCode == keyCode;
+    return eitherCase ? isLetterAnyCase(input.characters, character)
+                      : input.characters == std::string_view(&character, 1);
+}
+
+std::span<const PanelKeyMap::Binding> PanelKeyMap::keyTable() noexcept
+{
+    return keys;
+}
+
+std::optional<PanelKeyMap::Key> PanelKeyMap::shownKey(Command command) noexcept
+{
+    for (const Binding& row : keys) {
+        if (row.kind == command.kind && sign(row.amount) == sign(command.amount))
+            return row.key;
+    }
+    return std::nullopt;
+}
+
+bool PanelKeyMap::isKey(const Input& input, Command::Kind kind, Focus focus)
+{
+    return std::any_of(std::begin(keys), std::end(keys), [&](const Binding& row) {
+        return row.kind == kind && row.areas.contains(focus) && row.key.matches(input);
+    });
 }
 
 std::optional<PanelKeyMap::Command::Kind> PanelKeyMap::commandKind(std::string_view name) noexcept
 {
     for (int number = 0; isKind(number); ++number) {
-        if (commandInfo(kindNumbered(number)).name == name)
+        if (PanelKeyMap::name(kindNumbered(number)) == name)
             return kindNumbered(number);
     }
     return std::nullopt;
@@ -119,41 +222,14 @@ PanelKeyMap::Focus PanelKeyMap::previous(Focus focus) noexcept
 
 PanelKeyMap::Result PanelKeyMap::handle(const Input& input, Focus focus)
 {
-    const Modifiers m = input.modifiers;
-    const std::string_view chars = input.characters;
-
-    // Keys that work everywhere, the quick-entry field included (no two
-    // kinds share a key).
-    for (int number = 0; isKind(number); ++number) {
-        const auto key = commandInfo(kindNumbered(number)).key;
-        if (key && key->matches(input))
-            return Result::of(kindNumbered(number));
+    for (const Binding& row : keys) {
+        if (!row.areas.contains(focus) || !row.key.matches(input))
+            continue;
+        if (row.areas == Areas::grid)
+            return Result::of(row.kind, row.amount * takeStep());
+        return Result::of(row.kind, row.amount);
     }
-
-    // The text field gets every other key.
-    if (focus == Focus::field)
-        return Result::unhandled();
-
-    if (isLetterAnyCase(chars, 'z')) {
-        if (m == Modifiers::command)
-            return Result::of(CommandKind::undo);
-        if (m == (Modifiers::command | Modifiers::shift))
-            return Result::of(CommandKind::redo);
-    }
-
-    if (focus == Focus::strip)
-        return handleStrip(input);
-
-    if (noneOrShift(m)) {
-        if (chars == "p" || chars == "P")
-            return Result::of(CommandKind::togglePin);
-        if (chars == "w" || chars == "W")
-            return Result::of(CommandKind::toggleWeekNumbers);
-        if (chars == ".")
-            return Result::of(CommandKind::toggleLocations);
-    }
-
-    return focus == Focus::grid ? handleGrid(input) : handleAgenda(input);
+    return focus == Focus::grid ? takeDigit(input) : Result::unhandled();
 }
 
 std::int64_t PanelKeyMap::takeStep() noexcept
@@ -163,134 +239,19 @@ std::int64_t PanelKeyMap::takeStep() noexcept
     return step;
 }
 
-PanelKeyMap::Result PanelKeyMap::handleGrid(const Input& input)
+PanelKeyMap::Result PanelKeyMap::takeDigit(const Input& input)
 {
-    const Modifiers m = input.modifiers;
-    const std::string_view chars = input.characters;
-    const std::int64_t key = input.keyCode;
-    const bool none = m == Modifiers::none;
-    const Modifiers shiftOption = Modifiers::shift | Modifiers::option;
-
-    if (none) {
-        if (const auto digit = digitValue(chars)) {
-            if (repeatCount_) {
-                repeatCount_ = std::min(*repeatCount_ * 10 + *digit, maximumRepeatCount);
-                return Result::consumed();
-            }
-            if (*digit == 0)
-                return Result::unhandled();
-            repeatCount_ = *digit;
-            return Result::consumed();
-        }
-        if (key == KeyCode::returnKey || key == KeyCode::keypadEnter) {
-            repeatCount_.reset();
-            return Result::of(CommandKind::focusQuickEntry);
-        }
-        if (key == KeyCode::space) {
-            repeatCount_.reset();
-            return Result::of(CommandKind::today);
-        }
-        if (key == KeyCode::left)
-            return Result::of(CommandKind::moveDays, -takeStep());
-        if (key == KeyCode::right)
-            return Result::of(CommandKind::moveDays, takeStep());
+    const auto digit = input.modifiers == Modifiers::none ? digitValue(input.characters) : std::nullopt;
+    if (!digit)
+        return Result::unhandled();
+    if (repeatCount_) {
+        repeatCount_ = std::min(*repeatCount_ * 10 + *digit, maximumRepeatCount);
+        return Result::consumed();
     }
-    if (m == Modifiers::option) {
-        if (key == KeyCode::left)
-            return Result::of(CommandKind::moveMonths, -takeStep());
-        if (key == KeyCode::right)
-            return Result::of(CommandKind::moveMonths, takeStep());
-    }
-    if (m == shiftOption) {
-        if (key == KeyCode::left)
-            return Result::of(CommandKind::moveYears, -takeStep());
-        if (key == KeyCode::right)
-            return Result::of(CommandKind::moveYears, takeStep());
-    }
-    if (none) {
-        if (key == KeyCode::down)
-            return Result::of(CommandKind::moveWeeks, takeStep());
-        if (key == KeyCode::up)
-            return Result::of(CommandKind::moveWeeks, -takeStep());
-    }
-    if (m == Modifiers::control) {
-        if (isLetterAnyCase(chars, 'j'))
-            return Result::of(CommandKind::changeRows, takeStep());
-        if (isLetterAnyCase(chars, 'k'))
-            return Result::of(CommandKind::changeRows, -takeStep());
-    }
-    if (noneOrShift(m)) {
-        if (chars == "h")
-            return Result::of(CommandKind::moveDays, -takeStep());
-        if (chars == "l")
-            return Result::of(CommandKind::moveDays, takeStep());
-        if (chars == "j")
-            return Result::of(CommandKind::moveWeeks, takeStep());
-        if (chars == "k")
-            return Result::of(CommandKind::moveWeeks, -takeStep());
-        if (chars == "H")
-            return Result::of(CommandKind::moveMonths, -takeStep());
-        if (chars == "L")
-            return Result::of(CommandKind::moveMonths, takeStep());
-        if (chars == "J")
-            return Result::of(CommandKind::moveYears, takeStep());
-        if (chars == "K")
-            return Result::of(CommandKind::moveYears, -takeStep());
-        if (chars == "t") {
-            repeatCount_.reset();
-            return Result::of(CommandKind::today);
-        }
-    }
-    return Result::unhandled();
-}
-
-PanelKeyMap::Result PanelKeyMap::handleAgenda(const Input& input) const
-{
-    const Modifiers m = input.modifiers;
-    const std::int64_t key = input.keyCode;
-    if (m == Modifiers::none) {
-        if (key == KeyCode::returnKey || key == KeyCode::keypadEnter)
-            return Result::of(CommandKind::agendaOpen);
-        if (key == KeyCode::space)
-            return Result::of(CommandKind::agendaSpace);
-        if (key == KeyCode::deleteKey || key == KeyCode::forwardDelete)
-            return Result::of(CommandKind::agendaDelete);
-        if (key == KeyCode::down)
-            return Result::of(CommandKind::agendaMove, 1);
-        if (key == KeyCode::up)
-            return Result::of(CommandKind::agendaMove, -1);
-    }
-    if (m == Modifiers::command) {
-        if (isLetterAnyCase(input.characters, 'e'))
-            return Result::of(CommandKind::agendaEdit);
-        if (isLetterAnyCase(input.characters, 'c'))
-            return Result::of(CommandKind::agendaCopy);
-    }
-    if (m == (Modifiers::command | Modifiers::shift) && isLetterAnyCase(input.characters, 'c')) {
-        return Result::of(CommandKind::agendaCopyLink);
-    }
-    return Result::unhandled();
-}
-
-PanelKeyMap::Result PanelKeyMap::handleStrip(const Input& input)
-{
-    const Modifiers m = input.modifiers;
-    const std::int64_t key = input.keyCode;
-    if (m == Modifiers::none) {
-        if (key == KeyCode::space)
-            return Result::of(CommandKind::stripNow);
-        if (key == KeyCode::right)
-            return Result::of(CommandKind::stripOffset, 15);
-        if (key == KeyCode::left)
-            return Result::of(CommandKind::stripOffset, -15);
-    }
-    if (m == Modifiers::command) {
-        if (key == KeyCode::right)
-            return Result::of(CommandKind::stripOffset, 60);
-        if (key == KeyCode::left)
-            return Result::of(CommandKind::stripOffset, -60);
-    }
-    return Result::unhandled();
+    if (*digit == 0)
+        return Result::unhandled();
+    repeatCount_ = *digit;
+    return Result::consumed();
 }
 
 } // namespace vantrel

@@ -4,6 +4,9 @@
 // a pending repeat count ("3" then Right moves three days), or is left to its
 // normal receiver.
 //
+// Every key is a row of one key table (keyTable()), by command: the map
+// reads keys from it, and the panel shows a command's key from it.
+//
 // Key codes and modifiers are platform-neutral: the Qt side maps its keys
 // onto `KeyCode` and its modifiers onto `Modifiers` (Command = Ctrl,
 // Option = Alt, Control = Super). Pure: no clock, no timers.
@@ -13,6 +16,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -75,22 +79,39 @@ public:
         friend bool operator==(const Input&, const Input&) = default;
     };
 
-    // A key that gives its command wherever the focus is, the quick-entry
-    // field included: a character (a letter in either case) or a key code,
-    // with exactly these modifiers.
+    // The areas a key works in.
+    struct Areas {
+        int rawValue = 0;
+        static const Areas everywhere;   // the quick-entry field included
+        static const Areas outsideField; // grid, agenda and strip
+        static const Areas gridAndAgenda;
+        static const Areas grid;
+        static const Areas agenda;
+        static const Areas strip;
+        static constexpr Areas of(Focus focus) noexcept { return Areas{1 << static_cast<int>(focus)}; }
+        constexpr bool contains(Focus focus) const noexcept { return (rawValue & of(focus).rawValue) != 0; }
+        friend constexpr Areas operator|(Areas a, Areas b) noexcept { return Areas{a.rawValue | b.rawValue}; }
+        friend constexpr bool operator==(Areas, Areas) = default;
+    };
+
+    // A key with exactly these modifiers: a character or a key code.
     struct Key {
         Modifiers modifiers;
         char character = 0; // 0: the key is known by `keyCode`
         std::int64_t keyCode = 0;
+        bool eitherCase = true; // a letter `character` in either case
 
-        static constexpr Key typed(Modifiers m, char c) noexcept { return Key{m, c, 0}; }
-        static constexpr Key code(Modifiers m, std::int64_t k) noexcept { return Key{m, 0, k}; }
+        // A character; a letter in either case.
+        static constexpr Key typed(Modifiers m, char c) noexcept { return Key{m, c, 0, true}; }
+        // This very character: "H" is not "h".
+        static constexpr Key exact(Modifiers m, char c) noexcept { return Key{m, c, 0, false}; }
+        static constexpr Key code(Modifiers m, std::int64_t k) noexcept { return Key{m, 0, k, true}; }
         bool matches(const Input& input) const;
         friend constexpr bool operator==(const Key&, const Key&) = default;
     };
 
     struct Command {
-        // Each kind has its name and key in commandInfo() below.
+        // Each kind has its name in name() below and its keys in keyTable().
         enum class Kind {
             // These seven carry `amount`.
             moveDays,
@@ -136,20 +157,33 @@ public:
         friend constexpr bool operator==(const Command&, const Command&) = default;
     };
 
-    // A command kind's name (the debug log's word for it, and the kind's own
-    // name) and the key that gives it everywhere, where it has one; the
-    // other keys depend on the focus area (handle()). The one place both are
-    // written: the gear menu's shortcuts and the debug log's names are read
-    // from it.
-    struct CommandInfo {
-        std::string_view name;
-        std::optional<Key> key;
-    };
-    static constexpr CommandInfo commandInfo(Command::Kind kind) noexcept;
-    static std::string_view name(Command::Kind kind) noexcept { return commandInfo(kind).name; }
+    // A command kind's name: the debug log's word for it, and the kind's own name.
+    static constexpr std::string_view name(Command::Kind kind) noexcept;
     static std::optional<Command::Kind> commandKind(std::string_view name) noexcept;
     // Every kind, in declaration order.
     static std::vector<Command::Kind> allCommandKinds();
+
+    // One row of the key table: in these areas, this key gives this
+    // command. `amount` is the amount of a command that carries one; for a
+    // key of the grid alone it is multiplied by the pending repeat count
+    // (one step without one), which such a key uses up.
+    struct Binding {
+        Areas areas;
+        Key key;
+        Command::Kind kind = Command::Kind::escape;
+        std::int64_t amount = 0;
+    };
+    // Every key of the panel but the digits of a repeat count, the one place
+    // each is written: handle() reads keys from it, and the keys the panel
+    // shows (its menus' shortcuts, its tooltips) come from it. No two rows
+    // of one area share a key.
+    static std::span<const Binding> keyTable() noexcept;
+    // The key shown with a command: the first row of the table that gives
+    // it (for a command with an amount, one in the direction of its
+    // amount); none when no key gives it.
+    static std::optional<Key> shownKey(Command command) noexcept;
+    // Whether the input is one of the command kind's keys in the area.
+    static bool isKey(const Input& input, Command::Kind kind, Focus focus);
 
     struct Result {
         enum class Kind { command, consumed, unhandled };
@@ -182,9 +216,8 @@ public:
     friend bool operator==(const PanelKeyMap&, const PanelKeyMap&) = default;
 
 private:
-    Result handleGrid(const Input& input);
-    Result handleAgenda(const Input& input) const;
-    static Result handleStrip(const Input& input);
+    // A digit in the grid, pending as part of the repeat count.
+    Result takeDigit(const Input& input);
     // The step of a grid move; reading it clears the count.
     std::int64_t takeStep() noexcept;
 
@@ -197,75 +230,84 @@ inline constexpr PanelKeyMap::Modifiers PanelKeyMap::Modifiers::control{2};
 inline constexpr PanelKeyMap::Modifiers PanelKeyMap::Modifiers::option{4};
 inline constexpr PanelKeyMap::Modifiers PanelKeyMap::Modifiers::command{8};
 
-constexpr PanelKeyMap::CommandInfo PanelKeyMap::commandInfo(Command::Kind kind) noexcept
+inline constexpr PanelKeyMap::Areas PanelKeyMap::Areas::grid = PanelKeyMap::Areas::of(PanelKeyMap::Focus::grid);
+inline constexpr PanelKeyMap::Areas PanelKeyMap::Areas::agenda = PanelKeyMap::Areas::of(PanelKeyMap::Focus::agenda);
+inline constexpr PanelKeyMap::Areas PanelKeyMap::Areas::strip = PanelKeyMap::Areas::of(PanelKeyMap::Focus::strip);
+inline constexpr PanelKeyMap::Areas PanelKeyMap::Areas::gridAndAgenda =
+    PanelKeyMap::Areas::grid | PanelKeyMap::Areas::agenda;
+inline constexpr PanelKeyMap::Areas PanelKeyMap::Areas::outsideField =
+    PanelKeyMap::Areas::gridAndAgenda | PanelKeyMap::Areas::strip;
+inline constexpr PanelKeyMap::Areas PanelKeyMap::Areas::everywhere =
+    PanelKeyMap::Areas::outsideField | PanelKeyMap::Areas::of(PanelKeyMap::Focus::field);
+
+constexpr std::string_view PanelKeyMap::name(Command::Kind kind) noexcept
 {
     using K = Command::Kind;
-    constexpr Modifiers command = Modifiers::command;
     switch (kind) {
     case K::moveDays:
-        return {"moveDays", std::nullopt};
+        return "moveDays";
     case K::moveWeeks:
-        return {"moveWeeks", std::nullopt};
+        return "moveWeeks";
     case K::moveMonths:
-        return {"moveMonths", std::nullopt};
+        return "moveMonths";
     case K::moveYears:
-        return {"moveYears", std::nullopt};
+        return "moveYears";
     case K::changeRows:
-        return {"changeRows", std::nullopt};
+        return "changeRows";
     case K::agendaMove:
-        return {"agendaMove", std::nullopt};
+        return "agendaMove";
     case K::stripOffset:
-        return {"stripOffset", std::nullopt};
+        return "stripOffset";
     case K::escape:
-        return {"escape", Key::code(Modifiers::none, KeyCode::escape)};
+        return "escape";
     case K::focusNext:
-        return {"focusNext", Key::code(Modifiers::none, KeyCode::tab)};
+        return "focusNext";
     case K::focusPrevious:
-        return {"focusPrevious", Key::code(Modifiers::shift, KeyCode::tab)};
+        return "focusPrevious";
     case K::newEvent:
-        return {"newEvent", Key::typed(command, 'n')};
+        return "newEvent";
     case K::joinNextMeeting:
-        return {"joinNextMeeting", Key::typed(command, 'j')};
+        return "joinNextMeeting";
     case K::goToDate:
-        return {"goToDate", Key::typed(command | Modifiers::shift, 't')};
+        return "goToDate";
     case K::openInCalendar:
-        return {"openInCalendar", Key::typed(command, 'o')};
+        return "openInCalendar";
     case K::refresh:
-        return {"refresh", Key::typed(command | Modifiers::option, 'r')};
+        return "refresh";
     case K::settings:
-        return {"settings", Key::typed(command, ',')};
+        return "settings";
     case K::togglePin:
-        return {"togglePin", std::nullopt};
+        return "togglePin";
     case K::toggleWeekNumbers:
-        return {"toggleWeekNumbers", std::nullopt};
+        return "toggleWeekNumbers";
     case K::toggleLocations:
-        return {"toggleLocations", std::nullopt};
+        return "toggleLocations";
     case K::today:
-        return {"today", std::nullopt};
+        return "today";
     case K::focusQuickEntry:
-        return {"focusQuickEntry", std::nullopt};
+        return "focusQuickEntry";
     case K::agendaOpen:
-        return {"agendaOpen", std::nullopt};
+        return "agendaOpen";
     case K::agendaSpace:
-        return {"agendaSpace", std::nullopt};
+        return "agendaSpace";
     case K::agendaEdit:
-        return {"agendaEdit", std::nullopt};
+        return "agendaEdit";
     case K::agendaDelete:
-        return {"agendaDelete", std::nullopt};
+        return "agendaDelete";
     case K::agendaCopy:
-        return {"agendaCopy", std::nullopt};
+        return "agendaCopy";
     case K::agendaCopyLink:
-        return {"agendaCopyLink", std::nullopt};
+        return "agendaCopyLink";
     case K::stripNow:
-        return {"stripNow", std::nullopt};
+        return "stripNow";
     case K::undo:
-        return {"undo", std::nullopt};
+        return "undo";
     case K::redo:
-        return {"redo", std::nullopt};
+        return "redo";
     }
     // Not a kind: the kinds are numbered from 0 without gaps, so a count
     // past the last one ends here.
-    return {"", std::nullopt};
+    return "";
 }
 
 } // namespace vantrel

@@ -289,30 +289,79 @@ TEST(PanelKeyMapTest, EveryKindHasItsOwnName)
     EXPECT_FALSE(PanelKeyMap::commandKind(""));
 }
 
-// The keys that work everywhere are the commands' own: each gives its
-// command in every focus, the quick-entry field included, and no two
-// commands share one.
-TEST(PanelKeyMapTest, TheKeysOfTheCommandsWorkInEveryFocus)
+// Every row of the key table gives its command in each of its areas (with
+// its amount; a grid move without a count is one step), so no row is hidden
+// by another; no two rows of one area share a key; the keys that work
+// everywhere work in the quick-entry field too.
+TEST(PanelKeyMapTest, EveryRowOfTheKeyTableGivesItsCommandWhereItSays)
 {
-    std::vector<PanelKeyMap::Key> keys;
-    for (const Kind kind : PanelKeyMap::allCommandKinds()) {
-        const auto key = PanelKeyMap::commandInfo(kind).key;
-        if (!key)
-            continue;
-        EXPECT_EQ(std::count(keys.begin(), keys.end(), *key), 0) << PanelKeyMap::name(kind);
-        keys.push_back(*key);
-        const std::string character = key->character != 0 ? std::string(1, key->character) : std::string();
+    const auto inputOf = [](const PanelKeyMap::Key& key) {
+        const std::string character = key.character != 0 ? std::string(1, key.character) : std::string();
+        return Input{key.keyCode, character, key.modifiers};
+    };
+    std::vector<PanelKeyMap::Binding> seen;
+    int everywhere = 0;
+    for (const PanelKeyMap::Binding& row : PanelKeyMap::keyTable()) {
+        const std::string name(PanelKeyMap::name(row.kind));
+        for (const PanelKeyMap::Binding& other : seen) {
+            EXPECT_FALSE(other.key == row.key && (other.areas.rawValue & row.areas.rawValue) != 0)
+                << name << " shares its key with " << PanelKeyMap::name(other.kind);
+        }
+        seen.push_back(row);
+        everywhere += row.areas == PanelKeyMap::Areas::everywhere ? 1 : 0;
         for (const Focus focus : PanelKeyMap::allFocuses) {
+            if (!row.areas.contains(focus))
+                continue;
             PanelKeyMap map;
-            EXPECT_EQ(map.handle(Input{key->keyCode, character, key->modifiers}, focus), command(kind))
-                << PanelKeyMap::name(kind) << " in " << PanelKeyMap::rawValue(focus);
+            EXPECT_EQ(map.handle(inputOf(row.key), focus), command(row.kind, row.amount))
+                << name << " in " << PanelKeyMap::rawValue(focus);
         }
     }
-    EXPECT_GE(keys.size(), 9u);
-    EXPECT_EQ(PanelKeyMap::commandInfo(Kind::settings).key, PanelKeyMap::Key::typed(kCommand, ','));
-    EXPECT_EQ(PanelKeyMap::commandInfo(Kind::goToDate).key, PanelKeyMap::Key::typed(kCommand | kShift, 't'));
-    EXPECT_EQ(PanelKeyMap::commandInfo(Kind::focusPrevious).key, PanelKeyMap::Key::code(kShift, KeyCode::tab));
-    EXPECT_FALSE(PanelKeyMap::commandInfo(Kind::undo).key);
+    EXPECT_GE(everywhere, 9);
+}
+
+// The key shown with a command is its first in the table, in the
+// direction of a move.
+TEST(PanelKeyMapTest, ShownKeys)
+{
+    using Key = PanelKeyMap::Key;
+    using Command = PanelKeyMap::Command;
+    const struct {
+        Command command;
+        std::optional<Key> shown;
+    } cases[] = {
+        {Command::of(Kind::settings), Key::typed(kCommand, ',')},
+        {Command::of(Kind::goToDate), Key::typed(kCommand | kShift, 't')},
+        {Command::of(Kind::refresh), Key::typed(kCommand | kOption, 'r')},
+        {Command::of(Kind::focusPrevious), Key::code(kShift, KeyCode::tab)},
+        {Command::of(Kind::moveMonths, -1), Key::code(kOption, KeyCode::left)},
+        {Command::of(Kind::moveMonths, 3), Key::code(kOption, KeyCode::right)},
+        {Command::of(Kind::today), Key::code(kNone, KeyCode::space)},
+        {Command::of(Kind::togglePin), Key::typed(kNone, 'p')},
+        {Command::of(Kind::agendaDelete), Key::code(kNone, KeyCode::deleteKey)},
+        {Command::of(Kind::stripNow), Key::code(kNone, KeyCode::space)},
+        {Command::of(Kind::undo), Key::typed(kCommand, 'z')},
+        // A move has no key without a direction.
+        {Command::of(Kind::moveDays, 0), std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PanelKeyMap::shownKey(c.command), c.shown) << PanelKeyMap::name(c.command.kind);
+    for (const Kind kind : PanelKeyMap::allCommandKinds()) {
+        const bool hasKey = PanelKeyMap::shownKey(PanelKeyMap::Command::of(kind, 1)).has_value() ||
+                            PanelKeyMap::shownKey(PanelKeyMap::Command::of(kind, -1)).has_value();
+        EXPECT_TRUE(hasKey) << PanelKeyMap::name(kind) << " has no key";
+    }
+}
+
+// A key of an area's command, in that area and no other.
+TEST(PanelKeyMapTest, IsKeyAsksTheTableInOneArea)
+{
+    EXPECT_TRUE(PanelKeyMap::isKey(chars("E", kCommand), Kind::agendaEdit, Focus::agenda));
+    EXPECT_FALSE(PanelKeyMap::isKey(chars("e", kCommand), Kind::agendaEdit, Focus::grid));
+    EXPECT_TRUE(PanelKeyMap::isKey(key(KeyCode::forwardDelete), Kind::agendaDelete, Focus::agenda));
+    EXPECT_FALSE(PanelKeyMap::isKey(key(KeyCode::deleteKey, kShift), Kind::agendaDelete, Focus::agenda));
+    EXPECT_TRUE(PanelKeyMap::isKey(chars("j", kCommand), Kind::joinNextMeeting, Focus::agenda));
+    EXPECT_FALSE(PanelKeyMap::isKey(chars("j", kCommand), Kind::agendaCopy, Focus::agenda));
 }
 
 // Seeded random key presses: the count stays within 1 ... 999, moves never

@@ -154,7 +154,7 @@ void TopBarView::rebuildMenu()
     };
     // The panel's commands show the keyboard map's keys.
     const auto keyOf = [](PanelKeyMap::Command::Kind kind) {
-        const auto key = PanelKeyMap::commandInfo(kind).key;
+        const auto key = PanelKeyMap::shownKey(PanelKeyMap::Command::of(kind));
         return key ? panelKeySequence(*key) : QKeySequence();
     };
     using Kind = PanelKeyMap::Command::Kind;

@@ -7,6 +7,7 @@
 #include <array>
 #include <cctype>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace vantrel {
@@ -102,6 +103,38 @@ QKeySequence panelKeySequence(const PanelKeyMap::Key& key)
     if (qtKey == 0)
         return {};
     return QKeySequence(QKeyCombination(modifiers, static_cast<Qt::Key>(qtKey)));
+}
+
+QString panelKeyText(const PanelKeyMap::Key& key)
+{
+    const QKeySequence sequence = panelKeySequence(key);
+    if (sequence.isEmpty())
+        return {};
+    // Qt's names but for Super (its "Meta") and the arrows.
+    const QKeyCombination combination = sequence[0];
+    const Qt::KeyboardModifiers modifiers = combination.keyboardModifiers();
+    QString text = QKeySequence(QKeyCombination(modifiers & ~Qt::MetaModifier, combination.key()))
+                       .toString(QKeySequence::NativeText);
+    constexpr std::array<std::pair<Qt::Key, char16_t>, 4> arrows{
+        {{Qt::Key_Left, u'←'}, {Qt::Key_Right, u'→'}, {Qt::Key_Up, u'↑'}, {Qt::Key_Down, u'↓'}}};
+    for (const auto& [arrow, glyph] : arrows) {
+        if (combination.key() == arrow) {
+            text.chop(QKeySequence(arrow).toString(QKeySequence::NativeText).size());
+            text += QChar(glyph);
+        }
+    }
+    return modifiers.testFlag(Qt::MetaModifier) ? QStringLiteral("Super+") + text : text;
+}
+
+QString withPanelKey(const QString& words, const PanelKeyMap::Command& command)
+{
+    const auto key = PanelKeyMap::shownKey(command);
+    return key ? words + QStringLiteral(" (") + panelKeyText(*key) + QLatin1Char(')') : words;
+}
+
+QString withPanelKey(const QString& words, PanelKeyMap::Command::Kind kind)
+{
+    return withPanelKey(words, PanelKeyMap::Command::of(kind));
 }
 
 std::optional<PanelKeyMap::Input> debugKeyInput(std::string_view token)

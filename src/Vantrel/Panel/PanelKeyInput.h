@@ -8,6 +8,7 @@
 #include "CalendarCore/Planning/PanelKeyMap.h"
 
 #include <QKeySequence>
+#include <QString>
 #include <Qt>
 
 #include <optional>
@@ -24,6 +25,16 @@ PanelKeyMap::Input panelKeyInput(const QKeyEvent& event);
 // The shortcut that shows a key of the keyboard map in a menu, with the same
 // modifiers mapped back (Command is Ctrl); empty for a key Qt has no code of.
 QKeySequence panelKeySequence(const PanelKeyMap::Key& key);
+
+// A key of the keyboard map as the panel writes it in a tooltip or a menu
+// item's title: the desktop's text of its shortcut ("Ctrl+Shift+T",
+// "Space", "Backspace"), arrows drawn as arrows ("Alt+←").
+QString panelKeyText(const PanelKeyMap::Key& key);
+
+// What a control does, followed by the key of the panel's command that does
+// the same ("Next month (Alt+→)"); the words alone when no key gives it.
+QString withPanelKey(const QString& words, const PanelKeyMap::Command& command);
+QString withPanelKey(const QString& words, PanelKeyMap::Command::Kind kind);
 
 // One token of the debug key script: modifier words ("cmd", "opt", "ctrl",
 // "shift") joined to a key by "-" ("cmd-shift-t"), the key a named one

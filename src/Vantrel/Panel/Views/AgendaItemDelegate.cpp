@@ -13,6 +13,7 @@
 #include <cmath>
 
 #include "CalendarCore/Planning/AgendaBuilder.h"
+#include "Vantrel/Panel/PanelKeyInput.h"
 #include "Vantrel/Panel/Views/AgendaRowText.h"
 #include "Vantrel/Panel/Views/PanelGlyphs.h"
 #include "Vantrel/Shell/ColorMath.h"
@@ -132,7 +133,8 @@ AgendaItemDelegate::Hit AgendaItemDelegate::hitTest(const AgendaContent& content
 QString AgendaItemDelegate::joinToolTip(const DayItem& item)
 {
     const QString provider = item.meetingLink ? PlainText::from(item.meetingLink->providerName) : QString();
-    const QString text = QStringLiteral("Join ") + provider + QStringLiteral(" meeting (Ctrl+J)");
+    const QString text = withPanelKey(QStringLiteral("Join ") + provider + QStringLiteral(" meeting"),
+                                      PanelKeyMap::Command::Kind::joinNextMeeting);
     // Shown literally and on one line: escaped (and so wrapped as markup)
     // only when Qt would take it for markup.
     return Qt::mightBeRichText(text) ? PlainText::toolTip(text) : text;

@@ -37,7 +37,7 @@ public:
     // Resting on a Join button shows the button's tip, elsewhere the row's.
     bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
                    const QModelIndex& index) override;
-    // "Join <provider> meeting (Ctrl+J)".
+    // "Join <provider> meeting (Ctrl+J)", with the key that joins the next meeting.
     static QString joinToolTip(const DayItem& item);
     Hit hitTest(const AgendaContent& content, const AgendaRow& row, const QRectF& rect, QPointF point) const;
 

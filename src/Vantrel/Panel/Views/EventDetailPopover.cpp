@@ -26,6 +26,7 @@
 
 #include "CalendarCore/Links/NotesHTML.h"
 #include "Platform/Log.h"
+#include "Vantrel/Panel/PanelKeyInput.h"
 #include "Vantrel/Panel/Views/GlyphLabel.h"
 #include "Vantrel/Panel/Views/LineLimitedLabel.h"
 #include "Vantrel/Panel/Views/NotesRenderer.h"
@@ -37,6 +38,8 @@
 namespace vantrel {
 
 namespace {
+
+using Kind = PanelKeyMap::Command::Kind;
 
 constexpr int outerPadding = 16;
 constexpr int sectionSpacing = 10;
@@ -492,12 +495,12 @@ QWidget* EventDetailPopover::buildMeetingSection()
     h->addWidget(provider, 1);
     h->addSpacing(4);
     auto* join = new QPushButton(QStringLiteral("Join"), w);
-    join->setToolTip(QStringLiteral("Join (Ctrl+J)"));
+    join->setToolTip(withPanelKey(QStringLiteral("Join"), Kind::joinNextMeeting));
     join->setDefault(false);
     join->setFocusPolicy(Qt::NoFocus);
     connect(join, &QPushButton::clicked, this, [this, item = detail_->item] { actions_.join(item); });
     copyButton_ = new QPushButton(showsCopied_ ? QStringLiteral("Copied") : QStringLiteral("Copy link"), w);
-    copyButton_->setToolTip(QStringLiteral("Copy the meeting link (Ctrl+Shift+C)"));
+    copyButton_->setToolTip(withPanelKey(QStringLiteral("Copy the meeting link"), Kind::agendaCopyLink));
     copyButton_->setFocusPolicy(Qt::NoFocus);
     connect(copyButton_, &QPushButton::clicked, this, [this, item = detail_->item] {
         actions_.copyLink(item);
@@ -702,7 +705,7 @@ QWidget* EventDetailPopover::footerForm(bool confirming)
         });
         del->setFlat(true);
         red(del, pal.windowBackground);
-        del->setToolTip(QStringLiteral("Delete (Delete)"));
+        del->setToolTip(withPanelKey(QStringLiteral("Delete"), Kind::agendaDelete));
         h->addWidget(del);
         h->addStretch(1);
         if (item.isReminder) {
@@ -712,7 +715,7 @@ QWidget* EventDetailPopover::footerForm(bool confirming)
             h->addWidget(complete);
         }
         auto* edit = button(QStringLiteral("Edit"), [this, item] { actions_.edit(item); });
-        edit->setToolTip(QStringLiteral("Edit (Ctrl+E)"));
+        edit->setToolTip(withPanelKey(QStringLiteral("Edit"), Kind::agendaEdit));
         h->addWidget(edit);
         return form;
     }
@@ -846,8 +849,13 @@ bool EventDetailPopover::handle(QKeyEvent& event)
         actions_.edit(item);
         return true;
     }
-    if (key == Qt::Key_Backspace || key == Qt::Key_Delete) {
-        if (m != Qt::NoModifier || readOnly)
+    // The other keys are those of the agenda's commands on its focused
+    // item, and the panel's key that joins a meeting: the keys the
+    // popover's tooltips name.
+    const PanelKeyMap::Input input = panelKeyInput(event);
+    const auto is = [&input](Kind kind) { return PanelKeyMap::isKey(input, kind, PanelKeyMap::Focus::agenda); };
+    if (is(Kind::agendaDelete)) {
+        if (readOnly)
             return false;
         if (isRecurring_)
             setConfirmingDelete(true);
@@ -855,26 +863,26 @@ bool EventDetailPopover::handle(QKeyEvent& event)
             actions_.remove(item, std::nullopt);
         return true;
     }
-    if (key == Qt::Key_C && m == (Qt::ControlModifier | Qt::ShiftModifier)) {
+    if (is(Kind::agendaCopyLink)) {
         if (!hasMeeting)
             return false;
         actions_.copyLink(item);
         flashCopied();
         return true;
     }
-    if (key == Qt::Key_E && m == Qt::ControlModifier) {
+    if (is(Kind::agendaEdit)) {
         if (readOnly)
             return false;
         actions_.edit(item);
         return true;
     }
-    if (key == Qt::Key_J && m == Qt::ControlModifier) {
+    if (is(Kind::joinNextMeeting)) {
         if (!hasMeeting)
             return false;
         actions_.join(item);
         return true;
     }
-    if (key == Qt::Key_C && m == Qt::ControlModifier) {
+    if (is(Kind::agendaCopy)) {
         // A selection inside the notes copies that selection, not the item.
         if (notes_ && notes_->hasSelection())
             notes_->copy();

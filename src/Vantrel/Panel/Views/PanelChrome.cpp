@@ -54,6 +54,9 @@ private:
     PanelPalette palette_;
 };
 
+using Command = PanelKeyMap::Command;
+using Kind = PanelKeyMap::Command::Kind;
+
 QColor readableOn(const PanelPalette& p)
 {
     return p.secondary;
@@ -153,11 +156,10 @@ void TopBarView::rebuildMenu()
         return a;
     };
     // The panel's commands show the keyboard map's keys.
-    const auto keyOf = [](PanelKeyMap::Command::Kind kind) {
-        const auto key = PanelKeyMap::shownKey(PanelKeyMap::Command::of(kind));
+    const auto keyOf = [](Kind kind) {
+        const auto key = PanelKeyMap::shownKey(Command::of(kind));
         return key ? panelKeySequence(*key) : QKeySequence();
     };
-    using Kind = PanelKeyMap::Command::Kind;
     const DayDate day = content_.selectedDate;
     add(QStringLiteral("New event…"), keyOf(Kind::newEvent), [this, day] { actions_.newEvent(day); });
     add(QStringLiteral("Go to date…"), keyOf(Kind::goToDate), [this] { Q_EMIT goToDateRequested(); });
@@ -171,16 +173,21 @@ void TopBarView::rebuildMenu()
     add(QStringLiteral("Quit Vantrel"), ApplicationCommands::quitKey, [this] { commands_.quit(); });
 }
 
+// The buttons' tooltips name the keys of the panel's commands that do the same.
 MonthHeaderView::MonthHeaderView(MonthHeaderContent content, QWidget* parent)
     : QWidget(parent), content_(std::move(content)),
-      previous_(new ChromeIconButton(QStringLiteral("chevron.left"), 12, 1.8, QStringLiteral("Previous month (Alt+←)"),
+      previous_(new ChromeIconButton(QStringLiteral("chevron.left"), 12, 1.8,
+                                     withPanelKey(QStringLiteral("Previous month"), Command::of(Kind::moveMonths, -1)),
                                      QStringLiteral("Previous month"), this)),
-      next_(new ChromeIconButton(QStringLiteral("chevron.right"), 12, 1.8, QStringLiteral("Next month (Alt+→)"),
+      next_(new ChromeIconButton(QStringLiteral("chevron.right"), 12, 1.8,
+                                 withPanelKey(QStringLiteral("Next month"), Command::of(Kind::moveMonths, 1)),
                                  QStringLiteral("Next month"), this)),
       title_(new QPushButton(this)), todayButton_(new QPushButton(QStringLiteral("Today"), this)),
-      pin_(new ChromeIconButton(QStringLiteral("pin"), 12, 1.3, QStringLiteral("Keep the panel open (P)"),
+      pin_(new ChromeIconButton(QStringLiteral("pin"), 12, 1.3,
+                                withPanelKey(QStringLiteral("Keep the panel open"), Kind::togglePin),
                                 QStringLiteral("Keep the panel open"), this)),
-      newEvent_(new ChromeIconButton(QStringLiteral("plus"), 12, 1.8, QStringLiteral("New event (Ctrl+N)"),
+      newEvent_(new ChromeIconButton(QStringLiteral("plus"), 12, 1.8,
+                                     withPanelKey(QStringLiteral("New event"), Kind::newEvent),
                                      QStringLiteral("New event"), this))
 {
     auto* layout = new QHBoxLayout(this);
@@ -202,13 +209,13 @@ MonthHeaderView::MonthHeaderView(MonthHeaderContent content, QWidget* parent)
         b->setFixedHeight(24);
         b->setAttribute(Qt::WA_Hover);
     }
-    title_->setToolTip(QStringLiteral("Go to today (Space)"));
-    todayButton_->setToolTip(QStringLiteral("Go to today (Space)"));
+    title_->setToolTip(withPanelKey(QStringLiteral("Go to today"), Kind::today));
+    todayButton_->setToolTip(withPanelKey(QStringLiteral("Go to today"), Kind::today));
     todayButton_->setAccessibleName(QStringLiteral("Go to today"));
     title_->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(title_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         QMenu menu;
-        QAction* go = menu.addAction(QStringLiteral("Go to date… (Ctrl+Shift+T)"));
+        QAction* go = menu.addAction(withPanelKey(QStringLiteral("Go to date…"), Kind::goToDate));
         connect(go, &QAction::triggered, this, [this] { Q_EMIT goToDateRequested(); });
         menu.exec(title_->mapToGlobal(at));
     });

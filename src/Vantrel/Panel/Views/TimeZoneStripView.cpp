@@ -15,6 +15,7 @@
 #include <cmath>
 #include <mutex>
 
+#include "Vantrel/Panel/PanelKeyInput.h"
 #include "Vantrel/Panel/Views/PlainText.h"
 
 namespace vantrel {
@@ -219,7 +220,7 @@ TimeZoneStripView::TimeZoneStripView(TimeZoneStripContent content, QWidget* pare
             Q_EMIT travelOffsetRequested(snappedValue);
     });
     nowButton_->setFlat(true);
-    nowButton_->setToolTip(QStringLiteral("Back to now (Space)"));
+    nowButton_->setToolTip(withPanelKey(QStringLiteral("Back to now"), PanelKeyMap::Command::Kind::stripNow));
     nowButton_->setAccessibleName(QStringLiteral("Back to now"));
     nowButton_->setFocusPolicy(Qt::NoFocus);
     nowButton_->setCursor(Qt::PointingHandCursor);

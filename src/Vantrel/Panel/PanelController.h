@@ -175,6 +175,10 @@ public:
     void showGoToDate();
     void selectFromGrid(DayDate day);
     void openInCalendar(DayDate day);
+    // Refresh, from the key and from the gear menu alike: the application
+    // refetches the calendars, and the model reads access and calendars
+    // again at once.
+    void refresh();
 
     // Makes the visible panel the active window again (after a popover closed).
     void takeKey();

@@ -219,4 +219,10 @@ void PanelController::openInCalendar(DayDate day)
     actions_->openDay(day);
 }
 
+void PanelController::refresh()
+{
+    commands_->refresh();
+    model_.reload();
+}
+
 } // namespace vantrel

@@ -262,8 +262,7 @@ void PanelKeyCommands::runPanelCommand(PanelKeyMap::Command::Kind kind)
         controller_.openInCalendar(model().selectedDate());
         break;
     case Kind::refresh:
-        controller_.commands().refresh();
-        model().reload();
+        controller_.refresh();
         break;
     case Kind::settings:
         controller_.commands().openSettings(std::nullopt);

@@ -34,6 +34,7 @@ PanelViewWiring::PanelViewWiring(PanelController& controller, Executor& main, st
     hooks.grid = this;
     hooks.goToDate = [c] { c->showGoToDate(); };
     hooks.openInCalendar = [c, m] { c->openInCalendar(m->selectedDate()); };
+    hooks.refresh = [c] { c->refresh(); };
     hooks.openInCalendarTitle = PanelController::openInCalendarTitle;
 
     controller.setRootView([this, hooks, &main, clockSeconds](PanelController& owner, QWidget* parent) {

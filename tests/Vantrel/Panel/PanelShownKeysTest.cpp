@@ -1,6 +1,6 @@
 // The keys the panel shows (the gear menu's shortcuts, its controls'
 // tooltips, the month title's menu) are the keyboard map's, as a hand finds
-// them.
+// them; and Refresh does the same from its key and from the gear menu.
 
 #include "Vantrel/Panel/PanelViewWiring.h"
 #include "support/QtTestApplication.h"
@@ -331,6 +331,54 @@ TEST_F(PanelShownKeysTest, TheDetailTakesTheKeysItsTooltipsName)
     id = open();
     press(Command::of(Kind::agendaDelete));
     EXPECT_EQ(actions.calls, std::vector<std::string>{"delete " + id});
+    model.togglePin();
+}
+
+// Refresh is one command: from its key and from the gear menu the
+// application refetches once and the panel reads access and calendars again
+// at once (here the access, which changed without telling the panel).
+TEST_F(PanelShownKeysTest, RefreshDoesTheSameFromItsKeyAndFromTheGearMenu)
+{
+    const auto gearRefresh = [this] {
+        QToolButton* gear = wiring.view()->topBar()->gearButton();
+        QTimer::singleShot(0, [] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu)
+                return;
+            for (QAction* action : menu->actions()) {
+                if (action->text() == QStringLiteral("Refresh")) {
+                    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+                    return;
+                }
+            }
+        });
+        QTest::mouseClick(gear, Qt::LeftButton);
+    };
+    const auto keyRefresh = [this] {
+        const QKeyCombination key = panelKeySequence(*PanelKeyMap::shownKey(Command::of(Kind::refresh)))[0];
+        QTest::keyClick(&controller.panel(), key.key(), key.keyboardModifiers());
+    };
+    const struct {
+        const char* way;
+        std::function<void()> refresh;
+    } ways[] = {{"its key", keyRefresh}, {"the gear menu", gearRefresh}};
+    // Pinned: on the offscreen platform a menu's window becomes the active
+    // one, and the panel would hide as it does for another application.
+    model.togglePin();
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.way);
+        source.access = PanelAccessState::granted;
+        model.reload();
+        settle();
+        actions.calls.clear();
+        ASSERT_EQ(model.accessState(), PanelAccessState::granted);
+
+        source.access = PanelAccessState::denied;
+        way.refresh();
+        settle();
+        EXPECT_EQ(actions.calls, std::vector<std::string>{"refresh"});
+        EXPECT_EQ(model.accessState(), PanelAccessState::denied);
+    }
     model.togglePin();
 }
 

@@ -89,7 +89,7 @@ TopBarView::TopBarView(TopBarContent content, PanelActions& actions, Application
     layout->addWidget(gear_);
     rebuildQuickEntry();
     drawGear();
-    rebuildMenu();
+    buildMenu();
     setFixedHeight(static_cast<int>(content_.metrics.topBarHeight()));
 }
 
@@ -105,7 +105,7 @@ void TopBarView::setContent(TopBarContent content)
         rebuildQuickEntry();
     if (newLook)
         drawGear();
-    rebuildMenu();
+    openInCalendar_->setText(QString::fromStdString(content_.openInCalendarTitle));
     setFixedHeight(static_cast<int>(content_.metrics.topBarHeight()));
 }
 
@@ -145,9 +145,10 @@ bool TopBarView::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
-void TopBarView::rebuildMenu()
+// Built once: an item's command may change the content (Refresh reads
+// the access again), and the item must outlive its own command.
+void TopBarView::buildMenu()
 {
-    menu_->clear();
     auto add = [this](const QString& title, const QKeySequence& keys, std::function<void()> run) {
         QAction* a = menu_->addAction(title);
         a->setShortcut(keys);
@@ -160,12 +161,11 @@ void TopBarView::rebuildMenu()
         const auto key = PanelKeyMap::shownKey(Command::of(kind));
         return key ? panelKeySequence(*key) : QKeySequence();
     };
-    const DayDate day = content_.selectedDate;
-    add(QStringLiteral("New event…"), keyOf(Kind::newEvent), [this, day] { actions_.newEvent(day); });
+    add(QStringLiteral("New event…"), keyOf(Kind::newEvent), [this] { actions_.newEvent(content_.selectedDate); });
     add(QStringLiteral("Go to date…"), keyOf(Kind::goToDate), [this] { Q_EMIT goToDateRequested(); });
-    add(QString::fromStdString(content_.openInCalendarTitle), keyOf(Kind::openInCalendar),
-        [this] { Q_EMIT openInCalendarRequested(); });
-    add(QStringLiteral("Refresh"), keyOf(Kind::refresh), [this] { commands_.refresh(); });
+    openInCalendar_ = add(QString::fromStdString(content_.openInCalendarTitle), keyOf(Kind::openInCalendar),
+                          [this] { Q_EMIT openInCalendarRequested(); });
+    add(QStringLiteral("Refresh"), keyOf(Kind::refresh), [this] { Q_EMIT refreshRequested(); });
     menu_->addSeparator();
     add(QStringLiteral("Settings…"), keyOf(Kind::settings), [this] { commands_.openSettings(std::nullopt); });
     add(QStringLiteral("Check for Updates…"), QKeySequence(), [this] { commands_.checkForUpdates(); });

@@ -17,6 +17,7 @@
 #include "Vantrel/Panel/Views/PanelPalette.h"
 #include "Vantrel/Shell/ApplicationCommands.h"
 
+class QAction;
 class QMenu;
 class QPushButton;
 class QToolButton;
@@ -49,9 +50,10 @@ public:
     QWidget* quickEntry() const { return quickEntry_; }
 
 Q_SIGNALS:
-    // The gear menu's commands that belong to the panel view.
+    // The gear menu's commands that belong to the panel.
     void goToDateRequested();
     void openInCalendarRequested();
+    void refreshRequested();
     // The quick-entry field was pressed (where its editor did not take the press).
     void quickEntryPressed();
 
@@ -61,7 +63,7 @@ protected:
 private:
     void rebuildQuickEntry();
     void drawGear();
-    void rebuildMenu();
+    void buildMenu();
 
     TopBarContent content_;
     PanelActions& actions_;
@@ -71,6 +73,7 @@ private:
     bool quickEntryIsField_ = false;
     QToolButton* gear_;
     QMenu* menu_;
+    QAction* openInCalendar_ = nullptr;
 };
 
 struct MonthHeaderContent {

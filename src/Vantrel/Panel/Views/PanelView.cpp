@@ -103,6 +103,7 @@ PanelView::PanelView(PanelModel& model, Answers answers, PanelViewHooks hooks, A
     connect(header_, &MonthHeaderView::goToDateRequested, this, [this] { hooks_.goToDate(); });
     connect(topBar_, &TopBarView::goToDateRequested, this, [this] { hooks_.goToDate(); });
     connect(topBar_, &TopBarView::openInCalendarRequested, this, [this] { hooks_.openInCalendar(); });
+    connect(topBar_, &TopBarView::refreshRequested, this, [this] { hooks_.refresh(); });
     // A press on the quick-entry field puts the keyboard there: typing is
     // meant for the field. Where the field cannot take text (no calendar
     // access or service), the letters then reach no panel command.

@@ -37,6 +37,7 @@ struct PanelViewHooks {
     MonthGridDelegate* grid = nullptr;
     std::function<void()> goToDate = [] {};
     std::function<void()> openInCalendar = [] {};
+    std::function<void()> refresh = [] {};
     std::string openInCalendarTitle = "Open in Calendar";
 };
 

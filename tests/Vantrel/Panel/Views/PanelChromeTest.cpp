@@ -99,6 +99,9 @@ TEST(TopBar, PlaceholderAndGearMenu)
         actions, actions, nullptr);
     int goToDate = 0;
     QObject::connect(&bar, &TopBarView::goToDateRequested, [&goToDate] { ++goToDate; });
+    // Refresh is the panel's command, as from its key.
+    int refresh = 0;
+    QObject::connect(&bar, &TopBarView::refreshRequested, [&refresh] { ++refresh; });
     EXPECT_EQ(bar.height(), 44);
     EXPECT_EQ(bar.quickEntry()->toolTip(), QStringLiteral("Access needed"));
     EXPECT_EQ(bar.quickEntry()->accessibleName(), QStringLiteral("Add an event"));
@@ -115,8 +118,9 @@ TEST(TopBar, PlaceholderAndGearMenu)
     bar.gearMenu()->actions()[1]->trigger();
     bar.gearMenu()->actions()[3]->trigger();
     bar.gearMenu()->actions()[8]->trigger();
-    EXPECT_EQ(actions.calls, (std::vector<std::string>{"new 2025-03-14", "refresh", "quit"}));
+    EXPECT_EQ(actions.calls, (std::vector<std::string>{"new 2025-03-14", "quit"}));
     EXPECT_EQ(goToDate, 1);
+    EXPECT_EQ(refresh, 1);
     bar.setContent(
         TopBarContent{PanelMetrics::medium, true, day(2025, 3, 14), "Open in Calendar", PanelPalette::light()});
     EXPECT_EQ(bar.quickEntry()->toolTip(), QStringLiteral("Add an event"));

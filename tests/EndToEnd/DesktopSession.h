@@ -17,6 +17,7 @@
 #include "support/PrivateEdsSession.h"
 
 #include <gio/gio.h>
+#include <gtest/gtest.h>
 #include <xcb/xcb.h>
 
 #include <fcntl.h>
@@ -33,8 +34,10 @@
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <source_location>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -47,15 +50,25 @@ using Clock = std::chrono::steady_clock;
 
 // Polls the condition every 20 ms until it holds or the limit passed. The
 // limit only guards against a hang: it is far above what any step needs.
-inline bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit = std::chrono::seconds(30))
+// The result converts to bool; when the time ran out it names the wait (the
+// words given, else the caller's file and line) for an assertion to show.
+inline ::testing::AssertionResult waitFor(const std::function<bool()>& condition,
+                                          std::chrono::milliseconds limit = std::chrono::seconds(30),
+                                          std::string_view awaited = {},
+                                          std::source_location where = std::source_location::current())
 {
     const auto deadline = Clock::now() + limit;
     while (!condition()) {
-        if (Clock::now() > deadline)
-            return false;
+        if (Clock::now() > deadline) {
+            const std::string_view file = where.file_name();
+            return ::testing::AssertionFailure()
+                   << "waited " << static_cast<double>(limit.count()) / 1000 << " s in vain for "
+                   << (awaited.empty() ? std::string_view("the condition") : awaited) << " ("
+                   << file.substr(file.rfind('/') + 1) << ":" << where.line() << ")";
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    return true;
+    return ::testing::AssertionSuccess();
 }
 
 inline std::string readFile(const fs::path& path)
@@ -627,11 +640,18 @@ public:
                           (end == std::string::npos ? all.size() : end) - (begin == std::string::npos ? 0 : begin + 1));
     }
 
-    bool waitForLog(const std::string& text, std::size_t from = 0,
-                    std::chrono::milliseconds limit = std::chrono::seconds(30)) const
+    // Until the application's log has a line with the text (after `from`),
+    // or the application ended; named in the failure.
+    ::testing::AssertionResult waitForLog(const std::string& text, std::size_t from = 0,
+                                          std::chrono::milliseconds limit = std::chrono::seconds(30),
+                                          std::source_location where = std::source_location::current()) const
     {
-        return waitFor([&] { return logLine(text, from).has_value() || !vantrel_.running(); }, limit) &&
-               logLine(text, from).has_value();
+        const std::string awaited = "the log line \"" + text + "\"";
+        auto waited =
+            waitFor([&] { return logLine(text, from).has_value() || !vantrel_.running(); }, limit, awaited, where);
+        if (!waited || logLine(text, from).has_value())
+            return waited;
+        return ::testing::AssertionFailure() << "Vantrel ended before " << awaited;
     }
 
     std::size_t logSize() const { return log().size(); }

@@ -10,32 +10,56 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QEvent>
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QPixmapCache>
 #include <QTimer>
 
+#include <algorithm>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <set>
+#include <source_location>
 #include <string>
+#include <string_view>
 
 namespace vantrel::test {
 
-// Runs the event loop until the condition holds or `maxTurns` turns of the
-// loop passed without it (each turn waits for at least one event or timer,
-// at most `turnLimitMs`). Returns the condition's last value. Nothing here
-// sleeps: the loop wakes for the work under test.
-inline bool processEventsUntil(const std::function<bool()>& condition, int maxTurns = 1000, int turnLimitMs = 1000)
+// How long a test waits for the work under test before it fails. A healthy
+// test needs a small part of it even on a slow machine (the sanitizers, a
+// dozen copies of a test program on two busy cores); a fault fails within
+// it, saying what it waited for, instead of reading as a hang.
+inline constexpr std::chrono::seconds waitLimit{30};
+
+// Runs the event loop until the condition holds, at most `limit`. The result
+// converts to bool; when the time ran out it says what was awaited (the
+// words given, and the caller's file and line) for the assertion to show:
+//     ASSERT_TRUE(processEventsUntil([&] { return window.isVisible(); }, "the window shown"));
+// Nothing here sleeps: the loop waits for the work under test, and looks at
+// the condition again at least every 100 ms for what no event of this
+// process announces (another process ending, a file written).
+inline ::testing::AssertionResult processEventsUntil(const std::function<bool()>& condition,
+                                                     std::string_view awaited = {},
+                                                     std::chrono::milliseconds limit = waitLimit,
+                                                     std::source_location where = std::source_location::current())
 {
-    for (int turn = 0; turn < maxTurns && !condition(); ++turn) {
-        QTimer limit; // wakes the wait when nothing else does
-        limit.setSingleShot(true);
-        limit.start(turnLimitMs);
+    const QDeadlineTimer deadline(limit);
+    QTimer look; // wakes the wait when nothing else does, and at the deadline
+    look.start(static_cast<int>(std::clamp<std::chrono::milliseconds::rep>(limit.count(), 0, 100)));
+    while (!condition()) {
+        if (deadline.hasExpired()) {
+            const std::string_view file = where.file_name();
+            return ::testing::AssertionFailure()
+                   << "waited " << static_cast<double>(limit.count()) / 1000 << " s in vain for "
+                   << (awaited.empty() ? std::string_view("the condition") : awaited) << " ("
+                   << file.substr(file.rfind('/') + 1) << ":" << where.line() << ")";
+        }
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
-    return condition();
+    return ::testing::AssertionSuccess();
 }
 
 } // namespace vantrel::test

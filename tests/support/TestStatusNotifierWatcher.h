@@ -12,26 +12,11 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVirtualObject>
-#include <QDeadlineTimer>
-#include <QEventLoop>
 
 #include <functional>
 #include <memory>
 
 namespace vantrel {
-
-// Runs the event loop until the condition holds or ten seconds passed (the
-// bound only guards against a hang; nothing is timed).
-inline bool waitUntil(const std::function<bool()>& condition)
-{
-    QDeadlineTimer deadline(10'000);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    }
-    return true;
-}
 
 class TestStatusNotifierWatcher final : public QDBusVirtualObject {
 public:

@@ -184,10 +184,11 @@ protected:
         delegate->togglePanel();
         // The offscreen platform has no window manager: activate as one would.
         QApplication::setActiveWindow(&panel().panel());
-        ASSERT_TRUE(processEventsUntil(
-            [&] { return panel().panel().isActiveWindow() && !panel().model().agendaRows().empty() && field(); }, 50))
-            << "active " << panel().panel().isActiveWindow() << " rows " << panel().model().agendaRows().size()
-            << " field " << (field() != nullptr);
+        ASSERT_TRUE(processEventsUntil([&] {
+            return panel().panel().isActiveWindow() && !panel().model().agendaRows().empty() && field();
+        })) << "active "
+            << panel().panel().isActiveWindow() << " rows " << panel().model().agendaRows().size() << " field "
+            << (field() != nullptr);
         // What the application does one turn after showing.
         QApplication::processEvents();
     }
@@ -271,7 +272,7 @@ TEST_F(AppDelegatePanelTest, OnlyTheFocusedFieldShowsACaret)
     EXPECT_FALSE(edit->hasFocus());
     EXPECT_FALSE(runsATimer(*edit));
     EXPECT_EQ(panel().model().focus(), PanelKeyMap::Focus::grid);
-    ASSERT_TRUE(processEventsUntil([&] { return panel().panel().isActiveWindow(); }, 50));
+    ASSERT_TRUE(processEventsUntil([&] { return panel().panel().isActiveWindow(); }));
     QApplication::processEvents();
     EXPECT_FALSE(edit->hasFocus());
     EXPECT_FALSE(runsATimer(*edit));
@@ -297,7 +298,7 @@ TEST_F(AppDelegatePanelTest, ASaveResizesThePanelOnceToItsContent)
     const int before = window.height();
     ResizeRecorder resizes(window);
     press(Qt::Key_Return);
-    ASSERT_TRUE(processEventsUntil([&] { return lunchShown() && !panel().placement().isHeightHeld(); }, 100));
+    ASSERT_TRUE(processEventsUntil([&] { return lunchShown() && !panel().placement().isHeightHeld(); }));
     // Let every posted follow-up run.
     for (int i = 0; i < 20; ++i)
         QApplication::processEvents();
@@ -322,12 +323,10 @@ TEST_F(AppDelegatePanelWithoutServiceTest, TypingIntoTheDisabledFieldRunsNoComma
 {
     delegate->togglePanel();
     QApplication::setActiveWindow(&panel().panel());
-    ASSERT_TRUE(processEventsUntil(
-        [&] {
-            return panel().panel().isActiveWindow() && field() && !field()->isEnabled() &&
-                   panel().model().accessState() == PanelAccessState::denied;
-        },
-        50));
+    ASSERT_TRUE(processEventsUntil([&] {
+        return panel().panel().isActiveWindow() && field() && !field()->isEnabled() &&
+               panel().model().accessState() == PanelAccessState::denied;
+    }));
     QApplication::processEvents();
     const DayDate selected = panel().model().selectedDate();
     const bool weeks = panel().model().showsWeekNumbers();
@@ -377,13 +376,11 @@ TEST_P(AppDelegatePanelAccessTest, TabAndReturnInTheGridPassTheFieldThatCannotTa
     delegate->togglePanel();
     QApplication::setActiveWindow(&panel().panel());
     const auto shows = [&](PanelAccessState state) {
-        return processEventsUntil(
-            [&] {
-                return panel().panel().isActiveWindow() && field() &&
-                       field()->isEnabled() == (state == PanelAccessState::granted) &&
-                       panel().model().accessState() == state;
-            },
-            50);
+        return processEventsUntil([&] {
+            return panel().panel().isActiveWindow() && field() &&
+                   field()->isEnabled() == (state == PanelAccessState::granted) &&
+                   panel().model().accessState() == state;
+        });
     };
     if (GetParam().serviceGoesAway) {
         ASSERT_TRUE(shows(PanelAccessState::granted));
@@ -522,7 +519,7 @@ protected:
     {
         QTest::keyClick(form.titleField(), Qt::Key_Q, Qt::ControlModifier);
         QPushButton* choice = nullptr;
-        ASSERT_TRUE(processEventsUntil([&] { return (choice = button(*form.window(), answer)) != nullptr; }, 20))
+        ASSERT_TRUE(processEventsUntil([&] { return (choice = button(*form.window(), answer)) != nullptr; }))
             << "no \"" << answer.toStdString() << "\" after Ctrl+Q";
         QTest::mouseClick(choice, Qt::LeftButton);
     }
@@ -568,7 +565,7 @@ TEST_F(AppDelegateQuitTest, CtrlQInTheUpdateCheckDialogQuits)
     ASSERT_TRUE(dialog->text().startsWith(QStringLiteral("No update feed is set.")));
     // The offscreen platform has no window manager: activate as one would.
     QApplication::setActiveWindow(dialog);
-    ASSERT_TRUE(processEventsUntil([&] { return dialog->isActiveWindow(); }, 20));
+    ASSERT_TRUE(processEventsUntil([&] { return dialog->isActiveWindow(); }));
     QWidget* focus = QApplication::focusWidget() ? QApplication::focusWidget() : dialog;
     EXPECT_TRUE(quitsWhile([&] { QTest::keyClick(focus, Qt::Key_Q, Qt::ControlModifier); }));
 }
@@ -592,7 +589,7 @@ TEST_F(AppDelegateQuitTest, TheGearMenusQuitVantrelQuits)
         QMetaObject::invokeMethod(
             qApp,
             [menu, quit] {
-                if (processEventsUntil([menu] { return menu->isVisible(); }, 20))
+                if (processEventsUntil([menu] { return menu->isVisible(); }))
                     QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(quit).center());
             },
             Qt::QueuedConnection);
@@ -613,7 +610,7 @@ TEST_F(AppDelegateQuitTest, TheTrayMenusQuitQuitsWithThePanelPinned)
     ASSERT_EQ(quit->text(), QStringLiteral("Quit Vantrel"));
     EXPECT_TRUE(quitsWhile([&] {
         delegate->tray()->statusNotifier().contextMenu(QRect(40, 0, 24, 24));
-        ASSERT_TRUE(processEventsUntil([&] { return menu.isVisible(); }, 20));
+        ASSERT_TRUE(processEventsUntil([&] { return menu.isVisible(); }));
         ASSERT_TRUE(panel().isShown());
         QTest::mouseClick(&menu, Qt::LeftButton, {}, menu.actionGeometry(quit).center());
     }));
@@ -632,7 +629,7 @@ TEST_F(AppDelegateQuitTest, CtrlQInAComposerWithChangesQuitsAfterDiscardOnly)
     EXPECT_FALSE(quitsWhile([&] {
         QTest::mouseClick(form.cancelButton(), Qt::LeftButton);
         QPushButton* discard = nullptr;
-        ASSERT_TRUE(processEventsUntil([&] { return (discard = button(*form.window(), "Discard")) != nullptr; }, 20));
+        ASSERT_TRUE(processEventsUntil([&] { return (discard = button(*form.window(), "Discard")) != nullptr; }));
         QTest::mouseClick(discard, Qt::LeftButton);
     })) << "Cancel then Discard closes the composer only";
     EXPECT_EQ(delegate->composer()->form(), nullptr);

@@ -128,7 +128,7 @@ TEST_F(AppDelegateTimeZoneTest, AnAllDayEventOpenBeforeTheZoneChangedKeepsItsDay
 
         zone = *PlatformTimeZone::named(next);
         delegate->systemEvents().notify(SystemEvent::timeZone);
-        EXPECT_TRUE(processEventsUntil([&] { return composer.model()->calendar().timeZoneId() == next; }, 20, 100));
+        EXPECT_TRUE(processEventsUntil([&] { return composer.model()->calendar().timeZoneId() == next; }));
         const PlatformCalendar calendar = delegate->calendar().calendar();
         ASSERT_EQ(calendar.timeZoneId(), next);
         EXPECT_EQ(composer.form()->startsPicker()->date(), QDate(2024, 3, 5));

@@ -234,7 +234,7 @@ TEST_F(SingleInstanceTest, BadPeersGetOneLineAndChangeNothing)
         ASSERT_TRUE(raw.connected) << peer.name;
         if (!peer.keepOpen)
             raw.close();
-        EXPECT_TRUE(processEventsUntil([&] { return capture.text() == peer.log; }, 200))
+        EXPECT_TRUE(processEventsUntil([&] { return capture.text() == peer.log; }))
             << peer.name << ": " << capture.text();
     }
     EXPECT_EQ(handled, 0);
@@ -552,7 +552,7 @@ TEST_F(SingleInstanceTest, AStrayInstanceVariableStartsNoSecondApplication)
         // Until the URL arrives, or the program ended (and what it sent
         // before has had its turns to arrive).
         processEventsUntil([&] { return !received.empty() || !app.running(); });
-        processEventsUntil([&] { return !received.empty(); }, 5);
+        processEventsUntil([&] { return !received.empty(); });
         const auto [status, printed] = app.finish();
         EXPECT_EQ(status, 0) << name << ": " << printed;
         EXPECT_EQ(printed, "") << name;

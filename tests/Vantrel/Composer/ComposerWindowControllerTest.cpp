@@ -585,7 +585,7 @@ TEST_F(ComposerWindowControllerTest, AMinimisedComposerComesBackForAQuitAndForAn
     EXPECT_FALSE(controller->closeForQuit([&] { ++quits; }));
     EXPECT_FALSE(window->isMinimized());
     EXPECT_TRUE(window->isVisible());
-    EXPECT_TRUE(test::processEventsUntil([&] { return QApplication::activeWindow() == window; }, 20));
+    EXPECT_TRUE(test::processEventsUntil([&] { return QApplication::activeWindow() == window; }));
     EXPECT_TRUE(controller->model()->confirmingDiscard());
     // The answer, with the mouse, once the question has unfolded.
     if (QPropertyAnimation* unfold = controller->form()->questionMotion(controller->form()->discardRow()))
@@ -605,7 +605,7 @@ TEST_F(ComposerWindowControllerTest, AMinimisedComposerComesBackForAQuitAndForAn
     EXPECT_EQ(host.beeps, 1) << "the changes stay";
     EXPECT_EQ(controller->window(), window);
     EXPECT_FALSE(window->isMinimized());
-    EXPECT_TRUE(test::processEventsUntil([&] { return QApplication::activeWindow() == window; }, 20));
+    EXPECT_TRUE(test::processEventsUntil([&] { return QApplication::activeWindow() == window; }));
     EXPECT_EQ(controller->model()->draft().title, "Lunch");
 }
 

@@ -181,12 +181,9 @@ void saveByQuickEntry(World& world, const Night& night, const std::string& words
 {
     AppDelegate& app = *world.delegate;
     // Quick entry saves into the default calendar once the calendars are known.
-    ASSERT_TRUE(processEventsUntil(
-        [&] {
-            return !app.composerStore()->calendarGroups().empty() && !app.composerStore()->reminderListGroups().empty();
-        },
-        60))
-        << "no calendar";
+    ASSERT_TRUE(processEventsUntil([&] {
+        return !app.composerStore()->calendarGroups().empty() && !app.composerStore()->reminderListGroups().empty();
+    })) << "no calendar";
     // Not the application's to own: the delegate keeps its store.
     const std::shared_ptr<ComposerStore> store(app.composerStore(), [](ComposerStore*) {});
     QuickEntryModel quick(
@@ -199,11 +196,11 @@ void saveByQuickEntry(World& world, const Night& night, const std::string& words
     char date[16];
     std::snprintf(date, sizeof date, "%04d-%02d-%02d", night.year, night.month, night.day);
     quick.setText(words + " " + date + " " + night.typed);
-    ASSERT_TRUE(processEventsUntil([&] { return quick.hint().kind == QuickEntryHint::Kind::chips; }, 10));
+    ASSERT_TRUE(processEventsUntil([&] { return quick.hint().kind == QuickEntryHint::Kind::chips; }));
     std::cout << "quick entry shows: " << quick.hint().text << std::endl;
     EXPECT_NE(quick.hint().text.find(std::string(", ") + night.shown), std::string::npos) << quick.hint().text;
     quick.submit(false);
-    ASSERT_TRUE(processEventsUntil([&] { return !host.saves.empty(); }, 60)) << "not saved: " << quick.hint().text;
+    ASSERT_TRUE(processEventsUntil([&] { return !host.saves.empty(); })) << "not saved: " << quick.hint().text;
 }
 
 // The composer: the panel's "+" on the day, a title, the start time set in
@@ -213,11 +210,10 @@ void saveByComposer(World& world, const Night& night)
     const DayDate day = *DayDate::make(night.year, night.month, night.day);
     world.delegate->editing()->newEvent(day);
     ComposerWindowController& composer = *world.delegate->composer();
-    ASSERT_TRUE(processEventsUntil([&] { return composer.window() != nullptr; }, 60));
+    ASSERT_TRUE(processEventsUntil([&] { return composer.window() != nullptr; }));
     QApplication::setActiveWindow(composer.window());
     ComposerForm& form = *composer.form();
-    ASSERT_TRUE(processEventsUntil([&] { return !form.model().store().calendarGroups().empty(); }, 60))
-        << "no calendar";
+    ASSERT_TRUE(processEventsUntil([&] { return !form.model().store().calendarGroups().empty(); })) << "no calendar";
     form.titleField()->setFocus(Qt::OtherFocusReason);
     QTest::keyClicks(form.titleField(), "Call Vod");
     form.startsPicker()->setDateTime(
@@ -230,7 +226,7 @@ void saveByComposer(World& world, const Night& night)
     EXPECT_EQ(composer.model()->draft().start, instantFromWholeSeconds(night.start));
     EXPECT_EQ(composer.model()->draft().end, instantFromWholeSeconds(night.start + 3600));
     QTest::mouseClick(form.saveButton(), Qt::LeftButton);
-    ASSERT_TRUE(processEventsUntil([&] { return composer.window() == nullptr; }, 60))
+    ASSERT_TRUE(processEventsUntil([&] { return composer.window() == nullptr; }))
         << "the composer stayed open: " << composer.model()->errorMessage().value_or("");
 }
 
@@ -253,10 +249,10 @@ void saveReminderByComposer(World& world, const Night& night)
     const DayDate dayBefore = day.addingDays(-1);
     world.delegate->editing()->newEvent(dayBefore);
     ComposerWindowController& composer = *world.delegate->composer();
-    ASSERT_TRUE(processEventsUntil([&] { return composer.window() != nullptr; }, 60));
+    ASSERT_TRUE(processEventsUntil([&] { return composer.window() != nullptr; }));
     QApplication::setActiveWindow(composer.window());
     ComposerForm& form = *composer.form();
-    ASSERT_TRUE(processEventsUntil([&] { return !form.model().store().reminderListGroups().empty(); }, 60))
+    ASSERT_TRUE(processEventsUntil([&] { return !form.model().store().reminderListGroups().empty(); }))
         << "no reminder list";
     form.titleField()->setFocus(Qt::OtherFocusReason);
     QTest::keyClicks(form.titleField(), "Pay Vod");
@@ -292,7 +288,7 @@ void saveReminderByComposer(World& world, const Night& night)
     EXPECT_EQ(dueDay->date(), QDate(night.year, night.month, night.day));
     EXPECT_EQ(time->time(), QTime(night.hour, night.minute)) << time->text().toStdString();
     QTest::mouseClick(form.saveButton(), Qt::LeftButton);
-    ASSERT_TRUE(processEventsUntil([&] { return composer.window() == nullptr; }, 60))
+    ASSERT_TRUE(processEventsUntil([&] { return composer.window() == nullptr; }))
         << "the composer stayed open: " << composer.model()->errorMessage().value_or("");
 }
 
@@ -319,16 +315,13 @@ TEST_P(EdsRepeatedHourSaveTest, ReadsBackWithTheStartAndLengthTheUserSaw)
             else
                 saveReminderByComposer(world, night);
             std::optional<ReminderRecord> saved;
-            ASSERT_TRUE(processEventsUntil(
-                [&] {
-                    for (const CalendarInfo& list : world.store->calendarInfos(EventEntity::reminder))
-                        for (const ReminderRecord& record : world.store->incompleteReminders({list.id}))
-                            if (record.title == "Pay Vod")
-                                saved = record;
-                    return saved.has_value();
-                },
-                60))
-                << "nothing saved";
+            ASSERT_TRUE(processEventsUntil([&] {
+                for (const CalendarInfo& list : world.store->calendarInfos(EventEntity::reminder))
+                    for (const ReminderRecord& record : world.store->incompleteReminders({list.id}))
+                        if (record.title == "Pay Vod")
+                            saved = record;
+                return saved.has_value();
+            })) << "nothing saved";
             EXPECT_EQ(saved->dueInstant(calendar), instantFromWholeSeconds(night.start));
             const auto stored =
                 EdsTestCalendars::storedICalendar(*world.store, saved->identifier, EventEntity::reminder);
@@ -344,7 +337,7 @@ TEST_P(EdsRepeatedHourSaveTest, ReadsBackWithTheStartAndLengthTheUserSaw)
             saveByComposer(world, night);
 
         std::vector<EventRecord> saved;
-        ASSERT_TRUE(processEventsUntil([&] { return !(saved = world.eventsTitled("Call Vod", from, to)).empty(); }, 60))
+        ASSERT_TRUE(processEventsUntil([&] { return !(saved = world.eventsTitled("Call Vod", from, to)).empty(); }))
             << "nothing saved";
         ASSERT_EQ(saved.size(), 1u);
         const EventRecord& event = saved.front();

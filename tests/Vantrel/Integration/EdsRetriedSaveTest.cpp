@@ -34,6 +34,7 @@
 #include <iostream>
 #include <memory>
 #include <ostream>
+#include <source_location>
 #include <string>
 #include <vector>
 
@@ -45,13 +46,12 @@ using namespace std::chrono_literals;
 using World = test::EdsAppWorld;
 
 // Runs the application's events until `condition` holds, at most `limit`
-// (each turn waits for the next event, or a second).
-bool eventsUntil(const std::function<bool()>& condition, std::chrono::seconds limit = 120s)
+// (test::processEventsUntil() with a longer limit: a save here outlasts
+// the store's waits for the stopped service).
+::testing::AssertionResult eventsUntil(const std::function<bool()>& condition, std::chrono::seconds limit = 120s,
+                                       std::source_location where = std::source_location::current())
 {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!condition() && std::chrono::steady_clock::now() < deadline)
-        test::processEventsUntil(condition, 1);
-    return condition();
+    return test::processEventsUntil(condition, {}, limit, where);
 }
 
 // How long the store waits for the stopped service.

@@ -34,7 +34,7 @@ TEST(LogindWakeWatcherTest, ResumeFromSleepIsAWakeEvent)
             signal << starting;
             logind.send(signal);
         }
-        ASSERT_TRUE(waitUntil([&] { return !seen.empty(); }));
+        ASSERT_TRUE(test::processEventsUntil([&] { return !seen.empty(); }));
         EXPECT_EQ(seen, std::vector<SystemEvent>{SystemEvent::wake});
     }
     QDBusConnection::disconnectFromBus(QStringLiteral("logind"));

@@ -99,7 +99,7 @@ protected:
         watcher_ = std::make_unique<TestStatusNotifierWatcher>(fresh("watcher"));
         ASSERT_TRUE(watcher_->start());
         tray_ = std::make_unique<TrayItem>(fresh("item"), [] { return false; });
-        ASSERT_TRUE(waitUntil([&] { return tray_->host() == TrayItem::Host::statusNotifier; }));
+        ASSERT_TRUE(test::processEventsUntil([&] { return tray_->host() == TrayItem::Host::statusNotifier; }));
         settings_ = std::make_unique<MenuBarSettings>(store_, main_);
         const auto zone = PlatformTimeZone::utc();
         const auto variables = debug ? debug->variables : std::map<std::string, std::string>{};
@@ -439,12 +439,12 @@ TEST_F(StatusItemControllerTest, DebugSignalsClickAndOpenAndCloseTheMenu)
     const std::vector<std::optional<QRect>>& clicks = host_.clicks;
 
     ASSERT_EQ(::raise(SIGUSR1), 0);
-    EXPECT_TRUE(waitUntil([&] { return clicks.size() == 1; }));
+    EXPECT_TRUE(test::processEventsUntil([&] { return clicks.size() == 1; }));
     EXPECT_EQ(clicks.front(), std::nullopt);
     EXPECT_FALSE(controller_->menuIsOpen());
 
     ASSERT_EQ(::raise(SIGUSR2), 0);
-    ASSERT_TRUE(waitUntil([&] { return controller_->menuIsOpen(); }));
+    ASSERT_TRUE(test::processEventsUntil([&] { return controller_->menuIsOpen(); }));
     QMenu* menu = controller_->popUpMenu();
     ASSERT_NE(menu, nullptr);
     EXPECT_TRUE(menu->isVisible());
@@ -458,12 +458,12 @@ TEST_F(StatusItemControllerTest, DebugSignalsClickAndOpenAndCloseTheMenu)
                                   QStringLiteral("Check for Updates\u2026"), QStringLiteral("Quit Vantrel")}));
 
     ASSERT_EQ(::raise(SIGUSR2), 0);
-    EXPECT_TRUE(waitUntil([&] { return !controller_->menuIsOpen(); }));
+    EXPECT_TRUE(test::processEventsUntil([&] { return !controller_->menuIsOpen(); }));
     EXPECT_FALSE(menu->isVisible());
 
     // A menu opened again works like the tray's.
     ASSERT_EQ(::raise(SIGUSR2), 0);
-    ASSERT_TRUE(waitUntil([&] { return controller_->menuIsOpen(); }));
+    ASSERT_TRUE(test::processEventsUntil([&] { return controller_->menuIsOpen(); }));
     controller_->popUpMenu()->actions().at(3)->trigger();
     EXPECT_EQ(host_.count("settings -"), 1);
     EXPECT_EQ(clicks.size(), 1u);

@@ -63,7 +63,7 @@ TEST_F(TrayItemTest, RegistersWithTheWatcherAndServesItsProperties)
     TestStatusNotifierWatcher watcher(fresh("watcher"));
     ASSERT_TRUE(watcher.start());
     TrayItem item(fresh("item"), [] { return false; });
-    ASSERT_TRUE(waitUntil([&] { return item.host() == TrayItem::Host::statusNotifier; }));
+    ASSERT_TRUE(test::processEventsUntil([&] { return item.host() == TrayItem::Host::statusNotifier; }));
     ASSERT_EQ(watcher.items, QStringList{item.statusNotifier().serviceName()});
 
     QList<QImage> icons;
@@ -109,7 +109,7 @@ TEST_F(TrayItemTest, ClicksAndMenuEntriesReachTheHost)
     const std::vector<TrayPresenter::Click>& clicks = host.clicks;
     const std::vector<std::optional<QRect>>& anchors = host.anchors;
     const std::vector<int>& chosen = host.chosen;
-    ASSERT_TRUE(waitUntil([&] { return item.host() == TrayItem::Host::statusNotifier; }));
+    ASSERT_TRUE(test::processEventsUntil([&] { return item.host() == TrayItem::Host::statusNotifier; }));
 
     TrayClient client(fresh("client"), item.statusNotifier().serviceName());
     EXPECT_EQ(client.itemCall(QStringLiteral("Activate")).type(), QDBusMessage::ReplyMessage);
@@ -161,7 +161,7 @@ TEST_F(TrayItemTest, ContextMenuShowsTheMenuThereAndThePlaceIsRemembered)
     TrayItem item(fresh("item"), [] { return false; });
     item.setHost(&host);
     const std::vector<int>& chosen = host.chosen;
-    ASSERT_TRUE(waitUntil([&] { return item.host() == TrayItem::Host::statusNotifier; }));
+    ASSERT_TRUE(test::processEventsUntil([&] { return item.host() == TrayItem::Host::statusNotifier; }));
     EXPECT_EQ(item.place(), std::nullopt);
 
     TrayClient client(fresh("client"), item.statusNotifier().serviceName());
@@ -173,7 +173,7 @@ TEST_F(TrayItemTest, ContextMenuShowsTheMenuThereAndThePlaceIsRemembered)
     EXPECT_EQ(client.itemCall(QStringLiteral("ContextMenu"), {100, 24}).type(), QDBusMessage::ReplyMessage);
     EXPECT_EQ(item.place(), QRect(100, 24, 1, 1));
     QMenu& menu = item.contextMenu();
-    ASSERT_TRUE(waitUntil([&] { return menu.isVisible(); }));
+    ASSERT_TRUE(test::processEventsUntil([&] { return menu.isVisible(); }));
     EXPECT_EQ(menu.pos(), QPoint(100, 24));
     const auto actions = menu.actions();
     ASSERT_EQ(actions.size(), 7);
@@ -188,7 +188,7 @@ TEST_F(TrayItemTest, MenuChangesReachTheBusWithoutRelayWarnings)
     TestStatusNotifierWatcher watcher(fresh("watcher"));
     ASSERT_TRUE(watcher.start());
     TrayItem item(fresh("item"), [] { return false; });
-    ASSERT_TRUE(waitUntil([&] { return item.host() == TrayItem::Host::statusNotifier; }));
+    ASSERT_TRUE(test::processEventsUntil([&] { return item.host() == TrayItem::Host::statusNotifier; }));
 
     // A listener on another connection counts the signals that arrive.
     QDBusConnection listener = fresh("listener");
@@ -211,7 +211,8 @@ TEST_F(TrayItemTest, MenuChangesReachTheBusWithoutRelayWarnings)
     menu.entry(TrayMenu::checkForUpdates)->label = QStringLiteral("Update to 1.2\u2026");
     item.setMenu(menu);
     item.setLabel(QStringLiteral("10:41"), QStringLiteral("00:00"));
-    EXPECT_TRUE(waitUntil([&] { return updateCount == 1 && labelCount == 1; })) << updateCount << " " << labelCount;
+    EXPECT_TRUE(test::processEventsUntil([&] { return updateCount == 1 && labelCount == 1; }))
+        << updateCount << " " << labelCount;
     const std::string printed = capture.text();
     EXPECT_EQ(printed.find("Cannot relay signal"), std::string::npos) << printed;
     EXPECT_EQ(printed.find("Unregistered"), std::string::npos) << printed;
@@ -221,7 +222,7 @@ TEST_F(TrayItemTest, WithoutWatcherTheFallbackServesUntilAWatcherAppears)
 {
     testsupport::RecordingTrayPresenterHost host; // outlives the item
     TrayItem item(fresh("item"), [] { return true; });
-    ASSERT_TRUE(waitUntil([&] { return item.hasAnswer(); }));
+    ASSERT_TRUE(test::processEventsUntil([&] { return item.hasAnswer(); }));
     EXPECT_EQ(item.host(), TrayItem::Host::fallback);
     ASSERT_NE(item.fallback(), nullptr);
     EXPECT_TRUE(item.fallback()->isVisible());
@@ -236,7 +237,7 @@ TEST_F(TrayItemTest, WithoutWatcherTheFallbackServesUntilAWatcherAppears)
 
     TestStatusNotifierWatcher watcher(fresh("watcher"));
     ASSERT_TRUE(watcher.start());
-    ASSERT_TRUE(waitUntil([&] { return item.host() == TrayItem::Host::statusNotifier; }));
+    ASSERT_TRUE(test::processEventsUntil([&] { return item.host() == TrayItem::Host::statusNotifier; }));
     EXPECT_EQ(watcher.items, QStringList{item.statusNotifier().serviceName()});
     EXPECT_FALSE(item.fallback()->isVisible());
     TrayClient client(fresh("client"), item.statusNotifier().serviceName());
@@ -248,9 +249,9 @@ TEST_F(TrayItemTest, WithoutWatcherOrTrayTheItemWaitsQuietly)
     TrayItem item(fresh("item"), [] { return false; });
     std::vector<TrayItem::Host> announced;
     QObject::connect(&item, &TrayItem::hostChanged, [&](TrayItem::Host host) { announced.push_back(host); });
-    ASSERT_TRUE(waitUntil([&] { return item.hasAnswer(); }));
+    ASSERT_TRUE(test::processEventsUntil([&] { return item.hasAnswer(); }));
     // Those who tell the user how the calendar opens hear that there is no tray.
-    EXPECT_TRUE(waitUntil([&] { return !announced.empty(); }));
+    EXPECT_TRUE(test::processEventsUntil([&] { return !announced.empty(); }));
     EXPECT_EQ(announced, std::vector<TrayItem::Host>{TrayItem::Host::none});
     EXPECT_EQ(item.host(), TrayItem::Host::none);
     EXPECT_EQ(item.fallback(), nullptr);

@@ -354,7 +354,7 @@ TEST_F(SettingsWindowTest, AMinimisedWindowComesBackWhenAskedForAgain)
     c.show(SettingsTab::calendars);
     EXPECT_FALSE(c.window().isMinimized());
     EXPECT_TRUE(c.window().isVisible());
-    EXPECT_TRUE(test::processEventsUntil([&] { return QApplication::activeWindow() == &c.window(); }, 20));
+    EXPECT_TRUE(test::processEventsUntil([&] { return QApplication::activeWindow() == &c.window(); }));
     EXPECT_EQ(c.window().selected(), SettingsTab::calendars);
 }
 

@@ -51,7 +51,7 @@ TEST(DesktopSettingsTest, ReadsThePortalAndFollowsIt)
         ASSERT_TRUE(portalBus.registerVirtualObject(QStringLiteral("/org/freedesktop/portal/desktop"), &portal));
         ASSERT_TRUE(portalBus.registerService(QStringLiteral("org.freedesktop.portal.Desktop")));
         DesktopSettings desktop(QDBusConnection::connectToBus(address, QStringLiteral("app")));
-        ASSERT_TRUE(waitUntil([&] { return desktop.values().colorScheme.has_value(); }));
+        ASSERT_TRUE(test::processEventsUntil([&] { return desktop.values().colorScheme.has_value(); }));
         EXPECT_EQ(desktop.values().colorScheme, ColorScheme::light);
         EXPECT_EQ(desktop.values().animations, false);
         EXPECT_EQ(desktop.values().highContrast, std::nullopt);
@@ -62,7 +62,7 @@ TEST(DesktopSettingsTest, ReadsThePortalAndFollowsIt)
         changed << QStringLiteral("org.freedesktop.appearance") << QStringLiteral("color-scheme")
                 << QVariant::fromValue(QDBusVariant(1u));
         portalBus.send(changed);
-        ASSERT_TRUE(waitUntil([&] { return desktop.values().colorScheme == ColorScheme::dark; }));
+        ASSERT_TRUE(test::processEventsUntil([&] { return desktop.values().colorScheme == ColorScheme::dark; }));
         portalBus.unregisterService(QStringLiteral("org.freedesktop.portal.Desktop"));
         portalBus.unregisterObject(QStringLiteral("/org/freedesktop/portal/desktop"));
     }

@@ -157,7 +157,7 @@ protected:
         settings_.setString(UpdateController::feedKey, address.toStdString());
         outcome_.reset();
         controller_->checkNow(userInitiated);
-        EXPECT_TRUE(processEventsUntil([&] { return outcome_.has_value(); }, 100000, 5000));
+        EXPECT_TRUE(processEventsUntil([&] { return outcome_.has_value(); }));
         return outcome_.value_or(UpdateController::Outcome::failed);
     }
 
@@ -422,7 +422,7 @@ TEST_F(UpdateControllerTest, TheAutomaticChecksSwitchIsFollowedAtOnce)
     server_->route("/feed.xml", FeedServer::ok(feed(item("1.1"))));
     settings_.setString(UpdateController::feedKey, server_->url("/feed.xml").toStdString());
     controller_->start();
-    EXPECT_TRUE(processEventsUntil([&] { return outcome_.has_value(); }, 100000, 5000));
+    EXPECT_TRUE(processEventsUntil([&] { return outcome_.has_value(); }));
     EXPECT_EQ(counted.requests, 1);
     EXPECT_EQ(main_.pendingCount(), 1u) << "the next check is queued";
 
@@ -438,7 +438,7 @@ TEST_F(UpdateControllerTest, TheAutomaticChecksSwitchIsFollowedAtOnce)
     EXPECT_EQ(main_.nextDelay(), std::chrono::seconds(24 * 60 * 60));
     outcome_.reset();
     main_.advance(UpdateController::checkIntervalSeconds);
-    EXPECT_TRUE(processEventsUntil([&] { return outcome_.has_value(); }, 100000, 5000));
+    EXPECT_TRUE(processEventsUntil([&] { return outcome_.has_value(); }));
     EXPECT_EQ(counted.requests, 2);
 }
 
@@ -459,7 +459,7 @@ TEST_F(UpdateControllerTest, AFeedAddressSetWhileRunningIsFollowedAtOnce)
 
     settings_.setString(UpdateController::feedKey, server_->url("/feed.xml").toStdString());
     main_.runUntilIdle();
-    EXPECT_TRUE(processEventsUntil([&] { return outcome_.has_value(); }, 100000, 5000));
+    EXPECT_TRUE(processEventsUntil([&] { return outcome_.has_value(); }));
     EXPECT_EQ(outcome_, UpdateController::Outcome::newer);
     EXPECT_EQ(host_.found, std::vector<std::string>{"1.2"});
     EXPECT_EQ(counted.requests, 1);
@@ -475,7 +475,7 @@ TEST_F(UpdateControllerTest, AFeedAddressSetWhileRunningIsFollowedAtOnce)
     outcome_.reset();
     settings_.setString(UpdateController::feedKey, server_->url("/other.xml").toStdString());
     main_.runUntilIdle();
-    EXPECT_TRUE(processEventsUntil([&] { return outcome_.has_value(); }, 100000, 5000));
+    EXPECT_TRUE(processEventsUntil([&] { return outcome_.has_value(); }));
     EXPECT_EQ(outcome_, UpdateController::Outcome::upToDate);
     EXPECT_EQ(counted.requests, 2);
     EXPECT_EQ(main_.pendingCount(), 1u);

@@ -2,6 +2,7 @@
 
 #include "CalendarCore/SettingsFile/SettingsSchema.h"
 #include "CalendarCore/Support/JsonSupport.h"
+#include "CalendarCore/Support/UntrustedText.h"
 
 #include <algorithm>
 #include <charconv>
@@ -697,7 +698,10 @@ std::optional<Error> SettingsExport::validate(const Value& value, Key key)
                 if (!s)
                     return wrongType();
                 if (std::find(kk.choices.begin(), kk.choices.end(), *s) == kk.choices.end()) {
-                    return invalid(found(*s));
+                    // The reason quotes the file's text in alerts and log
+                    // lines: it can neither steer a terminal nor reorder
+                    // the words around it.
+                    return invalid(found(neutralisedText(*s)));
                 }
                 return std::nullopt;
             } else if constexpr (std::is_same_v<K, Kind::TimeZones>) {

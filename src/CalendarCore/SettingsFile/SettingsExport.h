@@ -280,7 +280,9 @@ public:
     };
 
     // Why a document could not be read or written. description() is the text
-    // shown to the user.
+    // shown to the user; a text of the file that it quotes is neutralised
+    // (neutralisedText(): no control characters, directional controls
+    // neutralised, right-to-left text isolated).
     class Error {
     public:
         enum class Case { newerVersion, wrongType, invalidValue, notASettingsFile };

@@ -82,4 +82,60 @@ std::string isolatedText(std::string_view text)
     return std::string(leftToRightMark) + std::string(firstStrongIsolate) + out + std::string(popDirectionalIsolate);
 }
 
+std::string neutralisedText(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (byte < 0x20 || byte == 0x7F) {
+            out += visibleMark;
+            ++i;
+            continue;
+        }
+        if (byte < 0x80) {
+            out += static_cast<char>(byte);
+            ++i;
+            continue;
+        }
+        std::size_t length = 0;
+        char32_t value = 0;
+        if (byte >= 0xC2 && byte <= 0xDF) {
+            length = 2;
+            value = byte & 0x1F;
+        } else if (byte >= 0xE0 && byte <= 0xEF) {
+            length = 3;
+            value = byte & 0x0F;
+        } else if (byte >= 0xF0 && byte <= 0xF4) {
+            length = 4;
+            value = byte & 0x07;
+        }
+        bool valid = length > 0 && i + length <= text.size();
+        for (std::size_t k = 1; valid && k < length; ++k) {
+            const auto next = static_cast<unsigned char>(text[i + k]);
+            if ((next & 0xC0) != 0x80) {
+                valid = false;
+            } else {
+                value = (value << 6) | (next & 0x3F);
+            }
+        }
+        if (valid && ((length == 3 && (value < 0x800 || (value >= 0xD800 && value <= 0xDFFF))) ||
+                      (length == 4 && (value < 0x10000 || value > 0x10FFFF)))) {
+            valid = false;
+        }
+        if (!valid) {
+            out += visibleMark;
+            ++i;
+            continue;
+        }
+        if (value >= 0x80 && value <= 0x9F) {
+            out += visibleMark;
+        } else {
+            out.append(text.substr(i, length));
+        }
+        i += length;
+    }
+    return isolatedText(out);
+}
+
 } // namespace vantrel

@@ -29,4 +29,11 @@ namespace vantrel {
 
 std::string isolatedText(std::string_view text);
 
+// Text from outside quoted in a message or a log line (a value read from a
+// file, a calendar's title in a report): every control character (C0, DEL
+// and C1, NUL included) and every byte that is not part of valid UTF-8
+// becomes a visible U+FFFD, so the text can neither steer a terminal nor
+// break a line, and then isolatedText() applies.
+std::string neutralisedText(std::string_view text);
+
 } // namespace vantrel

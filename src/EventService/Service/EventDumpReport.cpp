@@ -17,8 +17,6 @@ namespace vantrel {
 
 namespace {
 
-constexpr std::string_view replacement = "\xEF\xBF\xBD";
-
 std::string join(const std::vector<std::string>& lines)
 {
     std::string text;
@@ -87,61 +85,7 @@ void appendTag(std::vector<std::string>& tags, std::string tag)
 
 std::string EventDumpReport::terminalSafe(std::string_view text)
 {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size();) {
-        const auto byte = static_cast<unsigned char>(text[i]);
-        if (byte < 0x20 || byte == 0x7F) {
-            out += replacement;
-            ++i;
-            continue;
-        }
-        if (byte < 0x80) {
-            out += static_cast<char>(byte);
-            ++i;
-            continue;
-        }
-        std::size_t length = 0;
-        char32_t value = 0;
-        if (byte >= 0xC2 && byte <= 0xDF) {
-            length = 2;
-            value = byte & 0x1F;
-        } else if (byte >= 0xE0 && byte <= 0xEF) {
-            length = 3;
-            value = byte & 0x0F;
-        } else if (byte >= 0xF0 && byte <= 0xF4) {
-            length = 4;
-            value = byte & 0x07;
-        }
-        bool valid = length > 0 && i + length <= text.size();
-        for (std::size_t k = 1; valid && k < length; ++k) {
-            const auto next = static_cast<unsigned char>(text[i + k]);
-            if ((next & 0xC0) != 0x80) {
-                valid = false;
-            } else {
-                value = (value << 6) | (next & 0x3F);
-            }
-        }
-        if (valid && ((length == 3 && (value < 0x800 || (value >= 0xD800 && value <= 0xDFFF))) ||
-                      (length == 4 && (value < 0x10000 || value > 0x10FFFF)))) {
-            valid = false;
-        }
-        if (!valid) {
-            out += replacement;
-            ++i;
-            continue;
-        }
-        if (value >= 0x80 && value <= 0x9F) {
-            out += replacement;
-        } else {
-            out.append(text.substr(i, length));
-        }
-        i += length;
-    }
-    // A terminal that applies directional controls would let them reorder
-    // the line (U+202E turns "gnp.exe" into "exe.png"): neutralised as in
-    // the panel.
-    return isolatedText(out);
+    return neutralisedText(text);
 }
 
 bool EventDumpReport::isIncomplete(std::string_view report)

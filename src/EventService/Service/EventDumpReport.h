@@ -53,10 +53,10 @@ struct EventDumpReport {
     // Whether a report names a calendar it could not read: it is incomplete.
     static bool isIncomplete(std::string_view report);
 
-    // C0 controls, DEL and C1 controls become U+FFFD; bytes that are not
-    // UTF-8 become U+FFFD as well; directional controls are neutralised and
-    // right-to-left text isolated as everywhere else text from outside is
-    // shown (isolatedText()).
+    // Text from calendar data as the report prints it: neutralisedText(),
+    // the rule of every message and log line that quotes text from outside
+    // (control characters and broken bytes become U+FFFD, directional
+    // controls are neutralised and right-to-left text isolated).
     static std::string terminalSafe(std::string_view text);
 };
 

@@ -10,6 +10,7 @@
 #include "support/SettingsTestSupport.h"
 #include "support/StderrCapture.h"
 
+#include "CalendarCore/SettingsFile/SettingsExport.h"
 #include "Platform/Log.h"
 #include "Platform/MemorySettingsStore.h"
 #include "Vantrel/Settings/AppearanceSettingsView.h"
@@ -30,10 +31,12 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFileDialog>
 #include <QFont>
 #include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
@@ -46,7 +49,9 @@
 #include <QToolTip>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <fstream>
 #include <iostream>
 #include <map>
@@ -76,6 +81,7 @@ protected:
     }
     void TearDown() override
     {
+        Log::setEnabled(false);
         controller.reset();
         theme.setAppearance(AppAppearance::light);
     }
@@ -754,6 +760,99 @@ std::pair<int, int> textRoom(QPushButton& button)
                 right = std::max(right, x);
             }
     return {left, picture.width() - 1 - right};
+}
+
+// The shown child window of that type (one closed may still wait for its
+// deletion).
+template <typename Window>
+Window* shownChild(const QWidget& parent)
+{
+    for (Window* window : parent.findChildren<Window*>()) {
+        if (window->isVisible())
+            return window;
+    }
+    return nullptr;
+}
+
+// A settings file is outside input: the import's alert and its debug line
+// quote its text without its control characters (escape sequences, BEL, NUL)
+// and with its directional controls neutralised, so it can neither steer the
+// terminal nor reverse the alert's words. Through the window: Import…
+// clicked, the file's path typed into the file dialog, Return.
+TEST_F(SettingsWindowTest, AnImportQuotesTheFilesTextNeutralised)
+{
+    struct Row {
+        const char* name;
+        std::string value;
+        std::string quoted;
+    };
+    const Row rows[] = {
+        {"escapes and an override", "red\x1b]0;TITLE-SET\x07\x1b[2J\u202Egreen",
+         "red\uFFFD]0;TITLE-SET\uFFFD\uFFFD[2J\uFFFDgreen"},
+        {"a NUL", std::string("red\0green", 9), "red\uFFFDgreen"},
+        // Right-to-left text keeps its own direction inside an isolate.
+        {"right-to-left text", "\u05D0\u05D3\u05D5\u05DD 2", "\u200E\u2068\u05D0\u05D3\u05D5\u05DD 2\u2069"},
+    };
+    SettingsWindowController& c = make();
+    c.show(SettingsTab::general);
+    const std::string expectation = SettingsExport::kind(SettingsExport::Key::accentTheme).expectation();
+    const AccentTheme before = theme.accent();
+    int file = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string path = dir.filePath(QStringLiteral("accent-%1.json").arg(++file)).toStdString();
+        std::ofstream(path) << nlohmann::json{{"format", "vantrel-settings"},
+                                              {"version", 1},
+                                              {"settings", {{"accentTheme", row.value}}}}
+                                   .dump();
+        Log::setEnabled(true);
+        test::StderrCapture capture;
+        QTest::mouseClick(general().importButton(), Qt::LeftButton);
+        QFileDialog* dialog = nullptr;
+        ASSERT_TRUE(test::processEventsUntil([&] { return (dialog = shownChild<QFileDialog>(c.window())) != nullptr; },
+                                             "the file dialog"));
+        // The offscreen platform has no window manager: activate as one would.
+        QApplication::setActiveWindow(dialog);
+        ASSERT_TRUE(test::processEventsUntil([&] { return dialog->isActiveWindow(); }, "the file dialog active"));
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(name, nullptr);
+        QTest::keyClicks(name, QString::fromStdString(path));
+        QTest::keyClick(name, Qt::Key_Return);
+        QMessageBox* alert = nullptr;
+        ASSERT_TRUE(test::processEventsUntil([&] { return (alert = shownChild<QMessageBox>(c.window())) != nullptr; },
+                                             "the alert"));
+        const auto* text = alert->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"));
+        ASSERT_NE(text, nullptr);
+        const std::string description =
+            "The setting accentTheme is out of range: expected " + expectation + ", found " + row.quoted + ".";
+        EXPECT_EQ(text->textFormat(), Qt::PlainText);
+        EXPECT_EQ(text->text().toStdString(), description);
+        EXPECT_EQ(alert->text(), QStringLiteral("The settings could not be imported."));
+        QTest::keyClick(alert, Qt::Key_Return);
+        EXPECT_TRUE(test::processEventsUntil([&] { return shownChild<QMessageBox>(c.window()) == nullptr; },
+                                             "the alert closed"));
+
+        const std::string log = capture.text();
+        Log::setEnabled(false);
+        // The application's lines (the offscreen platform adds notes of its
+        // own).
+        std::string lines;
+        for (std::size_t start = 0; start < log.size();) {
+            const std::size_t end = std::min(log.find('\n', start), log.size());
+            if (log.compare(start, 9, "settings ") == 0)
+                lines += log.substr(start, end - start) + "\n";
+            start = end + 1;
+        }
+        EXPECT_EQ(lines, "settings import failed: " + description + "\n");
+        for (std::size_t i = 0; i < log.size(); ++i) {
+            const auto byte = static_cast<unsigned char>(log[i]);
+            EXPECT_FALSE((byte < 0x20 && byte != '\n') || byte == 0x7F) << "byte " << i << " of " << log;
+            EXPECT_FALSE(byte == 0xC2 && i + 1 < log.size() && static_cast<unsigned char>(log[i + 1]) < 0xA0)
+                << "byte " << i << " of " << log;
+        }
+        EXPECT_EQ(log.find("\u202E"), std::string::npos) << log;
+        EXPECT_EQ(theme.accent(), before);
+    }
 }
 
 // "Check for Updates…" (and "Update…") keep the room Export… and Import…

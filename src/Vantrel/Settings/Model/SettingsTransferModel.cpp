@@ -1,5 +1,6 @@
 #include "Vantrel/Settings/Model/SettingsTransferModel.h"
 
+#include "CalendarCore/Support/UntrustedText.h"
 #include "Platform/Log.h"
 #include "Vantrel/Composer/ComposerDefaults.h"
 #include "Vantrel/MenuBar/MenuBarSettings.h"
@@ -50,9 +51,16 @@ private:
     int fd_;
 };
 
+// A file's name or path, as messages and log lines quote it: names come
+// from outside (whoever named the file) and are neutralised like any text
+// of the file.
 std::string fileName(const std::filesystem::path& path)
 {
-    return path.filename().string();
+    return neutralisedText(path.filename().string());
+}
+std::string pathText(const std::filesystem::path& path)
+{
+    return neutralisedText(path.string());
 }
 
 SettingsTransferModel::ReadFailure notASettingsFile(std::string why)
@@ -419,7 +427,7 @@ void SettingsTransferModel::exportTo(const std::filesystem::path& path)
         return;
     }
     setMessage(Message{"Settings exported to “" + fileName(path) + "”.", Tone::success});
-    Log::debug([&] { return "settings exported to " + path.string(); });
+    Log::debug([&] { return "settings exported to " + pathText(path); });
 }
 
 std::optional<std::string> SettingsTransferModel::writeFile(const std::filesystem::path& path, const std::string& bytes)
@@ -521,7 +529,7 @@ void SettingsTransferModel::importFrom(const std::filesystem::path& path)
         return fail(error->description(), error->description());
     const Applied applied = apply(std::get<SettingsExport>(decoded));
     setMessage(Message{importMessage(applied, path), applied.refused.empty() ? Tone::success : Tone::error});
-    Log::debug([&] { return "settings imported from " + path.string() + importLog(applied); });
+    Log::debug([&] { return "settings imported from " + pathText(path) + importLog(applied); });
 }
 
 // MARK: the document

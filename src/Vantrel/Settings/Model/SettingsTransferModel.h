@@ -7,6 +7,10 @@
 // which take effect at once. The import counts only what the settings store
 // took, and its message names each value the store refused.
 //
+// Whatever its messages, alerts and log lines quote from outside (a value of
+// the file, the file's name) is neutralised: no control characters, and
+// directional controls cannot reorder the words around it.
+//
 // Reading is bounded: at most 1 MiB + 1 byte is ever read; a file that is
 // larger, or is not a regular file (a directory, a FIFO, a device), is
 // refused without blocking. Writing is atomic (QSaveFile).

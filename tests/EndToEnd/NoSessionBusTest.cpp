@@ -69,5 +69,32 @@ TEST(NoSessionBusTest, NothingAsksForABusToBeStartedAndTheCalendarServiceReadsAs
         EXPECT_EQ(result.err.find(report), std::string::npos) << result.err;
 }
 
+// The panel tells why the calendar service is out of reach: the session has
+// no bus, which no Evolution Data Server would cure.
+TEST(NoSessionBusTest, ThePanelSaysTheSessionHasNoBus)
+{
+    testsupport::Sandbox sandbox;
+    e2e::Child server;
+    const std::string display = startXServer(server, sandbox.root() / "xvfb.log");
+    ASSERT_FALSE(display.empty()) << "Xvfb did not come up";
+
+    const fs::path snapshots = sandbox.root() / "snapshots";
+    testsupport::Process vantrel(sandbox, {"--log-level", "debug", "--show"},
+                                 {"QT_QPA_PLATFORM", "DBUS_SESSION_BUS_ADDRESS", "DISPLAY=" + display,
+                                  "VANTREL_DEBUG=1", "VANTREL_SNAPSHOT_DIR=" + snapshots.string()});
+    ASSERT_TRUE(vantrel.waitForError("snapshot: panel-1.png"));
+    const fs::path text = snapshots / "panel-1-ax.txt";
+    EXPECT_TRUE(e2e::waitFor([&] { return fs::exists(text); }, 10s, "the panel's accessibility text"));
+    const std::string shown = testsupport::readFile(text);
+    EXPECT_NE(shown.find("Calendar service not available"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("This session has no D-Bus session bus. Start Vantrel in a session with one."),
+              std::string::npos)
+        << shown;
+    EXPECT_EQ(shown.find("Evolution Data Server"), std::string::npos) << shown;
+    vantrel.signal(SIGTERM);
+    const testsupport::RunResult result = vantrel.wait();
+    EXPECT_EQ(result.status, 0) << result.err;
+}
+
 } // namespace VANTREL_TEST_FILE
 } // namespace

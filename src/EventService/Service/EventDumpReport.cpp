@@ -115,6 +115,24 @@ std::string EventDumpReport::noAccess(const EventSnapshot::Authorization& author
                  std::string(noAccessLine)});
 }
 
+std::string EventDumpReport::withoutSessionBus(std::string report)
+{
+    for (std::size_t start = 0; start <= report.size();) {
+        const std::size_t end = std::min(report.find('\n', start), report.size());
+        if (std::string_view(report).substr(start, end - start) == noAccessLine) {
+            report.replace(start, end - start, noSessionBusLine);
+            break;
+        }
+        start = end + 1;
+    }
+    return report;
+}
+
+bool EventDumpReport::isNoAccessLine(std::string_view line)
+{
+    return line == noAccessLine || line == noSessionBusLine;
+}
+
 std::string EventDumpReport::make(const EventSnapshot::Authorization& authorization, const EventSnapshot& snapshot,
                                   DayDate today, DayDate lastDay, const PlatformCalendar& calendar,
                                   std::string_view localeId, const std::set<std::string>& unreadCalendarIDs)

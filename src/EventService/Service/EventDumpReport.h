@@ -23,6 +23,11 @@ struct EventDumpReport {
     static constexpr std::string_view noAccessLine =
         "(the calendar service is not available; make sure Evolution Data Server is installed and running, then "
         "try again)";
+    // The line instead where the session set up no D-Bus session bus, which
+    // the desktop's calendar store then does not ask for (SessionBus).
+    static constexpr std::string_view noSessionBusLine =
+        "(the calendar service is not available; this session has no D-Bus session bus, so start Vantrel in a "
+        "session with one)";
 
     // The status a grants line gives for `denied`, which the desktop's
     // calendar store answers only while the calendar service cannot be
@@ -41,6 +46,12 @@ struct EventDumpReport {
     // The three lines of a report without full event access: "events: " and
     // "reminders: " with statusText, then noAccessLine.
     static std::string noAccess(const EventSnapshot::Authorization& authorization);
+    // The report as it reads in a session without a session bus: its
+    // noAccessLine (a line of its own) becomes noSessionBusLine; any other
+    // report is returned as it is.
+    static std::string withoutSessionBus(std::string report);
+    // Whether the line is the last of a report without access, either form.
+    static bool isNoAccessLine(std::string_view line);
 
     // The whole report with access: `authorization` as read before fetching,
     // the snapshot of today...lastDay, its calendar and the locale of the

@@ -4,6 +4,7 @@
 #include "EventService/Service/EventService.h"
 #include "EventService/Store/SystemEventStore.h"
 #include "Platform/SerialExecutor.h"
+#include "Platform/SessionBus.h"
 
 #include <unicode/locid.h>
 
@@ -21,7 +22,7 @@ bool reportsNoAccess(std::string_view report)
 {
     for (std::size_t start = 0; start <= report.size();) {
         const std::size_t end = std::min(report.find('\n', start), report.size());
-        if (report.substr(start, end - start) == EventDumpReport::noAccessLine) {
+        if (EventDumpReport::isNoAccessLine(report.substr(start, end - start))) {
             return true;
         }
         start = end + 1;
@@ -60,7 +61,9 @@ int EventDumpCommand::run(std::int64_t days, const std::function<void(std::strin
     auto report = promise.get_future();
     service_->dump(days, icu::Locale::getDefault().getName(),
                    [&promise](std::string text) { promise.set_value(std::move(text)); });
-    std::string text = report.get();
+    // Where the session set up no session bus, the store asked for none:
+    // the report says so rather than blame the calendar service.
+    std::string text = SessionBus::isSetUp() ? report.get() : EventDumpReport::withoutSessionBus(report.get());
     text += '\n';
     if (writeOut) {
         writeOut(text);

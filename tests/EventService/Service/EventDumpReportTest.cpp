@@ -152,6 +152,24 @@ TEST(EventDumpReportTest, WithoutEventAccessOnlyThreeLines)
     }
 }
 
+// Without a session bus the calendar service is out of reach for that
+// reason: the last line names it instead of the service.
+TEST(EventDumpReportTest, WithoutASessionBusTheLastLineSaysSo)
+{
+    const std::string denied = EventDumpReport::noAccess({AccessState::denied, AccessState::denied});
+    EXPECT_EQ(EventDumpReport::withoutSessionBus(denied),
+              "events: calendar service not available\nreminders: calendar service not available\n(the calendar "
+              "service is not available; this session has no D-Bus session bus, so start Vantrel in a session with "
+              "one)");
+    // A report with access is left as it is, also one that quotes the line
+    // in a title (indented).
+    const std::string quoted = "events: fullAccess\n  " + std::string(EventDumpReport::noAccessLine);
+    EXPECT_EQ(EventDumpReport::withoutSessionBus(quoted), quoted);
+    for (const std::string_view line : {EventDumpReport::noAccessLine, EventDumpReport::noSessionBusLine})
+        EXPECT_TRUE(EventDumpReport::isNoAccessLine(line)) << line;
+    EXPECT_FALSE(EventDumpReport::isNoAccessLine("  (nothing)"));
+}
+
 TEST(EventDumpReportTest, DayCountsAndTheLastDayClamp)
 {
     auto countHeaders = [](const std::string& report) {

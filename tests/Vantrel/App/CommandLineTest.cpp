@@ -290,13 +290,15 @@ INSTANTIATE_TEST_SUITE_P(
                  2,
                  "",
                  "unknown setting nosuchkey" + knownKeys + "\n"},
-        ExitCase{
-            "EventsWithoutAccess",
-            {"--dump-events", "3"},
-            1,
-            "events: calendar service not available\nreminders: calendar service not available\n(the calendar service is not available; make sure Evolution "
-            "Data Server is installed and running, then try again)\n",
-            ""}),
+        // The sandbox sets up no session bus: the calendar service is out of
+        // reach for that reason, which the report names.
+        ExitCase{"EventsWithoutAccess",
+                 {"--dump-events", "3"},
+                 1,
+                 "events: calendar service not available\nreminders: calendar service not available\n(the calendar "
+                 "service is not available; this session has no D-Bus session bus, so start Vantrel in a session "
+                 "with one)\n",
+                 ""}),
     [](const auto& test) { return std::string(test.param.name); });
 
 TEST(CommandLineProcessTest, FreshDumpIsSortedPrettyJsonWithRealBooleans)

@@ -1,6 +1,7 @@
 #include "support/DrawnContrast.h"
 #include "support/QtTestApplication.h"
 #include "support/ReturnKeySpy.h"
+#include "support/SessionBusEnvironment.h"
 #include "support/StderrCapture.h"
 
 #include "Platform/Log.h"
@@ -419,6 +420,7 @@ TEST_F(WelcomeControllerTest, DeniedSaysTheCalendarServiceIsNotAvailableAndTries
 {
     // Denied means the calendar service cannot be reached: the panel says so
     // and what to try, and its button asks again (which connects afresh).
+    const test::SessionBusEnvironment bus(true);
     auto welcome = make(AccessState::denied);
     source_.answer = AccessState::denied;
     welcome->show();

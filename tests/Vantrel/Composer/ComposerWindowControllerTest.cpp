@@ -29,6 +29,7 @@
 #include "Platform/MemorySettingsStore.h"
 #include "support/QtTestApplication.h"
 #include "support/ReducedMotionOverride.h"
+#include "support/SessionBusEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -115,6 +116,7 @@ TEST_F(ComposerWindowControllerTest, TypingATitleAndReturnSaves)
 // is back (with its calendars), the form takes the default calendar and saves.
 TEST_F(ComposerWindowControllerTest, WhileTheCalendarServiceIsAwayTheFormSaysSoAndSavesNothing)
 {
+    const test::SessionBusEnvironment bus(true);
     const auto calendars = world.store->groups;
     world.store->groups.clear();
     world.store->defaultCalendarID.reset();

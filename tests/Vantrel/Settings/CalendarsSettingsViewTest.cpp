@@ -7,6 +7,7 @@
 #include "Vantrel/Settings/Model/SettingsDefaultsModel.h"
 #include "Vantrel/Settings/SettingLabel.h"
 #include "support/QtTestApplication.h"
+#include "support/SessionBusEnvironment.h"
 
 #include <QAbstractScrollArea>
 #include <QCheckBox>
@@ -139,6 +140,7 @@ TEST(CalendarsSettingsViewTest, ReminderRowsFollowTheSwitchAndTheAccess)
 // user to Online Accounts for it.
 TEST(CalendarsSettingsViewTest, AnUnreachableCalendarServiceIsSaidWithItsCureAndTriedAgain)
 {
+    const test::SessionBusEnvironment bus(true);
     Tab t(SampleMode::denied, Value::object(), Value{{"calendars.showReminders", true}});
     ASSERT_FALSE(t.view->calendarAccessRow()->isHidden());
     EXPECT_EQ(t.view->calendarAccessLabel()->title(), "Calendar service not available");

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "support/RecordingPanelActions.h"
+#include "support/SessionBusEnvironment.h"
 #include "support/TestCaseName.h"
 
 #include <QAccessible>
@@ -41,6 +42,9 @@ struct CardCase {
     const char* message;
     const char* button;
     const char* pressed; // what the button calls
+    // Whether the session has a session bus: without one, that is why the
+    // calendar service is out of reach.
+    bool sessionBus = true;
 };
 
 class PanelStateCard : public ::testing::TestWithParam<CardCase> {
@@ -51,6 +55,7 @@ protected:
 TEST_P(PanelStateCard, ReadsAndActsPerState)
 {
     const CardCase& c = GetParam();
+    const test::SessionBusEnvironment bus(c.sessionBus);
     RecordingPanelActions actions;
     PanelStateView card(c.kind, PanelMetrics::medium, actions, PanelPalette::light());
     EXPECT_EQ(card.titleLabel()->text(), QString::fromUtf8(c.title));
@@ -70,6 +75,9 @@ INSTANTIATE_TEST_SUITE_P(
                  "Vantrel needs full calendar access to show and edit events.", "Allow calendar access", "request"},
         CardCase{PanelStateView::AccessOff{PanelAccessState::denied}, "Calendar service not available",
                  "Make sure Evolution Data Server is installed and running, then try again.", "Try Again", "request"},
+        CardCase{PanelStateView::AccessOff{PanelAccessState::denied}, "Calendar service not available",
+                 "This session has no D-Bus session bus. Start Vantrel in a session with one.", "Try Again", "request",
+                 false},
         CardCase{PanelStateView::AccessOff{PanelAccessState::writeOnly}, "Full calendar access is off",
                  "Allow it in Online Accounts to see your events here.", "Open Online Accounts", "accounts"},
         CardCase{PanelStateView::AccessOff{PanelAccessState::granted}, "Calendar access is off",

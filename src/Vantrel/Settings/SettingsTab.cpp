@@ -6,6 +6,23 @@
 
 namespace vantrel {
 
+namespace {
+
+// Lower-cased by ASCII rules, without blanks, "-" and "_".
+std::string folded(std::string_view name)
+{
+    std::string text;
+    for (const char c : name) {
+        const auto u = static_cast<unsigned char>(c);
+        if (std::isspace(u) || c == '-' || c == '_')
+            continue;
+        text.push_back(asciiLower(c));
+    }
+    return text;
+}
+
+} // namespace
+
 std::string_view title(SettingsTab tab)
 {
     switch (tab) {
@@ -36,6 +53,14 @@ std::string_view urlName(SettingsTab tab)
     return "general";
 }
 
+std::vector<std::string> urlNames(SettingsTab tab)
+{
+    std::vector<std::string> names{std::string(urlName(tab))};
+    if (std::string titled = folded(title(tab)); titled != names.front())
+        names.push_back(std::move(titled));
+    return names;
+}
+
 std::optional<SettingsTab> settingsTabFromRawValue(int raw)
 {
     if (raw < 0 || raw >= static_cast<int>(allSettingsTabs.size()))
@@ -45,16 +70,12 @@ std::optional<SettingsTab> settingsTabFromRawValue(int raw)
 
 std::optional<SettingsTab> settingsTabFromUrlName(std::string_view name)
 {
-    std::string folded;
-    for (const char c : name) {
-        const auto u = static_cast<unsigned char>(c);
-        if (std::isspace(u) || c == '-' || c == '_')
-            continue;
-        folded.push_back(asciiLower(c));
-    }
+    const std::string given = folded(name);
     for (const SettingsTab tab : allSettingsTabs) {
-        if (folded == urlName(tab))
-            return tab;
+        for (const std::string& known : urlNames(tab)) {
+            if (given == known)
+                return tab;
+        }
     }
     return std::nullopt;
 }

@@ -74,6 +74,11 @@ TEST_F(AppDelegateSettingsTest, SettingsUrlsOpenTheirTabInOneWindow)
     EXPECT_EQ(delegate->settingsWindow(), controller);
     EXPECT_EQ(controller->window().selected(), SettingsTab::menuBar);
 
+    // The tab is called Tray, and so its name opens it too.
+    delegate->openUrls({"vantrel://settings/general", "vantrel://settings/tray"});
+    EXPECT_EQ(controller->window().selected(), SettingsTab::menuBar);
+    EXPECT_EQ(capture.text().find("unknown settings tab"), std::string::npos) << capture.text();
+
     delegate->openUrls({"vantrel://SETTINGS/Appearance"});
     EXPECT_EQ(controller->window().selected(), SettingsTab::appearance);
 

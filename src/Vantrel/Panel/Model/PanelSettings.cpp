@@ -11,7 +11,7 @@ namespace vantrel {
 
 namespace {
 
-// A base-10 integer with an optional sign and digits only.
+// A base-10 integer: one optional sign, then digits only.
 std::optional<std::int64_t> parseInteger(const std::string& text)
 {
     if (text.empty())
@@ -22,7 +22,8 @@ std::optional<std::int64_t> parseInteger(const std::string& text)
         negative = text[0] == '-';
         start = 1;
     }
-    if (start == text.size())
+    // from_chars would take a second "-" ("--5" read as 5).
+    if (start == text.size() || text[start] < '0' || text[start] > '9')
         return std::nullopt;
     std::int64_t value = 0;
     const char* first = text.data() + start;

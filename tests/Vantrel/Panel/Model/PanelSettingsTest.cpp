@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <set>
+
 namespace vantrel {
 namespace {
 namespace VANTREL_TEST_FILE {
@@ -99,6 +102,66 @@ TEST(PanelSettingsTest, HighlightedWeekdaysReadAndWrite)
     EXPECT_EQ(*store.object("appearance.highlightedWeekdays"), Json::array({2, 7}));
     store.set("appearance.highlightedWeekdays", "1,2");
     EXPECT_TRUE(PanelSettings::highlightedWeekdays(store).empty());
+}
+
+// A text of a hand-edited file is a number only with one sign at most,
+// then digits: "--5" is no Thursday.
+TEST(PanelSettingsTest, HighlightedWeekdaysTakeTextsOfOneSignAndDigitsOnly)
+{
+    const std::pair<const char*, std::set<Weekday>> rows[] = {
+        {"5", {Weekday::thursday}},
+        {"+5", {Weekday::thursday}},
+        {"005", {Weekday::thursday}},
+        {"--5", {}},
+        {"+-5", {}},
+        {"-+5", {}},
+        {"++5", {}},
+        {"-5", {}},
+        {" 5", {}},
+        {"5 ", {}},
+        {"0x5", {}},
+        {"5.0", {}},
+        {"-", {}},
+    };
+    for (const auto& [text, days] : rows) {
+        MemorySettingsStore store(Json{{"appearance.highlightedWeekdays", Json::array({text})}});
+        EXPECT_EQ(PanelSettings::highlightedWeekdays(store), days) << text;
+    }
+}
+
+// The stored list comes from a file anyone may edit: random lists of
+// numbers and texts give exactly the weekdays that an integer 1...7 names,
+// or a text of an optional "+", zeros and one digit 1...7.
+TEST(PanelSettingsTest, RandomHighlightedWeekdayListsGiveTheDaysTheyName)
+{
+    std::mt19937 random(1105);
+    const std::string alphabet = "+-+-0012345678 9x";
+    for (int round = 0; round < 4000; ++round) {
+        Json list = Json::array();
+        std::set<Weekday> expected;
+        const int count = static_cast<int>(random() % 5);
+        for (int i = 0; i < count; ++i) {
+            if (random() % 3 == 0) {
+                const auto number = static_cast<std::int64_t>(random() % 13) - 3;
+                list.push_back(number);
+                if (const auto day = weekdayFromRaw(number))
+                    expected.insert(*day);
+                continue;
+            }
+            std::string text;
+            const int length = static_cast<int>(random() % 5);
+            for (int k = 0; k < length; ++k)
+                text.push_back(alphabet[random() % alphabet.size()]);
+            list.push_back(text);
+            std::size_t at = !text.empty() && text[0] == '+' ? 1 : 0;
+            while (at + 1 < text.size() && text[at] == '0')
+                ++at;
+            if (at + 1 == text.size() && text[at] >= '1' && text[at] <= '7')
+                expected.insert(*weekdayFromRaw(text[at] - '0'));
+        }
+        MemorySettingsStore store(Json{{"appearance.highlightedWeekdays", list}});
+        EXPECT_EQ(PanelSettings::highlightedWeekdays(store), expected) << list.dump();
+    }
 }
 
 TEST(PanelSettingsTest, TimeZonesKeepEightTrimLabelsAndRejectMixedArrays)

@@ -594,12 +594,18 @@ TEST_F(HandDrivenTest, QuitPressedDuringASaveEndsTheProgramOnceTheEventIsStored)
                 for (const pid_t pid : stopped)
                     kill(pid, SIGSTOP);
             }
-            // The save, and at once the quit.
+            // The save, and at once the quit, both pressed in the composer:
+            // the server takes no request of the program's meanwhile, so
+            // the composer cannot close between them (a save can end within
+            // the few milliseconds between two keys). The program reads the
+            // keys as they come, at its own pace.
+            hand().holdServer();
             if (route.clickSave)
                 hand().clickAt(save->centerX(), save->centerY());
             else
                 EXPECT_TRUE(hand().key("Return"));
             EXPECT_TRUE(hand().key("ctrl+q"));
+            hand().releaseServer();
             if (route.slowService) {
                 settle();
                 session_->screenshot("quit-while-saving-" + std::to_string(&route - routes));

@@ -210,6 +210,21 @@ public:
     // Waits until the server has handled every request sent so far.
     void sync() { free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr)); }
 
+    // While held, the server serves this connection alone: input faked here
+    // is delivered as the windows stand, and no other program's request (a
+    // window closing, say) comes between the strokes. Events still reach
+    // the other programs.
+    void holdServer()
+    {
+        xcb_grab_server(connection_);
+        sync();
+    }
+    void releaseServer()
+    {
+        xcb_ungrab_server(connection_);
+        sync();
+    }
+
     // The window that has the keyboard.
     xcb_window_t focus()
     {

@@ -1,34 +1,44 @@
 #include "Platform/StopBeforeExit.h"
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <mutex>
+#include <thread>
 #include <utility>
 #include <vector>
 
 namespace vantrel {
 
 struct StopBeforeExit::Entry {
-    // Held while the stop runs, and by the registration's destructor.
-    std::mutex running;
-    bool unregistered = false;
+    enum class State { registered, stopping, finished };
+
+    std::mutex mutex;
+    std::condition_variable stopped;
+    State state = State::registered;
+    // The thread running the stop, while it runs.
+    std::thread::id stopper;
     std::function<void()> stop;
 };
 
 namespace {
 
-// The registrations alive, in the order they were made. A worker's owner
-// made before this list was first used registered nothing yet; one made
-// after it is destroyed before it (objects of static storage duration end in
-// the reverse order of their construction).
+// An object that is made before anything runs and never destroyed: a thread
+// the process leaves running may still use it while, and after, the static
+// objects are destroyed. What it holds stays reachable from it, so the leak
+// checker counts none of it.
+template <typename T>
+union NeverDestroyed {
+    constexpr NeverDestroyed() : value() {}
+    ~NeverDestroyed() {}
+    T value;
+};
+
+// The registrations alive, in the order they were made.
 struct Registry {
     std::mutex mutex;
     std::vector<std::shared_ptr<StopBeforeExit::Entry>> entries;
-
-    static Registry& instance()
-    {
-        static Registry registry;
-        return registry;
-    }
+    std::atomic<bool> armed{false};
 
     // Stops every registered worker, the latest first; workers registered
     // meanwhile (by a stop, or by another thread) are stopped too.
@@ -42,18 +52,36 @@ struct Registry {
             }
             if (taken.empty())
                 return;
-            std::for_each(taken.rbegin(), taken.rend(), [](const auto& entry) {
-                std::lock_guard lock(entry->running);
-                if (!entry->unregistered)
-                    std::exchange(entry->stop, nullptr)();
-            });
+            std::for_each(taken.rbegin(), taken.rend(), [](const auto& entry) { stop(*entry); });
         }
+    }
+
+    static void stop(StopBeforeExit::Entry& entry)
+    {
+        using State = StopBeforeExit::Entry::State;
+        std::function<void()> stop;
+        {
+            std::lock_guard lock(entry.mutex);
+            if (entry.state != State::registered)
+                return;
+            entry.state = State::stopping;
+            entry.stopper = std::this_thread::get_id();
+            stop = std::move(entry.stop);
+        }
+        stop();
+        // What the stop holds goes before its owner may.
+        stop = nullptr;
+        std::lock_guard lock(entry.mutex);
+        entry.state = State::finished;
+        entry.stopped.notify_all();
     }
 };
 
-// The main thread's: destroyed first on its way out of the process.
+constinit NeverDestroyed<Registry> registry;
+
+// The armed thread's: destroyed first on its way out of the process.
 struct StopOnThreadExit {
-    ~StopOnThreadExit() { Registry::instance().stopAll(); }
+    ~StopOnThreadExit() { registry.value.stopAll(); }
 };
 
 } // namespace
@@ -61,27 +89,39 @@ struct StopOnThreadExit {
 StopBeforeExit::StopBeforeExit(std::function<void()> stop) : entry_(std::make_shared<Entry>())
 {
     entry_->stop = std::move(stop);
-    Registry& registry = Registry::instance();
-    std::lock_guard lock(registry.mutex);
-    registry.entries.push_back(entry_);
+    std::lock_guard lock(registry.value.mutex);
+    registry.value.entries.push_back(entry_);
 }
 
 StopBeforeExit::~StopBeforeExit()
 {
     {
-        Registry& registry = Registry::instance();
-        std::lock_guard lock(registry.mutex);
-        std::erase(registry.entries, entry_);
+        std::lock_guard lock(registry.value.mutex);
+        std::erase(registry.value.entries, entry_);
     }
-    // Taken by the way out already: wait for its stop, if it runs now.
-    std::lock_guard lock(entry_->running);
-    entry_->unregistered = true;
+    std::function<void()> unused;
+    std::unique_lock lock(entry_->mutex);
+    switch (entry_->state) {
+    case Entry::State::registered:
+        entry_->state = Entry::State::finished;
+        unused = std::move(entry_->stop);
+        break;
+    case Entry::State::stopping:
+        // Taken by the way out, whose stop runs now: wait for it, unless it
+        // runs on this thread (the stop lets its owner go).
+        if (entry_->stopper != std::this_thread::get_id())
+            entry_->stopped.wait(lock, [this] { return entry_->state == Entry::State::finished; });
+        break;
+    case Entry::State::finished:
+        break;
+    }
+    lock.unlock();
 }
 
 void StopBeforeExit::armOnThisThread()
 {
-    // The registry is made before the hook, so it is destroyed after it.
-    Registry::instance();
+    if (registry.value.armed.exchange(true))
+        return;
     thread_local StopOnThreadExit hook;
     static_cast<void>(hook);
 }

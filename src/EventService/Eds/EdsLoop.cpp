@@ -131,6 +131,12 @@ void Loop::failTimedOut(const CallTimedOut& timedOut)
 
 void Loop::detachAndEndWith(std::function<void(std::function<void()> end)> last, std::shared_ptr<void> keepAlive)
 {
+    // Nobody waits for the thread from here on, the way out of the process
+    // included: the registration goes now, on the owner's thread, and not
+    // with the owner at the thread's end, which may come after main returned.
+    stopBeforeExit_.reset();
+    if (!thread_.joinable())
+        return; // the way out of the process stopped the loop already
     thread_.detach();
     post([this, last = std::move(last), keep = std::move(keepAlive)]() mutable {
         keepAlive_ = std::move(keep);

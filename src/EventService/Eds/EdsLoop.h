@@ -110,7 +110,10 @@ public:
     // handed `end`, which stops the loop when called (at once or later, on
     // the loop thread); the thread ends after that and releases `keepAlive`
     // last of all (the owner of this loop, destroyed while the thread was
-    // stuck or still had work coming back: it ends on the loop thread).
+    // stuck or still had work coming back: it ends on the loop thread). The
+    // way out of the process no longer stops the thread nor waits for it.
+    // Should the way out have stopped the loop already, nothing runs and
+    // `keepAlive` is released on the caller's thread.
     void detachAndEndWith(std::function<void(std::function<void()> end)> last, std::shared_ptr<void> keepAlive);
     // Quits the loop and joins the thread (not on the loop thread). The
     // loop takes no call after it.

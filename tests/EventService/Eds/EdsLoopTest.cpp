@@ -2,10 +2,17 @@
 // after the work that was running when it was queued, never inside it.
 #include "EventService/Eds/EdsLoop.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
 #include <future>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -60,6 +67,81 @@ TEST(EdsLoopTest, WorkQueuedWhileACallWaitsForAnAnswerRunsAfterThatCall)
     other.join();
     loop.run([] {});
     EXPECT_EQ(order, (std::vector<std::string>{"asked", "answered", "queued"}));
+}
+
+// The end of a loop whose owner was let go while a call was still on its
+// way back (detachAndEndWith): its thread ends, and lets the owner go, only
+// once the process's static objects are being destroyed. Made before any
+// loop, so destroyed after every object of static storage duration made
+// later.
+class LoopEndingLate {
+public:
+    void hold(eds::Loop& loop, std::function<void()> end)
+    {
+        std::lock_guard lock(mutex_);
+        loop_ = &loop;
+        end_ = std::move(end);
+        changed_.notify_all();
+    }
+
+    void waitUntilHeld()
+    {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return loop_ != nullptr; });
+    }
+
+    void ownerGone()
+    {
+        std::lock_guard lock(mutex_);
+        ownerGone_ = true;
+        changed_.notify_all();
+    }
+
+    ~LoopEndingLate()
+    {
+        std::unique_lock lock(mutex_);
+        loop_->post(std::move(end_));
+        changed_.wait(lock, [this] { return ownerGone_; });
+        std::fputs("detached loop ended\n", stderr);
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    eds::Loop* loop_ = nullptr;
+    std::function<void()> end_;
+    bool ownerGone_ = false;
+};
+
+struct LoopOwner {
+    struct SaysWhenGone {
+        LoopEndingLate& late;
+        ~SaysWhenGone() { late.ownerGone(); }
+    };
+
+    explicit LoopOwner(LoopEndingLate& late) : gone{late} {}
+
+    SaysWhenGone gone; // destroyed after the loop
+    eds::Loop loop{10s, {}};
+};
+
+[[noreturn]] void exitWhileADetachedLoopRuns()
+{
+    static LoopEndingLate late;
+    auto owner = std::make_shared<LoopOwner>(late);
+    eds::Loop& loop = owner->loop;
+    loop.detachAndEndWith([&loop](std::function<void()> end) { late.hold(loop, std::move(end)); }, std::move(owner));
+    late.waitUntilHeld();
+    std::exit(0);
+}
+
+// The process may end while a loop it let go still runs: that loop's thread
+// then lets its owner go while, or after, the static objects are destroyed.
+TEST(EdsLoopTest, ALoopLetGoMayEndAfterTheProcessBeganToExit)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(exitWhileADetachedLoopRuns(), ::testing::ExitedWithCode(0),
+                ::testing::HasSubstr("detached loop ended\n"));
 }
 
 } // namespace VANTREL_TEST_FILE

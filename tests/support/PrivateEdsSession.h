@@ -35,6 +35,14 @@ namespace test {
 // to a freshly activated service can take far longer than that.
 inline constexpr std::chrono::seconds edsConnectTimeout{30};
 
+// What a program a test starts in such a session (vantrel, vantrel-dump)
+// adds to its environment to connect within that limit too: a debug run's
+// connect limit, instead of a user's few seconds.
+inline std::vector<std::string> edsConnectTimeoutVariables()
+{
+    return {"VANTREL_DEBUG=1", "VANTREL_EDS_CONNECT_SECONDS=" + std::to_string(edsConnectTimeout.count())};
+}
+
 } // namespace test
 
 class PrivateEdsSession {

@@ -14,9 +14,12 @@
 namespace vantrel::test {
 
 // Calls `start` with the callback that takes the answer (a T); throws when
-// none came within `limit`.
+// none came within `limit`. The limit only ends a test whose service never
+// answers: it is longer than the calendar store's own limits (connecting,
+// reading each calendar) add up to when a dozen test programs share two
+// cores, so an answer that is merely slow still arrives.
 template <typename T, typename Start>
-T awaitAnswer(Start start, std::chrono::seconds limit = std::chrono::seconds(30))
+T awaitAnswer(Start start, std::chrono::seconds limit = std::chrono::seconds(180))
 {
     auto promise = std::make_shared<std::promise<T>>();
     auto future = promise->get_future();

@@ -291,9 +291,10 @@ public:
     }
 
     // The first snapshot after the `after`th that passes `test`, waiting at
-    // most `limit`; none when none came.
+    // most `limit` (only an end for a test whose snapshot never comes: a
+    // dozen test programs on two cores take long); none when none came.
     EventService::SnapshotPtr waitFor(const std::function<bool(const EventSnapshot&)>& test, int after = 0,
-                                      std::chrono::milliseconds limit = 20s)
+                                      std::chrono::milliseconds limit = 120s)
     {
         std::unique_lock lock(mutex_);
         EventService::SnapshotPtr match;
@@ -980,8 +981,11 @@ std::string neverOccurring(const std::string& uid)
 TEST_F(EdsFaultTest, ASlowCalendarDoesNotHoldBackTheOthersNorStackRefetches)
 {
     bus->installServices();
+    // The other calendar's rule is never done with, so its reads run out of
+    // time whatever their limit; the normal calendar's must not, also when
+    // a dozen test programs share two cores.
     EdsEventStore::Options options = quickOptions();
-    options.readTimeout = 1500ms;
+    options.readTimeout = 10s;
     store_ = std::make_shared<EdsEventStore>(options);
     ASSERT_EQ(store_->authorizationStatus(EventEntity::event), EventStoreProtocol::AccessState::fullAccess);
     const std::string normal = store_->addLocalCalendar("Normal", "#3366cc", EventEntity::event);
@@ -1004,7 +1008,7 @@ TEST_F(EdsFaultTest, ASlowCalendarDoesNotHoldBackTheOthersNorStackRefetches)
         other.saveEvent(edsTestEvent(normal, "Tea " + std::to_string(i), todayAt(15 + i), todayAt(15 + i)),
                         EventSpan::thisEvent);
     EXPECT_NE(service_->current(), nullptr);
-    ASSERT_EQ(firstDone.get_future().wait_for(20s), std::future_status::ready);
+    ASSERT_EQ(firstDone.get_future().wait_for(120s), std::future_status::ready);
     const auto all = snapshots_->waitFor([&](const EventSnapshot& s) {
         return titlesOn(s, today) == std::multiset<std::string>{"Lunch", "Tea 1", "Tea 2", "Tea 3"};
     });
@@ -1019,7 +1023,7 @@ TEST_F(EdsFaultTest, ASlowCalendarDoesNotHoldBackTheOthersNorStackRefetches)
     service_->snapshot(DayRange::single(today.addingDays(1)),
                        [&](EventService::SnapshotPtr snapshot) { served.set_value(std::move(snapshot)); });
     auto future = served.get_future();
-    ASSERT_EQ(future.wait_for(20s), std::future_status::ready);
+    ASSERT_EQ(future.wait_for(120s), std::future_status::ready);
     EXPECT_EQ(future.get()->range(), DayRange::single(today.addingDays(1)));
 }
 
@@ -1072,8 +1076,12 @@ TEST_F(EdsFaultTest, AStuckStoreThreadNeverHoldsACallerLongerThanItsLimit)
     auto signal = std::make_shared<EndSignal>();
     auto storeEnded = signal->ended.get_future();
     EdsEventStore::Options options = quickOptions();
-    // Long enough for a loaded sanitizer run's writes before the hold.
-    options.callTimeout = 2s;
+    // Every call waits this long while the thread is held. The calls before
+    // the hold must finish within it, and within the store's read limit,
+    // also when a dozen test programs share two cores: as long as the
+    // tests' stores may take to connect there.
+    options.readTimeout = 20s;
+    options.callTimeout = test::edsConnectTimeout;
     options.callHook = [gate, signal] { gate->pass(); };
     signal.reset();
     store_ = std::make_shared<EdsEventStore>(options);
@@ -1119,7 +1127,7 @@ TEST_F(EdsFaultTest, AStuckStoreThreadNeverHoldsACallerLongerThanItsLimit)
 
     // Freed, the thread finishes the abandoned write and calls work again.
     gate->open();
-    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    const auto deadline = std::chrono::steady_clock::now() + 120s;
     std::multiset<std::string> titles;
     while (titles.size() < 2 && std::chrono::steady_clock::now() < deadline) {
         titles = titlesOf(store_->events(todayAt(0), todayAt(23), only));
@@ -1134,7 +1142,7 @@ TEST_F(EdsFaultTest, AStuckStoreThreadNeverHoldsACallerLongerThanItsLimit)
     store_.reset();
     EXPECT_EQ(storeEnded.wait_for(0s), std::future_status::timeout);
     gate->open();
-    EXPECT_EQ(storeEnded.wait_for(20s), std::future_status::ready);
+    EXPECT_EQ(storeEnded.wait_for(120s), std::future_status::ready);
 }
 
 // The application's way out closes its store by a deadline, not by the

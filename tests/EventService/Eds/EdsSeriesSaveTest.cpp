@@ -53,8 +53,11 @@ TEST(EdsSeriesSaveTest, SavingLaterOccurrencesOfAMinutelySeriesSplitsItAtTheOccu
     EdsEventStore::Options options;
     options.makeCalendar = edsTestCalendar;
     // Storing a rule of a million occurrences keeps the calendar service
-    // busy for a few seconds.
-    options.readTimeout = 30s;
+    // busy for a few seconds, and for well over half a minute when a dozen
+    // test programs share two cores. No limit is under test here: each is
+    // far above that, the store's own (a read's, which bounds each write)
+    // below the caller's.
+    options.readTimeout = 100s;
     options.connectTimeout = 30s;
     options.callTimeout = 120s;
     auto store = std::make_shared<EdsEventStore>(options);

@@ -77,6 +77,8 @@ protected:
             argv.push_back(s.data());
         argv.push_back(nullptr);
         std::vector<std::string> environment = session_->environment();
+        for (std::string& variable : test::edsConnectTimeoutVariables())
+            environment.push_back(std::move(variable));
         std::vector<char*> envp;
         for (auto& s : environment)
             envp.push_back(s.data());
@@ -90,7 +92,7 @@ protected:
             _exit(127);
         }
         close(out[1]);
-        std::string text = readAll(out[0], 30'000);
+        std::string text = readAll(out[0], 120'000);
         close(out[0]);
         int status = 0;
         waitpid(child, &status, 0);

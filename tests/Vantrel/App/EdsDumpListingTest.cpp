@@ -48,6 +48,8 @@ std::string runDump(const std::vector<std::string>& environment, int days)
         argv.push_back(s.data());
     argv.push_back(nullptr);
     std::vector<std::string> variables = environment;
+    for (std::string& variable : test::edsConnectTimeoutVariables())
+        variables.push_back(std::move(variable));
     std::vector<char*> envp;
     for (auto& s : variables)
         envp.push_back(s.data());

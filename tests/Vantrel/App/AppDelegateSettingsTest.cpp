@@ -1,4 +1,5 @@
 #include "support/QtTestApplication.h"
+#include "support/StandInSystemStore.h"
 #include "support/StderrCapture.h"
 
 #include "Platform/Log.h"
@@ -36,7 +37,8 @@ protected:
         Log::setEnabled(true);
         ::setenv("VANTREL_SAMPLE", "full", 1);
         delegate = std::make_unique<AppDelegate>(
-            LaunchOptions{}, AppDelegate::Environment{settings, directory.path().toStdString(), {}});
+            LaunchOptions{},
+            AppDelegate::Environment{settings, directory.path().toStdString(), testsupport::standInSystemStore()});
         ::unsetenv("VANTREL_SAMPLE");
         delegate->finishLaunching();
     }

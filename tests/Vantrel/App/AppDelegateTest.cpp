@@ -1,4 +1,5 @@
 #include "support/QtTestApplication.h"
+#include "support/StandInSystemStore.h"
 #include "support/StderrCapture.h"
 
 #include "EventService/Store/InMemoryEventStore.h"
@@ -62,12 +63,7 @@ protected:
     std::unique_ptr<AppDelegate> make(LaunchOptions options = {}, const char* sampleMode = nullptr,
                                       const std::string& settingsDirectory = "/nonexistent")
     {
-        AppDelegate::Environment environment{
-            settings_, settingsDirectory, [] {
-                return std::make_shared<InMemoryEventStore>(
-                    PlatformCalendar::current(), EventSnapshot::AccessState::fullAccess,
-                    EventSnapshot::AccessState::fullAccess, std::vector<CalendarInfo>{});
-            }};
+        AppDelegate::Environment environment{settings_, settingsDirectory, testsupport::standInSystemStore()};
         if (sampleMode != nullptr)
             ::setenv("VANTREL_SAMPLE", sampleMode, 1);
         auto delegate = std::make_unique<AppDelegate>(options, environment);
@@ -87,11 +83,8 @@ TEST_F(AppDelegateTest, InSampleModeTheComposerStoresFirstReminderAccessIsTheSam
     ASSERT_TRUE(directory.isValid());
     for (const char* mode : {"full", "notasked", "denied"}) {
         SCOPED_TRACE(mode);
-        AppDelegate::Environment environment{settings_, directory.path().toStdString(), [] {
-                                                 return std::make_shared<InMemoryEventStore>(
-                                                     PlatformCalendar::current(), EventSnapshot::AccessState::denied,
-                                                     EventSnapshot::AccessState::denied, std::vector<CalendarInfo>{});
-                                             }};
+        AppDelegate::Environment environment{settings_, directory.path().toStdString(),
+                                             testsupport::standInSystemStore(EventSnapshot::AccessState::denied)};
         ::setenv("VANTREL_SAMPLE", mode, 1);
         auto delegate = std::make_unique<AppDelegate>(LaunchOptions{}, environment);
         ::unsetenv("VANTREL_SAMPLE");
@@ -221,11 +214,8 @@ TEST_F(AppDelegateTest, ALinkNothingCanOpenIsToldInAToast)
 // be edited here." after Save).
 TEST_F(AppDelegateTest, WhileTheCalendarServiceIsAwayTheComposerOffersNoSave)
 {
-    AppDelegate::Environment environment{settings_, "/nonexistent", [] {
-                                             return std::make_shared<InMemoryEventStore>(
-                                                 PlatformCalendar::current(), EventSnapshot::AccessState::denied,
-                                                 EventSnapshot::AccessState::denied, std::vector<CalendarInfo>{});
-                                         }};
+    AppDelegate::Environment environment{settings_, "/nonexistent",
+                                         testsupport::standInSystemStore(EventSnapshot::AccessState::denied)};
     auto delegate = std::make_unique<AppDelegate>(LaunchOptions{}, environment);
     delegate->finishLaunching();
     ASSERT_TRUE(
@@ -290,7 +280,7 @@ TEST_F(AppDelegateTest, LaunchBuildsThePanelAndTheMenuBarItemAndTogglingShowsAnd
     QTemporaryDir directory;
     ASSERT_TRUE(directory.isValid());
     ::setenv("VANTREL_SAMPLE", "full", 1);
-    AppDelegate::Environment environment{settings_, directory.path().toStdString(), {}};
+    AppDelegate::Environment environment{settings_, directory.path().toStdString(), testsupport::standInSystemStore()};
     auto delegate = std::make_unique<AppDelegate>(LaunchOptions{}, environment);
     ::unsetenv("VANTREL_SAMPLE");
     ASSERT_TRUE(delegate->sampleMode().has_value());

@@ -6,6 +6,7 @@
 // there (panel-symbols-<step>.png, detail-symbols-<step>.png).
 
 #include "support/QtTestApplication.h"
+#include "support/StandInSystemStore.h"
 
 #include "support/DrawnContrast.h"
 
@@ -73,7 +74,8 @@ protected:
         settings.setString(AppSettings::appearanceTheme, "dark");
         ::setenv("VANTREL_SAMPLE", "full", 1);
         delegate = std::make_unique<AppDelegate>(
-            LaunchOptions{}, AppDelegate::Environment{settings, directory.path().toStdString(), {}});
+            LaunchOptions{},
+            AppDelegate::Environment{settings, directory.path().toStdString(), testsupport::standInSystemStore()});
         ::unsetenv("VANTREL_SAMPLE");
         delegate->desktopSettings().set({.animations = false});
         delegate->finishLaunching();

@@ -6,8 +6,8 @@
 // calendar service there. Tests of the application give it this one, empty,
 // with the access named.
 
-#include "EventService/Store/InMemoryEventStore.h"
 #include "CalendarCore/Time/PlatformCalendar.h"
+#include "EventService/Store/InMemoryEventStore.h"
 
 #include <functional>
 #include <memory>

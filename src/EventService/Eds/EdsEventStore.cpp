@@ -32,7 +32,12 @@ std::string reminderQueryKey(bool completed, const std::vector<std::string>& ide
 // MARK: The parts
 
 EdsEventStore::Impl::Impl(Options givenOptions)
-    : options(withDefaults(std::move(givenOptions))), loop(options.callTimeout, options.callHook),
+    : options(withDefaults(std::move(givenOptions))),
+      // A read the caller gave up on may still finish: its answer is kept
+      // (and an unfinished one is worth another try), so readers are told to
+      // ask again, else what they were shown in the meantime stays until
+      // the next change.
+      loop(options.callTimeout, options.callHook, [this] { connection.scheduleRetry(); }),
       connection(loop, options.connectTimeout, options.retryDelay, options.maximumRetryDelay,
                  eds::Connection::Hooks{
                      .connected =

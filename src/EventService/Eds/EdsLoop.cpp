@@ -28,8 +28,9 @@ GSourceFuncs Loop::queueFuncs_ = {
     nullptr,
 };
 
-Loop::Loop(std::chrono::milliseconds callTimeout, std::function<void()> callHook)
-    : callTimeout_(callTimeout), callHook_(std::move(callHook))
+Loop::Loop(std::chrono::milliseconds callTimeout, std::function<void()> callHook,
+           std::function<void()> abandonedCallEnded)
+    : callTimeout_(callTimeout), callHook_(std::move(callHook)), abandonedCallEnded_(std::move(abandonedCallEnded))
 {
     context_ = g_main_context_new();
     loop_ = g_main_loop_new(context_, TRUE);

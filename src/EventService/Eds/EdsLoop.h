@@ -35,8 +35,11 @@ public:
     };
 
     // `callHook` runs on the loop thread before every caller's work (tests:
-    // holds the thread as a hanging EDS call would).
-    Loop(std::chrono::milliseconds callTimeout, std::function<void()> callHook);
+    // holds the thread as a hanging EDS call would). `abandonedCallEnded`
+    // runs on the loop thread once work whose caller stopped waiting has
+    // ended: what it read or changed reached nobody.
+    Loop(std::chrono::milliseconds callTimeout, std::function<void()> callHook,
+         std::function<void()> abandonedCallEnded = {});
     // Quits the loop and joins the thread, unless it was detached. The way
     // out of the process does the same before any object of static storage
     // duration is destroyed, also when the loop's owner never is
@@ -143,6 +146,7 @@ private:
 
     std::chrono::milliseconds callTimeout_;
     std::function<void()> callHook_;
+    std::function<void()> abandonedCallEnded_;
     GMainContext* context_ = nullptr;
     GMainLoop* loop_ = nullptr;
     // Held by the loop thread once its owner is gone (loop thread only).
@@ -191,13 +195,17 @@ auto Loop::runUntil(std::chrono::steady_clock::time_point deadline, F&& work) ->
         } catch (...) {
             call->error = std::current_exception();
         }
+        bool abandoned = false;
         {
             std::lock_guard lock(call->mutex);
             call->state = State::done;
-            if (call->abandonedWhileRunning)
+            abandoned = call->abandonedWhileRunning;
+            if (abandoned)
                 --stuckCalls_;
         }
         call->condition.notify_all();
+        if (abandoned && abandonedCallEnded_)
+            abandonedCallEnded_();
     });
     std::unique_lock lock(call->mutex);
     if (!call->condition.wait_until(lock, deadline, [&] { return call->state == State::done; })) {

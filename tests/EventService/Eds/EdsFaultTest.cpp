@@ -1145,6 +1145,36 @@ TEST_F(EdsFaultTest, AStuckStoreThreadNeverHoldsACallerLongerThanItsLimit)
     EXPECT_EQ(storeEnded.wait_for(120s), std::future_status::ready);
 }
 
+// A read whose caller stopped waiting (the store's thread held past the call
+// limit, as by a calendar service answering late on a busy machine) still
+// ends, and what it read is then shown, with no change to any calendar to
+// prompt it.
+TEST_F(EdsFaultTest, AReadItsCallerGaveUpOnIsShownOnceItEnds)
+{
+    bus->installServices();
+    auto gate = std::make_shared<Gate>();
+    EdsEventStore::Options options = quickOptions();
+    // The calls before the hold finish within the limit, also when a dozen
+    // test programs share two cores.
+    options.readTimeout = 20s;
+    options.callTimeout = test::edsConnectTimeout;
+    options.callHook = [gate] { gate->pass(); };
+    store_ = std::make_shared<EdsEventStore>(options);
+    ASSERT_TRUE(store_->requestFullAccess(EventEntity::event));
+    const std::string calendar = store_->addLocalCalendar("Held", "#336699", EventEntity::event);
+    store_->saveEvent(edsTestEvent(calendar, "Lunch", todayAt(12), todayAt(13)), EventSpan::thisEvent);
+    ASSERT_FALSE(store_->calendarInfos(EventEntity::event).empty());
+
+    // The service's first reads are held past the limit and given up: it
+    // shows what the store had read before, no events.
+    gate->close();
+    startService();
+    ASSERT_NE(service_->current(), nullptr);
+    EXPECT_FALSE(titlesOn(*service_->current(), today).contains("Lunch"));
+    gate->open();
+    EXPECT_TRUE(snapshots_->waitFor([&](const EventSnapshot& s) { return titlesOn(s, today).contains("Lunch"); }));
+}
+
 // The application's way out closes its store by a deadline, not by the
 // store's call limit (ten minutes here). With the calendar service
 // answering, the calendars and the connection close and the store's thread

@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -133,6 +134,35 @@ struct LoopOwner {
     loop.detachAndEndWith([&loop](std::function<void()> end) { late.hold(loop, std::move(end)); }, std::move(owner));
     late.waitUntilHeld();
     std::exit(0);
+}
+
+// A call its caller stopped waiting for still runs to its end; then the loop
+// says so (the store asks its readers to read again), and only then.
+TEST(EdsLoopTest, WorkWhoseCallerGaveUpIsToldWhenItEnds)
+{
+    std::atomic<int> told{0};
+    std::promise<bool> toldOnLoop;
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    eds::Loop* current = nullptr;
+    eds::Loop loop(100ms, {}, [&] {
+        if (told++ == 0)
+            toldOnLoop.set_value(current->isCurrent());
+    });
+    current = &loop;
+    // The calls that must be answered wait longer than the loop's limit.
+    const auto answered = [&loop] { loop.runUntil(std::chrono::steady_clock::now() + 120s, [] {}); };
+
+    answered();
+    EXPECT_EQ(told.load(), 0) << "a call answered in time";
+    EXPECT_THROW(loop.run([released] { released.wait(); }), eds::Loop::CallTimedOut);
+    EXPECT_EQ(told.load(), 0) << "told before the work ended";
+    release.set_value();
+    auto answer = toldOnLoop.get_future();
+    ASSERT_EQ(answer.wait_for(120s), std::future_status::ready);
+    EXPECT_TRUE(answer.get());
+    answered();
+    EXPECT_EQ(told.load(), 1);
 }
 
 // The process may end while a loop it let go still runs: that loop's thread

@@ -57,6 +57,12 @@ EdsEventStore::Options options()
     EdsEventStore::Options result;
     result.makeCalendar = berlin;
     result.connectTimeout = test::edsConnectTimeout;
+    // No test here is about the call limit (a user's 45 s): with a dozen
+    // test programs on two cores a new store's thread, still opening the
+    // calendars it connected to, answered its first call after that limit
+    // and the store showed nothing. This limit only ends a test whose store
+    // never answers.
+    result.callTimeout = std::chrono::minutes(3);
     return result;
 }
 

@@ -71,6 +71,10 @@ public:
         configuration.setLocalCertificate(certificate_);
         configuration.setPrivateKey(QSslKey(keyFile.readAll(), QSsl::Rsa, QSsl::Pem));
         server_.setSslConfiguration(configuration);
+        // Qt's 5 s for the handshake ran out with a dozen test programs on two
+        // cores ("Connection closed"); the client's own limit ends a check
+        // that never finishes.
+        server_.setHandshakeTimeout(60'000);
         QObject::connect(&server_, &QTcpServer::pendingConnectionAvailable, [this] { accept(); });
         ready_ = server_.listen(QHostAddress::LocalHost, 0);
     }

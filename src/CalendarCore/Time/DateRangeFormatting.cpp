@@ -9,6 +9,7 @@
 #include <unicode/dtitvfmt.h>
 #include <unicode/dtptngen.h>
 #include <unicode/locid.h>
+#include <unicode/numfmt.h>
 #include <unicode/smpdtfmt.h>
 
 #include "CalendarCore/Time/IcuText.h"
@@ -69,6 +70,11 @@ GuardedCache<icu::DateIntervalFormat>& intervalFormatters()
     static GuardedCache<icu::DateIntervalFormat> cache;
     return cache;
 }
+GuardedCache<icu::NumberFormat>& numberFormatters()
+{
+    static GuardedCache<icu::NumberFormat> cache;
+    return cache;
+}
 GuardedCache<std::vector<std::string>>& weekdayNames()
 {
     static GuardedCache<std::vector<std::string>> cache;
@@ -124,6 +130,26 @@ DateRangeFormatting::DateRangeFormatting(std::string_view localeId, const Platfo
       calendar_(calendar.localeId() == localeId ? calendar.withTimeZone(timeZone)
                                                 : calendar.withLocale(localeId).withTimeZone(timeZone))
 {}
+
+std::string DateRangeFormatting::numberString(std::int64_t number) const
+{
+    auto entry = numberFormatters().get(locale_, [&] {
+        UErrorCode status = U_ZERO_ERROR;
+        std::unique_ptr<icu::NumberFormat> format(
+            icu::NumberFormat::createInstance(PlatformCalendar::gregorianLocale(locale_), status));
+        if (U_FAILURE(status))
+            format.reset();
+        if (format)
+            format->setGroupingUsed(false);
+        return format;
+    });
+    if (!entry->object)
+        return std::to_string(number);
+    std::lock_guard guard(entry->lock);
+    icu::UnicodeString out;
+    entry->object->format(static_cast<int64_t>(number), out);
+    return toUtf8(out);
+}
 
 std::string DateRangeFormatting::patternForSkeleton(std::string_view skeleton) const
 {

@@ -8,6 +8,7 @@
 // calendar and skeleton behind locks, so a value can be used on any thread.
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -58,6 +59,10 @@ public:
     // Seven standalone weekday names in column order (narrow: one letter in
     // English); an empty list when the locale gives no seven names.
     std::vector<std::string> weekdaySymbols(Weekday startingFrom, bool narrow) const;
+
+    // A whole number in the locale's digits and without grouping, as the
+    // dates show their numbers ("7" in English, "۷" in Persian, "٧" in Arabic).
+    std::string numberString(std::int64_t number) const;
 
     // An instant in a skeleton ("EEEdMMM") localized for this value.
     std::string format(Instant at, std::string_view skeleton) const;

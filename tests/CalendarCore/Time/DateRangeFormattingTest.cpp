@@ -216,6 +216,37 @@ TEST(DateRangeFormatting, LocalesWithAnotherCalendarWriteGregorianDays)
     }
 }
 
+// Numbers standing alone (the month grid's days and weeks) take the digits
+// the locale's dates take, without grouping, whatever its calendar.
+TEST(DateRangeFormatting, NumbersTakeTheDigitsOfTheLocalesDates)
+{
+    const struct {
+        const char* locale;
+        std::int64_t number;
+        const char* text;
+    } rows[] = {
+        {"en_US", 7, "7"},   {"en_US", 2024, "2024"}, {"de_DE", 31, "31"},     {"th_TH", 14, "14"},
+        {"fa_IR", 7, "۷"},   {"fa_IR", 31, "۳۱"},     {"ps_AF", 14, "۱۴"},     {"ar_SA", 7, "٧"},
+        {"ar_SA", 53, "٥٣"}, {"ar_SA", 0, "٠"},       {"fa_IR", 2024, "۲۰۲۴"},
+    };
+    const PlatformTimeZone bangkok = zone("Asia/Bangkok");
+    for (const auto& row : rows) {
+        testsupport::ScopedDefaultLocale guard(row.locale);
+        const DateRangeFormatting f(row.locale, bangkok, PlatformCalendar::current());
+        EXPECT_EQ(f.numberString(row.number), row.text) << row.locale << " " << row.number;
+    }
+    // The same digits as the day of a date, in every locale with a calendar
+    // of its own and a few without.
+    std::vector<std::string> locales = testsupport::localesWithAnotherCalendar();
+    locales.insert(locales.end(), {"en_US", "ar_EG", "hi_IN", "bn_BD", "mr_IN"});
+    const DayDate d = day(2024, 3, 17);
+    for (const std::string& locale : locales) {
+        testsupport::ScopedDefaultLocale guard(locale.c_str());
+        const DateRangeFormatting f(locale, bangkok, PlatformCalendar::current());
+        EXPECT_EQ(f.numberString(17), f.format(d.noon(f.calendar()), "d")) << locale;
+    }
+}
+
 TEST(DateRangeFormatting, DayRanges)
 {
     struct Case {

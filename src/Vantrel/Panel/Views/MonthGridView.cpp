@@ -287,7 +287,7 @@ void MonthGridView::paintGrid(QPainter& p)
             drawCentred(p,
                         QRectF(g.inset, g.headerHeight + g.rowHeight * static_cast<double>(row.index),
                                g.weekColumnWidth, g.rowHeight),
-                        QString::number(*row.weekNumber));
+                        numberText(*row.weekNumber));
         }
     }
 
@@ -295,6 +295,13 @@ void MonthGridView::paintGrid(QPainter& p)
     p.setPen(Qt::NoPen);
     p.setBrush(handleHovered_ || dragStart_ ? pal.tertiary : pal.quaternary);
     p.drawRoundedRect(handleRect(), 2, 2);
+}
+
+QString MonthGridView::numberText(std::int64_t number) const
+{
+    if (number >= 0 && static_cast<std::uint64_t>(number) < content_.numbers.size())
+        return PlainText::from(content_.numbers[static_cast<std::size_t>(number)]);
+    return QString::number(number);
 }
 
 void MonthGridView::drawCell(QPainter& p, const DayCell& cell, const QRectF& rect) const
@@ -343,7 +350,7 @@ void MonthGridView::drawCell(QPainter& p, const DayCell& cell, const QRectF& rec
         numberColour = PanelPalette::withAlpha(pal.label, 0.33);
     p.setFont(PanelPalette::font(m.dayNumberFont(), cell.isToday ? QFont::DemiBold : QFont::Normal));
     p.setPen(numberColour);
-    drawCentred(p, ring, QString::number(cell.date.day()));
+    drawCentred(p, ring, numberText(cell.date.day()));
 
     const auto found = content_.dots.find(cell.date);
     if (found == content_.dots.end() || found->second.empty())

@@ -45,6 +45,9 @@ struct MonthGridContent {
     std::int64_t monthChangeCount = 0;
     std::vector<std::string> weekdaySymbols;
     std::vector<std::string> weekdayNames;
+    // Days and week numbers in the locale's digits (PanelViewText::gridNumbers);
+    // a number past its end is written in ASCII digits.
+    std::vector<std::string> numbers;
     std::string monthTitle;
     PanelPalette palette; // its accent fills today's disc and strokes the selection ring
     std::unordered_map<DayDate, std::vector<AgendaBuilder::Dot>> dots;
@@ -125,6 +128,9 @@ public:
     // The band under the last row that drags the row count.
     QRectF handleZone() const;
     QRectF handleRect() const;
+
+    // What the grid writes for a day of the month or a week number.
+    QString numberText(std::int64_t number) const;
 
     std::optional<DayCell> hoveredCell() const { return hoveredCell_; }
     bool isHandleHovered() const { return handleHovered_; }

@@ -164,6 +164,7 @@ MonthGridContent PanelView::gridContent(const PanelModel& model, const PanelPale
                        model.monthChangeCount()};
     c.weekdaySymbols = f.weekdaySymbols(layout.firstWeekday(), false);
     c.weekdayNames = PanelViewText::weekdayNames(layout.firstWeekday(), f);
+    c.numbers = PanelViewText::gridNumbers(f);
     c.monthTitle = f.monthTitle(model.displayedMonth());
     c.palette = palette;
     for (const DayCell& cell : layout.cells()) {

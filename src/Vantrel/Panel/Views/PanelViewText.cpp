@@ -34,6 +34,15 @@ std::string PanelViewText::cellLabel(const DayCell& cell, std::int64_t events, s
     return out;
 }
 
+std::vector<std::string> PanelViewText::gridNumbers(const DateRangeFormatting& formatting)
+{
+    std::vector<std::string> numbers;
+    numbers.reserve(54);
+    for (std::int64_t n = 0; n <= 53; ++n)
+        numbers.push_back(formatting.numberString(n));
+    return numbers;
+}
+
 std::vector<std::string> PanelViewText::weekdayNames(Weekday first, const DateRangeFormatting& formatting)
 {
     std::vector<std::string> names;

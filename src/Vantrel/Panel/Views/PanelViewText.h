@@ -1,6 +1,7 @@
 #pragma once
 // Texts the panel's root view builds for its children: the full date of a
-// day, the spoken label of a grid day, and full weekday names in column order.
+// day, the spoken label of a grid day, full weekday names in column order and
+// the grid's numbers.
 
 #include <cstdint>
 #include <string>
@@ -20,6 +21,9 @@ struct PanelViewText {
     // "1 reminder" / "N reminders", "selected", "shaded", joined by ", ".
     static std::string cellLabel(const DayCell& cell, std::int64_t events, std::int64_t reminders, bool selected,
                                  const DateRangeFormatting& formatting);
+    // The grid's numbers (days of the month and week numbers, 0 to 53) in
+    // the locale's digits: element n is the text of n.
+    static std::vector<std::string> gridNumbers(const DateRangeFormatting& formatting);
     // Seven full weekday names from `first` on.
     static std::vector<std::string> weekdayNames(Weekday first, const DateRangeFormatting& formatting);
 };

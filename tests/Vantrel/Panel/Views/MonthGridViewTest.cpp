@@ -10,6 +10,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QMenu>
+#include <QPainter>
 
 #include "Platform/ManualExecutor.h"
 #include "Vantrel/Panel/Views/PanelViewsTestSupport.h"
@@ -301,6 +302,46 @@ TEST_F(MonthGridViewTest, AMonthChangeCrossFadesForPointOneTwoSecondsOnTheInject
     juneAgain.selectedDate = day(2025, 6, 20);
     view.setContent(juneAgain);
     EXPECT_FALSE(view.monthFadeProgress());
+}
+
+// The days and week numbers are written in the digits of the locale, as
+// the month title and the times are: a Persian or Arabic grid draws other
+// shapes than the English one in every day's disc and week cell.
+TEST_F(MonthGridViewTest, DayAndWeekNumbersAreWrittenInTheLocalesDigits)
+{
+    const auto draw = [](const MonthGridContent& content, const QRect& area) {
+        MonthGridView view(content);
+        view.resize(view.sizeHint());
+        QImage picture(view.size(), QImage::Format_RGB32);
+        picture.fill(content.palette.windowBackground);
+        QPainter painter(&picture);
+        view.render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
+        painter.end();
+        return picture.copy(area);
+    };
+    const MonthGridContent latin = gridContent(day(2025, 3, 1), 6, true, day(2025, 3, 14), day(2025, 3, 20));
+    const MonthGridView reference(latin);
+    const MonthGridView::Geometry g = reference.geometry();
+    for (const char* locale : {"fa_IR", "ar_SA", "ps_AF"}) {
+        SCOPED_TRACE(locale);
+        const PlatformCalendar calendar(locale, PlatformTimeZone::utc(), "gregorian");
+        const DateRangeFormatting f(locale, PlatformTimeZone::utc(), calendar);
+        MonthGridContent local = latin;
+        local.numbers = PanelViewText::gridNumbers(f);
+        const MonthGridView view(local);
+        EXPECT_EQ(view.numberText(14), QString::fromStdString(f.numberString(14)));
+        EXPECT_EQ(view.numberText(9), QString::fromStdString(f.format(day(2025, 3, 9).noon(calendar), "d")));
+        for (const DayCell& cell : latin.layout.cells()) {
+            const QRect rect = g.cellRect(cell.row, cell.column).toAlignedRect();
+            EXPECT_NE(draw(latin, rect), draw(local, rect)) << cell.date.day();
+        }
+        for (const auto& row : latin.layout.rows()) {
+            const QRect week = QRectF(g.inset, g.headerHeight + g.rowHeight * static_cast<double>(row.index),
+                                      g.weekColumnWidth, g.rowHeight)
+                                   .toAlignedRect();
+            EXPECT_NE(draw(latin, week), draw(local, week)) << "week row " << row.index;
+        }
+    }
 }
 
 TEST_F(MonthGridViewTest, DaysAreAccessibleChildrenNamedWithDateAndCounts)

@@ -62,9 +62,10 @@ void save(QWidget& widget, const QString& name, const QColor& backdrop)
 }
 
 struct Fixture {
-    explicit Fixture(SampleMode mode, PanelMetrics::SizeClass size, std::vector<DayItem> items = {})
+    explicit Fixture(SampleMode mode, PanelMetrics::SizeClass size, std::vector<DayItem> items = {},
+                     const char* locale = "en_US")
     {
-        calendar = usCalendar();
+        calendar = PlatformCalendar(locale, PlatformTimeZone::utc(), "gregorian");
         now = *calendar.instant(2025, 3, 14, 10, 5);
         if (items.empty() && mode == SampleMode::full)
             items = sampleItems(calendar, now);
@@ -116,6 +117,28 @@ TEST_F(PanelViewPicturesTest, SampleModeInEverySizeLightAndDark)
             const QString name = QStringLiteral("panel-%1-%2")
                                      .arg(dark ? "dark" : "light", QString::fromLatin1(PanelMetrics::rawValue(size)));
             save(view, name, dark ? QColor(40, 60, 90) : QColor(170, 190, 220));
+        }
+    }
+}
+
+// In Persian and Arabic the grid writes its days and week numbers in the
+// locale's digits, as the month title does.
+TEST_F(PanelViewPicturesTest, PersianAndArabicPanelsWriteTheirOwnDigits)
+{
+    for (const char* locale : {"fa_IR", "ar_SA"}) {
+        for (const bool dark : {false, true}) {
+            SCOPED_TRACE(std::string(locale) + (dark ? ", dark" : ", light"));
+            Fixture f(SampleMode::full, PanelMetrics::SizeClass::medium, {}, locale);
+            PanelView view(*f.model, {f.actions, f.commands}, PanelViewHooks{}, nullptr);
+            view.setPanelPalette(dark ? PanelPalette::dark() : PanelPalette::light());
+            view.show();
+            const DateRangeFormatting formatting = f.model->formatting();
+            const MonthGridContent& grid = view.gridView()->content();
+            EXPECT_EQ(grid.numbers, PanelViewText::gridNumbers(formatting));
+            EXPECT_EQ(view.gridView()->numberText(14).toStdString(), formatting.numberString(14));
+            EXPECT_NE(view.gridView()->numberText(14), QStringLiteral("14"));
+            save(view, QStringLiteral("panel-%1-%2").arg(QString::fromLatin1(locale), dark ? "dark" : "light"),
+                 dark ? QColor(40, 60, 90) : QColor(170, 190, 220));
         }
     }
 }

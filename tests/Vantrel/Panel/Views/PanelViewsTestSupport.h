@@ -56,6 +56,7 @@ inline MonthGridContent gridContent(DayDate month, std::int64_t rows, bool weekN
     MonthGridContent c{std::move(layout), selected, metrics, weekNumbers};
     c.weekdaySymbols = f.weekdaySymbols(first, false);
     c.weekdayNames = PanelViewText::weekdayNames(first, f);
+    c.numbers = PanelViewText::gridNumbers(f);
     c.monthTitle = f.monthTitle(month);
     c.palette = PanelPalette::light();
     for (const auto& cell : c.layout.cells())

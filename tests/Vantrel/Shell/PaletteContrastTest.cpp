@@ -4,12 +4,15 @@
 // (labels, secondary text, placeholders, the text of selected rows),
 // tertiary text 3:1 and stays below secondary text, and a control's edge
 // stands 3:1 apart from the window around it. The edges are measured on
-// controls as Qt draws them.
+// controls as Qt draws them, and on the month grid's row handle as the grid
+// draws it.
 
 #include "support/QtTestApplication.h"
 
 #include "Platform/MemorySettingsStore.h"
+#include "Vantrel/Panel/Views/MonthGridView.h"
 #include "Vantrel/Panel/Views/PanelPalette.h"
+#include "Vantrel/Panel/Views/PanelViewsTestSupport.h"
 #include "Vantrel/Shell/AppSettings.h"
 #include "Vantrel/Shell/ThemeController.h"
 
@@ -18,6 +21,7 @@
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QStyle>
 #include <QStyleOptionButton>
@@ -273,6 +277,42 @@ TEST_F(PaletteContrastTest, EveryControlsEdgeStandsOutInEveryLook)
         SCOPED_TRACE(dark ? "panel, dark" : "panel, light");
         const PanelPalette p = dark ? PanelPalette::dark() : PanelPalette::light();
         EXPECT_EQ(weakEdges(p.qtPalette(), dark ? "panel-dark" : "panel-light"), std::vector<std::string>{});
+    }
+}
+
+// The grid's row handle is a control (it drags the number of rows): its
+// shape stands 3:1 apart from the panel at rest, and more with the pointer
+// on it, in both looks.
+TEST_F(PaletteContrastTest, TheGridsRowHandleStandsOutAtRestAndUnderThePointer)
+{
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        const PanelPalette p = dark ? PanelPalette::dark() : PanelPalette::light();
+        MonthGridContent content = testsupport::gridContent(
+            testsupport::day(2025, 3, 1), 6, false, testsupport::day(2025, 3, 14), testsupport::day(2025, 3, 14));
+        content.palette = p;
+        MonthGridView view(content);
+        view.resize(view.sizeHint());
+        view.setAttribute(Qt::WA_DontShowOnScreen);
+        view.show();
+        const auto handle = [&](const char* name) {
+            QImage picture(view.size(), QImage::Format_RGB32);
+            picture.fill(p.windowBackground);
+            QPainter painter(&picture);
+            view.render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
+            painter.end();
+            if (const char* directory = std::getenv("VANTREL_PICTURES_DIR"))
+                picture.save(QString::fromUtf8(directory) +
+                             QStringLiteral("/grid-handle-%1-%2.png").arg(dark ? "dark" : "light", name));
+            return picture.pixelColor(view.handleRect().center().toPoint());
+        };
+        const QColor rest = handle("rest");
+        EXPECT_GE(ratio(rest, p.windowBackground), 3.0) << rest.name().toStdString();
+        testsupport::moveMouse(&view, view.handleZone().center());
+        ASSERT_TRUE(view.isHandleHovered());
+        const QColor hovered = handle("hovered");
+        EXPECT_GE(ratio(hovered, p.windowBackground), ratio(rest, p.windowBackground) + 1)
+            << hovered.name().toStdString() << " under the pointer, " << rest.name().toStdString() << " at rest";
     }
 }
 

@@ -26,6 +26,9 @@ namespace {
 constexpr double handleWidth = 36;
 constexpr double handleHeight = 4;
 constexpr double handleZoneHeight = 16;
+// The least contrast of the row-count handle against the panel at rest, with
+// a little room over the 3:1 of a control's edge for rounding.
+constexpr double handleContrast = 3.1;
 constexpr double weekColumnSeconds = 0.12;
 
 double headerFontSize(const PanelMetrics& m)
@@ -291,9 +294,12 @@ void MonthGridView::paintGrid(QPainter& p)
         }
     }
 
-    // Row-count handle.
+    // Row-count handle: a control, so its shape stands 3:1 apart from the
+    // panel at rest, and more under the pointer and while dragged.
     p.setPen(Qt::NoPen);
-    p.setBrush(handleHovered_ || dragStart_ ? pal.tertiary : pal.quaternary);
+    p.setBrush(handleHovered_ || dragStart_
+                   ? over(pal.secondary, pal.windowBackground)
+                   : readableOn(over(pal.quaternary, pal.windowBackground), pal.windowBackground, handleContrast));
     p.drawRoundedRect(handleRect(), 2, 2);
 }
 

@@ -214,7 +214,7 @@ void AgendaItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
                 const double s = secondarySize(m);
                 PanelGlyphs::draw(p, QStringLiteral("chevron.right"),
                                   QRectF(inner.right() - s, rect.center().y() - s / 2, s, s), pal.secondary, 1.6,
-                                  kind.isExpanded ? 90 : 0);
+                                  model->chevronAngle());
             } else if constexpr (std::is_same_v<K, AgendaRow::DayHeading>) {
                 const auto name = AgendaRowText::relativeName(kind.day, content.today, content.formatting);
                 const QString date = PlainText::from(content.formatting.shortDateString(kind.day, content.today));

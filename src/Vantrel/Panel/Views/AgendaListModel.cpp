@@ -67,6 +67,35 @@ void AgendaListModel::setFlashLevel(const std::string& id, std::optional<double>
         touch(id);
 }
 
+namespace {
+
+const AgendaRow* overdueHeading(const std::vector<AgendaRow>& rows)
+{
+    for (const AgendaRow& row : rows)
+        if (std::holds_alternative<AgendaRow::OverdueHeading>(row.kind()))
+            return &row;
+    return nullptr;
+}
+
+} // namespace
+
+double AgendaListModel::chevronAngle() const
+{
+    if (chevronAngle_)
+        return *chevronAngle_;
+    const AgendaRow* heading = overdueHeading(content_.rows);
+    return heading && std::get<AgendaRow::OverdueHeading>(heading->kind()).isExpanded ? 90 : 0;
+}
+
+void AgendaListModel::setChevronAngle(std::optional<double> angle)
+{
+    const double before = chevronAngle();
+    chevronAngle_ = angle;
+    if (chevronAngle() != before)
+        if (const AgendaRow* heading = overdueHeading(content_.rows))
+            touch(heading->id());
+}
+
 void AgendaListModel::touch(const std::optional<std::string>& id)
 {
     if (!id)

@@ -39,6 +39,12 @@ public:
     // Sets the level of a fade under way; none: the content's again.
     void setFlashLevel(const std::string& id, std::optional<double> level);
 
+    // How far the overdue heading's chevron is turned, in degrees: the angle
+    // a turn has reached, else 90 when the block is expanded and 0 when not.
+    double chevronAngle() const;
+    // Sets the angle of a turn under way; none: the content's again.
+    void setChevronAngle(std::optional<double> angle);
+
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
@@ -49,6 +55,7 @@ private:
     AgendaContent content_;
     std::optional<std::string> hoveredRowID_;
     std::map<std::string, double> flashLevels_;
+    std::optional<double> chevronAngle_;
 };
 
 } // namespace vantrel

@@ -6,6 +6,8 @@
 #include <QScrollBar>
 #include <QStyleHints>
 
+#include <cmath>
+
 #include "Vantrel/Panel/Views/AgendaAccessible.h"
 #include "Vantrel/Panel/Views/AgendaRowText.h"
 #include "Vantrel/Shell/ReducedMotion.h"
@@ -65,6 +67,15 @@ void AgendaView::setContent(AgendaContent content)
     const bool rowsChanged = content.rows != old.rows || content.metrics != old.metrics;
     const bool paletteChanged = !(content.palette == old.palette);
     // The flash fills as they are drawn now, for the fades below.
+    const auto expanded = [](const AgendaContent& c) -> std::optional<bool> {
+        for (const AgendaRow& row : c.rows)
+            if (const auto* heading = std::get_if<AgendaRow::OverdueHeading>(&row.kind()))
+                return heading->isExpanded;
+        return std::nullopt;
+    };
+    const std::optional<bool> wasExpanded = expanded(old);
+    const std::optional<bool> isExpanded = expanded(content);
+    const double chevronAngle = model_->chevronAngle();
     std::vector<std::pair<std::string, double>> flashes;
     if (flashChanged) {
         for (const auto& id : {old.flashRowID, content.flashRowID})
@@ -90,6 +101,10 @@ void AgendaView::setContent(AgendaContent content)
             scrollTo(model_->index(*i), QAbstractItemView::EnsureVisible);
     for (const auto& [id, level] : flashes)
         fadeFlash(id, level, now.flashRowID == id ? 1.0 : 0.0);
+    if (wasExpanded && isExpanded && *wasExpanded != *isExpanded)
+        turnChevron(chevronAngle, *isExpanded ? 90 : 0);
+    else if (!isExpanded)
+        turnChevron(0, 0);
     emit contentChanged();
 }
 
@@ -118,6 +133,29 @@ void AgendaView::fadeFlash(const std::string& id, double from, double to)
     });
     flashFades_[id] = fade;
     fade->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void AgendaView::turnChevron(double from, double to)
+{
+    if (chevronTurn_)
+        chevronTurn_->stop(); // deleted when stopped
+    if (from == to || ReducedMotion::isOn() || !isVisible()) {
+        model_->setChevronAngle(std::nullopt);
+        return;
+    }
+    model_->setChevronAngle(from);
+    auto* turn = new QVariantAnimation(this);
+    turn->setStartValue(from);
+    turn->setEndValue(to);
+    // A turn cut short by the next toggle goes back in the part of the time
+    // it had covered.
+    turn->setDuration(static_cast<int>(std::lround(chevronTurnMilliseconds * std::abs(to - from) / 90)));
+    turn->setEasingCurve(QEasingCurve::InOutQuad);
+    connect(turn, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant& angle) { model_->setChevronAngle(angle.toDouble()); });
+    connect(turn, &QVariantAnimation::finished, this, [this] { model_->setChevronAngle(std::nullopt); });
+    chevronTurn_ = turn;
+    turn->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 void AgendaView::scrollToTop()

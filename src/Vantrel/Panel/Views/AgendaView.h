@@ -5,8 +5,9 @@
 // click), reports hover to the panel model, and scrolls by the rules of the
 // agenda: to the top when the selected day changes or the panel is shown,
 // just far enough to show a focused or flashed row. A row's flash fill rises
-// and falls over 0.3 s, easing out (at once with reduced motion); hover and
-// focus show at once. Resting on a Join button shows its own tip.
+// and falls over 0.3 s, easing out, and the overdue heading's chevron turns
+// over 0.15 s, easing in and out (both at once with reduced motion); hover
+// and focus show at once. Resting on a Join button shows its own tip.
 
 #include <QListView>
 #include <QPointer>
@@ -28,6 +29,7 @@ public:
     explicit AgendaView(AgendaContent content, QWidget* parent = nullptr);
 
     static constexpr int flashFadeMilliseconds = 300;
+    static constexpr int chevronTurnMilliseconds = 150;
 
     const AgendaContent& content() const { return model_->content(); }
     void setContent(AgendaContent content);
@@ -74,6 +76,8 @@ private:
     void setHoveredRow(std::optional<int> index);
     // Moves the row's flash fill from `from` to `to` (0 none, 1 whole).
     void fadeFlash(const std::string& id, double from, double to);
+    // Turns the overdue chevron from one angle to another (degrees).
+    void turnChevron(double from, double to);
     int clickCount(const QMouseEvent* event);
 
     AgendaListModel* model_;
@@ -82,6 +86,7 @@ private:
     std::optional<std::string> hoveredID_;
     std::optional<DayRange> hoveredSpan_;
     std::map<std::string, QPointer<QVariantAnimation>> flashFades_;
+    QPointer<QVariantAnimation> chevronTurn_;
     struct LastPress {
         std::uint64_t timestamp = 0;
         QPointF position;

@@ -13,6 +13,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QScrollBar>
+#include <QTest>
 #include <QToolTip>
 
 #include <iostream>
@@ -64,7 +65,6 @@ protected:
         now = *calendar.instant(2025, 3, 14, 10, 5);
         today = DayDate::containing(now, calendar);
         const auto all = sampleItems(calendar, now);
-        std::vector<DayItem> days, overdue;
         for (const auto& i : all) {
             if (i.day >= today && i.day < today.addingDays(7))
                 days.push_back(i);
@@ -111,6 +111,7 @@ protected:
     PlatformCalendar calendar = usCalendar();
     Instant now;
     DayDate today = DayDate::minimum;
+    std::vector<DayItem> days, overdue;
     std::vector<AgendaRow> rows;
     std::vector<std::string> log;
     RecordingInteraction interaction{log};
@@ -463,6 +464,78 @@ TEST_F(AgendaViewTest, AFlashRisesAndFallsOverAThirdOfASecond)
         animations.advance(0);
         EXPECT_NEAR(level("reduced-gone"), 0, 0.05);
     }
+}
+
+// A click on the overdue heading turns its chevron a quarter turn, easing
+// in and out over 0.15 s, and a second click turns it back; with reduced
+// motion it jumps. The drawn chevron shows each angle the turn reaches.
+TEST_F(AgendaViewTest, TheOverdueChevronTurnsOverPointOneFiveSecondsEasingInAndOut)
+{
+    test::ManualAnimationClock animations;
+    bool expanded = true;
+    QObject::connect(view.get(), &AgendaView::overdueToggleRequested, view.get(), [&] {
+        expanded = !expanded;
+        AgendaBuilder builder(calendar, AgendaBuilder::Options{true, expanded, false, false, false, false});
+        view->setContent(content(builder.rows(days, overdue, today, 7, today, now, {})));
+    });
+    const QRect heading = rectOf(0).toRect();
+    ASSERT_EQ(view->listModel()->row(0)->kindCase(), AgendaRow::KindCase::overdueHeading);
+    const auto chevron = [&] {
+        // The trailing end of the heading, where the chevron alone is drawn.
+        const QImage shot = view->viewport()->grab().toImage();
+        return shot.copy(QRect(heading.right() - 40, heading.top(), 40, heading.height()));
+    };
+    const QString pictures = qEnvironmentVariable("VANTREL_PICTURES_DIR");
+    const auto keep = [&](const QImage& image, const char* name) {
+        if (!pictures.isEmpty()) {
+            QDir().mkpath(pictures);
+            image.save(pictures + QStringLiteral("/overdue-chevron-%1.png").arg(name));
+        }
+    };
+    animations.advance(0);
+    const QImage open = chevron();
+    keep(open, "expanded");
+    auto* model = view->listModel();
+    EXPECT_EQ(model->chevronAngle(), 90);
+
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, heading.center());
+    ASSERT_FALSE(expanded);
+    animations.advance(0);
+    EXPECT_NEAR(model->chevronAngle(), 90, 0.5) << "starts where it was";
+    EXPECT_EQ(chevron(), open);
+    animations.advance(30);
+    EXPECT_NEAR(model->chevronAngle(), 90 - 90 * 0.08, 1) << "slow at first (easing in)";
+    animations.advance(45);
+    EXPECT_NEAR(model->chevronAngle(), 45, 1) << "half way at half time";
+    const QImage middle = chevron();
+    keep(middle, "turning");
+    EXPECT_NE(middle, open);
+    animations.advance(45);
+    EXPECT_NEAR(model->chevronAngle(), 90 * 0.08, 1) << "slow at the end (easing out)";
+    animations.advance(30);
+    EXPECT_EQ(model->chevronAngle(), 0);
+    const QImage closed = chevron();
+    keep(closed, "collapsed");
+    EXPECT_NE(closed, middle);
+    EXPECT_NE(closed, open);
+
+    // Back again, the same way.
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, heading.center(), 500);
+    ASSERT_TRUE(expanded);
+    animations.advance(75);
+    EXPECT_NEAR(model->chevronAngle(), 45, 1);
+    EXPECT_EQ(chevron(), middle);
+    animations.advance(75);
+    EXPECT_EQ(model->chevronAngle(), 90);
+    EXPECT_EQ(chevron(), open);
+
+    // Reduced motion: the chevron jumps at the click.
+    const testsupport::ReducedMotionOverride reducedMotion(true);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, heading.center(), 500);
+    ASSERT_FALSE(expanded);
+    animations.advance(0);
+    EXPECT_EQ(model->chevronAngle(), 0);
+    EXPECT_EQ(chevron(), closed);
 }
 
 // The red due day of an overdue reminder reads 4.5:1 on what its row draws

@@ -16,6 +16,7 @@
 #include "Vantrel/Panel/PanelKeyInput.h"
 #include "Vantrel/Panel/Views/AgendaRowText.h"
 #include "Vantrel/Panel/Views/PanelGlyphs.h"
+#include "Vantrel/Panel/Views/ProminentButton.h"
 #include "Vantrel/Shell/ColorMath.h"
 
 namespace vantrel {
@@ -362,16 +363,8 @@ void AgendaItemDelegate::paintItem(QPainter& p, const AgendaContent& content, co
     // Join.
     if (!l.join.isEmpty()) {
         if (AgendaRowText::isJoinable(item, content.now)) {
-            p.setPen(Qt::NoPen);
-            p.setBrush(underWhiteText(pal.accent));
-            p.drawRoundedRect(l.join, l.join.height() / 2, l.join.height() / 2);
-            const QFont joinFont = PanelPalette::font(11, QFont::DemiBold);
-            const double textWidth = QFontMetricsF(joinFont).horizontalAdvance(QStringLiteral("Join"));
-            const double total = 10 + 4 + textWidth;
-            const double x = l.join.center().x() - total / 2;
-            PanelGlyphs::draw(p, QStringLiteral("video.fill"), QRectF(x, l.join.center().y() - 5, 10, 10), Qt::white);
-            drawText(p, QRectF(x + 14, l.join.top(), textWidth + 1, l.join.height()), Qt::AlignVCenter,
-                     QStringLiteral("Join"), joinFont, Qt::white);
+            ProminentPill::paint(p, l.join, pal.accent, QStringLiteral("Join"), PanelPalette::font(11, QFont::DemiBold),
+                                 QStringLiteral("video.fill"));
         } else {
             PanelGlyphs::draw(p, QStringLiteral("video"), l.join, secondaryColour, 1.1);
         }

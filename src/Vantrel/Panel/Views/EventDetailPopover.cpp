@@ -32,6 +32,7 @@
 #include "Vantrel/Panel/Views/NotesRenderer.h"
 #include "Vantrel/Panel/Views/PanelViewText.h"
 #include "Vantrel/Panel/Views/PlainText.h"
+#include "Vantrel/Panel/Views/ProminentButton.h"
 #include "Vantrel/Panel/Views/WordElidedLabel.h"
 #include "Vantrel/Shell/ReducedMotion.h"
 
@@ -494,10 +495,10 @@ QWidget* EventDetailPopover::buildMeetingSection()
     provider->setObjectName(QStringLiteral("meetingProvider"));
     h->addWidget(provider, 1);
     h->addSpacing(4);
-    auto* join = new QPushButton(QStringLiteral("Join"), w);
+    // Prominent: filled with the accent, as the agenda row's Join.
+    auto* join = new ProminentButton(QStringLiteral("Join"), context_->palette.accent, w);
+    join->setObjectName(QStringLiteral("joinButton"));
     join->setToolTip(withPanelKey(QStringLiteral("Join"), Kind::joinNextMeeting));
-    join->setDefault(false);
-    join->setFocusPolicy(Qt::NoFocus);
     connect(join, &QPushButton::clicked, this, [this, item = detail_->item] { actions_.join(item); });
     copyButton_ = new QPushButton(showsCopied_ ? QStringLiteral("Copied") : QStringLiteral("Copy link"), w);
     copyButton_->setToolTip(withPanelKey(QStringLiteral("Copy the meeting link"), Kind::agendaCopyLink));
@@ -514,7 +515,6 @@ QWidget* EventDetailPopover::buildMeetingSection()
             widest = std::max(widest, button->fontMetrics().horizontalAdvance(label));
         button->setFixedWidth(widest + 2 * 10);
     };
-    compact(join, {QStringLiteral("Join")});
     compact(copyButton_, {QStringLiteral("Copy link"), QStringLiteral("Copied")});
     h->addWidget(join);
     h->addWidget(copyButton_);

@@ -1,6 +1,7 @@
 // White on the accent, measured on what the panel draws: today's number on
-// its disc in the month grid and the Join pill of an agenda row, for every
-// accent in the light and the dark look. Each reads 4.5:1 against the fill
+// its disc in the month grid, the Join pill of an agenda row and the Join
+// button of the detail popover, for every accent in the light and the dark
+// look. Each reads 4.5:1 against the fill
 // drawn under it. With VANTREL_PICTURES_DIR set, a sheet per look shows the
 // measured pieces side by side.
 
@@ -13,11 +14,14 @@
 #include "Vantrel/Panel/Views/AgendaItemDelegate.h"
 #include "Vantrel/Panel/Views/AgendaRowText.h"
 #include "Vantrel/Panel/Views/AgendaView.h"
+#include "Vantrel/Panel/Views/EventDetailPopover.h"
 #include "Vantrel/Panel/Views/MonthGridView.h"
 #include "Vantrel/Panel/Views/PanelViewsTestSupport.h"
+#include "Vantrel/Panel/Views/ProminentButton.h"
 #include "Vantrel/Shell/AppSettings.h"
 #include "Vantrel/Shell/ThemeController.h"
 #include "support/DrawnContrast.h"
+#include "support/RecordingDetailActions.h"
 
 #include <iostream>
 #include <string>
@@ -134,6 +138,41 @@ DrawnAgenda drawAgenda(const PanelPalette& palette)
     return {picture, {}};
 }
 
+// The detail popover of a meeting, and its Join button.
+struct DrawnPopover {
+    QImage picture;
+    QRect join;
+};
+
+DrawnPopover drawPopover(const PanelPalette& palette)
+{
+    DayItem item;
+    item.sourceIdentifier = "evt-1";
+    item.title = "Design review";
+    item.calendarIdentifier = "work";
+    item.calendarTitle = "Work";
+    item.calendarColor = RGBAColor::make(0.1, 0.4, 0.9);
+    item.day = day(2025, 3, 14);
+    item.start = *usCalendar().instant(2025, 3, 14, 10);
+    item.end = *usCalendar().instant(2025, 3, 14, 11);
+    item.startsToday = item.endsToday = true;
+    item.meetingLink = MeetingLink{"https://meet.example.com/abc", "meet", "Example Meet", std::nullopt,
+                                   MeetingLink::Source::location};
+    RecordingDetailActions actions;
+    EventDetailPopover popover(actions);
+    popover.show(PanelEventDetail{item}, QRect(200, 200, 300, 40),
+                 DetailContext{usFormatting(), day(2025, 3, 14), PanelMetrics::medium, palette});
+    QApplication::processEvents();
+    QPushButton* join = popover.button(QStringLiteral("Join"));
+    if (!join)
+        return {};
+    const QImage picture = popover.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QRect rect(join->mapTo(&popover, QPoint(0, 0)), join->size());
+    // The meeting row alone.
+    const QRect row(0, rect.top() - 6, picture.width(), rect.height() + 12);
+    return {picture.copy(row), rect.translated(0, -row.top())};
+}
+
 TEST_F(AccentTextContrastTest, WhiteOnTheAccentReadsForEveryAccentInBothLooks)
 {
     const QString directory = picturesDirectory();
@@ -162,10 +201,29 @@ TEST_F(AccentTextContrastTest, WhiteOnTheAccentReadsForEveryAccentInBothLooks)
                                     QPoint(agenda.pill.center().x(), agenda.pill.top() + 2));
             EXPECT_GE(join.ratio, 4.5) << "Join: " << join.describe();
 
+            // The popover's Join: the same fill as the agenda's pill, white text on it.
+            const DrawnPopover popover = drawPopover(palette);
+            ASSERT_FALSE(popover.join.isEmpty());
+            const test::DrawnContrast button =
+                test::drawnContrast(popover.picture, popover.join.adjusted(6, 3, -6, -3),
+                                    QPoint(popover.join.center().x(), popover.join.top() + 2));
+            EXPECT_EQ(button.fill, join.fill) << "the popover's Join is filled as the agenda's";
+            EXPECT_GE(button.text.lightness(), 245) << "white text: " << button.describe();
+            EXPECT_GE(button.ratio, 4.5) << "popover Join: " << button.describe();
+
             std::cout << "accent " << look << " " << accent.name << " (" << accent.color.name().toStdString()
-                      << "): today " << today.describe() << "; Join " << join.describe() << "\n";
+                      << "): today " << today.describe() << "; Join " << join.describe() << "; popover Join "
+                      << button.describe() << "\n";
             pieces.push_back(grid.picture.copy(grid.disc.adjusted(-60, -8, 60, 40)));
-            pieces.push_back(agenda.picture);
+            QImage right(std::max(agenda.picture.width(), popover.picture.width()),
+                         agenda.picture.height() + 4 + popover.picture.height(), QImage::Format_RGB32);
+            right.fill(palette.windowBackground);
+            {
+                QPainter painter(&right);
+                painter.drawImage(0, 0, agenda.picture);
+                painter.drawImage(0, agenda.picture.height() + 4, popover.picture);
+            }
+            pieces.push_back(right);
         }
         if (!directory.isEmpty()) {
             int width = 0;

@@ -1,0 +1,84 @@
+#include "Vantrel/Panel/Views/ProminentButton.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+
+#include <cmath>
+
+#include "Vantrel/Panel/Views/PanelGlyphs.h"
+#include "Vantrel/Shell/ColorMath.h"
+
+namespace vantrel {
+namespace {
+
+// Small controls: 22 high, 10 of padding at each side of the label.
+constexpr int buttonHeight = 22;
+constexpr int buttonPadding = 10;
+
+} // namespace
+
+QColor ProminentPill::fill(const QColor& accent, bool pressed)
+{
+    const QColor base = underWhiteText(accent);
+    return pressed ? mixed(base, Qt::black, 0.18) : base;
+}
+
+double ProminentPill::contentWidth(const QString& label, const QFont& font, bool withSymbol)
+{
+    const double text = QFontMetricsF(font).horizontalAdvance(label);
+    return withSymbol ? symbolSize + symbolGap + text : text;
+}
+
+void ProminentPill::paint(QPainter& p, const QRectF& rect, const QColor& accent, const QString& label,
+                          const QFont& font, const std::optional<QString>& symbol, bool pressed)
+{
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(fill(accent, pressed));
+    p.drawRoundedRect(rect, rect.height() / 2, rect.height() / 2);
+    const double textWidth = QFontMetricsF(font).horizontalAdvance(label);
+    double x = rect.center().x() - contentWidth(label, font, symbol.has_value()) / 2;
+    if (symbol) {
+        PanelGlyphs::draw(p, *symbol, QRectF(x, rect.center().y() - symbolSize / 2, symbolSize, symbolSize), Qt::white);
+        x += symbolSize + symbolGap;
+    }
+    p.setFont(font);
+    p.setPen(Qt::white);
+    p.drawText(QRectF(x, rect.top(), textWidth + 1, rect.height()),
+               Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, label);
+    p.restore();
+}
+
+ProminentButton::ProminentButton(const QString& label, const QColor& accent, QWidget* parent)
+    : QPushButton(label, parent), accent_(accent)
+{
+    setFocusPolicy(Qt::NoFocus);
+    setCursor(Qt::ArrowCursor);
+    QFont f = font();
+    f.setWeight(QFont::DemiBold);
+    setFont(f);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+void ProminentButton::setAccent(const QColor& accent)
+{
+    if (accent_ == accent)
+        return;
+    accent_ = accent;
+    update();
+}
+
+QSize ProminentButton::sizeHint() const
+{
+    const double width = ProminentPill::contentWidth(text(), font(), false);
+    return QSize(static_cast<int>(std::ceil(width)) + 2 * buttonPadding, buttonHeight);
+}
+
+void ProminentButton::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    ProminentPill::paint(p, QRectF(rect()), accent_, text(), font(), std::nullopt, isDown());
+}
+
+} // namespace vantrel

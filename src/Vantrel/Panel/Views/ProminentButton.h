@@ -1,0 +1,54 @@
+#pragma once
+// The accent-filled capsule of the panel's prominent buttons: the Join pill
+// of an agenda row and the Join button of the detail popover. One drawing
+// for both: the fill is the accent darkened until white reads 4.5:1 on it
+// (underWhiteText), the label white, semibold, with an optional symbol
+// before it.
+//
+// ProminentButton is that capsule as a push button, for layouts. It takes
+// no focus of its own; a press darkens the fill a little further.
+//
+// Main thread only.
+
+#include <QPushButton>
+
+#include <optional>
+
+class QPainter;
+
+namespace vantrel {
+
+struct ProminentPill {
+    // Space between the symbol and the label.
+    static constexpr double symbolGap = 4;
+    static constexpr double symbolSize = 10;
+
+    // The fill under the white label for an accent (pressed: a shade darker).
+    static QColor fill(const QColor& accent, bool pressed = false);
+    // Draws the capsule filling `rect` with the label (and the symbol,
+    // when given) centred on it in white.
+    static void paint(QPainter& painter, const QRectF& rect, const QColor& accent, const QString& label,
+                      const QFont& font, const std::optional<QString>& symbol = std::nullopt, bool pressed = false);
+    // The width the label (and symbol) take, without padding.
+    static double contentWidth(const QString& label, const QFont& font, bool withSymbol);
+};
+
+class ProminentButton : public QPushButton {
+    Q_OBJECT
+public:
+    ProminentButton(const QString& label, const QColor& accent, QWidget* parent = nullptr);
+
+    void setAccent(const QColor& accent);
+    const QColor& accent() const { return accent_; }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QColor accent_;
+};
+
+} // namespace vantrel

@@ -634,17 +634,17 @@ void SettingsTransferModel::runDebugTransfer(bool debugRun,
                 failure = error->description();
             } else {
                 const Applied applied = apply(std::get<SettingsExport>(decoded));
-                Log::debug([&] { return "settings import (debug) from " + *path + importLog(applied); });
+                Log::debug([&] { return "settings import (debug) from " + pathText(*path) + importLog(applied); });
             }
         }
         if (failure)
-            Log::debug([&] { return "settings import (debug) from " + *path + " failed: " + *failure; });
+            Log::debug([&] { return "settings import (debug) from " + pathText(*path) + " failed: " + *failure; });
     }
     if (const auto path = environment("VANTREL_SETTINGS_EXPORT"); path && !path->empty()) {
         if (const auto failure = writeDocument(*path))
-            Log::debug([&] { return "settings export (debug) to " + *path + " failed: " + *failure; });
+            Log::debug([&] { return "settings export (debug) to " + pathText(*path) + " failed: " + *failure; });
         else
-            Log::debug([&] { return "settings export (debug) to " + *path; });
+            Log::debug([&] { return "settings export (debug) to " + pathText(*path); });
     }
 }
 

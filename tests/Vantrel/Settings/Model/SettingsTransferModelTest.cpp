@@ -5,6 +5,9 @@
 
 #include "Vantrel/Shell/ToggleShortcut.h"
 
+#include "CalendarCore/Support/UntrustedText.h"
+#include "Platform/Log.h"
+
 #include <QCoreApplication>
 #include <QTemporaryDir>
 
@@ -416,6 +419,34 @@ TEST_F(SettingsTransferModelTest, DebugTransferImportsFirstThenExports)
     std::filesystem::remove(path("dump.json"));
     world.transfer.runDebugTransfer(true, lookup);
     EXPECT_TRUE(std::filesystem::exists(path("dump.json")));
+}
+
+// The debug import's file name comes from whoever named the file: its log
+// lines quote it neutralised, with no escape, bell or direction override
+// reaching the terminal, whether the import works or fails.
+TEST_F(SettingsTransferModelTest, DebugImportLogsItsFileNameNeutralised)
+{
+    const std::string hostile = "in\x1b[31m\x07\u202Egnp.json";
+    const auto good = write(hostile, header + R"({"appearance.gridRows": 9}})");
+    for (const auto& file : {good, path("missing\x1b]0;x\x07\u202E.json")}) {
+        SCOPED_TRACE(file.string());
+        const auto lookup = [&file](const char* name) -> std::optional<std::string> {
+            if (std::string_view(name) == "VANTREL_SETTINGS_IMPORT")
+                return file.string();
+            return std::nullopt;
+        };
+        const bool wasEnabled = Log::enabled();
+        Log::setEnabled(true);
+        testing::internal::CaptureStderr();
+        world.transfer.runDebugTransfer(true, lookup);
+        const std::string log = testing::internal::GetCapturedStderr();
+        Log::setEnabled(wasEnabled);
+        EXPECT_NE(log.find("settings import (debug) from "), std::string::npos) << log;
+        EXPECT_EQ(log.find('\x1b'), std::string::npos) << log;
+        EXPECT_EQ(log.find('\x07'), std::string::npos) << log;
+        EXPECT_EQ(log.find("\u202E"), std::string::npos) << log;
+        EXPECT_NE(log.find(neutralisedText(file.string())), std::string::npos) << log;
+    }
 }
 
 // Random damage to a valid file: a file that does not decode changes nothing.

@@ -6,6 +6,7 @@
 // without Qt do not link it.
 
 #include "Vantrel/Shell/ProcessLocale.h"
+#include "support/WaitLimit.h"
 
 #include <gtest/gtest.h>
 
@@ -27,12 +28,6 @@
 #include <string_view>
 
 namespace vantrel::test {
-
-// How long a test waits for the work under test before it fails. A healthy
-// test needs a small part of it even on a slow machine (the sanitizers, a
-// dozen copies of a test program on two busy cores); a fault fails within
-// it, saying what it waited for, instead of reading as a hang.
-inline constexpr std::chrono::seconds waitLimit{30};
 
 // Runs the event loop until the condition holds, at most `limit`. The result
 // converts to bool; when the time ran out it says what was awaited (the

@@ -3,13 +3,17 @@
 // Runs the vantrel executable (VANTREL_EXE) as a black box in a sandbox: a
 // temporary HOME, XDG_CONFIG_HOME and XDG_RUNTIME_DIR, removed afterwards.
 // A process that does not finish is killed after a guard time, so a test of
-// it can fail but never hang.
+// it can fail but never hang. The child starts with the default action for
+// the signals that end it (SIGHUP, SIGINT, SIGTERM) and no signal blocked,
+// whatever the test program inherited (nohup ignores SIGHUP).
 
 #include "support/SanitizerOptions.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -27,6 +31,7 @@
 #include <unistd.h>
 
 #include "support/BesideTestPrograms.h"
+#include "support/WaitLimit.h"
 
 #ifndef VANTREL_EXE
 #error "VANTREL_EXE must name the vantrel executable"
@@ -107,8 +112,9 @@ struct RunResult {
 // A started vantrel process with its standard output and error captured.
 class Process {
 public:
-    // How long wait() waits for output before it kills the process.
-    static constexpr int guardMilliseconds = 30000;
+    // How long wait() waits for the process to end before it kills it.
+    static constexpr int guardMilliseconds =
+        static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(vantrel::test::waitLimit).count());
 
     // `addressSpaceLimit` bounds the child's memory (RLIMIT_AS), for cases
     // that could make a faulty program read without end.
@@ -137,6 +143,11 @@ public:
 
         pid_ = ::fork();
         if (pid_ == 0) {
+            for (const int number : {SIGHUP, SIGINT, SIGTERM})
+                ::signal(number, SIG_DFL);
+            sigset_t none;
+            ::sigemptyset(&none);
+            ::sigprocmask(SIG_SETMASK, &none, nullptr);
             ::dup2(out[1], STDOUT_FILENO);
             ::dup2(err[1], STDERR_FILENO);
             // Under AddressSanitizer the output guard alone stops a program
@@ -184,10 +195,11 @@ public:
     // stays part of wait()'s result. The guard only bounds a hang.
     bool waitForError(const std::string& text, int guard = guardMilliseconds)
     {
+        const Deadline deadline(guard);
         char buffer[4096];
         while (earlyErr_.find(text) == std::string::npos) {
             pollfd fd{err_, POLLIN, 0};
-            if (err_ < 0 || ::poll(&fd, 1, guard) <= 0)
+            if (err_ < 0 || ::poll(&fd, 1, deadline.remaining()) <= 0)
                 return false;
             const ssize_t n = ::read(err_, buffer, sizeof buffer);
             if (n > 0)
@@ -200,13 +212,14 @@ public:
 
     RunResult wait(int guard = guardMilliseconds)
     {
+        const Deadline deadline(guard);
         RunResult result;
         result.err = std::move(earlyErr_);
         pollfd fds[2] = {{out_, POLLIN, 0}, {err_, POLLIN, 0}};
         int open = 2;
         char buffer[4096];
         while (open > 0) {
-            if (::poll(fds, 2, guard) <= 0) {
+            if (::poll(fds, 2, deadline.remaining()) <= 0) {
                 // The guard: a process that hangs is killed, so no test
                 // waits on it for good; the test fails instead.
                 ADD_FAILURE() << "vantrel did not finish; killed it";
@@ -239,6 +252,24 @@ public:
     }
 
 private:
+    // The guard counts from the start of a wait, however the process
+    // spreads its output over it.
+    class Deadline {
+    public:
+        explicit Deadline(int milliseconds)
+            : end_(std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds))
+        {}
+        int remaining() const
+        {
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(end_ - std::chrono::steady_clock::now());
+            return static_cast<int>(std::max<std::chrono::milliseconds::rep>(0, left.count()));
+        }
+
+    private:
+        std::chrono::steady_clock::time_point end_;
+    };
+
     void closeFds()
     {
         if (out_ >= 0) {

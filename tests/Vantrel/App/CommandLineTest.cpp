@@ -18,6 +18,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/file.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
@@ -547,6 +548,41 @@ TEST(CommandLineProcessTest, WithoutActionsTheEventLoopRunsUntilSigtermOrSigint)
     }
 }
 
+// The test program may itself have been started with SIGHUP ignored (under
+// nohup) or with signals blocked; the program under test starts as a
+// desktop session starts it, and ends on both signals all the same.
+class InheritedSignals {
+public:
+    explicit InheritedSignals(bool hostile) : hostile_(hostile)
+    {
+        if (!hostile_)
+            return;
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        ::sigemptyset(&ignore.sa_mask);
+        ::sigaction(SIGHUP, &ignore, &hangUp_);
+        sigset_t blocked;
+        ::sigemptyset(&blocked);
+        ::sigaddset(&blocked, SIGTERM);
+        ::sigaddset(&blocked, SIGHUP);
+        ::pthread_sigmask(SIG_BLOCK, &blocked, &mask_);
+    }
+    ~InheritedSignals()
+    {
+        if (!hostile_)
+            return;
+        ::pthread_sigmask(SIG_SETMASK, &mask_, nullptr);
+        ::sigaction(SIGHUP, &hangUp_, nullptr);
+    }
+    InheritedSignals(const InheritedSignals&) = delete;
+    InheritedSignals& operator=(const InheritedSignals&) = delete;
+
+private:
+    bool hostile_;
+    struct sigaction hangUp_ {};
+    sigset_t mask_{};
+};
+
 // A terminal closed under the program (SIGHUP) ends it as SIGTERM does:
 // status 0, by the clean way out, which completes a settings write under
 // way. The first start writes hasSeenWelcome as it shows the welcome panel,
@@ -555,8 +591,13 @@ TEST(CommandLineProcessTest, WithoutActionsTheEventLoopRunsUntilSigtermOrSigint)
 // is let go after the signal: the way out waits for it and writes.
 TEST(CommandLineProcessTest, SighupEndsTheProgramAsSigtermDoesAndCompletesTheSettingsWrite)
 {
-    for (int number : {SIGTERM, SIGHUP}) {
+    // Each signal with the dispositions of a session, then with those of a
+    // test program started under nohup with SIGTERM blocked.
+    const std::pair<int, bool> cases[] = {{SIGTERM, false}, {SIGHUP, false}, {SIGTERM, true}, {SIGHUP, true}};
+    for (const auto& [number, underNohup] : cases) {
         SCOPED_TRACE(strsignal(number));
+        SCOPED_TRACE(underNohup ? "started under nohup, SIGTERM blocked" : "default dispositions");
+        const InheritedSignals inherited(underNohup);
         Sandbox sandbox;
         fs::create_directories(sandbox.configDir());
         fs::permissions(sandbox.configDir(), fs::perms::owner_all);

@@ -473,10 +473,15 @@ TEST_F(AgendaViewTest, TheOverdueChevronTurnsOverPointOneFiveSecondsEasingInAndO
 {
     test::ManualAnimationClock animations;
     bool expanded = true;
+    PanelPalette palette = PanelPalette::light();
+    const auto show = [&] {
+        AgendaBuilder builder(calendar, AgendaBuilder::Options{true, expanded, false, false, false, false});
+        view->setContent(
+            content(builder.rows(days, overdue, today, 7, today, now, {}), std::nullopt, std::nullopt, palette));
+    };
     QObject::connect(view.get(), &AgendaView::overdueToggleRequested, view.get(), [&] {
         expanded = !expanded;
-        AgendaBuilder builder(calendar, AgendaBuilder::Options{true, expanded, false, false, false, false});
-        view->setContent(content(builder.rows(days, overdue, today, 7, today, now, {})));
+        show();
     });
     const QRect heading = rectOf(0).toRect();
     ASSERT_EQ(view->listModel()->row(0)->kindCase(), AgendaRow::KindCase::overdueHeading);
@@ -486,56 +491,66 @@ TEST_F(AgendaViewTest, TheOverdueChevronTurnsOverPointOneFiveSecondsEasingInAndO
         return shot.copy(QRect(heading.right() - 40, heading.top(), 40, heading.height()));
     };
     const QString pictures = qEnvironmentVariable("VANTREL_PICTURES_DIR");
-    const auto keep = [&](const QImage& image, const char* name) {
-        if (!pictures.isEmpty()) {
-            QDir().mkpath(pictures);
-            image.save(pictures + QStringLiteral("/overdue-chevron-%1.png").arg(name));
-        }
-    };
-    animations.advance(0);
-    const QImage open = chevron();
-    keep(open, "expanded");
     auto* model = view->listModel();
-    EXPECT_EQ(model->chevronAngle(), 90);
+    const auto press = [&] {
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, heading.center(), 500);
+    };
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        palette = dark ? PanelPalette::dark() : PanelPalette::light();
+        view->setPalette(palette.qtPalette()); // as inside the panel
+        expanded = true;
+        show();
+        const auto keep = [&](const QImage& image, const char* name) {
+            if (!pictures.isEmpty()) {
+                QDir().mkpath(pictures);
+                image.save(pictures + QStringLiteral("/overdue-chevron-%1-%2.png").arg(dark ? "dark" : "light", name));
+            }
+        };
+        animations.advance(1000);
+        const QImage open = chevron();
+        keep(open, "expanded");
+        EXPECT_EQ(model->chevronAngle(), 90);
 
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, heading.center());
-    ASSERT_FALSE(expanded);
-    animations.advance(0);
-    EXPECT_NEAR(model->chevronAngle(), 90, 0.5) << "starts where it was";
-    EXPECT_EQ(chevron(), open);
-    animations.advance(30);
-    EXPECT_NEAR(model->chevronAngle(), 90 - 90 * 0.08, 1) << "slow at first (easing in)";
-    animations.advance(45);
-    EXPECT_NEAR(model->chevronAngle(), 45, 1) << "half way at half time";
-    const QImage middle = chevron();
-    keep(middle, "turning");
-    EXPECT_NE(middle, open);
-    animations.advance(45);
-    EXPECT_NEAR(model->chevronAngle(), 90 * 0.08, 1) << "slow at the end (easing out)";
-    animations.advance(30);
-    EXPECT_EQ(model->chevronAngle(), 0);
-    const QImage closed = chevron();
-    keep(closed, "collapsed");
-    EXPECT_NE(closed, middle);
-    EXPECT_NE(closed, open);
+        press();
+        ASSERT_FALSE(expanded);
+        animations.advance(0);
+        EXPECT_NEAR(model->chevronAngle(), 90, 0.5) << "starts where it was";
+        EXPECT_EQ(chevron(), open);
+        animations.advance(30);
+        EXPECT_NEAR(model->chevronAngle(), 90 - 90 * 0.08, 1) << "slow at first (easing in)";
+        animations.advance(45);
+        EXPECT_NEAR(model->chevronAngle(), 45, 1) << "half way at half time";
+        const QImage middle = chevron();
+        keep(middle, "turning");
+        EXPECT_NE(middle, open);
+        animations.advance(45);
+        EXPECT_NEAR(model->chevronAngle(), 90 * 0.08, 1) << "slow at the end (easing out)";
+        animations.advance(30);
+        EXPECT_EQ(model->chevronAngle(), 0);
+        const QImage closed = chevron();
+        keep(closed, "collapsed");
+        EXPECT_NE(closed, middle);
+        EXPECT_NE(closed, open);
 
-    // Back again, the same way.
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, heading.center(), 500);
-    ASSERT_TRUE(expanded);
-    animations.advance(75);
-    EXPECT_NEAR(model->chevronAngle(), 45, 1);
-    EXPECT_EQ(chevron(), middle);
-    animations.advance(75);
-    EXPECT_EQ(model->chevronAngle(), 90);
-    EXPECT_EQ(chevron(), open);
+        // Back again, the same way.
+        press();
+        ASSERT_TRUE(expanded);
+        animations.advance(75);
+        EXPECT_NEAR(model->chevronAngle(), 45, 1);
+        EXPECT_EQ(chevron(), middle);
+        animations.advance(75);
+        EXPECT_EQ(model->chevronAngle(), 90);
+        EXPECT_EQ(chevron(), open);
 
-    // Reduced motion: the chevron jumps at the click.
-    const testsupport::ReducedMotionOverride reducedMotion(true);
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, heading.center(), 500);
-    ASSERT_FALSE(expanded);
-    animations.advance(0);
-    EXPECT_EQ(model->chevronAngle(), 0);
-    EXPECT_EQ(chevron(), closed);
+        // Reduced motion: the chevron jumps at the click.
+        const testsupport::ReducedMotionOverride reducedMotion(true);
+        press();
+        ASSERT_FALSE(expanded);
+        animations.advance(0);
+        EXPECT_EQ(model->chevronAngle(), 0);
+        EXPECT_EQ(chevron(), closed);
+    }
 }
 
 // The red due day of an overdue reminder reads 4.5:1 on what its row draws

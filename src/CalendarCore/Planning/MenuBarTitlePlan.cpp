@@ -239,8 +239,9 @@ MenuBarTitlePlan::Context::Context(Options options, Strings strings, std::string
       calendar_(calendar.withTimeZone(timeZone).withLocale(localeId)), timeZone_(timeZone),
       formatting_(localeId, timeZone, PlatformCalendar(localeId, timeZone, "gregorian"))
 {
-    // The clock and the second clock in the stored calendar, a Gregorian one
-    // like the badge's: the locale gives their names, digits and order only.
+    // The badge shows the Gregorian day, as every date does; the clock, in
+    // the user's own pattern, reads in the region's own calendar (a Thai
+    // clock's year is the Buddhist one). The second clock shows a time only.
     const icu::Locale locale = calendar_.icuLocale();
 
     if (options_.iconStyle != IconStyle::glyph) {
@@ -262,12 +263,16 @@ MenuBarTitlePlan::Context::Context(Options options, Strings strings, std::string
     ClockPatternAnalyzer::Analysis analysis = ClockPatternAnalyzer::analyze(options_.clockPattern);
     if (analysis.isValid()) {
         UErrorCode status = U_ZERO_ERROR;
+        const icu::Locale regional(locale_.c_str());
         auto formatter = std::make_unique<icu::SimpleDateFormat>(
-            toUnicode(ClockPatternAnalyzer::expandHourSkeletonLetters(options_.clockPattern, locale_)), locale, status);
-        if (U_SUCCESS(status)) {
-            std::unique_ptr<icu::Calendar> icuCalendar = calendar_.makeIcuCalendar();
-            if (icuCalendar)
-                formatter->setCalendar(*icuCalendar);
+            toUnicode(ClockPatternAnalyzer::expandHourSkeletonLetters(options_.clockPattern, locale_)), regional,
+            status);
+        std::unique_ptr<icu::Calendar> regionalCalendar(
+            icu::Calendar::createInstance(timeZone_.icuZone(), regional, status));
+        if (U_SUCCESS(status) && regionalCalendar) {
+            regionalCalendar->setFirstDayOfWeek(static_cast<UCalendarDaysOfWeek>(calendar_.firstWeekday()));
+            regionalCalendar->setMinimalDaysInFirstWeek(static_cast<uint8_t>(calendar_.minimumDaysInFirstWeek()));
+            formatter->setCalendar(*regionalCalendar);
             formatter->setTimeZone(timeZone_.icuZone());
             clockFormatter_ = std::move(formatter);
             clockAnalysis_ = std::move(analysis);

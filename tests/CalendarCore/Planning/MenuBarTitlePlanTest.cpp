@@ -268,36 +268,63 @@ TEST(MenuBarTitlePlanner, ClockCadenceAndBadgeVisibility)
     EXPECT_EQ(makeContext(o)->plan(now, {}).iconText, std::nullopt);
 }
 
-// Dates are Gregorian whatever the locale: in a region whose own calendar
-// is another, the badge and the clock show the Gregorian day, month and
-// year, in the locale's names and digits.
-TEST(MenuBarTitlePlanner, BadgeAndClockStayGregorianInARegionWithAnotherCalendar)
+// Dates are Gregorian whatever the locale, and so is the badge's day; the
+// clock alone, in the user's own pattern, reads in the region's own
+// calendar, in the locale's names and digits.
+TEST(MenuBarTitlePlanner, TheClockFollowsTheRegionsCalendarWhileTheBadgeStaysGregorian)
 {
     auto o = options();
     o.nextEventEnabled = false;
     o.showMonth = true;
-    o.clockPattern = "y MMMM";
     const struct {
         const char* locale;
+        const char* pattern;
         const char* clock;
     } rows[] = {
-        {"th_TH@calendar=buddhist", "2024 มีนาคม"},
-        {"th_TH", "2024 มีนาคม"},
-        {"fa_IR", "۲۰۲۴ مارس"},
-        {"ps_AF", "۲۰۲۴ مارچ"},
-        {"ar_SA", "٢٠٢٤ مارس"},
+        {"th_TH", "d MMM y", "7 มี.ค. 2567"},
+        {"th_TH@calendar=buddhist", "y MMMM", "2567 มีนาคม"},
+        {"fa_IR", "y MMMM", "۱۴۰۲ اسفند"},
+        {"ps_AF", "y MMMM", "۱۴۰۲ کب"},
+        {"ar_SA", "y MMMM", "١٤٤٥ شعبان"},
+        // A region whose calendar is the Gregorian one, and a locale that names it.
+        {"de_DE", "d. MMM y", "7. März 2024"},
+        {"th_TH@calendar=gregorian", "y MMMM", "2024 มีนาคม"},
     };
+    const Instant at = berlin(2024, 3, 7, 10, 0);
     for (const auto& row : rows) {
+        o.clockPattern = row.pattern;
         // As the tray item builds it: the system's locale and calendar.
         testsupport::ScopedDefaultLocale guard(row.locale);
         const Plan::Context ctx(o, Plan::Strings::english, row.locale, PlatformCalendar::current(), kBerlin);
-        const Plan plan = ctx.plan(berlin(2024, 3, 7, 10, 0), {});
+        const Plan plan = ctx.plan(at, {});
         EXPECT_EQ(plan.clock, row.clock) << row.locale;
         const DateRangeFormatting days(row.locale, kBerlin, PlatformCalendar(row.locale, kBerlin, "gregorian"));
         ASSERT_TRUE(plan.iconText) << row.locale;
-        EXPECT_NE(plan.iconText->find(days.format(berlin(2024, 3, 7, 10, 0), "d")), std::string::npos) << row.locale;
-        EXPECT_NE(plan.iconText->find(days.format(berlin(2024, 3, 7, 10, 0), "MMM")), std::string::npos) << row.locale;
+        EXPECT_NE(plan.iconText->find(days.format(at, "d")), std::string::npos) << row.locale << " " << *plan.iconText;
+        EXPECT_NE(plan.iconText->find(days.format(at, "MMM")), std::string::npos) << row.locale << " " << *plan.iconText;
+        // The planner's own days stay Gregorian: the next change is the next
+        // Gregorian midnight.
+        EXPECT_EQ(plan.nextChange, berlin(2024, 3, 8, 0, 0)) << row.locale;
     }
+}
+
+// A Thai user's clock in 2026 reads the Buddhist year 2569; the badge the
+// Gregorian 15 June.
+TEST(MenuBarTitlePlanner, AThaiClockReadsTheBuddhistYear)
+{
+    auto o = options();
+    o.nextEventEnabled = false;
+    o.showMonth = true;
+    o.clockPattern = "d MMM y";
+    testsupport::ScopedDefaultLocale guard("th_TH");
+    const Plan::Context ctx(o, Plan::Strings::english, "th_TH", PlatformCalendar::current(), kBerlin);
+    const Plan plan = ctx.plan(berlin(2026, 6, 15, 9, 30), {});
+    ASSERT_TRUE(plan.clock);
+    EXPECT_NE(plan.clock->find("2569"), std::string::npos) << *plan.clock;
+    EXPECT_EQ(plan.clock->find("2026"), std::string::npos) << *plan.clock;
+    ASSERT_TRUE(plan.iconText);
+    EXPECT_NE(plan.iconText->find("15"), std::string::npos) << *plan.iconText;
+    EXPECT_EQ(plan.iconText->find("2569"), std::string::npos) << *plan.iconText;
 }
 
 // The badge's words are the locale's fields, with or without spaces

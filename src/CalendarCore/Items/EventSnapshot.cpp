@@ -391,7 +391,23 @@ bool operator==(const EventSnapshot& a, const EventSnapshot& b)
            a.selectedCalendarIDs_ == b.selectedCalendarIDs_ &&
            a.selectedReminderListIDs_ == b.selectedReminderListIDs_ && a.authorization_ == b.authorization_ &&
            a.reminders_ == b.reminders_ && a.defaultCalendarID_ == b.defaultCalendarID_ &&
-           a.defaultReminderListID_ == b.defaultReminderListID_;
+           a.defaultReminderListID_ == b.defaultReminderListID_ && a.unreadDays_ == b.unreadDays_;
+}
+
+bool EventSnapshot::hasUnreadDays(const DayRange& range) const
+{
+    if (unreadDays_.isEmpty() || range.upper < range.lower)
+        return false;
+    for (const DayRange& unread : unreadDays_.ranges())
+        if (!(unread.upper < range.lower) && !(range.upper < unread.lower))
+            return true;
+    return false;
+}
+
+EventSnapshot EventSnapshot::withUnreadDays(FetchWindow days) &&
+{
+    unreadDays_ = std::move(days);
+    return std::move(*this);
 }
 
 std::size_t EventSnapshot::hash() const

@@ -16,6 +16,7 @@
 
 #include "CalendarCore/Items/CalendarInfo.h"
 #include "CalendarCore/Items/DayItem.h"
+#include "CalendarCore/Items/FetchWindow.h"
 #include "CalendarCore/Time/DayDate.h"
 #include "CalendarCore/Time/DayRange.h"
 #include "CalendarCore/Time/PlatformCalendar.h"
@@ -142,6 +143,15 @@ public:
     const std::optional<std::string>& defaultReminderListID() const { return defaultReminderListID_; }
 
     bool isPlaceholder() const { return generation_ == 0; }
+    // The days of the range whose events could not all be read from the
+    // store (a calendar did not answer in time): what they list is what was
+    // read of them before, or nothing, not what the calendars hold. The
+    // service reads them again once the store answers. Empty by default.
+    const FetchWindow& unreadDays() const { return unreadDays_; }
+    // Some day of `range` could not be read.
+    bool hasUnreadDays(const DayRange& range) const;
+    // The same snapshot with these days unread.
+    EventSnapshot withUnreadDays(FetchWindow days) &&;
     // The day's list (empty when the day has no key): one lookup.
     const std::vector<DayItem>& items(DayDate day) const;
     // The same list as held (shared, never changed): null when the day has no key.
@@ -190,6 +200,7 @@ private:
     ReminderFlags reminders_;
     std::optional<std::string> defaultCalendarID_;
     std::optional<std::string> defaultReminderListID_;
+    FetchWindow unreadDays_;
     std::vector<DayDate> days_; // derived: the keys of itemsByDay_, sorted
 };
 

@@ -34,6 +34,21 @@ void FetchWindow::markFetched(const DayRange& range)
         julianDays_.insert(j);
 }
 
+void FetchWindow::forget(const DayRange& range)
+{
+    const std::int64_t first = range.lower.julianDay();
+    const std::int64_t last = range.upper.julianDay();
+    if (last < first)
+        return;
+    // By the marked days when they are fewer than the range's.
+    if (static_cast<std::uint64_t>(last - first) >= julianDays_.size()) {
+        std::erase_if(julianDays_, [&](std::int64_t j) { return j >= first && j <= last; });
+        return;
+    }
+    for (std::int64_t j = first; j <= last; ++j)
+        julianDays_.erase(j);
+}
+
 std::optional<DayRange> FetchWindow::hull() const
 {
     if (julianDays_.empty())

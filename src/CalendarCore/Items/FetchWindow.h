@@ -26,6 +26,8 @@ public:
     std::optional<DayRange> unfetched(const DayRange& range) const;
     // Marks every day of the range, both bounds included.
     void markFetched(const DayRange& range);
+    // Unmarks every day of the range, both bounds included.
+    void forget(const DayRange& range);
     void clear() { julianDays_.clear(); }
     // From the earliest to the latest marked day; none when empty.
     std::optional<DayRange> hull() const;

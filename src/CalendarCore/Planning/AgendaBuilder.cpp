@@ -67,7 +67,8 @@ bool AgendaBuilder::precedesInOverdueBlock(const DayItem& a, const DayItem& b)
 
 std::vector<AgendaRow> AgendaBuilder::rows(const std::vector<DayItem>& items, const std::vector<DayItem>& overdue,
                                            DayDate start, std::int64_t dayCount, DayDate today, Instant now,
-                                           const std::unordered_set<std::string>& lingering) const
+                                           const std::unordered_set<std::string>& lingering,
+                                           const FetchWindow& unreadDays) const
 {
     std::vector<AgendaRow> out;
     if (dayCount < 1)
@@ -133,7 +134,7 @@ std::vector<AgendaRow> AgendaBuilder::rows(const std::vector<DayItem>& items, co
             if (!options.showEmptyDays)
                 return;
             out.emplace_back(julianDayId("day-", day), AgendaRow::DayHeading{day});
-            out.emplace_back(julianDayId("empty-", day), AgendaRow::EmptyDay{day});
+            out.emplace_back(julianDayId("empty-", day), AgendaRow::EmptyDay{day, unreadDays.contains(day)});
             if (isToday)
                 out.emplace_back("now", AgendaRow::NowLine{});
             return;
@@ -177,7 +178,10 @@ std::vector<AgendaRow> AgendaBuilder::rows(const std::vector<DayItem>& items, co
     }
 
     if (out.size() == rowsBeforeDays) {
-        out.emplace_back("nothing", AgendaRow::NothingInRange{dayCount});
+        const bool unread =
+            std::any_of(unreadDays.julianDays().begin(), unreadDays.julianDays().end(),
+                        [&](std::int64_t jd) { return jd >= start.julianDay() && jd <= last.julianDay(); });
+        out.emplace_back("nothing", AgendaRow::NothingInRange{dayCount, unread});
         if (start <= today && today <= last)
             out.emplace_back("now", AgendaRow::NowLine{});
     }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "CalendarCore/Items/DayItem.h"
+#include "CalendarCore/Items/FetchWindow.h"
 #include "CalendarCore/Items/RGBAColor.h"
 #include "CalendarCore/Planning/AgendaRow.h"
 #include "CalendarCore/Planning/PanelMetrics.h"
@@ -60,9 +61,12 @@ struct AgendaBuilder {
     // the items of those days (others are ignored), `overdue` the overdue
     // reminders reported for the days before, `lingering` the ids of completed
     // reminders that stay listed for a while after being completed.
+    // `unreadDays`: the days whose events could not be read; their
+    // placeholders say so instead of calling them empty.
     std::vector<AgendaRow> rows(const std::vector<DayItem>& items, const std::vector<DayItem>& overdue, DayDate start,
                                 std::int64_t dayCount, DayDate today, Instant now,
-                                const std::unordered_set<std::string>& lingering) const;
+                                const std::unordered_set<std::string>& lingering,
+                                const FetchWindow& unreadDays = FetchWindow()) const;
 
     static double rowHeight(const AgendaRow& row, const PanelMetrics& metrics) noexcept;
     // The sum of the rows' heights; no spacing between rows.

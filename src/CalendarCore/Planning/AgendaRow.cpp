@@ -35,12 +35,15 @@ std::size_t AgendaRow::hash() const
                 add(h, payload.day.year());
                 add(h, payload.day.month());
                 add(h, payload.day.day());
+                if constexpr (std::is_same_v<T, EmptyDay>)
+                    add(h, payload.unread);
             } else if constexpr (std::is_same_v<T, Item>) {
                 mix(h, payload.item.hash());
                 add(h, payload.isOverdue);
                 add(h, payload.hasEnded);
             } else if constexpr (std::is_same_v<T, NothingInRange>) {
                 add(h, payload.dayCount);
+                add(h, payload.unread);
             }
         },
         kind_);

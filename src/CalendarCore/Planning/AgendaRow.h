@@ -40,14 +40,18 @@ public:
     struct NowLine {
         friend bool operator==(const NowLine&, const NowLine&) = default;
     };
-    // Placeholder under the heading of a day without items.
+    // Placeholder under the heading of a day without items; `unread` when
+    // the day's events could not be read (it is not known to be empty).
     struct EmptyDay {
         DayDate day;
+        bool unread = false;
         friend bool operator==(const EmptyDay&, const EmptyDay&) = default;
     };
-    // Placeholder when no day of the range has rows; the number of days asked for.
+    // Placeholder when no day of the range has rows; the number of days asked
+    // for, and `unread` when some of them could not be read.
     struct NothingInRange {
         std::int64_t dayCount = 0;
+        bool unread = false;
         friend bool operator==(const NothingInRange&, const NothingInRange&) = default;
     };
 

@@ -482,8 +482,10 @@ EventRecordList Reads::events(Instant from, Instant to,
             last_.remember(uid, from, to, read[i]);
             result.append(std::move(read[i]));
         } else {
-            if (unopened.contains(uid))
-                connection_.scheduleRetry();
+            // Tried again after a while (longer while it stays unread), so
+            // that its days are read again once the service answers, not
+            // when some calendar next changes.
+            connection_.scheduleRetry();
             allRead = false;
             unread.emplace_back(uid);
             // Unreadable for now: its last items stay shown.

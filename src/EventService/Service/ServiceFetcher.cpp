@@ -22,6 +22,7 @@ void ServiceFetcher::restart(PlatformCalendar calendar)
     calendar_ = std::move(calendar);
     window_.clear();
     unreadCalendarIDs_.clear();
+    unreadDays_.clear();
     remindersFetched_ = false;
 }
 
@@ -35,7 +36,15 @@ void ServiceFetcher::ensureFetched(const std::vector<DayRange>& ranges)
         // store's reads cost per query more than per day).
         std::vector<DayRange> gaps;
         for (const DayRange& range : ranges) {
-            if (auto gap = window_.unfetched(range)) {
+            // Days that could not be read are read again when asked for.
+            std::optional<DayRange> gap = window_.unfetched(range);
+            for (const DayRange& unread : unreadDays_.ranges()) {
+                if (unread.upper < range.lower || range.upper < unread.lower)
+                    continue;
+                const DayRange asked{std::max(unread.lower, range.lower), std::min(unread.upper, range.upper)};
+                gap = gap ? DayRange{std::min(gap->lower, asked.lower), std::max(gap->upper, asked.upper)} : asked;
+            }
+            if (gap) {
                 if (!gaps.empty() && !(gaps.back().upper.addingDays(1) < gap->lower) &&
                     !(gap->upper.addingDays(1) < gaps.back().lower)) {
                     gaps.back() =
@@ -45,12 +54,22 @@ void ServiceFetcher::ensureFetched(const std::vector<DayRange>& ranges)
                 }
             }
         }
+        bool allRead = true;
         for (const DayRange& gap : gaps) {
-            fetchEvents(gap);
+            allRead = fetchEvents(gap) && allRead;
+        }
+        // The store answered for every calendar: the days it could not read
+        // before are read again now, not when some calendar next changes.
+        if (allRead && !gaps.empty()) {
+            for (const DayRange& unread : unreadDays_.ranges()) {
+                if (!fetchEvents(unread))
+                    break;
+            }
         }
     } else {
         dayLists_.clear();
         window_.clear();
+        unreadDays_.clear();
     }
     fetchRemindersIfNeeded();
 }
@@ -99,7 +118,7 @@ void ServiceFetcher::reloadReminders()
     fetchRemindersIfNeeded();
 }
 
-void ServiceFetcher::fetchEvents(const DayRange& range)
+bool ServiceFetcher::fetchEvents(const DayRange& range)
 {
     EventStoreProtocol& store = dependencies_.store;
     const Instant start = range.lower.startOfDay(calendar_);
@@ -140,10 +159,15 @@ void ServiceFetcher::fetchEvents(const DayRange& range)
     const std::size_t occurrences = records.size();
     dayLists_.fetched(std::move(records), range);
     window_.markFetched(range);
+    if (unread.empty())
+        unreadDays_.forget(range);
+    else
+        unreadDays_.markFetched(range);
     Log::debug([&] {
         return "events: fetched " + range.lower.description() + " to " + range.upper.description() + ": " +
                std::to_string(occurrences) + " occurrences";
     });
+    return unread.empty();
 }
 
 EventSnapshot::IDSet ServiceFetcher::selectedReminderListIDs() const

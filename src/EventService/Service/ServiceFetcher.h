@@ -80,6 +80,11 @@ public:
     // Changes whenever the reminders or the lists' catalogue change.
     std::uint64_t remindersVersion() const { return remindersVersion_; }
     const std::set<std::string>& unreadCalendarIDs() const { return unreadCalendarIDs_; }
+    // The fetched days whose last read missed a calendar: they hold what the
+    // store had of it before, or nothing. Asked for again they are read
+    // again, and so are all of them as soon as a read of every calendar
+    // succeeds (the store answers again).
+    const FetchWindow& unreadDays() const { return unreadDays_; }
 
     // The calendar a fetched day shows the event (identifier without an
     // occurrence) in; none when no fetched day shows it.
@@ -88,7 +93,8 @@ public:
     std::optional<std::string> listHolding(const std::string& reminderIdentifier) const;
 
 private:
-    void fetchEvents(const DayRange& range);
+    // Reads the range's events; false when some calendar could not be read.
+    bool fetchEvents(const DayRange& range);
     void fetchRemindersIfNeeded();
 
     Dependencies dependencies_;
@@ -107,6 +113,7 @@ private:
     // The calendars whose events the store could not read since the last
     // restart: their days hold what the store had of them before.
     std::set<std::string> unreadCalendarIDs_;
+    FetchWindow unreadDays_;
 };
 
 } // namespace vantrel

@@ -149,12 +149,15 @@ SnapshotPublisher::SnapshotPtr SnapshotPublisher::assemble(std::int64_t generati
             nullptr};
         overdue = EventSnapshot::overdueOf(projected->incomplete, today, overdueFilter);
     }
-    return std::make_shared<const EventSnapshot>(EventSnapshot::withSharedLists(
-        generationNumber, range.value_or(DayRange::single(today)), today, std::move(byDay), std::move(overdue),
-        fetched.calendars(), fetched.dayLists().rules().selectedCalendarIDs,
-        fetched.dayLists().rules().selectedReminderListIDs, EventSnapshot::Authorization{eventsAccess, remindersAccess},
-        EventSnapshot::ReminderFlags{remindersShown, options.showsCompletedReminders, options.showsOverdue},
-        resolvedDefaultCalendarID(), resolvedDefaultReminderListID()));
+    return std::make_shared<const EventSnapshot>(
+        EventSnapshot::withSharedLists(
+            generationNumber, range.value_or(DayRange::single(today)), today, std::move(byDay), std::move(overdue),
+            fetched.calendars(), fetched.dayLists().rules().selectedCalendarIDs,
+            fetched.dayLists().rules().selectedReminderListIDs,
+            EventSnapshot::Authorization{eventsAccess, remindersAccess},
+            EventSnapshot::ReminderFlags{remindersShown, options.showsCompletedReminders, options.showsOverdue},
+            resolvedDefaultCalendarID(), resolvedDefaultReminderListID())
+            .withUnreadDays(fetched.unreadDays()));
 }
 
 const SnapshotPublisher::ReminderItems& SnapshotPublisher::projectedReminders(const DayRange& range)

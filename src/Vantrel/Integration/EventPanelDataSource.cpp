@@ -157,6 +157,13 @@ bool EventPanelDataSource::hasLoaded(const DayRange& range) const
     return !(range.lower < held.lower) && !(held.upper < range.upper);
 }
 
+FetchWindow EventPanelDataSource::unreadDays() const
+{
+    if (snapshot_->authorization().events != EventSnapshot::AccessState::fullAccess)
+        return {};
+    return snapshot_->unreadDays();
+}
+
 bool EventPanelDataSource::isRecurringEvent(const DayItem& item)
 {
     if (item.isReminder)

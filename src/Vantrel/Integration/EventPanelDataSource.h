@@ -81,6 +81,7 @@ public:
     void setCompleted(const DayItem& item, bool completed) override;
     Signal<>& changes() override { return changes_; }
     bool hasLoaded(const DayRange& range) const override;
+    FetchWindow unreadDays() const override;
 
     // An occurrence of a repeating event (its key carries an occurrence date).
     static bool isRecurringEvent(const DayItem& item);

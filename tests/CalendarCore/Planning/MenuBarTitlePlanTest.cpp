@@ -301,7 +301,8 @@ TEST(MenuBarTitlePlanner, TheClockFollowsTheRegionsCalendarWhileTheBadgeStaysGre
         const DateRangeFormatting days(row.locale, kBerlin, PlatformCalendar(row.locale, kBerlin, "gregorian"));
         ASSERT_TRUE(plan.iconText) << row.locale;
         EXPECT_NE(plan.iconText->find(days.format(at, "d")), std::string::npos) << row.locale << " " << *plan.iconText;
-        EXPECT_NE(plan.iconText->find(days.format(at, "MMM")), std::string::npos) << row.locale << " " << *plan.iconText;
+        EXPECT_NE(plan.iconText->find(days.format(at, "MMM")), std::string::npos)
+            << row.locale << " " << *plan.iconText;
         // The planner's own days stay Gregorian: the next change is the next
         // Gregorian midnight.
         EXPECT_EQ(plan.nextChange, berlin(2024, 3, 8, 0, 0)) << row.locale;

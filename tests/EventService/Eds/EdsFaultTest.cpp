@@ -748,6 +748,52 @@ TEST_F(EdsFaultTest, AReportMadeWhileTheCalendarServiceHangsNamesTheCalendarItCo
     EXPECT_EQ(calendarLine.find("read-only"), std::string::npos) << calendarLine;
 }
 
+// Days read while the calendar factory hangs are not taken for empty ones,
+// and are shown once it answers again, with no change in any calendar.
+TEST_F(EdsFaultTest, DaysReadWhileTheFactoryHangsAreShownOnceItAnswers)
+{
+    bus->installServices();
+    store_ = std::make_shared<EdsEventStore>(quickOptions());
+    ASSERT_EQ(store_->authorizationStatus(EventEntity::event), EventStoreProtocol::AccessState::fullAccess)
+        << store_->connectionProblem();
+    const std::string calendar = store_->addLocalCalendar("Work", "#3366cc", EventEntity::event);
+    // Ten weeks on: days the service has not read before.
+    const DayDate later = today.addingDays(70);
+    const DayRange weeks = DayRange::spanning(later.addingDays(-3), later.addingDays(3));
+    store_->saveEvent(edsTestEvent(calendar, "Standup", todayAt(9), todayAt(10)), EventSpan::thisEvent);
+    store_->saveEvent(edsTestEvent(calendar, "Far review", later.date(berlin(), std::nullopt, 14, 0),
+                                   later.date(berlin(), std::nullopt, 15, 0)),
+                      EventSpan::thisEvent);
+    startService();
+    ASSERT_TRUE(snapshots_->waitFor([&](const EventSnapshot& s) { return titlesOn(s, today).contains("Standup"); }));
+    const auto factories = bus->processes(calendarFactory);
+    ASSERT_FALSE(factories.empty());
+
+    int before = 0;
+    {
+        const Stopped hung(factories);
+        const auto shown = await<EventService::SnapshotPtr>(
+            [&](EventService::SnapshotHandler done) { service_->snapshot(weeks, done); });
+        ASSERT_TRUE(shown);
+        EXPECT_TRUE(titlesOn(*shown, later).empty());
+        EXPECT_TRUE(shown->hasUnreadDays(weeks));
+        EXPECT_FALSE(shown->hasUnreadDays(DayRange::single(today)));
+        before = snapshots_->count();
+    }
+    const auto resumed = std::chrono::steady_clock::now();
+    const auto back = snapshots_->waitFor(
+        [&](const EventSnapshot& s) {
+            return titlesOn(s, later) == std::multiset<std::string>{"Far review"} && !s.hasUnreadDays(weeks);
+        },
+        before, 90s);
+    ASSERT_TRUE(back) << "the days read while the factory hung were never read again";
+    std::cout
+        << "factory resumed -> its days shown: "
+        << std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - resumed).count()
+        << " ms" << std::endl;
+    EXPECT_EQ(titlesOn(*back, today), std::multiset<std::string>{"Standup"});
+}
+
 // How a calendar goes away while a write to it waits on the service's queue.
 struct Departure {
     const char* name;

@@ -71,6 +71,11 @@ public:
     // The windows events were asked for, in order.
     std::vector<std::pair<Instant, Instant>> eventWindows;
 
+    // Calendars that do not answer in time: reads leave their events out
+    // and name them as unread, as a store that gave up waiting does.
+    std::set<std::string> unanswering;
+    std::vector<std::string> lastUnread;
+
     std::vector<EventRecord> events(Instant from, Instant to,
                                     const std::optional<std::vector<std::string>>& ids) override
     {
@@ -78,7 +83,24 @@ public:
         if (failEvents && failEvents(ids)) {
             throw std::runtime_error("calendar unreadable");
         }
-        return inner().events(from, to, ids);
+        auto records = inner().events(from, to, ids);
+        lastUnread.assign(unanswering.begin(), unanswering.end());
+        std::erase_if(records, [&](const EventRecord& r) { return unanswering.contains(r.calendarIdentifier); });
+        return records;
+    }
+    std::vector<std::string> unreadCalendars() override { return lastUnread; }
+    // What the service hears of changes; retry() tells it as a store tells
+    // its readers to read again.
+    std::vector<std::function<void()>> changeListeners;
+    ChangeBroadcaster::Subscription changeNotifications(std::function<void()> onChange) override
+    {
+        changeListeners.push_back(onChange);
+        return inner().changeNotifications(std::move(onChange));
+    }
+    void retry()
+    {
+        for (const auto& listener : changeListeners)
+            listener();
     }
     std::optional<EventRecord> eventRecord(const ItemKey& key) override
     {
@@ -226,6 +248,78 @@ TEST(EventServiceTest, FetchesOnlyTheDaysNotFetchedYet)
     ASSERT_EQ(h.store->eventFetches().size(), 3u);
     EXPECT_EQ(h.store->eventFetches()[2].start, at(2026, 3, 9));
     EXPECT_EQ(h.store->eventFetches()[2].end, at(2026, 3, 23));
+}
+
+// Days read while a calendar did not answer are not taken for empty ones:
+// the snapshot says they were not read, and they are read again as soon as
+// the store answers, with no change in any calendar.
+TEST(EventServiceTest, DaysThatCouldNotBeReadAreReadAgainOnceTheStoreAnswers)
+{
+    Harness h;
+    h.store->seedEvent(event("Review", at(2026, 4, 14, 10), at(2026, 4, 14, 11)));
+    const DayRange march = DayRange::spanning(day(2026, 3, 9), day(2026, 3, 15));
+    const DayRange april = DayRange::spanning(day(2026, 4, 13), day(2026, 4, 19));
+    const DayRange may = DayRange::spanning(day(2026, 5, 4), day(2026, 5, 10));
+    h.show(march);
+
+    h.faulty->unanswering = {"work"};
+    auto shown = h.show(april);
+    ASSERT_TRUE(shown);
+    EXPECT_TRUE(shown->items(april).empty());
+    EXPECT_TRUE(shown->hasUnreadDays(april));
+    EXPECT_TRUE(shown->hasUnreadDays(DayRange::single(day(2026, 4, 14))));
+    EXPECT_FALSE(shown->hasUnreadDays(march));
+
+    // Asked for again while the calendar still does not answer: read again,
+    // still not read.
+    std::size_t reads = h.faulty->eventWindows.size();
+    shown = h.show(april);
+    EXPECT_EQ(h.faulty->eventWindows.size(), reads + 1);
+    EXPECT_TRUE(shown->hasUnreadDays(april));
+
+    // The store answers again: the next read that reaches every calendar
+    // reads the days it could not read before too.
+    h.faulty->unanswering.clear();
+    reads = h.faulty->eventWindows.size();
+    shown = h.show(may);
+    EXPECT_EQ(h.faulty->eventWindows.size(), reads + 2);
+    EXPECT_TRUE(shown->unreadDays().isEmpty());
+    reads = h.faulty->eventWindows.size();
+    shown = h.show(april);
+    EXPECT_EQ(h.faulty->eventWindows.size(), reads); // fetched already, and read
+    EXPECT_FALSE(shown->hasUnreadDays(april));
+    EXPECT_EQ(h.titlesOn(day(2026, 4, 14)), std::vector<std::string>{"Review"});
+}
+
+// The shown days read again when asked for, once the store answers, and
+// by a store's report that it may read differently now (its retry).
+TEST(EventServiceTest, UnreadShownDaysAreReadAgainWhenAskedOrOnTheStoresRetry)
+{
+    Harness h;
+    h.service->start();
+    h.store->seedEvent(event("Review", at(2026, 4, 14, 10), at(2026, 4, 14, 11)));
+    const DayRange april = DayRange::spanning(day(2026, 4, 13), day(2026, 4, 19));
+    h.faulty->unanswering = {"work"};
+    EXPECT_TRUE(h.show(april)->hasUnreadDays(april));
+
+    h.faulty->unanswering.clear();
+    auto shown = h.show(april);
+    EXPECT_FALSE(shown->hasUnreadDays(april));
+    EXPECT_EQ(h.titlesOn(day(2026, 4, 14)), std::vector<std::string>{"Review"});
+
+    h.faulty->unanswering = {"work"};
+    h.service->refetch();
+    h.run();
+    EXPECT_TRUE(h.service->current()->hasUnreadDays(april));
+    EXPECT_TRUE(h.titlesOn(day(2026, 4, 14)).empty());
+    h.faulty->unanswering.clear();
+    const std::int64_t refetches = h.service->refetchCount();
+    h.faulty->retry();
+    h.run();
+    h.advance(0.25);
+    EXPECT_EQ(h.service->refetchCount(), refetches + 1);
+    EXPECT_FALSE(h.service->current()->hasUnreadDays(april));
+    EXPECT_EQ(h.titlesOn(day(2026, 4, 14)), std::vector<std::string>{"Review"});
 }
 
 TEST(EventServiceTest, DayThatLostItsEventsIsClearedByAFetch)

@@ -8,6 +8,7 @@
 // `changes()`.
 
 #include "CalendarCore/Items/DayItem.h"
+#include "CalendarCore/Items/FetchWindow.h"
 #include "CalendarCore/Items/RGBAColor.h"
 #include "CalendarCore/Time/DayDate.h"
 #include "CalendarCore/Time/DayRange.h"
@@ -98,6 +99,10 @@ public:
     virtual Signal<>& changes() = 0;
     // True when items(range) answers the complete content of the range.
     virtual bool hasLoaded(const DayRange&) const { return true; }
+    // The days whose events could not be read (the source tries again): what
+    // items() answers of them may be incomplete, and their emptiness says
+    // nothing. By default none.
+    virtual FetchWindow unreadDays() const { return {}; }
 };
 
 // A source with no data; the access state comes from a callback.

@@ -246,8 +246,9 @@ void PanelModel::rebuild(bool refetch)
         std::vector<DayItem> overdue;
         if (agendaOptions_.showOverdue && selectedDate_ == today_)
             overdue = dataSource_.overdueReminders(today_);
-        rows = AgendaBuilder(calendar_, agendaOptions_)
-                   .rows(shown, overdue, selectedDate_, agendaDays_, today_, now_, lingering_);
+        rows =
+            AgendaBuilder(calendar_, agendaOptions_)
+                .rows(shown, overdue, selectedDate_, agendaDays_, today_, now_, lingering_, dataSource_.unreadDays());
     }
     if (rows != agendaRows_) {
         agendaRows_ = std::move(rows);

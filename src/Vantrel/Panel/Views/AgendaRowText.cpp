@@ -165,6 +165,11 @@ std::string AgendaRowText::dayHeadingAccessibilityLabel(DayDate day, DayDate tod
     return name ? *name + ", " + formatting.longDateString(day) : formatting.longDateString(day);
 }
 
+std::string AgendaRowText::emptyDay(bool unread)
+{
+    return std::string(unread ? unreadDay : "Nothing scheduled");
+}
+
 std::string AgendaRowText::nothingInRange(std::int64_t dayCount, DayDate start, DayDate today,
                                           const DateRangeFormatting& formatting)
 {
@@ -196,9 +201,9 @@ std::string AgendaRowText::rowAccessibilityLabel(const AgendaRow& row, DayDate s
             } else if constexpr (std::is_same_v<K, AgendaRow::NowLine>) {
                 return "Now, " + formatting.timeString(now, false);
             } else if constexpr (std::is_same_v<K, AgendaRow::EmptyDay>) {
-                return "Nothing scheduled";
+                return emptyDay(kind.unread);
             } else {
-                return nothingInRange(kind.dayCount, start, today, formatting);
+                return kind.unread ? std::string(unreadRange) : nothingInRange(kind.dayCount, start, today, formatting);
             }
         },
         row.kind());

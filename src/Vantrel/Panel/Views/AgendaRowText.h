@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "CalendarCore/Items/DayItem.h"
@@ -56,6 +57,14 @@ struct AgendaRowText {
     // Yesterday, Today, Tomorrow, the weekday 2 to 6 days ahead, else none.
     static std::optional<std::string> relativeName(DayDate day, DayDate today, const DateRangeFormatting& formatting);
     static std::string dayHeadingAccessibilityLabel(DayDate day, DayDate today, const DateRangeFormatting& formatting);
+    // The placeholders of a day and of a range whose events could not be
+    // read: not known to be empty, and read again once the calendar service
+    // answers.
+    static constexpr std::string_view unreadDay = "Could not be read";
+    static constexpr std::string_view unreadRange = "Events could not be read; trying again";
+    // The placeholder of a day without rows: "Nothing scheduled", or
+    // unreadDay.
+    static std::string emptyDay(bool unread);
     // The placeholder of a range without rows. One day reads "today" only
     // when that day is today; another single day is named.
     static std::string nothingInRange(std::int64_t dayCount, DayDate start, DayDate today,

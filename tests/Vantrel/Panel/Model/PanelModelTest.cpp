@@ -6,6 +6,7 @@
 #include "Platform/ServiceClock.h"
 #include "Platform/SettingsStore.h"
 #include "Platform/SystemEventSource.h"
+#include "Vantrel/Panel/Views/AgendaRowText.h"
 #include "support/TestDates.h"
 
 #include <gtest/gtest.h>
@@ -75,8 +76,10 @@ public:
     }
     Signal<>& changes() override { return signal; }
     bool hasLoaded(const DayRange&) const override { return loaded; }
+    FetchWindow unreadDays() const override { return unread; }
 
     Signal<> signal;
+    FetchWindow unread;
 };
 
 class PanelModelTest : public ::testing::Test {
@@ -285,6 +288,49 @@ TEST_F(PanelModelTest, ReleasesAHeldRangeAfterOneSecond)
     source.signal.notify();
     main.runUntilIdle();
     EXPECT_FALSE(m.releasedRange());
+}
+
+// A month whose events could not be read is not shown as an empty one:
+// its placeholders say it could not be read, until it is read.
+TEST_F(PanelModelTest, DaysThatCouldNotBeReadAreNotShownAsEmpty)
+{
+    settings.setBool("calendars.showEmptyDays", true);
+    auto& m = make();
+    m.select(day(2026, 5, 5));
+    main.runUntilIdle();
+    const auto placeholders = [&] {
+        std::vector<std::string> texts;
+        for (const AgendaRow& row : m.agendaRows())
+            if (row.kindCase() == AgendaRow::KindCase::emptyDay ||
+                row.kindCase() == AgendaRow::KindCase::nothingInRange)
+                texts.push_back(
+                    AgendaRowText::rowAccessibilityLabel(row, m.selectedDate(), m.today(), origin, m.formatting()));
+        return texts;
+    };
+    ASSERT_FALSE(placeholders().empty());
+    for (const auto& text : placeholders())
+        EXPECT_EQ(text, "Nothing scheduled");
+
+    source.unread.markFetched(m.fetchRange());
+    source.signal.notify();
+    main.runUntilIdle();
+    ASSERT_FALSE(placeholders().empty());
+    for (const auto& text : placeholders())
+        EXPECT_EQ(text, AgendaRowText::unreadDay);
+
+    // Read at last, and empty indeed.
+    source.unread.clear();
+    source.signal.notify();
+    main.runUntilIdle();
+    for (const auto& text : placeholders())
+        EXPECT_EQ(text, "Nothing scheduled");
+
+    // Without the empty days, the range's one placeholder.
+    settings.setBool("calendars.showEmptyDays", false);
+    source.unread.markFetched(m.fetchRange());
+    source.signal.notify();
+    main.runUntilIdle();
+    ASSERT_EQ(placeholders(), std::vector<std::string>{std::string(AgendaRowText::unreadRange)});
 }
 
 TEST_F(PanelModelTest, NoHoldWithoutAccess)

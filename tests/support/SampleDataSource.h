@@ -43,6 +43,14 @@ public:
     PanelEventDetail detail(const DayItem& item) override;
     void setCompleted(const DayItem& item, bool completed) override;
     Signal<>& changes() override { return changes_; }
+    FetchWindow unreadDays() const override { return unread_; }
+
+    // Days answered as not read (a calendar did not answer); emits changes().
+    void setUnreadDays(FetchWindow days)
+    {
+        unread_ = std::move(days);
+        changes_.notify();
+    }
 
 private:
     DayItem withCompletion(DayItem item) const;
@@ -53,6 +61,7 @@ private:
     Details details_;
     std::set<std::string> completed_;
     Signal<> changes_;
+    FetchWindow unread_;
 };
 
 } // namespace vantrel

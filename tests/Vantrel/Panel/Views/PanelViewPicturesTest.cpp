@@ -99,6 +99,30 @@ protected:
     void SetUp() override { application(); }
 };
 
+// A month whose events could not be read: the agenda says so rather than
+// listing its days as empty.
+TEST_F(PanelViewPicturesTest, UnreadDaysSayTheyCouldNotBeRead)
+{
+    for (const bool emptyDays : {false, true}) {
+        for (const bool dark : {false, true}) {
+            Fixture f(SampleMode::full, PanelMetrics::SizeClass::medium);
+            f.settings.set("calendars.showEmptyDays", emptyDays);
+            f.model->select(*DayDate::make(2025, 5, 12));
+            f.executor.runUntilIdle();
+            FetchWindow unread;
+            unread.markFetched(f.model->fetchRange());
+            f.source->setUnreadDays(unread);
+            f.executor.runUntilIdle();
+            PanelView view(*f.model, {f.actions, f.commands}, PanelViewHooks{}, nullptr);
+            view.setPanelPalette(dark ? PanelPalette::dark() : PanelPalette::light());
+            view.show();
+            const QString name =
+                QStringLiteral("panel-unread-%1-%2").arg(emptyDays ? "days" : "range", dark ? "dark" : "light");
+            save(view, name, dark ? QColor(40, 60, 90) : QColor(170, 190, 220));
+        }
+    }
+}
+
 TEST_F(PanelViewPicturesTest, SampleModeInEverySizeLightAndDark)
 {
     for (const auto size : PanelMetrics::allSizeClasses) {

@@ -9,7 +9,9 @@
 // day. The locale chooses the names, digits and order of the texts, the
 // first weekday and the weekend, never the calendar: every ICU calendar,
 // date format, interval format, pattern generator and symbol table is made
-// for a locale from gregorianLocale() or icuLocale().
+// for a locale from gregorianLocale() or icuLocale(). The one exception is
+// the menu-bar clock's text, which reads in the region's own calendar
+// (MenuBarTitlePlan).
 //
 // A value: copies are one shared pointer to an immutable ICU prototype, and
 // every query works on its own clone, so one value may be used from several

@@ -117,6 +117,30 @@ vantrel_shared_build_options() {
 }
 vantrel_shared_build_options
 
+# vantrel_forget_moved_tree <build-dir>
+# Removes a build folder whose cache was made in another folder or for
+# another source tree (the clone was moved or copied): CMake refuses such a
+# cache ("The current CMakeCache.txt directory ... is different ...") and
+# Ninja then cannot regenerate build.ninja, on every run until the folder
+# goes. The next configure starts it afresh; the compiler cache, which keys
+# on paths relative to the checkout, keeps the rebuild cheap.
+vantrel_forget_moved_tree() {
+  local dir="$1" cache="$1/CMakeCache.txt"
+  [ -f "$cache" ] || return 0
+  local made_in source here
+  made_in=$(sed -n 's/^CMAKE_CACHEFILE_DIR:INTERNAL=//p' "$cache")
+  source=$(sed -n 's/^CMAKE_HOME_DIRECTORY:INTERNAL=//p' "$cache")
+  here=$(cd "$dir" && pwd -P)
+  # Compared as physical paths, so a folder reached through a symbolic link is
+  # the same folder.
+  if [ "$(cd "$made_in" 2>/dev/null && pwd -P)" = "$here" ] &&
+     [ "$(cd "$source" 2>/dev/null && pwd -P)" = "$(cd "$VANTREL_ROOT" && pwd -P)" ]; then
+    return 0
+  fi
+  echo "$dir was configured in $made_in for $source: configuring it afresh here" >&2
+  rm -rf -- "$dir"
+}
+
 # vantrel_build <build-dir> [cmake options...] [-- targets...]
 # Configures the folder when it has not been configured yet, or when options
 # are given that differ from those of the last configure done here, or when
@@ -132,6 +156,7 @@ vantrel_build() {
   [ "${1:-}" = "--" ] && shift
   targets=("$@")
   local stamp="$dir/vantrel-configure-options"
+  vantrel_forget_moved_tree "$dir"
   if [ ! -f "$dir/CMakeCache.txt" ] || [ ! -f "$dir/build.ninja" ] ||
      { [ ${#options[@]} -gt 0 ] &&
        { [ ! "$stamp" -nt "$dir/CMakeCache.txt" ] || [ "$(printf '%s\n' "${options[@]}")" != "$(cat "$stamp")" ]; }; }; then

@@ -4,6 +4,7 @@
 // when the last window closes). Started by hand it does what `vantrel`
 // does, with the same arguments.
 
+#include "EventService/Store/SystemEventStore.h"
 #include "Platform/JsonFileSettingsStore.h"
 #include "Platform/SerialExecutor.h"
 #include "Platform/StopBeforeExit.h"
@@ -14,6 +15,7 @@
 #include "Vantrel/App/QuitSignals.h"
 #include "Vantrel/App/SingleInstance.h"
 #include "Vantrel/App/UrlCommand.h"
+#include "Vantrel/Integration/CalendarAppOpener.h"
 #include "Vantrel/Shell/ApplicationQuit.h"
 #include "Vantrel/Shell/ProcessLocale.h"
 #include "Vantrel/Shell/QtSessionBus.h"
@@ -67,7 +69,8 @@ int main(int argc, char** argv)
     // static storage duration is destroyed.
     StopBeforeExit::armOnThisThread();
 
-    const OneShotCommands::Start start = OneShotCommands::start(argc, argv, EventDumpCommand::toStandardOutput());
+    const OneShotCommands::Start start =
+        OneShotCommands::start(argc, argv, EventDumpCommand::toStandardOutput(makeSystemEventStore));
     if (start.exitStatus)
         return *start.exitStatus;
 
@@ -117,7 +120,11 @@ int main(int argc, char** argv)
     settings.saveInBackground(settingsSaver);
     settings.startWatching();
 
-    AppDelegate delegate(start.parsed.options, {settings, JsonFileSettingsStore::defaultDirectory(), {}});
+    // The user's calendars and calendar application: only here, where the program starts.
+    AppDelegate delegate(start.parsed.options, {.settings = settings,
+                                                .settingsDirectory = JsonFileSettingsStore::defaultDirectory(),
+                                                .makeSystemStore = makeSystemEventStore,
+                                                .openDay = CalendarAppOpener::open});
     if (instance) {
         if (instance->listen()) // else said in one warning line
             instance->setHandler(

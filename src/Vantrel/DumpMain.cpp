@@ -2,6 +2,7 @@
 // include --dump-events: the same actions, run here, where the calendar
 // service's libraries are loaded. It launches nothing.
 
+#include "EventService/Store/SystemEventStore.h"
 #include "Vantrel/App/EventDumpCommand.h"
 #include "Vantrel/App/OneShotCommands.h"
 
@@ -19,7 +20,8 @@ int main(int argc, char** argv)
     // and 4.5 MB less at the peak.
     mallopt(M_ARENA_MAX, 1);
 
-    const OneShotCommands::Start start = OneShotCommands::start(argc, argv, EventDumpCommand::toStandardOutput());
+    const OneShotCommands::Start start =
+        OneShotCommands::start(argc, argv, EventDumpCommand::toStandardOutput(makeSystemEventStore));
     if (start.exitStatus)
         return *start.exitStatus;
     OneShotCommands::writeTo(stderr, "vantrel-dump runs one-shot actions only; start vantrel instead\n");

@@ -20,6 +20,7 @@
 #include "Vantrel/Shell/UpdateController.h"
 #include "support/DefaultLocale.h"
 #include "support/PrivateEdsSession.h"
+#include "support/StandInSystemStore.h"
 
 #include <QApplication>
 
@@ -72,7 +73,8 @@ public:
         const std::string zoneId = zone;
         delegate = std::make_unique<AppDelegate>(
             LaunchOptions{}, AppDelegate::Environment{settings_, "/nonexistent", [this] { return store; },
-                                                      [zoneId] { return *PlatformTimeZone::named(zoneId); }});
+                                                      [zoneId] { return *PlatformTimeZone::named(zoneId); },
+                                                      testsupport::standInCalendarApp()});
         delegate->desktopSettings().set({.animations = false});
         delegate->finishLaunching();
     }

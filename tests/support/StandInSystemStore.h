@@ -4,8 +4,12 @@
 // opens the user's calendar service on the session bus: on a developer's
 // desktop that is their own calendars, and under a private bus it starts a
 // calendar service there. Tests of the application give it this one, empty,
-// with the access named.
+// with the access named, and this calendar application, which opens nothing:
+// made without either, the application refuses to start (the user's own
+// calendars and calendar application are passed only where the program
+// starts).
 
+#include "CalendarCore/Time/DayDate.h"
 #include "CalendarCore/Time/PlatformCalendar.h"
 #include "EventService/Store/InMemoryEventStore.h"
 
@@ -22,6 +26,12 @@ standInSystemStore(EventSnapshot::AccessState access = EventSnapshot::AccessStat
         return std::make_shared<InMemoryEventStore>(PlatformCalendar::current(), access, access,
                                                     std::vector<CalendarInfo>{});
     };
+}
+
+// The calendar application of an application under test: opens no day.
+inline std::function<void(DayDate)> standInCalendarApp()
+{
+    return [](DayDate) {};
 }
 
 } // namespace vantrel::testsupport

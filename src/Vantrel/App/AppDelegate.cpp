@@ -1,11 +1,9 @@
 #include "Vantrel/App/AppDelegate.h"
 
 #include "EventService/Sample/SampleEventStore.h"
-#include "EventService/Store/SystemEventStore.h"
 #include "Platform/Log.h"
 #include "Vantrel/Composer/ComposerDefaults.h"
 #include "Vantrel/Composer/QuickEntryModel.h"
-#include "Vantrel/Integration/CalendarAppOpener.h"
 #include "Vantrel/Integration/DebugTyping.h"
 #include "Vantrel/Integration/EventComposerStore.h"
 #include "Vantrel/Integration/EventPanelDataSource.h"
@@ -44,6 +42,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <stdexcept>
 
 namespace vantrel {
 
@@ -121,8 +120,21 @@ bool AppDelegate::isDebugRun()
     return value != nullptr && std::string_view(value) == "1";
 }
 
+// The environment, when it names every seam that reaches the user's data.
+const AppDelegate::Environment& AppDelegate::complete(const Environment& environment)
+{
+    if (!environment.makeSystemStore)
+        throw std::invalid_argument("AppDelegate::Environment has no makeSystemStore: pass the calendar store "
+                                    "(makeSystemEventStore where the program starts, a stand-in in a test)");
+    if (!environment.openDay)
+        throw std::invalid_argument("AppDelegate::Environment has no openDay: pass how a day opens in the calendar "
+                                    "application (CalendarAppOpener::open where the program starts, a stand-in in "
+                                    "a test)");
+    return environment;
+}
+
 AppDelegate::AppDelegate(LaunchOptions options, Environment environment)
-    : options_(std::move(options)), settings_(environment.settings), openDay_(std::move(environment.openDay)),
+    : options_(std::move(options)), settings_(complete(environment).settings), openDay_(std::move(environment.openDay)),
       calendar_(environment.systemZone ? PlatformCalendar::current().withTimeZone(environment.systemZone())
                                        : PlatformCalendar::current()),
       calendarFollower_(calendar_.follow(systemEvents_, environment.systemZone)), theme_(settings_, &desktop_),
@@ -138,7 +150,7 @@ AppDelegate::AppDelegate(LaunchOptions options, Environment environment)
     const auto systemService = [&] {
         EventService::Configuration configuration{.deliverOn = main_};
         configuration.makeCalendar = calendar_.reader();
-        configuration.store = environment.makeSystemStore ? environment.makeSystemStore() : makeSystemEventStore();
+        configuration.store = environment.makeSystemStore();
         configuration.settings = &settings_;
         configuration.systemEvents = &systemEvents_;
         return std::make_unique<EventService>(std::move(configuration));
@@ -654,10 +666,7 @@ bool AppDelegate::resignPanelTextFocus()
 }
 void AppDelegate::openDay(DayDate day)
 {
-    if (openDay_)
-        openDay_(day);
-    else
-        CalendarAppOpener::open(day);
+    openDay_(day);
 }
 void AppDelegate::openMeeting(MeetingLink link)
 {

@@ -95,20 +95,23 @@ class AppDelegate final : private UrlCommandTarget,
                           private StatusItemController::Host,
                           private UpdateController::Host {
 public:
-    // Where the delegate gets its settings and its calendar store. The
-    // defaults are the running application's: the system store and the
-    // sample store for VANTREL_SAMPLE.
+    // Where the delegate gets its settings, its calendar store and the
+    // calendar application. Nothing that reaches the user's calendars has a
+    // default: the program passes the real ones where it starts (AppMain),
+    // a test its stand-ins, and a delegate made without one throws
+    // std::invalid_argument naming what is missing. The sample mode
+    // (VANTREL_SAMPLE) still asks the system store for calendar access.
     struct Environment {
         SettingsStore& settings;
         // The settings directory (the sample mode keeps its suite there).
         std::filesystem::path settingsDirectory;
-        // Empty: the system calendar store (Evolution Data Server).
+        // The system calendar store (the program: makeSystemEventStore).
         std::function<std::shared_ptr<EventStoreProtocol>()> makeSystemStore;
         // The system's time zone, at launch and after each change the system
         // events report. Empty: ICU's default (the system's).
         std::function<PlatformTimeZone()> systemZone;
-        // Shows a day in the calendar application. Empty: the desktop's
-        // default calendar application (CalendarAppOpener).
+        // Shows a day in the calendar application (the program:
+        // CalendarAppOpener::open).
         std::function<void(DayDate)> openDay;
     };
 
@@ -178,6 +181,8 @@ public:
     SettingsWindowController* settingsWindow() const { return settingsWindow_.get(); }
 
 private:
+    // `environment`, or std::invalid_argument naming the seam it lacks.
+    static const Environment& complete(const Environment& environment);
     // Where the menu-bar item was last seen: the anchor of a panel shown
     // without a click and of every toast; none while nothing is known.
     std::optional<QRect> trayPlace() const;

@@ -2,7 +2,7 @@
 
 #include "EventService/Service/EventDumpReport.h"
 #include "EventService/Service/EventService.h"
-#include "EventService/Store/SystemEventStore.h"
+#include "EventService/Store/EventStoreProtocol.h"
 #include "Platform/SerialExecutor.h"
 #include "Platform/SessionBus.h"
 
@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <future>
 #include <memory>
+#include <stdexcept>
+#include <utility>
 
 namespace vantrel {
 
@@ -32,12 +34,18 @@ bool reportsNoAccess(std::string_view report)
 
 } // namespace
 
-EventDumpCommand::EventDumpCommand(SettingsStore& settings) : settings_(settings) {}
-
-OneShotCommands::MakeEventDump EventDumpCommand::toStandardOutput()
+EventDumpCommand::EventDumpCommand(SettingsStore& settings, MakeStore makeStore)
+    : settings_(settings), makeStore_(std::move(makeStore))
 {
-    return [](SettingsStore& settings) -> OneShotCommands::EventDump {
-        auto command = std::make_shared<EventDumpCommand>(settings);
+    if (!makeStore_)
+        throw std::invalid_argument("EventDumpCommand has no store maker: pass the calendar store "
+                                    "(makeSystemEventStore where the program starts, a stand-in in a test)");
+}
+
+OneShotCommands::MakeEventDump EventDumpCommand::toStandardOutput(MakeStore makeStore)
+{
+    return [makeStore = std::move(makeStore)](SettingsStore& settings) -> OneShotCommands::EventDump {
+        auto command = std::make_shared<EventDumpCommand>(settings, makeStore);
         return [command](std::int64_t days) {
             return command->run(days, [](std::string_view text) { OneShotCommands::writeTo(stdout, text); });
         };
@@ -52,7 +60,7 @@ int EventDumpCommand::run(std::int64_t days, const std::function<void(std::strin
     // thread only waits for it.
     if (!service_) {
         executor_ = std::make_shared<SerialExecutor>("vantrel-events");
-        EventService::Configuration configuration{.store = makeSystemEventStore(), .deliverOn = *executor_};
+        EventService::Configuration configuration{.store = makeStore_(), .deliverOn = *executor_};
         configuration.settings = &settings_;
         configuration.executor = executor_;
         service_ = std::make_unique<EventService>(std::move(configuration));

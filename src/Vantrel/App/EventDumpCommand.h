@@ -5,7 +5,8 @@
 //
 // One command holds an event service over the system calendar store, made
 // for its first report and used for the next ones (--dump-events given
-// twice).
+// twice). The store comes from where the program starts
+// (makeSystemEventStore); an empty maker is std::invalid_argument.
 
 #include "Platform/SettingsStore.h"
 #include "Vantrel/App/OneShotCommands.h"
@@ -18,11 +19,14 @@
 namespace vantrel {
 
 class EventService;
+class EventStoreProtocol;
 class SerialExecutor;
 
 class EventDumpCommand {
 public:
-    explicit EventDumpCommand(SettingsStore& settings);
+    using MakeStore = std::function<std::shared_ptr<EventStoreProtocol>()>;
+
+    EventDumpCommand(SettingsStore& settings, MakeStore makeStore);
     ~EventDumpCommand();
     EventDumpCommand(const EventDumpCommand&) = delete;
     EventDumpCommand& operator=(const EventDumpCommand&) = delete;
@@ -39,12 +43,13 @@ public:
     // incompleteStatus when a calendar could not be read.
     int run(std::int64_t days, const std::function<void(std::string_view)>& writeOut);
 
-    // The one-shot actions' --dump-events: a command over the settings,
-    // writing to standard output.
-    static OneShotCommands::MakeEventDump toStandardOutput();
+    // The one-shot actions' --dump-events: a command over the settings and
+    // the store `makeStore` makes, writing to standard output.
+    static OneShotCommands::MakeEventDump toStandardOutput(MakeStore makeStore);
 
 private:
     SettingsStore& settings_;
+    MakeStore makeStore_;
     // The report is read and handed over on the service's own thread.
     std::shared_ptr<SerialExecutor> executor_;
     std::unique_ptr<EventService> service_;

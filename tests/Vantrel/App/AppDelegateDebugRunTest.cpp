@@ -1,6 +1,6 @@
 #include "support/QtTestApplication.h"
+#include "support/StandInSystemStore.h"
 
-#include "EventService/Store/InMemoryEventStore.h"
 #include "Platform/MemorySettingsStore.h"
 #include "Vantrel/App/AppDelegate.h"
 #include "Vantrel/Integration/DebugTyping.h"
@@ -41,13 +41,10 @@ TEST_F(AppDelegateDebugRunTest, ScriptedTypingKnowsThePanelWindow)
     AppSettings::registerDefaults(settings);
     settings.setBool(AppSettings::hasSeenWelcome, true);
     settings.setString(UpdateController::feedKey, "http://127.0.0.1:9/none");
-    AppDelegate delegate(LaunchOptions{}, AppDelegate::Environment{settings, "/nonexistent", [] {
-                                                                       return std::make_shared<InMemoryEventStore>(
-                                                                           PlatformCalendar::current(),
-                                                                           EventSnapshot::AccessState::fullAccess,
-                                                                           EventSnapshot::AccessState::fullAccess,
-                                                                           std::vector<CalendarInfo>{});
-                                                                   }});
+    AppDelegate delegate(
+        LaunchOptions{},
+        AppDelegate::Environment{
+            settings, "/nonexistent", testsupport::standInSystemStore(), {}, testsupport::standInCalendarApp()});
     delegate.finishLaunching();
     ::unsetenv("VANTREL_TYPE");
     ASSERT_NE(delegate.panel(), nullptr);

@@ -1,4 +1,5 @@
 #include "support/QtTestApplication.h"
+#include "support/StandInSystemStore.h"
 
 #include "support/ForwardingEventStore.h"
 
@@ -158,9 +159,11 @@ protected:
         if (sampleMode)
             ::setenv("VANTREL_SAMPLE", sampleMode, 1);
         delegate = std::make_unique<AppDelegate>(
-            LaunchOptions{},
-            AppDelegate::Environment{settings, sampleMode ? sampleSettings.path().toStdString() : "/nonexistent",
-                                     [this] { return gate; }});
+            LaunchOptions{}, AppDelegate::Environment{settings,
+                                                      sampleMode ? sampleSettings.path().toStdString() : "/nonexistent",
+                                                      [this] { return gate; },
+                                                      {},
+                                                      testsupport::standInCalendarApp()});
         ::unsetenv("VANTREL_SAMPLE");
         // What the settings portal says: animations off.
         delegate->desktopSettings().set({.animations = false});

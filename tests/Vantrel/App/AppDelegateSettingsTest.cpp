@@ -36,9 +36,12 @@ protected:
         settings.setString(UpdateController::feedKey, "http://127.0.0.1:9/none"); // never checks
         Log::setEnabled(true);
         ::setenv("VANTREL_SAMPLE", "full", 1);
-        delegate = std::make_unique<AppDelegate>(
-            LaunchOptions{},
-            AppDelegate::Environment{settings, directory.path().toStdString(), testsupport::standInSystemStore()});
+        delegate =
+            std::make_unique<AppDelegate>(LaunchOptions{}, AppDelegate::Environment{settings,
+                                                                                    directory.path().toStdString(),
+                                                                                    testsupport::standInSystemStore(),
+                                                                                    {},
+                                                                                    testsupport::standInCalendarApp()});
         ::unsetenv("VANTREL_SAMPLE");
         delegate->finishLaunching();
     }

@@ -31,6 +31,7 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <stdexcept>
 
 #include <gtest/gtest.h>
 
@@ -63,7 +64,8 @@ protected:
     std::unique_ptr<AppDelegate> make(LaunchOptions options = {}, const char* sampleMode = nullptr,
                                       const std::string& settingsDirectory = "/nonexistent")
     {
-        AppDelegate::Environment environment{settings_, settingsDirectory, testsupport::standInSystemStore()};
+        AppDelegate::Environment environment{
+            settings_, settingsDirectory, testsupport::standInSystemStore(), {}, testsupport::standInCalendarApp()};
         if (sampleMode != nullptr)
             ::setenv("VANTREL_SAMPLE", sampleMode, 1);
         auto delegate = std::make_unique<AppDelegate>(options, environment);
@@ -74,6 +76,31 @@ protected:
     MemorySettingsStore settings_;
 };
 
+// A delegate made without a seam that reaches the user's data (their
+// calendar service, their calendar application) does not start: the
+// application and its tests pass each one, and one forgotten is named.
+TEST_F(AppDelegateTest, AnEnvironmentWithoutASeamToTheUsersDataIsRefusedByName)
+{
+    struct Case {
+        const char* forgotten;
+        AppDelegate::Environment environment;
+    };
+    const Case cases[] = {
+        {"makeSystemStore", {settings_, "/nonexistent", {}, {}, testsupport::standInCalendarApp()}},
+        {"openDay", {settings_, "/nonexistent", testsupport::standInSystemStore(), {}, {}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.forgotten);
+        try {
+            AppDelegate delegate(LaunchOptions{}, c.environment);
+            ADD_FAILURE() << "made without " << c.forgotten;
+        } catch (const std::invalid_argument& error) {
+            EXPECT_NE(std::string(error.what()).find(std::string("has no ") + c.forgotten + ":"), std::string::npos)
+                << error.what();
+        }
+    }
+}
+
 // Until the first snapshot, the composer store answers reminder access from
 // the store behind the service: in sample mode the sample store's (full
 // access in every mode), not the system's, here denied.
@@ -83,8 +110,11 @@ TEST_F(AppDelegateTest, InSampleModeTheComposerStoresFirstReminderAccessIsTheSam
     ASSERT_TRUE(directory.isValid());
     for (const char* mode : {"full", "notasked", "denied"}) {
         SCOPED_TRACE(mode);
-        AppDelegate::Environment environment{settings_, directory.path().toStdString(),
-                                             testsupport::standInSystemStore(EventSnapshot::AccessState::denied)};
+        AppDelegate::Environment environment{settings_,
+                                             directory.path().toStdString(),
+                                             testsupport::standInSystemStore(EventSnapshot::AccessState::denied),
+                                             {},
+                                             testsupport::standInCalendarApp()};
         ::setenv("VANTREL_SAMPLE", mode, 1);
         auto delegate = std::make_unique<AppDelegate>(LaunchOptions{}, environment);
         ::unsetenv("VANTREL_SAMPLE");
@@ -214,8 +244,11 @@ TEST_F(AppDelegateTest, ALinkNothingCanOpenIsToldInAToast)
 // be edited here." after Save).
 TEST_F(AppDelegateTest, WhileTheCalendarServiceIsAwayTheComposerOffersNoSave)
 {
-    AppDelegate::Environment environment{settings_, "/nonexistent",
-                                         testsupport::standInSystemStore(EventSnapshot::AccessState::denied)};
+    AppDelegate::Environment environment{settings_,
+                                         "/nonexistent",
+                                         testsupport::standInSystemStore(EventSnapshot::AccessState::denied),
+                                         {},
+                                         testsupport::standInCalendarApp()};
     auto delegate = std::make_unique<AppDelegate>(LaunchOptions{}, environment);
     delegate->finishLaunching();
     ASSERT_TRUE(
@@ -280,7 +313,11 @@ TEST_F(AppDelegateTest, LaunchBuildsThePanelAndTheMenuBarItemAndTogglingShowsAnd
     QTemporaryDir directory;
     ASSERT_TRUE(directory.isValid());
     ::setenv("VANTREL_SAMPLE", "full", 1);
-    AppDelegate::Environment environment{settings_, directory.path().toStdString(), testsupport::standInSystemStore()};
+    AppDelegate::Environment environment{settings_,
+                                         directory.path().toStdString(),
+                                         testsupport::standInSystemStore(),
+                                         {},
+                                         testsupport::standInCalendarApp()};
     auto delegate = std::make_unique<AppDelegate>(LaunchOptions{}, environment);
     ::unsetenv("VANTREL_SAMPLE");
     ASSERT_TRUE(delegate->sampleMode().has_value());

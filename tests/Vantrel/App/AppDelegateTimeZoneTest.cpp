@@ -1,4 +1,5 @@
 #include "support/QtTestApplication.h"
+#include "support/StandInSystemStore.h"
 
 #include "CalendarCore/Items/DayItem.h"
 #include "EventService/Store/InMemoryEventStore.h"
@@ -53,8 +54,8 @@ protected:
         store = std::make_shared<testsupport::DateKeepingEventStore>(
             inner, [this] { return PlatformCalendar::current().withTimeZone(zone); });
         delegate = std::make_unique<AppDelegate>(
-            LaunchOptions{},
-            AppDelegate::Environment{settings, "/nonexistent", [this] { return store; }, [this] { return zone; }});
+            LaunchOptions{}, AppDelegate::Environment{settings, "/nonexistent", [this] { return store; },
+                                                      [this] { return zone; }, testsupport::standInCalendarApp()});
         delegate->finishLaunching();
     }
     void TearDown() override

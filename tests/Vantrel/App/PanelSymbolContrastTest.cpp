@@ -73,9 +73,12 @@ protected:
         settings.setString(UpdateController::feedKey, "http://127.0.0.1:9/none"); // never checks
         settings.setString(AppSettings::appearanceTheme, "dark");
         ::setenv("VANTREL_SAMPLE", "full", 1);
-        delegate = std::make_unique<AppDelegate>(
-            LaunchOptions{},
-            AppDelegate::Environment{settings, directory.path().toStdString(), testsupport::standInSystemStore()});
+        delegate =
+            std::make_unique<AppDelegate>(LaunchOptions{}, AppDelegate::Environment{settings,
+                                                                                    directory.path().toStdString(),
+                                                                                    testsupport::standInSystemStore(),
+                                                                                    {},
+                                                                                    testsupport::standInCalendarApp()});
         ::unsetenv("VANTREL_SAMPLE");
         delegate->desktopSettings().set({.animations = false});
         delegate->finishLaunching();

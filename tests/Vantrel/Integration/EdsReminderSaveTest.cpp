@@ -21,6 +21,7 @@
 #include "support/PrivateEdsSession.h"
 #include "support/ProcessOfItsOwn.h"
 #include "support/QtTestApplication.h"
+#include "support/StandInSystemStore.h"
 #include "support/TestCaseName.h"
 
 #include <QAbstractButton>
@@ -111,7 +112,8 @@ TEST_P(EdsReminderSaveTest, TheServiceKeepsTheTimeTheFormShowed)
         settings.setString(UpdateController::feedKey, "http://127.0.0.1:9/none"); // never checks
         AppDelegate delegate(LaunchOptions{},
                              AppDelegate::Environment{settings, "/nonexistent", [store] { return store; },
-                                                      [&] { return *PlatformTimeZone::named(place.zone); }});
+                                                      [&] { return *PlatformTimeZone::named(place.zone); },
+                                                      testsupport::standInCalendarApp()});
         delegate.finishLaunching();
         const PlatformCalendar calendar = delegate.calendar().calendar();
         ASSERT_EQ(calendar.timeZoneId(), place.zone);

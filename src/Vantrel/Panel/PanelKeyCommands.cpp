@@ -95,7 +95,7 @@ bool PanelKeyCommands::handleKey(QKeyEvent& event)
     if (views && views->isGoToDateShown() && views->goToDateHandleKey(event))
         return true;
     const PanelKeyMap::Input input = panelKeyInput(event);
-    const PanelKeyMap::Focus focus = controller_.textFieldHasFocus() ? PanelKeyMap::Focus::field : effectiveFocus();
+    const PanelKeyMap::Focus focus = keyFocus();
     const auto result = keyMap_.handle(input, focus);
     switch (result.kind) {
     case PanelKeyMap::Result::Kind::unhandled:
@@ -108,6 +108,11 @@ bool PanelKeyCommands::handleKey(QKeyEvent& event)
         return true;
     }
     return false;
+}
+
+PanelKeyMap::Focus PanelKeyCommands::keyFocus() const
+{
+    return controller_.textFieldHasFocus() ? PanelKeyMap::Focus::field : effectiveFocus();
 }
 
 void PanelKeyCommands::scheduleRepeatClear()
@@ -124,6 +129,11 @@ const DayItem* PanelKeyCommands::focusedItem() const
 {
     const AgendaRow* row = model().focusedRow();
     return row ? row->item() : nullptr;
+}
+
+void PanelKeyCommands::perform(const PanelKeyMap::Command& command)
+{
+    perform(command, keyFocus());
 }
 
 void PanelKeyCommands::perform(const PanelKeyMap::Command& command, PanelKeyMap::Focus focus)
@@ -476,8 +486,7 @@ void PanelKeyCommands::runDebugTokens(std::vector<std::string> tokens, std::size
     }
     if (!handled) {
         if (const auto input = debugKeyInput(token)) {
-            const PanelKeyMap::Focus focus =
-                controller_.textFieldHasFocus() ? PanelKeyMap::Focus::field : effectiveFocus();
+            const PanelKeyMap::Focus focus = keyFocus();
             const auto result = keyMap_.handle(*input, focus);
             Log::debug([&] {
                 return "panel keys: " + token + " with focus " + std::string(PanelKeyMap::rawValue(focus)) + " -> " +

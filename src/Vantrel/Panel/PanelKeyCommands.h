@@ -6,7 +6,8 @@
 // parents). An open detail or go-to-date popover takes its keys first; the
 // rest goes through the keyboard map with the focus area (the quick-entry
 // field when a text field has the focus), and a command runs through
-// perform. A repeat count typed as digits lapses three seconds after the
+// perform. The panel's controls perform their commands here too
+// (PanelCommandPerformer): one route per command, whoever asks for it. A repeat count typed as digits lapses three seconds after the
 // last key.
 //
 // Focus moves between the areas that are available (the field with quick
@@ -25,6 +26,7 @@
 #include "Platform/Executor.h"
 #include "Platform/LifetimeGuard.h"
 #include "Platform/UndoManager.h"
+#include "Vantrel/Panel/PanelCommandPerformer.h"
 
 #include <QObject>
 
@@ -41,7 +43,7 @@ class PanelController;
 class PanelModel;
 struct DayItem;
 
-class PanelKeyCommands final : public QObject {
+class PanelKeyCommands final : public QObject, public PanelCommandPerformer {
     Q_OBJECT
 public:
     struct Dependencies {
@@ -64,6 +66,8 @@ public:
     // Keys: true when consumed.
     bool handleKey(QKeyEvent& event);
     void perform(const PanelKeyMap::Command& command, PanelKeyMap::Focus focus);
+    // A command from a control of the panel: as from its key, in the focus area.
+    void perform(const PanelKeyMap::Command& command) override;
     PanelKeyMap::Focus effectiveFocus() const;
     const PanelKeyMap& keyMap() const { return keyMap_; }
 
@@ -74,6 +78,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The focus area keys act in: the quick-entry field while a text field has the focus.
+    PanelKeyMap::Focus keyFocus() const;
     void scheduleRepeatClear();
     // perform() by groups of commands.
     void moveSelection(const PanelKeyMap::Command& command);

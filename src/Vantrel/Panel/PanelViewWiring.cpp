@@ -2,6 +2,7 @@
 
 #include "Platform/Log.h"
 #include "Vantrel/Panel/PanelHelpers.h"
+#include "Vantrel/Panel/PanelKeyCommands.h"
 #include "Vantrel/Panel/Views/AgendaView.h"
 #include "Vantrel/Panel/Views/DayTooltip.h"
 #include "Vantrel/Panel/Views/EventDetailPopover.h"
@@ -32,9 +33,7 @@ PanelViewWiring::PanelViewWiring(PanelController& controller, Executor& main, st
 
     PanelViewHooks hooks;
     hooks.grid = this;
-    hooks.goToDate = [c] { c->showGoToDate(); };
-    hooks.openInCalendar = [c, m] { c->openInCalendar(m->selectedDate()); };
-    hooks.refresh = [c] { c->refresh(); };
+    hooks.commands = &controller.keys();
     hooks.openInCalendarTitle = PanelController::openInCalendarTitle;
 
     controller.setRootView([this, hooks, &main, clockSeconds](PanelController& owner, QWidget* parent) {

@@ -10,6 +10,7 @@
 #include "Vantrel/MenuBar/MenuBarSettings.h"
 #include "Vantrel/MenuBar/StatusItemController.h"
 #include "Vantrel/Panel/PanelController.h"
+#include "Vantrel/Panel/PanelKeyCommands.h"
 #include "Vantrel/Panel/Views/PanelChrome.h"
 
 #include <QAction>
@@ -100,7 +101,7 @@ TEST(ApplicationCommandsTest, TheTrayThePanelAndTheMainMenuReachTheSameCommands)
                                                         .pointer = {},
                                                         .debugKeys = {}});
     panel.setCommands(commands);
-    TopBarView bar(TopBarContent{}, panel.actions(), panel.commands(), nullptr);
+    TopBarView bar(TopBarContent{}, panel.keys(), panel.commands(), nullptr);
     for (const char* title : {"Settings…", "Check for Updates…", "Quit Vantrel"}) {
         if (QAction* action = find(bar.gearMenu()->actions(), QString::fromUtf8(title)))
             action->trigger();

@@ -69,10 +69,10 @@ QString TopBarView::placeholder(bool accessGranted)
     return accessGranted ? QStringLiteral("Add an event") : QStringLiteral("Access needed");
 }
 
-TopBarView::TopBarView(TopBarContent content, PanelActions& actions, ApplicationCommands& commands,
+TopBarView::TopBarView(TopBarContent content, PanelCommandPerformer& panelCommands, ApplicationCommands& commands,
                        PanelQuickEntry* quickEntry, QWidget* parent)
-    : QWidget(parent), content_(std::move(content)), actions_(actions), commands_(commands), field_(quickEntry),
-      gear_(new QToolButton(this)), menu_(new QMenu(this))
+    : QWidget(parent), content_(std::move(content)), panelCommands_(panelCommands), commands_(commands),
+      field_(quickEntry), gear_(new QToolButton(this)), menu_(new QMenu(this))
 {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(16, 0, 16, 0);
@@ -156,26 +156,26 @@ void TopBarView::buildMenu()
         connect(a, &QAction::triggered, this, [run = std::move(run)] { run(); });
         return a;
     };
-    // The panel's commands show the keyboard map's keys.
-    const auto keyOf = [](Kind kind) {
+    // The panel's commands show the keyboard map's keys and run as those keys do.
+    const auto panelCommand = [this, &add](const QString& title, Kind kind) {
         const auto key = PanelKeyMap::shownKey(Command::of(kind));
-        return key ? panelKeySequence(*key) : QKeySequence();
+        return add(title, key ? panelKeySequence(*key) : QKeySequence(),
+                   [this, kind] { panelCommands_.perform(Command::of(kind)); });
     };
-    add(QStringLiteral("New event…"), keyOf(Kind::newEvent), [this] { actions_.newEvent(content_.selectedDate); });
-    add(QStringLiteral("Go to date…"), keyOf(Kind::goToDate), [this] { Q_EMIT goToDateRequested(); });
-    openInCalendar_ = add(QString::fromStdString(content_.openInCalendarTitle), keyOf(Kind::openInCalendar),
-                          [this] { Q_EMIT openInCalendarRequested(); });
-    add(QStringLiteral("Refresh"), keyOf(Kind::refresh), [this] { Q_EMIT refreshRequested(); });
+    panelCommand(QStringLiteral("New event…"), Kind::newEvent);
+    panelCommand(QStringLiteral("Go to date…"), Kind::goToDate);
+    openInCalendar_ = panelCommand(QString::fromStdString(content_.openInCalendarTitle), Kind::openInCalendar);
+    panelCommand(QStringLiteral("Refresh"), Kind::refresh);
     menu_->addSeparator();
-    add(QStringLiteral("Settings…"), keyOf(Kind::settings), [this] { commands_.openSettings(std::nullopt); });
+    panelCommand(QStringLiteral("Settings…"), Kind::settings);
     add(QStringLiteral("Check for Updates…"), QKeySequence(), [this] { commands_.checkForUpdates(); });
     menu_->addSeparator();
     add(QStringLiteral("Quit Vantrel"), ApplicationCommands::quitKey, [this] { commands_.quit(); });
 }
 
 // The buttons' tooltips name the keys of the panel's commands that do the same.
-MonthHeaderView::MonthHeaderView(MonthHeaderContent content, QWidget* parent)
-    : QWidget(parent), content_(std::move(content)),
+MonthHeaderView::MonthHeaderView(MonthHeaderContent content, PanelCommandPerformer& commands, QWidget* parent)
+    : QWidget(parent), content_(std::move(content)), commands_(commands),
       previous_(new ChromeIconButton(QStringLiteral("chevron.left"), 12, 1.8,
                                      withPanelKey(QStringLiteral("Previous month"), Command::of(Kind::moveMonths, -1)),
                                      QStringLiteral("Previous month"), this)),
@@ -216,17 +216,18 @@ MonthHeaderView::MonthHeaderView(MonthHeaderContent content, QWidget* parent)
     connect(title_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         QMenu menu;
         QAction* go = menu.addAction(withPanelKey(QStringLiteral("Go to date…"), Kind::goToDate));
-        connect(go, &QAction::triggered, this, [this] { Q_EMIT goToDateRequested(); });
+        connect(go, &QAction::triggered, this, [this] { commands_.perform(Command::of(Kind::goToDate)); });
         menu.exec(title_->mapToGlobal(at));
     });
-    connect(previous_, &QAbstractButton::clicked, this,
-            [this] { Q_EMIT selectRequested(content_.selectedDate.addingMonths(-1)); });
-    connect(next_, &QAbstractButton::clicked, this,
-            [this] { Q_EMIT selectRequested(content_.selectedDate.addingMonths(1)); });
-    connect(title_, &QPushButton::clicked, this, [this] { Q_EMIT selectRequested(content_.today); });
-    connect(todayButton_, &QPushButton::clicked, this, [this] { Q_EMIT selectRequested(content_.today); });
-    connect(pin_, &QAbstractButton::clicked, this, [this] { Q_EMIT togglePinRequested(); });
-    connect(newEvent_, &QAbstractButton::clicked, this, [this] { Q_EMIT newEventRequested(content_.selectedDate); });
+    const auto performs = [this](QAbstractButton* button, Command command) {
+        connect(button, &QAbstractButton::clicked, this, [this, command] { commands_.perform(command); });
+    };
+    performs(previous_, Command::of(Kind::moveMonths, -1));
+    performs(next_, Command::of(Kind::moveMonths, 1));
+    performs(title_, Command::of(Kind::today));
+    performs(todayButton_, Command::of(Kind::today));
+    performs(pin_, Command::of(Kind::togglePin));
+    performs(newEvent_, Command::of(Kind::newEvent));
     refresh();
 }
 

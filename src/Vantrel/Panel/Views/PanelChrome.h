@@ -3,7 +3,9 @@
 // capsule, and the gear menu of the panel's commands) and the month header
 // (previous and next month, the month title that goes to today, a Today
 // button while another day is selected, the pin toggle and a new-event
-// button). Both draw from small content values and call callbacks.
+// button). Both draw from small content values; their controls perform the
+// panel's commands through the panel's performer, as the keys do, and the
+// application's own (updates, Quit) through its commands.
 
 #include <QWidget>
 
@@ -12,7 +14,7 @@
 
 #include "CalendarCore/Planning/PanelMetrics.h"
 #include "CalendarCore/Time/DayDate.h"
-#include "Vantrel/Panel/PanelActions.h"
+#include "Vantrel/Panel/PanelCommandPerformer.h"
 #include "Vantrel/Panel/PanelQuickEntry.h"
 #include "Vantrel/Panel/Views/PanelPalette.h"
 #include "Vantrel/Shell/ApplicationCommands.h"
@@ -39,8 +41,8 @@ class TopBarView : public QWidget {
     Q_OBJECT
 public:
     // Without `quickEntry` the bar shows a placeholder capsule; each outlives the bar.
-    TopBarView(TopBarContent content, PanelActions& actions, ApplicationCommands& commands, PanelQuickEntry* quickEntry,
-               QWidget* parent = nullptr);
+    TopBarView(TopBarContent content, PanelCommandPerformer& panelCommands, ApplicationCommands& commands,
+               PanelQuickEntry* quickEntry, QWidget* parent = nullptr);
     void setContent(TopBarContent content);
 
     // "Access needed" without full access, else "Add an event".
@@ -50,10 +52,6 @@ public:
     QWidget* quickEntry() const { return quickEntry_; }
 
 Q_SIGNALS:
-    // The gear menu's commands that belong to the panel.
-    void goToDateRequested();
-    void openInCalendarRequested();
-    void refreshRequested();
     // The quick-entry field was pressed (where its editor did not take the press).
     void quickEntryPressed();
 
@@ -66,7 +64,7 @@ private:
     void buildMenu();
 
     TopBarContent content_;
-    PanelActions& actions_;
+    PanelCommandPerformer& panelCommands_;
     ApplicationCommands& commands_;
     PanelQuickEntry* field_ = nullptr;
     QWidget* quickEntry_ = nullptr;
@@ -89,7 +87,8 @@ struct MonthHeaderContent {
 class MonthHeaderView : public QWidget {
     Q_OBJECT
 public:
-    MonthHeaderView(MonthHeaderContent content, QWidget* parent = nullptr);
+    // `commands` outlives the header.
+    MonthHeaderView(MonthHeaderContent content, PanelCommandPerformer& commands, QWidget* parent = nullptr);
     void setContent(MonthHeaderContent content);
 
     ChromeIconButton* previousButton() const { return previous_; }
@@ -101,17 +100,11 @@ public:
     // The title's rectangle in global coordinates (the go-to-date popover opens under it).
     QRect titleRect() const;
 
-Q_SIGNALS:
-    // A day to select (previous or next month, today).
-    void selectRequested(DayDate day);
-    void togglePinRequested();
-    void newEventRequested(DayDate day);
-    void goToDateRequested();
-
 private:
     void refresh();
 
     MonthHeaderContent content_;
+    PanelCommandPerformer& commands_;
     ChromeIconButton* previous_;
     ChromeIconButton* next_;
     QPushButton* title_;

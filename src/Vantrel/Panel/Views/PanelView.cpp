@@ -59,8 +59,8 @@ PanelView::PanelView(PanelModel& model, Answers answers, PanelViewHooks hooks, A
     layout->setSpacing(0);
     layout->setSizeConstraint(QLayout::SetNoConstraint);
 
-    topBar_ = new TopBarView(TopBarContent{model_.metrics(), true, model_.selectedDate()}, answers_.actions,
-                             answers_.commands, answers_.quickEntry, this);
+    topBar_ = new TopBarView(TopBarContent{model_.metrics(), true, model_.selectedDate()},
+                             static_cast<PanelCommandPerformer&>(*this), answers_.commands, answers_.quickEntry, this);
     layout->addWidget(topBar_);
     // The hint row sits under the field, indented past the field's plus
     // glyph; with the trailing padding it is exactly the panel's width.
@@ -73,7 +73,8 @@ PanelView::PanelView(PanelModel& model, Answers answers, PanelViewHooks hooks, A
         hintLayout->addWidget(hint_, 0, Qt::AlignLeft | Qt::AlignTop);
         layout->addWidget(hintRow_);
     }
-    header_ = new MonthHeaderView(MonthHeaderContent{model_.metrics()}, this);
+    header_ =
+        new MonthHeaderView(MonthHeaderContent{model_.metrics()}, static_cast<PanelCommandPerformer&>(*this), this);
     layout->addWidget(header_);
     grid_ = new MonthGridView(gridContent(model_, palette_), this);
     lastGrid_ = grid_->content();
@@ -97,13 +98,6 @@ PanelView::PanelView(PanelModel& model, Answers answers, PanelViewHooks hooks, A
 
     connect(strip_, &TimeZoneStripView::travelOffsetRequested, this,
             [this](std::int64_t minutes) { model_.setTravelOffsetMinutes(minutes); });
-    connect(header_, &MonthHeaderView::selectRequested, this, [this](DayDate d) { model_.select(d); });
-    connect(header_, &MonthHeaderView::togglePinRequested, this, [this] { model_.togglePin(); });
-    connect(header_, &MonthHeaderView::newEventRequested, this, [this](DayDate d) { answers_.actions.newEvent(d); });
-    connect(header_, &MonthHeaderView::goToDateRequested, this, [this] { hooks_.goToDate(); });
-    connect(topBar_, &TopBarView::goToDateRequested, this, [this] { hooks_.goToDate(); });
-    connect(topBar_, &TopBarView::openInCalendarRequested, this, [this] { hooks_.openInCalendar(); });
-    connect(topBar_, &TopBarView::refreshRequested, this, [this] { hooks_.refresh(); });
     // A press on the quick-entry field puts the keyboard there: typing is
     // meant for the field. Where the field cannot take text (no calendar
     // access or service), the letters then reach no panel command.
@@ -133,6 +127,12 @@ void PanelView::setHooks(PanelViewHooks hooks)
     hooks_ = std::move(hooks);
     grid_->setDelegate(hooks_.grid);
     refresh(PanelModel::settingsChanged);
+}
+
+void PanelView::perform(const PanelKeyMap::Command& command)
+{
+    if (hooks_.commands)
+        hooks_.commands->perform(command);
 }
 
 void PanelView::setInteraction(AgendaInteraction* interaction)

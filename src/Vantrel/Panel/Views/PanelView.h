@@ -4,7 +4,8 @@
 // (agenda or state card) and the time-zone strip, at the panel's width and
 // planned height, on a rounded background. It observes the panel model,
 // turns it into the contents of its children, and hands the controller's
-// hooks down. It keeps no state of its own besides what it shows.
+// hooks down: its controls' panel commands go to the hooks' performer. It
+// keeps no state of its own besides what it shows.
 //
 // Main thread only.
 
@@ -18,6 +19,7 @@
 #include "Platform/Signal.h"
 #include "Vantrel/Panel/Model/PanelModel.h"
 #include "Vantrel/Panel/PanelActions.h"
+#include "Vantrel/Panel/PanelCommandPerformer.h"
 #include "Vantrel/Panel/PanelQuickEntry.h"
 #include "Vantrel/Panel/Views/AgendaContent.h"
 #include "Vantrel/Panel/Views/MonthGridView.h"
@@ -35,13 +37,12 @@ class TopBarView;
 struct PanelViewHooks {
     // Answers the month grid's input (null: nothing); it outlives the view.
     MonthGridDelegate* grid = nullptr;
-    std::function<void()> goToDate = [] {};
-    std::function<void()> openInCalendar = [] {};
-    std::function<void()> refresh = [] {};
+    // Runs the panel's commands the controls ask for (null: nothing); it outlives the view.
+    PanelCommandPerformer* commands = nullptr;
     std::string openInCalendarTitle = "Open in Calendar";
 };
 
-class PanelView : public QWidget {
+class PanelView : public QWidget, private PanelCommandPerformer {
     Q_OBJECT
 public:
     // What the view's controls reach: the item actions, the application's
@@ -98,6 +99,8 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // The controls' commands, to the hooks' performer.
+    void perform(const PanelKeyMap::Command& command) override;
     void applyPlan();
 
     PanelModel& model_;

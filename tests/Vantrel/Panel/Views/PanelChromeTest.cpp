@@ -36,6 +36,18 @@ namespace VANTREL_TEST_FILE {
 
 const bool withApplication = test::wantApplication(__FILE__);
 
+// The panel's performer: each command as "<kind> <amount>" (amount only where the kind has one).
+struct RecordingPanelCommands : PanelCommandPerformer {
+    std::vector<std::string> calls;
+    void perform(const PanelKeyMap::Command& command) override
+    {
+        std::string call(PanelKeyMap::name(command.kind));
+        if (PanelKeyMap::Command::hasAmount(command.kind))
+            call += " " + std::to_string(command.amount);
+        calls.push_back(call);
+    }
+};
+
 struct CardCase {
     PanelStateView::Kind kind;
     const char* title;
@@ -102,14 +114,10 @@ TEST(TopBar, PlaceholderAndGearMenu)
 {
     application();
     RecordingPanelActions actions;
+    RecordingPanelCommands panelCommands;
     TopBarView bar(
         TopBarContent{PanelMetrics::medium, false, day(2025, 3, 14), "Open in GNOME Calendar", PanelPalette::light()},
-        actions, actions, nullptr);
-    int goToDate = 0;
-    QObject::connect(&bar, &TopBarView::goToDateRequested, [&goToDate] { ++goToDate; });
-    // Refresh is the panel's command, as from its key.
-    int refresh = 0;
-    QObject::connect(&bar, &TopBarView::refreshRequested, [&refresh] { ++refresh; });
+        panelCommands, actions, nullptr);
     EXPECT_EQ(bar.height(), 44);
     EXPECT_EQ(bar.quickEntry()->toolTip(), QStringLiteral("Access needed"));
     EXPECT_EQ(bar.quickEntry()->accessibleName(), QStringLiteral("Add an event"));
@@ -122,13 +130,12 @@ TEST(TopBar, PlaceholderAndGearMenu)
     EXPECT_EQ(titles, (QStringList{"New event…", "Go to date…", "Open in GNOME Calendar", "Refresh", "-", "Settings…",
                                    "Check for Updates…", "-", "Quit Vantrel"}));
     EXPECT_EQ(keys, (QStringList{"Ctrl+N", "Ctrl+Shift+T", "Ctrl+O", "Ctrl+Alt+R", "-", "Ctrl+,", "", "-", "Ctrl+Q"}));
-    bar.gearMenu()->actions()[0]->trigger();
-    bar.gearMenu()->actions()[1]->trigger();
-    bar.gearMenu()->actions()[3]->trigger();
-    bar.gearMenu()->actions()[8]->trigger();
-    EXPECT_EQ(actions.calls, (std::vector<std::string>{"new 2025-03-14", "quit"}));
-    EXPECT_EQ(goToDate, 1);
-    EXPECT_EQ(refresh, 1);
+    // The panel's entries perform the commands their keys do; the application's go to its commands.
+    for (QAction* a : bar.gearMenu()->actions())
+        a->trigger();
+    EXPECT_EQ(panelCommands.calls,
+              (std::vector<std::string>{"newEvent", "goToDate", "openInCalendar", "refresh", "settings"}));
+    EXPECT_EQ(actions.calls, (std::vector<std::string>{"check for updates", "quit"}));
     bar.setContent(
         TopBarContent{PanelMetrics::medium, true, day(2025, 3, 14), "Open in Calendar", PanelPalette::light()});
     EXPECT_EQ(bar.quickEntry()->toolTip(), QStringLiteral("Add an event"));
@@ -137,24 +144,21 @@ TEST(TopBar, PlaceholderAndGearMenu)
 TEST(MonthHeader, NavigatesPinsAndHidesTodayOnToday)
 {
     application();
+    RecordingPanelCommands commands;
     MonthHeaderView header(MonthHeaderContent{PanelMetrics::medium, "March 2025", day(2025, 3, 31), day(2025, 3, 14),
-                                              false, PanelPalette::light()});
+                                              false, PanelPalette::light()},
+                           commands);
     header.show();
-    std::vector<std::string> calls;
-    QObject::connect(&header, &MonthHeaderView::selectRequested,
-                     [&](DayDate d) { calls.push_back("select " + d.description()); });
-    QObject::connect(&header, &MonthHeaderView::togglePinRequested, [&] { calls.push_back("pin"); });
-    QObject::connect(&header, &MonthHeaderView::newEventRequested,
-                     [&](DayDate d) { calls.push_back("new " + d.description()); });
-    QObject::connect(&header, &MonthHeaderView::goToDateRequested, [&] { calls.push_back("go to date"); });
     EXPECT_TRUE(header.todayButton()->isVisible());
     clickWidget(header.previousButton());
     clickWidget(header.nextButton());
     clickWidget(header.titleButton());
     clickWidget(header.pinButton());
     clickWidget(header.newEventButton());
-    EXPECT_EQ(calls, (std::vector<std::string>{"select 2025-02-28", "select 2025-04-30", "select 2025-03-14", "pin",
-                                               "new 2025-03-31"}));
+    clickWidget(header.todayButton());
+    // The buttons perform the panel's commands, as their keys do.
+    EXPECT_EQ(commands.calls,
+              (std::vector<std::string>{"moveMonths -1", "moveMonths 1", "today", "togglePin", "newEvent", "today"}));
     EXPECT_EQ(header.titleButton()->accessibleName(), QStringLiteral("March 2025, go to today"));
     EXPECT_EQ(header.pinButton()->symbol(), QStringLiteral("pin"));
     header.setContent(MonthHeaderContent{PanelMetrics::medium, "March 2025", day(2025, 3, 14), day(2025, 3, 14), true,
@@ -171,8 +175,10 @@ TEST(MonthHeader, ControlsNeverOverlapAtAnySize)
     application();
     for (const PanelMetrics& metrics : {PanelMetrics::small, PanelMetrics::medium, PanelMetrics::large}) {
         for (const char* title : {"May 2025", "September 2026", "December 2026"}) {
+            RecordingPanelCommands commands;
             MonthHeaderView header(
-                MonthHeaderContent{metrics, title, day(2025, 3, 31), day(2025, 3, 14), false, PanelPalette::light()});
+                MonthHeaderContent{metrics, title, day(2025, 3, 31), day(2025, 3, 14), false, PanelPalette::light()},
+                commands);
             header.resize(static_cast<int>(metrics.panelWidth()), header.sizeHint().height());
             header.show();
             QApplication::processEvents();
@@ -195,14 +201,18 @@ TEST(MonthHeader, ChevronsFollowTheSizeClass)
 {
     application();
     for (const PanelMetrics& metrics : {PanelMetrics::small, PanelMetrics::medium, PanelMetrics::large}) {
-        MonthHeaderView header(MonthHeaderContent{metrics, "March 2025", day(2025, 3, 14), day(2025, 3, 14), false,
-                                                  PanelPalette::light()});
+        RecordingPanelCommands commands;
+        MonthHeaderView header(
+            MonthHeaderContent{metrics, "March 2025", day(2025, 3, 14), day(2025, 3, 14), false, PanelPalette::light()},
+            commands);
         EXPECT_EQ(header.previousButton()->pointSize(), metrics.chevronFont()) << metrics.panelWidth();
         EXPECT_EQ(header.nextButton()->pointSize(), metrics.chevronFont()) << metrics.panelWidth();
         EXPECT_EQ(header.pinButton()->pointSize(), 12);
     }
+    RecordingPanelCommands commands;
     MonthHeaderView header(MonthHeaderContent{PanelMetrics::small, "March 2025", day(2025, 3, 14), day(2025, 3, 14),
-                                              false, PanelPalette::light()});
+                                              false, PanelPalette::light()},
+                           commands);
     header.setContent(MonthHeaderContent{PanelMetrics::large, "March 2025", day(2025, 3, 14), day(2025, 3, 14), false,
                                          PanelPalette::light()});
     EXPECT_EQ(header.previousButton()->pointSize(), 13) << "a change of size class reaches the arrows";

@@ -87,6 +87,15 @@ function(_vantrel_batch_target target)
 
   set_source_files_properties(${_batched} TARGET_DIRECTORY ${target} PROPERTIES HEADER_FILE_ONLY ON)
   target_sources(${target} PRIVATE ${_files})
+  # A batched file's __FILE__ (Google Test's failure lines, assertions) would
+  # read <build>/tests/batches/<target>/../../../../tests/...: the compiler
+  # names it from the batch's folder and the relative path. Mapped, it reads
+  # as the file's path in the checkout (tests/Vantrel/...), in every checkout;
+  # the compiler cache does not key on the map's folders.
+  file(RELATIVE_PATH _up "${_dir}" "${CMAKE_SOURCE_DIR}")
+  string(REGEX REPLACE "/$" "" _up "${_up}")
+  set_source_files_properties(${_files} TARGET_DIRECTORY ${target} PROPERTIES
+                              COMPILE_OPTIONS "-fmacro-prefix-map=${_dir}/${_up}/=")
   set_target_properties(${target} PROPERTIES UNITY_BUILD OFF)
 endfunction()
 

@@ -12,6 +12,7 @@
 #include <unicode/tztrans.h>
 
 #include "CalendarCore/Time/IcuText.h"
+#include "CalendarCore/Time/SystemZoneDatabase.h"
 
 namespace vantrel {
 namespace {
@@ -41,6 +42,23 @@ std::shared_ptr<ZoneFormatEntry> zoneFormatFor(std::string_view localeId)
     return entry;
 }
 
+// The system's zone of the identifier; else ICU's, for the zones the system
+// lacks (custom offsets such as "GMT+05:30", names only ICU keeps) and for a
+// system zone file that could not be used; none when neither knows it.
+std::shared_ptr<const icu::TimeZone> systemOrIcuZone(std::string_view identifier)
+{
+    if (auto system = SystemZoneDatabase::zone(identifier); system.zone)
+        return system.zone;
+    std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createTimeZone(toUnicode(identifier)));
+    if (!zone)
+        return nullptr;
+    icu::UnicodeString resolved;
+    zone->getID(resolved);
+    if (identifier != unknownZoneId && toUtf8(resolved) == unknownZoneId)
+        return nullptr;
+    return std::shared_ptr<const icu::TimeZone>(std::move(zone));
+}
+
 } // namespace
 
 PlatformTimeZone::PlatformTimeZone(std::shared_ptr<const icu::TimeZone> zone, std::string id)
@@ -64,14 +82,10 @@ std::optional<PlatformTimeZone> PlatformTimeZone::named(std::string_view identif
         if (auto it = cache.find(identifier); it != cache.end())
             return it->second;
     }
-    std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createTimeZone(toUnicode(identifier)));
+    std::shared_ptr<const icu::TimeZone> zone = systemOrIcuZone(identifier);
     if (!zone)
         return std::nullopt;
-    icu::UnicodeString resolved;
-    zone->getID(resolved);
-    if (identifier != unknownZoneId && toUtf8(resolved) == unknownZoneId)
-        return std::nullopt;
-    PlatformTimeZone made(std::shared_ptr<const icu::TimeZone>(std::move(zone)), std::string(identifier));
+    PlatformTimeZone made(std::move(zone), std::string(identifier));
     std::lock_guard guard(cacheLock);
     if (cache.size() < cacheLimit)
         return cache.emplace(std::string(identifier), std::move(made)).first->second;
@@ -80,6 +94,10 @@ std::optional<PlatformTimeZone> PlatformTimeZone::named(std::string_view identif
 
 PlatformTimeZone PlatformTimeZone::current()
 {
+    // The first use puts the system's zone, built from its own rules, in
+    // ICU's default (which ICU would otherwise fill from its own data).
+    static std::once_flag installed;
+    std::call_once(installed, [] { resetCurrentToSystem(); });
     std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createDefault());
     icu::UnicodeString id;
     zone->getID(id);
@@ -88,6 +106,12 @@ PlatformTimeZone PlatformTimeZone::current()
 
 void PlatformTimeZone::resetCurrentToSystem()
 {
+    if (const auto id = SystemZoneDatabase::hostIdentifier()) {
+        if (auto zone = SystemZoneDatabase::zone(*id).zone) {
+            icu::TimeZone::adoptDefault(zone->clone());
+            return;
+        }
+    }
     icu::TimeZone::adoptDefault(icu::TimeZone::detectHostTimeZone());
 }
 

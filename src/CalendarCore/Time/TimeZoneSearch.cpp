@@ -3,6 +3,7 @@
 #include "CalendarCore/Support/QuickEntryText.h"
 #include "CalendarCore/Time/PlatformCalendar.h"
 #include "CalendarCore/Time/PlatformTimeZone.h"
+#include "CalendarCore/Time/SystemZoneDatabase.h"
 #include "CalendarCore/Time/TimeZoneSet.h"
 
 #include <unicode/locid.h>
@@ -103,7 +104,14 @@ const std::map<std::string, std::string, std::less<>>& currentNames()
 
 std::vector<std::string> TimeZoneSearch::knownIdentifiers()
 {
-    std::vector<std::string> result;
+    // The system's own list, which is as current as its rules; ICU's when
+    // the system has none.
+    std::vector<std::string> result = SystemZoneDatabase::locationIdentifiers();
+    if (!result.empty()) {
+        if (SystemZoneDatabase::zone(universalName).zone)
+            result.emplace_back(universalName);
+        return result;
+    }
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<icu::StringEnumeration> ids(
         icu::TimeZone::createTimeZoneIDEnumeration(UCAL_ZONE_TYPE_CANONICAL_LOCATION, nullptr, nullptr, status));

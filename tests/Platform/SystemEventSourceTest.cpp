@@ -64,6 +64,28 @@ TEST(SystemEventMonitorTest, NextDayBoundaryIsTheFollowingLocalMidnight)
               calendar.instant(2026, 3, 31).value());
 }
 
+// Zones whose rules changed after ICU's own copy of the database was made:
+// the day ends at the midnight of the system's rules.
+TEST(SystemEventMonitorTest, NextDayBoundaryFollowsTheSystemsZoneRules)
+{
+    const PlatformCalendar utc("en_US", PlatformTimeZone::utc());
+    const struct {
+        const char* zone;
+        int month, day, hour;             // now, UTC, in 2025
+        int nextMonth, nextDay, nextHour; // the next local midnight, UTC
+    } cases[] = {
+        {"America/Nuuk", 7, 1, 12, 7, 2, 1},        // midnight at -01
+        {"Asia/Almaty", 6, 1, 12, 6, 1, 19},        // midnight at +05
+        {"America/Mexico_City", 7, 1, 12, 7, 2, 6}, // midnight at -06
+    };
+    for (const auto& c : cases) {
+        const PlatformCalendar calendar("en_US", PlatformTimeZone::named(c.zone).value());
+        EXPECT_EQ(SystemEventMonitor::nextDayBoundary(utc.instant(2025, c.month, c.day, c.hour).value(), calendar),
+                  utc.instant(2025, c.nextMonth, c.nextDay, c.nextHour).value())
+            << c.zone;
+    }
+}
+
 TEST(SystemEventMonitorTest, ReplacingTheZoneLinkSendsOneTimeZoneEventAfterTheReset)
 {
     char pattern[] = "/tmp/vantrel-zone-XXXXXX";

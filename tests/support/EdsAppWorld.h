@@ -26,7 +26,7 @@
 
 #include <gtest/gtest.h>
 
-#include <unicode/timezone.h>
+#include "CalendarCore/Time/PlatformTimeZone.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -51,7 +51,7 @@ public:
     {
         ::setenv("TZ", zone, 1);
         ::tzset();
-        icu::TimeZone::adoptDefault(icu::TimeZone::createTimeZone(zone));
+        PlatformTimeZone::resetCurrentToSystem();
         locale_.emplace("en_US");
         session_.emplace("vantrel-app-world");
         EXPECT_FALSE(session_->root().empty());

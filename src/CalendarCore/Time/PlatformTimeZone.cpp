@@ -92,27 +92,56 @@ std::optional<PlatformTimeZone> PlatformTimeZone::named(std::string_view identif
     return made;
 }
 
+namespace {
+
+// The zone resetCurrentToSystem() last put in ICU's default, kept so that
+// current(), which every read of the store asks for, shares it instead of
+// cloning ICU's default each time.
+struct CurrentZoneState {
+    std::mutex lock;
+    std::optional<PlatformTimeZone> zone;
+};
+
+CurrentZoneState& currentZoneState()
+{
+    static CurrentZoneState state;
+    return state;
+}
+
+} // namespace
+
 PlatformTimeZone PlatformTimeZone::current()
 {
     // The first use puts the system's zone, built from its own rules, in
     // ICU's default (which ICU would otherwise fill from its own data).
-    static std::once_flag installed;
-    std::call_once(installed, [] { resetCurrentToSystem(); });
-    std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createDefault());
-    icu::UnicodeString id;
-    zone->getID(id);
-    return PlatformTimeZone(std::shared_ptr<const icu::TimeZone>(std::move(zone)), toUtf8(id));
+    CurrentZoneState& state = currentZoneState();
+    {
+        std::lock_guard guard(state.lock);
+        if (state.zone)
+            return *state.zone;
+    }
+    resetCurrentToSystem();
+    std::lock_guard guard(state.lock);
+    return *state.zone;
 }
 
 void PlatformTimeZone::resetCurrentToSystem()
 {
+    std::optional<PlatformTimeZone> zone;
     if (const auto id = SystemZoneDatabase::hostIdentifier()) {
-        if (auto zone = SystemZoneDatabase::zone(*id).zone) {
-            icu::TimeZone::adoptDefault(zone->clone());
-            return;
-        }
+        if (SystemZoneDatabase::zone(*id).zone)
+            zone = named(*id);
     }
-    icu::TimeZone::adoptDefault(icu::TimeZone::detectHostTimeZone());
+    if (!zone) {
+        std::shared_ptr<const icu::TimeZone> detected(icu::TimeZone::detectHostTimeZone());
+        icu::UnicodeString id;
+        detected->getID(id);
+        zone = PlatformTimeZone(std::move(detected), toUtf8(id));
+    }
+    CurrentZoneState& state = currentZoneState();
+    std::lock_guard guard(state.lock);
+    icu::TimeZone::adoptDefault(zone->icuZone().clone());
+    state.zone = std::move(zone);
 }
 
 PlatformTimeZone PlatformTimeZone::utc()

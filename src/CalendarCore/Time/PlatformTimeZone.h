@@ -1,6 +1,9 @@
 #pragma once
-// A time zone of ICU's time-zone database as a cheap, immutable, thread-safe
-// value (copies share one ICU zone that is only ever read).
+// A time zone as a cheap, immutable, thread-safe value (copies share one ICU
+// zone that is only ever read). Its rules are the system's (its zone files,
+// see SystemZoneDatabase), for every zone the system has; ICU's own rules
+// serve only the zones the system lacks (custom offsets such as
+// "GMT+05:30"). ICU supplies the names either way.
 
 #include <memory>
 #include <optional>
@@ -22,12 +25,16 @@ public:
     enum class NameStyle { standard, shortStandard, daylightSaving, shortDaylightSaving, generic, shortGeneric };
 
     // The zone for an identifier of the time-zone database ("Europe/Berlin") or
-    // a custom offset id ("GMT+05:30"); none when ICU knows no such zone.
+    // a custom offset id ("GMT+05:30"); none when neither the system nor ICU
+    // knows such a zone.
     static std::optional<PlatformTimeZone> named(std::string_view identifier);
-    // ICU's default zone (the system zone unless the process changed it).
+    // The system's zone, with the system's rules, as resetCurrentToSystem()
+    // last put it in ICU's default (on first use when nothing did).
     static PlatformTimeZone current();
-    // Makes ICU read the system's zone again (after the system zone changed);
-    // later calls of current() and PlatformCalendar::current() see the new zone.
+    // Makes ICU's default the system's zone again, built from the system's
+    // rules (after the system zone changed); later calls of current() and
+    // PlatformCalendar::current() see the new zone. The one place that sets
+    // ICU's default zone.
     static void resetCurrentToSystem();
     static PlatformTimeZone utc();
     // A zone with a fixed offset from UTC (seconds, clamped to +-18 hours).

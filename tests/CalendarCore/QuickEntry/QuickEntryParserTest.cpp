@@ -367,6 +367,29 @@ TEST(QuickEntryParser, NextWholeHourOnTheDaysTheClocksChange)
     }
 }
 
+// Zones whose rules changed after ICU's own copy of the database was made:
+// a time typed there is stored at the instant the system's rules give.
+TEST(QuickEntryParser, TimesFollowTheSystemsZoneRules)
+{
+    const struct {
+        const char* zone;
+        const char* nowUTC;
+        const char* startUTC;
+    } cases[] = {
+        {"America/Nuuk", "2025-07-01 12:00", "2025-07-02 14:00"},        // 13:00 at -01 (daylight saving)
+        {"Asia/Almaty", "2025-06-01 06:00", "2025-06-02 08:00"},         // 13:00 at +05
+        {"America/Mexico_City", "2025-07-01 12:00", "2025-07-02 19:00"}, // 13:00 at -06, no daylight saving
+    };
+    const PlatformCalendar utc("en_GB", *PlatformTimeZone::named("UTC"), "gregorian");
+    for (const auto& c : cases) {
+        const PlatformCalendar calendar("en_GB", *PlatformTimeZone::named(c.zone), "gregorian");
+        const QuickEntryParser parser(calendar, standardOptions());
+        const auto parsed = parser.parse("Lunch tomorrow 1pm", at(utc, c.nowUTC));
+        ASSERT_TRUE(parsed) << c.zone;
+        EXPECT_EQ(quickentrytest::local(utc, parsed->start), c.startUTC) << c.zone;
+    }
+}
+
 TEST(QuickEntryParser, OptionsSteerLengthsAndRounding)
 {
     const PlatformCalendar calendar = londonCalendar();

@@ -118,6 +118,28 @@ TEST(DateRangeFormatting, RangesUseTheValuesZone)
     EXPECT_EQ(plain(newYork.timeRangeString(start, end)), "17:30–18:30");
 }
 
+// Zones whose rules changed after ICU's own copy of the database was made:
+// times read as the system's rules have them.
+TEST(DateRangeFormatting, TimesFollowTheSystemsZoneRules)
+{
+    const PlatformCalendar utc("en_GB", PlatformTimeZone::utc());
+    const struct {
+        const char* zone;
+        int month, day, hour; // UTC, in 2025
+        const char* expected;
+    } cases[] = {
+        {"America/Nuuk", 7, 2, 14, "13:00–14:00"},
+        {"America/Nuuk", 1, 15, 15, "13:00–14:00"},
+        {"Asia/Almaty", 6, 2, 8, "13:00–14:00"},
+        {"America/Mexico_City", 7, 2, 19, "13:00–14:00"},
+    };
+    for (const auto& c : cases) {
+        const auto f = formatting("en_GB", c.zone);
+        const Instant start = utc.instant(2025, c.month, c.day, c.hour).value();
+        EXPECT_EQ(plain(f.timeRangeString(start, addingSeconds(start, std::int64_t{3600}))), c.expected) << c.zone;
+    }
+}
+
 TEST(DateRangeFormatting, RelativeDayNames)
 {
     const auto f = formatting("en_US");

@@ -106,7 +106,8 @@ TEST(ZoneInfoFileFuzzTest, MutatedZoneFilesNeverCrashTheReader)
                 break;
             }
             case 5: // the version
-                bytes[4] = "\0" "123459"[below(7)];
+                bytes[4] = "\0"
+                           "123459"[below(7)];
                 break;
             default: // a type's offset or flag
                 if (bytes.size() > 60)

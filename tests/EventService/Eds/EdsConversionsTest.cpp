@@ -2,6 +2,7 @@
 // rules, attendees, colours, and reading back what was written.
 #include "EventService/Eds/EdsConversions.h"
 
+#include "CalendarCore/Time/DateRangeFormatting.h"
 #include "CalendarCore/Time/DayDate.h"
 #include "support/CLibraryLocale.h"
 #include "support/ReminderDueDates.h"
@@ -379,6 +380,44 @@ TEST(EdsConversionsTest, TimedEventsWithAndWithoutZones)
     const EventRecord readFloating = readEvent(floating.component, context());
     EXPECT_EQ(readFloating.start, record.start);
     EXPECT_FALSE(readFloating.timeZone);
+}
+
+// Another client's event at 13:00 in a zone whose rules changed after ICU's
+// own copy of the database was made: it is read at the instant the system's
+// rules give, and shown at 13:00 in its zone.
+TEST(EdsConversionsTest, EventsInZonesTheSystemKnowsBetterReadAsWritten)
+{
+    const struct {
+        const char* zone;
+        const char* date;
+        std::int64_t start; // whole seconds since 1970
+    } cases[] = {
+        {"America/Nuuk", "20250702", 1751464800},        // 14:00 UTC
+        {"Asia/Almaty", "20250602", 1748851200},         // 08:00 UTC
+        {"America/Mexico_City", "20250702", 1751482800}, // 19:00 UTC
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.zone);
+        const PlatformTimeZone zone = *PlatformTimeZone::named(c.zone);
+        const PlatformCalendar calendar("en_GB", zone);
+        Parsed event(std::string("BEGIN:VEVENT\r\nUID:lunch\r\nDTSTART;TZID=") + c.zone + ":" + c.date +
+                     "T130000\r\nDTEND;TZID=" + c.zone + ":" + c.date + "T140000\r\nSUMMARY:Lunch\r\nEND:VEVENT\r\n");
+        const EventRecord read = readEvent(event.component, ReadContext{"cal", calendar, {}, {}});
+        EXPECT_EQ(read.start, instantFromWholeSeconds(c.start));
+        EXPECT_EQ(read.timeZone, zone);
+        const DateRangeFormatting shown("en_GB", zone, calendar);
+        std::string range = shown.timeRangeString(read.start, read.end);
+        for (std::size_t at = range.find("\u2009"); at != std::string::npos; at = range.find("\u2009"))
+            range.erase(at, 3);
+        EXPECT_EQ(range, "13:00–14:00");
+        // Written back, it names the same wall time.
+        EventRecord record = read;
+        Parsed written("BEGIN:VEVENT\r\nUID:lunch\r\nEND:VEVENT\r\n");
+        applyEvent(record, std::nullopt, written.component, calendar);
+        EXPECT_NE(written.text().find(std::string("DTSTART;TZID=") + c.zone + ":" + c.date + "T130000"),
+                  std::string::npos)
+            << written.text();
+    }
 }
 
 // The nights the clocks change in 2027: Lord Howe goes back 02:00 -> 01:30

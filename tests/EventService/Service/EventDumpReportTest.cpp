@@ -187,6 +187,42 @@ TEST(EventDumpReportTest, DayCountsAndTheLastDayClamp)
     EXPECT_NE(report.find("3333-12-31 "), std::string::npos);
 }
 
+// Zones whose rules changed after ICU's own copy of the database was made:
+// the listing's times are those of the system's rules.
+TEST(EventDumpReportTest, TimesFollowTheSystemsZoneRules)
+{
+    const struct {
+        const char* zone;
+        Instant now, start; // UTC
+        const char* header;
+    } cases[] = {
+        {"America/Nuuk", at(2025, 7, 2, 8), at(2025, 7, 2, 14), "2025-07-02 Wed, 2 Jul  today"},
+        {"Asia/Almaty", at(2025, 6, 2, 2), at(2025, 6, 2, 8), "2025-06-02 Mon, 2 Jun  today"},
+        {"America/Mexico_City", at(2025, 7, 2, 12), at(2025, 7, 2, 19), "2025-07-02 Wed, 2 Jul  today"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.zone);
+        const PlatformCalendar calendar("en_GB", PlatformTimeZone::named(c.zone).value());
+        testsupport::InMemoryEventService world(c.now,
+                                                {calendar,
+                                                 {CalendarInfo{"work", "Work", RGBAColor::make(1, 0, 0), "Local",
+                                                               CalendarInfo::SourceKind::local, true, false}},
+                                                 AccessState::fullAccess,
+                                                 AccessState::fullAccess},
+                                                nlohmann::json{{"calendars.selected", {"work"}}});
+        world.store->seedEvent(event("Lunch", c.start, addingSeconds(c.start, std::int64_t{3600}), "work"));
+        EventService& service =
+            world.makeService(world.configuration([calendar] { return calendar; }, nullptr, world.serviceQueue.get()));
+        std::string report;
+        service.dump(1, "en_GB", [&](std::string text) { report = std::move(text); });
+        world.serviceQueue->runUntilIdle();
+        const auto lines = split(report);
+        ASSERT_GE(lines.size(), 2u) << report;
+        EXPECT_EQ(lines[lines.size() - 2], c.header) << report;
+        EXPECT_EQ(lines.back(), "  13:00 to 14:00   Lunch  (Work)") << report;
+    }
+}
+
 TEST(EventDumpReportTest, TerminalSafeReplacesControlsAndBrokenBytes)
 {
     EXPECT_EQ(EventDumpReport::terminalSafe("plain caf\xC3\xA9 \xE2\x80\xAF ok"), "plain caf\xC3\xA9 \xE2\x80\xAF ok");

@@ -92,7 +92,11 @@ TEST_F(ZoneSearchModelTest, FindsCurrentAndOlderNamesAndStoresTheCurrentOne)
         {"Kathmandu", "Asia/Kathmandu", "Kathmandu, Asia (UTC+5:45)"},
         {"Yangon", "Asia/Yangon", "Yangon, Asia (UTC+6:30)"},
         {"Rangoon", "Asia/Yangon", "Yangon, Asia (UTC+6:30)"},
-        {"Nuuk", "America/Nuuk", nullptr}, // its offset changed in 2023; ICU's data may predate that
+        // Zones whose rules changed after ICU's own copy of the database was
+        // made, and one it does not have: the system's rules hold.
+        {"Nuuk", "America/Nuuk", "Nuuk, America (UTC-2)"},
+        {"Almaty", "Asia/Almaty", "Almaty, Asia (UTC+5)"},
+        {"Ciudad Juarez", "America/Ciudad_Juarez", "Ciudad Juarez, America (UTC-6)"},
         {"Buenos Aires", "America/Argentina/Buenos_Aires", "Buenos Aires, America (UTC-3)"},
     };
     for (const auto& row : rows) {
@@ -109,6 +113,26 @@ TEST_F(ZoneSearchModelTest, FindsCurrentAndOlderNamesAndStoresTheCurrentOne)
     search.setQuery("calcutta");
     search.choose(search.results().front().id);
     EXPECT_EQ(host.draft().timeZoneIdentifier, "Asia/Kolkata");
+}
+
+TEST(ZoneSearchModelSummerTest, OffsetsFollowTheSystemsZoneRules)
+{
+    PlainDraftHost host{timedDraft("2025-07-01 10:00", "2025-07-01 11:00")};
+    ZoneSearchModel search{host};
+    const struct {
+        const char* query;
+        const char* label;
+    } rows[] = {
+        {"Mexico City", "Mexico City, America (UTC-6)"},
+        {"Nuuk", "Nuuk, America (UTC-1)"},
+        {"Ciudad Juarez", "Ciudad Juarez, America (UTC-6)"},
+    };
+    for (const auto& row : rows) {
+        search.setQuery(row.query);
+        const auto results = search.results();
+        ASSERT_FALSE(results.empty()) << row.query;
+        EXPECT_EQ(results.front().label, row.label);
+    }
 }
 
 } // namespace VANTREL_TEST_FILE

@@ -34,7 +34,7 @@
 
 #include <gtest/gtest.h>
 
-#include <unicode/timezone.h>
+#include "CalendarCore/Time/PlatformTimeZone.h"
 
 #include <cstdlib>
 #include <ctime>
@@ -89,7 +89,7 @@ TEST_P(EdsReminderSaveTest, TheServiceKeepsTheTimeTheFormShowed)
         // before the bus starts, for the calendar services it activates.
         ::setenv("TZ", place.zone, 1);
         ::tzset();
-        icu::TimeZone::adoptDefault(icu::TimeZone::createTimeZone(place.zone));
+        PlatformTimeZone::resetCurrentToSystem();
         const testsupport::ScopedDefaultLocale locale(place.locale);
         PrivateEdsSession session("vantrel-reminder-zone");
         ASSERT_FALSE(session.root().empty());

@@ -216,6 +216,79 @@ int zoneYearOf(std::int64_t seconds)
     return static_cast<int>(yearOfEra + era * 400 + (monthIndex >= 10 ? 1 : 0));
 }
 
+// The system's rules of a zone as ICU sees them. Every copy shares one
+// completed icu::RuleBasedTimeZone (only ever read), since a copy of that
+// works out all its transitions again: calendars and formatters copy the
+// zone they are given, and this copy costs a reference count instead.
+class SystemRulesTimeZone final : public icu::BasicTimeZone {
+public:
+    SystemRulesTimeZone(std::shared_ptr<const icu::RuleBasedTimeZone> rules, const icu::UnicodeString& id)
+        : icu::BasicTimeZone(id), rules_(std::move(rules))
+    {}
+
+    SystemRulesTimeZone* clone() const override { return new SystemRulesTimeZone(*this); }
+    UClassID getDynamicClassID() const override { return getStaticClassID(); }
+    static UClassID getStaticClassID()
+    {
+        static char classID = 0;
+        return &classID;
+    }
+
+    int32_t getOffset(uint8_t era, int32_t year, int32_t month, int32_t day, uint8_t dayOfWeek, int32_t millis,
+                      UErrorCode& status) const override
+    {
+        return rules_->getOffset(era, year, month, day, dayOfWeek, millis, status);
+    }
+    int32_t getOffset(uint8_t era, int32_t year, int32_t month, int32_t day, uint8_t dayOfWeek, int32_t millis,
+                      int32_t monthLength, UErrorCode& status) const override
+    {
+        return rules_->getOffset(era, year, month, day, dayOfWeek, millis, monthLength, status);
+    }
+    void getOffset(UDate date, UBool local, int32_t& rawOffset, int32_t& dstOffset, UErrorCode& status) const override
+    {
+        rules_->getOffset(date, local, rawOffset, dstOffset, status);
+    }
+    void getOffsetFromLocal(UDate date, UTimeZoneLocalOption nonExistingTimeOpt, UTimeZoneLocalOption duplicatedTimeOpt,
+                            int32_t& rawOffset, int32_t& dstOffset, UErrorCode& status) const override
+    {
+        rules_->getOffsetFromLocal(date, nonExistingTimeOpt, duplicatedTimeOpt, rawOffset, dstOffset, status);
+    }
+    // The rules are the system's: they are not changed in place.
+    void setRawOffset(int32_t) override {}
+    int32_t getRawOffset() const override { return rules_->getRawOffset(); }
+    UBool useDaylightTime() const override { return rules_->useDaylightTime(); }
+    UBool inDaylightTime(UDate date, UErrorCode& status) const override
+    {
+        int32_t raw = 0, dst = 0;
+        rules_->getOffset(date, false, raw, dst, status);
+        return U_SUCCESS(status) && dst != 0;
+    }
+    int32_t getDSTSavings() const override { return rules_->getDSTSavings(); }
+    UBool hasSameRules(const icu::TimeZone& other) const override
+    {
+        if (const auto* same = dynamic_cast<const SystemRulesTimeZone*>(&other))
+            return same->rules_ == rules_ || rules_->hasSameRules(*same->rules_);
+        return rules_->hasSameRules(other);
+    }
+    UBool getNextTransition(UDate base, UBool inclusive, icu::TimeZoneTransition& result) const override
+    {
+        return rules_->getNextTransition(base, inclusive, result);
+    }
+    UBool getPreviousTransition(UDate base, UBool inclusive, icu::TimeZoneTransition& result) const override
+    {
+        return rules_->getPreviousTransition(base, inclusive, result);
+    }
+    int32_t countTransitionRules(UErrorCode& status) const override { return rules_->countTransitionRules(status); }
+    void getTimeZoneRules(const icu::InitialTimeZoneRule*& initial, const icu::TimeZoneRule* trsrules[],
+                          int32_t& trscount, UErrorCode& status) const override
+    {
+        rules_->getTimeZoneRules(initial, trsrules, trscount, status);
+    }
+
+private:
+    std::shared_ptr<const icu::RuleBasedTimeZone> rules_;
+};
+
 struct CachedZone {
     std::shared_ptr<const icu::BasicTimeZone> zone;
     std::string error;
@@ -345,7 +418,7 @@ std::unique_ptr<icu::BasicTimeZone> SystemZoneDatabase::build(const ZoneInfoFile
         error = std::string("ICU refused the zone's rules (") + u_errorName(status) + ")";
         return nullptr;
     }
-    return zone;
+    return std::make_unique<SystemRulesTimeZone>(std::move(zone), id);
 }
 
 SystemZoneDatabase::Lookup SystemZoneDatabase::zone(std::string_view identifier)

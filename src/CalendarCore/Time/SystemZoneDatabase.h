@@ -5,7 +5,8 @@
 // current. ICU's own copy of the rules is years older; so every zone Vantrel
 // reckons with is built from these files and handed to ICU as an
 // icu::RuleBasedTimeZone (the file's transitions as time-array rules, its
-// footer's POSIX rule as a pair of annual rules after them), under the
+// footer's POSIX rule as a pair of annual rules after them; copies of the
+// zone share that one, since ICU works a copied one out again), under the
 // zone's identifier, so ICU's calendars and formatters apply the system's
 // rules and ICU still supplies the zones' localized names.
 //

@@ -6,8 +6,16 @@
 #include "CalendarCore/Time/DateRangeFormatting.h"
 #include "CalendarCore/Time/DayDate.h"
 #include "CalendarCore/Time/PlatformCalendar.h"
+#include "CalendarCore/Time/SystemZoneDatabase.h"
 #include "CalendarCore/Time/TimeZoneSet.h"
 #include "CalendarCore/Time/WeekNumbering.h"
+#include "CalendarCore/Time/ZoneInfoFile.h"
+
+#include <fstream>
+#include <iterator>
+#include <memory>
+
+#include <unicode/basictz.h>
 
 namespace {
 
@@ -88,5 +96,28 @@ void EightClocks(benchmark::State& state)
 BENCHMARK(EightClocks);
 
 } // namespace
+
+// A zone made from the system's zone file: read once per zone in a process.
+void ZoneFromTheSystemsFile(benchmark::State& state)
+{
+    std::ifstream in(SystemZoneDatabase::directory() + "/America/New_York", std::ios::binary);
+    const std::string bytes(std::istreambuf_iterator<char>(in), {});
+    for (auto _ : state) {
+        const auto parsed = ZoneInfoFile::parse(bytes);
+        std::string error;
+        if (parsed.file)
+            benchmark::DoNotOptimize(SystemZoneDatabase::build(*parsed.file, "America/New_York", error));
+    }
+}
+BENCHMARK(ZoneFromTheSystemsFile);
+
+// What every calendar and formatter given a zone pays for its copy.
+void CopyOfASystemZone(benchmark::State& state)
+{
+    const PlatformTimeZone zone = *PlatformTimeZone::named("America/New_York");
+    for (auto _ : state)
+        benchmark::DoNotOptimize(std::unique_ptr<icu::TimeZone>(zone.icuZone().clone()));
+}
+BENCHMARK(CopyOfASystemZone);
 
 BENCHMARK_MAIN();

@@ -89,6 +89,102 @@ void keepStoredEnds(icalcomponent* master, icalcomponent* series)
     }
 }
 
+// The instant a date property (EXDATE, RDATE) names: its date or time, or
+// the start of its period, in its own zone; none when unreadable.
+std::optional<Instant> namedInstant(icalproperty* property, const ReadContext& context)
+{
+    icalvalue* value = icalproperty_get_value(property);
+    if (value == nullptr)
+        return std::nullopt;
+    icaltimetype time = icaltime_null_time();
+    switch (icalvalue_isa(value)) {
+    case ICAL_DATETIMEPERIOD_VALUE: {
+        const icaldatetimeperiodtype both = icalvalue_get_datetimeperiod(value);
+        time = icaltime_is_null_time(both.time) ? both.period.start : both.time;
+        break;
+    }
+    case ICAL_PERIOD_VALUE:
+        time = icalvalue_get_period(value).start;
+        break;
+    case ICAL_DATE_VALUE:
+    case ICAL_DATETIME_VALUE:
+        time = icalvalue_get_datetime(value);
+        break;
+    default:
+        return std::nullopt;
+    }
+    if (icaltime_is_null_time(time) || !icaltime_is_valid_time(time))
+        return std::nullopt;
+    if (!time.is_date && !icaltime_is_utc(time))
+        if (icalparameter* tzid = icalproperty_get_first_parameter(property, ICAL_TZID_PARAMETER))
+            if (const char* name = icalparameter_get_tzid(tzid)) {
+                icaltimezone* zone = context.resolveZone ? context.resolveZone(name) : nullptr;
+                time.zone = zone != nullptr ? zone : builtinZone(name);
+            }
+    return instantOf(time, context.calendar);
+}
+
+// Whether a rule of a series starting at `start` has no occurrence at or
+// after `date`: its COUNT or UNTIL ends it before.
+bool ruleEndsBefore(const icalrecurrencetype& rule, const std::optional<icaltimetype>& start, Instant date,
+                    const ReadContext& context)
+{
+    if (rule.count > 0) {
+        icalrecur_iterator* walk = start ? icalrecur_iterator_new(rule, *start) : nullptr;
+        if (walk == nullptr)
+            return false;
+        icaltimetype at = icalrecur_iterator_next(walk);
+        while (!icaltime_is_null_time(at) && instantOf(at, context.calendar) < date)
+            at = icalrecur_iterator_next(walk);
+        icalrecur_iterator_free(walk);
+        return icaltime_is_null_time(at);
+    }
+    if (icaltime_is_null_time(rule.until))
+        return false;
+    // A date UNTIL takes in that whole day.
+    const Instant limit = rule.until.is_date
+                              ? untilDay(rule.until, context.calendar).addingDays(1).startOfDay(context.calendar)
+                              : instantOf(rule.until, context.calendar);
+    return limit <= date;
+}
+
+// Ends a series' master just before the occurrence at `date`: each rule that
+// goes on to it or beyond ends with an UNTIL in the form RFC 5545 asks for
+// the series' DTSTART (the day before for a date, a wall time for a floating
+// start, else the second before in UTC), a COUNT included; the EXDATEs and
+// RDATEs from it on go.
+void endSeriesBefore(icalcomponent* master, Instant date, const PlatformCalendar& calendar, const ReadContext& context)
+{
+    const auto start = timeProperty(master, ICAL_DTSTART_PROPERTY, &context);
+    const Instant last = addingSeconds(date, std::int64_t{-1});
+    icaltimetype until = timeIn(last, PlatformTimeZone::utc());
+    if (start && start->is_date)
+        until = dateOf(DayDate::containing(date, calendar).addingDays(-1));
+    else if (start && isFloating(*start))
+        until = floatingTime(last, calendar.timeZone());
+    for (icalproperty* property = icalcomponent_get_first_property(master, ICAL_RRULE_PROPERTY); property != nullptr;
+         property = icalcomponent_get_next_property(master, ICAL_RRULE_PROPERTY)) {
+        icalrecurrencetype rule = icalproperty_get_rrule(property);
+        if (ruleEndsBefore(rule, start, date, context))
+            continue;
+        rule.count = 0;
+        rule.until = until;
+        icalproperty_set_rrule(property, rule);
+        // The end EDS worked out for a COUNT.
+        icalproperty_remove_parameter_by_name(property, "X-EVOLUTION-ENDDATE");
+    }
+    std::vector<icalproperty*> later;
+    for (const icalproperty_kind kind : {ICAL_EXDATE_PROPERTY, ICAL_RDATE_PROPERTY})
+        for (icalproperty* property = icalcomponent_get_first_property(master, kind); property != nullptr;
+             property = icalcomponent_get_next_property(master, kind))
+            if (const auto named = namedInstant(property, context); named && *named >= date)
+                later.push_back(property);
+    for (icalproperty* property : later) {
+        icalcomponent_remove_property(master, property);
+        icalproperty_free(property);
+    }
+}
+
 } // namespace
 
 std::pair<icaltimetype, std::optional<std::string>> Writes::recurrenceIdFor(icalcomponent* master, Instant date,
@@ -149,35 +245,34 @@ NativeComponent Writes::occurrenceComponent(Client& client, icalcomponent* maste
     return component;
 }
 
-// The backend's this-and-future removal where it has one, else a rule that
-// ends the day before and the removal of later detached occurrences.
+// Ends a series before an occurrence in the stored master itself, whatever
+// the backend offers: EDS's local calendar answers a this-and-future removal
+// from what it holds in memory, while the file it reloads from has lost the
+// whole series. Later detached occurrences go first (a failure then leaves a
+// series that still has its future, never one without its past), then the
+// master is saved with every rule ended before the occurrence and its later
+// EXDATEs and RDATEs dropped, so nothing of the future stays with it.
 void Writes::truncate(Client& client, icalcomponent* master, const std::string& uid, Instant date,
                       const PlatformCalendar& calendar, const std::string& notFoundText)
 {
-    const auto [rid, tzid] = recurrenceIdFor(master, date, calendar);
-    if (!clients_.hasCapability(client, E_CAL_STATIC_CAPABILITY_NO_THISANDFUTURE)) {
-        remove(client, uid, ridFor(master, date, calendar), E_CAL_OBJ_MOD_THIS_AND_FUTURE, notFoundText);
-        return;
-    }
-    NativeComponent series = cloneNative(master);
-    if (icalproperty* rule = icalcomponent_get_first_property(series.get(), ICAL_RRULE_PROPERTY)) {
-        icalrecurrencetype value = icalproperty_get_rrule(rule);
-        value.count = 0;
-        const DayDate day = DayDate::containing(date, calendar).addingDays(-1);
-        if (rid.is_date)
-            value.until = dateOf(day);
-        else
-            value.until = timeIn(addingSeconds(date, std::int64_t{-1}), PlatformTimeZone::utc());
-        icalproperty_set_rrule(rule, value);
-    }
-    modify(client, series.get(), E_CAL_OBJ_MOD_ALL, notFoundText);
+    const ReadContext context = clients_.readContext(client, calendar);
     std::vector<std::string> later;
     for (const auto& detached : clients_.detachedOf(client, uid))
         if (auto detachedRid = recurrenceIdOf(detached.get()))
             if (instantOf(*detachedRid, calendar) >= date)
                 later.push_back(ridText(*detachedRid));
+    // Only the detached component goes where the backend can: a removal of
+    // this occurrence alone also adds an EXDATE to the master, which the
+    // master saved below no longer has.
+    const ECalObjModType onlyThis = clients_.hasCapability(client, E_CAL_STATIC_CAPABILITY_REMOVE_ONLY_THIS)
+                                        ? E_CAL_OBJ_MOD_ONLY_THIS
+                                        : E_CAL_OBJ_MOD_THIS;
     for (const auto& text : later)
-        remove(client, uid, text, E_CAL_OBJ_MOD_THIS, notFoundText);
+        remove(client, uid, text, onlyThis, notFoundText);
+
+    NativeComponent series = cloneNative(master);
+    endSeriesBefore(series.get(), date, calendar, context);
+    modify(client, series.get(), E_CAL_OBJ_MOD_ALL, notFoundText);
 }
 
 void Writes::copyEvent(Client& from, Client& to, icalcomponent* master, const std::string& uid,

@@ -86,7 +86,9 @@ private:
     NativeComponent occurrenceComponent(Client& client, icalcomponent* master, const std::string& uid,
                                         const EventRecord& series, const EventRecord& occurrence,
                                         const PlatformCalendar& calendar, const ReadContext& context);
-    // Ends a series before an occurrence.
+    // Ends a series before an occurrence by editing its stored master (its
+    // rules' UNTIL), never by the backend's this-and-future removal, and
+    // removes its detached occurrences from that one on.
     void truncate(Client& client, icalcomponent* master, const std::string& uid, Instant date,
                   const PlatformCalendar& calendar, const std::string& notFoundText);
     // Copies a whole event (series and detached occurrences) into another

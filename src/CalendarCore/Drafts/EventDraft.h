@@ -87,8 +87,9 @@ struct EventDraft {
     // save it: a save retried after one that failed (one that timed out may
     // still have been stored) changes what the earlier attempt stored instead
     // of adding a second copy. Chosen by whoever saves a new event, at its
-    // first attempt; none before, and ignored when an existing event is
-    // changed. Not an event field: eventFieldsHash() leaves it out.
+    // first attempt; none before. A change to an existing event uses it only
+    // for the new series a change to an occurrence and all later ones
+    // splits off. Not an event field: eventFieldsHash() leaves it out.
     std::optional<std::string> newItemIdentity;
 
     // A new timed draft on a day: today at the next whole hour, any other day

@@ -46,6 +46,24 @@ std::vector<std::string> storedRulesFrom(const std::vector<std::string>& texts, 
     return result;
 }
 
+// A series' rule as it goes on from `date` in a series of its own: a COUNT
+// less the rule's occurrences from `seriesStart` to the day before (at
+// least one stays).
+RecurrenceRule ruleGoingOnFrom(RecurrenceRule rule, Instant seriesStart, Instant date, const PlatformCalendar& calendar)
+{
+    if (rule.unread)
+        return rule;
+    if (auto count = rule.end.countValue()) {
+        const DayDate firstDay = DayDate::containing(seriesStart, calendar);
+        const DayDate dateDay = DayDate::containing(date, calendar);
+        std::int64_t earlier = 0;
+        if (auto range = DayRange::make(firstDay, dateDay.addingDays(-1)))
+            earlier = static_cast<std::int64_t>(RecurrenceExpander::occurrences(rule, firstDay, *range, *count).size());
+        rule.end = RecurrenceRule::End::count(std::max<std::int64_t>(*count - earlier, 1));
+    }
+    return rule;
+}
+
 // The rule of `property` with its COUNT left out.
 std::string ruleWithoutCount(icalproperty* property)
 {
@@ -124,21 +142,29 @@ std::optional<Instant> namedInstant(icalproperty* property, const ReadContext& c
     return instantOf(time, context.calendar);
 }
 
-// Whether a rule of a series starting at `start` has no occurrence at or
-// after `date`: its COUNT or UNTIL ends it before.
-bool ruleEndsBefore(const icalrecurrencetype& rule, const std::optional<icaltimetype>& start, Instant date,
-                    const ReadContext& context)
+// For a rule with a COUNT of a series starting at `start`: how many of its
+// instances come before `date`, counted by libical's iterator from the
+// start as the store counts them; none when all of them do (its COUNT ends
+// it before).
+std::optional<int> instancesBefore(const icalrecurrencetype& rule, const std::optional<icaltimetype>& start,
+                                   Instant date, const ReadContext& context)
 {
-    if (rule.count > 0) {
-        icalrecur_iterator* walk = start ? icalrecur_iterator_new(rule, *start) : nullptr;
-        if (walk == nullptr)
-            return false;
-        icaltimetype at = icalrecur_iterator_next(walk);
-        while (!icaltime_is_null_time(at) && instantOf(at, context.calendar) < date)
-            at = icalrecur_iterator_next(walk);
-        icalrecur_iterator_free(walk);
-        return icaltime_is_null_time(at);
-    }
+    icalrecur_iterator* walk = start ? icalrecur_iterator_new(rule, *start) : nullptr;
+    if (walk == nullptr)
+        return 0;
+    int earlier = 0;
+    icaltimetype at = icalrecur_iterator_next(walk);
+    for (; !icaltime_is_null_time(at) && instantOf(at, context.calendar) < date; at = icalrecur_iterator_next(walk))
+        ++earlier;
+    icalrecur_iterator_free(walk);
+    if (icaltime_is_null_time(at))
+        return std::nullopt;
+    return earlier;
+}
+
+// Whether a rule's UNTIL ends it before `date`.
+bool untilEndsBefore(const icalrecurrencetype& rule, Instant date, const ReadContext& context)
+{
     if (icaltime_is_null_time(rule.until))
         return false;
     // A date UNTIL takes in that whole day.
@@ -149,10 +175,12 @@ bool ruleEndsBefore(const icalrecurrencetype& rule, const std::optional<icaltime
 }
 
 // Ends a series' master just before the occurrence at `date`: each rule that
-// goes on to it or beyond ends with an UNTIL in the form RFC 5545 asks for
-// the series' DTSTART (the day before for a date, a wall time for a floating
-// start, else the second before in UTC), a COUNT included; the EXDATEs and
-// RDATEs from it on go.
+// goes on to it or beyond ends there, a COUNT by counting only the instances
+// before it (libical walks a sub-daily rule's UNTIL wrongly from within a
+// series), any other with an UNTIL in the form RFC 5545 asks for the
+// series' DTSTART (the day before for a date, a wall time for a floating
+// start, else the second before in UTC); the EXDATEs and RDATEs from it on
+// go.
 void endSeriesBefore(icalcomponent* master, Instant date, const PlatformCalendar& calendar, const ReadContext& context)
 {
     const auto start = timeProperty(master, ICAL_DTSTART_PROPERTY, &context);
@@ -165,12 +193,23 @@ void endSeriesBefore(icalcomponent* master, Instant date, const PlatformCalendar
     for (icalproperty* property = icalcomponent_get_first_property(master, ICAL_RRULE_PROPERTY); property != nullptr;
          property = icalcomponent_get_next_property(master, ICAL_RRULE_PROPERTY)) {
         icalrecurrencetype rule = icalproperty_get_rrule(property);
-        if (ruleEndsBefore(rule, start, date, context))
+        if (rule.count > 0) {
+            const auto earlier = instancesBefore(rule, start, date, context);
+            if (!earlier)
+                continue;
+            if (*earlier > 0) {
+                rule.count = *earlier;
+            } else {
+                rule.count = 0;
+                rule.until = until;
+            }
+        } else if (untilEndsBefore(rule, date, context)) {
             continue;
-        rule.count = 0;
-        rule.until = until;
+        } else {
+            rule.until = until;
+        }
         icalproperty_set_rrule(property, rule);
-        // The end EDS worked out for a COUNT.
+        // The end EDS worked out for the COUNT it had.
         icalproperty_remove_parameter_by_name(property, "X-EVOLUTION-ENDDATE");
     }
     std::vector<icalproperty*> later;
@@ -340,6 +379,34 @@ std::string Writes::saveEvent(const EventRecord& record, EventSpan span)
         return saveWhole(loaded, target, updated.get(), record, notFound);
     }
 
+    // A split tried before under the record's identity stored its new series
+    // (and may have ended this one already, so the occurrence is gone from
+    // it): that series becomes what the record says, and this one ends.
+    if (span == EventSpan::futureEvents && record.newItemIdentity) {
+        StoredRead earlier = clients_.storedComponent(target, *record.newItemIdentity);
+        if (earlier.timedOut)
+            throw EventServiceError::store("The calendar service did not answer in time; nothing was changed.");
+        if (earlier.component && icalcomponent_isa(earlier.component->get()) == ICAL_VEVENT_COMPONENT) {
+            NativeComponent updated = cloneNative(earlier.component->get());
+            const ReadContext targetContext = clients_.readContext(target, calendar);
+            const EventRecord was = readEvent(updated.get(), targetContext);
+            EventRecord written = record;
+            // The series' rule as the earlier attempt wrote it (each COUNT
+            // less the occurrences before the split) stays, unless the
+            // record's rule is another.
+            if (written.recurrenceRule && was.recurrenceRule &&
+                (written.recurrenceRule->unread || *written.recurrenceRule == *was.recurrenceRule ||
+                 ruleGoingOnFrom(*written.recurrenceRule, stored.start, date, calendar) == *was.recurrenceRule))
+                written.recurrenceRule = was.recurrenceRule;
+            applyEvent(written, was, updated.get(), calendar, targetContext.resolveZone);
+            if (!written.recurrenceRule)
+                removeRepetition(updated.get());
+            modify(target, updated.get(), E_CAL_OBJ_MOD_ALL, notFound);
+            truncate(source, master, loaded.uid, date, calendar, notFound);
+            return itemIdentifier(record.calendarIdentifier, *record.newItemIdentity);
+        }
+    }
+
     auto occurrence = reads_.occurrenceAt(source, master, context, date);
     if (!occurrence)
         throw EventServiceError::itemNotFound(notFound);
@@ -364,8 +431,11 @@ std::string Writes::saveEvent(const EventRecord& record, EventSpan span)
 
     // This and later occurrences: a new series from this occurrence on,
     // saved before the old series is ended the day before.
+    // Under the identity the caller gave it, the same at every attempt: a
+    // split retried after one whose answer was lost finds the series that
+    // one stored (above) and never stores a second.
     removeAll(component.get(), ICAL_RECURRENCEID_PROPERTY);
-    const std::string newUidText = newUid();
+    const std::string newUidText = record.newItemIdentity.value_or(newUid());
     icalcomponent_set_uid(component.get(), newUidText.c_str());
     EventRecord written = record;
     const bool sameRule =
@@ -375,15 +445,7 @@ std::string Writes::saveEvent(const EventRecord& record, EventSpan span)
         RecurrenceRule::Unread& unread = *written.recurrenceRule->unread;
         unread.storedTexts = storedRulesFrom(unread.storedTexts, master, date, context);
     } else if (sameRule) {
-        if (auto count = written.recurrenceRule->end.countValue()) {
-            const DayDate firstDay = DayDate::containing(stored.start, calendar);
-            const DayDate dateDay = DayDate::containing(date, calendar);
-            std::int64_t earlier = 0;
-            if (auto range = DayRange::make(firstDay, dateDay.addingDays(-1)))
-                earlier = static_cast<std::int64_t>(
-                    RecurrenceExpander::occurrences(*written.recurrenceRule, firstDay, *range, *count).size());
-            written.recurrenceRule->end = RecurrenceRule::End::count(std::max<std::int64_t>(*count - earlier, 1));
-        }
+        written.recurrenceRule = ruleGoingOnFrom(*written.recurrenceRule, stored.start, date, calendar);
     }
     before.recurrenceRule = std::nullopt;
     applyEvent(written, before, component.get(), calendar, context.resolveZone);
@@ -391,7 +453,10 @@ std::string Writes::saveEvent(const EventRecord& record, EventSpan span)
         removeRepetition(component.get());
     else if (sameRule)
         keepStoredEnds(master, component.get());
-    create(target, component.get(), notFound);
+    bool storedAlready = false;
+    create(target, component.get(), notFound, &storedAlready);
+    if (storedAlready)
+        modify(target, component.get(), E_CAL_OBJ_MOD_ALL, notFound);
     truncate(source, master, loaded.uid, date, calendar, notFound);
     return itemIdentifier(record.calendarIdentifier, newUidText);
 }

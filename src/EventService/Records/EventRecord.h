@@ -81,9 +81,11 @@ struct EventRecord {
     // An occurrence changed on its own, apart from its series.
     bool isDetached = false;
     std::optional<Instant> lastModified;
-    // For a record not saved yet: the identity to create it under, the same
-    // at every attempt (see EventStoreProtocol::saveEvent). None otherwise;
-    // what a store reads has none.
+    // For a record not saved yet, or the change of an occurrence and all
+    // later ones that splits its series: the identity to create it (the new
+    // series) under, the same at every attempt (see
+    // EventStoreProtocol::saveEvent). None otherwise; what a store reads has
+    // none.
     std::optional<std::string> newItemIdentity;
 
     bool isRecurring() const { return recurrenceRule.has_value(); }

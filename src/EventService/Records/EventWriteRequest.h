@@ -33,8 +33,9 @@ struct EventWriteRequest {
     std::optional<std::string> url;
     std::optional<std::string> notes;
     // A new event's identity, the same at every attempt to create it
-    // (EventDraft::newItemIdentity); makeRecord() passes it on, an update
-    // ignores it. Not hashed.
+    // (EventDraft::newItemIdentity); makeRecord() passes it on, write()
+    // leaves it; the service's update gives it to the store for the new
+    // series of a split. Not hashed.
     std::optional<std::string> newItemIdentity;
 
     // The request that saves a composer or quick-entry draft: into the

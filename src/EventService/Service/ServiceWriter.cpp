@@ -121,7 +121,10 @@ WriteResult ServiceWriter::update(const ItemKey& key, const EventWriteRequest& r
 {
     requireAccess(EventEntity::event);
     request.validate();
-    const auto old = dependencies_.store.eventRecord(key);
+    auto old = dependencies_.store.eventRecord(key);
+    if (!old && span == EventSpan::futureEvents && request.newItemIdentity) {
+        old = occurrenceBeforeSplit(key);
+    }
     if (!old) {
         explainMissingEvent(key, std::nullopt);
         throw EventServiceError::itemNotFound(key.string());
@@ -134,6 +137,9 @@ WriteResult ServiceWriter::update(const ItemKey& key, const EventWriteRequest& r
     request.write(next);
     next.identifier = old->identifier;
     next.occurrenceDate = old->occurrenceDate;
+    // The identity of the new series a change to this and later occurrences
+    // splits off, the same at every attempt (EventStoreProtocol::saveEvent).
+    next.newItemIdentity = request.newItemIdentity;
     const std::string identifier = storeWrite([&] { return dependencies_.store.saveEvent(next, span); });
     dependencies_.refetch();
     const EventRecord written = readBackEvent(identifier, next.occurrenceDate.value_or(next.start), next);
@@ -142,6 +148,24 @@ WriteResult ServiceWriter::update(const ItemKey& key, const EventWriteRequest& r
                std::string(rawValue(span)) + ")";
     });
     return WriteResult{written.itemKey(), undoForUpdate(written, *old, span, target.title)};
+}
+
+std::optional<EventRecord> ServiceWriter::occurrenceBeforeSplit(const ItemKey& key)
+{
+    if (!key.occurrenceDate) {
+        return std::nullopt;
+    }
+    auto series = dependencies_.store.eventRecord(ItemKey(key.identifier));
+    if (!series || !series->isRecurring() || series->start >= *key.occurrenceDate) {
+        return std::nullopt;
+    }
+    EventRecord occurrence = std::move(*series);
+    const std::int64_t length = millisecondsSince1970(occurrence.end) - millisecondsSince1970(occurrence.start);
+    occurrence.start = *key.occurrenceDate;
+    occurrence.end = addingMilliseconds(occurrence.start, length);
+    occurrence.occurrenceDate = key.occurrenceDate;
+    occurrence.isDetached = false;
+    return occurrence;
 }
 
 UndoAction ServiceWriter::deleteEvent(const ItemKey& key, EventSpan span)

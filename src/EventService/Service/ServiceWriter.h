@@ -84,6 +84,12 @@ private:
     void explainMissingEvent(const ItemKey& key, std::optional<std::string> calendarIdentifier);
     // The same for a reminder and its list.
     void explainMissingReminder(const std::string& identifier, std::optional<std::string> listIdentifier);
+    // The occurrence a key names as its series had it, for a change of it
+    // and all later ones saved again after an attempt whose answer was lost:
+    // that attempt may have ended the series before it already (the store
+    // then finds the new series by the request's identity). None when the
+    // key names no later occurrence of a series.
+    std::optional<EventRecord> occurrenceBeforeSplit(const ItemKey& key);
     EventRecord readBackEvent(const std::string& identifier, std::optional<Instant> occurrenceDate,
                               EventRecord fallback);
     ReminderRecord readBackReminder(const std::string& identifier, ReminderRecord fallback);

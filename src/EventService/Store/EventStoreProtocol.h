@@ -76,6 +76,11 @@ public:
     // earlier attempt that failed or timed out after all and was stored),
     // the record replaces that event, in the record's calendar, and its
     // identifier is returned. So a retried save never stores a second copy.
+    // The same holds for the new series a futureEvents change at a later
+    // occurrence makes (a split): with a newItemIdentity it is stored under
+    // it, and a split saved again under it (the old series may have ended
+    // before the occurrence already) changes that series, ends the old one
+    // if it has not ended yet, and returns that series' identifier.
     virtual std::string saveEvent(const EventRecord& record, EventSpan span) = 0;
     // Removes the event or occurrence the key names, and with futureEvents the
     // later occurrences of its series.

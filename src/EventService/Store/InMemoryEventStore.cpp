@@ -422,6 +422,19 @@ std::string InMemoryEventStore::newMaster(const EventRecord& record, State& stat
     return identifier;
 }
 
+void InMemoryEventStore::replaceWhole(const std::string& identifier, const EventRecord& record, State& state) const
+{
+    EventRecord replacing = record;
+    replacing.identifier = identifier;
+    replacing.occurrenceDate.reset();
+    replacing.isDetached = false;
+    replacing.lastModified = now();
+    replacing.newItemIdentity.reset();
+    storeMaster(state, identifier, std::move(replacing));
+    state.detached.erase(identifier);
+    state.deletedOccurrences.erase(identifier);
+}
+
 std::vector<EventRecord> InMemoryEventStore::events(Instant from, Instant to,
                                                     const std::optional<std::vector<std::string>>& calendarIdentifiers)
 {
@@ -609,17 +622,8 @@ std::string InMemoryEventStore::saveEvent(const EventRecord& record, EventSpan s
                 known != state_.eventsByIdentity.end())
                 earlier = state_.masters.find(known->second);
         if (earlier != state_.masters.end()) {
-            const std::string identifier = earlier->first;
-            EventRecord replacing = record;
-            replacing.identifier = identifier;
-            replacing.occurrenceDate.reset();
-            replacing.isDetached = false;
-            replacing.lastModified = now();
-            replacing.newItemIdentity.reset();
-            storeMaster(state_, identifier, std::move(replacing));
-            state_.detached.erase(identifier);
-            state_.deletedOccurrences.erase(identifier);
-            result = identifier;
+            result = earlier->first;
+            replaceWhole(result, record, state_);
         } else if (found == state_.masters.end()) {
             result = newMaster(record, state_);
             if (record.identifier.empty() && record.newItemIdentity)
@@ -646,7 +650,20 @@ std::string InMemoryEventStore::saveEvent(const EventRecord& record, EventSpan s
                     result = identifier;
                 } else if (span == EventSpan::futureEvents) {
                     truncate(identifier, date, state_, currentCalendar(state_));
-                    result = newMaster(record, state_);
+                    // A split saved before under the record's identity made
+                    // its new series already: that one becomes the record.
+                    auto known = record.newItemIdentity ? state_.eventsByIdentity.find(*record.newItemIdentity)
+                                                        : state_.eventsByIdentity.end();
+                    auto series = known != state_.eventsByIdentity.end() ? state_.masters.find(known->second)
+                                                                         : state_.masters.end();
+                    if (series != state_.masters.end()) {
+                        result = series->first;
+                        replaceWhole(result, record, state_);
+                    } else {
+                        result = newMaster(record, state_);
+                        if (record.newItemIdentity)
+                            state_.eventsByIdentity.insert_or_assign(*record.newItemIdentity, result);
+                    }
                 } else {
                     EventRecord occurrence = record;
                     occurrence.identifier = identifier;

@@ -124,8 +124,9 @@ private:
         std::int64_t nextEventNumber = 1;
         std::int64_t nextReminderNumber = 1;
         // The identifiers of the events and reminders created under a new
-        // item's identity, by that identity: a save under it again replaces
-        // the item (EventStoreProtocol::saveEvent).
+        // item's identity (a new event, reminder, or the new series of a
+        // split), by that identity: a save under it again replaces the item
+        // (EventStoreProtocol::saveEvent).
         std::map<std::string, std::string> eventsByIdentity;
         std::map<std::string, std::string> remindersByIdentity;
         std::vector<EventFetch> eventFetches;
@@ -199,6 +200,9 @@ private:
     static std::string makeEventIdentifier(State& state);
     static std::string makeReminderIdentifier(State& state);
     std::string newMaster(const EventRecord& record, State& state) const;
+    // Replaces a stored event or series as a whole by the record (its
+    // changed and removed occurrences go).
+    void replaceWhole(const std::string& identifier, const EventRecord& record, State& state) const;
     void storeReminder(ReminderRecord record, const std::string& identifier, State& state) const;
     bool hasAccess(const State& state, EventEntity entity) const;
     void notifyChange();

@@ -508,8 +508,9 @@ TEST_F(EdsEventStoreTest, EndsSeriesByTheirRuleWhereTheCalendarLacksThisAndFutur
     ASSERT_EQ(left.size(), 3u);
     EXPECT_EQ(left.back().start, at(2026, 9, 9, 18));
     const std::string text = stored(id);
-    EXPECT_TRUE(contains(text, "UNTIL=20260910T155959Z")) << text;
-    EXPECT_FALSE(contains(text, "COUNT=")) << text;
+    // Its COUNT counts the occurrences before the cut.
+    EXPECT_TRUE(contains(text, "FREQ=DAILY;COUNT=3")) << text;
+    EXPECT_FALSE(contains(text, "UNTIL=")) << text;
     EXPECT_FALSE(contains(text, "Yoga outside")) << text;
 }
 

@@ -95,8 +95,8 @@ struct SplitCase {
     // is split at (an index into them).
     std::vector<Instant> occurrences;
     std::size_t splitAt;
-    // The old series' rule part after the split, in the form its DTSTART
-    // asks for.
+    // The old series' rule after the split: a COUNT of the occurrences
+    // before it, or an UNTIL in the form its DTSTART asks for.
     const char* until;
 };
 
@@ -115,24 +115,30 @@ const SplitCase splitCases[] = {
      {berlin(2026, 3, 2, 9), berlin(2026, 3, 11, 15), berlin(2026, 3, 16, 9), berlin(2026, 3, 23, 9),
       berlin(2026, 3, 30, 11), berlin(2026, 4, 8, 15), berlin(2026, 4, 13, 9), berlin(2026, 4, 20, 9),
       berlin(2026, 4, 27, 9)},
-     3, "UNTIL=20260323T075959Z"},
+     3,
+     "UNTIL=20260323T075959Z"},
     {"Count",
-     "DTSTART:20260302T080000Z\r\nDTEND:20260302T083000Z\r\nRRULE:FREQ=WEEKLY;COUNT=6\r\n", nullptr,
+     "DTSTART:20260302T080000Z\r\nDTEND:20260302T083000Z\r\nRRULE:FREQ=WEEKLY;COUNT=6\r\n",
+     nullptr,
      {in("UTC", 2026, 3, 2, 8), in("UTC", 2026, 3, 9, 8), in("UTC", 2026, 3, 16, 8), in("UTC", 2026, 3, 23, 8),
       in("UTC", 2026, 3, 30, 8), in("UTC", 2026, 4, 6, 8)},
-     2, "UNTIL=20260316T075959Z"},
+     2,
+     "FREQ=WEEKLY;COUNT=2"},
     {"Until",
      "DTSTART;TZID=Europe/Berlin:20260302T090000\r\nDTEND;TZID=Europe/Berlin:20260302T100000\r\n"
      "RRULE:FREQ=WEEKLY;UNTIL=20260413T070000Z\r\n",
      nullptr,
      {berlin(2026, 3, 2, 9), berlin(2026, 3, 9, 9), berlin(2026, 3, 16, 9), berlin(2026, 3, 23, 9),
       berlin(2026, 3, 30, 9), berlin(2026, 4, 6, 9), berlin(2026, 4, 13, 9)},
-     4, "UNTIL=20260330T065959Z"},
+     4,
+     "UNTIL=20260330T065959Z"},
     {"AllDay",
-     "DTSTART;VALUE=DATE:20260302\r\nDTEND;VALUE=DATE:20260303\r\nRRULE:FREQ=WEEKLY;BYDAY=MO\r\n", nullptr,
+     "DTSTART;VALUE=DATE:20260302\r\nDTEND;VALUE=DATE:20260303\r\nRRULE:FREQ=WEEKLY;BYDAY=MO\r\n",
+     nullptr,
      {berlin(2026, 3, 2), berlin(2026, 3, 9), berlin(2026, 3, 16), berlin(2026, 3, 23), berlin(2026, 3, 30),
       berlin(2026, 4, 6), berlin(2026, 4, 13), berlin(2026, 4, 20), berlin(2026, 4, 27)},
-     2, "UNTIL=20260315;"},
+     2,
+     "UNTIL=20260315;"},
     // In a zone of its own whose clocks change on another day than the
     // calendar's.
     {"Zoned",
@@ -143,7 +149,8 @@ const SplitCase splitCases[] = {
       in("America/New_York", 2026, 3, 16, 8), in("America/New_York", 2026, 3, 23, 8),
       in("America/New_York", 2026, 3, 30, 8), in("America/New_York", 2026, 4, 6, 8),
       in("America/New_York", 2026, 4, 13, 8), in("America/New_York", 2026, 4, 20, 8)},
-     3, "UNTIL=20260323T115959Z"},
+     3,
+     "FREQ=WEEKLY;COUNT=3"},
 };
 
 enum class Split { change, removal };
@@ -171,8 +178,8 @@ protected:
         std::string text = std::string("BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nUID:series\r\nSUMMARY:Weekly\r\n") +
                            splitCase.series + "END:VEVENT\r\n";
         if (splitCase.detached != nullptr)
-            text += std::string("BEGIN:VEVENT\r\nUID:series\r\nSUMMARY:Weekly\r\n") + splitCase.detached +
-                    "END:VEVENT\r\n";
+            text +=
+                std::string("BEGIN:VEVENT\r\nUID:series\r\nSUMMARY:Weekly\r\n") + splitCase.detached + "END:VEVENT\r\n";
         text += "END:VCALENDAR\r\n";
         return EdsTestCalendars::importICalendar(*store_, calendar_, text, EventEntity::event);
     }
@@ -275,7 +282,6 @@ TEST_P(EdsSeriesSplitCaseTest, TheSeriesKeepsItsEarlierOccurrencesInItsFile)
     // (EXDATEs, RDATEs, detached ones) stays with it.
     const std::string text = EdsTestCalendars::storedICalendar(*fresh, id, EventEntity::event).value_or("");
     EXPECT_NE(text.find(splitCase.until), std::string::npos) << text;
-    EXPECT_EQ(text.find("COUNT="), std::string::npos) << text;
     for (const char* later : {"EXDATE;TZID=Europe/Berlin:20260406", "RDATE;TZID=Europe/Berlin:20260408",
                               "RECURRENCE-ID;TZID=Europe/Berlin:20260330"})
         EXPECT_EQ(text.find(later), std::string::npos) << later << " in\n" << text;
@@ -297,6 +303,53 @@ INSTANTIATE_TEST_SUITE_P(Series, EdsSeriesSplitCaseTest,
                              return std::string(std::get<0>(test.param).name) +
                                     (std::get<1>(test.param) == Split::change ? "_Changed" : "_Removed");
                          });
+
+// A split saved again under the identity it was first saved under: after
+// one whose answer was lost once it had stored everything, and after one
+// that stored only the new series before it failed. Either way the retry
+// changes that series, the old one ends once, and nothing is there twice.
+TEST_F(EdsSeriesSplitTest, ASplitSavedAgainUnderItsIdentityIsOneNewSeries)
+{
+    const std::string identity = "7a6b5c4d-3e2f-4a1b-8c9d-0e1f2a3b4c5d";
+    for (const bool firstStoredAll : {true, false}) {
+        SCOPED_TRACE(firstStoredAll ? "the first attempt stored all of it" : "it stored only the new series");
+        const SplitCase& weekly = splitCases[1]; // six Mondays from 2 March, split at the third
+        const std::string id = importSeries(weekly);
+        const Instant date = weekly.occurrences[weekly.splitAt];
+        EventRecord renamed = store_->eventRecord(ItemKey(id, date)).value();
+        renamed.title = "Renamed";
+        renamed.newItemIdentity = identity;
+        std::string first;
+        if (firstStoredAll) {
+            first = store_->saveEvent(renamed, EventSpan::futureEvents);
+        } else {
+            first = EdsTestCalendars::importICalendar(
+                *store_, calendar_,
+                "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nUID:" + identity +
+                    "\r\nSUMMARY:Renamed\r\nDTSTART:20260316T080000Z\r\nDTEND:20260316T083000Z\r\n"
+                    "RRULE:FREQ=WEEKLY;COUNT=4\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n",
+                EventEntity::event);
+        }
+        EXPECT_EQ(first, eds::itemIdentifier(calendar_, identity));
+
+        // Saved again as the user has it now.
+        renamed.title = "Renamed again";
+        EXPECT_EQ(store_->saveEvent(renamed, EventSpan::futureEvents), first);
+        std::vector<std::pair<Instant, std::string>> expected;
+        for (std::size_t k = 0; k < weekly.occurrences.size(); ++k)
+            expected.emplace_back(weekly.occurrences[k], k < weekly.splitAt ? "Weekly" : "Renamed again");
+        EXPECT_EQ(occurrences(*store_), expected);
+        auto fresh = restartedService();
+        EXPECT_EQ(occurrences(*fresh), expected) << fileText(file_);
+        const std::string later = EdsTestCalendars::storedICalendar(*fresh, first, EventEntity::event).value_or("");
+        EXPECT_NE(later.find("COUNT=4"), std::string::npos) << later;
+
+        // The next round in a calendar of its own.
+        store_ = std::move(fresh);
+        file_ = std::filesystem::path(std::getenv("HOME")) / ("split-" + std::to_string(++calendars_) + ".ics");
+        calendar_ = EdsTestCalendars::addFileCalendar(*store_, "Split", "#cc6633", EventEntity::event, file_);
+    }
+}
 
 } // namespace VANTREL_TEST_FILE
 } // namespace

@@ -112,6 +112,16 @@ public:
         ++recordReads;
         return inner().reminderRecord(id);
     }
+    // Event saves are stored, then answered with a time-out.
+    bool loseEventSaveAnswers = false;
+    std::string saveEvent(const EventRecord& record, EventSpan span) override
+    {
+        std::string saved = inner().saveEvent(record, span);
+        if (loseEventSaveAnswers) {
+            throw EventServiceError::store("The calendar service did not answer in time; the change may not be saved.");
+        }
+        return saved;
+    }
     SavedReminder writeReminder(const ReminderRecord& r) override
     {
         if (failReminderSaves) {
@@ -623,6 +633,37 @@ TEST(EventServiceTest, DeletingOccurrencesAndTheirUndo)
     moved.calendarIdentifier = "home";
     h.store->saveEvent(moved, EventSpan::futureEvents);
     EXPECT_EQ(h.revert(recut.inverse()).error(), EventServiceError::stale());
+}
+
+// A change to an occurrence and all later ones whose answer was lost,
+// though the store had split the series, saved again as the user retries
+// it: the same new series changes, and the old one keeps its earlier days.
+TEST(EventServiceTest, ASplitSavedAgainAfterItsAnswerWasLostIsOneNewSeries)
+{
+    Harness h;
+    auto series = event("Daily", at(2026, 3, 9, 8), at(2026, 3, 9, 9));
+    series.recurrenceRule = daily();
+    const std::string id = h.store->seedEvent(series);
+    h.show(DayRange::spanning(day(2026, 3, 9), day(2026, 3, 13)));
+    const auto update = [&](const EventWriteRequest& changed) {
+        std::optional<ServiceResult<WriteResult>> result;
+        h.service->update(ItemKey(id, at(2026, 3, 11, 8)), changed, EventSpan::futureEvents,
+                          [&](ServiceResult<WriteResult> r) { result.emplace(std::move(r)); });
+        h.run();
+        return std::move(*result);
+    };
+    EventWriteRequest later = request("Later", at(2026, 3, 11, 8), at(2026, 3, 11, 9));
+    later.recurrence = daily();
+    later.newItemIdentity = "1e2d3c4b-5a69-4788-9a0b-1c2d3e4f5a6b";
+    h.faulty->loseEventSaveAnswers = true;
+    EXPECT_FALSE(update(later).succeeded());
+    h.faulty->loseEventSaveAnswers = false;
+    later.title = "Later still";
+    const auto retried = update(later);
+    ASSERT_TRUE(retried.succeeded()) << retried.error().errorDescription();
+    EXPECT_NE(retried.value().key.identifier, id);
+    for (int d = 9; d <= 13; ++d)
+        EXPECT_EQ(h.titlesOn(day(2026, 3, d)), std::vector<std::string>{d < 11 ? "Daily" : "Later still"}) << d;
 }
 
 TEST(EventServiceTest, FutureEventsAtTheFirstOccurrenceIsNoTruncation)

@@ -270,6 +270,38 @@ const ContractCase contractCases[] = {
          ASSERT_TRUE(open[0].dueDate);
          EXPECT_EQ(open[0].dueDate->day, 4);
      }},
+    {"ASplitKeepsTheEarlierOccurrencesAndIsOneNewSeriesUnderItsIdentity",
+     [](StoreUnderTest& t) {
+         // A change to the fourth day and all later ones: the series keeps
+         // its first three days, a new series the rest; saved again under
+         // the same identity (its first answer was lost), it is the same
+         // new series; then its later days go.
+         auto& store = t.store();
+         EventRecord gym = edsTestEvent(t.calendar(), "Gym", at(2026, 3, 2, 7), at(2026, 3, 2, 8));
+         gym.recurrenceRule = daily();
+         const std::string id = store.saveEvent(gym, EventSpan::thisEvent);
+         EventRecord swim = store.eventRecord(ItemKey(id, at(2026, 3, 5, 7))).value();
+         swim.title = "Swim";
+         swim.newItemIdentity = "3c2b1a09-8f7e-4d6c-9b5a-493827160504";
+         const std::string split = store.saveEvent(swim, EventSpan::futureEvents);
+         EXPECT_NE(split, id);
+         swim.title = "Swim longer";
+         EXPECT_EQ(store.saveEvent(swim, EventSpan::futureEvents), split);
+         const auto week = [&] {
+             auto records = store.events(at(2026, 3, 2, 0), at(2026, 3, 9, 0), std::vector{t.calendar()});
+             std::sort(records.begin(), records.end(),
+                       [](const EventRecord& a, const EventRecord& b) { return a.start < b.start; });
+             std::vector<std::string> result;
+             for (const auto& record : records)
+                 result.push_back(record.title + (record.identifier == split ? " (new)" : ""));
+             return result;
+         };
+         EXPECT_EQ(week(), (std::vector<std::string>{"Gym", "Gym", "Gym", "Swim longer (new)", "Swim longer (new)",
+                                                     "Swim longer (new)", "Swim longer (new)"}));
+         EXPECT_EQ(store.eventRecord(ItemKey(split)).value().start, at(2026, 3, 5, 7));
+         store.removeEvent(ItemKey(split, at(2026, 3, 7, 7)), EventSpan::futureEvents);
+         EXPECT_EQ(week(), (std::vector<std::string>{"Gym", "Gym", "Gym", "Swim longer (new)", "Swim longer (new)"}));
+     }},
     {"MissingItemsAreAbsentAndTheirWritesAreNotFound",
      [](StoreUnderTest& t) {
          auto& store = t.store();

@@ -49,6 +49,7 @@ void InMemoryComposerStore::create(EventDraft draft, Completion<ComposerSaveResu
 void InMemoryComposerStore::update(std::string id, EventDraft draft, ComposerSpan span,
                                    Completion<ComposerUndoHandle> done)
 {
+    updateIdentities.push_back(draft.newItemIdentity);
     if (auto error = std::exchange(failNextWrite, std::nullopt))
         return finish<ComposerUndoHandle>(std::move(done), *error);
     auto it = events.find(id);

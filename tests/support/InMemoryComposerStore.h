@@ -43,6 +43,8 @@ public:
     // Reported (once) by the next create or createReminder after it stored
     // the item: a write that ran out of time but reached the store.
     std::optional<ComposerStoreError> failNextCreateAfterStoring;
+    // The identity each update was sent with, failed ones included.
+    std::vector<std::optional<std::string>> updateIdentities;
     // The ids of the items created under each new item's identity.
     std::map<std::string, std::string> createdUnder;
     int nextIdentifier = 1;

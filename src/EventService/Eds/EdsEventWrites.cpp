@@ -430,10 +430,10 @@ std::string Writes::saveEvent(const EventRecord& record, EventSpan span)
     }
 
     // This and later occurrences: a new series from this occurrence on,
-    // saved before the old series is ended the day before.
-    // Under the identity the caller gave it, the same at every attempt: a
-    // split retried after one whose answer was lost finds the series that
-    // one stored (above) and never stores a second.
+    // saved before the old series is ended just before it, under the
+    // identity the caller gave it, the same at every attempt: a split
+    // retried after one whose answer was lost finds the series that one
+    // stored (above) and never stores a second.
     removeAll(component.get(), ICAL_RECURRENCEID_PROPERTY);
     const std::string newUidText = record.newItemIdentity.value_or(newUid());
     icalcomponent_set_uid(component.get(), newUidText.c_str());

@@ -631,6 +631,9 @@ void ComposerFormModel::performSave(ComposerSpan span)
     };
     if (mode_.isEdit()) {
         const std::string id = *mode_.editID;
+        // A change to this and later occurrences splits the series: saved
+        // again after a failure, the new series is the same one.
+        d.newItemIdentity = identityForNewItem();
         store_->update(id, d, span, [finish, id](ComposerResult<ComposerUndoHandle> result) {
             if (result.succeeded())
                 finish(id, &result.value(), nullptr);

@@ -241,8 +241,9 @@ private:
     ReminderDraft originalReminder_;
     std::string originalURLText_;
     std::optional<EventDraft::TimeRange> rememberedTimes_;
-    // The identity the new item is saved under, chosen at the first attempt
-    // and kept for every later one (EventDraft::newItemIdentity).
+    // The identity the new item (or the new series of a split) is saved
+    // under, chosen at the first attempt and kept for every later one
+    // (EventDraft::newItemIdentity).
     std::optional<std::string> newItemIdentity_;
     UndoManagerProvider undoManager_;
     Executor& main_;

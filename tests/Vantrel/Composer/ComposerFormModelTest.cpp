@@ -305,6 +305,29 @@ TEST_F(ComposerFormModelTest, RepeatingEditAsksForTheSpanUnlessTheCalendarChange
     EXPECT_EQ(world.store->log.back(), "update event-2 futureEvents");
 }
 
+TEST_F(ComposerFormModelTest, AChangeToLaterOccurrencesSavedAgainSendsTheSameIdentity)
+{
+    // The new series such a change splits off is stored under it: a save
+    // again after a failure (one that timed out may have been stored) is
+    // that series again.
+    EventDraft d = timed();
+    d.recurrence = EventDraft::rule(EventDraft::RecurrencePreset::weekly, RecurrenceRule::End::never());
+    auto model = edit(d);
+    world.store->failNextWrite =
+        ComposerStoreError::failed("The calendar service did not answer in time; the change may not be saved.");
+    model->save();
+    model->performSave(ComposerSpan::futureEvents);
+    settle();
+    EXPECT_TRUE(model->errorMessage());
+    model->save();
+    model->performSave(ComposerSpan::futureEvents);
+    settle();
+    EXPECT_EQ(world.store->log.back(), "update event-1 futureEvents");
+    ASSERT_EQ(world.store->updateIdentities.size(), 2u);
+    EXPECT_TRUE(world.store->updateIdentities[0]);
+    EXPECT_EQ(world.store->updateIdentities[1], world.store->updateIdentities[0]);
+}
+
 TEST_F(ComposerFormModelTest, DeleteSingleAndRepeating)
 {
     auto single = edit(timed());

@@ -125,6 +125,7 @@ int main(int argc, char** argv)
                                                 .settingsDirectory = JsonFileSettingsStore::defaultDirectory(),
                                                 .makeSystemStore = makeSystemEventStore,
                                                 .openDay = CalendarAppOpener::open});
+    quitSignals.setQuit([&delegate] { delegate.quitOnSignal(); });
     if (instance) {
         if (instance->listen()) // else said in one warning line
             instance->setHandler(
@@ -135,6 +136,7 @@ int main(int argc, char** argv)
     delegate.mainQueue().post([&delegate] { delegate.finishLaunching(); });
 
     const int status = application.exec();
+    quitSignals.setQuit({}); // the delegate goes before the signals' handler
     // The way out (ApplicationQuit): a call that hangs in the calendar
     // service keeps nobody waiting.
     delegate.willTerminate();

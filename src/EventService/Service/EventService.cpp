@@ -37,6 +37,7 @@ EventService::EventService(Configuration configuration)
     if (!configuration.makeCalendar) {
         configuration.makeCalendar = [] { return PlatformCalendar::current(); };
     }
+    shared_->userWrites = std::make_shared<UserWrites>(deliverOn_);
     core_ = Core::create(std::move(configuration), *executor_, executor_, shared_);
 }
 
@@ -312,6 +313,16 @@ void EventService::lookup(std::vector<std::string> eventKeys, std::vector<std::s
 
 namespace {
 
+bool writeFailed(const ServiceResult<WriteResult>& result)
+{
+    return !result.succeeded();
+}
+
+bool undoFailed(const UndoOutcome& outcome)
+{
+    return !outcome.succeeded();
+}
+
 template <typename Result, typename Body, typename Done>
 void write(Executor& executor, const std::weak_ptr<EventService::Core>& core, Body body, Done done)
 {
@@ -327,7 +338,7 @@ void write(Executor& executor, const std::weak_ptr<EventService::Core>& core, Bo
 
 void EventService::create(EventWriteRequest request, WriteCompletion done)
 {
-    done = Shared::onCaller(deliverOn_, std::move(done));
+    done = Shared::onCaller(deliverOn_, shared_->userWrites->track(std::move(done), writeFailed));
     write<ServiceResult<WriteResult>>(
         *executor_, core_, [request = std::move(request)](ServiceWriter& c) { return c.create(request); },
         std::move(done));
@@ -335,7 +346,7 @@ void EventService::create(EventWriteRequest request, WriteCompletion done)
 
 void EventService::update(ItemKey key, EventWriteRequest request, EventSpan span, WriteCompletion done)
 {
-    done = Shared::onCaller(deliverOn_, std::move(done));
+    done = Shared::onCaller(deliverOn_, shared_->userWrites->track(std::move(done), writeFailed));
     write<ServiceResult<WriteResult>>(
         *executor_, core_,
         [key = std::move(key), request = std::move(request), span](ServiceWriter& c) {
@@ -346,7 +357,7 @@ void EventService::update(ItemKey key, EventWriteRequest request, EventSpan span
 
 void EventService::deleteEvent(ItemKey key, EventSpan span, UndoCompletion done)
 {
-    done = Shared::onCaller(deliverOn_, std::move(done));
+    done = Shared::onCaller(deliverOn_, shared_->userWrites->track(std::move(done), undoFailed));
     write<UndoOutcome>(
         *executor_, core_, [key = std::move(key), span](ServiceWriter& c) { return c.deleteEvent(key, span); },
         std::move(done));
@@ -354,7 +365,7 @@ void EventService::deleteEvent(ItemKey key, EventSpan span, UndoCompletion done)
 
 void EventService::createReminder(ReminderWriteRequest request, WriteCompletion done)
 {
-    done = Shared::onCaller(deliverOn_, std::move(done));
+    done = Shared::onCaller(deliverOn_, shared_->userWrites->track(std::move(done), writeFailed));
     write<ServiceResult<WriteResult>>(
         *executor_, core_, [request = std::move(request)](ServiceWriter& c) { return c.createReminder(request); },
         std::move(done));
@@ -362,7 +373,7 @@ void EventService::createReminder(ReminderWriteRequest request, WriteCompletion 
 
 void EventService::updateReminder(std::string identifier, ReminderWriteRequest request, WriteCompletion done)
 {
-    done = Shared::onCaller(deliverOn_, std::move(done));
+    done = Shared::onCaller(deliverOn_, shared_->userWrites->track(std::move(done), writeFailed));
     write<ServiceResult<WriteResult>>(
         *executor_, core_,
         [identifier = std::move(identifier), request = std::move(request)](ServiceWriter& c) {
@@ -373,7 +384,7 @@ void EventService::updateReminder(std::string identifier, ReminderWriteRequest r
 
 void EventService::deleteReminder(std::string identifier, UndoCompletion done)
 {
-    done = Shared::onCaller(deliverOn_, std::move(done));
+    done = Shared::onCaller(deliverOn_, shared_->userWrites->track(std::move(done), undoFailed));
     write<UndoOutcome>(
         *executor_, core_,
         [identifier = std::move(identifier)](ServiceWriter& c) { return c.deleteReminder(identifier); },
@@ -382,13 +393,23 @@ void EventService::deleteReminder(std::string identifier, UndoCompletion done)
 
 void EventService::setReminderCompleted(std::string identifier, bool completed, UndoCompletion done)
 {
-    done = Shared::onCaller(deliverOn_, std::move(done));
+    done = Shared::onCaller(deliverOn_, shared_->userWrites->track(std::move(done), undoFailed));
     write<UndoOutcome>(
         *executor_, core_,
         [identifier = std::move(identifier), completed](ServiceWriter& c) {
             return c.setReminderCompleted(identifier, completed);
         },
         std::move(done));
+}
+
+std::size_t EventService::writesInFlight() const
+{
+    return shared_->userWrites->inFlight();
+}
+
+void EventService::whenWritesEnd(std::function<void(bool someFailed)> done)
+{
+    shared_->userWrites->whenNoneInFlight(std::move(done));
 }
 
 void EventService::dump(std::int64_t days, std::string localeId, Completion<std::string> done)

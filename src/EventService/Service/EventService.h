@@ -218,6 +218,15 @@ public:
     void deleteReminder(std::string identifier, UndoCompletion done);
     void setReminderCompleted(std::string identifier, bool completed, UndoCompletion done);
 
+    // The user's changes under way: the writes above and the reverts of the
+    // undo actions they hand out, from the call until their completion has
+    // run on Configuration::deliverOn. Readable from any thread.
+    std::size_t writesInFlight() const;
+    // Runs `done` on Configuration::deliverOn once no write is under way (at
+    // once, posted, when none is); `someFailed` when one that ended
+    // meanwhile failed. The way out of the application waits here.
+    void whenWritesEnd(std::function<void(bool someFailed)> done);
+
     // The --dump-events report (lines joined by "\n", no final line break)
     // for `days` days from today (below 2: today only), formatted for the
     // locale. Never asks for access. Leaves the shown range alone and

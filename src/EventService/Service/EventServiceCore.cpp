@@ -39,7 +39,7 @@ EventService::Core::Core(Token, Configuration configuration, Executor& executor,
       publisher_(SnapshotPublisher::Dependencies{*store_, fetcher_, clock_, executor_, *shared_, options_, shownRange_,
                                                  detector_}),
       writer_(ServiceWriter::Dependencies{*store_, fetcher_, clock_, std::move(executorHandle), configuration.deliverOn,
-                                          [this] { runRefetch(); }})
+                                          [this] { runRefetch(); }, shared_->userWrites})
 {
     store_->setRemindersInUse(options_.showsReminders);
     std::lock_guard lock(shared_->mutex);

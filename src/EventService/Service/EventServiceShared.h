@@ -10,11 +10,13 @@
 #include "CalendarCore/Time/PlatformCalendar.h"
 #include "EventService/Service/EventService.h"
 #include "EventService/Service/EventServiceOptions.h"
+#include "EventService/Service/UserWrites.h"
 #include "Platform/Executor.h"
 #include "Platform/Signal.h"
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 
 namespace vantrel {
@@ -41,6 +43,8 @@ struct EventService::Shared {
     EventServiceOptions options;
     std::int64_t refetchCount = 0;
     bool isStarted = false;
+    // The user's writes under way (set once, at construction).
+    std::shared_ptr<UserWrites> userWrites;
 };
 
 } // namespace vantrel

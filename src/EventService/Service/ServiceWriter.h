@@ -27,6 +27,7 @@
 #include "EventService/Records/ReminderRecord.h"
 #include "EventService/Records/ReminderWriteRequest.h"
 #include "EventService/Records/UndoAction.h"
+#include "EventService/Service/UserWrites.h"
 #include "EventService/Store/EventStoreProtocol.h"
 #include "Platform/Executor.h"
 #include "Platform/ServiceClock.h"
@@ -53,6 +54,8 @@ public:
         Executor& deliverOn;
         // The full refetch and publish that follow every store change.
         std::function<void()> refetch;
+        // Where the reverts count as the user's writes under way.
+        std::shared_ptr<UserWrites> userWrites;
     };
 
     explicit ServiceWriter(Dependencies dependencies);

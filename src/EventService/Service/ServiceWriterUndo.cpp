@@ -23,7 +23,10 @@ const EventServiceError& serviceStopped()
 UndoAction::Revert ServiceWriter::makeRevert(std::function<UndoAction(ServiceWriter&)> body) const
 {
     return [weak = self_, handle = dependencies_.executor, deliverOn = &dependencies_.deliverOn,
-            body = std::move(body)](UndoAction::Completion done) {
+            writes = dependencies_.userWrites, body = std::move(body)](UndoAction::Completion done) {
+        if (writes)
+            done = writes->track(
+                std::move(done), +[](const UndoOutcome& outcome) { return !outcome.succeeded(); });
         done = EventService::Shared::onCaller(*deliverOn, std::move(done));
         auto serviceExecutor = handle.lock();
         if (!serviceExecutor) {

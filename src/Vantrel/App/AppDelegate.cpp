@@ -713,12 +713,43 @@ void AppDelegate::openAccessSettings()
 
 // Every Quit of the user's comes here: the main menu's and the panel's
 // Ctrl+Q, the panel's and the tray menu's "Quit Vantrel". A composer with
-// changes asks first; the quit goes on after Discard.
+// changes asks first; the quit goes on after Discard. Then the user's
+// changes under way (a delete, a completion, an undo just made) are waited
+// for: one that fails is told, and the application stays.
 void AppDelegate::quit()
 {
     if (composer_ && !composer_->closeForQuit(guard_.wrap([this] { quit(); })))
         return;
-    ApplicationQuit::endEventLoop();
+    endOnceChangesAreStored(false);
+}
+
+void AppDelegate::quitOnSignal()
+{
+    endOnceChangesAreStored(true);
+}
+
+void AppDelegate::endOnceChangesAreStored(bool evenOnFailure)
+{
+    quitEvenOnFailure_ = quitEvenOnFailure_ || evenOnFailure;
+    if (!events_ || events_->writesInFlight() == 0) {
+        ApplicationQuit::endEventLoop();
+        return;
+    }
+    if (quitWaiting_)
+        return;
+    quitWaiting_ = true;
+    Log::debug([&] {
+        return "quit: waiting for " + std::to_string(events_->writesInFlight()) +
+               " change(s) to reach the calendar service";
+    });
+    events_->whenWritesEnd(guard_.wrap([this](bool someFailed) {
+        quitWaiting_ = false;
+        if (someFailed && !quitEvenOnFailure_) {
+            Log::debug([] { return std::string("quit: a change was not stored; staying"); });
+            return;
+        }
+        ApplicationQuit::endEventLoop();
+    }));
 }
 
 } // namespace vantrel

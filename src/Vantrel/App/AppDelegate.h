@@ -133,6 +133,11 @@ public:
     // the calendar service still runs: the process must end without
     // destroying the delegate (ApplicationQuit::endProcessNow).
     bool finishEventWork(std::chrono::steady_clock::time_point deadline);
+    // SIGINT, SIGTERM and SIGHUP: the way out asks nobody, but waits for the
+    // user's changes under way as quit() does, and ends once they are
+    // stored or have failed (each within its time limit; a failure is in
+    // the log as every write's is).
+    void quitOnSignal();
     // One list of URL commands (the command line's, or a later process's):
     // gated at arrival, kept until launch finished, then run in order.
     void openUrls(std::vector<std::string> urls);
@@ -168,6 +173,8 @@ public:
     // What answers the panel's item actions, quick entry and the composer (none before launch).
     EditingCoordinator* editing() const { return editing_.get(); }
     const std::optional<SampleMode>& sampleMode() const { return sampleMode_; }
+    // The panel's data over the event service (none before launch).
+    EventPanelDataSource* panelData() const { return dataSource_.get(); }
     // The panel and the menu-bar item (none before launch).
     PanelController* panel() const { return panel_.get(); }
     StatusItemController* statusItem() const { return statusItem_.get(); }
@@ -231,7 +238,9 @@ private:
     void refresh() override;
     // The one way the user quits (the main menu, the panel, the tray menu):
     // an open composer with changes asks "Discard changes?" first, and the
-    // quit goes on after Discard; then the event loop ends.
+    // quit goes on after Discard; then, once the user's changes under way
+    // have been stored, the event loop ends. When one of them fails, the
+    // failure is told and the application stays.
     void quit() override;
 
     // What the update checks tell: a newer version a scheduled check found
@@ -305,6 +314,14 @@ private:
     std::unique_ptr<SettingsWindowController> settingsWindow_;
     UrlCommandQueue urlCommands_;
     bool launched_ = false;
+    // Ends the event loop once no change of the user's is under way (at
+    // once when none is). A failed change keeps the application running,
+    // told as every failure is, unless `evenOnFailure` (a signal).
+    void endOnceChangesAreStored(bool evenOnFailure);
+    // A Quit waits for changes under way; a signal meanwhile ends it even
+    // when one fails.
+    bool quitWaiting_ = false;
+    bool quitEvenOnFailure_ = false;
     LifetimeGuard guard_;
 };
 

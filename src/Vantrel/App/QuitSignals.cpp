@@ -38,12 +38,15 @@ QuitSignals::QuitSignals(QCoreApplication& application)
 
     notifier_ = std::make_unique<QSocketNotifier>(pipe_[0], QSocketNotifier::Read);
     int readEnd = pipe_[0];
-    QObject::connect(notifier_.get(), &QSocketNotifier::activated, &application, [readEnd] {
+    QObject::connect(notifier_.get(), &QSocketNotifier::activated, &application, [this, readEnd] {
         char buffer[64];
         while (::read(readEnd, buffer, sizeof buffer) > 0) {
         }
         // A signal asks nobody: not even a composer with changes holds it back.
-        ApplicationQuit::endEventLoop();
+        if (quit_)
+            quit_();
+        else
+            ApplicationQuit::endEventLoop();
     });
 
     struct sigaction action {};

@@ -5,7 +5,9 @@
 // and the panel's Ctrl+Q, the panel's and the tray menu's "Quit Vantrel")
 // reaches it through the application delegate's quit(), which first lets an
 // open composer with changes ask whether to discard them, and waits for a
-// save it has under way; SIGINT, SIGTERM and SIGHUP reach it directly.
+// save it has under way; SIGINT, SIGTERM and SIGHUP reach it through the
+// delegate's quitOnSignal(), which asks nothing. Both wait for the user's
+// changes under way first.
 //
 // It does not call QCoreApplication::quit(): in Qt 6 that first asks every
 // visible window to close and gives up when one refuses, and the panel and
@@ -18,9 +20,11 @@
 // stays on it, unanswering, while the process ends), then the event
 // services' work gets `eventWorkGrace` to end (AppDelegate::finishEventWork):
 // the operations already asked for, and the calendar store's closing. Only
-// the user's own unsaved changes are worth waiting for, and nothing of them
-// is in that work: a composer's save was waited for before the loop ended,
-// and the settings are written on a thread of their own. When the work ended
+// the user's own changes are worth waiting for, and nothing of them is in
+// that work: every way out (a Quit, a signal) waited for the changes under
+// way before the loop ended, until each was stored or had failed
+// (AppDelegate::quit, quitOnSignal), and the settings are written on a
+// thread of their own. When the work ended
 // in time, main() returns and every destructor runs. When it did not (a
 // call into the calendar service that does not answer), the process ends at
 // once with endProcessNow(): so a Quit ends within about two seconds

@@ -497,6 +497,61 @@ TEST(EventServiceTest, CreateUndoRedoUndoAgain)
     EXPECT_TRUE(h.titlesOn(day(2026, 3, 10)).empty());
 }
 
+// The user's changes under way, which the application's way out waits for:
+// each write and each revert counts from the call until its completion has
+// run where completions go; a waiter hears once none is left, and whether
+// one that ended meanwhile failed. Reads are not counted.
+TEST(EventServiceTest, WritesAndRevertsAreUnderWayUntilTheirCompletionsRan)
+{
+    Harness h(AccessState::fullAccess, AccessState::fullAccess, true);
+    h.show(DayRange::single(day(2026, 3, 10)));
+    std::vector<bool> heard;
+    const auto listen = [&] { h.service->whenWritesEnd([&](bool someFailed) { heard.push_back(someFailed); }); };
+    listen();
+    h.main.runUntilIdle();
+    EXPECT_EQ(heard, std::vector<bool>{false}) << "nothing under way: answered at once";
+
+    std::optional<ServiceResult<WriteResult>> created;
+    h.service->create(request("Lunch", at(2026, 3, 10, 12), at(2026, 3, 10, 13)),
+                      [&](ServiceResult<WriteResult> result) { created.emplace(std::move(result)); });
+    h.service->event(ItemKey("nope"), [](std::optional<EventRecord>) {});
+    EXPECT_EQ(h.service->writesInFlight(), 1u);
+    listen();
+    h.main.runUntilIdle();
+    EXPECT_EQ(heard.size(), 1u);
+    h.serviceQueue->runUntilIdle();
+    EXPECT_EQ(h.service->writesInFlight(), 1u) << "stored, but its completion has not run";
+    EXPECT_EQ(heard.size(), 1u);
+    h.main.runUntilIdle();
+    ASSERT_TRUE(created && created->succeeded());
+    EXPECT_EQ(h.service->writesInFlight(), 0u);
+    EXPECT_EQ(heard, (std::vector<bool>{false, false}));
+
+    // An undo counts as well, and so does the redo that waits for it: the
+    // waiter hears only after the redo.
+    std::optional<UndoOutcome> redone;
+    created->value().undo.revert([&](UndoOutcome undone) {
+        ASSERT_TRUE(undone.succeeded());
+        h.main.post([&, inverse = undone.inverse()] {
+            inverse.revert([&](UndoOutcome outcome) { redone.emplace(std::move(outcome)); });
+        });
+    });
+    listen();
+    h.run();
+    h.run();
+    ASSERT_TRUE(redone && redone->succeeded());
+    EXPECT_EQ(heard, (std::vector<bool>{false, false, false}));
+    EXPECT_EQ(h.titlesOn(day(2026, 3, 10)), std::vector<std::string>{"Lunch"});
+
+    // A write that fails ends too, and the waiter hears of the failure.
+    h.store->setSaveError(EventServiceError::store("disk full"));
+    h.service->create(request("Tea", at(2026, 3, 10, 15), at(2026, 3, 10, 16)), {});
+    listen();
+    h.run();
+    EXPECT_EQ(h.service->writesInFlight(), 0u);
+    EXPECT_EQ(heard, (std::vector<bool>{false, false, false, true}));
+}
+
 TEST(EventServiceTest, UndoOfAddedEventFollowsTheStaleRule)
 {
     struct Case {

@@ -1,0 +1,73 @@
+#pragma once
+
+// The user's changes to the calendars that have not ended yet: every write
+// the event service was asked for (a save, a delete, a completion, an undo
+// or a redo), counted from the call until its completion has run on the
+// executor completions are delivered on. The application's way out waits
+// for them (whenNoneInFlight), so a change the user made just before a
+// Quit is stored, or has failed and been told, before the process ends;
+// reads and refreshes are not counted and may be abandoned.
+//
+// Every store call is bounded by the store's own time limits, so each write
+// ends, stored or failed, within its limit.
+//
+// started() and the tracked completions may be called from any thread; the
+// completions are expected to run on `deliverOn`. Waiters are answered
+// there.
+
+#include "Platform/Executor.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace vantrel {
+
+class UserWrites : public std::enable_shared_from_this<UserWrites> {
+public:
+    explicit UserWrites(Executor& deliverOn) : deliverOn_(deliverOn) {}
+    UserWrites(const UserWrites&) = delete;
+    UserWrites& operator=(const UserWrites&) = delete;
+
+    // `done` (may be empty) wrapped so that the write counts as in flight
+    // from this call until the returned completion has run: it runs `done`,
+    // then counts the write as ended, a failure when `failed(result)`.
+    template <typename Result>
+    std::function<void(Result)> track(std::function<void(Result)> done, bool (*failed)(const Result&))
+    {
+        started();
+        return [self = shared_from_this(), done = std::move(done), failed](Result result) {
+            const bool didFail = failed(result);
+            if (done)
+                done(std::move(result));
+            self->ended(didFail);
+        };
+    }
+
+    std::size_t inFlight() const;
+    // Runs `done` on `deliverOn` once no write is in flight: posted, after
+    // the tasks the last completion posted (a redo waiting for its undo has
+    // begun by then). `someFailed`: a write that ended after this call
+    // failed.
+    void whenNoneInFlight(std::function<void(bool someFailed)> done);
+
+private:
+    struct Waiter {
+        std::uint64_t failuresBefore;
+        std::function<void(bool)> done;
+    };
+    void started();
+    void ended(bool failed);
+    void answerWaiters();
+
+    Executor& deliverOn_;
+    mutable std::mutex mutex_;
+    std::size_t inFlight_ = 0;
+    std::uint64_t failures_ = 0;
+    std::vector<Waiter> waiters_;
+};
+
+} // namespace vantrel

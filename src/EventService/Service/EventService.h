@@ -219,8 +219,9 @@ public:
     void setReminderCompleted(std::string identifier, bool completed, UndoCompletion done);
 
     // The user's changes under way: the writes above and the reverts of the
-    // undo actions they hand out, from the call until their completion has
-    // run on Configuration::deliverOn. Readable from any thread.
+    // undo actions they hand out, from the call until their completion runs
+    // on Configuration::deliverOn (which sees them ended). Readable from any
+    // thread.
     std::size_t writesInFlight() const;
     // Runs `done` on Configuration::deliverOn once no write is under way (at
     // once, posted, when none is); `someFailed` when one that ended

@@ -18,17 +18,21 @@ void UserWrites::started()
 
 void UserWrites::ended(bool failed)
 {
-    bool last = false;
+    std::lock_guard lock(mutex_);
+    if (inFlight_ > 0)
+        --inFlight_;
+    if (failed)
+        ++failures_;
+}
+
+void UserWrites::answerLater()
+{
     {
         std::lock_guard lock(mutex_);
-        if (inFlight_ > 0)
-            --inFlight_;
-        if (failed)
-            ++failures_;
-        last = inFlight_ == 0 && !waiters_.empty();
+        if (inFlight_ > 0 || waiters_.empty())
+            return;
     }
-    if (last)
-        deliverOn_.post([self = shared_from_this()] { self->answerWaiters(); });
+    deliverOn_.post([self = shared_from_this()] { self->answerWaiters(); });
 }
 
 void UserWrites::whenNoneInFlight(std::function<void(bool someFailed)> done)

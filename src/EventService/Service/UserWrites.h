@@ -2,7 +2,7 @@
 
 // The user's changes to the calendars that have not ended yet: every write
 // the event service was asked for (a save, a delete, a completion, an undo
-// or a redo), counted from the call until its completion has run on the
+// or a redo), counted from the call until its completion runs on the
 // executor completions are delivered on. The application's way out waits
 // for them (whenNoneInFlight), so a change the user made just before a
 // Quit is stored, or has failed and been told, before the process ends;
@@ -33,17 +33,19 @@ public:
     UserWrites& operator=(const UserWrites&) = delete;
 
     // `done` (may be empty) wrapped so that the write counts as in flight
-    // from this call until the returned completion has run: it runs `done`,
-    // then counts the write as ended, a failure when `failed(result)`.
+    // from this call until the returned completion runs: it counts the
+    // write as ended (a failure when `failed(result)`), so that what `done`
+    // does sees it ended, runs `done`, and then answers the waiters, posted
+    // after whatever `done` posted.
     template <typename Result>
     std::function<void(Result)> track(std::function<void(Result)> done, bool (*failed)(const Result&))
     {
         started();
         return [self = shared_from_this(), done = std::move(done), failed](Result result) {
-            const bool didFail = failed(result);
+            self->ended(failed(result));
             if (done)
                 done(std::move(result));
-            self->ended(didFail);
+            self->answerLater();
         };
     }
 
@@ -61,6 +63,7 @@ private:
     };
     void started();
     void ended(bool failed);
+    void answerLater();
     void answerWaiters();
 
     Executor& deliverOn_;

@@ -498,8 +498,8 @@ TEST(EventServiceTest, CreateUndoRedoUndoAgain)
 }
 
 // The user's changes under way, which the application's way out waits for:
-// each write and each revert counts from the call until its completion has
-// run where completions go; a waiter hears once none is left, and whether
+// each write and each revert counts from the call until its completion runs
+// where completions go; a waiter hears once none is left, and whether
 // one that ended meanwhile failed. Reads are not counted.
 TEST(EventServiceTest, WritesAndRevertsAreUnderWayUntilTheirCompletionsRan)
 {

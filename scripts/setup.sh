@@ -15,13 +15,13 @@ VANTREL_PACKAGES=(
 
 # What the tests need besides (scripts/test, CI): GoogleTest, the X test
 # extension that sends the widget and end-to-end tests' keys, a desktop of
-# the tests' own (Xvfb, openbox, the Xfce panel's tray, xdotool, ImageMagick
+# the tests' own (Xvfb, openbox or xfwm4, the Xfce panel's tray, xdotool, ImageMagick
 # for screenshots), gdb (the stacks of a test that hangs), python3 (the layer
 # check) and desktop-file-utils (the installed desktop entry's check).
 VANTREL_TEST_PACKAGES=(
   libgtest-dev libgmock-dev libxcb-xtest0-dev
   xvfb xauth desktop-file-utils python3
-  openbox xfce4-panel xdotool imagemagick gdb
+  openbox xfwm4 xfce4-panel xdotool imagemagick gdb
 )
 
 # vantrel_missing_packages <package...>

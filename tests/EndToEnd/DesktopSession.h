@@ -525,8 +525,11 @@ public:
     PrivateEdsSession& environment() { return session_; }
     Child& vantrel() { return vantrel_; }
 
-    // Xvfb, openbox, the bus and the Xfce panel; an empty text when all
-    // came up, else what did not.
+    // The window manager start() starts: openbox unless set before.
+    std::vector<std::string> windowManagerCommand{"openbox", "--sm-disable"};
+
+    // Xvfb, the window manager, the bus and the Xfce panel; an empty text
+    // when all came up, else what did not.
     std::string start()
     {
         if (session_.root().empty())
@@ -538,18 +541,6 @@ public:
 
         if (!waitFor([this] { return acceptsClients(display_); }, std::chrono::seconds(60)))
             return "Xvfb does not accept clients on " + display_;
-        // openbox, started again should it give up on a busy machine.
-        const bool managed = waitFor(
-            [this] {
-                if (!windowManager_.running()) {
-                    windowManager_.wait();
-                    windowManager_ = Child({"openbox", "--sm-disable"}, logs_ / "openbox.log");
-                }
-                return hasWindowManager(display_);
-            },
-            std::chrono::seconds(60));
-        if (!managed)
-            return "openbox did not manage the screen";
 
         // The bus activates the services whose files are in services/:
         // EDS and the Xfce settings daemon, copied from the system's.
@@ -565,6 +556,19 @@ public:
         bus_.emplace(std::getenv("DBUS_SESSION_BUS_ADDRESS"));
         if (!bus_->connected())
             return "cannot connect to the session bus";
+        // The window manager (after the bus: xfwm4 reads its settings
+        // through it), started again should it give up on a busy machine.
+        const bool managed = waitFor(
+            [this] {
+                if (!windowManager_.running()) {
+                    windowManager_.wait();
+                    windowManager_ = Child(windowManagerCommand, logs_ / (windowManagerCommand.front() + ".log"));
+                }
+                return hasWindowManager(display_);
+            },
+            std::chrono::seconds(60));
+        if (!managed)
+            return windowManagerCommand.front() + " did not manage the screen";
 
         panel_ = Child({"xfce4-panel", "--disable-wm-check"}, logs_ / "xfce4-panel.log");
         if (!waitFor([this] { return bus_->hasOwner("org.kde.StatusNotifierWatcher") && bus_->hostRegistered(); }))

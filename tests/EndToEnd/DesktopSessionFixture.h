@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <iostream>
@@ -75,8 +76,13 @@ protected:
     virtual void start()
     {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        const fs::path pictures = fs::path(VANTREL_E2E_PICTURES) / info->name();
-        session_ = std::make_unique<DesktopSession>(info->name(), pictures, screen_);
+        // A parameterised test's name ends in "/<parameter>": one folder.
+        std::string name = info->name();
+        std::replace(name.begin(), name.end(), '/', '-');
+        const fs::path pictures = fs::path(VANTREL_E2E_PICTURES) / name;
+        session_ = std::make_unique<DesktopSession>(name, pictures, screen_);
+        if (!windowManager_.empty())
+            session_->windowManagerCommand = windowManager_;
         std::cout << "[ pictures ] " << pictures.string() << std::endl;
         // No update check (it would reach the network); the welcome panel
         // only in the start scenario, where a first start shows it.
@@ -167,6 +173,8 @@ protected:
 
     // The session's screen; a fixture may set another before SetUp.
     ScreenSize screen_;
+    // The session's window manager and its arguments; empty: openbox.
+    std::vector<std::string> windowManager_;
     std::unique_ptr<DesktopSession> session_;
     std::unique_ptr<EdsEventStore> store_;
 };

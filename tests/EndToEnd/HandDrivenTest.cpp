@@ -267,6 +267,66 @@ protected:
     std::optional<xcb_window_t> pingTarget_;
     DayDate today_ = DayDate::minimum;
     std::string reminderID_;
+
+    // Rounds of: the composer from the panel (Ctrl+N on today), a title,
+    // then xdotool's click on Save and Ctrl+Q at once. Each round starts
+    // the program again and expects it to end, the event stored once.
+    void quitRightAfterAClickOnSave(int rounds)
+    {
+        const DayDate today = DayDate::containing(nowInstant(), utcCalendar());
+        const std::string todayCell =
+            ", " + std::to_string(today.day()) + " " + monthNames[static_cast<std::size_t>(today.month() - 1)];
+        int ended = 0;
+        for (int round = 0; round < rounds; ++round) {
+            const std::string title = "Lunch " + std::to_string(round + 1);
+            SCOPED_TRACE(title);
+            if (round == 0)
+                startWithReminders();
+            else
+                ASSERT_EQ(session_->startVantrel(), "");
+            const SnapshotFrames panel = showPanelFrames();
+            const auto cell = panel.find("Button", todayCell);
+            ASSERT_TRUE(cell.has_value()) << "no cell for today";
+            clickOn(*cell);
+            EXPECT_TRUE(waitFor([&] { return panelWindow() && hand().focus() == *panelWindow(); }, 10s));
+            const std::size_t from = session_->logSize();
+            key("ctrl+n");
+            const SnapshotFrames form = nextFrames("composer", from);
+            const auto save = form.find("Button", "label \"Save\"");
+            ASSERT_TRUE(save.has_value()) << session_->log();
+            std::optional<xcb_window_t> composer;
+            ASSERT_TRUE(waitFor(
+                [&] {
+                    for (const auto& window : hand().windows(session_->vantrel().pid()))
+                        if (window.title == "New event")
+                            composer = window.id;
+                    return composer && hand().focus() == *composer;
+                },
+                10s))
+                << "the composer does not have the keyboard";
+            pingTarget_ = composer;
+            hand().type(title);
+            settle();
+            hand().move(save->centerX(), save->centerY());
+            hand().sync();
+            EXPECT_EQ(session_->tool({"xdotool", "click", "1", "key", "--delay", "0", "ctrl+q"}), 0);
+            const bool gone = waitFor([&] { return !session_->vantrel().running(); }, 30s);
+            EXPECT_TRUE(gone) << "vantrel still runs\n" << session_->log();
+            if (!gone) {
+                session_->screenshot("still-running-" + std::to_string(round + 1));
+                session_->vantrel().stop();
+            } else {
+                EXPECT_EQ(session_->vantrel().wait(std::chrono::milliseconds(1)), 0);
+                ++ended;
+            }
+            pingTarget_.reset();
+            const Instant start = today.startOfDay(utcCalendar());
+            EXPECT_EQ(eventsTitled(title, start - 48h, start + 72h).size(), 1u) << "stored once";
+            expectNoSanitizerReport();
+        }
+        figure("rounds in which Ctrl+Q right after a click on Save ended the program",
+               std::to_string(ended) + " of " + std::to_string(rounds));
+    }
 };
 
 TEST_F(HandDrivenTest, TheMouseOpensEveryRowTheMenusTheComposerAndTheMonthGrid)
@@ -625,6 +685,31 @@ TEST_F(HandDrivenTest, QuitPressedDuringASaveEndsTheProgramOnceTheEventIsStored)
         }
     });
 }
+
+// A click on the composer's Save with Ctrl+Q right behind it, as
+// `xdotool click 1 key --delay 0 ctrl+q` sends them (nothing holds the
+// server: the save may end, and the composer close, before the program reads
+// the keys), with the calendar service answering as usual: the program ends
+// once the event is stored, and stores it once, every time, under the window
+// manager given.
+class HandDrivenQuitTest : public HandDrivenTest, public ::testing::WithParamInterface<const char*> {
+protected:
+    void start() override
+    {
+        const std::string manager = GetParam();
+        if (manager == "xfwm4")
+            windowManager_ = {"xfwm4", "--compositor=off", "--sm-client-disable"};
+        HandDrivenTest::start();
+    }
+};
+
+TEST_P(HandDrivenQuitTest, QuitRightAfterAClickOnSaveEndsTheProgram)
+{
+    inASessionOfItsOwn([&] { quitRightAfterAClickOnSave(10); });
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, HandDrivenQuitTest, ::testing::Values("openbox", "xfwm4"),
+                         [](const ::testing::TestParamInfo<const char*>& each) { return std::string(each.param); });
 
 // A Quit keeps nobody waiting for a calendar service that hangs. The
 // calendar factory stops answering, and then the panel asks for a year it

@@ -72,6 +72,14 @@ void ComposerWindow::changeEvent(QEvent* e)
         setWindowState(windowState() & ~(Qt::WindowMaximized | Qt::WindowFullScreen));
 }
 
+void ComposerWindow::detach()
+{
+    detached_ = true;
+    for (QAction* command : actions())
+        if (command->shortcut() != QKeySequence(ApplicationCommands::quitKey))
+            removeAction(command);
+}
+
 bool ComposerWindow::request(void (ComposerWindow::*signal)())
 {
     if (!detached_)
@@ -116,7 +124,7 @@ bool ComposerWindow::eventFilter(QObject* watched, QEvent* e)
         // the user pressed here is run from its key.
         const QKeySequence pressed(key->keyCombination());
         if (pressed != QKeySequence(ApplicationCommands::quitKey))
-            return false;
+            return true;
         for (QAction* command : actions()) {
             if (command->shortcut() == pressed && command->isEnabled()) {
                 command->trigger();
@@ -417,7 +425,10 @@ void ComposerWindowController::finish(const ComposerFormModel::Outcome& outcome,
     if (window_ && from == model_.get()) {
         quit = std::exchange(quitAfterClose_, nullptr);
         rememberPlacement();
-        tearDown();
+        // A save or delete ends as the user may still be pressing keys in
+        // the window (Ctrl+Q right after a click on Save): it keeps the
+        // keyboard a moment longer, so the keys already on their way reach it.
+        tearDown(outcome.type != ComposerFormModel::Outcome::Type::cancelled);
         host_.didClose();
         Log::debug([] { return std::string("composer closed"); });
     }
@@ -435,11 +446,19 @@ void ComposerWindowController::finish(const ComposerFormModel::Outcome& outcome,
         quit();
 }
 
-void ComposerWindowController::tearDown()
+void ComposerWindowController::tearDown(bool lingering)
 {
     if (window_) {
         window_->detach();
-        window_->hide();
+        if (lingering) {
+            QPointer<ComposerWindow> closed = window_;
+            main_.postAfter(keysInFlightGrace, [closed] {
+                if (closed)
+                    closed->hide();
+            });
+        } else {
+            window_->hide();
+        }
         dropClosingWindow();
         closing_.reset(window_.data());
         closingTask_ = main_.postAfter(closingGrace, guard_.wrap([this] {

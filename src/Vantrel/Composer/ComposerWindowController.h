@@ -73,8 +73,9 @@ public:
     // The window is being torn down: it asks for nothing more, and closes.
     // Keys typed into it before the desktop learnt that it closed may still
     // arrive (a Ctrl+Q pressed as a save ends, say): of those it answers only
-    // the application's Quit, through the menu command added to it.
-    void detach() { detached_ = true; }
+    // the application's Quit, through the menu command added to it; its
+    // other commands leave it.
+    void detach();
 
 signals:
     void saveRequested();
@@ -177,7 +178,9 @@ private:
     void placeAndShow(QScreen* screen);
     // The outcome of the form of `from`; only the open one's closes the window.
     void finish(const ComposerFormModel::Outcome& outcome, const ComposerFormModel* from);
-    void tearDown();
+    // `lingering`: the closed window leaves the screen only after
+    // keysInFlightGrace, keeping the keyboard for the keys on their way.
+    void tearDown(bool lingering = false);
     // Deletes the window closed last (see closing_).
     void dropClosingWindow();
     void rememberPlacement();
@@ -201,6 +204,7 @@ private:
     std::unique_ptr<ComposerWindow> closing_;
     Executor::TaskId closingTask_ = 0;
     static constexpr std::chrono::milliseconds closingGrace{1000};
+    static constexpr std::chrono::milliseconds keysInFlightGrace{250};
     std::shared_ptr<ComposerFormModel> model_;
     ComposerForm* form_ = nullptr;
     bool serviceAvailable_ = true;

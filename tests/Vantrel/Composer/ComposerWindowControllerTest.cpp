@@ -521,8 +521,10 @@ TEST_F(ComposerWindowControllerTest, AQuitDuringASaveWaitsForItWithoutAsking)
 }
 
 // A Ctrl+Q pressed as a save ends reaches the window once it has closed (the
-// desktop sent the key before it learnt of the close): it still quits. The
-// closed window answers nothing else, and goes a moment later.
+// desktop sent the key before it learnt of the close, or the key comes right
+// behind a click on Save): it still quits. The closed window keeps the
+// keyboard a moment (the keys on their way reach it), answers nothing else,
+// then leaves the screen, and goes a moment later.
 TEST_F(ComposerWindowControllerTest, AQuitTypedAsTheComposerClosesStillQuits)
 {
     int quits = 0;
@@ -549,7 +551,7 @@ TEST_F(ComposerWindowControllerTest, AQuitTypedAsTheComposerClosesStillQuits)
     ASSERT_EQ(controller->window(), nullptr);
     ASSERT_FALSE(window.isNull()) << "the closed window went at once";
     ASSERT_FALSE(title.isNull());
-    EXPECT_FALSE(window->isVisible());
+    EXPECT_TRUE(window->isVisible()) << "the closed window let go of the keys on their way";
 
     for (const auto key : {Qt::Key_W, Qt::Key_S, Qt::Key_Return})
         QTest::keyClick(title, key, Qt::ControlModifier);
@@ -561,7 +563,13 @@ TEST_F(ComposerWindowControllerTest, AQuitTypedAsTheComposerClosesStillQuits)
     QTest::keyClick(title, Qt::Key_Q, Qt::ControlModifier);
     EXPECT_EQ(quits, 1);
 
-    world.main.advance(1.0);
+    world.main.advance(0.25);
+    settle();
+    EXPECT_FALSE(window->isVisible());
+    QTest::keyClick(title, Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_EQ(quits, 2) << "a Ctrl+Q that reaches the hidden window still quits";
+
+    world.main.advance(0.75);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(window.isNull()) << "the closed window stays";
     controller->menuCommands.clear();

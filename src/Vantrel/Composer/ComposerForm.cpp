@@ -1,6 +1,7 @@
 #include "Vantrel/Composer/ComposerForm.h"
 
 #include "CalendarCore/Time/DateRangeFormatting.h"
+#include "Vantrel/Composer/ComposerKeys.h"
 #include "Vantrel/Shell/CalendarServiceText.h"
 #include "Vantrel/Shell/ReducedMotion.h"
 #include "Vantrel/Shell/SymbolGlyph.h"
@@ -631,7 +632,8 @@ QLayout* ComposerForm::buildButtonRow(QWidget* footer)
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(8);
     delete_ = new QPushButton("Delete", footer);
-    delete_->setAccessibleDescription("Removes the event; Ctrl+Z puts it back");
+    delete_->setAccessibleDescription("Removes the event; " + ComposerKeys::shownKey(ComposerKeys::Command::undo) +
+                                      " puts it back");
     cancel_ = new QPushButton("Cancel", footer);
     save_ = new QPushButton("Save", footer);
     save_->setDefault(true);

@@ -2,6 +2,7 @@
 
 #include "Platform/Log.h"
 #include "Vantrel/Composer/ComposerForm.h"
+#include "Vantrel/Composer/ComposerKeys.h"
 #include "Vantrel/Shell/ApplicationCommands.h"
 #include "Vantrel/Shell/DebugSnapshot.h"
 #include "Vantrel/Shell/ReducedMotion.h"
@@ -133,41 +134,23 @@ bool ComposerWindow::eventFilter(QObject* watched, QEvent* e)
         }
         return false;
     }
-    const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
-    const bool isTab = key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab;
-    if (isTab && (modifiers & ~Qt::ShiftModifier) == Qt::MetaModifier) {
-        if (!kindToggleEnabled_ || detached_)
-            return false;
-        return request(&ComposerWindow::kindToggleRequested);
-    }
-    const bool isReturn = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
-    if (modifiers == (Qt::ControlModifier | Qt::ShiftModifier) && key->key() == Qt::Key_Z) {
-        undoInPlace(true);
+    const bool inTextArea = qobject_cast<QPlainTextEdit*>(QApplication::focusWidget()) != nullptr;
+    const auto command = ComposerKeys::commandFor(key->keyCombination(), inTextArea);
+    if (!command)
+        return false;
+    switch (*command) {
+    case ComposerKeys::Command::save:
+        return request(&ComposerWindow::saveRequested);
+    case ComposerKeys::Command::cancel:
+        return request(&ComposerWindow::cancelRequested);
+    case ComposerKeys::Command::deleteEvent:
+        return request(&ComposerWindow::deleteRequested);
+    case ComposerKeys::Command::undo:
+    case ComposerKeys::Command::redo:
+        undoInPlace(*command == ComposerKeys::Command::redo);
         return true;
-    }
-    if (modifiers == Qt::ControlModifier) {
-        switch (key->key()) {
-        case Qt::Key_S:
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-            return request(&ComposerWindow::saveRequested);
-        case Qt::Key_Period:
-        case Qt::Key_W:
-            return request(&ComposerWindow::cancelRequested);
-        case Qt::Key_Delete:
-            return request(&ComposerWindow::deleteRequested);
-        case Qt::Key_Z:
-            undoInPlace(false);
-            return true;
-        default:
-            return false;
-        }
-    }
-    if (modifiers == Qt::NoModifier || modifiers == Qt::ShiftModifier) {
-        if (isReturn && !qobject_cast<QPlainTextEdit*>(QApplication::focusWidget()))
-            return request(&ComposerWindow::saveRequested);
-        if (key->key() == Qt::Key_Escape)
-            return request(&ComposerWindow::cancelRequested);
+    case ComposerKeys::Command::toggleKind:
+        return kindToggleEnabled_ && request(&ComposerWindow::kindToggleRequested);
     }
     return false;
 }

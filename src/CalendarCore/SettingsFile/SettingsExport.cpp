@@ -1,6 +1,5 @@
 #include "CalendarCore/SettingsFile/SettingsExport.h"
 
-#include "CalendarCore/SettingsFile/SettingsSchema.h"
 #include "CalendarCore/Support/JsonSupport.h"
 #include "CalendarCore/Support/UntrustedText.h"
 
@@ -324,75 +323,67 @@ bool parseDigits(std::string_view text, std::size_t pos, std::size_t count, int&
 
 namespace {
 
-// The file's key that a declaration of the schema names (keyCount, which is
-// no key, for a setting the file does not carry).
-constexpr Key keyNamed(std::string_view name)
+// What the file accepts for a setting the schema declares.
+Kind kindOf(const BoolSetting&)
 {
-    std::size_t i = 0;
-    while (i < SettingsExport::keyCount && SettingsExport::rawValues[i] != name)
-        ++i;
-    return static_cast<Key>(i);
+    return {Kind::Bool{}};
+}
+Kind kindOf(const IntSetting& setting)
+{
+    return {Kind::Int{setting.lo, setting.hi}};
+}
+template <std::size_t N>
+Kind kindOf(const IntChoiceSetting<N>& setting)
+{
+    return {Kind::IntChoice{std::vector<std::int64_t>(setting.choices.begin(), setting.choices.end())}};
+}
+Kind kindOf(const DoubleSetting& setting)
+{
+    return {Kind::Double{setting.lo, setting.hi}};
+}
+template <std::size_t N>
+Kind kindOf(const StringChoiceSetting<N>& setting)
+{
+    return {Kind::StringChoice{std::vector<std::string>(setting.choices.begin(), setting.choices.end())}};
+}
+Kind kindOf(const StringSetting&)
+{
+    return {Kind::String{}};
+}
+Kind kindOf(const StringListSetting&)
+{
+    return {Kind::StringList{}};
+}
+Kind kindOf(const ShortcutSetting&)
+{
+    return {Kind::Shortcut{}};
+}
+Kind kindOf(const WeekdayListSetting&)
+{
+    return {Kind::WeekdayList{}};
+}
+Kind kindOf(const TimeZoneListSetting& setting)
+{
+    return {Kind::TimeZones{setting.maximum}};
 }
 
-// A setting the schema declares, kept by `owner`.
-template <typename Declared>
-SettingsExport::Setting declared(const Declared& setting, SettingsExport::Owner owner)
-{
-    return {keyNamed(setting.key), SettingsSchema::kind(setting), owner, std::nullopt};
-}
-
-// A switch: a Boolean its owner keeps in the store under its name.
-SettingsExport::Setting switchOf(const BoolSetting& setting, SettingsExport::Owner owner)
-{
-    return {keyNamed(setting.key), SettingsSchema::kind(setting), owner, setting.defaultValue};
-}
-
-// Every setting of the file, once, in the order an import applies them.
+// Every setting of the schema's rows, in the order an import applies them:
+// section by section (importOrder), each in the file's order.
 std::vector<SettingsExport::Setting> makeSettings()
 {
-    using O = SettingsExport::Owner;
-    using S = SettingsExport::Setting;
-    using Schema = SettingsSchema;
-    return {
-        declared(Schema::appearanceTheme, O::app),
-        declared(Schema::accentTheme, O::app),
-        S{Key::toggleShortcut, Kind{Kind::Shortcut{}}, O::app},
-        declared(Schema::panelPosition, O::panel),
-        declared(Schema::size, O::panel),
-        declared(Schema::firstWeekday, O::panel),
-        S{Key::highlightedWeekdays, Kind{Kind::WeekdayList{}}, O::panel},
-        switchOf(Schema::showWeekNumbers, O::panel),
-        declared(Schema::gridRows, O::panel),
-        declared(Schema::dots, O::panel),
-        S{Key::timeZones, Kind{Kind::TimeZones{SettingsExport::maximumTimeZones}}, O::panel},
-        declared(Schema::selectedCalendars, O::calendars),
-        declared(Schema::selectedReminderLists, O::calendars),
-        declared(Schema::showReminders, O::calendars),
-        declared(Schema::showCompletedReminders, O::calendars),
-        declared(Schema::showOverdue, O::calendars),
-        declared(Schema::showDeclined, O::calendars),
-        declared(Schema::mergeDuplicates, O::calendars),
-        declared(Schema::defaultCalendar, O::calendars),
-        declared(Schema::agendaDays, O::panel),
-        switchOf(Schema::showLocations, O::panel),
-        switchOf(Schema::showEmptyDays, O::panel),
-        switchOf(Schema::hideFinished, O::panel),
-        declared(Schema::defaultDurationMinutes, O::composer),
-        declared(Schema::defaultAlertMinutes, O::composer),
-        declared(Schema::defaultAllDayAlertDays, O::composer),
-        declared(Schema::iconStyle, O::menuBar),
-        switchOf(Schema::showMonth, O::menuBar),
-        switchOf(Schema::showWeekday, O::menuBar),
-        switchOf(Schema::iconHidden, O::menuBar),
-        declared(Schema::clockPattern, O::menuBar),
-        declared(Schema::secondClock, O::menuBar),
-        switchOf(Schema::nextEnabled, O::menuBar),
-        declared(Schema::nextWindow, O::menuBar),
-        declared(Schema::nextWidth, O::menuBar),
-        switchOf(Schema::meetingsOnly, O::menuBar),
-        switchOf(Schema::videoGlyph, O::menuBar),
-        declared(Schema::baselineOffset, O::menuBar),
-    };
+    std::vector<SettingsExport::Setting> table;
+    table.reserve(SettingsExport::keyCount);
+    for (const SettingSection section : importOrder) {
+        SettingsSchema::forEach([&](Key key, const auto& declaration, SettingSection in, SettingOwner owner) {
+            if (in != section)
+                return;
+            std::optional<bool> switchDefault;
+            if (const BoolSetting* switched = SettingsSchema::switchOf(key))
+                switchDefault = switched->defaultValue;
+            table.push_back({key, kindOf(declaration), owner, switchDefault, section});
+        });
+    }
+    return table;
 }
 
 // The settings indexed by key.

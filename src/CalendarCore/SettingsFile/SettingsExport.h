@@ -14,6 +14,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "CalendarCore/SettingsFile/SettingsSchema.h"
 #include "CalendarCore/Time/Instant.h"
 #include "CalendarCore/Time/TimeZoneSet.h"
 
@@ -40,108 +41,22 @@ public:
     // settings file nests four levels.
     static constexpr int maximumNestingDepth = 64;
 
-    static constexpr std::array<std::int64_t, 6> agendaDayChoices = {0, 1, 3, 7, 14, 31};
-    static constexpr int maximumTimeZones = 8;
+    static constexpr auto agendaDayChoices = vantrel::agendaDayChoices;
+    static constexpr int maximumTimeZones = SettingsSchema::timeZones.maximum;
 
-    // Every setting the file can carry, in declaration order. The raw value is
-    // the member name in the file and, except for toggleShortcut, the settings
-    // key under which the application stores the value. Each is declared
-    // once, in settings() below, from its declaration in SettingsSchema.
-    enum class Key {
-        appearanceTheme,
-        accentTheme,
-        toggleShortcut,
-        panelPosition,
-        selectedCalendars,
-        selectedReminderLists,
-        showReminders,
-        showCompletedReminders,
-        showOverdue,
-        showDeclined,
-        mergeDuplicates,
-        defaultCalendar,
-        agendaDays,
-        showLocations,
-        showEmptyDays,
-        hideFinished,
-        defaultDurationMinutes,
-        defaultAlertMinutes,
-        defaultAllDayAlertDays,
-        size,
-        firstWeekday,
-        highlightedWeekdays,
-        showWeekNumbers,
-        gridRows,
-        dots,
-        timeZones,
-        iconStyle,
-        showMonth,
-        showWeekday,
-        iconHidden,
-        clockPattern,
-        secondClock,
-        nextEnabled,
-        nextWindow,
-        nextWidth,
-        meetingsOnly,
-        videoGlyph,
-        baselineOffset,
-    };
-    static constexpr std::size_t keyCount = 38;
-
-    // The keys' raw values, in the keys' order: the one place where the name
-    // of a setting is written. Whoever reads or writes a setting names it
-    // through rawValue(Key) or its declaration in the settings schema
-    // (SettingsSchema, which holds its default and range too), never by a
-    // text of its own.
-    static constexpr std::array<std::string_view, keyCount> rawValues{
-        "appearanceTheme",                  // appearanceTheme
-        "accentTheme",                      // accentTheme
-        "general.shortcut.toggle",          // toggleShortcut
-        "general.panelPosition",            // panelPosition
-        "calendars.selected",               // selectedCalendars
-        "calendars.selectedReminderLists",  // selectedReminderLists
-        "calendars.showReminders",          // showReminders
-        "calendars.showCompletedReminders", // showCompletedReminders
-        "calendars.showOverdue",            // showOverdue
-        "calendars.showDeclined",           // showDeclined
-        "calendars.mergeDuplicates",        // mergeDuplicates
-        "calendars.defaultCalendar",        // defaultCalendar
-        "calendars.agendaDays",             // agendaDays
-        "calendars.showLocations",          // showLocations
-        "calendars.showEmptyDays",          // showEmptyDays
-        "calendars.hideFinished",           // hideFinished
-        "composer.defaultDurationMinutes",  // defaultDurationMinutes
-        "composer.defaultAlertMinutes",     // defaultAlertMinutes
-        "composer.defaultAllDayAlertDays",  // defaultAllDayAlertDays
-        "appearance.size",                  // size
-        "appearance.firstWeekday",          // firstWeekday
-        "appearance.highlightedWeekdays",   // highlightedWeekdays
-        "appearance.showWeekNumbers",       // showWeekNumbers
-        "appearance.gridRows",              // gridRows
-        "appearance.dots",                  // dots
-        "appearance.timeZones",             // timeZones
-        "menubar.icon.style",               // iconStyle
-        "menubar.icon.showMonth",           // showMonth
-        "menubar.icon.showWeekday",         // showWeekday
-        "menubar.icon.hidden",              // iconHidden
-        "menubar.clock.pattern",            // clockPattern
-        "menubar.secondClock",              // secondClock
-        "menubar.next.enabled",             // nextEnabled
-        "menubar.next.window",              // nextWindow
-        "menubar.next.width",               // nextWidth
-        "menubar.next.meetingsOnly",        // meetingsOnly
-        "menubar.next.videoGlyph",          // videoGlyph
-        "menubar.text.baselineOffset",      // baselineOffset
-    };
+    // Every setting the file can carry, in the file's order: the portable
+    // settings of the settings schema (SettingsSchema), which gives each its
+    // name (the member in the file and, except for toggleShortcut, the
+    // settings key under which the application stores the value), its
+    // default and what it accepts.
+    using Key = SettingKey;
+    static constexpr std::size_t keyCount = SettingsSchema::keyCount;
+    // The keys' names, in the keys' order.
+    static constexpr const std::array<std::string_view, keyCount>& rawValues = SettingsSchema::names;
 
     // Key.allCases: all keys in declaration order.
     static const std::array<Key, keyCount>& allKeys();
-    static constexpr std::string_view rawValue(Key key)
-    {
-        const auto i = static_cast<std::size_t>(key);
-        return i < keyCount ? rawValues[i] : std::string_view{};
-    }
+    static constexpr std::string_view rawValue(Key key) { return SettingsSchema::name(key); }
     // Exact, case-sensitive; a text that is no key gives nothing.
     static std::optional<Key> keyFromRawValue(std::string_view raw);
 
@@ -197,21 +112,22 @@ public:
     static Kind kind(Key key);
 
     // Who keeps a setting in the running application.
-    enum class Owner { app, panel, calendars, composer, menuBar };
+    using Owner = SettingOwner;
+    using Section = SettingSection;
 
-    // One setting of the file: its key (which gives its name, the raw
-    // value), what it accepts and who keeps it. What it accepts and its
-    // default come from its declaration in the settings schema
-    // (SettingsSchema). A switch that the settings store holds as a Boolean
-    // under its name, written there by whoever sets it, also carries its
-    // default: such switches are read, exported and imported by that one
-    // rule (SettingSwitches in the application); every other setting (none)
-    // has a writer of its owner's.
+    // One setting of the file, as its row in the settings schema declares
+    // it: its key (which gives its name, the raw value), what it accepts,
+    // who keeps it and its section. A switch (SettingsSchema::switchOf: a
+    // Boolean that the settings store holds under its name, written there by
+    // whoever sets it) also carries its default: such switches are read,
+    // exported and imported by that one rule (SettingSwitches in the
+    // application); every other setting has a writer of its owner's.
     struct Setting {
         Key key;
         Kind kind;
         Owner owner;
         std::optional<bool> switchDefault;
+        Section section = Section::general;
 
         constexpr std::string_view name() const { return rawValue(key); }
     };

@@ -38,15 +38,6 @@ bool SettingsSchema::read(const BoolSetting& setting, const std::optional<nlohma
     return fallback(setting.reading.unsuitable);
 }
 
-const BoolSetting* SettingsSchema::switchNamed(std::string_view key)
-{
-    for (const BoolSetting* setting : switches) {
-        if (setting->key == key)
-            return setting;
-    }
-    return nullptr;
-}
-
 std::int64_t SettingsSchema::read(const IntSetting& setting, const std::optional<nlohmann::json>& held)
 {
     return setting.orDefault(readInt(held).value_or(setting.defaultValue));

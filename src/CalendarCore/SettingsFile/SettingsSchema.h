@@ -1,12 +1,21 @@
 #pragma once
 
-// The settings schema: each setting that the settings store holds under a
-// key of its own is declared here once, with its key, its default and what it
-// accepts (a range or a list of choices), and is read back by one rule for
-// its kind. The settings file's table takes its kinds from here
-// (SettingsExport::settings), each owner registers its keys' defaults from
-// here, and the store's typed reader (SettingsStore::read) reads by these
-// declarations.
+// The settings schema: the one list of the settings. Each setting that the
+// settings store holds under a key of its own is a row of
+// VANTREL_PORTABLE_SETTINGS (the settings that travel in the settings file)
+// or VANTREL_LOCAL_SETTINGS (those that stay on this computer): its
+// identifier, its section and owner (portable ones), and its declaration,
+// which holds its name (the key in the store and the member in the file),
+// its default, what it accepts (a range or a list of choices) and, for a
+// Boolean, how it reads. Everything else is derived from the rows: the
+// file's keys (SettingKey, SettingsExport::Key) and their names, the file's
+// table (SettingsExport::settings), the switches (SettingSwitches), the
+// defaults each owner registers, and the store's typed reader
+// (SettingsStore::read), which reads by these declarations.
+//
+// A new setting is one row here, plus its control and whoever reads it; a
+// new Boolean of the panel or the menu bar is a switch with nothing more to
+// write (its reading, registering, export and import follow from the row).
 //
 // The reading rule. The value the store holds for the key (the stored value,
 // else the registered default) counts when JSON holds it as the setting's
@@ -31,8 +40,6 @@
 // shortcut) or without the file's upper bounds (the composer's lengths):
 // those take their defaults and bounds from here only.
 
-#include "CalendarCore/SettingsFile/SettingsExport.h"
-
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -42,6 +49,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -146,101 +154,187 @@ struct StringListSetting {
     std::string_view key;
 };
 
+// The settings whose stored forms their owners read more leniently than the
+// file does; the file's checks come from these.
+struct ShortcutSetting {
+    std::string_view key;
+};
+struct WeekdayListSetting {
+    std::string_view key;
+};
+struct TimeZoneListSetting {
+    std::string_view key;
+    int maximum;
+};
+
+// Who keeps a setting in the running application. A Boolean kept by any but
+// the calendars (the event service, which writes its options itself) is a
+// switch: the store holds it under its name, and one rule reads, writes,
+// registers, exports and imports it (SettingSwitches).
+enum class SettingOwner { app, panel, calendars, composer, menuBar };
+
+// The part of the settings a portable setting belongs to. The file lists
+// the settings by section in the order general, calendars, composer,
+// appearance, menu bar; an import applies them in importOrder below.
+enum class SettingSection { general, calendars, composer, appearance, menuBar };
+
+inline constexpr std::array<SettingSection, 5> importOrder{SettingSection::general, SettingSection::appearance,
+                                                           SettingSection::calendars, SettingSection::composer,
+                                                           SettingSection::menuBar};
+
+inline constexpr std::array<std::int64_t, 6> agendaDayChoices = {0, 1, 3, 7, 14, 31};
+
+// clang-format off
+// The settings of the settings file, in the file's order:
+// X(identifier, section, owner, (declaration)).
+#define VANTREL_PORTABLE_SETTINGS(X) \
+    X(appearanceTheme, general, app, (StringChoiceSetting<3>{"appearanceTheme", "system", {"system", "light", "dark"}})) \
+    X(accentTheme, general, app, (StringChoiceSetting<9>{"accentTheme", "system", \
+        {"system", "blue", "purple", "pink", "red", "orange", "yellow", "green", "graphite"}})) \
+    /* The file's name; the store keeps the shortcut as ToggleShortcut says. */ \
+    X(toggleShortcut, general, app, (ShortcutSetting{"general.shortcut.toggle"})) \
+    X(panelPosition, general, panel, (StringChoiceSetting<2>{"general.panelPosition", "underIcon", {"underIcon", "topRight"}})) \
+    X(selectedCalendars, calendars, calendars, (StringListSetting{"calendars.selected"})) \
+    X(selectedReminderLists, calendars, calendars, (StringListSetting{"calendars.selectedReminderLists"})) \
+    /* The event service's calendar options, read by its rule (the panel */ \
+    /* reads showOverdue and showDeclined through the event service). */ \
+    X(showReminders, calendars, calendars, (BoolSetting{"calendars.showReminders", false, BoolReading::zeroOrOne})) \
+    X(showCompletedReminders, calendars, calendars, \
+        (BoolSetting{"calendars.showCompletedReminders", false, BoolReading::zeroOrOne})) \
+    X(showOverdue, calendars, calendars, (BoolSetting{"calendars.showOverdue", true, BoolReading::zeroOrOne})) \
+    X(showDeclined, calendars, calendars, (BoolSetting{"calendars.showDeclined", false, BoolReading::zeroOrOne})) \
+    X(mergeDuplicates, calendars, calendars, (BoolSetting{"calendars.mergeDuplicates", true, BoolReading::zeroOrOne})) \
+    /* The empty text: no calendar chosen, the store's default. */ \
+    X(defaultCalendar, calendars, calendars, (StringSetting{"calendars.defaultCalendar", ""})) \
+    X(agendaDays, calendars, panel, \
+        (IntChoiceSetting<agendaDayChoices.size()>{"calendars.agendaDays", 7, agendaDayChoices})) \
+    /* The panel's switches read a value that is no Boolean as their */ \
+    /* defaults; the menu bar's read it as off (the store's Boolean getter). */ \
+    X(showLocations, calendars, panel, \
+        (BoolSetting{"calendars.showLocations", true, BoolReading::booleanOrDefaultOnceRegistered})) \
+    X(showEmptyDays, calendars, panel, \
+        (BoolSetting{"calendars.showEmptyDays", false, BoolReading::booleanOrDefaultOnceRegistered})) \
+    X(hideFinished, calendars, panel, \
+        (BoolSetting{"calendars.hideFinished", false, BoolReading::booleanOrDefaultOnceRegistered})) \
+    /* Minutes; the composer reads these three without their upper bounds. */ \
+    X(defaultDurationMinutes, composer, composer, (IntSetting{"composer.defaultDurationMinutes", 60, 1, 1440})) \
+    /* -1: no alert. */ \
+    X(defaultAlertMinutes, composer, composer, (IntSetting{"composer.defaultAlertMinutes", 10, -1, 10080})) \
+    X(defaultAllDayAlertDays, composer, composer, (IntSetting{"composer.defaultAllDayAlertDays", 0, -1, 365})) \
+    X(size, appearance, panel, (StringChoiceSetting<3>{"appearance.size", "medium", {"small", "medium", "large"}})) \
+    /* 0: the region's first weekday; 1 (Sunday) ... 7 (Saturday). */ \
+    X(firstWeekday, appearance, panel, (IntSetting{"appearance.firstWeekday", 0, 0, 7})) \
+    X(highlightedWeekdays, appearance, panel, (WeekdayListSetting{"appearance.highlightedWeekdays"})) \
+    X(showWeekNumbers, appearance, panel, \
+        (BoolSetting{"appearance.showWeekNumbers", false, BoolReading::booleanOrDefaultOnceRegistered})) \
+    X(gridRows, appearance, panel, (IntSetting{"appearance.gridRows", 6, 6, 10})) \
+    X(dots, appearance, panel, \
+        (StringChoiceSetting<3>{"appearance.dots", "calendarColours", {"calendarColours", "single", "none"}})) \
+    X(timeZones, appearance, panel, (TimeZoneListSetting{"appearance.timeZones", 8})) \
+    X(iconStyle, menuBar, menuBar, \
+        (StringChoiceSetting<3>{"menubar.icon.style", "filled", {"filled", "outlined", "glyph"}})) \
+    X(showMonth, menuBar, menuBar, (BoolSetting{"menubar.icon.showMonth", false, BoolReading::booleanOrFalse})) \
+    X(showWeekday, menuBar, menuBar, (BoolSetting{"menubar.icon.showWeekday", false, BoolReading::booleanOrFalse})) \
+    X(iconHidden, menuBar, menuBar, (BoolSetting{"menubar.icon.hidden", false, BoolReading::booleanOrFalse})) \
+    X(clockPattern, menuBar, menuBar, (StringSetting{"menubar.clock.pattern", ""})) \
+    /* "none" (or the empty text): no second clock. */ \
+    X(secondClock, menuBar, menuBar, (StringSetting{"menubar.secondClock", "none"})) \
+    X(nextEnabled, menuBar, menuBar, (BoolSetting{"menubar.next.enabled", false, BoolReading::booleanOrFalse})) \
+    X(nextWindow, menuBar, menuBar, \
+        (StringChoiceSetting<6>{"menubar.next.window", "3h", {"1h", "2h", "3h", "6h", "12h", "today"}})) \
+    X(nextWidth, menuBar, menuBar, \
+        (StringChoiceSetting<3>{"menubar.next.width", "regular", {"compact", "regular", "wide"}})) \
+    X(meetingsOnly, menuBar, menuBar, (BoolSetting{"menubar.next.meetingsOnly", false, BoolReading::booleanOrFalse})) \
+    X(videoGlyph, menuBar, menuBar, (BoolSetting{"menubar.next.videoGlyph", true, BoolReading::booleanOrFalse})) \
+    /* Points. */ \
+    X(baselineOffset, menuBar, menuBar, (DoubleSetting{"menubar.text.baselineOffset", 0.0, -2.0, 2.0}))
+
+// The settings that stay on this computer: X(identifier, (declaration)).
+#define VANTREL_LOCAL_SETTINGS(X) \
+    X(allowURLCommands, (BoolSetting{"allowURLCommands", false, BoolReading::booleanOrFalse})) \
+    X(hasSeenWelcome, (BoolSetting{"hasSeenWelcome", false, BoolReading::booleanOrFalse})) \
+    X(overdueExpanded, (BoolSetting{"calendars.overdueExpanded", false, BoolReading::booleanOrDefaultOnceRegistered})) \
+    X(pinned, (BoolSetting{"panel.pinned", false, BoolReading::booleanOrDefaultOnceRegistered})) \
+    X(automaticUpdateChecks, (BoolSetting{"updates.automaticChecks", true, BoolReading::booleanOrDefault}))
+// clang-format on
+
+// The keys of the settings file, one per portable setting, in the file's order.
+#define VANTREL_SETTING_KEY(id, section, owner, declaration) id,
+enum class SettingKey { VANTREL_PORTABLE_SETTINGS(VANTREL_SETTING_KEY) };
+#undef VANTREL_SETTING_KEY
+
 struct SettingsSchema {
     SettingsSchema() = delete;
 
-    using Key = SettingsExport::Key;
+    using Key = SettingKey;
 
-    // The settings of the settings file, in the file's order.
-    static constexpr StringChoiceSetting<3> appearanceTheme{
-        SettingsExport::rawValue(Key::appearanceTheme), "system", {"system", "light", "dark"}};
-    static constexpr StringChoiceSetting<9> accentTheme{
-        SettingsExport::rawValue(Key::accentTheme),
-        "system",
-        {"system", "blue", "purple", "pink", "red", "orange", "yellow", "green", "graphite"}};
-    static constexpr StringChoiceSetting<2> panelPosition{
-        SettingsExport::rawValue(Key::panelPosition), "underIcon", {"underIcon", "topRight"}};
-    static constexpr StringListSetting selectedCalendars{SettingsExport::rawValue(Key::selectedCalendars)};
-    static constexpr StringListSetting selectedReminderLists{SettingsExport::rawValue(Key::selectedReminderLists)};
-    // The event service's calendar options, read by its rule (the panel
-    // reads showOverdue and showDeclined through the event service).
-    static constexpr BoolSetting showReminders{SettingsExport::rawValue(Key::showReminders), false,
-                                               BoolReading::zeroOrOne};
-    static constexpr BoolSetting showCompletedReminders{SettingsExport::rawValue(Key::showCompletedReminders), false,
-                                                        BoolReading::zeroOrOne};
-    static constexpr BoolSetting showOverdue{SettingsExport::rawValue(Key::showOverdue), true, BoolReading::zeroOrOne};
-    static constexpr BoolSetting showDeclined{SettingsExport::rawValue(Key::showDeclined), false,
-                                              BoolReading::zeroOrOne};
-    static constexpr BoolSetting mergeDuplicates{SettingsExport::rawValue(Key::mergeDuplicates), true,
-                                                 BoolReading::zeroOrOne};
-    // The empty text: no calendar chosen, the store's default.
-    static constexpr StringSetting defaultCalendar{SettingsExport::rawValue(Key::defaultCalendar), ""};
-    static constexpr IntChoiceSetting<SettingsExport::agendaDayChoices.size()> agendaDays{
-        SettingsExport::rawValue(Key::agendaDays), 7, SettingsExport::agendaDayChoices};
-    // The panel's switches read a value that is no Boolean as their
-    // defaults; the menu bar's read it as off (the store's Boolean getter).
-    static constexpr BoolSetting showLocations{SettingsExport::rawValue(Key::showLocations), true,
-                                               BoolReading::booleanOrDefaultOnceRegistered};
-    static constexpr BoolSetting showEmptyDays{SettingsExport::rawValue(Key::showEmptyDays), false,
-                                               BoolReading::booleanOrDefaultOnceRegistered};
-    static constexpr BoolSetting hideFinished{SettingsExport::rawValue(Key::hideFinished), false,
-                                              BoolReading::booleanOrDefaultOnceRegistered};
-    // Minutes; the composer reads these three without their upper bounds.
-    static constexpr IntSetting defaultDurationMinutes{SettingsExport::rawValue(Key::defaultDurationMinutes), 60, 1,
-                                                       1440};
-    // -1: no alert.
-    static constexpr IntSetting defaultAlertMinutes{SettingsExport::rawValue(Key::defaultAlertMinutes), 10, -1, 10080};
-    static constexpr IntSetting defaultAllDayAlertDays{SettingsExport::rawValue(Key::defaultAllDayAlertDays), 0, -1,
-                                                       365};
-    static constexpr StringChoiceSetting<3> size{
-        SettingsExport::rawValue(Key::size), "medium", {"small", "medium", "large"}};
-    // 0: the region's first weekday; 1 (Sunday) ... 7 (Saturday).
-    static constexpr IntSetting firstWeekday{SettingsExport::rawValue(Key::firstWeekday), 0, 0, 7};
-    static constexpr BoolSetting showWeekNumbers{SettingsExport::rawValue(Key::showWeekNumbers), false,
-                                                 BoolReading::booleanOrDefaultOnceRegistered};
-    static constexpr IntSetting gridRows{SettingsExport::rawValue(Key::gridRows), 6, 6, 10};
-    static constexpr StringChoiceSetting<3> dots{
-        SettingsExport::rawValue(Key::dots), "calendarColours", {"calendarColours", "single", "none"}};
-    static constexpr StringChoiceSetting<3> iconStyle{
-        SettingsExport::rawValue(Key::iconStyle), "filled", {"filled", "outlined", "glyph"}};
-    static constexpr BoolSetting showMonth{SettingsExport::rawValue(Key::showMonth), false,
-                                           BoolReading::booleanOrFalse};
-    static constexpr BoolSetting showWeekday{SettingsExport::rawValue(Key::showWeekday), false,
-                                             BoolReading::booleanOrFalse};
-    static constexpr BoolSetting iconHidden{SettingsExport::rawValue(Key::iconHidden), false,
-                                            BoolReading::booleanOrFalse};
-    static constexpr StringSetting clockPattern{SettingsExport::rawValue(Key::clockPattern), ""};
-    // "none" (or the empty text): no second clock.
-    static constexpr StringSetting secondClock{SettingsExport::rawValue(Key::secondClock), "none"};
-    static constexpr BoolSetting nextEnabled{SettingsExport::rawValue(Key::nextEnabled), false,
-                                             BoolReading::booleanOrFalse};
-    static constexpr StringChoiceSetting<6> nextWindow{
-        SettingsExport::rawValue(Key::nextWindow), "3h", {"1h", "2h", "3h", "6h", "12h", "today"}};
-    static constexpr StringChoiceSetting<3> nextWidth{
-        SettingsExport::rawValue(Key::nextWidth), "regular", {"compact", "regular", "wide"}};
-    static constexpr BoolSetting meetingsOnly{SettingsExport::rawValue(Key::meetingsOnly), false,
-                                              BoolReading::booleanOrFalse};
-    static constexpr BoolSetting videoGlyph{SettingsExport::rawValue(Key::videoGlyph), true,
-                                            BoolReading::booleanOrFalse};
-    // Points.
-    static constexpr DoubleSetting baselineOffset{SettingsExport::rawValue(Key::baselineOffset), 0.0, -2.0, 2.0};
+    // Each setting's declaration, by its identifier (SettingsSchema::gridRows).
+#define VANTREL_DECLARE_PORTABLE(id, section, owner, declaration) static constexpr auto id = declaration;
+#define VANTREL_DECLARE_LOCAL(id, declaration) static constexpr auto id = declaration;
+    VANTREL_PORTABLE_SETTINGS(VANTREL_DECLARE_PORTABLE)
+    VANTREL_LOCAL_SETTINGS(VANTREL_DECLARE_LOCAL)
+#undef VANTREL_DECLARE_PORTABLE
+#undef VANTREL_DECLARE_LOCAL
 
-    // Settings that stay on this computer.
-    static constexpr BoolSetting allowURLCommands{"allowURLCommands", false, BoolReading::booleanOrFalse};
-    static constexpr BoolSetting hasSeenWelcome{"hasSeenWelcome", false, BoolReading::booleanOrFalse};
-    static constexpr BoolSetting overdueExpanded{"calendars.overdueExpanded", false,
-                                                 BoolReading::booleanOrDefaultOnceRegistered};
-    static constexpr BoolSetting pinned{"panel.pinned", false, BoolReading::booleanOrDefaultOnceRegistered};
-    static constexpr BoolSetting automaticUpdateChecks{"updates.automaticChecks", true, BoolReading::booleanOrDefault};
+#define VANTREL_COUNT_SETTING(...) +1
+    static constexpr std::size_t keyCount = 0 VANTREL_PORTABLE_SETTINGS(VANTREL_COUNT_SETTING);
+#undef VANTREL_COUNT_SETTING
 
-    // The switches of the settings file (those SettingsExport declares with
-    // a default), in the file's order; SettingSwitches reads each by its
-    // declaration here.
-    static constexpr std::array<const BoolSetting*, 10> switches{
-        &showWeekNumbers, &showLocations, &showEmptyDays, &hideFinished, &showMonth,
-        &showWeekday,     &iconHidden,    &nextEnabled,   &meetingsOnly, &videoGlyph};
-    // The switch declared under `key`; null when no switch has that key.
-    static const BoolSetting* switchNamed(std::string_view key);
+    // Each key's name, in the keys' order.
+#define VANTREL_SETTING_NAME(id, section, owner, declaration) id.key,
+    static constexpr std::array<std::string_view, keyCount> names{VANTREL_PORTABLE_SETTINGS(VANTREL_SETTING_NAME)};
+#undef VANTREL_SETTING_NAME
+    static constexpr std::string_view name(Key key)
+    {
+        const auto i = static_cast<std::size_t>(key);
+        return i < keyCount ? names[i] : std::string_view{};
+    }
+
+    // Calls `f` with the key's declaration (none for a key that is no setting).
+    template <typename F>
+    static constexpr void visit(Key key, F&& f)
+    {
+        switch (key) {
+#define VANTREL_VISIT_SETTING(id, section, owner, declaration)                                                         \
+    case Key::id:                                                                                                      \
+        f(id);                                                                                                         \
+        return;
+            VANTREL_PORTABLE_SETTINGS(VANTREL_VISIT_SETTING)
+#undef VANTREL_VISIT_SETTING
+        }
+    }
+    // Calls `f(key, declaration, section, owner)` for each portable setting, in the file's order.
+    template <typename F>
+    static constexpr void forEach(F&& f)
+    {
+#define VANTREL_EACH_SETTING(id, section, owner, declaration)                                                          \
+    f(Key::id, id, SettingSection::section, SettingOwner::owner);
+        VANTREL_PORTABLE_SETTINGS(VANTREL_EACH_SETTING)
+#undef VANTREL_EACH_SETTING
+    }
+
+    static constexpr SettingOwner owner(Key key)
+    {
+        SettingOwner found = SettingOwner::app;
+        forEach([&](Key k, const auto&, SettingSection, SettingOwner o) {
+            if (k == key)
+                found = o;
+        });
+        return found;
+    }
+    // The key's declaration when it is a switch (a Boolean of any owner but
+    // the calendars); null otherwise.
+    static constexpr const BoolSetting* switchOf(Key key)
+    {
+        const BoolSetting* found = nullptr;
+        visit(key, [&](const auto& declaration) {
+            if constexpr (std::is_same_v<std::decay_t<decltype(declaration)>, BoolSetting>) {
+                if (owner(key) != SettingOwner::calendars)
+                    found = &declaration;
+            }
+        });
+        return found;
+    }
 
     // The typed reader: the value the store holds for the setting's key
     // (`held`: stored, else registered; none when neither) read by the rule
@@ -272,20 +366,32 @@ struct SettingsSchema {
 
     // The default as the store holds it (a Boolean, an integer, a number or a
     // text), for registering.
-    static nlohmann::json storedDefault(const BoolSetting& setting) { return setting.defaultValue; }
-    static nlohmann::json storedDefault(const IntSetting& setting) { return setting.defaultValue; }
+    static nlohmann::json storedDefault(const BoolSetting& setting)
+    {
+        return setting.defaultValue;
+    }
+    static nlohmann::json storedDefault(const IntSetting& setting)
+    {
+        return setting.defaultValue;
+    }
     template <std::size_t N>
     static nlohmann::json storedDefault(const IntChoiceSetting<N>& setting)
     {
         return setting.defaultValue;
     }
-    static nlohmann::json storedDefault(const DoubleSetting& setting) { return setting.defaultValue; }
+    static nlohmann::json storedDefault(const DoubleSetting& setting)
+    {
+        return setting.defaultValue;
+    }
     template <std::size_t N>
     static nlohmann::json storedDefault(const StringChoiceSetting<N>& setting)
     {
         return std::string(setting.defaultValue);
     }
-    static nlohmann::json storedDefault(const StringSetting& setting) { return std::string(setting.defaultValue); }
+    static nlohmann::json storedDefault(const StringSetting& setting)
+    {
+        return std::string(setting.defaultValue);
+    }
 
     // Adds each setting's default under its key to `defaults`, a JSON object
     // for SettingsStore::registerDefaults.
@@ -294,31 +400,6 @@ struct SettingsSchema {
     {
         ((defaults[std::string(settings.key)] = storedDefault(settings)), ...);
     }
-
-    // What the file accepts for a setting declared here.
-    static SettingsExport::Kind kind(const BoolSetting&) { return {SettingsExport::Kind::Bool{}}; }
-    static SettingsExport::Kind kind(const IntSetting& setting)
-    {
-        return {SettingsExport::Kind::Int{setting.lo, setting.hi}};
-    }
-    template <std::size_t N>
-    static SettingsExport::Kind kind(const IntChoiceSetting<N>& setting)
-    {
-        return {
-            SettingsExport::Kind::IntChoice{std::vector<std::int64_t>(setting.choices.begin(), setting.choices.end())}};
-    }
-    static SettingsExport::Kind kind(const DoubleSetting& setting)
-    {
-        return {SettingsExport::Kind::Double{setting.lo, setting.hi}};
-    }
-    template <std::size_t N>
-    static SettingsExport::Kind kind(const StringChoiceSetting<N>& setting)
-    {
-        return {SettingsExport::Kind::StringChoice{
-            std::vector<std::string>(setting.choices.begin(), setting.choices.end())}};
-    }
-    static SettingsExport::Kind kind(const StringSetting&) { return {SettingsExport::Kind::String{}}; }
-    static SettingsExport::Kind kind(const StringListSetting&) { return {SettingsExport::Kind::StringList{}}; }
 
 private:
     // A JSON integer that fits 64 bits; none for anything else.

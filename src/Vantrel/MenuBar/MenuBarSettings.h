@@ -12,6 +12,7 @@
 // reload there. Observers run after `values()` holds the new record.
 
 #include "CalendarCore/Planning/MenuBarTitlePlan.h"
+#include "CalendarCore/SettingsFile/SettingsExport.h"
 #include "CalendarCore/SettingsFile/SettingsSchema.h"
 #include "CalendarCore/Time/TimeZoneSet.h"
 #include "Platform/Executor.h"
@@ -37,7 +38,7 @@ public:
     static constexpr std::string_view nextWindowKey = SettingsSchema::nextWindow.key;
     static constexpr std::string_view nextWidthKey = SettingsSchema::nextWidth.key;
     static constexpr std::string_view baselineOffsetKey = SettingsSchema::baselineOffset.key;
-    static constexpr std::string_view timeZonesKey = SettingsExport::rawValue(SettingsExport::Key::timeZones);
+    static constexpr std::string_view timeZonesKey = SettingsSchema::timeZones.key;
 
     // Seconds before a meeting's start from which it can be joined; no setting.
     static constexpr double joinLead = 600;

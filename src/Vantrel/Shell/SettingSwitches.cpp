@@ -24,10 +24,9 @@ std::vector<SettingSwitches::Key> SettingSwitches::of(SettingsExport::Owner owne
 
 bool SettingSwitches::read(const SettingsStore& store, Key key)
 {
-    const auto name = SettingsExport::rawValue(key);
-    if (const BoolSetting* declared = SettingsSchema::switchNamed(name))
+    if (const BoolSetting* declared = SettingsSchema::switchOf(key))
         return store.read(*declared);
-    return store.read(BoolSetting{name, false, BoolReading::booleanOrFalse});
+    return store.read(BoolSetting{SettingsExport::rawValue(key), false, BoolReading::booleanOrFalse});
 }
 
 SettingsWriteResult SettingSwitches::write(SettingsStore& store, Key key, bool on)

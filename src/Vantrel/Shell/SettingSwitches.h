@@ -1,17 +1,16 @@
 #pragma once
 
-// The switches of the settings file: the settings SettingsExport declares
-// with a default (`Setting::switchDefault`), each a Boolean that the
-// settings store holds under its name. One rule reads, writes, registers,
-// exports and imports all of them, so a new switch is one line of the
-// declarations and its control.
+// The switches of the settings file: the Booleans of the settings schema's
+// rows that an owner other than the calendars keeps (SettingsSchema::switchOf),
+// each held by the settings store under its name. One rule reads, writes,
+// registers, exports and imports all of them, so a new switch is one row of
+// the schema (VANTREL_PORTABLE_SETTINGS) and its control.
 //
 // Reading: the settings store's typed reader (SettingsStore::read), with the
-// switch's declaration in the settings schema (SettingsSchema::switches),
-// which says how it reads a value that is no Boolean: the stored Boolean,
-// else the registered default (false when none is registered); a value held
-// as anything else reads as the switch's default, except for the menu bar's
-// switches, which read it as off.
+// switch's declaration, whose reading (BoolReading) says how it reads a value
+// that is no Boolean: the stored Boolean, else the registered default (false
+// when none is registered); a value held as anything else reads as the
+// switch's default, except for the menu bar's switches, which read it as off.
 
 #include "CalendarCore/SettingsFile/SettingsExport.h"
 #include "Platform/SettingsStore.h"

@@ -125,7 +125,7 @@ SettingsExport fullDocument()
 TEST(SettingsExportKeys, RawValuesRoundTripInDeclarationOrder)
 {
     const auto& keys = SettingsExport::allKeys();
-    ASSERT_EQ(keys.size(), 38u);
+    ASSERT_EQ(keys.size(), SettingsExport::keyCount);
     EXPECT_EQ(SettingsExport::rawValue(keys.front()), "appearanceTheme");
     EXPECT_EQ(SettingsExport::rawValue(Key::toggleShortcut), "general.shortcut.toggle");
     EXPECT_EQ(SettingsExport::rawValue(keys.back()), "menubar.text.baselineOffset");
@@ -465,7 +465,7 @@ TEST(SettingsExportDecode, EnvelopeExtrasNeverFail)
 TEST(SettingsExportEncode, RoundTripOfEveryKey)
 {
     const auto doc = fullDocument();
-    ASSERT_EQ(doc.values.size(), 38u);
+    ASSERT_EQ(doc.values.size(), SettingsExport::keyCount);
     const auto text = encodeOK(doc);
     EXPECT_EQ(decodeOK(text), doc);
     // And each key on its own.

@@ -7,6 +7,7 @@
 
 #include "CalendarCore/Planning/PanelMetrics.h"
 #include "CalendarCore/Planning/PanelPositioner.h"
+#include "CalendarCore/SettingsFile/SettingsExport.h"
 #include "CalendarCore/SettingsFile/SettingsSchema.h"
 #include "CalendarCore/Time/TimeZoneSet.h"
 #include "CalendarCore/Time/Weekday.h"
@@ -30,11 +31,10 @@ public:
     struct Key {
         static constexpr std::string_view size = SettingsSchema::size.key;
         static constexpr std::string_view firstWeekday = SettingsSchema::firstWeekday.key;
-        static constexpr std::string_view highlightedWeekdays =
-            SettingsExport::rawValue(SettingsExport::Key::highlightedWeekdays);
+        static constexpr std::string_view highlightedWeekdays = SettingsSchema::highlightedWeekdays.key;
         static constexpr std::string_view gridRows = SettingsSchema::gridRows.key;
         static constexpr std::string_view dots = SettingsSchema::dots.key;
-        static constexpr std::string_view timeZones = SettingsExport::rawValue(SettingsExport::Key::timeZones);
+        static constexpr std::string_view timeZones = SettingsSchema::timeZones.key;
         static constexpr std::string_view agendaDays = SettingsSchema::agendaDays.key;
         static constexpr std::string_view showDeclined = SettingsSchema::showDeclined.key;
         static constexpr std::string_view showOverdue = SettingsSchema::showOverdue.key;

@@ -14,7 +14,7 @@ namespace vantrel {
 
 namespace {
 
-using SettingKey = PanelSettings::Key;
+using StoreKey = PanelSettings::Key;
 
 int saturated(std::int64_t value)
 {
@@ -71,7 +71,7 @@ PanelMetrics::SizeClass SettingsDefaultsModel::size() const
 
 void SettingsDefaultsModel::setSize(PanelMetrics::SizeClass size)
 {
-    defaults_.setString(SettingKey::size, std::string(PanelMetrics::rawValue(size)));
+    defaults_.setString(StoreKey::size, std::string(PanelMetrics::rawValue(size)));
 }
 
 int SettingsDefaultsModel::firstWeekday() const
@@ -81,7 +81,7 @@ int SettingsDefaultsModel::firstWeekday() const
 
 void SettingsDefaultsModel::setFirstWeekday(int weekday)
 {
-    defaults_.setInt(SettingKey::firstWeekday, SettingsSchema::firstWeekday.orDefault(weekday));
+    defaults_.setInt(StoreKey::firstWeekday, SettingsSchema::firstWeekday.orDefault(weekday));
 }
 
 Weekday SettingsDefaultsModel::effectiveFirstWeekday() const
@@ -98,7 +98,7 @@ int SettingsDefaultsModel::gridRows() const
 
 void SettingsDefaultsModel::setGridRows(int rows)
 {
-    defaults_.setInt(SettingKey::gridRows, SettingsSchema::gridRows.clamped(rows));
+    defaults_.setInt(StoreKey::gridRows, SettingsSchema::gridRows.clamped(rows));
 }
 
 PanelSettings::DotStyle SettingsDefaultsModel::dots() const
@@ -108,7 +108,7 @@ PanelSettings::DotStyle SettingsDefaultsModel::dots() const
 
 void SettingsDefaultsModel::setDots(PanelSettings::DotStyle style)
 {
-    defaults_.setString(SettingKey::dots, std::string(PanelSettings::rawValue(style)));
+    defaults_.setString(StoreKey::dots, std::string(PanelSettings::rawValue(style)));
 }
 
 int SettingsDefaultsModel::agendaDays() const
@@ -118,7 +118,7 @@ int SettingsDefaultsModel::agendaDays() const
 
 void SettingsDefaultsModel::setAgendaDays(int days)
 {
-    defaults_.setInt(SettingKey::agendaDays, SettingsSchema::agendaDays.orDefault(days));
+    defaults_.setInt(StoreKey::agendaDays, SettingsSchema::agendaDays.orDefault(days));
 }
 
 // The composer keys are read as the composer reads them.
@@ -162,12 +162,12 @@ PanelPosition SettingsDefaultsModel::panelPosition() const
 
 void SettingsDefaultsModel::setPanelPosition(PanelPosition position)
 {
-    defaults_.setString(SettingKey::panelPosition, std::string(rawValue(position)));
+    defaults_.setString(StoreKey::panelPosition, std::string(rawValue(position)));
 }
 
 TimeZoneSet SettingsDefaultsModel::timeZones() const
 {
-    return MenuBarSettings::decodeTimeZones(defaults_.object(SettingKey::timeZones));
+    return MenuBarSettings::decodeTimeZones(defaults_.object(StoreKey::timeZones));
 }
 
 SettingsStore::Value SettingsDefaultsModel::storedTimeZones(const std::vector<TimeZoneSet::Entry>& entries)

@@ -34,7 +34,7 @@ namespace vantrel {
 
 class TimeZoneEditorState {
 public:
-    static constexpr std::string_view timeZonesKey = SettingsExport::rawValue(SettingsExport::Key::timeZones);
+    static constexpr std::string_view timeZonesKey = SettingsSchema::timeZones.key;
     static constexpr std::size_t maximumZones = 8;
     // The query typed into the picker that opens by itself in a debug run.
     static constexpr std::string_view pickerVariable = "VANTREL_SETTINGS_PICKER";

@@ -123,7 +123,8 @@ TEST_F(SettingsTransferModelTest, ExportThenImportRoundTripsEveryKey)
     world.panels.answers.push_back(path("out.json"));
     world.transfer.importSettings();
     ASSERT_TRUE(world.panels.alerts.empty()) << world.panels.alerts.front().second;
-    EXPECT_EQ(world.transfer.message()->text, "Imported 38 settings from “out.json”.");
+    EXPECT_EQ(world.transfer.message()->text,
+              "Imported " + std::to_string(SettingsExport::keyCount) + " settings from “out.json”.");
     world.menuBar.reload();
     SettingsExport imported = world.transfer.currentDocument();
     imported.exportedAt = exported.exportedAt;
@@ -170,7 +171,7 @@ TEST_F(SettingsTransferModelTest, EverySettingFollowsTheStoreWhoeverWritesIt)
 TEST_F(SettingsTransferModelTest, ACurrentDocumentLeavesOutAllCalendarsAndNoDefault)
 {
     const SettingsExport d = world.transfer.currentDocument();
-    EXPECT_EQ(d.values.size(), 35u);
+    EXPECT_EQ(d.values.size(), SettingsExport::keyCount - 3); // no selections, no default calendar
     EXPECT_FALSE(d.value(SettingsExport::Key::selectedCalendars));
     EXPECT_FALSE(d.value(SettingsExport::Key::defaultCalendar));
     EXPECT_EQ(d.stringValue(SettingsExport::Key::secondClock), std::optional<std::string>("none"));

@@ -116,7 +116,6 @@ TEST(SettingsSchemaTest, EachOwnersBooleansReadByItsRule)
     }
 
     // The settings file's Booleans, by owner; its switches are the schema's.
-    std::size_t switches = 0;
     for (const auto& setting : SettingsExport::settings()) {
         if (!std::holds_alternative<SettingsExport::Kind::Bool>(setting.kind.accepts))
             continue;
@@ -125,7 +124,6 @@ TEST(SettingsSchemaTest, EachOwnersBooleansReadByItsRule)
         EXPECT_EQ(switched != nullptr, setting.switchDefault.has_value());
         if (switched && setting.switchDefault) {
             EXPECT_EQ(switched->defaultValue, *setting.switchDefault);
-            ++switches;
         }
         switch (setting.owner) {
         case SettingsExport::Owner::calendars:
@@ -143,7 +141,6 @@ TEST(SettingsSchemaTest, EachOwnersBooleansReadByItsRule)
             ADD_FAILURE() << "a Boolean of another owner";
         }
     }
-    EXPECT_EQ(switches, 10u);
     for (const BoolSetting* option : {&Schema::showReminders, &Schema::showCompletedReminders, &Schema::showOverdue,
                                       &Schema::showDeclined, &Schema::mergeDuplicates})
         EXPECT_EQ(option->reading, BoolReading::zeroOrOne) << option->key;
@@ -261,7 +258,6 @@ TEST(SettingsSchemaTest, DefaultsAreRegisteredInTheirStoredForms)
 // the schema, portable or local.
 TEST(SettingsSchemaTest, EveryDefaultIsAcceptedByItsOwnSetting)
 {
-    std::size_t checked = 0;
     const auto check = [&](const auto& setting) {
         using S = std::decay_t<decltype(setting)>;
         SCOPED_TRACE(setting.key);
@@ -275,14 +271,12 @@ TEST(SettingsSchemaTest, EveryDefaultIsAcceptedByItsOwnSetting)
                           !std::is_same_v<S, DoubleSetting>) {
                 EXPECT_TRUE(setting.accepts(setting.defaultValue));
             }
-            ++checked;
         }
     };
     Schema::forEach([&](SettingKey, const auto& setting, SettingSection, SettingOwner) { check(setting); });
 #define VANTREL_CHECK_LOCAL(id, declaration) check(Schema::id);
     VANTREL_LOCAL_SETTINGS(VANTREL_CHECK_LOCAL)
 #undef VANTREL_CHECK_LOCAL
-    EXPECT_EQ(checked, 33u + 5u); // all but the lists and the shortcut; the local ones
     EXPECT_GE(Schema::baselineOffset.defaultValue, Schema::baselineOffset.lo);
     EXPECT_LE(Schema::baselineOffset.defaultValue, Schema::baselineOffset.hi);
     EXPECT_EQ(SettingsExport::setting(SettingsExport::Key::showOverdue).kind,

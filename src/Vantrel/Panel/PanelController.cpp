@@ -12,12 +12,15 @@
 #include "Vantrel/Panel/PanelHelpers.h"
 #include "Vantrel/Shell/ReducedMotion.h"
 #include "Vantrel/Shell/TaskList.h"
+#include "Vantrel/Shell/WindowSurface.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
 #include <QPlainTextEdit>
 #include <QPropertyAnimation>
 #include <QTextEdit>
@@ -116,6 +119,44 @@ CalendarPanel::CalendarPanel(PanelController& controller)
     setObjectName(QStringLiteral("CalendarPanel"));
     setAttribute(Qt::WA_X11NetWmWindowTypeUtility);
     setFocusPolicy(Qt::StrongFocus);
+    // The window paints all of itself, edge to edge.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setBackground(palette().color(QPalette::Window), QColor(0, 0, 0, 30));
+}
+
+void CalendarPanel::setBackground(const QColor& fill, const QColor& outline)
+{
+    if (fill == fill_ && outline == outline_)
+        return;
+    fill_ = fill;
+    outline_ = outline;
+    QPalette colours = palette();
+    colours.setColor(QPalette::Window, fill_);
+    setPalette(colours);
+    if (testAttribute(Qt::WA_WState_Created))
+        WindowSurface::setBackground(*this, fill_);
+    update();
+}
+
+void CalendarPanel::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    WindowSurface::setBackground(*this, fill_);
+    WindowSurface::keepContentsAgainst(*this, controller_.placement().opensAbove() ? Qt::BottomEdge : Qt::TopEdge);
+}
+
+void CalendarPanel::paintEvent(QPaintEvent*)
+{
+    // An opaque rectangle (no compositing manager blends the corners of the
+    // panel's window): the background everywhere, the rounded outline
+    // inside its edge.
+    QPainter p(this);
+    p.fillRect(rect(), fill_);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()).adjusted(0.25, 0.25, -0.25, -0.25), 16, 16);
+    p.setPen(QPen(outline_, 0.5));
+    p.drawPath(shape);
 }
 
 void CalendarPanel::changeEvent(QEvent* event)

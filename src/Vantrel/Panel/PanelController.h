@@ -57,12 +57,24 @@ class CalendarPanel : public QWidget {
 public:
     explicit CalendarPanel(PanelController& controller);
 
+    // The panel's own background, which the window draws edge to edge
+    // (its rounded outline along its edge), and which the X server shows
+    // where a change of size uncovers the window before it is drawn again.
+    // The root view draws none of its own: while the window moves to a new
+    // height, whatever the content does not cover is this background.
+    void setBackground(const QColor& fill, const QColor& outline);
+    const QColor& background() const { return fill_; }
+
 protected:
     void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     PanelController& controller_;
+    QColor fill_;
+    QColor outline_;
 };
 
 class PanelController : public QObject, public AgendaInteraction {

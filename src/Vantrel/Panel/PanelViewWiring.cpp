@@ -41,9 +41,19 @@ PanelViewWiring::PanelViewWiring(PanelController& controller, Executor& main, st
                               hooks, &owner, parent);
         if (MonthGridView* grid = view_->gridView())
             grid->setAnimationDriver(main, clockSeconds);
-        // An open detail takes the panel's new look with it.
+        // The window draws the panel's background edge to edge, so that
+        // nothing else shows while it moves to a new height; an open detail
+        // takes the panel's new look with it.
+        view_->setDrawsBackground(false);
+        const auto paintWindow = [panel = &owner.panel(), view = view_] {
+            panel->setBackground(view->panelPalette().windowBackground, view->panelPalette().primary(0.12));
+        };
+        paintWindow();
         QObject::connect(view_, &PanelView::panelPaletteChanged, detail_.get(),
-                         [popover = detail_.get(), view = view_] { popover->setPanelPalette(view->panelPalette()); });
+                         [popover = detail_.get(), view = view_, paintWindow] {
+                             popover->setPanelPalette(view->panelPalette());
+                             paintWindow();
+                         });
         return view_;
     });
 

@@ -4,11 +4,13 @@
 #include "Vantrel/Panel/PanelHelpers.h"
 #include "Vantrel/Shell/ReducedMotion.h"
 #include "Vantrel/Shell/WindowPlacer.h"
+#include "Vantrel/Shell/WindowSurface.h"
 
 #include <QApplication>
 #include <QCursor>
 #include <QPropertyAnimation>
 #include <QScreen>
+#include <QVariantAnimation>
 #include <QWidget>
 
 #include <algorithm>
@@ -76,6 +78,8 @@ QRect PanelWindowPlacement::targetFrame(const std::optional<QRect>& anchor)
         current.setSize(QSize(static_cast<int>(size.width), static_cast<int>(std::lround(size.height))));
         return current;
     }
+    if (placement->above != opensAbove_ && window_.testAttribute(Qt::WA_WState_Created))
+        WindowSurface::keepContentsAgainst(window_, placement->above ? Qt::BottomEdge : Qt::TopEdge);
     opensAbove_ = placement->above;
     if (placement->usedFallback)
         Log::debug([] { return std::string("panel: status item not on screen, using the top-right fallback"); });
@@ -170,7 +174,7 @@ void PanelWindowPlacement::setFrame(const QRect& frame, bool animated)
 {
     // A new frame wins over a motion under way, which stops where it is
     // (and is deleted).
-    for (QPointer<QPropertyAnimation>* motion : {&opening_, &heightChange_}) {
+    for (QPointer<QVariantAnimation>* motion : {&opening_, &heightChange_}) {
         if (*motion) {
             (*motion)->stop();
             *motion = nullptr;
@@ -181,11 +185,20 @@ void PanelWindowPlacement::setFrame(const QRect& frame, bool animated)
         window_.setGeometry(frame);
         return;
     }
-    heightChange_ = new QPropertyAnimation(&window_, "geometry", &window_);
+    // Each step asks the X server for the frame and lets Qt follow its
+    // answer: the window is drawn at the size it has on the screen, never
+    // for a size it does not have yet. Where that cannot be done, Qt takes
+    // each step itself.
+    heightChange_ = new QVariantAnimation(&window_);
     heightChange_->setDuration(heightChangeMilliseconds);
     heightChange_->setStartValue(window_.geometry());
     heightChange_->setEndValue(frame);
     heightChange_->setEasingCurve(QEasingCurve::InOutQuad);
+    connect(heightChange_, &QVariantAnimation::valueChanged, &window_, [this](const QVariant& value) {
+        const QRect step = value.toRect();
+        if (!WindowSurface::requestGeometry(window_, step))
+            window_.setGeometry(step);
+    });
     heightChange_->start(QAbstractAnimation::DeleteWhenStopped);
 }
 

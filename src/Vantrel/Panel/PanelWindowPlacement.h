@@ -24,7 +24,8 @@
 //   the available area's sides and does not reach beyond its bottom (or, for
 //   a panel above its tray, its top). A change of 0.5 point or less in both
 //   width and height leaves the window alone. The window moves to the new
-//   frame over 0.12 s, easing in and out (at once with reduced motion); the
+//   frame over 0.12 s, easing in and out (at once with reduced motion), each
+//   step asked of the X server before Qt lays the window out for it; the
 //   last frame given is kept, so changes in a row measure from it, not from
 //   a frame in flight. holdHeight defers the updates and its release applies
 //   the latest plan once.
@@ -43,6 +44,7 @@
 #include <QPointer>
 #include <QPropertyAnimation>
 #include <QRect>
+#include <QVariantAnimation>
 
 #include <functional>
 #include <optional>
@@ -81,7 +83,7 @@ public:
     // Puts the window where a show under the anchor goes; the frame.
     QRect place(std::optional<QRect> anchor, bool animated = false);
     // The running growth of an animated place, none when still.
-    QPropertyAnimation* opening() const { return opening_; }
+    QPropertyAnimation* opening() const { return qobject_cast<QPropertyAnimation*>(opening_.data()); }
     // Whether the last placement opened the panel above its tray: the edge
     // by the tray, which stays as the height changes, is then the bottom one.
     bool opensAbove() const { return opensAbove_; }
@@ -119,8 +121,8 @@ private:
     PanelPositioner positioner_{8, 6};
     std::optional<QRect> anchor_;
     std::optional<QRect> frameTarget_;
-    QPointer<QPropertyAnimation> opening_;
-    QPointer<QPropertyAnimation> heightChange_;
+    QPointer<QVariantAnimation> opening_;
+    QPointer<QVariantAnimation> heightChange_;
     // The last placement opened the panel above its tray.
     bool opensAbove_ = false;
     bool heightUpdateScheduled_ = false;

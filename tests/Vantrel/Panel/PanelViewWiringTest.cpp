@@ -528,6 +528,69 @@ TEST_F(PanelViewWiringTest, TheContentKeepsItsPlaceAgainstTheEdgeByTheTrayWhileT
     model.setRowCount(6);
 }
 
+// While the window shrinks, the part of it the content no longer covers shows
+// the panel's own background and nothing else: not the window's default
+// colour, nor an outline of the content in the middle of the window (the
+// window draws the background and its outline edge to edge). Tray at the top
+// and at the bottom, light and dark, every frame.
+TEST_F(PanelViewWiringTest, AShrinkingWindowShowsOnlyThePanelsBackgroundBeyondTheContent)
+{
+    test::ManualAnimationClock animations;
+    reducedMotion = false;
+    QWidget& window = controller.panel();
+    for (const bool dark : {false, true}) {
+        const PanelPalette palette = dark ? PanelPalette::dark() : PanelPalette::light();
+        wiring.view()->setPanelPalette(palette);
+        for (const QRect tray : {QRect(1200, 2, 24, 24), QRect(1200, 974, 24, 24)}) {
+            const bool trayAtTop = tray.top() < 500;
+            SCOPED_TRACE(std::string(dark ? "dark" : "light") +
+                         (trayAtTop ? ", tray at the top" : ", tray at the bottom"));
+            model.setRowCount(10);
+            controller.show(tray);
+            main.runUntilIdle();
+            animations.advance(1000); // the opening is over
+            QApplication::processEvents();
+
+            model.setRowCount(6);
+            main.runUntilIdle();
+            int checkedFrames = 0;
+            for (int step = 0; step <= PanelWindowPlacement::heightChangeMilliseconds; step += 20) {
+                animations.advance(step == 0 ? 0 : 20);
+                QApplication::processEvents();
+                PanelView* view = wiring.view();
+                const int viewTop = view->mapTo(&window, QPoint(0, 0)).y();
+                const int viewBottom = viewTop + view->height();
+                // The band the content leaves uncovered; the window's
+                // outline (3 pixels inside its edge, and its corners) apart.
+                const int from = trayAtTop ? viewBottom : 3;
+                const int to = trayAtTop ? window.height() - 3 : viewTop;
+                if (to - from < 4)
+                    continue;
+                ++checkedFrames;
+                const QImage shot = window.grab().toImage();
+                int foreign = 0;
+                QColor first;
+                // The window's rounded corners, where its outline runs.
+                const auto corner = [&](int x, int y) {
+                    return (x < 17 || x >= shot.width() - 17) && (y < 17 || y >= shot.height() - 17);
+                };
+                for (int y = from; y < to; ++y)
+                    for (int x = 3; x < shot.width() - 3; ++x)
+                        if (!corner(x, y) && QColor(shot.pixel(x, y)) != palette.windowBackground) {
+                            if (foreign++ == 0)
+                                first = QColor(shot.pixel(x, y));
+                        }
+                EXPECT_EQ(foreign, 0) << "window " << window.height() << " high, band " << from << ".." << to
+                                      << ", first foreign pixel " << first.name().toStdString();
+            }
+            EXPECT_GE(checkedFrames, 2) << "frames with a band";
+            controller.hide();
+            animations.advance(1000);
+        }
+    }
+    model.setRowCount(6);
+}
+
 } // namespace VANTREL_TEST_FILE
 } // namespace
 } // namespace vantrel

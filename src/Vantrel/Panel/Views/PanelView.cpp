@@ -277,8 +277,18 @@ void PanelView::showEvent(QShowEvent* event)
     }
 }
 
+void PanelView::setDrawsBackground(bool draws)
+{
+    if (draws == drawsBackground_)
+        return;
+    drawsBackground_ = draws;
+    update();
+}
+
 void PanelView::paintEvent(QPaintEvent*)
 {
+    if (!drawsBackground_)
+        return;
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     QPainterPath shape;

@@ -63,6 +63,9 @@ public:
     void setInteraction(AgendaInteraction* interaction);
     void setPanelPalette(PanelPalette palette);
     const PanelPalette& panelPalette() const { return palette_; }
+    // Whether the view draws its rounded background and outline (on by
+    // default); off where its window draws them edge to edge.
+    void setDrawsBackground(bool draws);
 
     // The month grid's drawing record and the agenda's content from the model.
     static MonthGridContent gridContent(const PanelModel& model, const PanelPalette& palette);
@@ -122,6 +125,7 @@ private:
     TimeZoneStripView* strip_ = nullptr;
     std::optional<MonthGridContent> lastGrid_;
     bool loggedBackground_ = false;
+    bool drawsBackground_ = true;
     Connection observer_;
 };
 

@@ -35,6 +35,7 @@
 #include "Vantrel/Panel/Views/ProminentButton.h"
 #include "Vantrel/Panel/Views/WordElidedLabel.h"
 #include "Vantrel/Shell/ReducedMotion.h"
+#include "Vantrel/Shell/WindowPlacer.h"
 
 namespace vantrel {
 
@@ -259,12 +260,20 @@ std::optional<PanelCalendar> EventDetailText::fallbackCalendar(const DayItem& it
 // ----- popover -----
 
 EventDetailPopover::EventDetailPopover(DetailActions& actions, QWidget* parent)
-    : QFrame(parent, Qt::Popup | Qt::FramelessWindowHint), actions_(actions), scroll_(new QScrollArea(this))
+    : QFrame(parent, Qt::Popup | Qt::FramelessWindowHint), actions_(actions), scroll_(new QScrollArea(this)),
+      footerBar_(new QWidget(this))
 {
     setFrameShape(QFrame::NoFrame);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(scroll_);
+    layout->setSpacing(0);
+    layout->addWidget(scroll_, 1);
+    // The buttons stay under the sections, outside what scrolls: a popover
+    // taller than its room scrolls its sections and keeps them in view.
+    auto* bar = new QVBoxLayout(footerBar_);
+    bar->setContentsMargins(outerPadding, 0, outerPadding, outerPadding);
+    bar->setSpacing(0);
+    layout->addWidget(footerBar_, 0);
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->setWidgetResizable(false);
@@ -291,24 +300,18 @@ void EventDetailPopover::show(const PanelEventDetail& detail, QRect anchor, Deta
 
     const PanelMetrics& m = context_->metrics;
     const int popoverWidth = static_cast<int>(m.popoverWidth());
-    const int fitting = fitContent();
-    const int maxHeight = static_cast<int>(m.popoverMaximumHeight());
+    const int sections = fitContent();
+    const int footerHeight = footer_ ? footerBar_->sizeHint().height() : 0;
+    const int fitting = sections + footerHeight;
+    // The whole popover lies in the work area of the anchor's screen: at
+    // most its usable height, and no taller than popoverMaximumHeight.
+    const QRect area = workArea(anchor);
+    const int maxHeight = std::min(static_cast<int>(m.popoverMaximumHeight()), area.height());
     const bool scrolls = fitting > maxHeight;
     scroll_->setVerticalScrollBarPolicy(scrolls ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
     const int scrollBarWidth = scrolls ? scroll_->verticalScrollBar()->sizeHint().width() : 0;
     setFixedSize(popoverWidth + scrollBarWidth, std::min(fitting, maxHeight));
-
-    // Beside the anchor: on its right when there is room, else on its left.
-    QRect area = QRect(0, 0, 1440, 900);
-    if (QScreen* screen = QGuiApplication::screenAt(anchor.center()))
-        area = screen->availableGeometry();
-    else if (QScreen* primary = QGuiApplication::primaryScreen())
-        area = primary->availableGeometry();
-    int x = anchor.right() + 1 + 4;
-    if (x + this->width() > area.right())
-        x = anchor.left() - 4 - this->width();
-    int y = std::clamp(anchor.top(), area.top(), std::max(area.top(), area.bottom() - height()));
-    move(x, y);
+    move(placeBeside(anchor, size(), area));
     QFrame::show();
     Log::debug([this, fitting] {
         return "popover: " + detail_->item.title + " " + Log::text(Size{double(width()), double(height())}) +
@@ -326,6 +329,34 @@ int EventDetailPopover::fitContent()
                             : content_->sizeHint().height();
     content_->setFixedHeight(fitting);
     return fitting;
+}
+
+QRect EventDetailPopover::workArea(QRect anchor) const
+{
+    if (workArea_)
+        return workArea_(anchor);
+    const QScreen* screen = QGuiApplication::screenAt(anchor.center());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return QRect(0, 0, 1440, 900);
+    return WindowPlacer::toQRect(WindowPlacer::areaOn(screen, WindowPlacer::monitors()));
+}
+
+QPoint EventDetailPopover::placeBeside(QRect anchor, QSize size, QRect area)
+{
+    // On the anchor's right when there is room, else on its left; from the
+    // anchor's top down, lifted as far as the area's bottom needs; always
+    // inside the area.
+    const int gap = 4;
+    const int areaRight = area.x() + area.width();
+    const int areaBottom = area.y() + area.height();
+    int x = anchor.x() + anchor.width() + gap;
+    if (x + size.width() > areaRight)
+        x = anchor.x() - gap - size.width();
+    x = std::clamp(x, area.x(), std::max(area.x(), areaRight - size.width()));
+    const int y = std::clamp(anchor.y(), area.y(), std::max(area.y(), areaBottom - size.height()));
+    return QPoint(x, y);
 }
 
 void EventDetailPopover::setPanelPalette(const PanelPalette& palette)
@@ -362,6 +393,7 @@ QWidget* EventDetailPopover::section(const QString& symbol, const QString& name,
 void EventDetailPopover::build()
 {
     delete content_;
+    delete footer_;
     sections_.clear();
     notes_ = nullptr;
     copyButton_ = nullptr;
@@ -376,7 +408,10 @@ void EventDetailPopover::build()
     content_->setPalette(framePalette);
     content_->setAccessibleName(PlainText::from(EventDetailText::title(detail_->item)));
     auto* v = new QVBoxLayout(content_);
-    v->setContentsMargins(outerPadding, outerPadding, outerPadding, outerPadding);
+    // Without a footer below, the sections end with the popover's padding;
+    // with one, with the spacing between sections.
+    v->setContentsMargins(outerPadding, outerPadding, outerPadding,
+                          detail_->isReadOnly ? outerPadding : sectionSpacing);
     v->setSpacing(sectionSpacing);
     // Each section is there only when the item has something to show in it.
     const auto add = [v](QWidget* row) {
@@ -392,8 +427,10 @@ void EventDetailPopover::build()
     add(buildCalendarSection());
     add(buildNotesSection());
     add(buildLinkSection());
+    footerBar_->setPalette(framePalette);
+    footerBar_->setVisible(!detail_->isReadOnly);
     if (!detail_->isReadOnly) {
-        footer_ = new QWidget(content_);
+        footer_ = new QWidget(footerBar_);
         auto* f = new QVBoxLayout(footer_);
         f->setContentsMargins(0, footerGap, 0, 0);
         f->setSpacing(0);
@@ -406,7 +443,7 @@ void EventDetailPopover::build()
             formHeight = std::max(formHeight, choices->sizeHint().height());
         }
         footer_->setFixedHeight(footerGap + formHeight);
-        v->addWidget(footer_);
+        footerBar_->layout()->addWidget(footer_);
         rebuildFooter();
     }
     v->addStretch(0);
@@ -780,13 +817,9 @@ void EventDetailPopover::setConfirmingDelete(bool on)
     if (on == confirmingDelete_)
         return;
     confirmingDelete_ = on;
+    // The choices stand where Delete stood and under it, below what
+    // scrolls: in view however the sections are scrolled.
     rebuildFooter();
-    // The choices stand where Delete stood and under it: in a popover that
-    // scrolls they come into view, with the padding below them.
-    if (on && footer_) {
-        content_->layout()->activate();
-        scroll_->ensureWidgetVisible(footer_, 0, outerPadding);
-    }
 }
 
 void EventDetailPopover::flashCopied()
@@ -804,11 +837,14 @@ std::vector<QString> EventDetailPopover::sectionNames() const
 
 QPushButton* EventDetailPopover::button(const QString& text) const
 {
-    if (!content_)
-        return nullptr;
-    for (QPushButton* b : content_->findChildren<QPushButton*>())
-        if (b->text() == text)
-            return b;
+    // The sections' buttons and the footer's, below them.
+    for (const QWidget* part : {static_cast<const QWidget*>(content_), static_cast<const QWidget*>(footer_)}) {
+        if (!part)
+            continue;
+        for (QPushButton* b : part->findChildren<QPushButton*>())
+            if (b->text() == text)
+                return b;
+    }
     return nullptr;
 }
 

@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -115,7 +116,9 @@ public:
     ~EventDetailPopover() override;
 
     // Replaces any open popover (without onClose) and shows this item beside
-    // the anchor (a global rectangle), on its right when there is room.
+    // the anchor (a global rectangle), on its right when there is room,
+    // whole inside the work area of the anchor's screen: sections that do
+    // not fit in it (or in popoverMaximumHeight) scroll above the buttons.
     void show(const PanelEventDetail& detail, QRect anchor, DetailContext context);
     // Closes without calling onClose.
     void close();
@@ -126,6 +129,12 @@ public:
     // The panel's look changed: an open popover is drawn anew in it, keeping
     // its size, where it is scrolled to and its footer's state.
     void setPanelPalette(const PanelPalette& palette);
+
+    // The usable area of the screen for an anchor (the part no panel of
+    // the desktop takes); by default WindowPlacer's for the anchor's screen.
+    void setWorkArea(std::function<QRect(QRect anchor)> area) { workArea_ = std::move(area); }
+    // Where a popover of `size` goes beside the anchor inside `area`.
+    static QPoint placeBeside(QRect anchor, QSize size, QRect area);
 
     bool confirmingDelete() const { return confirmingDelete_; }
     void setConfirmingDelete(bool on);
@@ -148,6 +157,7 @@ private:
     void build();
     // Lays the content out at the popover's width; its whole height.
     int fitContent();
+    QRect workArea(QRect anchor) const;
     QWidget* buildTitle();
     QWidget* buildTimeSection();
     QWidget* buildRepeatSection();
@@ -178,6 +188,9 @@ private:
     QScrollArea* scroll_;
     QWidget* content_ = nullptr;
     QWidget* footer_ = nullptr;
+    // Holds the footer under the scrolled sections.
+    QWidget* footerBar_;
+    std::function<QRect(QRect)> workArea_;
     QPushButton* copyButton_ = nullptr;
     NotesBrowser* notes_ = nullptr;
     std::vector<QString> sections_;

@@ -746,6 +746,100 @@ TEST_F(EventDetailPopoverTest, TheDeleteChoicesShowTheirWholeTexts)
         });
 }
 
+// The part of a widget of the popover that shows (in the widget's own
+// coordinates): inside the popover, and inside the scrolled view when it is
+// among the scrolled sections.
+QRect shownPart(EventDetailPopover& popover, QWidget* widget)
+{
+    QRect shown = QRect(widget->mapTo(&popover, QPoint(0, 0)), widget->size()).intersected(popover.rect());
+    auto* scroll = popover.findChild<QScrollArea*>(QString(), Qt::FindDirectChildrenOnly);
+    if (scroll && scroll->viewport()->isAncestorOf(widget))
+        shown = shown.intersected(QRect(scroll->viewport()->mapTo(&popover, QPoint(0, 0)), scroll->viewport()->size()));
+    return shown.translated(-widget->mapTo(&popover, QPoint(0, 0)));
+}
+
+// A daily series with long notes, opened from its agenda row: the popover
+// is as tall as it may be, its notes scroll and its buttons row stays whole
+// in view below them, however far the notes are scrolled; Edit takes a
+// click there at once. Light and dark, every panel size.
+TEST_F(EventDetailPopoverTest, ATallPopoverScrollsItsNotesAndKeepsItsButtonsInView)
+{
+    forEachLook([&](const char* shade, const PanelPalette& palette, const char* size, PanelMetrics metrics) {
+        SCOPED_TRACE(std::string(shade) + ", " + size);
+        RecordingDetailActions actions;
+        actions.recurring = true;
+        EventDetailPopover popover(actions);
+        PanelEventDetail detail = richDetail();
+        detail.attendees.clear();
+        detail.recurrenceDescription = "Every day";
+        std::string notes;
+        for (int i = 1; i <= 60; ++i)
+            notes += "Point " + std::to_string(i) + " of the daily notes, long enough to wrap once or twice.\n";
+        detail.item.notes = notes;
+        showLooking(popover, detail, metrics, palette);
+        EXPECT_EQ(popover.height(), 480);
+        auto* scroll = popover.findChild<QScrollArea*>(QString(), Qt::FindDirectChildrenOnly);
+        ASSERT_NE(scroll, nullptr);
+        QScrollBar* bar = scroll->verticalScrollBar();
+        ASSERT_GT(bar->maximum(), 200) << "the notes scroll";
+        ASSERT_TRUE(scroll->viewport()->isAncestorOf(popover.notes()));
+        if (const QString dir = picturesDirectory(); !dir.isEmpty() && metrics == PanelMetrics::medium)
+            popover.grab().save(dir + "/detail-tall-daily-" + shade + ".png");
+        for (const int at : {0, bar->maximum() / 2, bar->maximum()}) {
+            bar->setValue(at);
+            QApplication::processEvents();
+            for (const QString& text : {QStringLiteral("Delete"), QStringLiteral("Edit")}) {
+                QPushButton* button = popover.button(text);
+                ASSERT_NE(button, nullptr) << text.toStdString();
+                EXPECT_EQ(shownPart(popover, button), QRect(QPoint(0, 0), button->size()))
+                    << text.toStdString() << " scrolled to " << at;
+            }
+        }
+        QTest::mouseClick(popover.button(QStringLiteral("Edit")), Qt::LeftButton);
+        EXPECT_EQ(actions.calls, std::vector<std::string>{"edit"});
+    });
+}
+
+// The popover opens whole inside the work area of the anchor's screen (what
+// the desktop's panels leave): lifted from a row near the area's bottom,
+// no taller than the area (its sections scrolling above the buttons), and
+// on the row's left when the area ends on its right.
+TEST_F(EventDetailPopoverTest, APopoverOpensWholeInsideTheWorkArea)
+{
+    struct Case {
+        const char* name;
+        QRect area;
+        QRect anchor;
+    };
+    for (const Case& c : {Case{"row near the bottom", QRect(0, 28, 1600, 932), QRect(1000, 900, 340, 40)},
+                          Case{"short area", QRect(0, 0, 1280, 400), QRect(600, 300, 340, 40)},
+                          Case{"area ends on the right", QRect(0, 0, 1280, 760), QRect(940, 600, 340, 40)}}) {
+        for (const bool dark : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (dark ? ", dark" : ", light"));
+            RecordingDetailActions actions;
+            EventDetailPopover popover(actions);
+            popover.setWorkArea([area = c.area](QRect) { return area; });
+            PanelEventDetail detail = richDetail();
+            detail.item.notes = std::string(3000, 'x') + " end";
+            DetailContext ctx = context();
+            ctx.palette = dark ? PanelPalette::dark() : PanelPalette::light();
+            popover.show(detail, c.anchor, ctx);
+            QApplication::processEvents();
+            const QRect frame = popover.frameGeometry();
+            EXPECT_TRUE(c.area.contains(frame))
+                << frame.y() << ".." << frame.bottom() << " in " << c.area.y() << ".." << c.area.bottom();
+            EXPECT_FALSE(frame.intersects(c.anchor)) << "beside the row";
+            for (const QString& text : {QStringLiteral("Delete"), QStringLiteral("Edit")}) {
+                QPushButton* button = popover.button(text);
+                ASSERT_NE(button, nullptr);
+                EXPECT_EQ(shownPart(popover, button), QRect(QPoint(0, 0), button->size())) << text.toStdString();
+            }
+            if (const QString dir = picturesDirectory(); !dir.isEmpty() && std::string(c.name) == "short area")
+                popover.grab().save(dir + "/detail-short-work-area-" + (dark ? "dark" : "light") + ".png");
+        }
+    }
+}
+
 // In a popover too tall for its height, the choices of deleting a repeating
 // event come into view where they open: after a click on Delete scrolled
 // just into view at the bottom, after the Delete key with the top of the
@@ -768,18 +862,13 @@ TEST_F(EventDetailPopoverTest, TheDeleteChoicesOfATallPopoverComeIntoView)
             ASSERT_NE(scroll, nullptr);
             QScrollBar* bar = scroll->verticalScrollBar();
             ASSERT_GT(bar->maximum(), 200) << "the popover scrolls";
-            QWidget* viewport = scroll->viewport();
-            const auto inView = [&](QWidget* widget) {
-                return QRect(widget->mapTo(viewport, QPoint(0, 0)), widget->size());
-            };
             if (way == "click") {
-                // Scrolled down until Delete just shows at the bottom.
+                // Scrolled half way down, Delete pressed with the mouse.
+                bar->setValue(bar->maximum() / 2);
+                QApplication::processEvents();
                 QPushButton* del = popover.button(QStringLiteral("Delete"));
                 ASSERT_NE(del, nullptr);
-                bar->setValue(bar->value() + inView(del).bottom() - viewport->height() + 1);
-                QApplication::processEvents();
-                ASSERT_TRUE(viewport->rect().contains(inView(del)));
-                ASSERT_LT(bar->value(), bar->maximum()) << "the footer goes on under Delete";
+                ASSERT_EQ(shownPart(popover, del), QRect(QPoint(0, 0), del->size()));
                 QTest::mouseClick(del, Qt::LeftButton);
             } else if (way == "key") {
                 ASSERT_EQ(bar->value(), 0);
@@ -793,10 +882,7 @@ TEST_F(EventDetailPopoverTest, TheDeleteChoicesOfATallPopoverComeIntoView)
                                         QStringLiteral("Cancel")}) {
                 QPushButton* button = popover.button(text);
                 ASSERT_NE(button, nullptr) << text.toStdString();
-                const QRect at = inView(button);
-                EXPECT_TRUE(viewport->rect().contains(at))
-                    << text.toStdString() << " at " << at.y() << ".." << at.bottom() << " in a view "
-                    << viewport->height() << " high";
+                EXPECT_EQ(shownPart(popover, button), QRect(QPoint(0, 0), button->size())) << text.toStdString();
             }
             if (const QString dir = picturesDirectory(); !dir.isEmpty() && way == "click")
                 popover.grab().save(dir + "/detail-tall-delete-choices-" + size + "-" + shade + ".png");

@@ -231,15 +231,17 @@ int main(int argc, char** argv)
     }
     qputenv("QT_QPA_PLATFORM", "xcb");
     QApplication app(argc, argv);
-    {
-        // A desktop of one known colour.
+    // A desktop of one known colour (painted again before each motion: the
+    // window manager may paint it over as it starts).
+    const auto paintDesktop = [] {
         xcb_connection_t* c = xcb_connect(nullptr, nullptr);
         const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
         xcb_change_window_attributes(c, screen->root, XCB_CW_BACK_PIXEL, &desktopPixel);
         xcb_clear_area(c, 0, screen->root, 0, 0, 0, 0);
-        xcb_flush(c);
+        free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
         xcb_disconnect(c);
-    }
+    };
+    paintDesktop();
     QtMainExecutor main;
     const PlatformCalendar calendar("en_GB", *PlatformTimeZone::named("Europe/London"), "gregorian");
     const ServiceClock clock = ServiceClock::system();
@@ -286,6 +288,8 @@ int main(int argc, char** argv)
     QDir().mkpath(QString::fromStdString(out));
 
     for (const bool shrink : {true, false}) {
+        paintDesktop();
+        wait(100);
         const QImage before = Recorder::once(column);
         const QRect from = controller.panel().frameGeometry().translated(-column.x(), 0);
         Recorder recorder(column);

@@ -50,7 +50,9 @@ double SettingsSchema::read(const DoubleSetting& setting, const std::optional<nl
 
 std::string SettingsSchema::read(const StringSetting& setting, const std::optional<nlohmann::json>& held)
 {
-    return held && held->is_string() ? held->get<std::string>() : std::string(setting.defaultValue);
+    if (!held || !held->is_string() || (setting.emptyIsDefault && held->get_ref<const std::string&>().empty()))
+        return std::string(setting.defaultValue);
+    return held->get<std::string>();
 }
 
 std::optional<std::vector<std::string>> SettingsSchema::read(const StringListSetting&,

@@ -31,7 +31,8 @@
 //    lo...hi, or equal to one of the choices;
 //  - a number as any JSON number, clamped into lo...hi;
 //  - a choice only as one of its texts, exactly (letter case counts);
-//  - a text as any JSON text;
+//  - a text as any JSON text (the empty text as the default, where the
+//    declaration says it stands for it);
 //  - a list of texts only as an array whose elements are all texts; it has
 //    no default, and anything else reads as none.
 //
@@ -100,6 +101,9 @@ struct IntSetting {
     std::int64_t defaultValue;
     std::int64_t lo;
     std::int64_t hi;
+    // What an imported number outside lo...hi stores: the default, or
+    // (when set) the nearest bound.
+    bool importClamps = false;
 
     constexpr bool accepts(std::int64_t value) const { return value >= lo && value <= hi; }
     // The value when it lies in lo...hi, else the default.
@@ -147,6 +151,8 @@ struct StringChoiceSetting {
 struct StringSetting {
     std::string_view key;
     std::string_view defaultValue;
+    // Whether the empty text stands for the default (reads and imports as it).
+    bool emptyIsDefault = false;
 };
 
 // A list of texts; none (the key absent) is its default.
@@ -227,7 +233,7 @@ inline constexpr std::array<std::int64_t, 6> agendaDayChoices = {0, 1, 3, 7, 14,
     X(highlightedWeekdays, appearance, panel, (WeekdayListSetting{"appearance.highlightedWeekdays"})) \
     X(showWeekNumbers, appearance, panel, \
         (BoolSetting{"appearance.showWeekNumbers", false, BoolReading::booleanOrDefaultOnceRegistered})) \
-    X(gridRows, appearance, panel, (IntSetting{"appearance.gridRows", 6, 6, 10})) \
+    X(gridRows, appearance, panel, (IntSetting{"appearance.gridRows", 6, 6, 10, true})) \
     X(dots, appearance, panel, \
         (StringChoiceSetting<3>{"appearance.dots", "calendarColours", {"calendarColours", "single", "none"}})) \
     X(timeZones, appearance, panel, (TimeZoneListSetting{"appearance.timeZones", 8})) \
@@ -238,7 +244,7 @@ inline constexpr std::array<std::int64_t, 6> agendaDayChoices = {0, 1, 3, 7, 14,
     X(iconHidden, menuBar, menuBar, (BoolSetting{"menubar.icon.hidden", false, BoolReading::booleanOrFalse})) \
     X(clockPattern, menuBar, menuBar, (StringSetting{"menubar.clock.pattern", ""})) \
     /* "none" (or the empty text): no second clock. */ \
-    X(secondClock, menuBar, menuBar, (StringSetting{"menubar.secondClock", "none"})) \
+    X(secondClock, menuBar, menuBar, (StringSetting{"menubar.secondClock", "none", true})) \
     X(nextEnabled, menuBar, menuBar, (BoolSetting{"menubar.next.enabled", false, BoolReading::booleanOrFalse})) \
     X(nextWindow, menuBar, menuBar, \
         (StringChoiceSetting<6>{"menubar.next.window", "3h", {"1h", "2h", "3h", "6h", "12h", "today"}})) \

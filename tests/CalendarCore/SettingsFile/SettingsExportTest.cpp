@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -74,49 +75,48 @@ std::string zonesJSON(int count)
     return out + "]";
 }
 
-// A valid value for every key.
+// A valid value for a setting of a kind with a range or choices, from its
+// row: a Boolean the other way from its default, the far end of a range, a
+// fraction inside one, the last of the choices. None for the other kinds.
+struct ValueFromRow {
+    std::optional<Value> operator()(const BoolSetting& s) const { return Value::ofBool(!s.defaultValue); }
+    std::optional<Value> operator()(const IntSetting& s) const { return Value::ofInt(s.hi); }
+    template <std::size_t N>
+    std::optional<Value> operator()(const IntChoiceSetting<N>& s) const
+    {
+        return Value::ofInt(s.choices.back());
+    }
+    std::optional<Value> operator()(const DoubleSetting& s) const { return Value::ofDouble(s.hi - 0.75); }
+    template <std::size_t N>
+    std::optional<Value> operator()(const StringChoiceSetting<N>& s) const
+    {
+        return Value::ofString(std::string(s.choices.back()));
+    }
+    template <typename Other>
+    std::optional<Value> operator()(const Other&) const
+    {
+        return std::nullopt;
+    }
+};
+
+// A valid value for every key: each setting with a range or choices as its
+// row gives it, the others written out.
 SettingsExport fullDocument()
 {
     SettingsExport doc;
-    doc.setValue(Key::appearanceTheme, Value::ofString("dark"));
-    doc.setValue(Key::accentTheme, Value::ofString("graphite"));
+    SettingsSchema::forEach([&](Key key, const auto& declaration, SettingSection, SettingOwner) {
+        if (auto value = ValueFromRow{}(declaration))
+            doc.setValue(key, std::move(*value));
+    });
     doc.setValue(Key::toggleShortcut, Value::ofShortcut(SettingsExport::Shortcut{8, 4352}));
-    doc.setValue(Key::panelPosition, Value::ofString("topRight"));
     doc.setValue(Key::selectedCalendars, Value::ofStrings({"b", "a", "a", ""}));
     doc.setValue(Key::selectedReminderLists, Value::ofStrings({}));
-    doc.setValue(Key::showReminders, Value::ofBool(true));
-    doc.setValue(Key::showCompletedReminders, Value::ofBool(false));
-    doc.setValue(Key::showOverdue, Value::ofBool(true));
-    doc.setValue(Key::showDeclined, Value::ofBool(false));
-    doc.setValue(Key::mergeDuplicates, Value::ofBool(true));
     doc.setValue(Key::defaultCalendar, Value::ofString(""));
-    doc.setValue(Key::agendaDays, Value::ofInt(14));
-    doc.setValue(Key::showLocations, Value::ofBool(false));
-    doc.setValue(Key::showEmptyDays, Value::ofBool(true));
-    doc.setValue(Key::hideFinished, Value::ofBool(true));
-    doc.setValue(Key::defaultDurationMinutes, Value::ofInt(1440));
-    doc.setValue(Key::defaultAlertMinutes, Value::ofInt(-1));
-    doc.setValue(Key::defaultAllDayAlertDays, Value::ofInt(365));
-    doc.setValue(Key::size, Value::ofString("large"));
-    doc.setValue(Key::firstWeekday, Value::ofInt(0));
     doc.setValue(Key::highlightedWeekdays, Value::ofInts({7, 1}));
-    doc.setValue(Key::showWeekNumbers, Value::ofBool(true));
-    doc.setValue(Key::gridRows, Value::ofInt(10));
-    doc.setValue(Key::dots, Value::ofString("calendarColours"));
     doc.setValue(Key::timeZones, Value::ofTimeZones({zone("Europe/London", "Home"), zone("America/New_York"),
                                                      zone(" ", "sp\u00e4ce \"quoted\"")}));
-    doc.setValue(Key::iconStyle, Value::ofString("glyph"));
-    doc.setValue(Key::showMonth, Value::ofBool(true));
-    doc.setValue(Key::showWeekday, Value::ofBool(false));
-    doc.setValue(Key::iconHidden, Value::ofBool(false));
     doc.setValue(Key::clockPattern, Value::ofString("EEE HH:mm"));
     doc.setValue(Key::secondClock, Value::ofString("Asia/Kolkata"));
-    doc.setValue(Key::nextEnabled, Value::ofBool(true));
-    doc.setValue(Key::nextWindow, Value::ofString("12h"));
-    doc.setValue(Key::nextWidth, Value::ofString("wide"));
-    doc.setValue(Key::meetingsOnly, Value::ofBool(false));
-    doc.setValue(Key::videoGlyph, Value::ofBool(true));
-    doc.setValue(Key::baselineOffset, Value::ofDouble(-1.25));
     doc.exportedAt = SettingsExport::parseTimestamp("2025-01-31T09:15:00Z");
     doc.appVersion = "1.4.2";
     return doc;

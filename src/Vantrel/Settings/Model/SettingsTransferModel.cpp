@@ -2,13 +2,11 @@
 
 #include "CalendarCore/Support/UntrustedText.h"
 #include "Platform/Log.h"
-#include "Vantrel/Composer/ComposerDefaults.h"
 #include "Vantrel/MenuBar/MenuBarSettings.h"
 #include "Vantrel/Panel/Model/PanelSettings.h"
 #include "Vantrel/Settings/Model/CalendarSettingsAccess.h"
 #include "Vantrel/Settings/Model/SettingsDefaultsModel.h"
 #include "Vantrel/Settings/Model/SettingsFilePanels.h"
-#include "Vantrel/Shell/SettingSwitches.h"
 #include "Vantrel/Shell/ThemeController.h"
 #include "Vantrel/Shell/ToggleShortcut.h"
 
@@ -21,6 +19,7 @@
 #include <cstring>
 #include <limits>
 #include <set>
+#include <type_traits>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -32,7 +31,6 @@ namespace {
 
 using ExportKey = SettingsExport::Key;
 using ExportValue = SettingsExport::Value;
-using MenuKey = MenuBarSettings;
 
 // Closes a file descriptor at the end of its scope.
 class FileDescriptor {
@@ -80,76 +78,25 @@ std::vector<std::string> sorted(const std::set<std::string>& ids)
     return {ids.begin(), ids.end()}; // a set iterates in ascending order
 }
 
-// Writes the keys of one imported document to their settings, in the order
-// of SettingsExport::settings(), counts those it stored and keeps the store's
-// reason for each it refused; a key the document lacks, or whose value is no
-// choice, is skipped. Before a key is written the store is asked whether it
-// takes the value, so that a refusal is told also where the setting is
-// written later by someone else (the calendars, through the event service).
-//
-// The switches (SettingSwitches) are written by the writer itself, each in
-// its place: the caller writes the other keys in the settings' order, and
-// the switches declared before each of them (and at the end, the rest) go
-// first. `switched` is told of each switch written.
+// Writes the keys of one imported document to their settings, counts those
+// it stored and keeps the store's reason for each it refused; a key the
+// document lacks, or whose value is no choice, is skipped. Before a key is
+// written the store is asked whether it takes the value, so that a refusal
+// is told also where the setting is written later by someone else (the
+// calendars, through the event service).
 class DocumentWriter {
 public:
     // None: skipped (the value is no choice); else the store's answer.
     using Outcome = std::optional<SettingsWriteResult>;
 
-    DocumentWriter(const SettingsExport& document, SettingsStore& store,
-                   std::function<void(SettingsExport::Owner)> switched)
-        : document_(document), store_(store), switched_(std::move(switched))
-    {}
+    DocumentWriter(const SettingsExport& document, SettingsStore& store) : document_(document), store_(store) {}
 
     const SettingsExport& document() const { return document_; }
     SettingsStore& store() const { return store_; }
-    SettingsTransferModel::Applied result() &&
-    {
-        switchesBefore(std::nullopt);
-        return std::move(applied_);
-    }
+    SettingsTransferModel::Applied result() && { return std::move(applied_); }
 
     // Writes a key the document carries through `write`.
     void apply(ExportKey key, const std::function<Outcome()>& write)
-    {
-        switchesBefore(key);
-        applyHere(key, write);
-    }
-
-    void boolean(ExportKey key, const std::function<SettingsWriteResult(bool)>& write)
-    {
-        apply(key, [&]() -> Outcome {
-            const auto v = document_.boolValue(key);
-            return v ? Outcome(write(*v)) : std::nullopt;
-        });
-    }
-    void text(ExportKey key, const std::function<Outcome(const std::string&)>& write)
-    {
-        apply(key, [&]() -> Outcome {
-            const auto v = document_.stringValue(key);
-            return v ? write(*v) : std::nullopt;
-        });
-    }
-    void integer(ExportKey key, const std::function<SettingsWriteResult(std::int64_t)>& write)
-    {
-        apply(key, [&]() -> Outcome {
-            const auto v = document_.intValue(key);
-            return v ? Outcome(write(*v)) : std::nullopt;
-        });
-    }
-    // A choice of raw values stored under `storeKey` as it stands.
-    void storeChoice(ExportKey key, std::string_view storeKey, const std::function<bool(const std::string&)>& isChoice)
-    {
-        text(key, [&](const std::string& v) -> Outcome {
-            if (!isChoice(v))
-                return std::nullopt;
-            return store_.setString(storeKey, v);
-        });
-    }
-
-private:
-    // Writes a key the document carries through `write`, where the caller is.
-    void applyHere(ExportKey key, const std::function<Outcome()>& write)
     {
         const auto value = document_.value(key);
         if (!value)
@@ -167,83 +114,167 @@ private:
             applied_.refused.push_back(stored.error);
     }
 
-    // Writes the switches from the last key written up to `key` (to the end for none).
-    void switchesBefore(std::optional<ExportKey> key)
-    {
-        const auto& settings = SettingsExport::settings();
-        while (next_ < settings.size() && (!key || settings[next_].key != *key)) {
-            const SettingsExport::Setting& setting = settings[next_++];
-            if (!setting.switchDefault)
-                continue;
-            applyHere(setting.key, [&]() -> Outcome {
-                const auto on = document_.boolValue(setting.key);
-                if (!on)
-                    return std::nullopt;
-                const SettingsWriteResult written = SettingSwitches::write(store_, setting.key, *on);
-                if (switched_)
-                    switched_(setting.owner);
-                return written;
-            });
-        }
-        if (next_ < settings.size())
-            ++next_; // the key itself, which the caller writes
-    }
-
+private:
     const SettingsExport& document_;
     SettingsStore& store_;
-    std::function<void(SettingsExport::Owner)> switched_;
     SettingsTransferModel::Applied applied_;
-    std::size_t next_ = 0;
 };
 
-// A choice that names a case of `parse`, set by `set`; none for other texts.
-template <typename T>
-DocumentWriter::Outcome setChoice(const std::optional<T>& parsed, const std::function<SettingsWriteResult(T)>& set)
+// MARK: settings the store holds as they stand
+
+// The switches, numbers, texts and choices of the panel and the menu bar
+// are read and written under their names by their rows alone
+// (SettingsSchema::read, and the row's checks for an import).
+
+// The value the store holds for the setting, as the file carries it.
+ExportValue storedValue(const SettingsStore& store, const BoolSetting& setting)
 {
-    if (!parsed)
+    return ExportValue::ofBool(store.read(setting));
+}
+ExportValue storedValue(const SettingsStore& store, const IntSetting& setting)
+{
+    return ExportValue::ofInt(store.read(setting));
+}
+template <std::size_t N>
+ExportValue storedValue(const SettingsStore& store, const IntChoiceSetting<N>& setting)
+{
+    return ExportValue::ofInt(store.read(setting));
+}
+ExportValue storedValue(const SettingsStore& store, const DoubleSetting& setting)
+{
+    return ExportValue::ofDouble(store.read(setting));
+}
+template <std::size_t N>
+ExportValue storedValue(const SettingsStore& store, const StringChoiceSetting<N>& setting)
+{
+    return ExportValue::ofString(std::string(store.read(setting)));
+}
+ExportValue storedValue(const SettingsStore& store, const StringSetting& setting)
+{
+    return ExportValue::ofString(store.read(setting));
+}
+
+// Stores the document's value for the setting, as its row takes it: a
+// number out of range as the default or clamped (as the row says), a text
+// that is no choice or a number that is not finite skipped.
+DocumentWriter::Outcome storeValue(DocumentWriter& w, ExportKey key, const BoolSetting& setting)
+{
+    const auto on = w.document().boolValue(key);
+    return on ? DocumentWriter::Outcome(w.store().setBool(setting.key, *on)) : std::nullopt;
+}
+DocumentWriter::Outcome storeValue(DocumentWriter& w, ExportKey key, const IntSetting& setting)
+{
+    const auto v = w.document().intValue(key);
+    if (!v)
         return std::nullopt;
-    return set(*parsed);
+    return w.store().setInt(setting.key, setting.importClamps ? setting.clamped(*v) : setting.orDefault(*v));
+}
+template <std::size_t N>
+DocumentWriter::Outcome storeValue(DocumentWriter& w, ExportKey key, const IntChoiceSetting<N>& setting)
+{
+    const auto v = w.document().intValue(key);
+    return v ? DocumentWriter::Outcome(w.store().setInt(setting.key, setting.orDefault(*v))) : std::nullopt;
+}
+DocumentWriter::Outcome storeValue(DocumentWriter& w, ExportKey key, const DoubleSetting& setting)
+{
+    const auto v = w.document().doubleValue(key);
+    if (!v || !std::isfinite(*v))
+        return std::nullopt;
+    return w.store().setDouble(setting.key, setting.clamped(*v));
+}
+template <std::size_t N>
+DocumentWriter::Outcome storeValue(DocumentWriter& w, ExportKey key, const StringChoiceSetting<N>& setting)
+{
+    const auto v = w.document().stringValue(key);
+    if (!v || !setting.accepts(*v))
+        return std::nullopt;
+    return w.store().setString(setting.key, *v);
+}
+DocumentWriter::Outcome storeValue(DocumentWriter& w, ExportKey key, const StringSetting& setting)
+{
+    const auto v = w.document().stringValue(key);
+    if (!v)
+        return std::nullopt;
+    return w.store().setString(setting.key,
+                               v->empty() && setting.emptyIsDefault ? std::string(setting.defaultValue) : *v);
 }
 
-// 1-4: theme, accent, shortcut, panel position.
-void applyThemeAndShortcut(DocumentWriter& w, ThemeController& theme)
-{
-    w.text(ExportKey::appearanceTheme, [&](const std::string& v) {
-        return setChoice<AppAppearance>(appAppearanceFromRawValue(v),
-                                        [&](AppAppearance a) { return theme.setAppearance(a); });
-    });
-    w.text(ExportKey::accentTheme, [&](const std::string& v) {
-        return setChoice<AccentTheme>(accentThemeFromRawValue(v), [&](AccentTheme a) { return theme.setAccent(a); });
-    });
-    w.apply(ExportKey::toggleShortcut, [&]() -> DocumentWriter::Outcome {
-        const auto v = w.document().value(ExportKey::toggleShortcut);
-        if (!v->asShortcut())
-            return std::nullopt;
-        std::optional<CarbonShortcut> shortcut;
-        if (const auto& s = *v->asShortcut()) {
-            const auto narrow = [](std::int64_t n) {
-                return static_cast<int>(
-                    std::clamp<std::int64_t>(n, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
-            };
-            shortcut = CarbonShortcut{narrow(s->carbonKeyCode), narrow(s->carbonModifiers)};
+// MARK: settings their owners keep
+
+// The application's: the theme through the theme controller (which applies
+// it), the shortcut as ToggleShortcut stores it.
+struct AppSettingsHook {
+    ThemeController& theme;
+
+    std::optional<ExportValue> exported(ExportKey key, const SettingsStore& store) const
+    {
+        switch (key) {
+        case ExportKey::appearanceTheme:
+            return ExportValue::ofString(std::string(rawValue(theme.appearance())));
+        case ExportKey::accentTheme:
+            return ExportValue::ofString(std::string(rawValue(theme.accent())));
+        case ExportKey::toggleShortcut: {
+            std::optional<SettingsExport::Shortcut> shortcut;
+            if (const auto current = ToggleShortcut::current(store))
+                shortcut = SettingsExport::Shortcut{current->keyCode, current->modifiers};
+            return ExportValue::ofShortcut(shortcut);
         }
-        return ToggleShortcut::set(w.store(), shortcut);
-    });
-    w.storeChoice(ExportKey::panelPosition, PanelSettings::Key::panelPosition,
-                  [](const std::string& v) { return panelPositionFromRawValue(v).has_value(); });
-}
+        default:
+            return std::nullopt;
+        }
+    }
 
-// 5-11: the month and the time zones.
-void applyMonthAndZones(DocumentWriter& w)
-{
-    SettingsStore& store = w.store();
-    w.storeChoice(ExportKey::size, PanelSettings::Key::size,
-                  [](const std::string& v) { return PanelMetrics::sizeClassFromRawValue(v).has_value(); });
-    w.integer(ExportKey::firstWeekday, [&](std::int64_t v) {
-        return store.setInt(SettingsSchema::firstWeekday.key, SettingsSchema::firstWeekday.orDefault(v));
-    });
-    w.apply(ExportKey::highlightedWeekdays, [&]() -> DocumentWriter::Outcome {
-        const auto days = w.document().intsValue(ExportKey::highlightedWeekdays);
+    DocumentWriter::Outcome imported(DocumentWriter& w, ExportKey key) const
+    {
+        if (key == ExportKey::toggleShortcut) {
+            const auto v = w.document().value(key);
+            if (!v->asShortcut())
+                return std::nullopt;
+            std::optional<CarbonShortcut> shortcut;
+            if (const auto& s = *v->asShortcut()) {
+                const auto narrow = [](std::int64_t n) {
+                    return static_cast<int>(
+                        std::clamp<std::int64_t>(n, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+                };
+                shortcut = CarbonShortcut{narrow(s->carbonKeyCode), narrow(s->carbonModifiers)};
+            }
+            return ToggleShortcut::set(w.store(), shortcut);
+        }
+        const auto v = w.document().stringValue(key);
+        if (!v)
+            return std::nullopt;
+        if (key == ExportKey::appearanceTheme) {
+            if (const auto appearance = appAppearanceFromRawValue(*v))
+                return theme.setAppearance(*appearance);
+        } else if (key == ExportKey::accentTheme) {
+            if (const auto accent = accentThemeFromRawValue(*v))
+                return theme.setAccent(*accent);
+        }
+        return std::nullopt;
+    }
+};
+
+// The panel's lists: the highlighted weekdays and the time zones, which the
+// panel reads more leniently than the file.
+struct PanelListsHook {
+    SettingsDefaultsModel& settings;
+
+    std::optional<ExportValue> exported(const WeekdayListSetting&) const
+    {
+        std::vector<std::int64_t> shaded;
+        for (const Weekday day : PanelSettings::highlightedWeekdays(settings.defaults()))
+            shaded.push_back(rawValue(day));
+        std::sort(shaded.begin(), shaded.end());
+        return ExportValue::ofInts(std::move(shaded));
+    }
+    std::optional<ExportValue> exported(const TimeZoneListSetting&) const
+    {
+        return ExportValue::ofTimeZones(settings.timeZones().entries());
+    }
+
+    DocumentWriter::Outcome imported(DocumentWriter& w, ExportKey key, const WeekdayListSetting&) const
+    {
+        const auto days = w.document().intsValue(key);
         if (!days)
             return std::nullopt;
         std::set<Weekday> shaded;
@@ -251,118 +282,138 @@ void applyMonthAndZones(DocumentWriter& w)
             if (const auto day = weekdayFromRaw(n))
                 shaded.insert(*day);
         }
-        return PanelSettings::setHighlightedWeekdays(store, shaded);
-    });
-    w.integer(ExportKey::gridRows, [&](std::int64_t v) {
-        return store.setInt(SettingsSchema::gridRows.key, SettingsSchema::gridRows.clamped(v));
-    });
-    w.storeChoice(ExportKey::dots, PanelSettings::Key::dots,
-                  [](const std::string& v) { return PanelSettings::dotStyleFromRawValue(v).has_value(); });
-    w.apply(ExportKey::timeZones, [&]() -> DocumentWriter::Outcome {
-        const auto zones = w.document().timeZonesValue(ExportKey::timeZones);
+        return PanelSettings::setHighlightedWeekdays(w.store(), shaded);
+    }
+    DocumentWriter::Outcome imported(DocumentWriter& w, ExportKey key, const TimeZoneListSetting&) const
+    {
+        const auto zones = w.document().timeZonesValue(key);
         if (!zones)
             return std::nullopt;
         const TimeZoneSet set(*zones, 0);
-        return store.set(PanelSettings::Key::timeZones, SettingsDefaultsModel::storedTimeZones(set.entries()));
-    });
-}
+        return w.store().set(PanelSettings::Key::timeZones, SettingsDefaultsModel::storedTimeZones(set.entries()));
+    }
+};
 
-// 12-14: calendars. The event service stores them on its own thread; what
-// the store takes was asked before.
-void applyCalendars(DocumentWriter& w, CalendarSettingsAccess& calendars)
-{
-    const auto calendarIDs = w.document().stringsValue(ExportKey::selectedCalendars);
-    const auto reminderListIDs = w.document().stringsValue(ExportKey::selectedReminderLists);
-    std::optional<std::vector<std::string>> takenCalendars;
-    std::optional<std::vector<std::string>> takenReminderLists;
-    w.apply(ExportKey::selectedCalendars, [&]() -> DocumentWriter::Outcome {
-        takenCalendars = calendarIDs;
-        return calendarIDs ? DocumentWriter::Outcome(SettingsWriteResult{}) : std::nullopt;
-    });
-    w.apply(ExportKey::selectedReminderLists, [&]() -> DocumentWriter::Outcome {
-        takenReminderLists = reminderListIDs;
-        return reminderListIDs ? DocumentWriter::Outcome(SettingsWriteResult{}) : std::nullopt;
-    });
-    if (takenCalendars || takenReminderLists)
-        calendars.replaceSelection(takenCalendars, takenReminderLists);
-    const auto flag = [&](ExportKey key, void (CalendarSettingsAccess::*set)(bool)) {
-        w.boolean(key, [&](bool on) {
-            (calendars.*set)(on);
-            return SettingsWriteResult{};
-        });
-    };
-    flag(ExportKey::showReminders, &CalendarSettingsAccess::setShowsReminders);
-    flag(ExportKey::showCompletedReminders, &CalendarSettingsAccess::setShowsCompletedReminders);
-    flag(ExportKey::showOverdue, &CalendarSettingsAccess::setShowsOverdue);
-    flag(ExportKey::showDeclined, &CalendarSettingsAccess::setShowsDeclined);
-    flag(ExportKey::mergeDuplicates, &CalendarSettingsAccess::setMergesDuplicates);
-    w.text(ExportKey::defaultCalendar, [&](const std::string& v) -> DocumentWriter::Outcome {
-        const auto writable = calendars.writableCalendars();
-        if (std::none_of(writable.begin(), writable.end(), [&](const CalendarInfo& c) { return c.id == v; }))
+// The composer's lengths, which the composer reads without their upper
+// bounds: exported as it reads them, imported with only the lower bound.
+struct ComposerHook {
+    const SettingsDefaultsModel& settings;
+
+    std::int64_t exported(ExportKey key) const
+    {
+        switch (key) {
+        case ExportKey::defaultDurationMinutes:
+            return settings.defaultDurationMinutes();
+        case ExportKey::defaultAlertMinutes:
+            return settings.defaultAlertMinutes();
+        default:
+            return settings.defaultAllDayAlertDays();
+        }
+    }
+
+    static DocumentWriter::Outcome imported(DocumentWriter& w, ExportKey key, const IntSetting& setting)
+    {
+        const auto v = w.document().intValue(key);
+        return v ? DocumentWriter::Outcome(w.store().setInt(setting.key, std::max(setting.lo, *v))) : std::nullopt;
+    }
+};
+
+// The calendars' settings, which the event service keeps and stores on its
+// own thread; what the store takes was asked before. The selections go in
+// one call, before the calendars' other settings.
+class CalendarsHook {
+public:
+    explicit CalendarsHook(CalendarSettingsAccess& access) : access_(access) {}
+
+    static std::optional<ExportValue> exported(ExportKey key, const EventServiceOptions& flags)
+    {
+        const auto ids = [](const std::optional<std::set<std::string>>& set) -> std::optional<ExportValue> {
+            return set ? std::optional(ExportValue::ofStrings(sorted(*set))) : std::nullopt;
+        };
+        switch (key) {
+        case ExportKey::selectedCalendars:
+            return ids(flags.selectedCalendarIDs);
+        case ExportKey::selectedReminderLists:
+            return ids(flags.selectedReminderListIDs);
+        case ExportKey::defaultCalendar:
+            return flags.defaultCalendarID ? std::optional(ExportValue::ofString(*flags.defaultCalendarID))
+                                           : std::nullopt;
+        default:
+            if (const auto flag = flagOf(key))
+                return ExportValue::ofBool(flags.*(flag->read));
             return std::nullopt;
-        calendars.setDefaultCalendar(v);
-        return SettingsWriteResult{};
-    });
-}
+        }
+    }
 
-// 15-18: agenda and composer defaults.
-void applyAgendaAndComposer(DocumentWriter& w, SettingsDefaultsModel& settings)
-{
-    SettingsStore& store = w.store();
-    w.integer(ExportKey::agendaDays, [&](std::int64_t v) {
-        // Values beyond int are no choice either, so they store the default
-        // too. A whole number the store took when asked.
-        settings.setAgendaDays(static_cast<int>(std::clamp<std::int64_t>(v, -1, 1000)));
-        return SettingsWriteResult{};
-    });
-    w.integer(ExportKey::defaultDurationMinutes, [&](std::int64_t v) {
-        return store.setInt(ComposerDefaults::durationMinutesKey,
-                            std::max(SettingsSchema::defaultDurationMinutes.lo, v));
-    });
-    w.integer(ExportKey::defaultAlertMinutes, [&](std::int64_t v) {
-        return store.setInt(ComposerDefaults::alertMinutesKey, std::max(SettingsSchema::defaultAlertMinutes.lo, v));
-    });
-    w.integer(ExportKey::defaultAllDayAlertDays, [&](std::int64_t v) {
-        return store.setInt(ComposerDefaults::allDayAlertDaysKey,
-                            std::max(SettingsSchema::defaultAllDayAlertDays.lo, v));
-    });
-}
+    void imported(DocumentWriter& w, ExportKey key)
+    {
+        if (key == ExportKey::selectedCalendars || key == ExportKey::selectedReminderLists) {
+            const auto ids = w.document().stringsValue(key);
+            w.apply(key, [&]() -> DocumentWriter::Outcome {
+                (key == ExportKey::selectedCalendars ? calendars_ : reminderLists_) = ids;
+                return ids ? DocumentWriter::Outcome(SettingsWriteResult{}) : std::nullopt;
+            });
+            return;
+        }
+        finish();
+        if (key == ExportKey::defaultCalendar) {
+            w.apply(key, [&]() -> DocumentWriter::Outcome {
+                const auto id = w.document().stringValue(key);
+                if (!id)
+                    return std::nullopt;
+                const auto writable = access_.writableCalendars();
+                if (std::none_of(writable.begin(), writable.end(), [&](const CalendarInfo& c) { return c.id == *id; }))
+                    return std::nullopt;
+                access_.setDefaultCalendar(*id);
+                return SettingsWriteResult{};
+            });
+        } else if (const auto flag = flagOf(key)) {
+            w.apply(key, [&]() -> DocumentWriter::Outcome {
+                const auto on = w.document().boolValue(key);
+                if (!on)
+                    return std::nullopt;
+                (access_.*(flag->write))(*on);
+                return SettingsWriteResult{};
+            });
+        }
+    }
 
-// 19-27: the menu bar.
-void applyMenuBar(DocumentWriter& w, MenuBarSettings& menu)
-{
-    SettingsStore& store = w.store();
-    // A write of the menu bar's own key, after which the menu bar reads its settings again.
-    const auto reloading = [&](SettingsWriteResult written) {
-        menu.reload();
-        return written;
+    // Hands the selections taken to the event service (once).
+    void finish()
+    {
+        if (calendars_ || reminderLists_)
+            access_.replaceSelection(calendars_, reminderLists_);
+        calendars_.reset();
+        reminderLists_.reset();
+    }
+
+private:
+    struct Flag {
+        bool EventServiceOptions::*read;
+        void (CalendarSettingsAccess::*write)(bool);
     };
-    w.text(ExportKey::iconStyle, [&](const std::string& v) {
-        return setChoice<MenuBarTitlePlan::IconStyle>(MenuBarTitlePlan::iconStyleFromRawValue(v),
-                                                      [&](auto style) { return menu.setIconStyle(style); });
-    });
-    w.text(ExportKey::clockPattern, [&](const std::string& v) -> DocumentWriter::Outcome {
-        return reloading(store.setString(MenuBarSettings::clockPatternKey, v));
-    });
-    w.text(ExportKey::secondClock, [&](const std::string& v) -> DocumentWriter::Outcome {
-        return menu.setSecondClockIdentifier(v.empty() || v == "none" ? std::nullopt : std::optional<std::string>(v));
-    });
-    w.text(ExportKey::nextWindow, [&](const std::string& v) {
-        return setChoice<MenuBarTitlePlan::NextEventWindow>(MenuBarTitlePlan::nextEventWindowFromRawValue(v),
-                                                            [&](auto window) { return menu.setNextWindow(window); });
-    });
-    w.text(ExportKey::nextWidth, [&](const std::string& v) {
-        return setChoice<MenuBarTitlePlan::NextEventWidth>(MenuBarTitlePlan::nextEventWidthFromRawValue(v),
-                                                           [&](auto width) { return menu.setNextWidth(width); });
-    });
-    w.apply(ExportKey::baselineOffset, [&]() -> DocumentWriter::Outcome {
-        const auto offset = w.document().doubleValue(ExportKey::baselineOffset);
-        if (!offset || !std::isfinite(*offset))
+    static std::optional<Flag> flagOf(ExportKey key)
+    {
+        switch (key) {
+        case ExportKey::showReminders:
+            return Flag{&EventServiceOptions::showsReminders, &CalendarSettingsAccess::setShowsReminders};
+        case ExportKey::showCompletedReminders:
+            return Flag{&EventServiceOptions::showsCompletedReminders,
+                        &CalendarSettingsAccess::setShowsCompletedReminders};
+        case ExportKey::showOverdue:
+            return Flag{&EventServiceOptions::showsOverdue, &CalendarSettingsAccess::setShowsOverdue};
+        case ExportKey::showDeclined:
+            return Flag{&EventServiceOptions::showsDeclined, &CalendarSettingsAccess::setShowsDeclined};
+        case ExportKey::mergeDuplicates:
+            return Flag{&EventServiceOptions::mergesDuplicates, &CalendarSettingsAccess::setMergesDuplicates};
+        default:
             return std::nullopt;
-        return reloading(
-            store.setDouble(MenuBarSettings::baselineOffsetKey, SettingsSchema::baselineOffset.clamped(*offset)));
-    });
-}
+        }
+    }
+    CalendarSettingsAccess& access_;
+    std::optional<std::vector<std::string>> calendars_;
+    std::optional<std::vector<std::string>> reminderLists_;
+};
 
 // "Imported 3 settings from “f.json”.", and what the store refused.
 std::string importMessage(const SettingsTransferModel::Applied& applied, const std::filesystem::path& path)
@@ -537,75 +588,72 @@ void SettingsTransferModel::importFrom(const std::filesystem::path& path)
 SettingsExport SettingsTransferModel::currentDocument() const
 {
     SettingsStore& store = deps_.settings.defaults();
-    const MenuBarSettings::Values& menu = deps_.menuBar.values();
     const EventServiceOptions flags = deps_.calendars.flags();
+    const AppSettingsHook app{deps_.theme};
+    const PanelListsHook panelLists{deps_.settings};
+    const ComposerHook composer{deps_.settings};
     SettingsExport d;
     d.exportedAt = deps_.now ? deps_.now() : Instant{};
     d.appVersion = deps_.appVersion;
-    const auto put = [&d](ExportKey key, ExportValue value) { d.values.insert_or_assign(key, std::move(value)); };
-
-    put(ExportKey::appearanceTheme, ExportValue::ofString(std::string(rawValue(deps_.theme.appearance()))));
-    put(ExportKey::accentTheme, ExportValue::ofString(std::string(rawValue(deps_.theme.accent()))));
-    std::optional<SettingsExport::Shortcut> shortcut;
-    if (const auto current = ToggleShortcut::current(store))
-        shortcut = SettingsExport::Shortcut{current->keyCode, current->modifiers};
-    put(ExportKey::toggleShortcut, ExportValue::ofShortcut(shortcut));
-    put(ExportKey::panelPosition, ExportValue::ofString(std::string(rawValue(deps_.settings.panelPosition()))));
-
-    if (flags.selectedCalendarIDs)
-        put(ExportKey::selectedCalendars, ExportValue::ofStrings(sorted(*flags.selectedCalendarIDs)));
-    if (flags.selectedReminderListIDs)
-        put(ExportKey::selectedReminderLists, ExportValue::ofStrings(sorted(*flags.selectedReminderListIDs)));
-    put(ExportKey::showReminders, ExportValue::ofBool(flags.showsReminders));
-    put(ExportKey::showCompletedReminders, ExportValue::ofBool(flags.showsCompletedReminders));
-    put(ExportKey::showOverdue, ExportValue::ofBool(flags.showsOverdue));
-    put(ExportKey::showDeclined, ExportValue::ofBool(flags.showsDeclined));
-    put(ExportKey::mergeDuplicates, ExportValue::ofBool(flags.mergesDuplicates));
-    if (flags.defaultCalendarID)
-        put(ExportKey::defaultCalendar, ExportValue::ofString(*flags.defaultCalendarID));
-
-    put(ExportKey::agendaDays, ExportValue::ofInt(PanelSettings::agendaDays(store)));
-    put(ExportKey::defaultDurationMinutes, ExportValue::ofInt(deps_.settings.defaultDurationMinutes()));
-    put(ExportKey::defaultAlertMinutes, ExportValue::ofInt(deps_.settings.defaultAlertMinutes()));
-    put(ExportKey::defaultAllDayAlertDays, ExportValue::ofInt(deps_.settings.defaultAllDayAlertDays()));
-
-    put(ExportKey::size, ExportValue::ofString(std::string(PanelMetrics::rawValue(PanelSettings::size(store)))));
-    put(ExportKey::firstWeekday, ExportValue::ofInt(deps_.settings.firstWeekday()));
-    std::vector<std::int64_t> shaded;
-    for (const Weekday day : PanelSettings::highlightedWeekdays(store))
-        shaded.push_back(rawValue(day));
-    std::sort(shaded.begin(), shaded.end());
-    put(ExportKey::highlightedWeekdays, ExportValue::ofInts(std::move(shaded)));
-    put(ExportKey::gridRows, ExportValue::ofInt(PanelSettings::gridRows(store)));
-    put(ExportKey::dots, ExportValue::ofString(std::string(PanelSettings::rawValue(PanelSettings::dots(store)))));
-    put(ExportKey::timeZones, ExportValue::ofTimeZones(deps_.settings.timeZones().entries()));
-
-    put(ExportKey::iconStyle, ExportValue::ofString(std::string(MenuBarTitlePlan::rawValue(menu.iconStyle))));
-    put(ExportKey::clockPattern, ExportValue::ofString(menu.clockPattern));
-    put(ExportKey::secondClock, ExportValue::ofString(menu.secondClockIdentifier.value_or("none")));
-    put(ExportKey::nextWindow, ExportValue::ofString(std::string(MenuBarTitlePlan::rawValue(menu.nextWindow))));
-    put(ExportKey::nextWidth, ExportValue::ofString(std::string(MenuBarTitlePlan::rawValue(menu.nextWidth))));
-    put(ExportKey::baselineOffset, ExportValue::ofDouble(menu.baselineOffset));
-    for (const ExportKey key : SettingsExport::allKeys()) {
-        if (SettingSwitches::isSwitch(key))
-            put(key, ExportValue::ofBool(SettingSwitches::read(store, key)));
-    }
+    SettingsSchema::forEach([&](ExportKey key, const auto& declaration, SettingSection, SettingOwner owner) {
+        using Declaration = std::decay_t<decltype(declaration)>;
+        std::optional<ExportValue> value;
+        if (owner == SettingOwner::app) {
+            value = app.exported(key, store);
+        } else if (owner == SettingOwner::calendars) {
+            value = CalendarsHook::exported(key, flags);
+        } else if constexpr (std::is_same_v<Declaration, WeekdayListSetting> ||
+                             std::is_same_v<Declaration, TimeZoneListSetting>) {
+            value = panelLists.exported(declaration);
+        } else if constexpr (std::is_same_v<Declaration, IntSetting>) {
+            value = owner == SettingOwner::composer ? ExportValue::ofInt(composer.exported(key))
+                                                    : storedValue(store, declaration);
+        } else if constexpr (requires { storedValue(store, declaration); }) {
+            value = storedValue(store, declaration);
+        }
+        if (value)
+            d.values.insert_or_assign(key, std::move(*value));
+    });
     return d;
 }
 
 SettingsTransferModel::Applied SettingsTransferModel::apply(const SettingsExport& d)
 {
-    // The menu bar reads its settings again after a switch of its own.
-    DocumentWriter writer(d, deps_.settings.defaults(), [this](SettingsExport::Owner owner) {
-        if (owner == SettingsExport::Owner::menuBar)
-            deps_.menuBar.reload();
-    });
-    applyThemeAndShortcut(writer, deps_.theme);
-    applyMonthAndZones(writer);
-    applyCalendars(writer, deps_.calendars);
-    applyAgendaAndComposer(writer, deps_.settings);
-    applyMenuBar(writer, deps_.menuBar);
-    return std::move(writer).result();
+    DocumentWriter w(d, deps_.settings.defaults());
+    const AppSettingsHook app{deps_.theme};
+    const PanelListsHook panelLists{deps_.settings};
+    CalendarsHook calendars(deps_.calendars);
+    for (const SettingsExport::Setting& setting : SettingsExport::settings()) {
+        const ExportKey key = setting.key;
+        if (setting.owner == SettingOwner::calendars) {
+            calendars.imported(w, key);
+            continue;
+        }
+        calendars.finish();
+        SettingsSchema::visit(key, [&](const auto& declaration) {
+            using Declaration = std::decay_t<decltype(declaration)>;
+            w.apply(key, [&]() -> DocumentWriter::Outcome {
+                DocumentWriter::Outcome written;
+                if (setting.owner == SettingOwner::app) {
+                    written = app.imported(w, key);
+                } else if constexpr (std::is_same_v<Declaration, WeekdayListSetting> ||
+                                     std::is_same_v<Declaration, TimeZoneListSetting>) {
+                    written = panelLists.imported(w, key, declaration);
+                } else if constexpr (std::is_same_v<Declaration, IntSetting>) {
+                    written = setting.owner == SettingOwner::composer ? ComposerHook::imported(w, key, declaration)
+                                                                      : storeValue(w, key, declaration);
+                } else if constexpr (requires { storeValue(w, key, declaration); }) {
+                    written = storeValue(w, key, declaration);
+                }
+                // The menu bar reads its settings again after each of its own.
+                if (setting.owner == SettingOwner::menuBar)
+                    deps_.menuBar.reload();
+                return written;
+            });
+        });
+    }
+    calendars.finish();
+    return std::move(w).result();
 }
 
 std::string SettingsTransferModel::joinedRefusals(const Applied& applied)

@@ -3,6 +3,7 @@
 #include "support/QtTestApplication.h"
 #include "support/SettingsTestSupport.h"
 
+#include "Vantrel/Shell/SettingSwitches.h"
 #include "Vantrel/Shell/ToggleShortcut.h"
 
 #include "CalendarCore/Support/UntrustedText.h"
@@ -69,33 +70,28 @@ public:
         w.calendars.options.mergesDuplicates = false;
         w.calendars.options.defaultCalendarID = "work";
         w.settings.setAgendaDays(14);
-        w.settings.setOn(SettingsExport::Key::showLocations, false);
-        w.settings.setOn(SettingsExport::Key::showEmptyDays, true);
-        w.settings.setOn(SettingsExport::Key::hideFinished, true);
         w.settings.setDefaultDurationMinutes(45);
         w.settings.setDefaultAlertMinutes(-1);
         w.settings.setDefaultAllDayAlertDays(2);
         w.settings.setSize(PanelMetrics::SizeClass::large);
         w.settings.setFirstWeekday(2);
         PanelSettings::setHighlightedWeekdays(w.store, {Weekday::saturday, Weekday::sunday});
-        w.settings.setOn(SettingsExport::Key::showWeekNumbers, true);
         w.settings.setGridRows(8);
         w.settings.setDots(PanelSettings::DotStyle::none);
         w.store.set("appearance.timeZones",
                     SettingsDefaultsModel::storedTimeZones(
                         {{"Europe/Paris", std::string("Paris")}, {"Asia/Tokyo", std::nullopt}}));
         w.menuBar.setIconStyle(MenuBarTitlePlan::IconStyle::glyph);
-        w.menuBar.setShowMonth(true);
-        w.menuBar.setShowWeekday(true);
-        w.store.setBool("menubar.icon.hidden", true);
         w.menuBar.setClockPattern("HH:mm");
         w.menuBar.setSecondClockIdentifier("Asia/Tokyo");
-        w.menuBar.setNextEnabled(true);
         w.menuBar.setNextWindow(MenuBarTitlePlan::NextEventWindow::today);
         w.menuBar.setNextWidth(MenuBarTitlePlan::NextEventWidth::wide);
-        w.menuBar.setMeetingsOnly(true);
-        w.menuBar.setVideoGlyph(false);
         w.store.setDouble(MenuBarSettings::baselineOffsetKey, 1.5);
+        // Every switch the other way from its default.
+        for (const SettingsExport::Setting& setting : SettingsExport::settings()) {
+            if (setting.switchDefault)
+                SettingSwitches::write(w.store, setting.key, !*setting.switchDefault);
+        }
         w.menuBar.reload();
     }
 };
@@ -110,6 +106,13 @@ TEST_F(SettingsTransferModelTest, ExportThenImportRoundTripsEveryKey)
     const SettingsExport exported = source.transfer.currentDocument();
     EXPECT_EQ(exported.values.size(), SettingsExport::keyCount);
     EXPECT_EQ(exported.appVersion, std::optional<std::string>("1.2.3"));
+    // Every setting was changed: none exports what it does by default.
+    const SettingsExport defaults = world.transfer.currentDocument();
+    for (const SettingsExport::Key key : SettingsExport::allKeys()) {
+        const auto it = defaults.values.find(key);
+        EXPECT_TRUE(it == defaults.values.end() || it->second != exported.values.at(key))
+            << SettingsExport::rawValue(key);
+    }
 
     source.panels.answers.push_back(path("out.json"));
     source.transfer.exportSettings();

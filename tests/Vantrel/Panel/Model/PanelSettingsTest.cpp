@@ -17,7 +17,21 @@ TEST(PanelSettingsTest, DefaultsOfEveryKey)
 {
     MemorySettingsStore store;
     PanelSettings::registerDefaults(store);
-    EXPECT_EQ(store.registeredDefaults().size(), 17u);
+    // Each of the panel's settings, and the calendar options and local
+    // settings it reads.
+    const Json registered = store.registeredDefaults();
+    std::size_t panelSettings = 0;
+    for (const SettingsExport::Setting& setting : SettingsExport::settings()) {
+        if (setting.owner == SettingsExport::Owner::panel) {
+            ++panelSettings;
+            EXPECT_TRUE(registered.contains(std::string(setting.name()))) << setting.name();
+        }
+    }
+    for (const auto& setting :
+         {SettingsSchema::showDeclined, SettingsSchema::showOverdue, SettingsSchema::overdueExpanded,
+          SettingsSchema::showCompletedReminders, SettingsSchema::pinned})
+        EXPECT_TRUE(registered.contains(std::string(setting.key))) << setting.key;
+    EXPECT_EQ(registered.size(), panelSettings + 5);
     EXPECT_EQ(PanelSettings::size(store), PanelMetrics::SizeClass::medium);
     EXPECT_EQ(PanelSettings::agendaDays(store), 7);
     EXPECT_EQ(PanelSettings::dots(store), PanelSettings::DotStyle::calendarColours);

@@ -396,7 +396,14 @@ TEST_F(SettingsTransferModelTest, ExportReplacesAnExistingFileWhole)
     world.transfer.exportTo(path("old.json"));
     const auto decoded = SettingsExport::decode(read(path("old.json")));
     ASSERT_TRUE(std::holds_alternative<SettingsExport>(decoded));
-    EXPECT_EQ(std::get<SettingsExport>(decoded).values.size(), 35u);
+    // Every setting the store holds (the calendars have none chosen yet).
+    const auto keys = [](const SettingsExport& d) {
+        std::vector<SettingsExport::Key> all;
+        for (const auto& [key, value] : d.values)
+            all.push_back(key);
+        return all;
+    };
+    EXPECT_EQ(keys(std::get<SettingsExport>(decoded)), keys(world.transfer.currentDocument()));
 }
 
 TEST_F(SettingsTransferModelTest, DebugTransferImportsFirstThenExports)

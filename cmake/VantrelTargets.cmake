@@ -145,6 +145,15 @@ function(vantrel_add_test_folder folder)
     if(CMAKE_BUILD_TYPE STREQUAL "RelWithDebInfo" OR VANTREL_SANITIZE)
       target_compile_options(${_name} PRIVATE -O0)
     endif()
+    # In a sanitizer tree the test files carry no line tables (-g0, a later
+    # -g wins): under both sanitizers they took a sixth of their processor
+    # time (CalendarCoreTests' first batch: 82 s with line tables, 68 s
+    # without), the largest share of the tree's build. The code under test
+    # keeps them, so a report still names the file and line of each frame in
+    # the libraries, and the test function of a frame in a test.
+    if(VANTREL_SANITIZE)
+      target_compile_options(${_name} PRIVATE -g0)
+    endif()
     # Test programs are linked at a fixed address (-no-pie): a position-
     # independent program has its hundreds of thousands of relative
     # relocations applied at every start, and the tests of the programs of

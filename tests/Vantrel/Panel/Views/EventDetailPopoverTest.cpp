@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
@@ -278,6 +279,59 @@ TEST_F(EventDetailPopoverTest, NotesEndingInBreaksShowNoEmptyLinesAtTheEnd)
         EXPECT_EQ(lines, c.lines) << c.notes;
         EXPECT_EQ(expectedLines, c.lines) << c.sameAs;
         EXPECT_EQ(text, expectedText) << c.notes;
+    }
+}
+
+// A list in the notes starts as far from the notes' edge after a blank line
+// as right after the line before it, whoever wrote it: plain lists with
+// dashes, stars, numbers, bullets or tabs, with either line end, and HTML
+// lists after breaks, paragraphs, a paragraph of a no-break space (as mail
+// programs write a blank line) or an empty block.
+TEST_F(EventDetailPopoverTest, AListStartsAtTheSameIndentWithOrWithoutABlankLineBeforeIt)
+{
+    const struct {
+        const char* notes;
+        const char* blankLineBefore;
+    } cases[] = {
+        {"Agenda:\n- alpha\n- beta", "Agenda:\n\n- alpha\n- beta"},
+        {"Agenda:\n* alpha\n* beta", "Agenda:\n\n* alpha\n* beta"},
+        {"Intro\n1. alpha\n2. beta", "Intro\n\n1. alpha\n2. beta"},
+        {"Agenda:\n\u2022 alpha\n\u2022 beta", "Agenda:\n\n\u2022 alpha\n\u2022 beta"},
+        {"Agenda:\n\t- alpha\n\t- beta", "Agenda:\n\n\t- alpha\n\t- beta"},
+        {"Agenda:\r\n- alpha\r\n- beta", "Agenda:\r\n\r\n- alpha\r\n- beta"},
+        {"Agenda:<ul><li>alpha</li><li>beta</li></ul>", "Agenda:<br><br><ul><li>alpha</li><li>beta</li></ul>"},
+        {"Agenda:<br><ul><li>alpha</li><li>beta</li></ul>", "Agenda:<br><br><ul><li>alpha</li><li>beta</li></ul>"},
+        {"<p>Agenda:</p><ul><li>alpha</li></ul>", "<p>Agenda:</p><p><br></p><ul><li>alpha</li></ul>"},
+        {"<p>Agenda:</p><ul><li>alpha</li></ul>", "<p>Agenda:</p><p>&nbsp;</p><ul><li>alpha</li></ul>"},
+        {"<div>Agenda:</div><ul><li>alpha</li></ul>", "<div>Agenda:</div><div><br></div><ul><li>alpha</li></ul>"},
+        {"Agenda:\n<ul>\n<li>alpha</li>\n</ul>", "Agenda:\n\n<ul>\n<li>alpha</li>\n</ul>"},
+        {"Intro<ol><li>alpha</li><li>beta</li></ol>", "Intro<br><br><ol><li>alpha</li><li>beta</li></ol>"},
+    };
+    RecordingDetailActions actions;
+    EventDetailPopover popover(actions);
+    // Where the first item's text begins, from the notes' left edge, and
+    // where its line begins.
+    const auto indent = [&](const char* notes) {
+        PanelEventDetail detail = richDetail();
+        detail.item.notes = notes;
+        popover.show(detail, QRect(200, 200, 300, 40), context());
+        QApplication::processEvents();
+        const QTextDocument* doc = popover.notes()->document();
+        const QTextCursor found = doc->find(QStringLiteral("alpha"));
+        EXPECT_FALSE(found.isNull()) << notes;
+        if (found.isNull())
+            return std::pair{-1.0, -1.0};
+        const QTextBlock block = found.block();
+        const int at = found.selectionStart() - block.position();
+        const QTextLine line = block.layout()->lineForTextPosition(at);
+        const qreal left = doc->documentLayout()->blockBoundingRect(block).x();
+        return std::pair{left + line.cursorToX(at), left + line.x()};
+    };
+    for (const auto& c : cases) {
+        const auto [text, line] = indent(c.notes);
+        const auto [textAfterBlank, lineAfterBlank] = indent(c.blankLineBefore);
+        EXPECT_EQ(textAfterBlank, text) << c.blankLineBefore;
+        EXPECT_EQ(lineAfterBlank, line) << c.blankLineBefore;
     }
 }
 

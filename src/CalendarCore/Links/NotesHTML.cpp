@@ -46,10 +46,22 @@ const icu::RegexPattern& angleLinkPattern()
     return pattern;
 }
 
+// Any start or end tag. The name may carry one namespace prefix, as the
+// elements Word writes into HTML do (o:p, v:shape, st1:place): a prefix and
+// a local name, each a letter and then letters and digits. Such a name is
+// kept whole, so it never equals an allowed name.
 const icu::RegexPattern& anyTagPattern()
 {
-    static const icu::RegexPattern& pattern = compiled(R"re(<(/?)([a-zA-Z][a-zA-Z0-9]*)((?:\s[^<>]*)?)/?>)re", 0);
+    static const icu::RegexPattern& pattern =
+        compiled(R"re(<(/?)((?:[a-zA-Z][a-zA-Z0-9]*:)?[a-zA-Z][a-zA-Z0-9]*)((?:\s[^<>]*)?)/?>)re", 0);
     return pattern;
+}
+
+// The name without its namespace prefix.
+std::string_view localName(std::string_view name)
+{
+    const std::size_t colon = name.find(':');
+    return colon == std::string_view::npos ? name : name.substr(colon + 1);
 }
 
 const icu::RegexPattern& hrefPattern()
@@ -347,7 +359,9 @@ private:
                 skipping_.reset();
             return;
         }
-        if (NotesHTML::droppedContentTags().count(name) != 0) {
+        // A prefixed element named like one whose content is dropped (o:script,
+        // x:style) drops its content too, up to its own end tag: its whole name.
+        if (NotesHTML::droppedContentTags().count(localName(name)) != 0) {
             if (!isEnd)
                 skipping_ = name;
             return;

@@ -20,7 +20,10 @@ namespace vantrel {
 // keeps a space from the one before it, and the line breaks inside a pre
 // element stay breaks: text of separate blocks never runs together. A
 // heading becomes a paragraph of bold text (p and b), so it reads as a bold
-// line at the size of the text around it.
+// line at the size of the text around it. A tag name may carry a namespace
+// prefix, as Word's o:p does: such an element is never an allowed one; its
+// tags go and its text stays, unless its local name is one whose content is
+// dropped (o:script).
 //
 // All functions are pure and safe to call from any thread.
 class NotesHTML {

@@ -58,6 +58,13 @@ const std::vector<std::string>& fragments()
         "<H1 class=x>",
         "<td>",
         "</tr>",
+        "<o:p>",
+        "</o:p>",
+        "<O:P ",
+        "<x:a ",
+        "<x:script>",
+        "</x:script>",
+        "st1:",
         "\r\n",
         " href=",
         " HREF = ",
@@ -282,7 +289,8 @@ TEST(MeetingFuzzTest, LongAdversarialInputsComplete)
          {repeat("<"), repeat("<a "), repeat("<a href=\""), repeat("<b>"), repeat("</b>"),
           repeat("<a href=https://x.example>"), repeat("<!"), repeat("https://"), repeat("a."), repeat("a@"),
           repeat("zoommtg://"), repeat("(https://x.example/)"), repeat("<https://zoom.us/j/1"), repeat("\xFF"),
-          repeat("<b>") + repeat("</i>"), repeat("<p><a href=https://x.example>") + repeat("</b></a>")}) {
+          repeat("<o:p "), repeat("<o:<st1:place w:st=\"on\"><x:script>"), repeat("<b>") + repeat("</i>"),
+          repeat("<p><a href=https://x.example>") + repeat("</b></a>")}) {
         const std::string out = NotesHTML::sanitize(text);
         EXPECT_TRUE(wellFormed(out)) << text.substr(0, 20);
         (void)NotesHTML::isHTML(text);

@@ -226,6 +226,20 @@ const SanitizeCase sanitizeCases[] = {
      "a\xEF\xBF\xBD"
      "b\xEF\xBF\xBD"},
     {"NonASCIIText", "<p>caf\xC3\xA9 \xE2\x80\x94 ok</p>", "<p>caf\xC3\xA9 \xE2\x80\x94 ok</p>"},
+    // Word writes elements with a namespace prefix (o:p in nearly every
+    // paragraph, v:, w:, m:, st1:): unknown elements, tags dropped, text kept.
+    {"OfficeParagraphMarks", "<p>Agenda<o:p></o:p></p><p class=MsoNormal><o:p>&nbsp;</o:p></p>",
+     "<p>Agenda</p><p>&nbsp;</p>"},
+    {"OfficeSmartTagKeepsText", "Room <st1:place w:st=\"on\"><st1:City>Oslo</st1:City></st1:place>", "Room Oslo"},
+    {"OfficeTagsInCapitalsAndSelfClosing", "a<O:P></O:P>b<o:p/>c<v:imagedata src=\"image001.png\" o:title=\"\"/>d",
+     "abcd"},
+    {"PrefixedNameIsNeverAnAllowedTag", "<x:a href=\"https://example.com\">x</x:a> <x:b>y</x:b><x:br>", "x y"},
+    {"PrefixedDroppedContentNameDropsItsContent",
+     "a<o:script>alert(1)</o:script>b<x:style>p{}</x:style>c<w:Title>t</w:TITLE>d", "abcd"},
+    {"PrefixedEndTagDoesNotEndASkip", "a<script>x</o:script>y</script>b<o:style>z</style>w</o:style>c", "abc"},
+    {"NotQuiteANamespacedTag", "a <b:> c <:p> <o:> <a:b:c> <o:1p> <1:p> <ftp://x.example> <tel:123>",
+     "a &lt;b:> c &lt;:p> &lt;o:> &lt;a:b:c> &lt;o:1p> &lt;1:p> &lt;ftp://x.example> &lt;tel:123>"},
+    {"UnclosedNamespacedTagIsText", "1 <o:p 2", "1 &lt;o:p 2"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Hostile, NotesHTMLSanitizeTest, ::testing::ValuesIn(sanitizeCases),

@@ -502,6 +502,22 @@ TEST(NotesRenderer, BlocksAndLineBreaksStaySeparateLines)
     }
 }
 
+// An invitation from Outlook: Word's HTML, with an o:p element in nearly
+// every paragraph and smart tags around places and names.
+TEST(NotesRenderer, OutlookNotesShowNoOfficeTags)
+{
+    application();
+    const std::string notes =
+        "<html xmlns:o=\"urn:schemas-microsoft-com:office:office\"><head><style>p.MsoNormal{margin:0}</style></head>"
+        "<body lang=EN-US><div class=WordSection1><p class=MsoNormal>Agenda<o:p></o:p></p>"
+        "<p class=MsoNormal><o:p>&nbsp;</o:p></p>"
+        "<p class=MsoNormal>Room <st1:place w:st=\"on\"><st1:City w:st=\"on\">Oslo</st1:City></st1:place>"
+        "<o:p></o:p></p></div></body></html>";
+    const auto doc = NotesRenderer::document(notes, 12, PanelPalette::light());
+    // Word's empty paragraph holds a no-break space, which reads as a space.
+    EXPECT_EQ(doc->toPlainText().toStdString(), "Agenda\n \nRoom Oslo");
+}
+
 TEST(NotesRenderer, SeededRandomHtmlNeverLeaksTagsOrLoadsAnything)
 {
     application();

@@ -46,6 +46,15 @@ namespace VANTREL_TEST_FILE {
 
 const bool withApplication = test::wantApplication(__FILE__);
 
+// An invitation from Outlook: Word's HTML, with an o:p element in nearly
+// every paragraph and smart tags around places and names.
+const char* outlookNotes =
+    "<html xmlns:o=\"urn:schemas-microsoft-com:office:office\"><head><style>p.MsoNormal{margin:0}</style></head>"
+    "<body lang=EN-US><div class=WordSection1><p class=MsoNormal>Agenda<o:p></o:p></p>"
+    "<p class=MsoNormal><o:p>&nbsp;</o:p></p>"
+    "<p class=MsoNormal>Room <st1:place w:st=\"on\"><st1:City w:st=\"on\">Oslo</st1:City></st1:place>"
+    "<o:p></o:p></p></div></body></html>";
+
 Instant at(int y, int m, int d, int h, int min = 0)
 {
     return *usCalendar().instant(y, m, d, h, min);
@@ -502,18 +511,10 @@ TEST(NotesRenderer, BlocksAndLineBreaksStaySeparateLines)
     }
 }
 
-// An invitation from Outlook: Word's HTML, with an o:p element in nearly
-// every paragraph and smart tags around places and names.
 TEST(NotesRenderer, OutlookNotesShowNoOfficeTags)
 {
     application();
-    const std::string notes =
-        "<html xmlns:o=\"urn:schemas-microsoft-com:office:office\"><head><style>p.MsoNormal{margin:0}</style></head>"
-        "<body lang=EN-US><div class=WordSection1><p class=MsoNormal>Agenda<o:p></o:p></p>"
-        "<p class=MsoNormal><o:p>&nbsp;</o:p></p>"
-        "<p class=MsoNormal>Room <st1:place w:st=\"on\"><st1:City w:st=\"on\">Oslo</st1:City></st1:place>"
-        "<o:p></o:p></p></div></body></html>";
-    const auto doc = NotesRenderer::document(notes, 12, PanelPalette::light());
+    const auto doc = NotesRenderer::document(outlookNotes, 12, PanelPalette::light());
     // Word's empty paragraph holds a no-break space, which reads as a space.
     EXPECT_EQ(doc->toPlainText().toStdString(), "Agenda\n \nRoom Oslo");
 }
@@ -683,7 +684,9 @@ const char* headingNotes = "<h1>Quarterly planning</h1><p>Bring the numbers of <
 // With VANTREL_PICTURES_DIR set, writes detail-join-<size>-<shade>.png:
 // the popover of a Microsoft Teams meeting at each panel size;
 // detail-title-<ltr|rtl>-<size>-<shade>.png: the long titles; and
-// detail-notes-headings-<shade>.png: notes with headings, at the medium size.
+// detail-notes-headings-<shade>.png: notes with headings, and
+// detail-notes-outlook-<shade>.png: an Outlook invitation's notes, both at
+// the medium size.
 TEST_F(EventDetailPopoverTest, WritesJoinRowPictures)
 {
     const QString base = picturesDirectory();
@@ -701,6 +704,10 @@ TEST_F(EventDetailPopoverTest, WritesJoinRowPictures)
             EventDetailPopover notes(actions);
             showLooking(notes, detail, metrics, palette);
             EXPECT_TRUE(notes.grab().toImage().save(base + "/detail-notes-headings-" + shade + ".png"));
+            detail.item.notes = outlookNotes;
+            EventDetailPopover outlook(actions);
+            showLooking(outlook, detail, metrics, palette);
+            EXPECT_TRUE(outlook.grab().toImage().save(base + "/detail-notes-outlook-" + shade + ".png"));
         }
         for (const auto& [direction, title] : longTitles) {
             EventDetailPopover titled(actions);

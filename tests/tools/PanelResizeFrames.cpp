@@ -2,7 +2,9 @@
 // the panel grows and shrinks, and measures it: the largest move of the
 // content away from the edge by the tray, and the pixels of each frame that
 // are not the panel's own (a band of a colour the settled panel never shows
-// as a whole row, or a colour it never shows at all).
+// as a whole row, or a colour it never shows at all), and the rows that show
+// the panel's plain background where its content belongs (a row by the tray
+// edge that has content both before and after the motion).
 //
 // Run on an X display with a window manager (scripts/panel-resize-frames
 // starts Xvfb and openbox): the panel of the sample items opens under a tray
@@ -170,7 +172,38 @@ void learn(Settled& s, const QImage& image, QRect panel)
 struct Measure {
     long foreign = 0;
     int contentMove = 0;
+    int blankRows = 0;
 };
+
+// Whether the row shows something besides the panel's background and the
+// desktop.
+bool hasContent(const QImage& image, int y, QRgb background, int left, int right)
+{
+    if (y < 0 || y >= image.height())
+        return false;
+    const auto uniform = uniformRow(image, y, left, right);
+    return !uniform || (*uniform != background && *uniform != rgb(desktopPixel));
+}
+
+// The rows at a distance from the edge by the tray that show the plain
+// background in the frame while the panel shows content there both before
+// and after the motion: content blanked for a frame.
+int blankRows(const QImage& image, const QImage& before, const QImage& after, int edge, int direction, QRgb background,
+              int left, int right)
+{
+    int blank = 0;
+    for (int d = 0; d < image.height(); ++d) {
+        const int y = edge + direction * d;
+        if (y < 0 || y >= image.height())
+            break;
+        if (!hasContent(before, y, background, left, right) || !hasContent(after, y, background, left, right))
+            continue;
+        const auto uniform = uniformRow(image, y, left, right);
+        if (uniform && *uniform == background)
+            ++blank;
+    }
+    return blank;
+}
 
 // The distance from the edge by the tray to the first row of content (a row
 // with something besides the panel's background), rows of a foreign band
@@ -282,7 +315,7 @@ int main(int argc, char** argv)
     model.select(full);
     controller.show(anchor);
     wait(1500);
-    const QRect start = controller.panel().frameGeometry();
+    const QRect start = controller.placement().frame();
     const QRect column(start.x() - 8, 0, start.width() + 16, screen.height());
     const QRgb background = rgb(palette.windowBackground.rgb());
     QDir().mkpath(QString::fromStdString(out));
@@ -291,7 +324,7 @@ int main(int argc, char** argv)
         paintDesktop();
         wait(100);
         const QImage before = Recorder::once(column);
-        const QRect from = controller.panel().frameGeometry().translated(-column.x(), 0);
+        const QRect from = controller.placement().frame().translated(-column.x(), 0);
         Recorder recorder(column);
         recorder.start();
         wait(30);
@@ -300,7 +333,7 @@ int main(int argc, char** argv)
         auto shots = recorder.stop();
         wait(300);
         const QImage after = Recorder::once(column);
-        const QRect to = controller.panel().frameGeometry().translated(-column.x(), 0);
+        const QRect to = controller.placement().frame().translated(-column.x(), 0);
         Settled settled;
         learn(settled, before, from);
         learn(settled, after, to);
@@ -312,12 +345,15 @@ int main(int argc, char** argv)
         const int restTo = contentDistance(after, edge, direction, background, settled, left, right);
         long worstForeign = 0;
         int worstMove = 0;
+        int worstBlank = 0;
         int foreignFrames = 0;
         std::vector<std::pair<Shot*, Measure>> measured;
         for (Shot& s : shots) {
             Measure a = measure(s.image, settled, background, edge, direction, restFrom, left, right);
             const Measure b = measure(s.image, settled, background, edge, direction, restTo, left, right);
             a.contentMove = std::min(a.contentMove, b.contentMove);
+            a.blankRows = blankRows(s.image, before, after, edge, direction, background, left, right);
+            worstBlank = std::max(worstBlank, a.blankRows);
             worstForeign = std::max(worstForeign, a.foreign);
             worstMove = std::max(worstMove, a.contentMove);
             foreignFrames += a.foreign > 0 ? 1 : 0;
@@ -327,9 +363,9 @@ int main(int argc, char** argv)
         std::cout << name << " tray-" << tray << " " << look << " " << motion << ": " << shots.size()
                   << " frames, height " << from.height() << " -> " << to.height() << ", largest content move "
                   << worstMove << " px, frames with foreign pixels " << foreignFrames << ", most foreign pixels "
-                  << worstForeign << ", per frame:";
+                  << worstForeign << ", most blanked rows " << worstBlank << ", per frame (foreign/move/blank):";
         for (const auto& [s, m] : measured)
-            std::cout << " " << m.foreign << "/" << m.contentMove;
+            std::cout << " " << m.foreign << "/" << m.contentMove << "/" << m.blankRows;
         std::cout << std::endl;
 
         // The sheet: each frame that differs, side by side, with its figures.
@@ -345,7 +381,8 @@ int main(int argc, char** argv)
             p.drawImage(i * cell, 30, s->image.copy(0, top0, column.width(), bottom0 - top0));
             p.setPen(Qt::white);
             p.drawText(i * cell + 4, 12, QString::asprintf("%.0f ms", s->ms));
-            p.drawText(i * cell + 4, 26, QString::asprintf("foreign %ld, move %d", m.foreign, m.contentMove));
+            p.drawText(i * cell + 4, 26,
+                       QString::asprintf("foreign %ld, move %d, blank %d", m.foreign, m.contentMove, m.blankRows));
         }
         p.end();
         sheet.save(QString::fromStdString(out + "/" + name + "-tray-" + tray + "-" + look + "-" + motion + ".png"));

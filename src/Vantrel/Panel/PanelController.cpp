@@ -45,16 +45,17 @@ double elapsedSeconds(Instant from, Instant to)
     return static_cast<double>((to - from).count()) / 1000.0;
 }
 
-// Holds the panel's root view against the edge by the tray. The root keeps
-// its own height within its limits (the panel's view is as tall as its
-// content), else it takes the window's; so while the window moves to a new
-// height, the content stays where it is against that edge and the other
-// edge uncovers it or closes over it. The window's size is the controller's
-// alone: the layout asks nothing of it.
+// Holds the panel's root view against the edge by the tray, inside the part
+// of the window the panel shows. The root keeps its own height within its
+// limits (the panel's view is as tall as its content), else it takes the
+// shown part's; so while the panel moves to a new height, the content stays
+// where it is against that edge and the other edge uncovers it or closes
+// over it. The window's size is the controller's alone: the layout asks
+// nothing of it.
 class TrayEdgeLayout final : public QLayout {
 public:
-    TrayEdgeLayout(QWidget* window, std::function<bool()> fromBottom)
-        : QLayout(window), fromBottom_(std::move(fromBottom))
+    TrayEdgeLayout(CalendarPanel* window, std::function<bool()> fromBottom)
+        : QLayout(window), window_(window), fromBottom_(std::move(fromBottom))
     {
         setContentsMargins(0, 0, 0, 0);
         setSizeConstraint(QLayout::SetNoConstraint);
@@ -82,9 +83,10 @@ public:
         return item;
     }
     QSize sizeHint() const override { return items_.empty() ? QSize() : items_.front()->sizeHint(); }
-    void setGeometry(const QRect& rect) override
+    void setGeometry(const QRect& whole) override
     {
-        QLayout::setGeometry(rect);
+        QLayout::setGeometry(whole);
+        const QRect rect = window_->shownPart();
         const bool fromBottom = fromBottom_();
         for (QLayoutItem* item : items_) {
             const QSize least = item->minimumSize();
@@ -103,6 +105,7 @@ public:
     }
 
 private:
+    CalendarPanel* window_;
     std::function<bool()> fromBottom_;
     std::vector<QLayoutItem*> items_;
 };
@@ -138,6 +141,32 @@ void CalendarPanel::setBackground(const QColor& fill, const QColor& outline)
     update();
 }
 
+void CalendarPanel::setShownPart(const std::optional<QRect>& part)
+{
+    if (part == shownPart_)
+        return;
+    const QRect before = shownPart();
+    shownPart_ = part;
+    const QRect after = shownPart();
+    // The content keeps its place against the edge by the tray; it moves
+    // only when the shown part moves sideways.
+    if (QLayout* layout = this->layout())
+        layout->setGeometry(rect());
+    WindowSurface::showPart(*this, part);
+    // The outline follows the edge: drawn again where it was and where it
+    // goes (a corner's height along the edges).
+    const auto edges = [](const QRect& r) {
+        constexpr int corner = 17;
+        QRegion region;
+        region += QRect(r.left(), r.top(), r.width(), corner);
+        region += QRect(r.left(), r.bottom() - corner + 1, r.width(), corner);
+        region += QRect(r.left(), r.top(), corner, r.height());
+        region += QRect(r.right() - corner + 1, r.top(), corner, r.height());
+        return region;
+    };
+    update(edges(before) + edges(after));
+}
+
 void CalendarPanel::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
@@ -149,12 +178,12 @@ void CalendarPanel::paintEvent(QPaintEvent*)
 {
     // An opaque rectangle (no compositing manager blends the corners of the
     // panel's window): the background everywhere, the rounded outline
-    // inside its edge.
+    // inside the edge of the part shown.
     QPainter p(this);
     p.fillRect(rect(), fill_);
     p.setRenderHint(QPainter::Antialiasing);
     QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()).adjusted(0.25, 0.25, -0.25, -0.25), 16, 16);
+    shape.addRoundedRect(QRectF(shownPart()).adjusted(0.25, 0.25, -0.25, -0.25), 16, 16);
     p.setPen(QPen(outline_, 0.5));
     p.drawPath(shape);
 }
@@ -193,6 +222,7 @@ PanelController::PanelController(Dependencies dependencies)
         .settings = dependencies.settings,
         .main = main_,
         .window = *panel_,
+        .showPart = [this](const std::optional<QRect>& part) { panel_->setShownPart(part); },
         .isShown = [this] { return isShown_; },
         .screens = std::move(dependencies.screens),
         .pointer = std::move(dependencies.pointer),

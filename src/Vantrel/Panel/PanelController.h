@@ -65,6 +65,15 @@ public:
     void setBackground(const QColor& fill, const QColor& outline);
     const QColor& background() const { return fill_; }
 
+    // The part of the window the panel shows (in the window's coordinates),
+    // none: all of it. Where the window system can, the window stays as it
+    // is while the panel changes its height, and only this part changes:
+    // the content is laid out inside it against the edge by the tray, the
+    // outline drawn along its edge, and the rest of the window is not shown
+    // and lets the pointer through.
+    void setShownPart(const std::optional<QRect>& part);
+    QRect shownPart() const { return shownPart_.value_or(rect()); }
+
 protected:
     void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -75,6 +84,7 @@ private:
     PanelController& controller_;
     QColor fill_;
     QColor outline_;
+    std::optional<QRect> shownPart_;
 };
 
 class PanelController : public QObject, public AgendaInteraction {

@@ -20,9 +20,9 @@ namespace vantrel {
 
 PanelWindowPlacement::PanelWindowPlacement(Dependencies dependencies)
     : model_(dependencies.model), settings_(dependencies.settings), main_(dependencies.main),
-      window_(dependencies.window), isShown_(std::move(dependencies.isShown)),
-      screens_(std::move(dependencies.screens)), pointer_(std::move(dependencies.pointer)),
-      reduceMotion_(std::move(dependencies.reduceMotion))
+      window_(dependencies.window), showPart_(std::move(dependencies.showPart)),
+      isShown_(std::move(dependencies.isShown)), screens_(std::move(dependencies.screens)),
+      pointer_(std::move(dependencies.pointer)), reduceMotion_(std::move(dependencies.reduceMotion))
 {
     if (!reduceMotion_)
         reduceMotion_ = [] { return ReducedMotion::isOn(); };
@@ -61,7 +61,7 @@ QRect PanelWindowPlacement::targetFrame(const std::optional<QRect>& anchor)
 {
     const auto screens = screens_();
     if (screens.empty())
-        return window_.geometry();
+        return frame();
     std::optional<Rect> anchorRect;
     if (anchor && anchor->isValid())
         anchorRect = WindowPlacer::toRect(*anchor);
@@ -74,7 +74,7 @@ QRect PanelWindowPlacement::targetFrame(const std::optional<QRect>& anchor)
     const auto placement =
         PanelPlacement::place(positioner_, anchorRect, size, screens, pointer, PanelSettings::panelPosition(settings_));
     if (!placement) {
-        QRect current = window_.geometry();
+        QRect current = frame();
         current.setSize(QSize(static_cast<int>(size.width), static_cast<int>(std::lround(size.height))));
         return current;
     }
@@ -93,6 +93,10 @@ QRect PanelWindowPlacement::targetFrame(const std::optional<QRect>& anchor)
 QRect PanelWindowPlacement::place(std::optional<QRect> anchor, bool animated)
 {
     anchor_ = anchor;
+    if (!showsPart_ && !askedShowsPart_) {
+        askedShowsPart_ = true;
+        showsPart_ = showPart_ && WindowSurface::canShowPart(window_);
+    }
     const QRect frame = targetFrame(anchor);
     setFrame(frame);
     if (animated) {
@@ -101,8 +105,8 @@ QRect PanelWindowPlacement::place(std::optional<QRect> anchor, bool animated)
         const QSize start(static_cast<int>(std::lround(frame.width() * openingScale)),
                           static_cast<int>(std::lround(frame.height() * openingScale)));
         const QRect from(frame.x() + (frame.width() - start.width()) / 2, frame.y(), start.width(), start.height());
-        window_.setGeometry(from);
-        opening_ = new QPropertyAnimation(&window_, "geometry", &window_);
+        showFrame(from);
+        opening_ = new QPropertyAnimation(this, "frame", this);
         opening_->setDuration(openingMilliseconds);
         opening_->setStartValue(from);
         opening_->setEndValue(frame);
@@ -147,7 +151,7 @@ void PanelWindowPlacement::applyHeight()
     const auto plan = model_.heightPlan(model_.availableHeight());
     const double height = plan.totalHeight;
     const double width = model_.metrics().panelWidth();
-    const QRect current = frameTarget_.value_or(window_.geometry());
+    const QRect current = frameTarget_.value_or(frame());
     if (std::abs(current.height() - height) <= 0.5 && std::abs(current.width() - width) <= 0.5)
         return;
     const double midX = current.x() + current.width() / 2.0;
@@ -170,6 +174,39 @@ void PanelWindowPlacement::applyHeight()
     setFrame(WindowPlacer::toQRect(Rect{x, y, width, height}), true);
 }
 
+QRect PanelWindowPlacement::frame() const
+{
+    const QRect window = window_.geometry();
+    return showsPart_ && part_ ? part_->translated(window.topLeft()) : window;
+}
+
+void PanelWindowPlacement::showFrame(const QRect& frame)
+{
+    if (!showsPart_) {
+        window_.setGeometry(frame);
+        return;
+    }
+    if (!window_.geometry().contains(frame))
+        window_.setGeometry(windowFor(frame));
+    part_ = frame.translated(-window_.geometry().topLeft());
+    showPart_(part_);
+}
+
+QRect PanelWindowPlacement::windowFor(const QRect& frames)
+{
+    int top = frames.top();
+    int bottom = frames.bottom();
+    const auto screens = screens_();
+    if (const auto index = PanelPlacement::screenIndex(WindowPlacer::toRect(frames), std::nullopt, screens)) {
+        const QRect available = WindowPlacer::toQRect(screens[static_cast<std::size_t>(*index)].available);
+        if (opensAbove_)
+            top = std::min(top, available.top());
+        else
+            bottom = std::max(bottom, available.bottom());
+    }
+    return QRect(QPoint(frames.left(), top), QPoint(frames.right(), bottom));
+}
+
 void PanelWindowPlacement::setFrame(const QRect& frame, bool animated)
 {
     // A new frame wins over a motion under way, which stops where it is
@@ -181,23 +218,36 @@ void PanelWindowPlacement::setFrame(const QRect& frame, bool animated)
         }
     }
     frameTarget_ = frame;
-    if (!animated || reduceMotion_() || !window_.isVisible() || window_.geometry() == frame) {
-        window_.setGeometry(frame);
+    const QRect current = this->frame();
+    const bool moving = animated && !reduceMotion_() && window_.isVisible() && current != frame;
+    if (showsPart_) {
+        // The window that holds every frame of the motion, taken before it
+        // starts (a frame that stays where it is: the window for it).
+        const QRect window = windowFor(moving ? current.united(frame) : frame);
+        if (window != window_.geometry()) {
+            window_.setGeometry(window);
+            if (moving)
+                showFrame(current);
+        }
+    }
+    if (!moving) {
+        showFrame(frame);
         return;
     }
-    // Each step asks the X server for the frame and lets Qt follow its
-    // answer: the window is drawn at the size it has on the screen, never
-    // for a size it does not have yet. Where that cannot be done, Qt takes
-    // each step itself.
+    // Where the window shows a part of itself, each step changes that part.
+    // Elsewhere each step asks the X server for the frame and lets Qt follow
+    // its answer: the window is drawn at the size it has on the screen,
+    // never for a size it does not have yet; where that cannot be done, Qt
+    // takes each step itself.
     heightChange_ = new QVariantAnimation(&window_);
     heightChange_->setDuration(heightChangeMilliseconds);
-    heightChange_->setStartValue(window_.geometry());
+    heightChange_->setStartValue(current);
     heightChange_->setEndValue(frame);
     heightChange_->setEasingCurve(QEasingCurve::InOutQuad);
     connect(heightChange_, &QVariantAnimation::valueChanged, &window_, [this](const QVariant& value) {
         const QRect step = value.toRect();
-        if (!WindowSurface::requestGeometry(window_, step))
-            window_.setGeometry(step);
+        if (showsPart_ || !WindowSurface::requestGeometry(window_, step))
+            showFrame(step);
     });
     heightChange_->start(QAbstractAnimation::DeleteWhenStopped);
 }

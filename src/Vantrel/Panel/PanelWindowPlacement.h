@@ -10,9 +10,19 @@
 //   under the anchor (above a tray at the bottom), else at the fallback.
 //   Without screens the frame stays; without a placement the window keeps
 //   its origin and takes the planned size.
+// - The frame is the panel as it shows on the screen. Where the window
+//   system can show a part of a window (X11), the window itself is a column
+//   as wide as the frame from the edge by the tray to the far side of the
+//   screen's available area (or the frame's, should it reach further), and
+//   only the frame's part of it is shown and takes the pointer: moving to a
+//   new height changes that part, never the window, which the window
+//   manager would otherwise resize in steps of its own (cutting off, moving
+//   or leaving blank what the panel shows). The window moves or changes its
+//   size only when a frame does not fit in it (a new width, another screen
+//   or available area), or while hidden. Elsewhere the window is the frame.
 // - place: a show puts the window at targetFrame for its anchor, which is
-//   kept for replace; animated, the window grows there from 98 % of its
-//   size at its top edge over 0.12 s (a Qt animation of its geometry, which
+//   kept for replace; animated, the panel grows there from 98 % of its
+//   size at its top edge over 0.12 s (a Qt animation of the frame, which
 //   any later frame stops).
 // - replace: the visible panel takes targetFrame again; the screens are
 //   watched from construction (one added or removed, one's geometry or
@@ -24,8 +34,7 @@
 //   the available area's sides and does not reach beyond its bottom (or, for
 //   a panel above its tray, its top). A change of 0.5 point or less in both
 //   width and height leaves the window alone. The window moves to the new
-//   frame over 0.12 s, easing in and out (at once with reduced motion), each
-//   step asked of the X server before Qt lays the window out for it; the
+//   frame over 0.12 s, easing in and out (at once with reduced motion); the
 //   last frame given is kept, so changes in a row measure from it, not from
 //   a frame in flight. holdHeight defers the updates and its release applies
 //   the latest plan once.
@@ -56,6 +65,7 @@ namespace vantrel {
 
 class PanelWindowPlacement final : public QObject {
     Q_OBJECT
+    Q_PROPERTY(QRect frame READ frame WRITE showFrame)
 public:
     struct Dependencies {
         PanelModel& model;
@@ -63,6 +73,11 @@ public:
         Executor& main;
         // The panel's window.
         QWidget& window;
+        // Shows only a part of the window (in its own coordinates; none: all
+        // of it): where the window system can, the panel lays its content
+        // out and draws its outline in that part, and shows the rest of the
+        // window not at all (see WindowSurface).
+        std::function<void(const std::optional<QRect>&)> showPart;
         // Whether the panel is shown (hidden, nothing is placed or resized).
         std::function<bool()> isShown;
         // The screens in desktop order; empty: Qt's screen list.
@@ -82,6 +97,12 @@ public:
     static constexpr int openingMilliseconds = 120;
     // Puts the window where a show under the anchor goes; the frame.
     QRect place(std::optional<QRect> anchor, bool animated = false);
+    // The panel's frame on the screen.
+    QRect frame() const;
+    // Shows the panel at the frame at once (a step of a motion).
+    void showFrame(const QRect& frame);
+    // Whether the window shows only the frame's part of itself.
+    bool showsPart() const { return showsPart_; }
     // The running growth of an animated place, none when still.
     QPropertyAnimation* opening() const { return qobject_cast<QPropertyAnimation*>(opening_.data()); }
     // Whether the last placement opened the panel above its tray: the edge
@@ -106,14 +127,18 @@ private:
     // Places the open panel again when a screen is added or removed or
     // changes its geometry or available area.
     void watchScreens();
-    // Stops a running motion and puts the window at the frame, moving there
+    // Stops a running motion and puts the panel at the frame, moving there
     // when `animated` and motion is not reduced.
     void setFrame(const QRect& frame, bool animated = false);
+    // The window that shows the frames of a motion covering `frames`: as
+    // wide, from the edge by the tray to the far side of the available area.
+    QRect windowFor(const QRect& frames);
 
     PanelModel& model_;
     SettingsStore& settings_;
     Executor& main_;
     QWidget& window_;
+    std::function<void(const std::optional<QRect>&)> showPart_;
     std::function<bool()> isShown_;
     std::function<std::vector<PanelPlacement::Screen>()> screens_;
     std::function<std::optional<Point>()> pointer_;
@@ -125,6 +150,12 @@ private:
     QPointer<QVariantAnimation> heightChange_;
     // The last placement opened the panel above its tray.
     bool opensAbove_ = false;
+    // The window shows only the frame's part of itself (asked at the first
+    // show).
+    bool showsPart_ = false;
+    bool askedShowsPart_ = false;
+    // The frame in the window's coordinates while it shows a part.
+    std::optional<QRect> part_;
     bool heightUpdateScheduled_ = false;
     bool heightHeld_ = false;
     LifetimeGuard guard_;

@@ -14,6 +14,7 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QWidget>
+#include <QWindow>
 
 #include <cerrno>
 #include <cstdlib>
@@ -220,9 +221,18 @@ std::optional<QByteArray> encodePng(const QImage& picture)
     return bytes;
 }
 
+// What the window shows of itself: the part its shape keeps (see
+// WindowSurface), else all of it.
+QRect shownRect(const QWidget& widget)
+{
+    const QWindow* window = widget.isWindow() ? widget.windowHandle() : nullptr;
+    const QRegion part = window ? window->mask() : QRegion();
+    return part.isEmpty() ? widget.rect() : part.boundingRect() & widget.rect();
+}
+
 std::optional<QByteArray> encodePng(QWidget& widget)
 {
-    const QPixmap picture = widget.grab();
+    const QPixmap picture = widget.grab(shownRect(widget));
     if (picture.isNull())
         return std::nullopt;
     return encodePng(picture.toImage());
@@ -296,9 +306,10 @@ void DebugSnapshot::writeImage(QWidget& widget, std::string_view name)
         Log::debug([&] { return "snapshot failed: " + *failed; });
         return;
     }
+    const QSize size = shownRect(widget).size();
     Log::debug([&] {
-        return "snapshot: " + std::string(name) + ".png " + std::to_string(widget.width()) + "x" +
-               std::to_string(widget.height());
+        return "snapshot: " + std::string(name) + ".png " + std::to_string(size.width()) + "x" +
+               std::to_string(size.height());
     });
 }
 

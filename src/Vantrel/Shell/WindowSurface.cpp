@@ -6,6 +6,8 @@
 #include <xcb/xcb.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 
 namespace vantrel {
 
@@ -62,6 +64,34 @@ bool WindowSurface::requestGeometry(QWidget& window, const QRect& frame)
                          values);
     xcb_flush(connection);
     return true;
+}
+
+bool WindowSurface::canShowPart(QWidget& window)
+{
+    xcb_connection_t* connection = x11Connection();
+    if (!connection)
+        return false;
+    window.winId();
+    static const char name[] = "SHAPE";
+    xcb_query_extension_reply_t* reply =
+        xcb_query_extension_reply(connection, xcb_query_extension(connection, std::strlen(name), name), nullptr);
+    const bool present = reply && reply->present;
+    std::free(reply);
+    return present && window.windowHandle();
+}
+
+void WindowSurface::showPart(QWidget& window, const std::optional<QRect>& part)
+{
+    xcb_connection_t* connection = x11Connection();
+    QWindow* handle = window.windowHandle();
+    if (!connection || !handle)
+        return;
+    // Qt sets the window's bounding shape, which clips its input too: the
+    // pointer over the rest goes to the window below. What a larger part
+    // uncovers, the X server fills with the window's background and Qt
+    // draws from its copy of the window as soon as the server reports it.
+    handle->setMask(part ? QRegion(*part) : QRegion());
+    xcb_flush(connection);
 }
 
 } // namespace vantrel

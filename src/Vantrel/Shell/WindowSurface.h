@@ -10,11 +10,19 @@
 // the default one, tells the X server so here; the frames before its next
 // drawing then show its own background and its contents where they were.
 //
+// A window can also show only a part of itself (the X shape extension): the
+// rest of it is neither drawn on the screen nor takes the pointer, which
+// goes to whatever lies below. A window that changes the part it shows,
+// rather than its size, is never resized by the window manager, so nothing
+// of it is moved, cut off or left to the window manager's frame meanwhile.
+//
 // On other platforms (Wayland, the offscreen one) these do nothing: there the
 // compositor shows only whole frames the application drew. Main thread only.
 
 #include <QColor>
 #include <QWidget>
+
+#include <optional>
 
 namespace vantrel {
 
@@ -34,6 +42,14 @@ struct WindowSurface {
     // window manager has resized it). False where this is not done (not on
     // X11, or no native window yet): then set the geometry through Qt.
     static bool requestGeometry(QWidget& window, const QRect& frame);
+    // Whether the window can show a part of itself (on X11 with the shape
+    // extension: one round trip to ask the X server). Creates the window's
+    // native window there when it has none yet.
+    static bool canShowPart(QWidget& window);
+    // Shows only `part` of the window (in its own coordinates) and lets the
+    // pointer through elsewhere; none: the whole window. Does nothing where
+    // canShowPart is false.
+    static void showPart(QWidget& window, const std::optional<QRect>& part);
 };
 
 } // namespace vantrel

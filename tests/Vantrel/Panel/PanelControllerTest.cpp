@@ -673,7 +673,8 @@ TEST_F(PanelControllerTest, OpensWithASmallScaleFromTheTopEdge)
     controller->show(QRect(1000, 2, 24, 24));
     QPropertyAnimation* opening = controller->placement().opening();
     ASSERT_NE(opening, nullptr);
-    EXPECT_EQ(opening->propertyName(), QByteArray("geometry"));
+    EXPECT_EQ(opening->targetObject(), &controller->placement());
+    EXPECT_EQ(opening->propertyName(), QByteArray("frame"));
     EXPECT_EQ(opening->duration(), 120);
     EXPECT_EQ(opening->endValue().toRect(), frame);
     const QRect from = opening->startValue().toRect();

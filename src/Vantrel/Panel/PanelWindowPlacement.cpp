@@ -199,10 +199,8 @@ QRect PanelWindowPlacement::windowFor(const QRect& frames)
     const auto screens = screens_();
     if (const auto index = PanelPlacement::screenIndex(WindowPlacer::toRect(frames), std::nullopt, screens)) {
         const QRect available = WindowPlacer::toQRect(screens[static_cast<std::size_t>(*index)].available);
-        if (opensAbove_)
-            top = std::min(top, available.top());
-        else
-            bottom = std::max(bottom, available.bottom());
+        top = std::min(top, available.top());
+        bottom = std::max(bottom, available.bottom());
     }
     return QRect(QPoint(frames.left(), top), QPoint(frames.right(), bottom));
 }

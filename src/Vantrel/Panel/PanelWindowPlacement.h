@@ -12,9 +12,9 @@
 //   its origin and takes the planned size.
 // - The frame is the panel as it shows on the screen. Where the window
 //   system can show a part of a window (X11), the window itself is a column
-//   as wide as the frame from the edge by the tray to the far side of the
-//   screen's available area (or the frame's, should it reach further), and
-//   only the frame's part of it is shown and takes the pointer: moving to a
+//   as wide as the frame and as tall as the screen's available area (or the
+//   frame, should it reach further), and only the frame's part of it is
+//   shown and takes the pointer: moving to a
 //   new height changes that part, never the window, which the window
 //   manager would otherwise resize in steps of its own (cutting off, moving
 //   or leaving blank what the panel shows). The window moves or changes its
@@ -131,7 +131,7 @@ private:
     // when `animated` and motion is not reduced.
     void setFrame(const QRect& frame, bool animated = false);
     // The window that shows the frames of a motion covering `frames`: as
-    // wide, from the edge by the tray to the far side of the available area.
+    // wide, and as tall as the available area of their screen.
     QRect windowFor(const QRect& frames);
 
     PanelModel& model_;

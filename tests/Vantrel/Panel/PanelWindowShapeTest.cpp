@@ -1,0 +1,292 @@
+// The panel's window on a real X server (an Xvfb of the program's own, no
+// window manager): while the panel moves to a new height the X window stays
+// where it is, and only the part of it the panel shows follows the height.
+// A click beyond that part reaches what lies below, not the panel.
+
+#include "Vantrel/Panel/PanelController.h"
+#include "support/ManualAnimationClock.h"
+#include "support/QtTestApplication.h"
+#include "support/RecordingPanelActions.h"
+#include "support/SampleDataSource.h"
+
+#include "Platform/ManualExecutor.h"
+#include "Platform/MemorySettingsStore.h"
+#include "Platform/ServiceClock.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QWindow>
+
+#include <gtest/gtest.h>
+
+#include <xcb/xcb.h>
+#include <xcb/xtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+namespace vantrel {
+namespace {
+namespace VANTREL_TEST_FILE {
+
+constexpr int screenWidth = 1280;
+constexpr int screenHeight = 1024;
+
+// Starts Xvfb before the program's application is made and points Qt at it,
+// with no session bus. The server ends with the program (it is killed when
+// its parent ends). Without Xvfb the tests are skipped.
+class XvfbEnvironment final : public ::testing::Environment {
+public:
+    static bool& running()
+    {
+        static bool started = false;
+        return started;
+    }
+
+    void SetUp() override
+    {
+        int fds[2];
+        if (pipe(fds) != 0)
+            return;
+        const std::string size = std::to_string(screenWidth) + "x" + std::to_string(screenHeight) + "x24";
+        const std::string fd = std::to_string(fds[1]);
+        const pid_t child = fork();
+        if (child == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
+            close(fds[0]);
+            const int quiet = open("/dev/null", O_RDWR);
+            dup2(quiet, STDIN_FILENO);
+            dup2(quiet, STDOUT_FILENO);
+            dup2(quiet, STDERR_FILENO);
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", size.c_str(), "-nolisten", "tcp",
+                   static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(fds[1]);
+        std::string number;
+        pollfd poller{fds[0], POLLIN, 0};
+        while (child > 0 && number.find('\n') == std::string::npos && poll(&poller, 1, 30'000) > 0) {
+            char buffer[32];
+            const ssize_t got = read(fds[0], buffer, sizeof buffer);
+            if (got <= 0)
+                break;
+            number.append(buffer, static_cast<std::size_t>(got));
+        }
+        close(fds[0]);
+        if (number.find('\n') == std::string::npos)
+            return;
+        setenv("DISPLAY", (":" + number.substr(0, number.find('\n'))).c_str(), 1);
+        setenv("QT_QPA_PLATFORM", "xcb", 1);
+        // The panel needs no session bus; Qt's X11 platform would look for
+        // one (for its accessibility bridge) and keep what it read of it to
+        // the end, or have one started for the display.
+        setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/vantrel-test-no-bus", 1);
+        running() = true;
+    }
+};
+
+[[maybe_unused]] ::testing::Environment* const xvfb = ::testing::AddGlobalTestEnvironment(new XvfbEnvironment);
+const bool withApplication = test::wantApplication(__FILE__);
+
+// A hand and an eye on the X server: a connection of its own that reads
+// where a window is and moves and clicks the pointer (XTEST).
+class XHand {
+public:
+    XHand() : connection_(xcb_connect(nullptr, nullptr))
+    {
+        root_ = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
+    }
+    ~XHand() { xcb_disconnect(connection_); }
+    XHand(const XHand&) = delete;
+    XHand& operator=(const XHand&) = delete;
+
+    // The window's place on the screen and its size, as the X server has it.
+    QRect geometry(xcb_window_t window)
+    {
+        xcb_get_geometry_reply_t* size =
+            xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, window), nullptr);
+        xcb_translate_coordinates_reply_t* place = xcb_translate_coordinates_reply(
+            connection_, xcb_translate_coordinates(connection_, window, root_, 0, 0), nullptr);
+        QRect frame;
+        if (size && place)
+            frame = QRect(place->dst_x, place->dst_y, size->width, size->height);
+        std::free(size);
+        std::free(place);
+        return frame;
+    }
+
+    void clickAt(QPoint at)
+    {
+        xcb_test_fake_input(connection_, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root_, static_cast<int16_t>(at.x()),
+                            static_cast<int16_t>(at.y()), 0);
+        xcb_test_fake_input(connection_, XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_test_fake_input(connection_, XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+    }
+
+private:
+    xcb_connection_t* connection_;
+    xcb_window_t root_ = XCB_NONE;
+};
+
+// Counts the presses of a button that reach the panel's window.
+class PressCounter final : public QObject {
+public:
+    explicit PressCounter(QWidget& window) : window_(window) { qApp->installEventFilter(this); }
+    int presses = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        // Once for each click: as the window system delivers it to the
+        // panel's window, before Qt hands it to a widget (and on to its
+        // parents).
+        if (event->type() == QEvent::MouseButtonPress && watched == window_.windowHandle())
+            ++presses;
+        return false;
+    }
+
+private:
+    QWidget& window_;
+};
+
+// Everything Qt asked of the X server so far has been done: a round trip on
+// its own connection.
+void syncQtsRequests()
+{
+    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* connection = x11->connection();
+    std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+}
+
+class PanelWindowShapeTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!XvfbEnvironment::running() || QGuiApplication::platformName() != QLatin1String("xcb"))
+            GTEST_SKIP() << "no X server of the test's own (Xvfb)";
+        source = std::make_unique<SampleDataSource>(SampleMode::full, calendar, items,
+                                                    SampleDataSource::sampleDetails(items));
+        model = std::make_unique<PanelModel>(PanelModel::Dependencies{
+            .dataSource = *source, .settings = settings, .main = main, .clock = clockNow, .calendar = calendar});
+        controller = std::make_unique<PanelController>(PanelController::Dependencies{
+            .model = *model,
+            .settings = settings,
+            .main = main,
+            .undo = undo,
+            .clock = clockNow,
+            .reduceMotion = [] { return false; },
+            .screens =
+                [] {
+                    const Rect screen{0, 0, screenWidth, screenHeight};
+                    return std::vector<PanelPlacement::Screen>{{screen, screen}};
+                },
+            .pointer = [] { return std::optional<Point>(); },
+        });
+        controller->setActions(actions);
+        controller->setCommands(actions);
+    }
+
+    void TearDown() override
+    {
+        controller.reset();
+        model.reset();
+    }
+
+    PlatformCalendar calendar = PlatformCalendar("en_GB", *PlatformTimeZone::named("Europe/London"), "gregorian");
+    DayDate today = *DayDate::make(2026, 3, 14);
+    std::vector<DayItem> items = SampleDataSource::sampleItems(calendar, today);
+    std::unique_ptr<SampleDataSource> source;
+    MemorySettingsStore settings;
+    ManualExecutor main;
+    UndoManager undo;
+    std::function<Instant()> clockNow = ServiceClock::fake(main.clock(), today.date(calendar, std::nullopt, 9, 55)).now;
+    std::unique_ptr<PanelModel> model;
+    testsupport::RecordingPanelActions actions;
+    std::unique_ptr<PanelController> controller;
+};
+
+// Under a tray at the top and over one at the bottom, growing and shrinking:
+// every step of the motion leaves the X window where it was (so no window
+// manager has a resize of its own to do), while the part shown takes the
+// step's frame, its edge by the tray kept. Halfway, a click just beyond the
+// far edge goes past the panel, and one just inside reaches it.
+TEST_F(PanelWindowShapeTest, TheWindowStaysWhileTheShownPartFollowsTheHeight)
+{
+    test::ManualAnimationClock animations;
+    XHand hand;
+    QWidget& window = controller->panel();
+    PressCounter pressed(window);
+    struct Case {
+        const char* name;
+        QRect tray;
+        int rowsFrom;
+        int rowsTo;
+    };
+    for (const Case& c : {Case{"grow under a tray at the top", QRect(1000, 2, 24, 24), 6, 10},
+                          Case{"shrink under a tray at the top", QRect(1000, 2, 24, 24), 10, 6},
+                          Case{"grow over a tray at the bottom", QRect(1000, screenHeight - 26, 24, 24), 6, 10},
+                          Case{"shrink over a tray at the bottom", QRect(1000, screenHeight - 26, 24, 24), 10, 6}}) {
+        SCOPED_TRACE(c.name);
+        const bool trayAtTop = c.tray.top() < screenHeight / 2;
+        model->setRowCount(c.rowsFrom);
+        controller->show(c.tray);
+        main.runUntilIdle();
+        animations.advance(1000); // the opening is over
+        ASSERT_TRUE(test::processEventsUntil([&] { return window.windowHandle()->isExposed(); }, "the panel shown"));
+        const auto id = static_cast<xcb_window_t>(window.winId());
+        syncQtsRequests();
+        const QRect still = hand.geometry(id);
+        const QRect before = controller->placement().frame();
+        ASSERT_TRUE(still.contains(before)) << "the window holds the frame";
+
+        model->setRowCount(c.rowsTo);
+        main.runUntilIdle();
+        const int planned = static_cast<int>(std::lround(model->heightPlan(model->availableHeight()).totalHeight));
+        ASSERT_GT(std::abs(planned - before.height()), 40);
+        int between = 0;
+        bool clicked = false;
+        for (const int step : {0, 30, 30, 30, 30}) {
+            animations.advance(step);
+            QApplication::processEvents();
+            syncQtsRequests();
+            const QRect frame = controller->placement().frame();
+            SCOPED_TRACE("frame " + std::to_string(frame.y()) + ", " + std::to_string(frame.height()) + " high");
+            EXPECT_EQ(hand.geometry(id), still) << "the X window moved or changed its size";
+            EXPECT_EQ(trayAtTop ? frame.top() : frame.bottom(), trayAtTop ? before.top() : before.bottom());
+            EXPECT_EQ(window.windowHandle()->mask(), QRegion(frame.translated(-still.topLeft())));
+            between += frame.height() != before.height() && frame.height() != planned;
+
+            if (between > 0 && !clicked) {
+                clicked = true;
+                // The far edge, halfway: just beyond it, then just inside it.
+                const int outside = trayAtTop ? frame.bottom() + 12 : frame.top() - 12;
+                const int inside = trayAtTop ? frame.bottom() - 12 : frame.top() + 12;
+                ASSERT_TRUE(still.contains(QPoint(frame.center().x(), outside))) << "a point of the window";
+                const int earlier = pressed.presses;
+                hand.clickAt(QPoint(frame.center().x(), outside));
+                hand.clickAt(QPoint(frame.center().x(), inside));
+                ASSERT_TRUE(test::processEventsUntil([&] { return pressed.presses > earlier; }, "the click inside"));
+                EXPECT_EQ(pressed.presses, earlier + 1) << "the click beyond the far edge reached the panel";
+            }
+        }
+        EXPECT_GE(between, 2) << "frames in between";
+        EXPECT_TRUE(clicked);
+        EXPECT_EQ(controller->placement().frame().height(), planned);
+        controller->hide();
+        animations.advance(1000); // the fade is over
+        QApplication::processEvents();
+    }
+}
+
+} // namespace VANTREL_TEST_FILE
+} // namespace
+} // namespace vantrel

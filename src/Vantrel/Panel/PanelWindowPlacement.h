@@ -14,12 +14,12 @@
 //   system can show a part of a window (X11), the window itself is a column
 //   as wide as the frame and as tall as the screen's available area (or the
 //   frame, should it reach further), and only the frame's part of it is
-//   shown and takes the pointer: moving to a
-//   new height changes that part, never the window, which the window
-//   manager would otherwise resize in steps of its own (cutting off, moving
-//   or leaving blank what the panel shows). The window moves or changes its
-//   size only when a frame does not fit in it (a new width, another screen
-//   or available area), or while hidden. Elsewhere the window is the frame.
+//   shown and takes the pointer: moving to a new height changes that part,
+//   never the window, which the window manager would otherwise resize in
+//   steps of its own (cutting off, moving or leaving blank what the panel
+//   shows). The window moves or changes its size only when a frame does not
+//   fit in it (a new width, another screen or available area), or while
+//   hidden. Elsewhere the window is the frame.
 // - place: a show puts the window at targetFrame for its anchor, which is
 //   kept for replace; animated, the panel grows there from 98 % of its
 //   size at its top edge over 0.12 s (a Qt animation of the frame, which

@@ -242,6 +242,7 @@ TEST_F(PanelWindowShapeTest, TheWindowStaysWhileTheShownPartFollowsTheHeight)
         main.runUntilIdle();
         animations.advance(1000); // the opening is over
         ASSERT_TRUE(test::processEventsUntil([&] { return window.windowHandle()->isExposed(); }, "the panel shown"));
+        ASSERT_TRUE(controller->placement().showsPart());
         const auto id = static_cast<xcb_window_t>(window.winId());
         syncQtsRequests();
         const QRect still = hand.geometry(id);

@@ -6,11 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QImage>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 #include <filesystem>
@@ -149,6 +151,20 @@ TEST_F(DebugSnapshotTest, NumbersPerBaseNameAndWritesPrivateFiles)
 
     snapshots.writeText("menu text", "menubar-1");
     EXPECT_EQ(read(directory / "menubar-1.txt"), "menu text");
+}
+
+// A window that shows only a part of itself (the panel, whose window is
+// taller than the panel) is pictured as shown: that part, and only it.
+TEST_F(DebugSnapshotTest, AWindowShowingAPartOfItselfIsPicturedAsShown)
+{
+    DebugSnapshot snapshots(root_, main_);
+    auto window = makeWindow();
+    window->show();
+    window->windowHandle()->setMask(QRegion(0, 20, 200, 70));
+    snapshots.capture(*window, "panel", 0.1);
+    EXPECT_EQ(main_.advance(0.1), 1u);
+    const QImage picture(QString::fromStdString((root_ / "panel-1.png").string()));
+    EXPECT_EQ(picture.size() / picture.devicePixelRatio(), QSize(200, 70));
 }
 
 TEST_F(DebugSnapshotTest, AWindowClosedOrGoneBeforeTheDelayLeavesNothingAndUsesNoNumber)

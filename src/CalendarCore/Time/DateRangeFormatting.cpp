@@ -334,10 +334,26 @@ std::string DateRangeFormatting::dateRangeString(DayDate first, DayDate last, Da
 
 std::vector<std::string> DateRangeFormatting::weekdaySymbols(Weekday startingFrom, bool narrow) const
 {
-    const std::string key = locale_ + '\x1f' + calendar_.calendarSystem() +
-                            (narrow ? "\x1fN"
-                                    : "\x1f"
-                                      "A");
+    return weekdaySymbols(startingFrom, narrow ? WeekdayWidth::narrow : WeekdayWidth::abbreviated);
+}
+
+std::vector<std::string> DateRangeFormatting::weekdaySymbols(Weekday startingFrom, WeekdayWidth width) const
+{
+    icu::DateFormatSymbols::DtWidthType icuWidth = icu::DateFormatSymbols::ABBREVIATED;
+    char widthKey = 'A';
+    switch (width) {
+    case WeekdayWidth::abbreviated:
+        break;
+    case WeekdayWidth::shortened:
+        icuWidth = icu::DateFormatSymbols::SHORT;
+        widthKey = 'S';
+        break;
+    case WeekdayWidth::narrow:
+        icuWidth = icu::DateFormatSymbols::NARROW;
+        widthKey = 'N';
+        break;
+    }
+    const std::string key = locale_ + '\x1f' + calendar_.calendarSystem() + '\x1f' + widthKey;
     auto entry = weekdayNames().get(key, [&] {
         auto names = std::make_unique<std::vector<std::string>>();
         UErrorCode status = U_ZERO_ERROR;
@@ -345,9 +361,7 @@ std::vector<std::string> DateRangeFormatting::weekdaySymbols(Weekday startingFro
         if (U_FAILURE(status))
             return names;
         int32_t count = 0;
-        const icu::UnicodeString* list =
-            symbols.getWeekdays(count, icu::DateFormatSymbols::STANDALONE,
-                                narrow ? icu::DateFormatSymbols::NARROW : icu::DateFormatSymbols::ABBREVIATED);
+        const icu::UnicodeString* list = symbols.getWeekdays(count, icu::DateFormatSymbols::STANDALONE, icuWidth);
         // ICU lists them from index 1 (Sunday); index 0 is unused.
         if (list && count == 8) {
             for (int32_t i = 1; i < 8; ++i)

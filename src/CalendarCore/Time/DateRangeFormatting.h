@@ -59,6 +59,12 @@ public:
     // Seven standalone weekday names in column order (narrow: one letter in
     // English); an empty list when the locale gives no seven names.
     std::vector<std::string> weekdaySymbols(Weekday startingFrom, bool narrow) const;
+    // The same in one of ICU's widths: abbreviated ("Mon"; what narrow = false
+    // gives), shortened ("Mo"; in Persian "۲ش" where the abbreviated name is
+    // the whole word) or narrow ("M"). A width is not always narrower than the
+    // one before it (German's shortened names have a period).
+    enum class WeekdayWidth { abbreviated, shortened, narrow };
+    std::vector<std::string> weekdaySymbols(Weekday startingFrom, WeekdayWidth width) const;
 
     // A whole number in the locale's digits and without grouping, as the
     // dates show their numbers ("7" in English, "۷" in Persian, "٧" in Arabic).

@@ -331,6 +331,25 @@ TEST(DateRangeFormatting, WeekdaySymbols)
               (std::vector<std::string>{"Sa", "So", "Mo", "Di", "Mi", "Do", "Fr"}));
 }
 
+// Each of ICU's widths, in order from the first weekday. Persian's
+// abbreviated names are the whole words; the shortened ones are not.
+TEST(DateRangeFormatting, WeekdaySymbolsInEachWidth)
+{
+    using Width = DateRangeFormatting::WeekdayWidth;
+    const auto en = formatting("en_US");
+    EXPECT_EQ(en.weekdaySymbols(Weekday::monday, Width::abbreviated), en.weekdaySymbols(Weekday::monday, false));
+    EXPECT_EQ(en.weekdaySymbols(Weekday::monday, Width::shortened),
+              (std::vector<std::string>{"Mo", "Tu", "We", "Th", "Fr", "Sa", "Su"}));
+    EXPECT_EQ(en.weekdaySymbols(Weekday::monday, Width::narrow), en.weekdaySymbols(Weekday::monday, true));
+    const auto fa = formatting("fa_IR");
+    EXPECT_EQ(fa.weekdaySymbols(Weekday::saturday, Width::abbreviated),
+              (std::vector<std::string>{"شنبه", "یکشنبه", "دوشنبه", "سه‌شنبه", "چهارشنبه", "پنجشنبه", "جمعه"}));
+    EXPECT_EQ(fa.weekdaySymbols(Weekday::saturday, Width::shortened),
+              (std::vector<std::string>{"ش", "۱ش", "۲ش", "۳ش", "۴ش", "۵ش", "ج"}));
+    EXPECT_EQ(fa.weekdaySymbols(Weekday::saturday, Width::narrow),
+              (std::vector<std::string>{"ش", "ی", "د", "س", "چ", "پ", "ج"}));
+}
+
 TEST(DateRangeFormatting, EqualityStoresTheCalendarWithTheValuesZoneAndLocale)
 {
     const auto berlin = zone("Europe/Berlin");

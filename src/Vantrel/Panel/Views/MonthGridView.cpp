@@ -2,6 +2,7 @@
 #include "Vantrel/Panel/Views/PlainText.h"
 
 #include <QAccessible>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMouseEvent>
@@ -39,6 +40,40 @@ double headerFontSize(const PanelMetrics& m)
 void drawCentred(QPainter& p, const QRectF& rect, const QString& text)
 {
     p.drawText(rect.translated(0, -0.5), Qt::AlignCenter, text);
+}
+
+// Room kept free on each side of a weekday header text, so that neighbours
+// never touch.
+constexpr double headerTextMargin = 1;
+
+// The header texts in a column this wide, from lists of seven names in the
+// order to try them (a list of another length is passed over): see
+// MonthGridView::weekdayHeaderTexts.
+std::vector<QString> fittedWeekdayHeaders(const std::vector<const std::vector<std::string>*>& lists,
+                                          const QFontMetricsF& metrics, double columnWidth)
+{
+    const double room = std::max(0.0, columnWidth - 2 * headerTextMargin);
+    std::vector<QString> narrowest;
+    double narrowestWidth = 0;
+    for (const std::vector<std::string>* list : lists) {
+        if (list->size() != 7)
+            continue;
+        std::vector<QString> texts;
+        double widest = 0;
+        for (const std::string& name : *list) {
+            texts.push_back(PlainText::from(name));
+            widest = std::max(widest, metrics.horizontalAdvance(texts.back()));
+        }
+        if (widest <= room)
+            return texts;
+        if (narrowest.empty() || widest < narrowestWidth) {
+            narrowest = std::move(texts);
+            narrowestWidth = widest;
+        }
+    }
+    for (QString& text : narrowest)
+        text = metrics.elidedText(text, Qt::ElideRight, room);
+    return narrowest;
 }
 
 } // namespace
@@ -268,11 +303,12 @@ void MonthGridView::paintGrid(QPainter& p)
     }
 
     // Weekday header.
-    p.setFont(PanelPalette::font(headerFontSize(m), QFont::Medium));
+    p.setFont(weekdayHeaderFont());
     p.setPen(pal.secondary);
-    for (std::size_t i = 0; i < content_.weekdaySymbols.size() && i < 7; ++i) {
+    const std::vector<QString> headers = weekdayHeaderTexts();
+    for (std::size_t i = 0; i < headers.size(); ++i) {
         const double x = g.firstColumnX() + g.cellWidth * static_cast<double>(i);
-        drawCentred(p, QRectF(x, 0, g.cellWidth, g.headerHeight), PlainText::from(content_.weekdaySymbols[i]));
+        drawCentred(p, QRectF(x, 0, g.cellWidth, g.headerHeight), headers[i]);
     }
     if (g.weekColumnWidth > 0) {
         p.setPen(PanelPalette::scaled(pal.secondary, progress < 1 ? progress : 1));
@@ -536,6 +572,21 @@ void MonthGridView::wheelEvent(QWheelEvent* event)
         swipeFired_ = true;
         delegate().swipeMonth(swipeAccumulated_ < 0 ? +1 : -1);
     }
+}
+
+QFont MonthGridView::weekdayHeaderFont() const
+{
+    return PanelPalette::font(headerFontSize(content_.metrics), QFont::Medium);
+}
+
+std::vector<QString> MonthGridView::weekdayHeaderTexts() const
+{
+    if (content_.weekdaySymbols.size() != 7)
+        return {};
+    std::vector<const std::vector<std::string>*> lists{&content_.weekdaySymbols};
+    for (const std::vector<std::string>& narrower : content_.narrowerWeekdaySymbols)
+        lists.push_back(&narrower);
+    return fittedWeekdayHeaders(lists, QFontMetricsF(weekdayHeaderFont(), this), geometry().cellWidth);
 }
 
 QString MonthGridView::accessibleName() const

@@ -44,6 +44,9 @@ struct MonthGridContent {
     std::optional<DayRange> hoveredSpan;
     std::int64_t monthChangeCount = 0;
     std::vector<std::string> weekdaySymbols;
+    // The same columns' names in narrower widths, in the order to try them,
+    // for a header whose symbols do not fit their columns.
+    std::vector<std::vector<std::string>> narrowerWeekdaySymbols;
     std::vector<std::string> weekdayNames;
     // Days and week numbers in the locale's digits (PanelViewText::gridNumbers);
     // a number past its end is written in ASCII digits.
@@ -131,6 +134,13 @@ public:
 
     // What the grid writes for a day of the month or a week number.
     QString numberText(std::int64_t number) const;
+    // The weekday header's texts, one per column, each as wide as its column
+    // at most: the symbols when all of them fit, else the first narrower list
+    // whose names all fit, else the list whose widest name is narrowest with
+    // each name elided to its column. Empty without seven symbols.
+    std::vector<QString> weekdayHeaderTexts() const;
+    // The header's font.
+    QFont weekdayHeaderFont() const;
 
     std::optional<DayCell> hoveredCell() const { return hoveredCell_; }
     bool isHandleHovered() const { return handleHovered_; }

@@ -163,6 +163,7 @@ MonthGridContent PanelView::gridContent(const PanelModel& model, const PanelPale
                        model.hoveredSpan(),
                        model.monthChangeCount()};
     c.weekdaySymbols = f.weekdaySymbols(layout.firstWeekday(), false);
+    c.narrowerWeekdaySymbols = PanelViewText::narrowerWeekdaySymbols(layout.firstWeekday(), f);
     c.weekdayNames = PanelViewText::weekdayNames(layout.firstWeekday(), f);
     c.numbers = PanelViewText::gridNumbers(f);
     c.monthTitle = f.monthTitle(model.displayedMonth());

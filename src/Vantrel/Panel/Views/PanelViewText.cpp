@@ -55,4 +55,11 @@ std::vector<std::string> PanelViewText::weekdayNames(Weekday first, const DateRa
     return names;
 }
 
+std::vector<std::vector<std::string>> PanelViewText::narrowerWeekdaySymbols(Weekday first,
+                                                                            const DateRangeFormatting& formatting)
+{
+    using Width = DateRangeFormatting::WeekdayWidth;
+    return {formatting.weekdaySymbols(first, Width::shortened), formatting.weekdaySymbols(first, Width::narrow)};
+}
+
 } // namespace vantrel

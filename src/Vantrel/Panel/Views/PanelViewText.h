@@ -1,7 +1,7 @@
 #pragma once
 // Texts the panel's root view builds for its children: the full date of a
-// day, the spoken label of a grid day, full weekday names in column order and
-// the grid's numbers.
+// day, the spoken label of a grid day, full and narrower weekday names in
+// column order and the grid's numbers.
 
 #include <cstdint>
 #include <string>
@@ -26,6 +26,11 @@ struct PanelViewText {
     static std::vector<std::string> gridNumbers(const DateRangeFormatting& formatting);
     // Seven full weekday names from `first` on.
     static std::vector<std::string> weekdayNames(Weekday first, const DateRangeFormatting& formatting);
+    // The weekday header's narrower names from `first` on, in the order the
+    // grid tries them when the abbreviated ones do not fit: ICU's shortened,
+    // then its narrow ones.
+    static std::vector<std::vector<std::string>> narrowerWeekdaySymbols(Weekday first,
+                                                                        const DateRangeFormatting& formatting);
 };
 
 } // namespace vantrel

@@ -9,6 +9,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QMenu>
 #include <QPainter>
 
@@ -341,6 +342,68 @@ TEST_F(MonthGridViewTest, DayAndWeekNumbersAreWrittenInTheLocalesDigits)
                                    .toAlignedRect();
             EXPECT_NE(draw(latin, week), draw(local, week)) << "week row " << row.index;
         }
+    }
+}
+
+// The weekday header in every size, with and without the week column, in
+// locales whose abbreviated weekday names are long (Persian's and Pashto's
+// are the whole words) and short: every text it draws fits its column, and
+// where the abbreviated names fit they are what it draws.
+TEST_F(MonthGridViewTest, WeekdayHeadersFitTheirColumnsInEveryLocaleAndSize)
+{
+    struct Row {
+        const char* locale;
+        bool keepsAbbreviated; // the abbreviated names fit every size
+    };
+    const Row rows[] = {{"fa_IR", false}, {"ar_SA", false}, {"ps_AF", false},
+                        {"de_DE", true},  {"ja_JP", true},  {"en_US", true}};
+    for (const Row& row : rows) {
+        const DateRangeFormatting f = localeFormatting(row.locale);
+        for (const PanelMetrics& metrics : {PanelMetrics::small, PanelMetrics::medium, PanelMetrics::large}) {
+            for (const bool weekNumbers : {false, true}) {
+                SCOPED_TRACE(std::string(row.locale) + " " + std::string(PanelMetrics::rawValue(metrics.size())) +
+                             (weekNumbers ? " with week numbers" : ""));
+                MonthGridView view(gridContent(day(2025, 3, 1), 6, weekNumbers, day(2025, 3, 14), day(2025, 3, 14),
+                                               metrics, Weekday::monday, {}, f));
+                view.resize(view.sizeHint());
+                view.show();
+                const MonthGridView::Geometry g = view.geometry();
+                const std::vector<QString> headers = view.weekdayHeaderTexts();
+                ASSERT_EQ(headers.size(), 7u);
+                const QFontMetricsF fm(view.weekdayHeaderFont(), &view);
+                double previousRight = g.firstColumnX();
+                for (std::size_t i = 0; i < 7; ++i) {
+                    const double width = fm.horizontalAdvance(headers[i]);
+                    const double left =
+                        g.firstColumnX() + g.cellWidth * static_cast<double>(i) + (g.cellWidth - width) / 2;
+                    EXPECT_FALSE(headers[i].isEmpty()) << i;
+                    EXPECT_LE(width, g.cellWidth) << headers[i].toStdString();
+                    EXPECT_GE(left, previousRight) << headers[i].toStdString();
+                    previousRight = left + width;
+                    if (row.keepsAbbreviated) {
+                        EXPECT_EQ(headers[i].toStdString(), view.content().weekdaySymbols[i]);
+                    }
+                }
+            }
+        }
+    }
+}
+
+// Names that no list makes fit are elided to their columns rather than
+// drawn over their neighbours.
+TEST_F(MonthGridViewTest, WeekdayHeadersThatNothingMakesFitAreElided)
+{
+    MonthGridContent content = gridContent(day(2025, 3, 1), 6, true, day(2025, 3, 14), day(2025, 3, 14));
+    content.weekdaySymbols.assign(7, "Mittwochnachmittag");
+    content.narrowerWeekdaySymbols = {std::vector<std::string>(7, "Donnerstagabend"), {"short", "but", "six"}};
+    MonthGridView view(content);
+    view.resize(view.sizeHint());
+    const QFontMetricsF fm(view.weekdayHeaderFont(), &view);
+    const std::vector<QString> headers = view.weekdayHeaderTexts();
+    ASSERT_EQ(headers.size(), 7u);
+    for (const QString& header : headers) {
+        EXPECT_TRUE(header.startsWith(QStringLiteral("Do")) && header.endsWith(QChar(0x2026))) << header.toStdString();
+        EXPECT_LE(fm.horizontalAdvance(header), view.geometry().cellWidth);
     }
 }
 

@@ -10,11 +10,13 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
 #include <QPropertyAnimation>
 #include <QScrollBar>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "Platform/ManualExecutor.h"
@@ -163,6 +165,65 @@ TEST_F(PanelViewPicturesTest, PersianAndArabicPanelsWriteTheirOwnDigits)
             EXPECT_NE(view.gridView()->numberText(14), QStringLiteral("14"));
             save(view, QStringLiteral("panel-%1-%2").arg(QString::fromLatin1(locale), dark ? "dark" : "light"),
                  dark ? QColor(40, 60, 90) : QColor(170, 190, 220));
+        }
+    }
+}
+
+// The weekday header of the panel's grid in locales with long abbreviated
+// weekday names (Persian's and Pashto's are the whole words) and short
+// ones, small and medium, light and dark: each text fits its column, so no
+// two run into each other, and where the abbreviated names fit they are
+// what the header shows. Writes the grids twice their size.
+TEST_F(PanelViewPicturesTest, WeekdayHeadersFitTheirColumnsInEveryLocale)
+{
+    for (const char* locale : {"fa_IR", "ar_SA", "ps_AF", "de_DE", "ja_JP", "en_US"}) {
+        for (const auto& [size, dark] :
+             {std::pair{PanelMetrics::SizeClass::small, false}, std::pair{PanelMetrics::SizeClass::medium, false},
+              std::pair{PanelMetrics::SizeClass::medium, true}}) {
+            const std::string sizeName(PanelMetrics::rawValue(size));
+            SCOPED_TRACE(std::string(locale) + ", " + sizeName + (dark ? ", dark" : ", light"));
+            Fixture f(SampleMode::full, size, {}, locale);
+            PanelView view(*f.model, {f.actions, f.commands}, PanelViewHooks{}, nullptr);
+            view.setPanelPalette(dark ? PanelPalette::dark() : PanelPalette::light());
+            view.show();
+            MonthGridView& grid = *view.gridView();
+            const MonthGridView::Geometry g = grid.geometry();
+            ASSERT_GT(g.cellWidth, 0);
+            const std::vector<QString> headers = grid.weekdayHeaderTexts();
+            ASSERT_EQ(headers.size(), 7u);
+            const QFontMetricsF metrics(grid.weekdayHeaderFont(), &grid);
+            double previousRight = g.firstColumnX();
+            for (std::size_t i = 0; i < headers.size(); ++i) {
+                SCOPED_TRACE(headers[i].toStdString());
+                EXPECT_FALSE(headers[i].isEmpty());
+                const double width = metrics.horizontalAdvance(headers[i]);
+                const double left = g.firstColumnX() + g.cellWidth * static_cast<double>(i) + (g.cellWidth - width) / 2;
+                EXPECT_LE(width, g.cellWidth);
+                EXPECT_GE(left, previousRight) << "column " << i;
+                previousRight = left + width;
+            }
+            const MonthGridContent& content = grid.content();
+            const bool abbreviatedFit =
+                std::all_of(content.weekdaySymbols.begin(), content.weekdaySymbols.end(), [&](const std::string& s) {
+                    return metrics.horizontalAdvance(QString::fromStdString(s)) <= g.cellWidth - 2;
+                });
+            if (abbreviatedFit) {
+                for (std::size_t i = 0; i < headers.size(); ++i) {
+                    EXPECT_EQ(headers[i].toStdString(), content.weekdaySymbols[i]);
+                }
+            }
+            // The grid on the panel's own background, twice the size to read the header.
+            const QImage shot = grid.grab().toImage();
+            QImage out(shot.size() * 2, QImage::Format_ARGB32);
+            out.fill(view.panelPalette().windowBackground);
+            QPainter p(&out);
+            p.setRenderHint(QPainter::SmoothPixmapTransform);
+            p.drawImage(QRect(QPoint(0, 0), out.size()), shot);
+            p.end();
+            const QString name =
+                QStringLiteral("grid-headers-%1-%2-%3")
+                    .arg(QString::fromLatin1(locale), QString::fromStdString(sizeName), dark ? "dark" : "light");
+            EXPECT_TRUE(out.save(picturesDir() + "/" + name + ".png")) << name.toStdString();
         }
     }
 }

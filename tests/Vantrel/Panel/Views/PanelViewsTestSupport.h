@@ -46,15 +46,22 @@ inline DateRangeFormatting usFormatting()
     return DateRangeFormatting("en_US", PlatformTimeZone::utc(), usCalendar());
 }
 
+// A Gregorian formatting in another locale, in UTC.
+inline DateRangeFormatting localeFormatting(const char* locale)
+{
+    return DateRangeFormatting(locale, PlatformTimeZone::utc(),
+                               PlatformCalendar(locale, PlatformTimeZone::utc(), "gregorian"));
+}
+
 inline MonthGridContent gridContent(DayDate month, std::int64_t rows, bool weekNumbers, DayDate today, DayDate selected,
                                     PanelMetrics metrics = PanelMetrics::medium, Weekday first = Weekday::monday,
-                                    std::set<Weekday> highlighted = {})
+                                    std::set<Weekday> highlighted = {}, const DateRangeFormatting& f = usFormatting())
 {
-    const DateRangeFormatting f = usFormatting();
     MonthGridLayout layout(month, first, rows, today, highlighted, weekNumbers,
-                           first == Weekday::monday ? WeekNumbering::iso8601 : WeekNumbering::calendar, usCalendar());
+                           first == Weekday::monday ? WeekNumbering::iso8601 : WeekNumbering::calendar, f.calendar());
     MonthGridContent c{std::move(layout), selected, metrics, weekNumbers};
     c.weekdaySymbols = f.weekdaySymbols(first, false);
+    c.narrowerWeekdaySymbols = PanelViewText::narrowerWeekdaySymbols(first, f);
     c.weekdayNames = PanelViewText::weekdayNames(first, f);
     c.numbers = PanelViewText::gridNumbers(f);
     c.monthTitle = f.monthTitle(month);

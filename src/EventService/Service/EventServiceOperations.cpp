@@ -175,8 +175,29 @@ std::optional<EventRecord> EventService::Core::event(const ItemKey& key)
     if (store_->authorizationStatus(EventEntity::event) != AccessState::fullAccess) {
         return std::nullopt;
     }
-    return store_->eventRecord(key);
+    // An event the store could not read opens as none.
+    try {
+        return store_->eventRecord(key);
+    } catch (const EventServiceError& error) {
+        Log::debug([&] { return "events: " + key.string() + " not read: " + error.errorDescription(); });
+        return std::nullopt;
+    }
 }
+
+namespace {
+
+// An item the store could not read is left out of a lookup, as a missing one.
+template <typename Read>
+auto lookedUp(Read&& read) -> decltype(read())
+{
+    try {
+        return read();
+    } catch (const EventServiceError&) {
+        return std::nullopt;
+    }
+}
+
+} // namespace
 
 EventService::Lookup EventService::Core::lookup(const std::vector<std::string>& eventKeys,
                                                 const std::vector<std::string>& reminderIdentifiers,
@@ -190,7 +211,7 @@ EventService::Lookup EventService::Core::lookup(const std::vector<std::string>& 
         for (const auto& key : eventKeys) {
             if (skipped(key) || result.events.count(key) != 0)
                 continue;
-            if (auto record = store_->eventRecord(ItemKey::parse(key)))
+            if (auto record = lookedUp([&] { return store_->eventRecord(ItemKey::parse(key)); }))
                 result.events.emplace(key, std::move(*record));
         }
     }
@@ -198,7 +219,7 @@ EventService::Lookup EventService::Core::lookup(const std::vector<std::string>& 
         for (const auto& identifier : reminderIdentifiers) {
             if (skipped(identifier) || result.reminders.count(identifier) != 0)
                 continue;
-            if (auto record = store_->reminderRecord(identifier))
+            if (auto record = lookedUp([&] { return store_->reminderRecord(identifier); }))
                 result.reminders.emplace(identifier, std::move(*record));
         }
     }

@@ -82,13 +82,19 @@ CalendarInfo ServiceWriter::writableReminderList(const std::string& identifier)
 EventRecord ServiceWriter::readBackEvent(const std::string& identifier, std::optional<Instant> occurrenceDate,
                                          EventRecord fallback)
 {
-    if (occurrenceDate) {
-        if (auto found = dependencies_.store.eventRecord(ItemKey(identifier, *occurrenceDate))) {
+    // The write is made: a read-back the store cannot answer leaves the
+    // written record as it was asked for.
+    try {
+        if (occurrenceDate) {
+            if (auto found = dependencies_.store.eventRecord(ItemKey(identifier, *occurrenceDate))) {
+                return *found;
+            }
+        }
+        if (auto found = dependencies_.store.eventRecord(ItemKey(identifier))) {
             return *found;
         }
-    }
-    if (auto found = dependencies_.store.eventRecord(ItemKey(identifier))) {
-        return *found;
+    } catch (const EventServiceError& error) {
+        Log::debug([&] { return "events: no read-back of " + identifier + ": " + error.errorDescription(); });
     }
     fallback.identifier = identifier;
     return fallback;
@@ -96,8 +102,12 @@ EventRecord ServiceWriter::readBackEvent(const std::string& identifier, std::opt
 
 ReminderRecord ServiceWriter::readBackReminder(const std::string& identifier, ReminderRecord fallback)
 {
-    if (auto found = dependencies_.store.reminderRecord(identifier)) {
-        return *found;
+    try {
+        if (auto found = dependencies_.store.reminderRecord(identifier)) {
+            return *found;
+        }
+    } catch (const EventServiceError& error) {
+        Log::debug([&] { return "reminders: no read-back of " + identifier + ": " + error.errorDescription(); });
     }
     fallback.identifier = identifier;
     return fallback;

@@ -248,14 +248,14 @@ UndoAction ServiceWriter::revertCompletion(const ReminderRecord& before, const R
         // The series is restored before its completed copy goes, so a failed
         // save leaves both instead of losing the completed occurrence.
         storeWrite([&] { return dependencies_.store.saveReminder(restored); });
-        if (dependencies_.store.reminderRecord(*completedCopyID)) {
-            try {
+        try {
+            if (dependencies_.store.reminderRecord(*completedCopyID)) {
                 storeWrite([&] { dependencies_.store.removeReminder(*completedCopyID); });
-            } catch (const EventServiceError& error) {
-                Log::debug([&] {
-                    return "reminders: completed copy " + *completedCopyID + " stays: " + error.errorDescription();
-                });
             }
+        } catch (const EventServiceError& error) {
+            Log::debug([&] {
+                return "reminders: completed copy " + *completedCopyID + " stays: " + error.errorDescription();
+            });
         }
     } else {
         if (stored->fingerprint() != after.fingerprint()) {

@@ -26,8 +26,13 @@ namespace vantrel {
 // a call takes (the access request and the reminder queries included).
 // Implementations must also allow calls from other threads.
 //
-// Reads never throw: a missing item is an absent result, a missing calendar
-// is skipped. Writes throw EventServiceError.
+// Reads of many items never throw: a missing calendar is skipped, one that
+// does not answer is reported by unreadCalendars(). A read of one item
+// (eventRecord, reminderRecord) answers none for a missing item and throws
+// EventServiceError when the store could not read it (the calendar service
+// did not answer in time or is away): a write that reads first then fails
+// with what went wrong, not as a missing item. Writes throw
+// EventServiceError.
 class EventStoreProtocol {
 public:
     using AccessState = EventSnapshot::AccessState;
@@ -66,6 +71,7 @@ public:
     virtual std::vector<std::string> unreadCalendars() { return {}; }
     // The event a key names: without a date the event itself (for a series
     // its first occurrence), with a date the occurrence at exactly that date.
+    // Throws when it could not be read (see above).
     virtual std::optional<EventRecord> eventRecord(const ItemKey& key) = 0;
     // Creates (empty identifier) or updates an event; for a repeating record
     // the occurrence at its occurrenceDate (else its start) changes as far as
@@ -93,6 +99,7 @@ public:
     // within the bounds (inclusive; an absent bound is open).
     virtual std::vector<ReminderRecord> completedReminders(std::optional<Instant> from, std::optional<Instant> to,
                                                            const std::vector<std::string>& calendarIdentifiers) = 0;
+    // The reminder with that identifier; throws when it could not be read.
     virtual std::optional<ReminderRecord> reminderRecord(const std::string& identifier) = 0;
     // What a reminder save made.
     struct SavedReminder {

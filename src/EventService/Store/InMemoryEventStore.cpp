@@ -186,6 +186,12 @@ void InMemoryEventStore::setSaveError(std::optional<EventServiceError> error)
     state_.saveError = std::move(error);
 }
 
+void InMemoryEventStore::setReadError(std::optional<EventServiceError> error)
+{
+    std::lock_guard lock(mutex_);
+    state_.readError = std::move(error);
+}
+
 void InMemoryEventStore::setGrantsOnRequest(EventEntity entity, bool grants)
 {
     std::lock_guard lock(mutex_);
@@ -573,6 +579,8 @@ void InMemoryEventStore::unindexMaster(State& state, const std::pair<const std::
 std::optional<EventRecord> InMemoryEventStore::eventRecord(const ItemKey& key)
 {
     std::lock_guard lock(mutex_);
+    if (state_.readError)
+        throw *state_.readError;
     if (!hasAccess(state_, EventEntity::event))
         return std::nullopt;
     auto found = state_.masters.find(key.identifier);
@@ -756,6 +764,8 @@ std::vector<ReminderRecord> InMemoryEventStore::completedReminders(std::optional
 std::optional<ReminderRecord> InMemoryEventStore::reminderRecord(const std::string& identifier)
 {
     std::lock_guard lock(mutex_);
+    if (state_.readError)
+        throw *state_.readError;
     if (!hasAccess(state_, EventEntity::reminder))
         return std::nullopt;
     auto found = state_.reminders.find(identifier);

@@ -79,6 +79,9 @@ public:
     std::string seedReminder(ReminderRecord record);
     // While set, every write throws this error and changes nothing.
     void setSaveError(std::optional<EventServiceError> error);
+    // While set, every read of one item (eventRecord, reminderRecord) throws
+    // this error, as a store whose calendar service does not answer.
+    void setReadError(std::optional<EventServiceError> error);
     // Whether requestFullAccess grants an entity that is notDetermined
     // (true for both at construction).
     void setGrantsOnRequest(EventEntity entity, bool grants);
@@ -137,6 +140,7 @@ private:
         std::optional<std::string> defaultEventCalendarID;
         std::optional<std::string> defaultReminderListID;
         std::optional<EventServiceError> saveError;
+        std::optional<EventServiceError> readError;
         // The day and time of day of series starts, in the store's calendar
         // as it was in `anchorsZone` (a zone change empties them): a series'
         // occurrences fall on its rule's days at the time of day of its start.

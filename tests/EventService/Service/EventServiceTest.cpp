@@ -690,6 +690,148 @@ TEST(EventServiceTest, DeletingOccurrencesAndTheirUndo)
     EXPECT_EQ(h.revert(recut.inverse()).error(), EventServiceError::stale());
 }
 
+// Every write that reads its item first, and every undo and redo, while the
+// store cannot read items: it fails with the store's error, not as a missing
+// item, and changes nothing. A write whose read-back alone fails stands.
+TEST(EventServiceTest, AWriteWhoseReadTimesOutFailsWithThatAndChangesNothing)
+{
+    const auto timedOut = EventServiceError::store("The calendar service did not answer in time; nothing was changed.");
+    using Failure = std::optional<EventServiceError>;
+    const auto failureOf = [](const auto& outcome) -> Failure {
+        return outcome.succeeded() ? Failure() : Failure(outcome.error());
+    };
+    const auto seedLunch = [](Harness& h) {
+        return h.store->seedEvent(event("Lunch", at(2026, 3, 10, 12), at(2026, 3, 10, 13)));
+    };
+    const auto seedErrand = [](Harness& h) {
+        ReminderRecord errand;
+        errand.calendarIdentifier = "list";
+        errand.title = "Post the letter";
+        errand.dueDate = dueOn(2026, 3, 10);
+        return h.store->seedReminder(errand);
+    };
+    const auto errandRequest = [] {
+        ReminderWriteRequest r;
+        r.title = "Post the parcel";
+        r.calendarIdentifier = "list";
+        return r;
+    };
+    struct Case {
+        const char* name;
+        // Makes what the write needs, then answers the write to try.
+        std::function<std::function<Failure(Harness&)>(Harness&)> prepare;
+    };
+    const std::vector<Case> cases = {
+        {"update",
+         [&](Harness& h) {
+             return [&, id = seedLunch(h)](Harness& w) {
+                 std::optional<ServiceResult<WriteResult>> result;
+                 w.service->update(ItemKey(id), request("Lunch", at(2026, 3, 10, 14), at(2026, 3, 10, 15)),
+                                   EventSpan::thisEvent, [&](ServiceResult<WriteResult> r) { result.emplace(r); });
+                 w.serviceQueue->runUntilIdle();
+                 return failureOf(*result);
+             };
+         }},
+        {"delete",
+         [&](Harness& h) {
+             return [&, id = seedLunch(h)](Harness& w) {
+                 return failureOf(w.deleteEvent(ItemKey(id), EventSpan::thisEvent));
+             };
+         }},
+        {"delete this and later",
+         [&](Harness& h) {
+             auto series = event("Daily", at(2026, 3, 9, 8), at(2026, 3, 9, 9));
+             series.recurrenceRule = daily();
+             return [&, id = h.store->seedEvent(series)](Harness& w) {
+                 return failureOf(w.deleteEvent(ItemKey(id, at(2026, 3, 12, 8)), EventSpan::futureEvents));
+             };
+         }},
+        {"update reminder",
+         [&](Harness& h) {
+             return [&, id = seedErrand(h)](Harness& w) {
+                 std::optional<ServiceResult<WriteResult>> result;
+                 w.service->updateReminder(id, errandRequest(),
+                                           [&](ServiceResult<WriteResult> r) { result.emplace(r); });
+                 w.serviceQueue->runUntilIdle();
+                 return failureOf(*result);
+             };
+         }},
+        {"delete reminder",
+         [&](Harness& h) {
+             return [&, id = seedErrand(h)](Harness& w) {
+                 std::optional<UndoOutcome> outcome;
+                 w.service->deleteReminder(id, [&](UndoOutcome o) { outcome.emplace(std::move(o)); });
+                 w.serviceQueue->runUntilIdle();
+                 return failureOf(*outcome);
+             };
+         }},
+        {"complete reminder",
+         [&](Harness& h) {
+             return [&, id = seedErrand(h)](Harness& w) {
+                 std::optional<UndoOutcome> outcome;
+                 w.service->setReminderCompleted(id, true, [&](UndoOutcome o) { outcome.emplace(std::move(o)); });
+                 w.serviceQueue->runUntilIdle();
+                 return failureOf(*outcome);
+             };
+         }},
+        {"undo add",
+         [&](Harness& h) {
+             auto created = h.create(request("Lunch", at(2026, 3, 10, 12), at(2026, 3, 10, 13)));
+             return [&, undo = created.value().undo](Harness& w) { return failureOf(w.revert(undo)); };
+         }},
+        {"undo update",
+         [&](Harness& h) {
+             const std::string id = seedLunch(h);
+             std::optional<ServiceResult<WriteResult>> updated;
+             h.service->update(ItemKey(id), request("Lunch", at(2026, 3, 10, 14), at(2026, 3, 10, 15)),
+                               EventSpan::thisEvent, [&](ServiceResult<WriteResult> r) { updated.emplace(r); });
+             h.serviceQueue->runUntilIdle();
+             return [&, undo = updated->value().undo](Harness& w) { return failureOf(w.revert(undo)); };
+         }},
+        {"redo delete",
+         [&](Harness& h) {
+             const auto deleted = h.deleteEvent(ItemKey(seedLunch(h)), EventSpan::thisEvent);
+             const auto undone = h.revert(deleted.inverse());
+             return [&, redo = undone.inverse()](Harness& w) { return failureOf(w.revert(redo)); };
+         }},
+        {"undo cut",
+         [&](Harness& h) {
+             auto series = event("Daily", at(2026, 3, 9, 8), at(2026, 3, 9, 9));
+             series.recurrenceRule = daily();
+             const std::string id = h.store->seedEvent(series);
+             const auto cut = h.deleteEvent(ItemKey(id, at(2026, 3, 12, 8)), EventSpan::futureEvents);
+             return [&, undo = cut.inverse()](Harness& w) { return failureOf(w.revert(undo)); };
+         }},
+        {"undo complete",
+         [&](Harness& h) {
+             std::optional<UndoOutcome> done;
+             h.service->setReminderCompleted(seedErrand(h), true, [&](UndoOutcome o) { done.emplace(std::move(o)); });
+             h.serviceQueue->runUntilIdle();
+             return [&, undo = done->inverse()](Harness& w) { return failureOf(w.revert(undo)); };
+         }},
+    };
+    for (const Case& c : cases) {
+        Harness h;
+        const auto attempt = c.prepare(h);
+        const auto changes = h.store->changeCount();
+        h.store->setReadError(timedOut);
+        const Failure failure = attempt(h);
+        ASSERT_TRUE(failure.has_value()) << c.name;
+        EXPECT_EQ(*failure, timedOut) << c.name << ": " << failure->errorDescription();
+        EXPECT_EQ(h.store->changeCount(), changes) << c.name;
+    }
+
+    // A write made whose read-back fails stands, with what was asked for.
+    Harness h;
+    h.store->setReadError(timedOut);
+    const auto created = h.create(request("Lunch", at(2026, 3, 10, 12), at(2026, 3, 10, 13)));
+    ASSERT_TRUE(created.succeeded()) << created.error().errorDescription();
+    h.store->setReadError(std::nullopt);
+    const auto stored = h.store->eventRecord(created.value().key);
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_EQ(stored->title, "Lunch");
+}
+
 // A change to an occurrence and all later ones whose answer was lost,
 // though the store had split the series, saved again as the user retries
 // it: the same new series changes, and the old one keeps its earlier days.

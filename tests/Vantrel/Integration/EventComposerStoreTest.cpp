@@ -150,6 +150,19 @@ TEST(EventComposerStoreTest, MissingEventsAndFailuresMapToComposerErrors)
     auto deleted =
         h.wait<ComposerUndoHandle>([&](auto done) { h.composer->deleteEvent("gone", ComposerSpan::thisEvent, done); });
     EXPECT_EQ(deleted.error().description(), "That event is no longer in the calendar.");
+
+    // An event the store could not read is not a missing one: the delete
+    // says what went wrong, and the event stays.
+    auto lunchSaved = h.wait<ComposerSaveResult>([&](auto done) { h.composer->create(lunch(), done); });
+    ASSERT_TRUE(lunchSaved.succeeded()) << lunchSaved.error().description();
+    const std::string unanswered = "The calendar service did not answer in time; nothing was changed.";
+    h.store->setReadError(EventServiceError::store(unanswered));
+    auto unread = h.wait<ComposerUndoHandle>(
+        [&](auto done) { h.composer->deleteEvent(lunchSaved.value().id, ComposerSpan::thisEvent, done); });
+    h.store->setReadError(std::nullopt);
+    ASSERT_FALSE(unread.succeeded());
+    EXPECT_EQ(unread.error(), ComposerStoreError::failed(unanswered));
+    EXPECT_EQ(h.eventsOn(21), 1u);
     EventDraft untitled = lunch();
     untitled.title = " ";
     auto rejected = h.wait<ComposerSaveResult>([&](auto done) { h.composer->create(untitled, done); });

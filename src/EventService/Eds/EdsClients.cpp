@@ -16,6 +16,11 @@
 
 namespace vantrel::eds {
 
+void failUnansweredRead()
+{
+    throw EventServiceError::store("The calendar service did not answer in time; nothing was changed.");
+}
+
 Clients::Clients(Loop& loop, Connection& connection, Watchdog& watchdog, Limits limits, std::function<void()> changed)
     : loop_(loop), connection_(connection), watchdog_(watchdog), limits_(std::move(limits)),
       changed_(std::move(changed))

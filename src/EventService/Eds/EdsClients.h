@@ -94,6 +94,11 @@ struct StoredRead {
     bool timedOut = false;
 };
 
+// The failure of a read of one item that the calendar service did not
+// answer in time (the item may well exist): what a change that reads it
+// first fails with.
+[[noreturn]] void failUnansweredRead();
+
 // The enabled sources and one open client per source, for the store's life
 // (loop thread only). A client opens on first use and stays open; once
 // changes are watched, its view reports changes to its items. A client whose

@@ -150,6 +150,19 @@ void EdsEventStore::Impl::failWrite(EventEntity entity, Reach reached)
     throw EventServiceError::store(std::string(unavailableMessage));
 }
 
+bool EdsEventStore::Impl::readable()
+{
+    switch (reach()) {
+    case Reach::denied:
+        return false;
+    case Reach::outage:
+        throw EventServiceError::store(std::string(unavailableMessage));
+    case Reach::connected:
+        break;
+    }
+    return true;
+}
+
 bool EdsEventStore::Impl::close(std::chrono::steady_clock::time_point deadline)
 {
     // Answered on the loop thread once no step of connecting is on its way
@@ -284,10 +297,10 @@ std::vector<std::string> EdsEventStore::unreadCalendars()
 
 std::optional<EventRecord> EdsEventStore::eventRecord(const ItemKey& key)
 {
-    if (impl_->reach() != Impl::Reach::connected)
+    if (!impl_->readable())
         return std::nullopt;
     return impl_->loop.runOr([impl = impl_.get(), key] { return impl->reads.eventRecord(key); },
-                             [] { return std::nullopt; });
+                             []() -> std::optional<EventRecord> { eds::failUnansweredRead(); });
 }
 
 std::string EdsEventStore::saveEvent(const EventRecord& record, EventSpan span)
@@ -338,10 +351,10 @@ std::vector<ReminderRecord> EdsEventStore::completedOrNot(bool completed, std::o
 
 std::optional<ReminderRecord> EdsEventStore::reminderRecord(const std::string& identifier)
 {
-    if (impl_->reach() != Impl::Reach::connected)
+    if (!impl_->readable())
         return std::nullopt;
     return impl_->loop.runOr([impl = impl_.get(), identifier] { return impl->reads.reminderRecord(identifier); },
-                             [] { return std::nullopt; });
+                             []() -> std::optional<ReminderRecord> { eds::failUnansweredRead(); });
 }
 
 EdsEventStore::SavedReminder EdsEventStore::writeReminder(const ReminderRecord& record)

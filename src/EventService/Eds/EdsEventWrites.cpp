@@ -385,7 +385,7 @@ std::string Writes::saveEvent(const EventRecord& record, EventSpan span)
     if (span == EventSpan::futureEvents && record.newItemIdentity) {
         StoredRead earlier = clients_.storedComponent(target, *record.newItemIdentity);
         if (earlier.timedOut)
-            throw EventServiceError::store("The calendar service did not answer in time; nothing was changed.");
+            failUnansweredRead();
         if (earlier.component && icalcomponent_isa(earlier.component->get()) == ICAL_VEVENT_COMPONENT) {
             NativeComponent updated = cloneNative(earlier.component->get());
             const ReadContext targetContext = clients_.readContext(target, calendar);

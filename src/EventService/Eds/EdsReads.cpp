@@ -648,7 +648,10 @@ std::optional<EventRecord> Reads::eventRecord(const ItemKey& key)
 std::optional<EventRecord> Reads::readEventRecord(Client& client, const std::string& uid, const ItemKey& key,
                                                   const PlatformCalendar& calendar)
 {
-    auto master = clients_.storedComponent(client, uid).component;
+    StoredRead stored = clients_.storedComponent(client, uid);
+    if (stored.timedOut)
+        failUnansweredRead();
+    auto& master = stored.component;
     if (!master || icalcomponent_isa(master->get()) != ICAL_VEVENT_COMPONENT)
         return std::nullopt;
     const ReadContext context = clients_.readContext(client, calendar);
@@ -707,7 +710,10 @@ std::optional<ReminderRecord> Reads::reminderRecord(const std::string& identifie
     Client* client = clients_.clientFor(parts->first, true);
     if (client == nullptr)
         return std::nullopt;
-    auto component = clients_.storedComponent(*client, parts->second).component;
+    StoredRead stored = clients_.storedComponent(*client, parts->second);
+    if (stored.timedOut)
+        failUnansweredRead();
+    auto& component = stored.component;
     if (!component || icalcomponent_isa(component->get()) != ICAL_VTODO_COMPONENT)
         return std::nullopt;
     return readReminder(component->get(), clients_.readContext(*client, makeCalendar_()));

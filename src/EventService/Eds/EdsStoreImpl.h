@@ -56,6 +56,10 @@ struct EdsEventStore::Impl {
         return loop.runOrFail(std::forward<F>(work));
     }
     [[noreturn]] void failWrite(EventEntity entity, Reach reached);
+    // Before a read of one item: whether to read (not without access), and
+    // the store's error while the calendar service is away (the item may
+    // well exist).
+    bool readable();
 
     // The calendars the latest events() call could not read (any thread).
     void setUnread(std::vector<std::string> calendars);

@@ -22,7 +22,7 @@ Writes::Loaded Writes::loadForWrite(const std::string& identifier, bool taskList
     // An item that could not be read in time fails as such, not as a missing
     // item.
     if (stored.timedOut)
-        throw EventServiceError::store("The calendar service did not answer in time; nothing was changed.");
+        failUnansweredRead();
     const icalcomponent_kind kind = taskList ? ICAL_VTODO_COMPONENT : ICAL_VEVENT_COMPONENT;
     if (!stored.component || icalcomponent_isa(stored.component->get()) != kind)
         throw EventServiceError::itemNotFound(notFoundText);
@@ -116,7 +116,7 @@ std::string Writes::createOnce(Client& target, const std::optional<std::string>&
         // one asks for.
         StoredRead earlier = clients_.storedComponent(target, uid);
         if (earlier.timedOut)
-            throw EventServiceError::store("The calendar service did not answer in time; nothing was changed.");
+            failUnansweredRead();
         if (earlier.component) {
             NativeComponent updated = cloneNative(earlier.component->get());
             fill(updated.get(), true);

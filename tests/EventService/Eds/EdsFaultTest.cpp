@@ -794,6 +794,36 @@ TEST_F(EdsFaultTest, DaysReadWhileTheFactoryHangsAreShownOnceItAnswers)
     EXPECT_EQ(titlesOn(*back, today), std::multiset<std::string>{"Standup"});
 }
 
+TEST_F(EdsFaultTest, ADeleteWhoseReadTheFactoryDoesNotAnswerSaysSoAndLeavesTheEvent)
+{
+    bus->installServices();
+    store_ = std::make_shared<EdsEventStore>(quickOptions());
+    ASSERT_EQ(store_->authorizationStatus(EventEntity::event), EventStoreProtocol::AccessState::fullAccess)
+        << store_->connectionProblem();
+    const std::string calendar = store_->addLocalCalendar("Work", "#3366cc", EventEntity::event);
+    const std::string id =
+        store_->saveEvent(edsTestEvent(calendar, "Standup", todayAt(9), todayAt(10)), EventSpan::thisEvent);
+    startService();
+    ASSERT_TRUE(snapshots_->waitFor([&](const EventSnapshot& s) { return titlesOn(s, today).contains("Standup"); }));
+    const auto factories = bus->processes(calendarFactory);
+    ASSERT_FALSE(factories.empty());
+
+    {
+        // The event by itself has not been read yet: the delete asks the
+        // hung factory for it.
+        const Stopped hung(factories);
+        const UndoOutcome deleted = await<UndoOutcome>(
+            [&](UndoAction::Completion done) { service_->deleteEvent(ItemKey(id), EventSpan::thisEvent, done); });
+        ASSERT_FALSE(deleted.succeeded());
+        EXPECT_EQ(deleted.error(),
+                  EventServiceError::store("The calendar service did not answer in time; nothing was changed."))
+            << deleted.error().errorDescription();
+    }
+    const auto stored = store_->eventRecord(ItemKey(id));
+    ASSERT_TRUE(stored.has_value()) << "the event is gone";
+    EXPECT_EQ(stored->title, "Standup");
+}
+
 // How a calendar goes away while a write to it waits on the service's queue.
 struct Departure {
     const char* name;

@@ -138,6 +138,13 @@ Client& Clients::existingClient(const std::string& uid, bool taskList)
     return *client;
 }
 
+Client* Clients::readableClient(const std::string& uid, bool taskList)
+{
+    if (!sourceFor(uid, taskList))
+        return nullptr;
+    return &existingClient(uid, taskList);
+}
+
 Client& Clients::writableClient(const std::string& uid, bool taskList)
 {
     Client& client = existingClient(uid, taskList);

@@ -175,6 +175,8 @@ public:
     // that was removed or disabled is not found, one whose service does not
     // answer is a store error.
     Client& existingClient(const std::string& uid, bool taskList);
+    // existingClient() for a read: none when the calendar is not there.
+    Client* readableClient(const std::string& uid, bool taskList);
     // A writable client of the calendar or task list, or the matching error.
     Client& writableClient(const std::string& uid, bool taskList);
     // Closes every client (the connection is going).

@@ -629,7 +629,7 @@ std::optional<EventRecord> Reads::eventRecord(const ItemKey& key)
     auto parts = splitItemIdentifier(key.identifier);
     if (!parts)
         return std::nullopt;
-    Client* client = clients_.clientFor(parts->first, false);
+    Client* client = clients_.readableClient(parts->first, false);
     if (client == nullptr)
         return std::nullopt;
     const PlatformCalendar calendar = makeCalendar_();
@@ -707,7 +707,7 @@ std::optional<ReminderRecord> Reads::reminderRecord(const std::string& identifie
     auto parts = splitItemIdentifier(identifier);
     if (!parts)
         return std::nullopt;
-    Client* client = clients_.clientFor(parts->first, true);
+    Client* client = clients_.readableClient(parts->first, true);
     if (client == nullptr)
         return std::nullopt;
     StoredRead stored = clients_.storedComponent(*client, parts->second);

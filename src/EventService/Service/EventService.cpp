@@ -286,7 +286,7 @@ void EventService::setDefaultCalendarID(std::optional<std::string> identifier, s
         std::move(done));
 }
 
-void EventService::event(ItemKey key, Completion<std::optional<EventRecord>> done)
+void EventService::event(ItemKey key, Completion<ServiceResult<std::optional<EventRecord>>> done)
 {
     done = Shared::onCaller(deliverOn_, std::move(done));
     onCore(*executor_, core_, [key = std::move(key), done = std::move(done)](Core& core) {

@@ -181,8 +181,9 @@ public:
     void setMergesDuplicates(bool merges, std::function<void()> done = {});
     void setDefaultCalendarID(std::optional<std::string> identifier, std::function<void()> done = {});
 
-    // The stored event or occurrence; none without full event access.
-    void event(ItemKey key, Completion<std::optional<EventRecord>> done);
+    // The stored event or occurrence; none when there is no such item or
+    // without full event access, the store's error when it could not be read.
+    void event(ItemKey key, Completion<ServiceResult<std::optional<EventRecord>>> done);
 
     // The records of many items, read in one step of the service.
     struct Lookup {

@@ -67,7 +67,7 @@ struct EventService::Core {
     void setShowsDeclined(bool shows);
     void setMergesDuplicates(bool merges);
     void setDefaultCalendarID(const std::optional<std::string>& identifier);
-    std::optional<EventRecord> event(const ItemKey& key);
+    ServiceResult<std::optional<EventRecord>> event(const ItemKey& key);
     EventService::Lookup lookup(const std::vector<std::string>& eventKeys,
                                 const std::vector<std::string>& reminderIdentifiers, const std::set<std::string>& known,
                                 std::int64_t knownRefetchCount);

@@ -170,17 +170,15 @@ void EventService::Core::setDefaultCalendarID(const std::optional<std::string>& 
     publisher_.publish();
 }
 
-std::optional<EventRecord> EventService::Core::event(const ItemKey& key)
+ServiceResult<std::optional<EventRecord>> EventService::Core::event(const ItemKey& key)
 {
     if (store_->authorizationStatus(EventEntity::event) != AccessState::fullAccess) {
-        return std::nullopt;
+        return std::optional<EventRecord>();
     }
-    // An event the store could not read opens as none.
     try {
         return store_->eventRecord(key);
     } catch (const EventServiceError& error) {
-        Log::debug([&] { return "events: " + key.string() + " not read: " + error.errorDescription(); });
-        return std::nullopt;
+        return error;
     }
 }
 

@@ -213,7 +213,10 @@ void EventComposerStore::fetch(std::string id, Completion<std::optional<Composer
     }
     // The record's days are those of the calendar when it arrives, the one
     // the store read it in.
-    events_.service().event(key(id), [calendar = calendar_, id, done](std::optional<EventRecord> record) {
+    events_.service().event(key(id), [calendar = calendar_, id, done](ServiceResult<std::optional<EventRecord>> found) {
+        if (!found.succeeded())
+            return done(mapped(found.error()));
+        const std::optional<EventRecord>& record = found.value();
         if (!record)
             return done(std::optional<ComposerStoredEvent>());
         done(std::optional<ComposerStoredEvent>(

@@ -514,7 +514,7 @@ TEST(EventServiceTest, WritesAndRevertsAreUnderWayUntilTheirCompletionsRan)
     std::optional<ServiceResult<WriteResult>> created;
     h.service->create(request("Lunch", at(2026, 3, 10, 12), at(2026, 3, 10, 13)),
                       [&](ServiceResult<WriteResult> result) { created.emplace(std::move(result)); });
-    h.service->event(ItemKey("nope"), [](std::optional<EventRecord>) {});
+    h.service->event(ItemKey("nope"), [](ServiceResult<std::optional<EventRecord>>) {});
     EXPECT_EQ(h.service->writesInFlight(), 1u);
     listen();
     h.main.runUntilIdle();
@@ -1078,11 +1078,48 @@ TEST(EventServiceTest, EventLookupNeedsFullAccess)
 {
     Harness h(AccessState::writeOnly);
     const std::string id = h.store->seedEvent(event("Secret", at(2026, 3, 10, 10), at(2026, 3, 10, 11)));
-    std::optional<std::optional<EventRecord>> found;
-    h.service->event(ItemKey(id), [&](std::optional<EventRecord> r) { found.emplace(std::move(r)); });
+    std::optional<ServiceResult<std::optional<EventRecord>>> found;
+    const auto look = [&] {
+        found.reset();
+        h.service->event(ItemKey(id),
+                         [&](ServiceResult<std::optional<EventRecord>> r) { found.emplace(std::move(r)); });
+        h.run();
+        return found.has_value() && found->succeeded();
+    };
+    ASSERT_TRUE(look());
+    EXPECT_FALSE(found->value().has_value());
+}
+
+// The event the composer opens: none when it is not there, the store's
+// error when it could not be read; lookups leave such an item out.
+TEST(EventServiceTest, AnEventThatCouldNotBeReadIsAFailureNotAMissingEvent)
+{
+    Harness h;
+    const std::string id = h.store->seedEvent(event("Lunch", at(2026, 3, 10, 12), at(2026, 3, 10, 13)));
+    const auto read = [&](const ItemKey& key) {
+        std::optional<ServiceResult<std::optional<EventRecord>>> found;
+        h.service->event(key, [&](ServiceResult<std::optional<EventRecord>> r) { found.emplace(std::move(r)); });
+        h.run();
+        return std::move(*found);
+    };
+    const auto there = read(ItemKey(id));
+    ASSERT_TRUE(there.succeeded());
+    ASSERT_TRUE(there.value().has_value());
+    EXPECT_EQ(there.value()->title, "Lunch");
+    const auto missing = read(ItemKey("gone"));
+    ASSERT_TRUE(missing.succeeded());
+    EXPECT_FALSE(missing.value().has_value());
+
+    const auto timedOut = EventServiceError::store("The calendar service did not answer in time; nothing was changed.");
+    h.store->setReadError(timedOut);
+    const auto unread = read(ItemKey(id));
+    ASSERT_FALSE(unread.succeeded());
+    EXPECT_EQ(unread.error(), timedOut);
+    std::optional<EventService::Lookup> looked;
+    h.service->lookup({id}, {}, {}, -1, [&](EventService::Lookup l) { looked.emplace(std::move(l)); });
     h.run();
-    ASSERT_TRUE(found.has_value());
-    EXPECT_FALSE(found->has_value());
+    ASSERT_TRUE(looked);
+    EXPECT_TRUE(looked->events.empty());
 }
 
 TEST(EventServiceTest, BatchedLookupSkipsCurrentRecordsAndRereadsAfterARefetch)
@@ -1461,7 +1498,7 @@ TEST(EventServiceTest, CompletionsRunOnTheExecutorTheyAreDeliveredOn)
     h.service->requestEventsAccess([&](bool) { note("requestEventsAccess"); });
     h.service->setShowsOverdue(true, [&] { note("setShowsOverdue"); });
     h.service->setShowsReminders(true, [&](bool) { note("setShowsReminders"); });
-    h.service->event(ItemKey("none"), [&](std::optional<EventRecord>) { note("event"); });
+    h.service->event(ItemKey("none"), [&](ServiceResult<std::optional<EventRecord>>) { note("event"); });
     h.service->dump(2, "en_GB", [&](std::string) { note("dump"); });
     h.service->deleteReminder("none", [&](UndoOutcome) { note("deleteReminder"); });
     h.serviceQueue->runUntilIdle();

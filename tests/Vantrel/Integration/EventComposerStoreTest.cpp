@@ -159,10 +159,14 @@ TEST(EventComposerStoreTest, MissingEventsAndFailuresMapToComposerErrors)
     h.store->setReadError(EventServiceError::store(unanswered));
     auto unread = h.wait<ComposerUndoHandle>(
         [&](auto done) { h.composer->deleteEvent(lunchSaved.value().id, ComposerSpan::thisEvent, done); });
+    auto unopened =
+        h.wait<std::optional<ComposerStoredEvent>>([&](auto done) { h.composer->fetch(lunchSaved.value().id, done); });
     h.store->setReadError(std::nullopt);
     ASSERT_FALSE(unread.succeeded());
     EXPECT_EQ(unread.error(), ComposerStoreError::failed(unanswered));
     EXPECT_EQ(h.eventsOn(21), 1u);
+    ASSERT_FALSE(unopened.succeeded());
+    EXPECT_EQ(unopened.error(), ComposerStoreError::failed(unanswered));
     EventDraft untitled = lunch();
     untitled.title = " ";
     auto rejected = h.wait<ComposerSaveResult>([&](auto done) { h.composer->create(untitled, done); });

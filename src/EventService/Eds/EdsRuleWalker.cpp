@@ -79,6 +79,55 @@ std::optional<RuleWalker> RuleWalker::make(icalcomponent* master, const ReadCont
     return walker;
 }
 
+std::optional<icaltimetype> RuleWalker::walkStartBefore(std::int64_t before) const
+{
+    constexpr std::int64_t secondsPerDay = 86'400;
+    std::int64_t period = 0;
+    switch (rule_.freq) {
+    case ICAL_SECONDLY_RECURRENCE:
+        period = 1;
+        break;
+    case ICAL_MINUTELY_RECURRENCE:
+        period = 60;
+        break;
+    case ICAL_HOURLY_RECURRENCE:
+        period = 3'600;
+        break;
+    case ICAL_DAILY_RECURRENCE:
+        period = secondsPerDay;
+        break;
+    case ICAL_WEEKLY_RECURRENCE:
+        period = 7 * secondsPerDay;
+        break;
+    default:
+        // Months and years differ in length: libical's own jump, which finds
+        // their periods.
+        return std::nullopt;
+    }
+    period *= rule_.interval;
+
+    // libical counts periods on the wall clock of the start's zone. Where the
+    // clocks go back in the day after `before`, an instance after it may show
+    // an earlier wall-clock time than `before` does.
+    const auto wallSeconds = [this](std::int64_t at) {
+        icaltimetype wall = icaltime_from_timet_with_zone(static_cast<time_t>(at), 0, zone_);
+        wall.zone = nullptr;
+        return static_cast<std::int64_t>(icaltime_as_timet(wall));
+    };
+    const std::int64_t latest =
+        std::min(wallSeconds(before), wallSeconds(before + secondsPerDay) - secondsPerDay) - period;
+    icaltimetype start = start_;
+    start.zone = nullptr;
+    const std::int64_t periods = (latest - static_cast<std::int64_t>(icaltime_as_timet(start))) / period;
+    start = start_;
+    if (periods <= 0)
+        return start;
+    // Moved on by whole periods on the wall clock, where the rule counts them.
+    const std::int64_t seconds = periods * period;
+    icaltime_adjust(&start, static_cast<int>(seconds / secondsPerDay), 0, 0, static_cast<int>(seconds % secondsPerDay));
+    return start;
+}
+
 RuleWalker::Walk RuleWalker::instances(Instant from, Instant to, std::size_t limit) const
 {
     Walk walk;
@@ -98,13 +147,21 @@ RuleWalker::Walk RuleWalker::instances(Instant from, Instant to, std::size_t lim
         return Instance{start, end};
     };
 
-    std::unique_ptr<icalrecur_iterator, IteratorFree> iterator(icalrecur_iterator_new(rule_, start_));
+    const std::int64_t startSeconds = secondsOf(start_);
+    // Without COUNT the walk may begin near the first instance that can still
+    // run into the window; with it every instance from the start counts.
+    // libical's icalrecur_iterator_set_start misplaces rules by the second,
+    // minute or hour (it keeps DTSTART's hour when the new start's is earlier
+    // and loses the interval's count from DTSTART, so a window can miss its
+    // first hour or all of it): those and rules by the day or week begin
+    // instead at a later DTSTART of their own, in step with the first.
+    const bool skipsAhead = rule_.count == 0 && startSeconds < first - length_;
+    const std::optional<icaltimetype> laterStart = skipsAhead ? walkStartBefore(first - length_) : std::nullopt;
+    std::unique_ptr<icalrecur_iterator, IteratorFree> iterator(
+        icalrecur_iterator_new(rule_, laterStart.value_or(start_)));
     if (!iterator)
         return walk;
-    const std::int64_t startSeconds = secondsOf(start_);
-    // Without COUNT the walk may begin at the first instance that can still
-    // run into the window; with it every instance from the start counts.
-    if (rule_.count == 0 && startSeconds < first - length_)
+    if (skipsAhead && !laterStart)
         icalrecur_iterator_set_start(iterator.get(),
                                      icaltime_from_timet_with_zone(static_cast<time_t>(first - length_), 0, zone_));
 

@@ -6,13 +6,17 @@
 // instance from the series' start at tens of microseconds each: for a rule
 // that repeats every second since last year that is minutes of work for one
 // window, during which the calendar cannot be read. Here a rule without
-// COUNT starts its walk at the window, and no walk takes more than a fixed
-// number of steps.
+// COUNT starts its walk a period before the window, and no walk takes more
+// than a fixed number of steps.
 //
 // The instances are those EDS gives: DTSTART is always one, EXDATEs are left
 // out, and each lasts as long as the master (DTEND or DURATION), added on
 // the wall clock in DTSTART's zone (floating starts are read in the
-// calendar's zone, as EDS reads them).
+// calendar's zone, as EDS reads them). Where libical's walk from DTSTART
+// falls out of step with DTSTART (it moves on an hour where the clocks skip
+// one, and restarts its count after hours or days a rule by the minute or
+// hour with an interval leaves out), a walk that starts near the window
+// counts whole intervals on the wall clock from DTSTART up to there instead.
 //
 // Refused (EDS's expander is used): RDATE, EXRULE or more than one RRULE, a
 // date start or end, RSCALE, a start or EXDATE in a zone nobody knows.
@@ -55,6 +59,12 @@ public:
 
 private:
     RuleWalker() = default;
+
+    // Where a walk that needs no instance before `before` (seconds since
+    // 1970) can start instead of DTSTART: DTSTART moved on by whole periods
+    // of the rule to a period that ends before it (DTSTART itself when none
+    // does). None for rules by the month or year.
+    std::optional<icaltimetype> walkStartBefore(std::int64_t before) const;
 
     icalrecurrencetype rule_{};
     icaltimetype start_{};

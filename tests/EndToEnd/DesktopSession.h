@@ -15,13 +15,13 @@
 
 #include "support/BesideTestPrograms.h"
 #include "support/PrivateEdsSession.h"
+#include "support/XvfbDisplay.h"
 
 #include <gio/gio.h>
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
 
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -390,19 +390,7 @@ inline std::string startXvfb(Child& server, int width, int height, const fs::pat
                     std::to_string(width) + "x" + std::to_string(height) + "x24", "-nolisten", "tcp"},
                    log, fds[1]);
     close(fds[1]);
-    std::string number;
-    pollfd poller{fds[0], POLLIN, 0};
-    while (number.find('\n') == std::string::npos && poll(&poller, 1, 30'000) > 0) {
-        char buffer[32];
-        const ssize_t got = read(fds[0], buffer, sizeof buffer);
-        if (got <= 0)
-            break;
-        number.append(buffer, static_cast<std::size_t>(got));
-    }
-    close(fds[0]);
-    if (number.find('\n') == std::string::npos)
-        return {};
-    return ":" + number.substr(0, number.find('\n'));
+    return testsupport::displayFromDisplayFd(fds[0]);
 }
 
 inline bool hasWindowManager(const std::string& display)

@@ -8,6 +8,7 @@
 #include "support/QtTestApplication.h"
 #include "support/RecordingPanelActions.h"
 #include "support/SampleDataSource.h"
+#include "support/XvfbDisplay.h"
 
 #include "Platform/ManualExecutor.h"
 #include "Platform/MemorySettingsStore.h"
@@ -24,7 +25,6 @@
 #include <xcb/xtest.h>
 
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <unistd.h>
@@ -71,19 +71,14 @@ public:
             _exit(127);
         }
         close(fds[1]);
-        std::string number;
-        pollfd poller{fds[0], POLLIN, 0};
-        while (child > 0 && number.find('\n') == std::string::npos && poll(&poller, 1, 30'000) > 0) {
-            char buffer[32];
-            const ssize_t got = read(fds[0], buffer, sizeof buffer);
-            if (got <= 0)
-                break;
-            number.append(buffer, static_cast<std::size_t>(got));
-        }
-        close(fds[0]);
-        if (number.find('\n') == std::string::npos)
+        if (child <= 0) {
+            close(fds[0]);
             return;
-        setenv("DISPLAY", (":" + number.substr(0, number.find('\n'))).c_str(), 1);
+        }
+        const std::string display = testsupport::displayFromDisplayFd(fds[0]);
+        if (display.empty())
+            return;
+        setenv("DISPLAY", display.c_str(), 1);
         setenv("QT_QPA_PLATFORM", "xcb", 1);
         // The panel needs no session bus; Qt's X11 platform would look for
         // one (for its accessibility bridge) and keep what it read of it to

@@ -1,12 +1,16 @@
 #include "Vantrel/App/CommandLine.h"
 
 #include "support/VantrelProcess.h"
+#include "support/WaitLimit.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -493,31 +497,41 @@ TEST(CommandLineProcessTest, WithoutADisplayTheAppSaysSoInOneLineAndEndsWithOne)
 // --- The event loop -----------------------------------------------------------
 
 // Waits until the running app has created its settings directory, which it
-// does once its signal handling and settings watch are in place.
-bool waitForSettingsDirectory(const Sandbox& sandbox, const Process& process)
+// does once its signal handling and settings watch are in place: up to the
+// tests' usual limit, however many other files appear meanwhile. A failure
+// says whether the app ended first.
+::testing::AssertionResult waitForSettingsDirectory(const Sandbox& sandbox, const Process& process)
 {
-    int fd = ::inotify_init1(IN_CLOEXEC);
-    if (fd < 0) {
-        return false;
-    }
+    const int fd = ::inotify_init1(IN_CLOEXEC);
+    if (fd < 0)
+        return ::testing::AssertionFailure() << "inotify_init1: " << std::strerror(errno);
     ::inotify_add_watch(fd, (sandbox.root() / "config").c_str(), IN_CREATE);
-    bool found = false;
-    for (int i = 0; i < 100 && !found; ++i) {
+    const auto deadline = std::chrono::steady_clock::now() + test::waitLimit;
+    ::testing::AssertionResult result = ::testing::AssertionFailure()
+                                        << "no settings folder within " << test::waitLimit.count() << " s";
+    for (;;) {
         if (fs::exists(sandbox.configDir())) {
-            found = true;
+            result = ::testing::AssertionSuccess();
             break;
         }
         if (!process.running()) {
+            result = ::testing::AssertionFailure() << "vantrel ended before it made its settings folder";
             break;
         }
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            break;
+        // The folder's creation wakes the wait; the app's end does not, so
+        // it is looked for at least every 200 ms.
         pollfd p{fd, POLLIN, 0};
-        if (::poll(&p, 1, 200) > 0) {
+        if (::poll(&p, 1, static_cast<int>(std::min<std::int64_t>(left.count(), 200))) > 0) {
             char buffer[4096];
             (void)::read(fd, buffer, sizeof buffer);
         }
     }
     ::close(fd);
-    return found;
+    return result;
 }
 
 TEST(CommandLineProcessTest, SigtermEndsTheProgramAlsoWhileThePanelIsOpen)
@@ -538,7 +552,10 @@ TEST(CommandLineProcessTest, WithoutActionsTheEventLoopRunsUntilSigtermOrSigint)
     for (int number : {SIGTERM, SIGINT}) {
         Sandbox sandbox;
         Process app(sandbox, {"--show", "--hide-after", "5", "--log-level", "info"});
-        ASSERT_TRUE(waitForSettingsDirectory(sandbox, app));
+        if (const auto started = waitForSettingsDirectory(sandbox, app); !started) {
+            app.signal(SIGKILL);
+            FAIL() << started.message() << "; its standard error:\n" << app.wait().err;
+        }
         EXPECT_TRUE(app.running());
         app.signal(number);
         auto result = app.wait();

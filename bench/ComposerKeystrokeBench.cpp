@@ -6,6 +6,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "OffscreenApplication.h"
 #include "Platform/MemorySettingsStore.h"
 #include "Vantrel/Composer/ComposerWindowController.h"
 #include "Vantrel/Composer/QuickEntryField.h"
@@ -113,7 +114,7 @@ BENCHMARK(openComposerWarm)->Iterations(50)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    QApplication application(argc, argv);
+    vantrel::bench::offscreenApplication(); // before any widget
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -7,6 +7,7 @@
 // en_US and Europe/Berlin. Qt programs make their application (offscreen)
 // before any widget with offscreenApplication().
 
+#include "OffscreenApplication.h"
 #include "Platform/ManualExecutor.h"
 #include "Platform/MemorySettingsStore.h"
 #include "Platform/ServiceClock.h"
@@ -57,17 +58,6 @@ inline std::vector<DayItem> makePanelItems(int count = panelItemCount)
         items.push_back(std::move(item));
     }
     return items;
-}
-
-// The process's QApplication on the offscreen platform, made on first use.
-inline QApplication& offscreenApplication()
-{
-    static int argc = 1;
-    static char name[] = "vantrel-bench";
-    static char* argv[] = {name, nullptr};
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication app(argc, argv);
-    return app;
 }
 
 // The panel model over the items, with what it needs around it.

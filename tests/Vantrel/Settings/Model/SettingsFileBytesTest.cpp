@@ -4,9 +4,13 @@
 // into a fresh one. Whatever the settings' declarations become, these texts
 // may not change: they are what users' files and stores hold.
 //
-// VANTREL_SETTINGS_BYTES_DIR=<dir> also writes the texts there, for review.
+// VANTREL_SETTINGS_BYTES_DIR=<dir> also writes the texts there; that is how
+// scripts/settings-bytes rewrites SettingsFileBytes.inc after a change to the
+// file that is meant (a new portable setting).
 
 #include "Vantrel/Settings/Model/SettingsTransferModel.h"
+
+#include "CalendarCore/SettingsFile/SettingsSchema.h"
 
 #include "support/QtTestApplication.h"
 #include "support/SettingsTestSupport.h"
@@ -152,6 +156,27 @@ TEST_P(SettingsFileBytesTest, ExportAndImportKeepTheirBytes)
                                     "\n" + std::to_string(target.calendars.writes) + " calendar writes\n";
     review(std::string(store.name) + ".imported.txt", afterImport);
     EXPECT_EQ(afterImport, expected.imported);
+}
+
+// The first store is there to pin every setting away from its default: each
+// setting of the file exports another value than the defaults-only store's,
+// and each setting that stays on this computer is in it.
+TEST(SettingsFileBytesStoresTest, TheFirstStoreSetsEverySetting)
+{
+    ASSERT_STREQ(stores[0].name, "everyKeySet");
+    ASSERT_STREQ(stores[1].name, "defaultsOnly");
+    const Json everyKey = Json::parse(expectedBytes[0].exported).at("settings");
+    const Json defaults = Json::parse(expectedBytes[1].exported).at("settings");
+    for (std::string_view name : SettingsSchema::names) {
+        const std::string key(name);
+        ASSERT_TRUE(everyKey.contains(key)) << key;
+        EXPECT_NE(everyKey.at(key), defaults.value(key, Json())) << key << " keeps its default";
+    }
+    const Json stored = Json::parse(stores[0].stored);
+#define VANTREL_EXPECT_LOCAL_STORED(id, declaration)                                                                   \
+    EXPECT_TRUE(stored.contains(SettingsSchema::id.key)) << SettingsSchema::id.key;
+    VANTREL_LOCAL_SETTINGS(VANTREL_EXPECT_LOCAL_STORED)
+#undef VANTREL_EXPECT_LOCAL_STORED
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, SettingsFileBytesTest, ::testing::Range<std::size_t>(0, std::size(stores)),

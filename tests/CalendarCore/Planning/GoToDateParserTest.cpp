@@ -74,7 +74,8 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"ar_SA", "١٨/١٢/٢٠٢٦", day(2026, 12, 18)}, ParseCase{"bn_BD", "১৮/১২/২০২৬", day(2026, 12, 18)},
         ParseCase{"mr_IN", "१८/१२/२०२६", day(2026, 12, 18)}, ParseCase{"ne_NP", "२०२६/१२/१८", day(2026, 12, 18)},
         ParseCase{"my_MM", "၁၈/၁၂/၂၀၂၆", day(2026, 12, 18)}, ParseCase{"bg_BG", "18.12.2026 г.", day(2026, 12, 18)},
-        ParseCase{"bg_BG", "18.12.2026 Г.", day(2026, 12, 18)}, ParseCase{"zh_Hans_SG", "2026年12月18日", day(2026, 12, 18)},
+        ParseCase{"bg_BG", "18.12.2026 Г.", day(2026, 12, 18)},
+        ParseCase{"zh_Hans_SG", "2026年12月18日", day(2026, 12, 18)},
         ParseCase{"ja_JP", "2026年12月18日", day(2026, 12, 18)},
         // Kyrgyz writes day before month, after a four-digit year as well.
         ParseCase{"ky_KG", "18/12/2026", day(2026, 12, 18)}, ParseCase{"ky_KG", "2026-12-18", day(2026, 12, 18)}),
@@ -180,10 +181,19 @@ TEST(GoToDateParser, MonthNamesMatchInAnyCaseInTurkish)
 TEST(GoToDateParser, RandomInputNeverCrashesAndGivesDaysInRange)
 {
     std::mt19937 random(20250314);
-    const std::vector<std::string> pieces{
-        "0", "1", "2", "3", "9", "/", "-", ".", " ", ",", "m", "a", "r", "c", "h", "M", "A", "R", "j", "n", "d",
-        "e", "s", "t", "\xC3\xA4", "\xFF", "<", ">", "۱", "۲", "۰", "١", "٢", "১", "२", "၁", "г", "年", "月",
-        "\u200F", "\u061C", "\xE2\x80", "\xF0\x9D\x9F\x8E" /* mathematical bold digit zero */, "sept", "März"};
+    // The pieces, apart by "|": among them a broken sequence and the
+    // mathematical bold digit zero.
+    const std::string joined =
+        "0|1|2|3|9|/|-|.| |,|m|a|r|c|h|M|A|R|j|n|d|e|s|t|\xC3\xA4|\xFF|<|>|۱|۲|۰|١|٢|১|२|၁|г|年|月|"
+        "\u200F|\u061C|\xE2\x80|\xF0\x9D\x9F\x8E|sept|März";
+    std::vector<std::string> pieces;
+    for (std::size_t from = 0;;) {
+        const std::size_t bar = joined.find('|', from);
+        pieces.push_back(joined.substr(from, bar - from));
+        if (bar == std::string::npos)
+            break;
+        from = bar + 1;
+    }
     std::vector<DateRangeFormatting> formattings;
     for (const char* locale : {"en_US", "fa_IR", "bg_BG", "ky_KG", "ar_EG", "zh_Hans_SG"})
         formattings.push_back(formattingFor(locale));

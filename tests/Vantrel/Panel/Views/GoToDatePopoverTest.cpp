@@ -62,6 +62,16 @@ TEST_F(GoToDatePopoverTest, ReturnWithTheFieldAsItOpenedGoesToTheInitialDayInEve
         std::vector<DayDate> chosen;
         popover.show(QRect(100, 100, 80, 24), day(2026, 12, 18), formattingFor(locale),
                      [&chosen](DayDate d) { chosen.push_back(d); });
+        // The whole text shows in the field.
+        EXPECT_LE(popover.field()->fontMetrics().horizontalAdvance(popover.field()->text()),
+                  popover.field()->contentsRect().width())
+            << popover.field()->text().toStdString();
+        if (const QString dir = picturesDirectory(); !dir.isEmpty()) {
+            for (const PanelPalette& palette : {PanelPalette::light(), PanelPalette::dark()}) {
+                popover.setPalette(palette.qtPalette());
+                popover.grab().save(dir + "/go-to-date-" + locale + "-" + (palette.isDark ? "dark" : "light") + ".png");
+            }
+        }
         pressKey(popover.field(), Qt::Key_Return);
         EXPECT_EQ(chosen, std::vector<DayDate>{day(2026, 12, 18)}) << popover.field()->text().toStdString();
         EXPECT_FALSE(popover.isOpen());

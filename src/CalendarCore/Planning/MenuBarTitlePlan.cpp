@@ -231,6 +231,52 @@ std::vector<Instant> MenuBarTitlePlan::referenceDates(const PlatformTimeZone& ti
     return dates;
 }
 
+std::vector<Instant> MenuBarTitlePlan::referenceDates(const icu::Calendar& calendar)
+{
+    std::unique_ptr<icu::Calendar> c(calendar.clone());
+    std::vector<Instant> dates;
+    const std::optional<Instant> anchor = PlatformCalendar::gregorian(PlatformTimeZone::utc()).instant(2028, 1, 23, 12);
+    if (!c || !anchor)
+        return dates;
+    UErrorCode status = U_ZERO_ERROR;
+    c->setTime(toUDate(*anchor), status);
+    const int32_t era = c->get(UCAL_ERA, status);
+    const int32_t year = c->get(UCAL_YEAR, status);
+    const int32_t lastMonth = c->getMaximum(UCAL_MONTH);
+    if (U_FAILURE(status))
+        return dates;
+    dates.reserve(static_cast<std::size_t>(lastMonth + 1) * 14);
+    for (int32_t month = 0; month <= lastMonth; ++month) {
+        for (int32_t day = 23; day <= 29; ++day) {
+            for (const int32_t hour : {23, 10}) {
+                c->clear();
+                c->set(UCAL_ERA, era);
+                c->set(UCAL_YEAR, year);
+                c->set(UCAL_MONTH, month);
+                c->set(UCAL_DATE, day);
+                c->set(UCAL_HOUR_OF_DAY, hour);
+                c->set(UCAL_MINUTE, 59);
+                c->set(UCAL_SECOND, 59);
+                UErrorCode fieldStatus = U_ZERO_ERROR;
+                const UDate at = c->getTime(fieldStatus);
+                if (U_SUCCESS(fieldStatus))
+                    dates.push_back(instantFromUDate(at));
+            }
+        }
+    }
+    return dates;
+}
+
+std::string MenuBarTitlePlan::DateTexts::spoken(Instant at) const
+{
+    return spoken_ ? formatted(*spoken_, at) : std::string();
+}
+
+std::string MenuBarTitlePlan::DateTexts::full(Instant at) const
+{
+    return full_ ? formatted(*full_, at) : std::string();
+}
+
 // --- Context ---------------------------------------------------------------
 
 MenuBarTitlePlan::Context::Context(Options options, Strings strings, std::string_view localeId,
@@ -276,6 +322,38 @@ MenuBarTitlePlan::Context::Context(Options options, Strings strings, std::string
             formatter->setTimeZone(timeZone_.icuZone());
             clockFormatter_ = std::move(formatter);
             clockAnalysis_ = std::move(analysis);
+            clockCalendar_ = std::move(regionalCalendar);
+        }
+    }
+
+    // The spoken and the tooltip's date: in the clock's calendar while there
+    // is a clock, else in the Gregorian one.
+    {
+        UErrorCode status = U_ZERO_ERROR;
+        std::unique_ptr<icu::Calendar> dateCalendar =
+            clockCalendar_ ? std::unique_ptr<icu::Calendar>(clockCalendar_->clone())
+                           : PlatformCalendar(locale_, timeZone_, "gregorian").makeIcuCalendar();
+        if (dateCalendar) {
+            icu::Locale dateLocale(locale_.c_str());
+            dateLocale.setKeywordValue("calendar", dateCalendar->getType(), status);
+            std::unique_ptr<icu::DateTimePatternGenerator> generator(
+                icu::DateTimePatternGenerator::createInstance(dateLocale, status));
+            if (U_SUCCESS(status) && generator) {
+                const icu::UnicodeString pattern = generator->getBestPattern(u"EEEEdMMMMy", status);
+                auto spoken = std::make_shared<icu::SimpleDateFormat>(pattern, dateLocale, status);
+                if (U_SUCCESS(status)) {
+                    spoken->setCalendar(*dateCalendar);
+                    spoken->setTimeZone(timeZone_.icuZone());
+                    dateTexts_.spoken_ = std::move(spoken);
+                }
+            }
+            std::shared_ptr<icu::DateFormat> full(
+                icu::DateFormat::createDateInstance(icu::DateFormat::kFull, dateLocale));
+            if (full) {
+                full->setCalendar(*dateCalendar);
+                full->setTimeZone(timeZone_.icuZone());
+                dateTexts_.full_ = std::move(full);
+            }
         }
     }
 
@@ -389,6 +467,11 @@ std::optional<std::string> MenuBarTitlePlan::Context::clockText(Instant at) cons
     if (!clockFormatter_)
         return std::nullopt;
     return formatted(*clockFormatter_, at);
+}
+
+std::vector<Instant> MenuBarTitlePlan::Context::clockReferenceDates() const
+{
+    return clockCalendar_ ? referenceDates(*clockCalendar_) : referenceDates(timeZone_);
 }
 
 std::optional<std::string> MenuBarTitlePlan::Context::secondClockText(Instant at) const

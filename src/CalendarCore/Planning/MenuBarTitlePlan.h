@@ -17,6 +17,7 @@
 #include "CalendarCore/Time/PlatformTimeZone.h"
 
 U_NAMESPACE_BEGIN
+class Calendar;
 class DateFormat;
 U_NAMESPACE_END
 
@@ -90,6 +91,7 @@ struct MenuBarTitlePlan {
     };
 
     class Context;
+    class DateTexts;
 
     std::optional<std::string> iconText;
     // The words of iconText (empty without it).
@@ -133,6 +135,29 @@ struct MenuBarTitlePlan {
     static std::string cleanTitle(std::string_view title, std::string_view untitled);
     // 168 sample moments in 2028 over which the widest clock text is measured.
     static std::vector<Instant> referenceDates(const PlatformTimeZone& timeZone);
+    // The same in another calendar (in its zone): days 23 to 29 of each of
+    // its months in the year that holds 23 January 2028, at 23:59:59 and
+    // 10:59:59. Every day number has two digits in that calendar too.
+    static std::vector<Instant> referenceDates(const icu::Calendar& calendar);
+};
+
+// The dates the menu-bar item speaks and its tooltip shows, in the calendar
+// of its clock (a Thai clock's year is the Buddhist one), so that they never
+// name another year or day than the clock; without a clock in the Gregorian
+// calendar, as the badge. A value; copies share immutable formatters. Main
+// thread only.
+class MenuBarTitlePlan::DateTexts {
+public:
+    DateTexts() = default;
+    // "Friday 18 December 2026" of the skeleton EEEEdMMMMy, for the spoken title.
+    std::string spoken(Instant at) const;
+    // The locale's full date style, for the tooltip.
+    std::string full(Instant at) const;
+
+private:
+    friend class MenuBarTitlePlan::Context;
+    std::shared_ptr<const icu::DateFormat> spoken_;
+    std::shared_ptr<const icu::DateFormat> full_;
 };
 
 // The planner: built once for a set of options, strings, locale, calendar and
@@ -158,6 +183,10 @@ public:
     std::vector<IconWord> iconWords(Instant at) const;
     std::optional<std::string> clockText(Instant at) const;
     std::optional<std::string> secondClockText(Instant at) const;
+    // The sample moments of the widest clock text, in the clock's own
+    // calendar (referenceDates); Gregorian without a clock.
+    std::vector<Instant> clockReferenceDates() const;
+    const DateTexts& dateTexts() const noexcept { return dateTexts_; }
 
     // The plan for `now`; `items` are the day items around it, in any order.
     MenuBarTitlePlan plan(Instant now, const std::vector<DayItem>& items) const;
@@ -175,6 +204,8 @@ private:
     std::unique_ptr<icu::DateFormat> iconFormatter_;
     std::unique_ptr<icu::DateFormat> clockFormatter_;
     std::unique_ptr<icu::DateFormat> secondClockFormatter_;
+    std::unique_ptr<icu::Calendar> clockCalendar_; // the clock's, with its zone; none without a clock
+    DateTexts dateTexts_;
     DateRangeFormatting formatting_;
 };
 

@@ -329,7 +329,6 @@ void StatusItemController::render(const std::string& reason, Instant now)
                                                                      environment_.timeZone());
         composer_.prepare(*context_);
         composer_.baselineOffset = settings_.values().baselineOffset;
-        formatting_.emplace(context_->locale(), context_->timeZone(), context_->calendar());
     }
     const auto plan = context_->plan(now, items_);
     if (!(shownPlan_ && *shownPlan_ == plan && shownOptions_ && *shownOptions_ == options)) {
@@ -397,10 +396,8 @@ void StatusItemController::apply(const MenuBarTitlePlan& plan, const MenuBarTitl
 
     accessibilityTitle_ = composer_.accessibilityTitle(plan, now, "Vantrel");
     tray_.setAccessibleDescription(QString::fromStdString(accessibilityTitle_));
-    const QString date =
-        formatting_ ? QString::fromStdString(formatting_->styledString(now, DateRangeFormatting::Style::fullStyle,
-                                                                       DateRangeFormatting::Style::none))
-                    : QString();
+    // The date in the clock's calendar, as the spoken title has it.
+    const QString date = context_ ? QString::fromStdString(context_->dateTexts().full(now)) : QString();
     // Hosts show text only in labels; the camera itself goes beside the tooltip.
     QList<QImage> tipIcons;
     if (plan.showsVideoGlyph) {

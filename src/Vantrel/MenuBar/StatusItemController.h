@@ -163,7 +163,6 @@ private:
     TitleComposer composer_;
     BoundaryTicker ticker_;
     std::shared_ptr<const MenuBarTitlePlan::Context> context_;
-    std::optional<DateRangeFormatting> formatting_;
     std::vector<DayItem> items_;
     std::optional<MenuBarTitlePlan> shownPlan_;
     std::optional<MenuBarTitlePlan::Options> shownOptions_;

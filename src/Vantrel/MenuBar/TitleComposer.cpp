@@ -39,6 +39,7 @@ void TitleComposer::prepare(const MenuBarTitlePlan::Context& context)
 {
     locale_ = context.locale();
     formatting_.emplace(context.locale(), context.timeZone(), context.calendar());
+    dates_ = context.dateTexts();
 }
 
 double TitleComposer::width(const QString& text) const
@@ -158,7 +159,7 @@ std::optional<QString> TitleComposer::widestClockTitle(const MenuBarTitlePlan::C
     if (context.clockAnalysis()) {
         QString widest;
         double widestWidth = -1;
-        for (const Instant date : MenuBarTitlePlan::referenceDates(context.timeZone())) {
+        for (const Instant date : context.clockReferenceDates()) {
             QString text;
             if (auto clock = context.clockText(date))
                 text += QString::fromStdString(*clock);
@@ -210,7 +211,7 @@ std::string TitleComposer::accessibilityTitle(const MenuBarTitlePlan& plan, Inst
 {
     std::vector<std::string> phrases{appName};
     if (formatting_) {
-        std::string date = formatting_->format(now, "EEEEdMMMMy");
+        std::string date = dates_.spoken(now);
         std::erase(date, ',');
         phrases.push_back(std::move(date));
         if (plan.clock)

@@ -39,7 +39,8 @@ public:
     // their baseline; the offset takes part in the widest-title memo only.
     double baselineOffset = 0;
 
-    // Takes the context's locale, calendar and time zone for the spoken texts.
+    // Takes the context's locale, calendar and time zone for the spoken texts,
+    // and its date texts (in the clock's calendar) for the spoken date.
     void prepare(const MenuBarTitlePlan::Context& context);
 
     // The label; none when the plan has no text. `glyph` is the character for
@@ -60,7 +61,8 @@ public:
     std::optional<QString> wholeTitle(const MenuBarTitlePlan& plan, const std::optional<QString>& glyph) const;
     // The next-event text, its title shortened with "…" until it fits.
     QString fitted(const MenuBarTitlePlan::NextEvent& next, double maxWidth) const;
-    // The widest clock title over the reference dates, memoised.
+    // The widest clock title over the reference dates of the clock's own
+    // calendar, memoised.
     std::optional<QString> widestClockTitle(const MenuBarTitlePlan::Context& context);
     // The spoken title: app name, full date, time, next event, second clock.
     std::string accessibilityTitle(const MenuBarTitlePlan& plan, Instant now, const std::string& appName) const;
@@ -87,6 +89,7 @@ private:
     QFont font_;
     TabularWidth tabularWidth_;
     std::optional<DateRangeFormatting> formatting_;
+    MenuBarTitlePlan::DateTexts dates_;
     std::string locale_ = "en_US";
     std::optional<std::pair<WidestKey, std::optional<QString>>> widestMemo_;
     mutable int measurements_ = 0;

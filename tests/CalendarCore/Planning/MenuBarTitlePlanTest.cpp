@@ -2,7 +2,12 @@
 #include "CalendarCore/Time/DateRangeFormatting.h"
 #include "support/DefaultLocale.h"
 
+#include <set>
+
 #include <gtest/gtest.h>
+
+#include <unicode/calendar.h>
+#include <unicode/locid.h>
 
 namespace vantrel {
 namespace {
@@ -107,6 +112,39 @@ TEST(MenuBarTitlePlanValues, TextHelpers)
     ASSERT_EQ(dates.size(), 168u);
     EXPECT_EQ(dates[0], berlin(2028, 1, 23, 23, 59, 59));
     EXPECT_EQ(dates[1], berlin(2028, 1, 23, 10, 59, 59));
+}
+
+// In the Gregorian calendar the reference dates of a calendar are those of
+// its zone; in another calendar they are days 23 to 29 of its own months.
+TEST(MenuBarTitlePlanValues, ReferenceDatesInTheClocksCalendar)
+{
+    for (const char* zoneName : {"Europe/Berlin", "Asia/Tehran", "Pacific/Apia"}) {
+        const PlatformTimeZone zone = *PlatformTimeZone::named(zoneName);
+        const auto gregorian = PlatformCalendar::gregorian(zone).makeIcuCalendar();
+        EXPECT_EQ(Plan::referenceDates(*gregorian), Plan::referenceDates(zone)) << zoneName;
+    }
+    for (const char* locale : {"fa_IR", "th_TH", "ar_SA", "ja_JP@calendar=japanese", "am_ET@calendar=ethiopic"}) {
+        SCOPED_TRACE(locale);
+        UErrorCode status = U_ZERO_ERROR;
+        std::unique_ptr<icu::Calendar> calendar(
+            icu::Calendar::createInstance(kBerlin.icuZone(), icu::Locale(locale), status));
+        ASSERT_TRUE(U_SUCCESS(status));
+        const std::vector<Instant> dates = Plan::referenceDates(*calendar);
+        ASSERT_GE(dates.size(), 168u);
+        std::set<int32_t> months;
+        for (const Instant at : dates) {
+            calendar->setTime(toUDate(at), status);
+            const int32_t day = calendar->get(UCAL_DATE, status);
+            months.insert(calendar->get(UCAL_MONTH, status));
+            const int32_t hour = calendar->get(UCAL_HOUR_OF_DAY, status);
+            // A month shorter than 23 days (the Ethiopic thirteenth) runs over into the next year's first.
+            if (day >= 23) {
+                EXPECT_LE(day, 29);
+            }
+            EXPECT_TRUE(hour == 23 || hour == 10) << hour;
+        }
+        EXPECT_GE(months.size(), 12u);
+    }
 }
 
 TEST(MenuBarTitlePlanValues, HasTextAndEquality)

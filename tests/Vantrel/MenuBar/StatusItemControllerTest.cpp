@@ -104,8 +104,7 @@ protected:
         const auto zone = PlatformTimeZone::utc();
         const auto variables = debug ? debug->variables : std::map<std::string, std::string>{};
         StatusItemController::Environment environment{
-            [] { return std::string("en_US"); }, [zone] { return PlatformCalendar::gregorian(zone); },
-            [zone] { return zone; },
+            [this] { return locale_; }, [zone] { return PlatformCalendar::gregorian(zone); }, [zone] { return zone; },
             [variables](std::string_view name) -> std::optional<std::string> {
                 if (const auto found = variables.find(std::string(name)); found != variables.end())
                     return found->second;
@@ -123,6 +122,7 @@ protected:
     void runUntil(Instant at) { main_.advance(std::chrono::duration_cast<std::chrono::nanoseconds>(at - wall())); }
 
     static inline std::unique_ptr<PrivateEdsSession> session_;
+    std::string locale_ = "en_US";
     QStringList names_;
     Instant origin_{};
     MemorySettingsStore store_;
@@ -309,6 +309,21 @@ TEST_F(StatusItemControllerTest, WhereTheHostDrawsLabelsTheDateWordsTheIconLeave
         EXPECT_TRUE(client_->toolTip().description.contains("December")) << c.desktop;
     }
     qputenv("XDG_CURRENT_DESKTOP", desktop);
+}
+
+// A Thai clock reads the Buddhist year; the spoken title and the tooltip's
+// date name the same year as the clock.
+TEST_F(StatusItemControllerTest, TheSpokenAndTheTooltipsDateReadInTheClocksCalendar)
+{
+    locale_ = "th_TH";
+    store_.setString(MenuBarSettings::clockPatternKey, "d MMM y HH:mm");
+    start(utc(10, 0));
+    EXPECT_TRUE(client_->label().contains(QStringLiteral("2569"))) << client_->label().toStdString();
+    EXPECT_TRUE(client_->toolTip().description.contains(QStringLiteral("2569")))
+        << client_->toolTip().description.toStdString();
+    EXPECT_FALSE(client_->toolTip().description.contains(QStringLiteral("2026")));
+    EXPECT_NE(controller_->accessibilityTitle().find("2569"), std::string::npos) << controller_->accessibilityTitle();
+    EXPECT_EQ(controller_->accessibilityTitle().find("2026"), std::string::npos) << controller_->accessibilityTitle();
 }
 
 TEST_F(StatusItemControllerTest, ClockOnlyTitleCarriesTheWidestClockAsGuide)

@@ -1,6 +1,7 @@
 #include "Vantrel/MenuBar/TitleComposer.h"
 #include "Vantrel/MenuBar/IconBuilder.h"
 #include "Vantrel/MenuBar/WidthPolicy.h"
+#include "support/DefaultLocale.h"
 #include "support/QtTestApplication.h"
 
 #include <QApplication>
@@ -135,6 +136,75 @@ TEST_F(TitleComposerTest, WidestClockIsMemoisedAndSpokenTextsRoundUp)
     EXPECT_EQ(composer.spoken(61), "2 minutes");
     EXPECT_EQ(composer.spoken(-5), "1 minute");
     EXPECT_EQ(composer.spoken(3900), "1 hour, 5 minutes");
+}
+
+// The spoken date reads in the clock's calendar: a Thai clock showing 2569
+// is spoken with 2569, a Persian one with its Persian day. Without a clock
+// the date is the Gregorian one, as the badge's.
+TEST_F(TitleComposerTest, TheSpokenDateReadsInTheClocksCalendar)
+{
+    const auto zone = PlatformTimeZone::utc();
+    const Instant at = *PlatformCalendar::gregorian(zone).instant(2026, 12, 18, 9, 30);
+    const struct {
+        const char* locale;
+        const char* pattern;
+        const char* year; // in the spoken date
+        const char* notYear;
+    } rows[] = {
+        {"th_TH", "EEE d MMM y", "2569", "2026"},
+        {"th_TH", "HH:mm", "2569", "2026"},
+        {"fa_IR", "EEE d MMM HH:mm", "۱۴۰۵", "۲۰۲۶"}, // ۱۴۰۵, not ۲۰۲۶
+        {"th_TH", "", "2026", "2569"},
+        {"de_DE", "HH:mm", "2026", "2569"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.locale) + " \"" + row.pattern + "\"");
+        // As the tray item builds it: the system's locale and calendar.
+        testsupport::ScopedDefaultLocale guard(row.locale);
+        const Plan::Context context(options(row.pattern), Plan::Strings::english, row.locale,
+                                    PlatformCalendar::current(), zone);
+        TitleComposer composer(QApplication::font(), 0);
+        composer.prepare(context);
+        const Plan plan = context.plan(at, {});
+        if (plan.clock && std::string(row.pattern).find('y') != std::string::npos) {
+            EXPECT_NE(plan.clock->find(row.year), std::string::npos) << *plan.clock;
+        }
+        const std::string spoken = composer.accessibilityTitle(plan, at, "Vantrel");
+        EXPECT_NE(spoken.find(row.year), std::string::npos) << spoken;
+        EXPECT_EQ(spoken.find(row.notYear), std::string::npos) << spoken;
+        const std::string tooltipDate = context.dateTexts().full(at);
+        EXPECT_NE(tooltipDate.find(row.year), std::string::npos) << tooltipDate;
+        EXPECT_EQ(tooltipDate.find(row.notYear), std::string::npos) << tooltipDate;
+    }
+}
+
+// The widest clock title is measured over the clock's own calendar, so no
+// day of the year gives a wider clock: in the Persian calendar too, where
+// Gregorian days 23 to 29 are days 1 to 10 of a Persian month.
+TEST_F(TitleComposerTest, NoDayOfTheYearIsWiderThanTheWidestClockTitle)
+{
+    const auto zone = *PlatformTimeZone::named("Asia/Tehran");
+    for (const auto& [locale, pattern] : {std::pair{"fa_IR", "EEE d MMM HH:mm"}, std::pair{"ps_AF", "d MMMM"},
+                                          std::pair{"th_TH", "EEE d MMM y HH:mm"}, std::pair{"en_US", "EEE d MMM"}}) {
+        SCOPED_TRACE(std::string(locale) + " " + pattern);
+        testsupport::ScopedDefaultLocale guard(locale);
+        const Plan::Context context(options(pattern), Plan::Strings::english, locale, PlatformCalendar::current(),
+                                    zone);
+        TitleComposer composer(QApplication::font(), 0);
+        composer.prepare(context);
+        const auto widest = composer.widestClockTitle(context);
+        ASSERT_TRUE(widest);
+        const double widestWidth = composer.width(*widest);
+        const PlatformCalendar days = PlatformCalendar::gregorian(zone);
+        for (int d = 0; d < 366; ++d) {
+            for (const int hour : {23, 10}) {
+                const Instant at = *days.adding(CalendarUnit::day, d, *days.instant(2026, 3, 1, hour, 59, 59));
+                const QString clock = QString::fromStdString(*context.clockText(at));
+                ASSERT_LE(composer.width(clock), widestWidth)
+                    << clock.toStdString() << " is wider than " << widest->toStdString();
+            }
+        }
+    }
 }
 
 TEST_F(TitleComposerTest, WidthPolicyFixesOnlyClockTitles)

@@ -3,6 +3,10 @@
 #include "CalendarCore/Support/UnicodeSpaces.h"
 #include "CalendarCore/Support/UntrustedText.h"
 
+#include <QRegularExpression>
+#include <QString>
+#include <QStringList>
+
 #include <algorithm>
 
 namespace vantrel {
@@ -18,6 +22,24 @@ std::string joined(const std::vector<std::string>& parts, const std::string& sep
         out += parts[i];
     }
     return out;
+}
+
+// Whether a location names the meeting's provider and nothing more: its
+// words are the provider's, with at most one more after them ("Microsoft
+// Teams Meeting", "Zoom Meeting", "Microsoft Teams-Besprechung"), compared
+// without regard to case. The subtitle shows the provider already.
+bool namesOnlyTheProvider(const std::string& location, const std::string& provider)
+{
+    static const QRegularExpression apart(QStringLiteral("[^\\p{L}\\p{N}]+"));
+    const QStringList providerWords = QString::fromStdString(provider).split(apart, Qt::SkipEmptyParts);
+    const QStringList words = QString::fromStdString(location).split(apart, Qt::SkipEmptyParts);
+    if (providerWords.isEmpty() || words.size() < providerWords.size() || words.size() > providerWords.size() + 1)
+        return false;
+    for (qsizetype i = 0; i < providerWords.size(); ++i) {
+        if (words[i].compare(providerWords[i], Qt::CaseInsensitive) != 0)
+            return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -43,7 +65,8 @@ std::optional<std::string> AgendaRowText::location(const DayItem& item)
         return std::nullopt;
     if (item.meetingLink) {
         const std::string& url = item.meetingLink->url;
-        if (loc.find(url) != std::string::npos || url.find(loc) != std::string::npos)
+        if (loc.find(url) != std::string::npos || url.find(loc) != std::string::npos ||
+            namesOnlyTheProvider(loc, item.meetingLink->providerName))
             return std::nullopt;
     }
     return isolatedText(unicode_spaces::linesJoined(loc, ", "));

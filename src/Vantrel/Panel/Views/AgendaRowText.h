@@ -41,7 +41,8 @@ struct AgendaRowText {
     // provider and (when shown) the location, joined by " · ". None when empty.
     static std::optional<std::string> subtitle(const DayItem& item, bool showsLocations);
     // The location as shown: trimmed, lines joined by ", ", none when empty or
-    // when it duplicates the meeting link.
+    // when it duplicates the meeting link (its address, or only the provider's
+    // name with at most one word after it, as "Microsoft Teams Meeting").
     static std::optional<std::string> location(const DayItem& item);
     static std::vector<TimeLine> timeLines(const DayItem& item, bool isOverdueRow, bool isOverdue,
                                            const DateRangeFormatting& formatting);

@@ -44,9 +44,9 @@ void DayTooltipView::setCompositing(bool compositing)
     update();
 }
 
-QString DayTooltipView::moreText(std::int64_t count)
+QString DayTooltipView::moreText(std::int64_t count, const DateRangeFormatting& formatting)
 {
-    return QString::number(count) + QStringLiteral(" more");
+    return QString::fromStdString(formatting.numberString(count)) + QStringLiteral(" more");
 }
 
 std::vector<QString> DayTooltipView::timeTexts() const
@@ -80,7 +80,7 @@ QSize DayTooltipView::sizeHint() const
     }
     std::size_t lines = content_.items.size();
     if (content_.moreCount >= 1) {
-        width = std::max(width, morePadding + fm.horizontalAdvance(moreText(content_.moreCount)));
+        width = std::max(width, morePadding + fm.horizontalAdvance(moreText(content_.moreCount, formatting_)));
         ++lines;
     }
     width = std::min(width + 2 * padH, metrics_.tooltipMaximumWidth());
@@ -132,7 +132,7 @@ void DayTooltipView::paintEvent(QPaintEvent*)
         p.setFont(font);
         p.setPen(palette_.tertiary);
         p.drawText(QRectF(padH + morePadding, y, width() - 2 * padH - morePadding, line),
-                   Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, moreText(content_.moreCount));
+                   Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, moreText(content_.moreCount, formatting_));
     }
 }
 

@@ -41,7 +41,8 @@ public:
     // the column they share, right-aligned.
     std::vector<QString> timeTexts() const;
     double timeWidth() const;
-    static QString moreText(std::int64_t count);
+    // "3 more", the count in the locale's digits as the grid writes its days.
+    static QString moreText(std::int64_t count, const DateRangeFormatting& formatting);
     // Rounded only under a compositing manager (read when the card is made).
     void setCompositing(bool compositing);
     bool compositing() const { return compositing_; }

@@ -298,25 +298,31 @@ void EventDetailPopover::show(const PanelEventDetail& detail, QRect anchor, Deta
     copiedTimer_.stop();
     build();
 
-    const PanelMetrics& m = context_->metrics;
-    const int popoverWidth = static_cast<int>(m.popoverWidth());
-    const int sections = fitContent();
-    const int footerHeight = footer_ ? footerBar_->sizeHint().height() : 0;
-    const int fitting = sections + footerHeight;
-    // The whole popover lies in the work area of the anchor's screen: at
-    // most its usable height, and no taller than popoverMaximumHeight.
+    anchor_ = anchor;
     const QRect area = workArea(anchor);
-    const int maxHeight = std::min(static_cast<int>(m.popoverMaximumHeight()), area.height());
-    const bool scrolls = fitting > maxHeight;
-    scroll_->setVerticalScrollBarPolicy(scrolls ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
-    const int scrollBarWidth = scrolls ? scroll_->verticalScrollBar()->sizeHint().width() : 0;
-    setFixedSize(popoverWidth + scrollBarWidth, std::min(fitting, maxHeight));
+    const int fitting = fitSize(fitContent(), area);
     move(placeBeside(anchor, size(), area));
     QFrame::show();
     Log::debug([this, fitting] {
         return "popover: " + detail_->item.title + " " + Log::text(Size{double(width()), double(height())}) +
                " fitting " + Log::text(double(fitting)) + ", shown " + Log::text(isVisible());
     });
+}
+
+int EventDetailPopover::fitSize(int sections, QRect area)
+{
+    const PanelMetrics& m = context_->metrics;
+    const int popoverWidth = static_cast<int>(m.popoverWidth());
+    const int footerHeight = footer_ ? footerBar_->sizeHint().height() : 0;
+    const int fitting = sections + footerHeight;
+    // The whole popover lies in the work area of the anchor's screen: at
+    // most its usable height, and no taller than popoverMaximumHeight.
+    const int maxHeight = std::min(static_cast<int>(m.popoverMaximumHeight()), area.height());
+    const bool scrolls = fitting > maxHeight;
+    scroll_->setVerticalScrollBarPolicy(scrolls ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    const int scrollBarWidth = scrolls ? scroll_->verticalScrollBar()->sizeHint().width() : 0;
+    setFixedSize(popoverWidth + scrollBarWidth, std::min(fitting, maxHeight));
+    return fitting;
 }
 
 int EventDetailPopover::fitContent()
@@ -434,15 +440,6 @@ void EventDetailPopover::build()
         auto* f = new QVBoxLayout(footer_);
         f->setContentsMargins(0, footerGap, 0, 0);
         f->setSpacing(0);
-        // The popover keeps the size it opens with: the footer of a
-        // repeating event has room for the choices of deleting it from the
-        // start.
-        int formHeight = footerRowHeight;
-        if (isRecurring_) {
-            const std::unique_ptr<QWidget> choices(footerForm(true));
-            formHeight = std::max(formHeight, choices->sizeHint().height());
-        }
-        footer_->setFixedHeight(footerGap + formHeight);
         footerBar_->layout()->addWidget(footer_);
         rebuildFooter();
     }
@@ -537,7 +534,9 @@ QWidget* EventDetailPopover::buildMeetingSection()
     join->setObjectName(QStringLiteral("joinButton"));
     join->setToolTip(withPanelKey(QStringLiteral("Join"), Kind::joinNextMeeting));
     connect(join, &QPushButton::clicked, this, [this, item = detail_->item] { actions_.join(item); });
-    copyButton_ = new QPushButton(showsCopied_ ? QStringLiteral("Copied") : QStringLiteral("Copy link"), w);
+    // Its quiet companion: the same capsule, as high as Join.
+    copyButton_ = new BorderedPillButton(showsCopied_ ? QStringLiteral("Copied") : QStringLiteral("Copy link"),
+                                         context_->palette.windowBackground, context_->palette.label, w);
     copyButton_->setToolTip(withPanelKey(QStringLiteral("Copy the meeting link"), Kind::agendaCopyLink));
     copyButton_->setFocusPolicy(Qt::NoFocus);
     connect(copyButton_, &QPushButton::clicked, this, [this, item = detail_->item] {
@@ -705,8 +704,10 @@ void EventDetailPopover::rebuildFooter()
         delete it->widget();
         delete it;
     }
-    f->addWidget(footerForm(confirmingDelete_));
-    f->addStretch(1);
+    QWidget* form = footerForm(confirmingDelete_);
+    f->addWidget(form);
+    // As high as its buttons: no room kept below them.
+    footer_->setFixedHeight(footerGap + std::max(form->minimumHeight(), form->sizeHint().height()));
 }
 
 QWidget* EventDetailPopover::footerForm(bool confirming)
@@ -818,8 +819,18 @@ void EventDetailPopover::setConfirmingDelete(bool on)
         return;
     confirmingDelete_ = on;
     // The choices stand where Delete stood and under it, below what
-    // scrolls: in view however the sections are scrolled.
+    // scrolls: in view however the sections are scrolled. The popover grows
+    // by what they need, as far as its room allows (then its sections
+    // scroll in less height), and keeps its top unless that would leave
+    // the work area.
     rebuildFooter();
+    if (!context_ || !isVisible())
+        return;
+    footerBar_->layout()->activate();
+    const QRect area = workArea(anchor_);
+    fitSize(content_->height(), area);
+    const int areaBottom = area.y() + area.height();
+    move(x(), std::clamp(y(), area.y(), std::max(area.y(), areaBottom - height())));
 }
 
 void EventDetailPopover::flashCopied()

@@ -157,6 +157,10 @@ private:
     void build();
     // Lays the content out at the popover's width; its whole height.
     int fitContent();
+    // Sizes the popover to its sections' height and its footer's inside the
+    // area (scrolling the sections when they do not fit); returns the whole
+    // height they would need.
+    int fitSize(int sections, QRect area);
     QRect workArea(QRect anchor) const;
     QWidget* buildTitle();
     QWidget* buildTimeSection();
@@ -191,6 +195,7 @@ private:
     // Holds the footer under the scrolled sections.
     QWidget* footerBar_;
     std::function<QRect(QRect)> workArea_;
+    QRect anchor_;
     QPushButton* copyButton_ = nullptr;
     NotesBrowser* notes_ = nullptr;
     std::vector<QString> sections_;

@@ -2,7 +2,8 @@
 // The go-to-date popover: a small popup beside the month title with a date
 // field and a "Go" button. Return in the field goes, Escape closes; a click
 // elsewhere closes it. It opens with a short fade, at once under reduced
-// motion. GoToDateParser reads what the user types.
+// motion. GoToDateParser writes the field's initial text and reads what the
+// user types.
 //
 // Main thread only.
 
@@ -15,6 +16,7 @@
 #include <string>
 #include <string_view>
 
+#include "CalendarCore/Planning/GoToDateParser.h"
 #include "CalendarCore/Time/DateRangeFormatting.h"
 #include "CalendarCore/Time/DayDate.h"
 
@@ -23,17 +25,6 @@ class QLineEdit;
 class QPushButton;
 
 namespace vantrel {
-
-// Typed dates: the locale's numeric order ("3/14/2025" in the US,
-// "14/03/2025" or "14.3.2025" elsewhere), ISO "2025-03-14", month names in
-// English or the locale ("14 March 2025", "Mar 14, 2025", "march 14"), and
-// two-digit years (within 50 years of today). A missing year is the initial
-// day's. Years outside 1583 ... 3333 give the first or last supported day.
-struct GoToDateParser {
-    static std::optional<DayDate> parse(std::string_view text, DayDate initial, const DateRangeFormatting& formatting);
-    // The initial text of the field: the day in the locale's numeric form with a four-digit year.
-    static std::string format(DayDate day, const DateRangeFormatting& formatting);
-};
 
 class GoToDatePopover : public QFrame {
     Q_OBJECT

@@ -81,4 +81,36 @@ void ProminentButton::paintEvent(QPaintEvent*)
     ProminentPill::paint(p, QRectF(rect()), accent_, text(), font(), std::nullopt, isDown());
 }
 
+BorderedPillButton::BorderedPillButton(const QString& label, const QColor& ground, const QColor& text, QWidget* parent)
+    : QPushButton(label, parent), ground_(ground), text_(text)
+{
+    setFocusPolicy(Qt::NoFocus);
+    setCursor(Qt::ArrowCursor);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+QColor BorderedPillButton::fill(const QColor& ground, const QColor& text, bool pressed)
+{
+    return mixed(ground, text, pressed ? 0.2 : 0.1);
+}
+
+QSize BorderedPillButton::sizeHint() const
+{
+    const double width = QFontMetricsF(font()).horizontalAdvance(text());
+    return QSize(static_cast<int>(std::ceil(width)) + 2 * buttonPadding, buttonHeight);
+}
+
+void BorderedPillButton::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(fill(ground_, text_, isDown()));
+    const QRectF r(rect());
+    p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
+    p.setFont(font());
+    p.setPen(isEnabled() ? text_ : mixed(ground_, text_, 0.5));
+    p.drawText(r, Qt::AlignCenter | Qt::TextSingleLine, text());
+}
+
 } // namespace vantrel

@@ -7,6 +7,9 @@
 //
 // ProminentButton is that capsule as a push button, for layouts. It takes
 // no focus of its own; a press darkens the fill a little further.
+// BorderedPillButton is its quiet companion beside it (the detail popover's
+// Copy link): the same capsule and height, filled with the text colour
+// faintly over the ground, the label in the text colour.
 //
 // Main thread only.
 
@@ -49,6 +52,26 @@ protected:
 
 private:
     QColor accent_;
+};
+
+class BorderedPillButton : public QPushButton {
+    Q_OBJECT
+public:
+    // `ground` is what the button stands on, `text` the label's colour.
+    BorderedPillButton(const QString& label, const QColor& ground, const QColor& text, QWidget* parent = nullptr);
+
+    // The fill for a ground and text colour (pressed: a shade deeper).
+    static QColor fill(const QColor& ground, const QColor& text, bool pressed = false);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QColor ground_;
+    QColor text_;
 };
 
 } // namespace vantrel

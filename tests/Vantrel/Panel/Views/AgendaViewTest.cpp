@@ -620,6 +620,19 @@ TEST(AgendaRowText, TitlesSubtitlesAndPlaceholders)
     EXPECT_EQ(AgendaRowText::subtitle(i, false), "Example Meet");
     i.location = "https://meet.example.com/x";
     EXPECT_EQ(AgendaRowText::subtitle(i, true), "Example Meet");
+    // A location that only names the provider, as calendar services write
+    // it, is not said twice; one that says more is kept.
+    i.meetingLink = MeetingLink{"https://teams.microsoft.com/l/meetup-join/x", "teams", "Microsoft Teams", std::nullopt,
+                                MeetingLink::Source::notes};
+    for (const char* only : {"Microsoft Teams Meeting", " microsoft teams ", "Microsoft Teams-Besprechung"}) {
+        i.location = only;
+        EXPECT_EQ(AgendaRowText::subtitle(i, true), "Microsoft Teams") << only;
+        EXPECT_EQ(AgendaRowText::location(i), std::nullopt) << only;
+    }
+    for (const char* more : {"Microsoft Teams Meeting Room 4", "Room 4; Microsoft Teams Meeting", "Teams Meeting"}) {
+        i.location = more;
+        EXPECT_EQ(AgendaRowText::subtitle(i, true), std::string("Microsoft Teams · ") + more) << more;
+    }
     EXPECT_EQ(AgendaRowText::nothingInRange(1, day(2025, 3, 14), day(2025, 3, 14), f), "Nothing scheduled today");
     EXPECT_EQ(AgendaRowText::nothingInRange(7, day(2025, 3, 20), day(2025, 3, 14), f),
               "Nothing scheduled for the next 7 days");
@@ -765,6 +778,57 @@ TEST(AgendaRowPictures, WritesMultiDayRowPictures)
             view.render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
         }
         EXPECT_TRUE(picture.save(directory + "/agenda-multiday-" + size + "-" + shade + ".png"));
+    });
+}
+
+// agenda-meeting-<shade>.png: rows of meetings whose locations only name
+// their provider ("Microsoft Teams Meeting"), and one whose location says
+// more, at the medium size.
+TEST(AgendaRowPictures, WritesMeetingRowPictures)
+{
+    const QString directory = picturesDirectory();
+    if (directory.isEmpty())
+        GTEST_SKIP() << "VANTREL_PICTURES_DIR is not set";
+    application();
+    const DayDate today = day(2025, 3, 14);
+    const Instant now = *usCalendar().instant(2025, 3, 14, 8, 0);
+    std::vector<DayItem> items;
+    const struct {
+        const char* title;
+        const char* provider;
+        const char* location;
+        int hour;
+    } meetings[] = {{"Vendor call", "Microsoft Teams", "Microsoft Teams Meeting", 9},
+                    {"Design sync", "Zoom", "Zoom Meeting", 11},
+                    {"Town hall", "Microsoft Teams", "Main stage", 14}};
+    for (const auto& m : meetings) {
+        DayItem item = multiDayPieces().back();
+        item.sourceIdentifier = m.title;
+        item.title = m.title;
+        item.start = *usCalendar().instant(2025, 3, 14, m.hour, 0);
+        item.end = *usCalendar().instant(2025, 3, 14, m.hour + 1, 0);
+        item.location = m.location;
+        item.meetingLink = MeetingLink{"https://example.com/meeting/" + std::string(m.title), "p", m.provider,
+                                       std::nullopt, MeetingLink::Source::notes};
+        items.push_back(item);
+    }
+    AgendaBuilder builder(usCalendar(), AgendaBuilder::Options{false, false, false, false, false, false});
+    const auto rows = builder.rows(items, {}, today, 1, today, now, {});
+    forEachLook([&](const char* shade, const PanelPalette& palette, const char*, PanelMetrics metrics) {
+        if (metrics != PanelMetrics::medium)
+            return;
+        AgendaView view(
+            AgendaContent{rows, metrics, usFormatting(), today, today, now, true, std::nullopt, std::nullopt, palette});
+        view.resize(static_cast<int>(metrics.panelWidth()), 200);
+        view.show();
+        QApplication::processEvents();
+        QImage picture(view.size(), QImage::Format_ARGB32);
+        picture.fill(palette.windowBackground);
+        {
+            QPainter painter(&picture);
+            view.render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
+        }
+        EXPECT_TRUE(picture.save(directory + "/agenda-meeting-" + shade + ".png"));
     });
 }
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QPainter>
 #include <QPropertyAnimation>
 
 #include "support/ReducedMotionOverride.h"
@@ -223,10 +224,54 @@ TEST(DayTooltipView, TimesShareOneColumnAndUntitledAndMoreRead)
     for (const auto& t : times)
         widest = std::max(widest, fm.horizontalAdvance(t));
     EXPECT_EQ(view.timeWidth(), std::ceil(widest));
-    EXPECT_EQ(DayTooltipView::moreText(1), QStringLiteral("1 more"));
+    EXPECT_EQ(DayTooltipView::moreText(1, usFormatting()), QStringLiteral("1 more"));
     EXPECT_LE(view.sizeHint().width(), 260);
     const QImage image = view.grab().toImage();
     EXPECT_FALSE(image.isNull());
+}
+
+// The count is in the locale's digits, as the grid's days and the times are.
+TEST(DayTooltipView, MoreCountIsInTheLocalesDigits)
+{
+    struct Case {
+        const char* locale;
+        const char* expected;
+    };
+    for (const Case& c : {Case{"en_US", "3 more"}, Case{"fa_IR", "۳ more"}, Case{"ar_EG", "٣ more"},
+                          Case{"bn_BD", "৩ more"}, Case{"fa_IR@numbers=latn", "3 more"}}) {
+        const DateRangeFormatting f(c.locale, PlatformTimeZone::utc(),
+                                    PlatformCalendar(c.locale, PlatformTimeZone::utc(), "gregorian"));
+        EXPECT_EQ(DayTooltipView::moreText(3, f), QString::fromUtf8(c.expected)) << c.locale;
+        EXPECT_EQ(DayTooltipView::moreText(12, f), QString::fromStdString(f.numberString(12)) + QStringLiteral(" more"))
+            << c.locale;
+    }
+}
+
+// day-tooltip-more-<locale>-<shade>.png: a day's card with "3 more" under
+// Persian and Arabic times, light and dark.
+TEST(DayTooltipView, WritesMorePictures)
+{
+    const QString directory = picturesDirectory();
+    if (directory.isEmpty())
+        GTEST_SKIP() << "VANTREL_PICTURES_DIR is not set";
+    application();
+    for (const char* locale : {"fa_IR", "ar_EG"}) {
+        const DateRangeFormatting f(locale, PlatformTimeZone::utc(),
+                                    PlatformCalendar(locale, PlatformTimeZone::utc(), "gregorian"));
+        AgendaBuilder::TooltipContent content{{item("Standup", false, 9), item("Review", false, 14)}, 3};
+        for (const PanelPalette& palette : {PanelPalette::light(), PanelPalette::dark()}) {
+            DayTooltipView view(content, PanelMetrics::medium, f, palette);
+            view.setCompositing(false);
+            QImage picture(view.sizeHint(), QImage::Format_ARGB32);
+            picture.fill(palette.windowBackground);
+            {
+                QPainter painter(&picture);
+                view.render(&painter);
+            }
+            EXPECT_TRUE(picture.save(directory + "/day-tooltip-more-" + locale + "-" +
+                                     (palette.isDark ? "dark" : "light") + ".png"));
+        }
+    }
 }
 
 } // namespace VANTREL_TEST_FILE

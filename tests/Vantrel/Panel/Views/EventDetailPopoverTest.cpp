@@ -764,9 +764,9 @@ TEST_F(EventDetailPopoverTest, TheRedFooterTextsReadInBothLooks)
 }
 
 // After a click on Delete for a repeating event, the two choices and Cancel
-// show their whole texts inside the popover, which keeps its size, at
-// every panel size in both looks, also in a large desktop font; a click on
-// a choice deletes as it says.
+// show their whole texts inside the popover, which grows by what they need
+// and keeps its top and width, at every panel size in both looks, also in a
+// large desktop font; a click on a choice deletes as it says.
 TEST_F(EventDetailPopoverTest, TheDeleteChoicesShowTheirWholeTexts)
 {
     const QString choices[] = {QStringLiteral("Delete this event only"), QStringLiteral("All future events")};
@@ -792,11 +792,13 @@ TEST_F(EventDetailPopoverTest, TheDeleteChoicesShowTheirWholeTexts)
                 detail.attendees.clear();
                 detail.item.notes = "Agenda";
                 showLooking(popover, detail, metrics, palette);
-                const QSize opened = popover.size();
+                const QRect opened = popover.geometry();
                 QTest::mouseClick(popover.button(QStringLiteral("Delete")), Qt::LeftButton);
                 QApplication::processEvents();
                 ASSERT_TRUE(popover.confirmingDelete());
-                EXPECT_EQ(popover.size(), opened);
+                EXPECT_EQ(popover.width(), opened.width());
+                EXPECT_EQ(popover.y(), opened.y());
+                EXPECT_GE(popover.height(), opened.height());
                 std::vector<QRect> frames;
                 for (const QString& text : {choices[0], choices[1], QStringLiteral("Cancel")}) {
                     QPushButton* button = popover.button(text);
@@ -821,6 +823,55 @@ TEST_F(EventDetailPopoverTest, TheDeleteChoicesShowTheirWholeTexts)
                 EXPECT_EQ(actions.calls, std::vector<std::string>{calls[chosen]});
             }
         });
+}
+
+// The footer is as high as its buttons: under Delete and Edit there is the
+// popover's padding and no more, for a repeating event as for a single one,
+// short or tall; Cancel on the choices brings the opening size back.
+TEST_F(EventDetailPopoverTest, NoEmptyBandUnderTheButtons)
+{
+    forEachLook([&](const char* shade, const PanelPalette& palette, const char* size, PanelMetrics metrics) {
+        for (const bool tall : {false, true}) {
+            std::optional<int> single;
+            for (const bool recurring : {false, true}) {
+                SCOPED_TRACE(std::string(shade) + ", " + size + (tall ? ", tall" : ", short") +
+                             (recurring ? ", repeating" : ", single"));
+                RecordingDetailActions actions;
+                actions.recurring = recurring;
+                EventDetailPopover popover(actions);
+                PanelEventDetail detail = richDetail();
+                detail.attendees.clear();
+                std::string notes = "Agenda";
+                for (int i = 1; tall && i <= 60; ++i)
+                    notes += "\nPoint " + std::to_string(i) + " of the daily notes, long enough to wrap once or twice.";
+                detail.item.notes = notes;
+                showLooking(popover, detail, metrics, palette);
+                QPushButton* edit = popover.button(QStringLiteral("Edit"));
+                ASSERT_NE(edit, nullptr);
+                const int below = popover.height() - (edit->mapTo(&popover, QPoint(0, 0)).y() + edit->height());
+                // The padding and what the 36-high row leaves under the button.
+                EXPECT_LE(below, 16 + (36 - edit->height() + 1) / 2);
+                if (!single)
+                    single = below;
+                else
+                    EXPECT_EQ(below, *single);
+                if (const QString dir = picturesDirectory();
+                    !dir.isEmpty() && recurring && metrics == PanelMetrics::medium)
+                    popover.grab().save(dir + "/detail-footer-" + (tall ? "tall-" : "short-") + shade + ".png");
+                if (!recurring)
+                    continue;
+                const QRect opened = popover.geometry();
+                QTest::mouseClick(popover.button(QStringLiteral("Delete")), Qt::LeftButton);
+                QApplication::processEvents();
+                QPushButton* cancel = popover.button(QStringLiteral("Cancel"));
+                ASSERT_NE(cancel, nullptr);
+                EXPECT_TRUE(popover.rect().contains(QRect(cancel->mapTo(&popover, QPoint(0, 0)), cancel->size())));
+                QTest::mouseClick(cancel, Qt::LeftButton);
+                QApplication::processEvents();
+                EXPECT_EQ(popover.geometry(), opened);
+            }
+        }
+    });
 }
 
 // The part of a widget of the popover that shows (in the widget's own

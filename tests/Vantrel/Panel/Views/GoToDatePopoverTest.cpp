@@ -1,19 +1,16 @@
-// The go-to-date popover: the parser's table of typed dates in US English
-// and German, seeded random input, and the popover's Go, Return and Escape
-// handling with one close report each time, and its opening fade.
+// The go-to-date popover: Go, Return and Escape with one close report each
+// time, the field as it opened going to the initial day in locales of other
+// digits, and its opening fade. The parser's own tests are
+// GoToDateParserTest's.
 
 #include <gtest/gtest.h>
 
-#include "support/CLibraryLocale.h"
 #include "support/ReducedMotionOverride.h"
-#include "support/TestCaseName.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPropertyAnimation>
 #include <QPushButton>
-
-#include <random>
 
 #include "Vantrel/Panel/Views/GoToDatePopover.h"
 #include "Vantrel/Panel/Views/PanelViewsTestSupport.h"
@@ -31,96 +28,6 @@ DateRangeFormatting formattingFor(const char* locale)
 {
     return DateRangeFormatting(locale, PlatformTimeZone::utc(),
                                PlatformCalendar(locale, PlatformTimeZone::utc(), "gregorian"));
-}
-
-struct ParseCase {
-    const char* locale;
-    const char* text;
-    std::optional<DayDate> expected;
-};
-
-class GoToDateParsing : public ::testing::TestWithParam<ParseCase> {};
-
-TEST_P(GoToDateParsing, ReadsTypedDates)
-{
-    const ParseCase& c = GetParam();
-    const auto parsed = GoToDateParser::parse(c.text, day(2025, 3, 14), formattingFor(c.locale));
-    EXPECT_EQ(parsed, c.expected) << c.locale << " \"" << c.text << "\" gave "
-                                  << (parsed ? parsed->description() : std::string("nothing"));
-}
-
-const std::optional<DayDate> none;
-
-INSTANTIATE_TEST_SUITE_P(
-    Table, GoToDateParsing,
-    ::testing::Values(
-        ParseCase{"en_US", "03/14/2025", day(2025, 3, 14)}, ParseCase{"en_US", "3/14/2025", day(2025, 3, 14)},
-        ParseCase{"en_US", "12/1/2026", day(2026, 12, 1)}, ParseCase{"en_US", "7/4", day(2025, 7, 4)},
-        ParseCase{"en_US", "7/4/75", day(2075, 7, 4)}, ParseCase{"en_US", "7/4/80", day(1980, 7, 4)},
-        ParseCase{"en_US", "2025-03-14", day(2025, 3, 14)}, ParseCase{"en_US", "20250314", day(2025, 3, 14)},
-        ParseCase{"en_US", "March 14, 2025", day(2025, 3, 14)}, ParseCase{"en_US", "14 March 2025", day(2025, 3, 14)},
-        ParseCase{"en_US", "mar 14", day(2025, 3, 14)}, ParseCase{"en_US", "Dec 25th", day(2025, 12, 25)},
-        ParseCase{"en_US", "2026 feb 3", day(2026, 2, 3)}, ParseCase{"en_US", "  1/2/2027  ", day(2027, 1, 2)},
-        // Outside the supported years: the first or last supported day.
-        ParseCase{"en_US", "1/1/9999", DayDate::maximum}, ParseCase{"en_US", "99999-01-01", DayDate::maximum},
-        ParseCase{"en_US", "1200-05-05", DayDate::minimum}, ParseCase{"en_US", "Jan 1 1000", DayDate::minimum},
-        // Not dates.
-        ParseCase{"en_US", "", none}, ParseCase{"en_US", "tomorrow", none}, ParseCase{"en_US", "2/30/2025", none},
-        ParseCase{"en_US", "13/1/2025", none}, ParseCase{"en_US", "1/2/3/4", none}, ParseCase{"en_US", "March", none},
-        ParseCase{"en_US", "ma 4", none}, ParseCase{"en_US", "<script>", none},
-        // Day first in German, with German month names.
-        ParseCase{"de_DE", "14.03.2025", day(2025, 3, 14)}, ParseCase{"de_DE", "1.2.", day(2025, 2, 1)},
-        ParseCase{"de_DE", "14. März 2025", day(2025, 3, 14)}, ParseCase{"de_DE", "2025-03-14", day(2025, 3, 14)},
-        ParseCase{"en_GB", "14/03/2025", day(2025, 3, 14)}),
-    [](const auto& test) {
-        return test::indexedCaseName(test.index, std::string(test.param.locale) + " " + test.param.text);
-    });
-
-TEST(GoToDateParser, InitialTextReadsBack)
-{
-    for (const char* locale : {"en_US", "en_GB", "de_DE", "fr_FR", "ja_JP"}) {
-        const auto f = formattingFor(locale);
-        for (const DayDate d : {day(2025, 3, 14), day(1999, 12, 31), day(2030, 1, 2)}) {
-            const std::string text = GoToDateParser::format(d, f);
-            EXPECT_EQ(GoToDateParser::parse(text, day(2025, 1, 1), f), d) << locale << " " << text;
-        }
-    }
-}
-
-// Month names match in any case by ASCII's rules, also where the C library
-// lowers "I" to itself, as it does in Turkish.
-TEST(GoToDateParser, MonthNamesMatchInAnyCaseInTurkish)
-{
-    ScopedCLibraryLocale turkish("tr_TR.UTF-8");
-    if (!turkish.installed())
-        GTEST_SKIP() << "tr_TR.UTF-8 is not installed";
-    const ParseCase cases[] = {
-        {"en_US", "APRIL 1", day(2025, 4, 1)},
-        {"en_US", "1 Apr 2026", day(2026, 4, 1)},
-        {"en_US", "JUNE 9 2025", day(2025, 6, 9)},
-        {"de_DE", "1. MAI 2025", day(2025, 5, 1)},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(GoToDateParser::parse(c.text, day(2025, 3, 14), formattingFor(c.locale)), c.expected)
-            << c.locale << " " << c.text;
-}
-
-TEST(GoToDateParser, RandomInputNeverCrashesAndGivesDaysInRange)
-{
-    std::mt19937 random(20250314);
-    const auto f = formattingFor("en_US");
-    const std::string alphabet = "0123456789/-. ,marchMARjndecst\xC3\xA4\xFF<>";
-    for (int i = 0; i < 20000; ++i) {
-        std::string text;
-        const int length = static_cast<int>(random() % 16);
-        for (int k = 0; k < length; ++k)
-            text += alphabet[random() % alphabet.size()];
-        const auto parsed = GoToDateParser::parse(text, day(2025, 3, 14), f);
-        if (parsed) {
-            EXPECT_GE(*parsed, DayDate::minimum) << text;
-            EXPECT_LE(*parsed, DayDate::maximum) << text;
-        }
-    }
 }
 
 class GoToDatePopoverTest : public ::testing::Test {
@@ -143,6 +50,32 @@ TEST_F(GoToDatePopoverTest, GoWithTheUnchangedFieldReturnsTheInitialDayAndCloses
     EXPECT_EQ(chosen, std::vector<DayDate>{day(2025, 3, 14)});
     EXPECT_FALSE(popover.isOpen());
     EXPECT_EQ(closes, 1);
+}
+
+// The field opens with the day in the locale's digits and words; Return
+// with it as it opened goes to that day.
+TEST_F(GoToDatePopoverTest, ReturnWithTheFieldAsItOpenedGoesToTheInitialDayInEveryScript)
+{
+    for (const char* locale : {"fa_IR", "ar_EG", "bn_BD", "my_MM", "bg_BG", "ky_KG"}) {
+        SCOPED_TRACE(locale);
+        GoToDatePopover popover;
+        std::vector<DayDate> chosen;
+        popover.show(QRect(100, 100, 80, 24), day(2026, 12, 18), formattingFor(locale),
+                     [&chosen](DayDate d) { chosen.push_back(d); });
+        // The whole text shows in the field.
+        EXPECT_LE(popover.field()->fontMetrics().horizontalAdvance(popover.field()->text()),
+                  popover.field()->contentsRect().width())
+            << popover.field()->text().toStdString();
+        if (const QString dir = picturesDirectory(); !dir.isEmpty()) {
+            for (const PanelPalette& palette : {PanelPalette::light(), PanelPalette::dark()}) {
+                popover.setPalette(palette.qtPalette());
+                popover.grab().save(dir + "/go-to-date-" + locale + "-" + (palette.isDark ? "dark" : "light") + ".png");
+            }
+        }
+        pressKey(popover.field(), Qt::Key_Return);
+        EXPECT_EQ(chosen, std::vector<DayDate>{day(2026, 12, 18)}) << popover.field()->text().toStdString();
+        EXPECT_FALSE(popover.isOpen());
+    }
 }
 
 TEST_F(GoToDatePopoverTest, TypedDateGoesAndABadOneStaysOpen)

@@ -91,8 +91,8 @@ std::optional<std::string> nameOfZoneFile(const std::string& directory, const st
             return candidate;
     }
     std::vector<std::string> names = ZoneTabFile::locationIdentifiers(directory);
-    names.insert(names.end(), {"UTC", "Etc/UTC", "EST5EDT", "CST6CDT", "MST7MDT", "PST8PDT", "CET", "EET", "MET",
-                               "WET", "EST", "MST", "HST"});
+    names.insert(names.end(), {"UTC", "Etc/UTC", "EST5EDT", "CST6CDT", "MST7MDT", "PST8PDT", "CET", "EET", "MET", "WET",
+                               "EST", "MST", "HST"});
     for (int hours = -14; hours <= 12; ++hours) {
         if (hours != 0)
             names.push_back(std::string("Etc/GMT") + (hours < 0 ? "-" : "+") + std::to_string(std::abs(hours)));

@@ -1,5 +1,6 @@
 #include "CalendarCore/Time/ZoneRuleBuilder.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <map>
@@ -35,8 +36,7 @@ struct ZoneOffsets {
 // only the total and a flag. The standard offset of a daylight-saving type
 // is the one of the standard time around it (the last before, else the next
 // after). A "negative" daylight saving (Europe/Dublin's winter) is standard
-// time, and the standard time next to it daylight saving time, as ICU's own
-// data has it.
+// time, as ICU's own data has it.
 std::vector<ZoneOffsets> splitZoneOffsets(const ZoneInfoFile& file, const std::vector<std::size_t>& sequence)
 {
     std::vector<std::optional<int>> standard(sequence.size());
@@ -65,17 +65,25 @@ std::vector<ZoneOffsets> splitZoneOffsets(const ZoneInfoFile& file, const std::v
         else
             result.push_back({reference, type.offset - reference});
     }
-    for (std::size_t i = 0; i < sequence.size(); ++i) {
+    // A standard time between two of those (or after the last one, when the
+    // footer goes on with them) is ICU's daylight saving time.
+    auto isNegative = [&](std::size_t i) {
         const auto& type = file.types[sequence[i]];
-        if (!type.isDaylight || !standard[i] || type.offset >= *standard[i])
+        return type.isDaylight && standard[i] && type.offset < *standard[i];
+    };
+    const bool footerNegative =
+        file.footer && file.footer->daylight && file.footer->daylight->offset < file.footer->standardOffset;
+    for (std::size_t j = 1; j < sequence.size(); ++j) {
+        const auto& type = file.types[sequence[j]];
+        if (type.isDaylight || !isNegative(j - 1))
             continue;
-        for (const std::size_t j : {i, i + 2}) {
-            if (j == 0 || j > sequence.size())
-                continue;
-            const auto& beside = file.types[sequence[j - 1]];
-            if (!beside.isDaylight && beside.offset > type.offset)
-                result[j - 1] = {type.offset, beside.offset - type.offset};
-        }
+        const bool atEnd = j + 1 == sequence.size();
+        if (!(atEnd ? footerNegative : isNegative(j + 1)))
+            continue;
+        const int below = std::max(file.types[sequence[j - 1]].offset,
+                                   atEnd ? file.footer->daylight->offset : file.types[sequence[j + 1]].offset);
+        if (type.offset > below)
+            result[j] = {below, type.offset - below};
     }
     return result;
 }
@@ -146,7 +154,7 @@ int zoneYearOf(std::int64_t seconds)
 } // namespace
 
 std::unique_ptr<icu::BasicTimeZone> ZoneRuleBuilder::build(const ZoneInfoFile& file, std::string_view identifier,
-                                                              std::string& error)
+                                                           std::string& error)
 {
     if (file.types.empty()) {
         error = "the zone file has no local time types";

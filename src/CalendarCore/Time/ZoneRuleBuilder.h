@@ -26,7 +26,6 @@ U_NAMESPACE_END
 
 namespace vantrel {
 
-
 struct ZoneRuleBuilder {
     // The ICU zone a zone file describes; none, with the reason in error,
     // for rules ICU cannot be given.

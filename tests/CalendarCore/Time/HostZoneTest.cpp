@@ -254,8 +254,7 @@ TEST(HostZoneTest, LocaltimeIsReadByItsTargetOrItsBytes)
             std::filesystem::create_symlink(zoneFile(row.zone), sources.localtime);
             break;
         case Kind::relativeLink:
-            std::filesystem::create_symlink(std::filesystem::relative(zoneFile(row.zone), etc / ""),
-                                            sources.localtime);
+            std::filesystem::create_symlink(std::filesystem::relative(zoneFile(row.zone), etc / ""), sources.localtime);
             break;
         case Kind::copy:
             writeFile(sources.localtime, bytesOf(zoneFile(row.zone)));

@@ -18,8 +18,10 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <optional>
+#include <random>
 #include <set>
 #include <string>
 #include <unistd.h>
@@ -301,6 +303,33 @@ TEST(HostZoneTest, UnnamedFilesKeepTheirOwnRules)
     const HostZone missing = HostZone::find(sources);
     EXPECT_EQ(missing.identifier, "UTC");
     EXPECT_EQ(icuOffset(*missing.zone, 1'720'000'000), 0);
+}
+
+// TZ is outside input: random values, and random mixes of the pieces of
+// real ones, always give a zone and never crash.
+TEST(HostZoneTest, RandomTZValuesAlwaysGiveAZone)
+{
+    std::mt19937 random(20261218);
+    const std::string pieces[] = {"<",   ">",      "+",     "-",  ":",   ",",         "/",      "M",
+                                  "J",   ".",      "EST",   "5",  "EDT", "3.2.0",     "11.1.0", "24",
+                                  "167", "Europe", "Paris", "..", "0",   "9999999999"};
+    HostZone::Sources sources;
+    sources.directory = SystemZoneFiles::directory();
+    for (int i = 0; i < 2000; ++i) {
+        std::string tz;
+        const int length = std::uniform_int_distribution<int>(0, 12)(random);
+        for (int j = 0; j < length; ++j) {
+            if (random() % 4 == 0)
+                tz += static_cast<char>(std::uniform_int_distribution<int>(1, 255)(random));
+            else
+                tz += pieces[random() % std::size(pieces)];
+        }
+        sources.tz = tz;
+        const HostZone host = HostZone::find(sources);
+        ASSERT_TRUE(host.zone) << tz;
+        EXPECT_FALSE(host.identifier.empty()) << tz;
+        icuOffset(*host.zone, 1'720'000'000);
+    }
 }
 
 } // namespace VANTREL_TEST_FILE

@@ -6,10 +6,11 @@
 #include "CalendarCore/Time/DateRangeFormatting.h"
 #include "CalendarCore/Time/DayDate.h"
 #include "CalendarCore/Time/PlatformCalendar.h"
-#include "CalendarCore/Time/SystemZoneDatabase.h"
+#include "CalendarCore/Time/SystemZoneFiles.h"
 #include "CalendarCore/Time/TimeZoneSet.h"
 #include "CalendarCore/Time/WeekNumbering.h"
 #include "CalendarCore/Time/ZoneInfoFile.h"
+#include "CalendarCore/Time/ZoneRuleBuilder.h"
 
 #include <fstream>
 #include <iterator>
@@ -100,13 +101,13 @@ BENCHMARK(EightClocks);
 // A zone made from the system's zone file: read once per zone in a process.
 void ZoneFromTheSystemsFile(benchmark::State& state)
 {
-    std::ifstream in(SystemZoneDatabase::directory() + "/America/New_York", std::ios::binary);
+    std::ifstream in(SystemZoneFiles::directory() + "/America/New_York", std::ios::binary);
     const std::string bytes(std::istreambuf_iterator<char>(in), {});
     for (auto _ : state) {
         const auto parsed = ZoneInfoFile::parse(bytes);
         std::string error;
         if (parsed.file)
-            benchmark::DoNotOptimize(SystemZoneDatabase::build(*parsed.file, "America/New_York", error));
+            benchmark::DoNotOptimize(ZoneRuleBuilder::build(*parsed.file, "America/New_York", error));
     }
 }
 BENCHMARK(ZoneFromTheSystemsFile);

@@ -11,13 +11,12 @@
 #include <unicode/tznames.h>
 #include <unicode/tztrans.h>
 
+#include "CalendarCore/Time/HostZone.h"
 #include "CalendarCore/Time/IcuText.h"
 #include "CalendarCore/Time/SystemZoneDatabase.h"
 
 namespace vantrel {
 namespace {
-
-constexpr std::string_view unknownZoneId = "Etc/Unknown";
 
 // One TimeZoneFormat per locale, shared by every thread; formatting is done
 // under the entry's own lock because ICU formatters are not re-entrant.
@@ -42,23 +41,6 @@ std::shared_ptr<ZoneFormatEntry> zoneFormatFor(std::string_view localeId)
     return entry;
 }
 
-// The system's zone of the identifier; else ICU's, for the zones the system
-// lacks (custom offsets such as "GMT+05:30", names only ICU keeps) and for a
-// system zone file that could not be used; none when neither knows it.
-std::shared_ptr<const icu::TimeZone> systemOrIcuZone(std::string_view identifier)
-{
-    if (auto system = SystemZoneDatabase::zone(identifier); system.zone)
-        return system.zone;
-    std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createTimeZone(toUnicode(identifier)));
-    if (!zone)
-        return nullptr;
-    icu::UnicodeString resolved;
-    zone->getID(resolved);
-    if (identifier != unknownZoneId && toUtf8(resolved) == unknownZoneId)
-        return nullptr;
-    return std::shared_ptr<const icu::TimeZone>(std::move(zone));
-}
-
 } // namespace
 
 PlatformTimeZone::PlatformTimeZone(std::shared_ptr<const icu::TimeZone> zone, std::string id)
@@ -67,29 +49,13 @@ PlatformTimeZone::PlatformTimeZone(std::shared_ptr<const icu::TimeZone> zone, st
 
 std::optional<PlatformTimeZone> PlatformTimeZone::named(std::string_view identifier)
 {
-    if (identifier.empty() || identifier.size() > 256)
-        return std::nullopt;
     // Every event read from the store names its zone, nearly always one of a
-    // few: the zones made are kept and shared (an ICU zone is only ever read),
-    // so thousands of events hold one ICU object, not one each. Unknown names
-    // are not kept, and the number kept is bounded, so calendar data cannot
-    // grow the table without end.
-    static std::mutex cacheLock;
-    static std::map<std::string, PlatformTimeZone, std::less<>> cache;
-    constexpr std::size_t cacheLimit = 256;
-    {
-        std::lock_guard guard(cacheLock);
-        if (auto it = cache.find(identifier); it != cache.end())
-            return it->second;
-    }
-    std::shared_ptr<const icu::TimeZone> zone = systemOrIcuZone(identifier);
+    // few: the database keeps the zones made, so thousands of events share
+    // one ICU object.
+    std::shared_ptr<const icu::TimeZone> zone = SystemZoneDatabase::named(identifier);
     if (!zone)
         return std::nullopt;
-    PlatformTimeZone made(std::move(zone), std::string(identifier));
-    std::lock_guard guard(cacheLock);
-    if (cache.size() < cacheLimit)
-        return cache.emplace(std::string(identifier), std::move(made)).first->second;
-    return made;
+    return PlatformTimeZone(std::move(zone), std::string(identifier));
 }
 
 namespace {
@@ -127,17 +93,14 @@ PlatformTimeZone PlatformTimeZone::current()
 
 void PlatformTimeZone::resetCurrentToSystem()
 {
+    HostZone host = HostZone::find(HostZone::Sources::fromEnvironment());
     std::optional<PlatformTimeZone> zone;
-    if (const auto id = SystemZoneDatabase::hostIdentifier()) {
-        if (SystemZoneDatabase::zone(*id).zone)
-            zone = named(*id);
-    }
-    if (!zone) {
-        std::shared_ptr<const icu::TimeZone> detected(icu::TimeZone::detectHostTimeZone());
-        icu::UnicodeString id;
-        detected->getID(id);
-        zone = PlatformTimeZone(std::move(detected), toUtf8(id));
-    }
+    if (host.name)
+        zone = named(*host.name);
+    if (!zone)
+        zone = PlatformTimeZone(std::move(host.zone), host.identifier);
+    if (!host.problem.empty())
+        SystemZoneDatabase::reportProblem(host.problem);
     CurrentZoneState& state = currentZoneState();
     std::lock_guard guard(state.lock);
     icu::TimeZone::adoptDefault(zone->icuZone().clone());

@@ -3,7 +3,8 @@
 // zone that is only ever read). Its rules are the system's (its zone files,
 // see SystemZoneDatabase), for every zone the system has; ICU's own rules
 // serve only the zones the system lacks (custom offsets such as
-// "GMT+05:30"). ICU supplies the names either way.
+// "GMT+05:30") or whose file it refused. ICU supplies the names either way,
+// as it names its own zone of the identifier where the rules agree.
 
 #include <memory>
 #include <optional>
@@ -31,10 +32,11 @@ public:
     // The system's zone, with the system's rules, as resetCurrentToSystem()
     // last put it in ICU's default (on first use when nothing did).
     static PlatformTimeZone current();
-    // Makes ICU's default the system's zone again, built from the system's
-    // rules (after the system zone changed); later calls of current() and
-    // PlatformCalendar::current() see the new zone. The one place that sets
-    // ICU's default zone.
+    // Makes ICU's default the system's zone again (after the system zone
+    // changed): the zone the C library reads for this environment, under
+    // its name in the database when it has one, with its exact rules either
+    // way (HostZone). Later calls of current() and PlatformCalendar::current()
+    // see the new zone. The one place that sets ICU's default zone.
     static void resetCurrentToSystem();
     static PlatformTimeZone utc();
     // A zone with a fixed offset from UTC (seconds, clamped to +-18 hours).

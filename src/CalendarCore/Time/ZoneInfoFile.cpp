@@ -315,16 +315,22 @@ ZoneInfoFile::Parsed ZoneInfoFile::parse(std::string_view bytes)
 
     // The footer: a newline, the POSIX rule (possibly empty), a newline.
     const std::string_view footer = rest.substr(44 + secondSize);
+    auto footerFailure = [&](std::string why) {
+        return ZoneInfoFile::Parsed{std::nullopt, std::move(why), std::move(parsed.file)};
+    };
     if (footer.size() < 2 || footer.front() != '\n')
-        return zoneInfoFailure("the zone file has no footer");
+        return footerFailure("the zone file has no footer");
     const std::size_t close = footer.find('\n', 1);
     if (close == std::string_view::npos)
-        return zoneInfoFailure("the zone file's footer is not terminated");
+        return footerFailure("the zone file's footer is not terminated");
     const std::string_view ruleText = footer.substr(1, close - 1);
     if (!ruleText.empty()) {
         auto rule = PosixZoneRule::parse(ruleText);
-        if (!rule.rule)
-            return zoneInfoFailure("the zone file's footer: " + rule.error);
+        if (!rule.rule) {
+            auto failure = footerFailure("the zone file's footer: " + rule.error);
+            failure.withoutFooter->footer = PosixZoneRule{"UTC", 0, std::nullopt};
+            return failure;
+        }
         parsed.file->footer = std::move(rule.rule);
     }
     return parsed;

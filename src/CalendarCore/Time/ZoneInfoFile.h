@@ -77,6 +77,10 @@ struct ZoneInfoFile {
 struct ZoneInfoFile::Parsed {
     std::optional<ZoneInfoFile> file;
     std::string error;
+    // When only the footer is bad: the rest of the file, with the footer as
+    // the C library reads it: none when it is missing (the last local time
+    // goes on), UTC when its rule cannot be read.
+    std::optional<ZoneInfoFile> withoutFooter;
 };
 
 } // namespace vantrel

@@ -3,6 +3,7 @@
 #include "CalendarCore/Support/AsciiCase.h"
 #include "CalendarCore/Support/Saturating.h"
 #include "CalendarCore/Time/DayDate.h"
+#include "CalendarCore/Time/SystemZoneDatabase.h"
 #include "CalendarCore/Time/WallTime.h"
 
 #include <algorithm>
@@ -217,6 +218,23 @@ std::optional<PlatformTimeZone> platformZone(std::string_view tzid)
     return PlatformTimeZone::named(name);
 }
 
+std::optional<PlatformTimeZone> systemZoneOf(icaltimezone* zone)
+{
+    for (const char* name : {icaltimezone_get_location(zone), icaltimezone_get_tzid(zone)}) {
+        if (name == nullptr)
+            continue;
+        std::string_view id = name;
+        if (id.starts_with(zonePrefix)) {
+            id.remove_prefix(zonePrefix.size());
+            if (id.starts_with("Tzfile/"))
+                id.remove_prefix(7);
+        }
+        if (SystemZoneDatabase::zone(id).zone)
+            return PlatformTimeZone::named(id);
+    }
+    return std::nullopt;
+}
+
 std::optional<PlatformTimeZone> zoneOf(const icaltimetype& time)
 {
     if (time.is_date)
@@ -257,6 +275,14 @@ std::int64_t secondsOfWallTime(const icaltimetype& time, icaltimezone* zone)
     const auto wall = static_cast<std::int64_t>(icaltime_as_timet(bare));
     if (zone == nullptr || zone == icaltimezone_get_utc_timezone())
         return wall;
+    // A zone the system's database knows reads by the system's rules, as the
+    // rest of the desktop reads it (libical's or the calendar's copy may be
+    // older, or, for Etc/GMT-1, a zone at UTC).
+    if (const auto system = systemZoneOf(zone)) {
+        return instantOfWallTime(wall, [&system](std::int64_t at) {
+            return static_cast<std::int64_t>(system->secondsFromGMT(instantFromWholeSeconds(at)));
+        });
+    }
     // Not libical's own reading: it takes a repeated time at its second
     // occurrence and moves a skipped one back. Only the zone's offsets are
     // taken from it, so a calendar's own zone definitions count as well.

@@ -46,8 +46,11 @@ std::optional<PlatformTimeZone> platformZone(std::string_view tzid);
 // one that does not occur moves forward by the gap.
 Instant instantOf(const icaltimetype& time, const PlatformCalendar& calendar);
 // Whole seconds since 1970 of a date-time's wall time in a libical zone, by
-// the same rule.
+// the same rule; by the system's rules for a zone the system knows.
 std::int64_t secondsOfWallTime(const icaltimetype& time, icaltimezone* zone);
+// The system's zone a libical zone names (by its location, else its TZID),
+// when the system's database has one.
+std::optional<PlatformTimeZone> systemZoneOf(icaltimezone* zone);
 std::optional<PlatformTimeZone> zoneOf(const icaltimetype& time);
 // A libical date-time for an instant: in the zone's wall time with the zone
 // attached, or UTC without a zone.
@@ -72,13 +75,14 @@ struct ReadContext {
     PlatformCalendar calendar;
     // Addresses of the calendar's owner (lower case, without "mailto:").
     std::vector<std::string> userAddresses;
-    // Finds a TZID the component's calendar defines; built-in zones are
-    // tried when it answers none.
+    // Finds a TZID the component's calendar defines, for one the built-in
+    // zones do not know.
     std::function<icaltimezone*(const char* tzid)> resolveZone;
 };
 
-// The date-time of a property with its TZID resolved: by the context's
-// resolver, then the built-in zones. An unknown TZID reads as floating.
+// The date-time of a property with its TZID resolved: by the built-in
+// zones (the system's), then the context's resolver, as when
+// writing. An unknown TZID reads as floating.
 icaltimetype propertyTime(icalproperty* property, const ReadContext* context);
 // The first property of the kind as a date-time; none when missing or not a
 // valid time.

@@ -76,11 +76,10 @@ icaltimetype propertyTime(icalproperty* property, const ReadContext* context)
         return time;
     if (icalparameter* tzid = icalproperty_get_first_parameter(property, ICAL_TZID_PARAMETER)) {
         const char* name = icalparameter_get_tzid(tzid);
-        icaltimezone* zone = nullptr;
-        if (name != nullptr && context != nullptr && context->resolveZone)
+        // The system's zones first, as when writing; then the calendar's own.
+        icaltimezone* zone = name != nullptr ? builtinZone(name) : nullptr;
+        if (zone == nullptr && name != nullptr && context != nullptr && context->resolveZone)
             zone = context->resolveZone(name);
-        if (zone == nullptr && name != nullptr)
-            zone = builtinZone(name);
         time.zone = zone;
     }
     return time;

@@ -1,5 +1,6 @@
 #include "Vantrel/App/OneShotCommands.h"
 
+#include "CalendarCore/Time/SystemZoneDatabase.h"
 #include "Platform/JsonFileSettingsStore.h"
 #include "Platform/Log.h"
 #include "Vantrel/Composer/ComposerDefaults.h"
@@ -34,6 +35,10 @@ std::vector<std::string> argumentsOf(int argc, char** argv)
 
 OneShotCommands::Start OneShotCommands::start(int argc, char** argv, const MakeEventDump& makeEventDump)
 {
+    // A zone file refused, or the user's zone read otherwise than the C
+    // library reads it, is said once in the log.
+    SystemZoneDatabase::setProblemReporter(
+        [](const std::string& problem) { Log::debug([&] { return "time zone refused: " + problem; }); });
     Start start;
     start.arguments = argumentsOf(argc, argv);
     start.parsed = CommandLine::parse(start.arguments, LaunchOptions::fromEnvironment());

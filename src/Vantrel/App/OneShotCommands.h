@@ -41,7 +41,8 @@ public:
 
     // A program's start: its arguments (without the program path), parsed
     // from the environment's options; the exit status when run() ran them
-    // through (no launch), else the debug log set as they ask.
+    // through (no launch), else the debug log set as they ask. Problems with
+    // the system's zones go to the debug log from here on.
     struct Start {
         std::vector<std::string> arguments;
         CommandLineParse parsed;

@@ -1,4 +1,5 @@
 #include "CalendarCore/Time/SystemZoneDatabase.h"
+#include "CalendarCore/Time/SystemZoneFiles.h"
 
 #include "CalendarCore/Time/PlatformCalendar.h"
 #include "CalendarCore/Time/PlatformTimeZone.h"
@@ -21,6 +22,7 @@
 #include <set>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace vantrel {
 namespace {
@@ -52,7 +54,7 @@ private:
 
 std::string zoneFileBytes(const std::string& id)
 {
-    std::ifstream in(SystemZoneDatabase::directory() + "/" + id, std::ios::binary);
+    std::ifstream in(SystemZoneFiles::directory() + "/" + id, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
@@ -73,7 +75,7 @@ std::int64_t utcSeconds(int year, int month, int day, int hour = 0)
 
 bool systemHasZone(const std::string& id)
 {
-    return std::filesystem::is_regular_file(SystemZoneDatabase::directory() + "/" + id);
+    return std::filesystem::is_regular_file(SystemZoneFiles::directory() + "/" + id);
 }
 
 // For every zone the system offers, at each transition from 1970 to 2037,
@@ -224,32 +226,52 @@ private:
     std::string path_;
 };
 
-// A damaged or hostile zone file is refused with its reason, and ICU's rules
-// of the zone stand in.
-TEST(SystemZoneDatabaseTest, DamagedZoneFilesAreRefusedAndIcuStandsIn)
+int icuOwnOffset(const std::string& id, std::int64_t at)
 {
-    if (!systemHasZone("Europe/Paris"))
+    std::unique_ptr<icu::TimeZone> own(icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(id)));
+    int32_t raw = 0, dst = 0;
+    UErrorCode status = U_ZERO_ERROR;
+    own->getOffset(static_cast<double>(at) * 1000.0, false, raw, dst, status);
+    return (raw + dst) / 1000;
+}
+
+// A damaged or hostile zone file is refused with its reason, said once to the
+// problem reporter. What stands in is what is nearest the C library's
+// reading: a file with a footer it cannot follow is its transitions with the
+// last local time going on (the C library's own reading of such a file);
+// a file that cannot be read at all leaves ICU's own rules of the zone.
+TEST(SystemZoneDatabaseTest, DamagedZoneFilesAreRefusedAndTheNearestRulesStandIn)
+{
+    if (!systemHasZone("Europe/Paris") || !systemHasZone("Asia/Almaty") || !systemHasZone("America/Nuuk"))
         GTEST_SKIP() << "no zone files on this system";
     const std::string paris = zoneFileBytes("Europe/Paris");
+    const std::string almaty = zoneFileBytes("Asia/Almaty");
+    const std::string nuuk = zoneFileBytes("America/Nuuk");
+    const std::string parisData = paris.substr(0, paris.rfind("\nCET-1"));
     std::string hugeCount = paris;
     hugeCount[32] = '\x7f'; // the first header's transition count
     std::string wrongFooter = paris;
     wrongFooter.replace(wrongFooter.rfind("CET-1"), 5, "CET-9");
+    enum class StandIn { icu, lastLocalTime };
     const struct {
         const char* id;
         std::string bytes;
         const char* reason;
+        StandIn standIn;
     } rows[] = {
-        {"Europe/Paris", paris.substr(0, paris.size() / 2), "shorter than its"},
-        {"Europe/Berlin", "TZig" + paris.substr(4), "no TZif magic"},
-        {"Europe/Rome", hugeCount, "shorter than its header says"},
-        {"Europe/Madrid", wrongFooter, "footer does not continue"},
-        {"Europe/Vienna", paris.substr(0, paris.size() - 5) + "XX\n", "footer"},
-        {"Europe/Oslo", "", "too short"},
+        {"Asia/Almaty", almaty.substr(0, almaty.size() / 2), "shorter than its", StandIn::icu},
+        {"America/Nuuk", "TZig" + nuuk.substr(4), "no TZif magic", StandIn::icu},
+        {"Europe/Rome", hugeCount, "shorter than its header says", StandIn::icu},
+        {"Europe/Oslo", "", "too short", StandIn::icu},
+        {"Europe/Madrid", wrongFooter, "footer does not continue", StandIn::lastLocalTime},
+        {"Europe/Vienna", parisData + "\nXX\n", "footer", StandIn::lastLocalTime},
+        {"Europe/Prague", parisData + "junk", "no footer", StandIn::lastLocalTime},
     };
     ScopedZoneFolder folder;
     for (const auto& row : rows)
         folder.write(row.id, row.bytes);
+    std::vector<std::string> said;
+    SystemZoneDatabase::setProblemReporter([&said](const std::string& problem) { said.push_back(problem); });
     ScopedEnvironment tzdir("TZDIR", folder.path());
     for (const auto& row : rows) {
         SCOPED_TRACE(row.id);
@@ -257,14 +279,36 @@ TEST(SystemZoneDatabaseTest, DamagedZoneFilesAreRefusedAndIcuStandsIn)
         EXPECT_FALSE(lookup.zone);
         EXPECT_NE(lookup.error.find(row.reason), std::string::npos) << lookup.error;
         const auto problems = SystemZoneDatabase::problems();
-        EXPECT_TRUE(std::any_of(problems.begin(), problems.end(), [&](const std::string& p) {
-            return p.find(std::string("/") + row.id + ": ") != std::string::npos;
-        }));
-        // ICU's own rules of the zone stand in.
+        const std::string problem = folder.path() + "/" + row.id + ": " + lookup.error;
+        EXPECT_NE(std::find(problems.begin(), problems.end(), problem), problems.end());
         const auto zone = PlatformTimeZone::named(row.id);
         ASSERT_TRUE(zone);
-        EXPECT_EQ(zone->secondsFromGMT(zoneTestInstant(utcSeconds(2020, 7, 1))), 7200);
+        EXPECT_EQ(std::count(said.begin(), said.end(), problem), 1);
+        if (row.standIn == StandIn::icu) {
+            for (const auto at :
+                 {utcSeconds(2020, 1, 15), utcSeconds(2020, 7, 1), utcSeconds(2025, 7, 1), utcSeconds(2040, 7, 1)})
+                EXPECT_EQ(zone->secondsFromGMT(zoneTestInstant(at)), icuOwnOffset(row.id, at)) << at;
+        } else {
+            ScopedEnvironment tz("TZ", ":" + folder.path() + "/" + row.id);
+            for (const auto at : {utcSeconds(2020, 1, 15), utcSeconds(2020, 7, 1), utcSeconds(2036, 7, 1),
+                                  utcSeconds(2040, 1, 15), utcSeconds(2040, 7, 1)}) {
+                const auto t = static_cast<std::time_t>(at);
+                std::tm local{};
+                ASSERT_TRUE(::localtime_r(&t, &local));
+                EXPECT_EQ(zone->secondsFromGMT(zoneTestInstant(at)), local.tm_gmtoff) << at;
+            }
+        }
     }
+    // The stand-ins differ from the rules the files would have given.
+    EXPECT_EQ(PlatformTimeZone::named("Asia/Almaty")->secondsFromGMT(zoneTestInstant(utcSeconds(2025, 7, 1))),
+              6 * 3600);
+    EXPECT_EQ(PlatformTimeZone::named("Europe/Prague")->secondsFromGMT(zoneTestInstant(utcSeconds(2040, 7, 1))), 3600);
+    // Asked again, nothing more is said.
+    const std::size_t saidBefore = said.size();
+    for (const auto& row : rows)
+        EXPECT_FALSE(SystemZoneDatabase::zone(row.id).zone);
+    EXPECT_EQ(said.size(), saidBefore);
+    SystemZoneDatabase::setProblemReporter({});
     // A folder where a zone should be is no zone, and no error.
     folder.write("Europe/Lisbon/x", paris);
     EXPECT_FALSE(SystemZoneDatabase::zone("Europe/Lisbon").zone);
@@ -284,35 +328,6 @@ TEST(SystemZoneDatabaseTest, EachZoneIsBuiltOnce)
     ASSERT_TRUE(first.zone) << first.error;
     std::filesystem::remove(std::filesystem::path(folder.path()) / "Asia/Tokyo");
     EXPECT_EQ(SystemZoneDatabase::zone("Asia/Tokyo").zone, first.zone);
-}
-
-TEST(SystemZoneDatabaseTest, TheSystemsZoneIsTheDefault)
-{
-    if (!systemHasZone("America/Nuuk"))
-        GTEST_SKIP() << "the system has no America/Nuuk";
-    {
-        ScopedEnvironment tz("TZ", "America/Nuuk");
-        EXPECT_EQ(SystemZoneDatabase::hostIdentifier(), "America/Nuuk");
-        PlatformTimeZone::resetCurrentToSystem();
-        const auto current = PlatformTimeZone::current();
-        EXPECT_EQ(current.identifier(), "America/Nuuk");
-        EXPECT_EQ(current.secondsFromGMT(zoneTestInstant(utcSeconds(2025, 7, 1))), -3600);
-        // What ICU makes without being given a zone gets it too.
-        std::unique_ptr<icu::TimeZone> byDefault(icu::TimeZone::createDefault());
-        int32_t raw = 0, savings = 0;
-        UErrorCode status = U_ZERO_ERROR;
-        byDefault->getOffset(1e3 * static_cast<double>(utcSeconds(2025, 7, 1)), false, raw, savings, status);
-        EXPECT_EQ(raw + savings, -3600 * 1000);
-        {
-            ScopedEnvironment path("TZ", ":" + SystemZoneDatabase::directory() + "/Asia/Almaty");
-            EXPECT_EQ(SystemZoneDatabase::hostIdentifier(), "Asia/Almaty");
-        }
-        {
-            ScopedEnvironment posix("TZ", "XST-5:30");
-            EXPECT_EQ(SystemZoneDatabase::hostIdentifier(), std::nullopt);
-        }
-    }
-    PlatformTimeZone::resetCurrentToSystem();
 }
 
 } // namespace VANTREL_TEST_FILE

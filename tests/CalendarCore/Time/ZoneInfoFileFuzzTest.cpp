@@ -5,8 +5,9 @@
 // and UndefinedBehaviorSanitizer); every file read keeps the invariants the
 // builder relies on, and every zone built answers for any instant.
 
-#include "CalendarCore/Time/SystemZoneDatabase.h"
+#include "CalendarCore/Time/SystemZoneFiles.h"
 #include "CalendarCore/Time/ZoneInfoFile.h"
+#include "CalendarCore/Time/ZoneRuleBuilder.h"
 
 #include <gtest/gtest.h>
 
@@ -27,7 +28,7 @@ std::vector<std::string> sampleZoneFiles()
     std::vector<std::string> files;
     for (const char* id : {"America/Nuuk", "Europe/Dublin", "Asia/Jerusalem", "America/Santiago", "Asia/Almaty",
                            "Australia/Lord_Howe", "Africa/Casablanca", "Etc/UTC", "America/New_York"}) {
-        std::ifstream in(SystemZoneDatabase::directory() + "/" + id, std::ios::binary);
+        std::ifstream in(SystemZoneFiles::directory() + "/" + id, std::ios::binary);
         std::string bytes(std::istreambuf_iterator<char>(in), {});
         if (!bytes.empty())
             files.push_back(std::move(bytes));
@@ -51,7 +52,7 @@ void checkRead(const std::string& bytes)
         }
     }
     std::string error;
-    const auto zone = SystemZoneDatabase::build(file, "Fuzz/Zone", error);
+    const auto zone = ZoneRuleBuilder::build(file, "Fuzz/Zone", error);
     if (!zone) {
         EXPECT_FALSE(error.empty());
         return;

@@ -4,12 +4,15 @@
 
 #include "CalendarCore/Time/DateRangeFormatting.h"
 #include "CalendarCore/Time/DayDate.h"
+#include "CalendarCore/Time/SystemZoneDatabase.h"
 #include "support/CLibraryLocale.h"
 #include "support/ReminderDueDates.h"
 #include "support/TestDates.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <random>
 #include <string>
 
@@ -418,6 +421,66 @@ TEST(EdsConversionsTest, EventsInZonesTheSystemKnowsBetterReadAsWritten)
                   std::string::npos)
             << written.text();
     }
+}
+
+// Every Etc/GMT+-N zone and Easter Island around Chile's changes of 2019-2023
+// read by the system's rules, whatever the calendar service or libical
+// answer for the name (the service answers a zone at UTC for Etc/GMT-1).
+TEST(EdsConversionsTest, EventsInEtcAndEasterIslandZonesReadByTheSystemsRules)
+{
+    if (!SystemZoneDatabase::zone("Pacific/Easter").zone || !SystemZoneDatabase::zone("Etc/GMT-1").zone)
+        GTEST_SKIP() << "no zone files on this system";
+    struct Row {
+        std::string zone;
+        int year, month, day, hour;
+    };
+    std::vector<Row> rows;
+    for (int hours = -14; hours <= 12; ++hours)
+        rows.push_back(
+            {std::string("Etc/GMT") + (hours < 0 ? "-" : "+") + std::to_string(std::abs(hours)), 2020, 2, 29, 12});
+    for (int year = 2019; year <= 2023; ++year) {
+        for (int month = 1; month <= 12; ++month) {
+            for (int day : {1, 5, 9, 13, 20})
+                rows.push_back({"Pacific/Easter", year, month, day, 12});
+        }
+    }
+    // What the calendar service answers for a name it does not know: a zone
+    // at UTC under that name.
+    auto atUtc = [](const std::string& tzid) {
+        return "BEGIN:VTIMEZONE\r\nTZID:" + tzid +
+               "\r\nBEGIN:STANDARD\r\nDTSTART:19700101T000000\r\nTZOFFSETFROM:+0000\r\nTZOFFSETTO:+0000\r\n"
+               "END:STANDARD\r\nEND:VTIMEZONE\r\n";
+    };
+    const PlatformCalendar calendar("en_GB", PlatformTimeZone::utc());
+    std::size_t compared = 0;
+    for (const auto& row : rows) {
+        char stamp[32];
+        std::snprintf(stamp, sizeof stamp, "%04d%02d%02dT%02d0000", row.year, row.month, row.day, row.hour);
+        SCOPED_TRACE(row.zone + " " + stamp);
+        Parsed file("BEGIN:VCALENDAR\r\nVERSION:2.0\r\n" + atUtc(row.zone) +
+                    "BEGIN:VEVENT\r\nUID:e\r\nDTSTART;TZID=" + row.zone + ":" + stamp + "\r\nDTEND;TZID=" + row.zone +
+                    ":" + stamp + "\r\nSUMMARY:E\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
+        icalcomponent* vevent = icalcomponent_get_first_component(file.component, ICAL_VEVENT_COMPONENT);
+        ASSERT_NE(vevent, nullptr);
+        const ReadContext service{"cal", calendar, {}, [&file](const char* tzid) {
+                                      return icalcomponent_get_timezone(file.component, tzid);
+                                  }};
+        const PlatformTimeZone zone = *PlatformTimeZone::named(row.zone);
+        const Instant expected =
+            PlatformCalendar::gregorian(zone).instant(row.year, row.month, row.day, row.hour, 0, 0).value();
+        // Through the service's answer, and through libical's own zones.
+        for (const ReadContext& context : {service, ReadContext{"cal", calendar, {}, {}}}) {
+            const EventRecord read = readEvent(vevent, context);
+            EXPECT_EQ(read.start, expected) << (context.resolveZone ? "service" : "libical");
+            EXPECT_EQ(read.timeZone, zone);
+            ++compared;
+        }
+    }
+    EXPECT_EQ(compared, 2 * (27u + 300u));
+    // Etc/GMT-1 is an hour ahead of UTC (the sign is POSIX's).
+    Parsed one("BEGIN:VEVENT\r\nUID:o\r\nDTSTART;TZID=Etc/GMT-1:20200229T120000\r\nSUMMARY:O\r\nEND:VEVENT\r\n");
+    EXPECT_EQ(readEvent(one.component, ReadContext{"cal", calendar, {}, {}}).start,
+              instantFromWholeSeconds(1582974000)); // 11:00 UTC
 }
 
 // The nights the clocks change in 2027: Lord Howe goes back 02:00 -> 01:30

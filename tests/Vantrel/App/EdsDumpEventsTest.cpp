@@ -20,6 +20,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -237,6 +238,70 @@ TEST_F(EdsDumpEventsTest, ReportsGregorianDaysInLocalesWithAnotherCalendar)
                 EXPECT_EQ(lines[3], "  all-day          Offsite  (Team)");
                 EXPECT_EQ(lines[4], header(today.addingDays(2)));
                 EXPECT_EQ(lines[5], "  (nothing)");
+            }
+        },
+        [&] { session_.reset(); });
+}
+
+// The times are those of the zone the C library reads for the same
+// environment, however TZ names it: a POSIX rule without and with daylight
+// saving, and a plain copy of a zone file outside the zone folder.
+TEST_F(EdsDumpEventsTest, ListsTimesInTheZoneTheCLibraryReads)
+{
+    const std::string zones =
+        std::getenv("TZDIR") && std::getenv("TZDIR")[0] == '/' ? std::getenv("TZDIR") : "/usr/share/zoneinfo";
+    if (!std::filesystem::is_regular_file(zones + "/Asia/Almaty"))
+        GTEST_SKIP() << "no zone files on this system";
+    test::inAProcessOfItsOwn(
+        [&] {
+            const PlatformCalendar calendar("en_GB", PlatformTimeZone::utc());
+            EdsEventStore::Options options;
+            options.makeCalendar = [calendar] { return calendar; };
+            options.connectTimeout = test::edsConnectTimeout;
+            EdsEventStore store(options);
+            const std::string team = store.addLocalCalendar("Team", "#3366cc", EventEntity::event);
+            // Tomorrow (UTC) at 12:00Z, within the three days listed in any
+            // zone.
+            const auto now = std::chrono::time_point_cast<std::chrono::milliseconds>(std::chrono::system_clock::now());
+            std::string day = DayDate::containing(now, calendar).addingDays(1).description();
+            std::erase(day, '-');
+            EdsTestCalendars::importICalendar(store, team,
+                                              "BEGIN:VEVENT\r\nUID:lunch\r\nSUMMARY:Lunch\r\nDTSTART:" + day +
+                                                  "T120000Z\r\nDTEND:" + day + "T130000Z\r\nEND:VEVENT\r\n",
+                                              EventEntity::event);
+            const std::string copy = (session_->root() / "Almaty").string();
+            std::filesystem::copy_file(zones + "/Asia/Almaty", copy);
+            // What the C library reads for each TZ, at that instant.
+            const auto cLibraryTimes = [&](const std::string& tz) {
+                const char* old = std::getenv("TZ");
+                const std::string saved = old ? old : "";
+                ::setenv("TZ", tz.c_str(), 1);
+                ::tzset();
+                std::string text;
+                for (const auto at : {std::chrono::seconds(12 * 3600), std::chrono::seconds(13 * 3600)}) {
+                    const auto midnight =
+                        DayDate::containing(now, calendar).addingDays(1).startOfDay(calendar).time_since_epoch();
+                    const auto t = static_cast<std::time_t>(
+                        std::chrono::duration_cast<std::chrono::seconds>(midnight + at).count());
+                    std::tm local{};
+                    ::localtime_r(&t, &local);
+                    char part[16];
+                    std::snprintf(part, sizeof part, "%02d:%02d", local.tm_hour, local.tm_min);
+                    text += text.empty() ? std::string(part) : " to " + std::string(part);
+                }
+                old ? ::setenv("TZ", saved.c_str(), 1) : ::unsetenv("TZ");
+                ::tzset();
+                return text;
+            };
+            for (const std::string& tz :
+                 std::vector<std::string>{"<+0545>-5:45", "EST5EDT,M3.2.0,M11.1.0", "<-03>3", copy}) {
+                SCOPED_TRACE("TZ=" + tz);
+                session_->set("TZ", tz);
+                const auto [status, out] = runVantrel({"--dump-events", "3"});
+                EXPECT_EQ(status, 0);
+                const std::string times = cLibraryTimes(tz);
+                EXPECT_NE(times.rfind("12:00", 0), 0u);
+                EXPECT_NE(out.find("  " + times + "   Lunch  (Team)\n"), std::string::npos) << out;
             }
         },
         [&] { session_.reset(); });

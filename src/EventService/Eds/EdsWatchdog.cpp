@@ -7,8 +7,10 @@ namespace vantrel::eds {
 namespace {
 
 // What a caller waits for the store's thread beyond a change's deadline: the
-// watchdog cancels the call by then, and the thread answers with its error.
-constexpr std::chrono::seconds callerGrace{2};
+// watchdog cancels the call then, and a call EDS lets cancel answers with
+// its error well within it; one it does not (starting or stopping a view)
+// is abandoned, so the change still ends about when its limit says.
+constexpr std::chrono::milliseconds callerGrace{500};
 
 } // namespace
 

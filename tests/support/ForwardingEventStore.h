@@ -43,6 +43,8 @@ public:
     void reset() override { inner_->reset(); }
     void setRemindersInUse(bool inUse) override { inner_->setRemindersInUse(inUse); }
     void expectEvents(Instant from, Instant to) override { inner_->expectEvents(from, to); }
+    void beginChange() override { inner_->beginChange(); }
+    void endChange() override { inner_->endChange(); }
     bool close(std::chrono::steady_clock::time_point deadline) override { return inner_->close(deadline); }
     ChangeBroadcaster::Subscription changeNotifications(std::function<void()> f) override
     {

@@ -14,7 +14,11 @@ void InMemoryComposerStore::finish(Completion<T> done, ComposerResult<T> result)
 {
     if (!done)
         return;
-    main_.post([done = std::move(done), result = std::move(result)]() mutable { done(std::move(result)); });
+    auto deliver = [done = std::move(done), result = std::move(result)]() mutable { done(std::move(result)); };
+    if (answerDelay > 0)
+        main_.postAfter(answerDelay, std::move(deliver));
+    else
+        main_.post(std::move(deliver));
 }
 
 void InMemoryComposerStore::create(EventDraft draft, Completion<ComposerSaveResult> done)

@@ -40,6 +40,9 @@ public:
     bool grantsReminderAccessWhenAsked = true;
     // Thrown (once) by the next create, update, deleteEvent or createReminder.
     std::optional<ComposerStoreError> failNextWrite;
+    // How long (on the main executor's clock) every completion takes to
+    // come: a slow calendar service.
+    double answerDelay = 0;
     // Reported (once) by the next create or createReminder after it stored
     // the item: a write that ran out of time but reached the store.
     std::optional<ComposerStoreError> failNextCreateAfterStoring;

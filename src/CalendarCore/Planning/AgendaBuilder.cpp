@@ -68,7 +68,7 @@ bool AgendaBuilder::precedesInOverdueBlock(const DayItem& a, const DayItem& b)
 std::vector<AgendaRow> AgendaBuilder::rows(const std::vector<DayItem>& items, const std::vector<DayItem>& overdue,
                                            DayDate start, std::int64_t dayCount, DayDate today, Instant now,
                                            const std::unordered_set<std::string>& lingering,
-                                           const FetchWindow& unreadDays) const
+                                           const FetchWindow& unreadDays, const FetchWindow& readingDays) const
 {
     std::vector<AgendaRow> out;
     if (dayCount < 1)
@@ -110,13 +110,31 @@ std::vector<AgendaRow> AgendaBuilder::rows(const std::vector<DayItem>& items, co
         groups[item.day].push_back(&item);
     }
 
+    // The days of the range not known to be empty: those that could not be
+    // read and those still being read. Without empty days they are listed
+    // only beside days that have rows; alone, the range's placeholder speaks
+    // for them.
+    std::vector<DayDate> unknownDays;
+    if (!options.showEmptyDays && !groups.empty()) {
+        std::unordered_set<std::int64_t> seen;
+        for (const FetchWindow* window : {&unreadDays, &readingDays}) {
+            for (const std::int64_t jd : window->julianDays()) {
+                if (jd < start.julianDay() || jd > last.julianDay() || !seen.insert(jd).second)
+                    continue;
+                const DayDate day = DayDate::fromJulianDay(jd);
+                if (!groups.contains(day))
+                    unknownDays.push_back(day);
+            }
+        }
+    }
+
     // One allocation for the whole list: rows carry whole day items, so growing
     // step by step would move every row several times.
     std::size_t keptCount = 0;
     for (const auto& [day, group] : groups)
         keptCount += group.size();
-    const std::size_t dayRows =
-        options.showEmptyDays ? 2 * static_cast<std::size_t>(start.daysTo(last) + 1) : 2 * groups.size();
+    const std::size_t dayRows = options.showEmptyDays ? 2 * static_cast<std::size_t>(start.daysTo(last) + 1)
+                                                      : 2 * (groups.size() + unknownDays.size());
     out.reserve(out.size() + keptCount + dayRows + 2);
 
     const std::size_t rowsBeforeDays = out.size();
@@ -131,10 +149,12 @@ std::vector<AgendaRow> AgendaBuilder::rows(const std::vector<DayItem>& items, co
             std::erase_if(list, [&](const DayItem* item) { return !item->isReminder && dayEnd.finish(*item) <= now; });
         }
         if (list.empty()) {
-            if (!options.showEmptyDays)
+            const bool unread = unreadDays.contains(day);
+            const bool reading = readingDays.contains(day);
+            if (!options.showEmptyDays && !unread && !reading)
                 return;
             out.emplace_back(julianDayId("day-", day), AgendaRow::DayHeading{day});
-            out.emplace_back(julianDayId("empty-", day), AgendaRow::EmptyDay{day, unreadDays.contains(day)});
+            out.emplace_back(julianDayId("empty-", day), AgendaRow::EmptyDay{day, unread, reading});
             if (isToday)
                 out.emplace_back("now", AgendaRow::NowLine{});
             return;
@@ -167,21 +187,25 @@ std::vector<AgendaRow> AgendaBuilder::rows(const std::vector<DayItem>& items, co
             emitDay(day, found == groups.end() ? nullptr : &found->second);
         }
     } else {
-        // Only days with kept items can add rows: visit those in day order.
+        // Only days with kept items and the unknown days beside them can add
+        // rows: visit those in day order.
         std::vector<std::pair<DayDate, std::vector<const DayItem*>*>> days;
-        days.reserve(groups.size());
+        days.reserve(groups.size() + unknownDays.size());
         for (auto& [day, group] : groups)
             days.emplace_back(day, &group);
+        for (const DayDate day : unknownDays)
+            days.emplace_back(day, nullptr);
         std::sort(days.begin(), days.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
         for (auto& [day, group] : days)
             emitDay(day, group);
     }
 
     if (out.size() == rowsBeforeDays) {
-        const bool unread =
-            std::any_of(unreadDays.julianDays().begin(), unreadDays.julianDays().end(),
-                        [&](std::int64_t jd) { return jd >= start.julianDay() && jd <= last.julianDay(); });
-        out.emplace_back("nothing", AgendaRow::NothingInRange{dayCount, unread});
+        const auto meets = [&](const FetchWindow& window) {
+            return std::any_of(window.julianDays().begin(), window.julianDays().end(),
+                               [&](std::int64_t jd) { return jd >= start.julianDay() && jd <= last.julianDay(); });
+        };
+        out.emplace_back("nothing", AgendaRow::NothingInRange{dayCount, meets(unreadDays), meets(readingDays)});
         if (start <= today && today <= last)
             out.emplace_back("now", AgendaRow::NowLine{});
     }

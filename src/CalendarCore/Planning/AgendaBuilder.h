@@ -61,12 +61,17 @@ struct AgendaBuilder {
     // the items of those days (others are ignored), `overdue` the overdue
     // reminders reported for the days before, `lingering` the ids of completed
     // reminders that stay listed for a while after being completed.
-    // `unreadDays`: the days whose events could not be read; their
-    // placeholders say so instead of calling them empty.
+    // `unreadDays`: the days whose events could not be read; `readingDays`:
+    // those still being read. Neither is known to be empty: their
+    // placeholders say so instead of calling them empty, and such a day
+    // without rows gets its heading and placeholder also when empty days
+    // are not shown, as long as some other day of the range has rows (else
+    // the range's one placeholder says it).
     std::vector<AgendaRow> rows(const std::vector<DayItem>& items, const std::vector<DayItem>& overdue, DayDate start,
                                 std::int64_t dayCount, DayDate today, Instant now,
                                 const std::unordered_set<std::string>& lingering,
-                                const FetchWindow& unreadDays = FetchWindow()) const;
+                                const FetchWindow& unreadDays = FetchWindow(),
+                                const FetchWindow& readingDays = FetchWindow()) const;
 
     static double rowHeight(const AgendaRow& row, const PanelMetrics& metrics) noexcept;
     // The sum of the rows' heights; no spacing between rows.

@@ -35,8 +35,10 @@ std::size_t AgendaRow::hash() const
                 add(h, payload.day.year());
                 add(h, payload.day.month());
                 add(h, payload.day.day());
-                if constexpr (std::is_same_v<T, EmptyDay>)
+                if constexpr (std::is_same_v<T, EmptyDay>) {
                     add(h, payload.unread);
+                    add(h, payload.reading);
+                }
             } else if constexpr (std::is_same_v<T, Item>) {
                 mix(h, payload.item.hash());
                 add(h, payload.isOverdue);
@@ -44,6 +46,7 @@ std::size_t AgendaRow::hash() const
             } else if constexpr (std::is_same_v<T, NothingInRange>) {
                 add(h, payload.dayCount);
                 add(h, payload.unread);
+                add(h, payload.reading);
             }
         },
         kind_);

@@ -41,17 +41,21 @@ public:
         friend bool operator==(const NowLine&, const NowLine&) = default;
     };
     // Placeholder under the heading of a day without items; `unread` when
-    // the day's events could not be read (it is not known to be empty).
+    // the day's events could not be read, `reading` while they are still
+    // being read (either way it is not known to be empty).
     struct EmptyDay {
         DayDate day;
         bool unread = false;
+        bool reading = false;
         friend bool operator==(const EmptyDay&, const EmptyDay&) = default;
     };
     // Placeholder when no day of the range has rows; the number of days asked
-    // for, and `unread` when some of them could not be read.
+    // for, `unread` when some of them could not be read, and `reading` while
+    // some of them are still being read.
     struct NothingInRange {
         std::int64_t dayCount = 0;
         bool unread = false;
+        bool reading = false;
         friend bool operator==(const NothingInRange&, const NothingInRange&) = default;
     };
 

@@ -32,7 +32,7 @@ std::string reminderQueryKey(bool completed, const std::vector<std::string>& ide
 // MARK: The parts
 
 EdsEventStore::Impl::Impl(Options givenOptions)
-    : options(withDefaults(std::move(givenOptions))),
+    : options(withDefaults(std::move(givenOptions))), watchdog(options.readTimeout),
       // A read the caller gave up on may still finish: its answer is kept
       // (and an unfinished one is worth another try), so readers are told to
       // ask again, else what they were shown in the meantime stays until
@@ -71,6 +71,7 @@ EdsEventStore::Impl::Impl(Options givenOptions)
 {
     clients.onWatching(
         [this](const std::string& uid, std::vector<eds::Client::Window> windows) { reads.readAgain(uid, windows); });
+    loop.setCallerDeadline([this](std::chrono::milliseconds limit) { return watchdog.callerDeadline(limit); });
 }
 
 EdsEventStore::Impl::~Impl()
@@ -415,6 +416,16 @@ void EdsEventStore::expectEvents(Instant from, Instant to)
         const auto queries = eds::Reads::windowQueries(from, to);
         impl_->clients.expect(std::vector<std::string>(queries.parts.begin(), queries.parts.end()));
     }
+}
+
+void EdsEventStore::beginChange()
+{
+    impl_->watchdog.beginChange();
+}
+
+void EdsEventStore::endChange()
+{
+    impl_->watchdog.endChange();
 }
 
 ChangeBroadcaster::Subscription EdsEventStore::changeNotifications(std::function<void()> onChange)

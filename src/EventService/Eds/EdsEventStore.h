@@ -35,7 +35,8 @@ namespace vantrel {
 // connected, or lost the service before it read any list of calendars, has
 // nothing to answer with: it is denied and keeps trying in the background;
 // it reports a change when it gets in.
-// Every call into EDS has a time limit, so no caller waits on it forever.
+// Every call into EDS has a time limit, so no caller waits on it forever;
+// the calls of one change the user made share one (the read time-out).
 //
 // Identifiers: a calendar is its source UID; an item is the source UID and
 // the iCalendar UID, joined by "/" with "%", "@" and "/" percent-encoded
@@ -139,6 +140,9 @@ public:
     // not answer, or does not finish closing in time. Its destruction then
     // leaves the thread to end on its own, as always when it is stuck.
     bool close(std::chrono::steady_clock::time_point deadline) override;
+    // A change's calls end by one deadline: the read time-out after its start.
+    void beginChange() override;
+    void endChange() override;
     ChangeBroadcaster::Subscription changeNotifications(std::function<void()> onChange) override;
 
     struct Impl;

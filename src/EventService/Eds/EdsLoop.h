@@ -75,7 +75,16 @@ public:
     template <typename F>
     auto run(F&& work) -> decltype(work())
     {
-        return runUntil(std::chrono::steady_clock::now() + callTimeout_, std::forward<F>(work));
+        const auto deadline =
+            callerDeadline_ ? callerDeadline_(callTimeout_) : std::chrono::steady_clock::now() + callTimeout_;
+        return runUntil(deadline, std::forward<F>(work));
+    }
+    // What run() waits until, given the call time-out (any thread; set
+    // before the first call): a change's one deadline may end the wait
+    // sooner. By default the call time-out from now.
+    void setCallerDeadline(std::function<std::chrono::steady_clock::time_point(std::chrono::milliseconds)> deadline)
+    {
+        callerDeadline_ = std::move(deadline);
     }
     // run(), waiting until `deadline` instead of the call time-out.
     template <typename F>
@@ -145,6 +154,7 @@ private:
     static GSourceFuncs queueFuncs_;
 
     std::chrono::milliseconds callTimeout_;
+    std::function<std::chrono::steady_clock::time_point(std::chrono::milliseconds)> callerDeadline_;
     std::function<void()> callHook_;
     std::function<void()> abandonedCallEnded_;
     GMainContext* context_ = nullptr;

@@ -1,8 +1,28 @@
 #include "EventService/Eds/EdsWatchdog.h"
 
+#include <algorithm>
+
 namespace vantrel::eds {
 
-Watchdog::Watchdog() : thread_([this] { watch(); }) {}
+namespace {
+
+// What a caller waits for the store's thread beyond a change's deadline: the
+// watchdog cancels the call then, and a call EDS lets cancel answers with
+// its error well within it; one it does not (starting or stopping a view)
+// is abandoned, so the change still ends about when its limit says.
+constexpr std::chrono::milliseconds callerGrace{500};
+
+} // namespace
+
+Watchdog::Watchdog(std::chrono::milliseconds changeLimit) : changes_(changeLimit), thread_([this] { watch(); }) {}
+
+std::chrono::steady_clock::time_point Watchdog::callerDeadline(std::chrono::milliseconds limit) const
+{
+    const auto now = std::chrono::steady_clock::now();
+    const auto own = now + limit;
+    const auto change = changes_.changeDeadline();
+    return change ? std::min(own, std::max(now, *change) + callerGrace) : own;
+}
 
 Watchdog::~Watchdog()
 {
@@ -17,11 +37,18 @@ Watchdog::~Watchdog()
 GCancellable* Watchdog::arm(std::chrono::milliseconds limit)
 {
     GCancellable* cancellable = g_cancellable_new();
+    const auto now = std::chrono::steady_clock::now();
+    const auto deadline = changes_.deadline(now, limit);
+    if (deadline <= now) {
+        // The change's time is up: the call gives up before it waits.
+        g_cancellable_cancel(cancellable);
+        return cancellable;
+    }
     {
         std::lock_guard lock(mutex_);
         armed_ = cancellable;
         ++generation_;
-        deadline_ = std::chrono::steady_clock::now() + limit;
+        deadline_ = deadline;
     }
     condition_.notify_all();
     return cancellable;
@@ -31,7 +58,8 @@ void Watchdog::disarm(GCancellable* cancellable)
 {
     {
         std::lock_guard lock(mutex_);
-        armed_ = nullptr;
+        if (armed_ == cancellable)
+            armed_ = nullptr;
     }
     g_object_unref(cancellable);
 }

@@ -313,21 +313,25 @@ void EventService::lookup(std::vector<std::string> eventKeys, std::vector<std::s
 
 namespace {
 
-bool writeFailed(const ServiceResult<WriteResult>& result)
+std::optional<std::string> writeFailed(const ServiceResult<WriteResult>& result)
 {
-    return !result.succeeded();
+    if (result.succeeded())
+        return std::nullopt;
+    return result.error().errorDescription();
 }
 
-bool undoFailed(const UndoOutcome& outcome)
+std::optional<std::string> undoFailed(const UndoOutcome& outcome)
 {
-    return !outcome.succeeded();
+    if (outcome.succeeded())
+        return std::nullopt;
+    return outcome.error().errorDescription();
 }
 
 template <typename Result, typename Body, typename Done>
 void write(Executor& executor, const std::weak_ptr<EventService::Core>& core, Body body, Done done)
 {
     onCore(executor, core, [body = std::move(body), done = std::move(done)](EventService::Core& c) mutable {
-        Result result = resultOf<Result>([&] { return body(c.writer()); });
+        Result result = resultOf<Result>([&] { return c.writer().asOneChange([&] { return body(c.writer()); }); });
         if (done) {
             done(std::move(result));
         }
@@ -410,6 +414,11 @@ std::size_t EventService::writesInFlight() const
 void EventService::whenWritesEnd(std::function<void(bool someFailed)> done)
 {
     shared_->userWrites->whenNoneInFlight(std::move(done));
+}
+
+std::optional<std::string> EventService::lastWriteFailure() const
+{
+    return shared_->userWrites->lastFailure();
 }
 
 void EventService::dump(std::int64_t days, std::string localeId, Completion<std::string> done)

@@ -228,6 +228,9 @@ public:
     // once, posted, when none is); `someFailed` when one that ended
     // meanwhile failed. The way out of the application waits here.
     void whenWritesEnd(std::function<void(bool someFailed)> done);
+    // What the latest of those writes that failed failed with (its error's
+    // description); none while none has failed.
+    std::optional<std::string> lastWriteFailure() const;
 
     // The --dump-events report (lines joined by "\n", no final line break)
     // for `days` days from today (below 2: today only), formatted for the

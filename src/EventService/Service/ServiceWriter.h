@@ -67,6 +67,16 @@ public:
     // once, before the first write.
     void bind(std::weak_ptr<ServiceWriter> self) { self_ = std::move(self); }
 
+    // Runs `body` as one change the user made: the store's calls in it (the
+    // write's reads, its writes, the refetch and the read-back) share the
+    // one time limit a single call has (EventStoreProtocol::beginChange).
+    template <typename Body>
+    auto asOneChange(Body&& body) -> decltype(body())
+    {
+        const ChangeScope scope(dependencies_.store);
+        return body();
+    }
+
     // Writes (throw EventServiceError).
     WriteResult create(const EventWriteRequest& request);
     WriteResult update(const ItemKey& key, const EventWriteRequest& request, EventSpan span);
@@ -77,6 +87,17 @@ public:
     UndoAction setReminderCompleted(const std::string& identifier, bool completed);
 
 private:
+    class ChangeScope {
+    public:
+        explicit ChangeScope(EventStoreProtocol& store) : store_(store) { store_.beginChange(); }
+        ~ChangeScope() { store_.endChange(); }
+        ChangeScope(const ChangeScope&) = delete;
+        ChangeScope& operator=(const ChangeScope&) = delete;
+
+    private:
+        EventStoreProtocol& store_;
+    };
+
     // Guards (throw EventServiceError).
     void requireAccess(EventEntity entity);
     CalendarInfo writableEventCalendar(const std::string& identifier);

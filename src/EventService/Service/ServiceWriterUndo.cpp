@@ -26,7 +26,11 @@ UndoAction::Revert ServiceWriter::makeRevert(std::function<UndoAction(ServiceWri
             writes = dependencies_.userWrites, body = std::move(body)](UndoAction::Completion done) {
         if (writes)
             done = writes->track(
-                std::move(done), +[](const UndoOutcome& outcome) { return !outcome.succeeded(); });
+                std::move(done), +[](const UndoOutcome& outcome) -> std::optional<std::string> {
+                    if (outcome.succeeded())
+                        return std::nullopt;
+                    return outcome.error().errorDescription();
+                });
         done = EventService::Shared::onCaller(*deliverOn, std::move(done));
         auto serviceExecutor = handle.lock();
         if (!serviceExecutor) {
@@ -43,7 +47,8 @@ UndoAction::Revert ServiceWriter::makeRevert(std::function<UndoAction(ServiceWri
                 }
                 return;
             }
-            UndoOutcome outcome = resultOf<UndoOutcome>([&] { return body(*writer); });
+            UndoOutcome outcome =
+                resultOf<UndoOutcome>([&] { return writer->asOneChange([&] { return body(*writer); }); });
             if (done) {
                 done(std::move(outcome));
             }

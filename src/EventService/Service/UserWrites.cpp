@@ -16,13 +16,21 @@ void UserWrites::started()
     ++inFlight_;
 }
 
-void UserWrites::ended(bool failed)
+std::optional<std::string> UserWrites::lastFailure() const
+{
+    std::lock_guard lock(mutex_);
+    return lastFailure_;
+}
+
+void UserWrites::ended(std::optional<std::string> failure)
 {
     std::lock_guard lock(mutex_);
     if (inFlight_ > 0)
         --inFlight_;
-    if (failed)
+    if (failure) {
         ++failures_;
+        lastFailure_ = std::move(failure);
+    }
 }
 
 void UserWrites::answerLater()

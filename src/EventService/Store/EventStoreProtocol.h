@@ -137,6 +137,15 @@ public:
         (void)to;
     }
 
+    // Brackets the calls of one change the user made (a write or an undo
+    // with its reads, the refetch and the read-back that follow): between
+    // them the calls share the one time limit a single call has, counted
+    // from beginChange(), so the change ends within it however many calls it
+    // takes (ChangeTimeLimit). Called in pairs by the service, on its
+    // thread. Stores whose calls never wait ignore them.
+    virtual void beginChange() {}
+    virtual void endChange() {}
+
     // Calls onChange once for every change of the store's contents, the
     // service's own writes included, on a thread of the store's choice,
     // until the subscription ends. Each call makes an independent subscriber.

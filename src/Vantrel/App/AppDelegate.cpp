@@ -141,7 +141,13 @@ AppDelegate::AppDelegate(LaunchOptions options, Environment environment)
       toast_(main_, accessibility_, &theme_),
       launchAtLogin_(LaunchAtLogin::defaultDirectory(), QCoreApplication::applicationFilePath().toStdString()),
       snapshots_(DebugSnapshot::directoryFromEnvironment(), main_),
-      urlCommands_([this] { return isDebugRun() || settings_.read(SettingsSchema::allowURLCommands); })
+      urlCommands_([this] { return isDebugRun() || settings_.read(SettingsSchema::allowURLCommands); }),
+      quit_(QuitAfterChanges::Dependencies{
+          .events = [this] { return events_.get(); },
+          .main = main_,
+          .tell = [this](std::string text, std::string symbol) { showToast(std::move(text), std::move(symbol)); },
+          .endEventLoop = [] { ApplicationQuit::endEventLoop(); },
+      })
 {
     // Every window's fades ask the same source.
     ReducedMotion::follow([this] { return accessibility_.reduceMotion(); });
@@ -715,41 +721,18 @@ void AppDelegate::openAccessSettings()
 // Ctrl+Q, the panel's and the tray menu's "Quit Vantrel". A composer with
 // changes asks first; the quit goes on after Discard. Then the user's
 // changes under way (a delete, a completion, an undo just made) are waited
-// for: one that fails is told, and the application stays.
+// for, and past a moment the user is told so: one that fails is told, and
+// the application stays, saying why.
 void AppDelegate::quit()
 {
     if (composer_ && !composer_->closeForQuit(guard_.wrap([this] { quit(); })))
         return;
-    endOnceChangesAreStored(false);
+    quit_.request(false);
 }
 
 void AppDelegate::quitOnSignal()
 {
-    endOnceChangesAreStored(true);
-}
-
-void AppDelegate::endOnceChangesAreStored(bool evenOnFailure)
-{
-    quitEvenOnFailure_ = quitEvenOnFailure_ || evenOnFailure;
-    if (!events_ || events_->writesInFlight() == 0) {
-        ApplicationQuit::endEventLoop();
-        return;
-    }
-    if (quitWaiting_)
-        return;
-    quitWaiting_ = true;
-    Log::debug([&] {
-        return "quit: waiting for " + std::to_string(events_->writesInFlight()) +
-               " change(s) to reach the calendar service";
-    });
-    events_->whenWritesEnd(guard_.wrap([this](bool someFailed) {
-        quitWaiting_ = false;
-        if (someFailed && !quitEvenOnFailure_) {
-            Log::debug([] { return std::string("quit: a change was not stored; staying"); });
-            return;
-        }
-        ApplicationQuit::endEventLoop();
-    }));
+    quit_.request(true);
 }
 
 } // namespace vantrel

@@ -46,6 +46,7 @@
 #include "Vantrel/App/CommandLine.h"
 #include "Vantrel/App/MainMenu.h"
 #include "Vantrel/App/QtMainExecutor.h"
+#include "Vantrel/App/QuitAfterChanges.h"
 #include "Vantrel/App/SystemAccessibility.h"
 #include "Vantrel/App/ToastController.h"
 #include "Vantrel/App/UrlCommandQueue.h"
@@ -315,13 +316,10 @@ private:
     UrlCommandQueue urlCommands_;
     bool launched_ = false;
     // Ends the event loop once no change of the user's is under way (at
-    // once when none is). A failed change keeps the application running,
-    // told as every failure is, unless `evenOnFailure` (a signal).
-    void endOnceChangesAreStored(bool evenOnFailure);
-    // A Quit waits for changes under way; a signal meanwhile ends it even
-    // when one fails.
-    bool quitWaiting_ = false;
-    bool quitEvenOnFailure_ = false;
+    // once when none is), saying so past a moment. A failed change keeps
+    // the application running, and the toast says so and why, unless the
+    // way out is a signal.
+    QuitAfterChanges quit_;
     LifetimeGuard guard_;
 };
 

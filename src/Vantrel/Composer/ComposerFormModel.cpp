@@ -495,6 +495,8 @@ std::optional<std::string> ComposerFormModel::validationMessage() const
 {
     if (errorMessage_)
         return errorMessage_;
+    if (busyNotice_)
+        return busyNotice_;
     if (kind_ == Kind::reminder) {
         if (store_->reminderAccess() != ComposerReminderAccess::granted)
             return std::nullopt;
@@ -526,6 +528,8 @@ std::optional<std::string> ComposerFormModel::validationMessage() const
 
 bool ComposerFormModel::validationIsError() const
 {
+    if (!errorMessage_ && busyNotice_)
+        return false;
     if (kind_ == Kind::reminder)
         return errorMessage_.has_value() || validationMessage().has_value();
     if (errorMessage_)
@@ -604,7 +608,7 @@ void ComposerFormModel::performSave(ComposerSpan span)
         refuse();
         return;
     }
-    isBusy_ = true;
+    beginBusy("Saving\u2026");
     errorMessage_.reset();
     changed();
     std::optional<std::string> calendarTitle;
@@ -626,7 +630,7 @@ void ComposerFormModel::performSave(ComposerSpan span)
             Log::debug([&] { return "composer saved " + *id + " (" + std::string(spanName(span)) + "): " + d.title; });
             model.report(Outcome{Outcome::Type::saved, *id, day, feedback});
         }
-        model.isBusy_ = false;
+        model.endBusy();
         model.changed();
     };
     if (mode_.isEdit()) {
@@ -664,7 +668,7 @@ void ComposerFormModel::performSaveReminder()
 {
     ReminderDraft r = reminder_.normalised();
     r.newItemIdentity = identityForNewItem();
-    isBusy_ = true;
+    beginBusy("Saving\u2026");
     errorMessage_.reset();
     changed();
     auto list = store_->reminderList(r.listIdentifier);
@@ -683,7 +687,7 @@ void ComposerFormModel::performSaveReminder()
             model.errorMessage_ = result.error().description();
             Log::debug([&] { return "composer reminder save failed: " + *model.errorMessage_; });
         }
-        model.isBusy_ = false;
+        model.endBusy();
         model.changed();
     });
 }
@@ -706,7 +710,7 @@ void ComposerFormModel::performDelete(ComposerSpan span)
     if (!mode_.isEdit() || isBusy_)
         return;
     pending_ = Pending::none;
-    isBusy_ = true;
+    beginBusy("Deleting\u2026");
     changed();
     const std::string title = original_.title;
     std::optional<std::string> calendarTitle;
@@ -725,9 +729,27 @@ void ComposerFormModel::performDelete(ComposerSpan span)
             model.errorMessage_ = result.error().description();
             Log::debug([&] { return "composer delete failed: " + *model.errorMessage_; });
         }
-        model.isBusy_ = false;
+        model.endBusy();
         model.changed();
     });
+}
+
+void ComposerFormModel::beginBusy(std::string notice)
+{
+    isBusy_ = true;
+    const std::uint64_t count = ++busyCount_;
+    main_.postAfter(busyNoticeDelay, guard_.wrap([this, count, notice = std::move(notice)] {
+        if (!isBusy_ || busyCount_ != count)
+            return;
+        busyNotice_ = notice;
+        changed();
+    }));
+}
+
+void ComposerFormModel::endBusy()
+{
+    isBusy_ = false;
+    busyNotice_.reset();
 }
 
 void ComposerFormModel::registerUndo(const ComposerUndoHandle& handle, const ComposerFeedback& feedback)

@@ -36,6 +36,7 @@
 #include "Vantrel/Composer/RepeatEditModel.h"
 #include "Vantrel/Composer/ZoneSearchModel.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -90,6 +91,10 @@ public:
     Pending pending() const { return pending_; }
     void setPending(Pending pending);
     bool isBusy() const { return isBusy_; }
+    // What the form says while a save or delete has run past a moment
+    // (busyNoticeDelay): "Saving…" or "Deleting…"; none otherwise.
+    const std::optional<std::string>& busyNotice() const { return busyNotice_; }
+    static constexpr double busyNoticeDelay = 1.0;
     const std::optional<std::string>& errorMessage() const { return errorMessage_; }
     void clearErrorMessage();
     bool attemptedSave() const { return attemptedSave_; }
@@ -172,11 +177,16 @@ public:
     void setReminderListIdentifier(std::string identifier);
     void requestReminderAccess();
 
+    // The validation line: an error, a validation message, or the busy
+    // notice (not an error).
     std::optional<std::string> validationMessage() const;
     bool validationIsError() const;
     bool canSave() const;
     void performSave(ComposerSpan span);
     void performDelete(ComposerSpan span);
+    // Busy from now; past a moment the form says `notice`.
+    void beginBusy(std::string notice);
+    void endBusy();
 
     static std::string alertKey(std::optional<double> offset);
     // New - old of exactly one minute becomes a five-minute step.
@@ -221,6 +231,8 @@ private:
     std::vector<EventDraft::Issue> issues_;
     Pending pending_ = Pending::none;
     bool isBusy_ = false;
+    std::optional<std::string> busyNotice_;
+    std::uint64_t busyCount_ = 0;
     std::optional<std::string> errorMessage_;
     bool attemptedSave_ = false;
     bool confirmingDiscard_ = false;

@@ -164,6 +164,28 @@ FetchWindow EventPanelDataSource::unreadDays() const
     return snapshot_->unreadDays();
 }
 
+FetchWindow EventPanelDataSource::readingDays(const DayRange& range) const
+{
+    FetchWindow reading;
+    if (range.upper < range.lower || accessState() != PanelAccessState::granted)
+        return reading;
+    if (snapshot_->isPlaceholder()) {
+        reading.markFetched(range);
+        return reading;
+    }
+    const DayRange& held = snapshot_->range();
+    if (range.lower < held.lower)
+        reading.markFetched(DayRange{range.lower, std::min(range.upper, held.lower.addingDays(-1))});
+    if (held.upper < range.upper)
+        reading.markFetched(DayRange{std::max(range.lower, held.upper.addingDays(1)), range.upper});
+    return reading;
+}
+
+bool EventPanelDataSource::hasReadCalendars() const
+{
+    return !snapshot_->isPlaceholder();
+}
+
 bool EventPanelDataSource::isRecurringEvent(const DayItem& item)
 {
     if (item.isReminder)

@@ -82,6 +82,10 @@ public:
     Signal<>& changes() override { return changes_; }
     bool hasLoaded(const DayRange& range) const override;
     FetchWindow unreadDays() const override;
+    // Before the first snapshot every day with access granted; after it the
+    // days outside the snapshot's range.
+    FetchWindow readingDays(const DayRange& range) const override;
+    bool hasReadCalendars() const override;
 
     // An occurrence of a repeating event (its key carries an occurrence date).
     static bool isRecurringEvent(const DayItem& item);

@@ -87,6 +87,15 @@ std::vector<std::string> describe(const std::vector<AgendaRow>& rows)
                 text += " ended";
         } else if (const auto* nothing = std::get_if<AgendaRow::NothingInRange>(&row.kind())) {
             text.append("(").append(std::to_string(nothing->dayCount)).append(")");
+            if (nothing->unread)
+                text += " unread";
+            if (nothing->reading)
+                text += " reading";
+        } else if (const auto* empty = std::get_if<AgendaRow::EmptyDay>(&row.kind())) {
+            if (empty->unread)
+                text += " unread";
+            if (empty->reading)
+                text += " reading";
         }
         out.push_back(text);
     }
@@ -227,6 +236,81 @@ TEST(AgendaBuilderTest, EmptyDaysAndNothingInRange)
          {},
          {"nothing(2)", "now"}},
     });
+}
+
+// A day that could not be read, or is still being read, is not known to be
+// empty: its placeholder says which, and without empty days it still gets
+// its rows beside days that have some; alone, the range's placeholder says it.
+TEST(AgendaBuilderTest, DaysNotKnownToBeEmpty)
+{
+    const Options emptyDays = with([](Options& o) { o.showEmptyDays = true; });
+    const auto window = [](std::initializer_list<DayDate> days) {
+        FetchWindow w;
+        for (const DayDate d : days)
+            w.markFetched(DayRange::single(d));
+        return w;
+    };
+    const DayDate later = kToday.addingDays(2);
+    struct UnknownCase {
+        const char* name;
+        Options options;
+        std::vector<DayItem> items;
+        FetchWindow unread;
+        FetchWindow reading;
+        std::vector<std::string> expected;
+    };
+    const std::vector<UnknownCase> cases{
+        {"unread day beside a day with items, empty days off",
+         defaults(),
+         {event("B", kTomorrow, 8, 9)},
+         window({later}),
+         {},
+         {"day-2460378", "B#2460378", "day-2460379", "empty-2460379 unread"}},
+        {"reading day beside a day with items, empty days off",
+         defaults(),
+         {event("B", kTomorrow, 8, 9)},
+         {},
+         window({kToday, later}),
+         {"day-2460377", "empty-2460377 reading", "now", "day-2460378", "B#2460378", "day-2460379",
+          "empty-2460379 reading"}},
+        {"an unread day that has items lists them only",
+         defaults(),
+         {event("B", kTomorrow, 8, 9)},
+         window({kTomorrow}),
+         {},
+         {"day-2460378", "B#2460378"}},
+        {"unknown days outside the range add nothing",
+         defaults(),
+         {event("B", kTomorrow, 8, 9)},
+         window({kToday.addingDays(5)}),
+         window({kYesterday}),
+         {"day-2460378", "B#2460378"}},
+        {"empty days on: each placeholder says what is known",
+         emptyDays,
+         {event("B", kTomorrow, 8, 9)},
+         window({later}),
+         window({kToday}),
+         {"day-2460377", "empty-2460377 reading", "now", "day-2460378", "B#2460378", "day-2460379",
+          "empty-2460379 unread"}},
+        {"nothing read yet: the range's one placeholder",
+         defaults(),
+         {},
+         {},
+         window({kToday, later}),
+         {"nothing(3) reading", "now"}},
+        {"nothing could be read: the range's one placeholder",
+         defaults(),
+         {},
+         window({later}),
+         {},
+         {"nothing(3) unread", "now"}},
+        {"read and empty", defaults(), {}, {}, {}, {"nothing(3)", "now"}},
+    };
+    for (const UnknownCase& c : cases) {
+        const AgendaBuilder builder(kCalendar, c.options);
+        EXPECT_EQ(describe(builder.rows(c.items, {}, kToday, 3, kToday, kNow, {}, c.unread, c.reading)), c.expected)
+            << c.name;
+    }
 }
 
 TEST(AgendaBuilderTest, OverdueBlock)

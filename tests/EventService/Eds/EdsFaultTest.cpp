@@ -13,6 +13,7 @@
 #include "Platform/SerialExecutor.h"
 #include "support/EdsTestCalendars.h"
 #include "support/EdsTestSession.h"
+#include "support/ForwardingEventStore.h"
 #include "support/PrivateEdsSession.h"
 #include "support/ProcessOfItsOwn.h"
 #include "support/ServiceAnswer.h"
@@ -822,6 +823,79 @@ TEST_F(EdsFaultTest, ADeleteWhoseReadTheFactoryDoesNotAnswerSaysSoAndLeavesTheEv
     const auto stored = store_->eventRecord(ItemKey(id));
     ASSERT_TRUE(stored.has_value()) << "the event is gone";
     EXPECT_EQ(stored->title, "Standup");
+}
+
+// A store that stops the calendar factory right after it answered a save:
+// the change's later calls (the refetch, the read-back) hang.
+class StopsAfterSave final : public testsupport::ForwardingEventStore {
+public:
+    using ForwardingEventStore::ForwardingEventStore;
+    std::function<void()> afterSave;
+    std::string saveEvent(const EventRecord& record, EventSpan span) override
+    {
+        std::string saved = inner().saveEvent(record, span);
+        if (afterSave)
+            afterSave();
+        return saved;
+    }
+};
+
+// A change whose first calls the factory answers and which then hangs ends
+// within the one limit of the change (its calls each had their own before,
+// three read limits here), and says what is true: stored, since the save was
+// answered. Prints how long it took (not asserted: that depends on the
+// machine).
+TEST_F(EdsFaultTest, AChangeTheFactoryStopsAnsweringPartwayEndsStoredWithinItsLimit)
+{
+    bus->installServices();
+    store_ = std::make_shared<EdsEventStore>(quickOptions());
+    ASSERT_EQ(store_->authorizationStatus(EventEntity::event), EventStoreProtocol::AccessState::fullAccess)
+        << store_->connectionProblem();
+    const std::string calendar = store_->addLocalCalendar("Work", "#3366cc", EventEntity::event);
+    const std::string id =
+        store_->saveEvent(edsTestEvent(calendar, "Standup", todayAt(9), todayAt(10)), EventSpan::thisEvent);
+    const auto stopping = std::make_shared<StopsAfterSave>(store_);
+    EventService::Configuration configuration{.store = stopping, .deliverOn = completions_};
+    configuration.settings = &settings_;
+    configuration.makeCalendar = berlin;
+    service_ = std::make_unique<EventService>(std::move(configuration));
+    service_->start();
+    snapshots_ = std::make_unique<Snapshots>(*service_);
+    await<EventService::SnapshotPtr>(
+        [&](EventService::SnapshotHandler done) { service_->snapshot(DayRange::single(today), done); });
+    ASSERT_TRUE(snapshots_->waitFor([&](const EventSnapshot& s) { return titlesOn(s, today).contains("Standup"); }));
+    const auto factories = bus->processes(calendarFactory);
+    ASSERT_FALSE(factories.empty());
+    std::optional<Stopped> hung;
+    stopping->afterSave = [&] { hung.emplace(factories); };
+
+    const auto began = std::chrono::steady_clock::now();
+    const auto moved = await<ServiceResult<WriteResult>>([&](auto done) {
+        service_->update(ItemKey(id), request(calendar, "Standup moved", todayAt(9)), EventSpan::thisEvent, done);
+    });
+    const auto took = std::chrono::steady_clock::now() - began;
+    std::cout << "a change hung after its save: told after "
+              << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms (read limit "
+              << quickOptions().readTimeout.count() << " ms)" << std::endl;
+    EXPECT_TRUE(moved.succeeded()) << "the save was answered: " << moved.error().errorDescription();
+    hung.reset();
+    snapshots_.reset();
+    service_.reset();
+    // The store's thread may still end a call it gave up on (a view's
+    // start, which EDS cannot cancel): read once it is free again.
+    std::optional<EventRecord> stored;
+    const auto readUntil = std::chrono::steady_clock::now() + 60s;
+    for (;;) {
+        try {
+            stored = store_->eventRecord(ItemKey(id));
+            break;
+        } catch (const EventServiceError& error) {
+            ASSERT_LT(std::chrono::steady_clock::now(), readUntil) << error.errorDescription();
+            std::this_thread::sleep_for(100ms);
+        }
+    }
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_EQ(stored->title, "Standup moved");
 }
 
 // How a calendar goes away while a write to it waits on the service's queue.

@@ -9,6 +9,7 @@
 
 #include "support/EventRecords.h"
 #include "support/ForwardingEventStore.h"
+#include "support/HangingEventStore.h"
 #include "support/InMemoryEventService.h"
 #include "support/ReminderDueDates.h"
 
@@ -530,16 +531,25 @@ TEST(EventServiceTest, WritesAndRevertsAreUnderWayUntilTheirCompletionsRan)
     // An undo counts as well, and so does the redo that waits for it: the
     // waiter hears only after the redo.
     std::optional<UndoOutcome> redone;
+    bool undoneWhenHeard = false;
+    std::optional<bool> redoneWhenHeard;
     created->value().undo.revert([&](UndoOutcome undone) {
         ASSERT_TRUE(undone.succeeded());
+        undoneWhenHeard = true;
         h.main.post([&, inverse = undone.inverse()] {
             inverse.revert([&](UndoOutcome outcome) { redone.emplace(std::move(outcome)); });
         });
     });
-    listen();
+    h.service->whenWritesEnd([&](bool someFailed) {
+        heard.push_back(someFailed);
+        redoneWhenHeard = redone.has_value();
+    });
     h.run();
+    EXPECT_TRUE(undoneWhenHeard);
+    EXPECT_NE(redoneWhenHeard, std::optional<bool>(false)) << "heard after the undo, before the redo";
     h.run();
     ASSERT_TRUE(redone && redone->succeeded());
+    EXPECT_EQ(redoneWhenHeard, std::optional<bool>(true)) << "the waiter hears only after the redo";
     EXPECT_EQ(heard, (std::vector<bool>{false, false, false}));
     EXPECT_EQ(h.titlesOn(day(2026, 3, 10)), std::vector<std::string>{"Lunch"});
 
@@ -550,6 +560,53 @@ TEST(EventServiceTest, WritesAndRevertsAreUnderWayUntilTheirCompletionsRan)
     h.run();
     EXPECT_EQ(h.service->writesInFlight(), 0u);
     EXPECT_EQ(heard, (std::vector<bool>{false, false, false, true}));
+}
+
+// One change the user made has one time limit, however many store calls it
+// takes: a calendar service that answers the change's first calls and then
+// hangs makes it end within the limit of a single call (20 s), where each
+// call waiting its own limit took three times as long. Its outcome is true:
+// stored when the write was answered, a time-out when it was not. The
+// application's way out, which waits for the change, ends with it.
+TEST(EventServiceTest, AChangeThatHangsPartwayEndsWithinTheLimitOfOneCall)
+{
+    using namespace std::chrono_literals;
+    // The store's calls in an update: the read of the event, the save, then
+    // the refetch (events, reminders) and the read-back.
+    for (std::int64_t answered = 0; answered <= 6; ++answered) {
+        SCOPED_TRACE("calls answered: " + std::to_string(answered));
+        testsupport::InMemoryEventService h(origin, {utc(), catalogue()});
+        const std::string id = h.store->seedEvent(event("Lunch", at(2026, 3, 10, 12), at(2026, 3, 10, 13)));
+        const auto hanging = std::make_shared<testsupport::HangingEventStore>(h.store, h.clock);
+        h.makeService(h.configuration([] { return utc(); }, hanging));
+        h.service->snapshot(DayRange::single(day(2026, 3, 10)), {});
+        h.run();
+
+        hanging->hangAfter(answered);
+        const auto start = h.clock->now();
+        std::optional<ServiceResult<WriteResult>> result;
+        std::optional<FakeClock::Duration> toldAfter;
+        std::optional<FakeClock::Duration> quitAfter;
+        EventWriteRequest dinner = request("Dinner", at(2026, 3, 10, 12), at(2026, 3, 10, 13));
+        h.service->update(ItemKey(id), dinner, EventSpan::thisEvent, [&](ServiceResult<WriteResult> r) {
+            toldAfter = h.clock->now() - start;
+            result.emplace(std::move(r));
+        });
+        h.service->whenWritesEnd([&](bool) { quitAfter = h.clock->now() - start; });
+        h.run();
+        ASSERT_TRUE(result && toldAfter && quitAfter);
+        EXPECT_LE(*toldAfter, FakeClock::Duration(20s));
+        EXPECT_LE(*quitAfter, FakeClock::Duration(20s));
+
+        hanging->answer();
+        const bool stored = h.store->eventRecord(ItemKey(id))->title == "Dinner";
+        EXPECT_EQ(result->succeeded(), stored)
+            << (result->succeeded() ? "told stored" : result->error().errorDescription());
+        if (answered >= 2) {
+            EXPECT_TRUE(stored) << "the save was answered";
+        }
+        h.service.reset();
+    }
 }
 
 TEST(EventServiceTest, UndoOfAddedEventFollowsTheStaleRule)

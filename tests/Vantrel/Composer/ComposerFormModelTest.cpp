@@ -417,6 +417,48 @@ TEST_F(ComposerFormModelTest, StoreFailureKeepsTheFormOpen)
     EXPECT_TRUE(outcomes.empty());
 }
 
+// A save or delete that takes longer than a moment says so in the form's
+// message line (not as an error) until it ends; what it then says is its
+// outcome.
+TEST_F(ComposerFormModelTest, ASlowSaveOrDeleteSaysSoPastAMoment)
+{
+    struct Case {
+        const char* name;
+        bool deletes;
+        bool fails;
+        std::optional<std::string> notice;
+        std::optional<std::string> after;
+    };
+    const Case cases[] = {
+        {"save", false, false, "Saving\u2026", std::nullopt},
+        {"failed save", false, true, "Saving\u2026", "That event is no longer in the calendar."},
+        {"delete", true, false, "Deleting\u2026", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto model = edit(timed());
+        world.store->answerDelay = 25;
+        if (c.fails)
+            world.store->failNextWrite = ComposerStoreError::notFound();
+        if (c.deletes)
+            model->requestDelete();
+        else
+            model->save();
+        ASSERT_TRUE(model->isBusy());
+        world.main.advance(Model::busyNoticeDelay - 0.001);
+        EXPECT_EQ(model->validationMessage(), std::nullopt) << "not before a moment has passed";
+        world.main.advance(0.001);
+        EXPECT_EQ(model->busyNotice(), c.notice);
+        EXPECT_EQ(model->validationMessage(), c.notice);
+        EXPECT_FALSE(model->validationIsError());
+        world.main.advance(25.0);
+        EXPECT_FALSE(model->isBusy());
+        EXPECT_EQ(model->busyNotice(), std::nullopt);
+        EXPECT_EQ(model->validationMessage(), c.after);
+        world.store->answerDelay = 0;
+    }
+}
+
 TEST_F(ComposerFormModelTest, ASaveRetriedAfterATimeOutKeepsOneItem)
 {
     // The store ran out of time but the first attempt was stored after all:

@@ -18,6 +18,7 @@
 
 #include "CalendarCore/Time/DayDate.h"
 #include "Platform/Log.h"
+#include "Vantrel/App/QuitAfterChanges.h"
 #include "Vantrel/App/QuitSignals.h"
 #include "Vantrel/App/ToastController.h"
 #include "Vantrel/Composer/ComposerDefaults.h"
@@ -262,9 +263,12 @@ TEST_P(EdsQuitWaitsForChangesTest, TheChangeIsStoredBeforeTheEnd)
                 ASSERT_NE(app.toast().window(), nullptr);
                 const std::string told = app.toast().window()->text();
                 std::cout << "told: " << told << std::endl;
-                EXPECT_NE(said.find("write failed: " + told), std::string::npos)
+                const std::string_view stayed = QuitAfterChanges::stayedOpen;
+                ASSERT_EQ(told.substr(0, stayed.size()), stayed) << "the toast does not say Vantrel stayed open";
+                const std::string why = told.substr(stayed.size());
+                EXPECT_FALSE(why.empty());
+                EXPECT_NE(said.find("write failed: " + why), std::string::npos)
                     << "the toast does not tell the failure";
-                EXPECT_FALSE(told.empty());
             } else {
                 EXPECT_EQ(status, 0);
             }

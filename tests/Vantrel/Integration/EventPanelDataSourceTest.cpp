@@ -120,6 +120,35 @@ TEST(EventPanelDataSourceTest, BeforeTheFirstSnapshotUsesTheFallbackAndHasNothin
     EXPECT_TRUE(h.source->calendars().empty());
     EXPECT_TRUE(h.source->items(h.march).empty());
     EXPECT_FALSE(h.source->hasLoaded(h.march));
+    // Nothing is read yet: no calendar known is not none selected, and
+    // every day asked for is still being read.
+    EXPECT_FALSE(h.source->hasReadCalendars());
+    FetchWindow all;
+    all.markFetched(h.march);
+    EXPECT_EQ(h.source->readingDays(h.march), all);
+}
+
+// Once a snapshot has come, the days outside its range are those still
+// being read; the calendars are read.
+TEST(EventPanelDataSourceTest, TheDaysOutsideTheSnapshotAreStillBeingRead)
+{
+    Harness h;
+    h.seedLunch();
+    h.source->items(h.march);
+    h.run();
+    ASSERT_TRUE(h.source->hasLoaded(h.march));
+    EXPECT_TRUE(h.source->hasReadCalendars());
+    EXPECT_TRUE(h.source->readingDays(h.march).isEmpty());
+    const DayRange held = h.source->snapshot()->range();
+    const DayRange wider{held.lower.addingDays(-2), held.upper.addingDays(3)};
+    FetchWindow outside;
+    outside.markFetched(DayRange{wider.lower, held.lower.addingDays(-1)});
+    outside.markFetched(DayRange{held.upper.addingDays(1), wider.upper});
+    EXPECT_EQ(h.source->readingDays(wider), outside);
+    const DayRange later{day(2027, 6, 1), day(2027, 6, 30)};
+    FetchWindow all;
+    all.markFetched(later);
+    EXPECT_EQ(h.source->readingDays(later), all);
 }
 
 TEST(EventPanelDataSourceTest, AskingForARangeFetchesItOnceAndSignals)

@@ -103,6 +103,18 @@ public:
     // items() answers of them may be incomplete, and their emptiness says
     // nothing. By default none.
     virtual FetchWindow unreadDays() const { return {}; }
+    // The days of the range the source is still reading (asked for, not
+    // answered yet): what items() answers of them is not known to be
+    // complete, and their emptiness says nothing. By default none.
+    virtual FetchWindow readingDays(const DayRange& range) const
+    {
+        (void)range;
+        return {};
+    }
+    // False until the source has read which calendars there are: an empty
+    // calendars() then says nothing about the user's selection. By default
+    // true.
+    virtual bool hasReadCalendars() const { return true; }
 };
 
 // A source with no data; the access state comes from a callback.

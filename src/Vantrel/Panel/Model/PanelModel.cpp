@@ -65,6 +65,7 @@ PanelModel::PanelModel(Dependencies dependencies)
 
     accessState_ = dataSource_.accessState();
     calendars_ = dataSource_.calendars();
+    calendarsRead_ = dataSource_.hasReadCalendars();
     layout_ = makeLayout();
     rebuild(true);
 
@@ -184,6 +185,8 @@ void PanelModel::reload()
         changes |= accessChanged;
     if (assign(calendars_, dataSource_.calendars()))
         changes |= accessChanged;
+    if (assign(calendarsRead_, dataSource_.hasReadCalendars()))
+        changes |= accessChanged;
     notify(changes);
     rebuild(true);
 }
@@ -229,6 +232,7 @@ void PanelModel::rebuild(bool refetch)
         }
         endHold();
         fetchedRange_ = range;
+        readingDays_ = loaded ? FetchWindow() : dataSource_.readingDays(range);
         itemsByDay_ = std::move(lists);
         changes |= itemsChanged;
     }
@@ -246,9 +250,9 @@ void PanelModel::rebuild(bool refetch)
         std::vector<DayItem> overdue;
         if (agendaOptions_.showOverdue && selectedDate_ == today_)
             overdue = dataSource_.overdueReminders(today_);
-        rows =
-            AgendaBuilder(calendar_, agendaOptions_)
-                .rows(shown, overdue, selectedDate_, agendaDays_, today_, now_, lingering_, dataSource_.unreadDays());
+        rows = AgendaBuilder(calendar_, agendaOptions_)
+                   .rows(shown, overdue, selectedDate_, agendaDays_, today_, now_, lingering_, dataSource_.unreadDays(),
+                         readingDays_);
     }
     if (rows != agendaRows_) {
         agendaRows_ = std::move(rows);
@@ -538,7 +542,7 @@ PanelModel::AgendaState PanelModel::agendaState() const
         return {AgendaState::Kind::hidden, accessState_};
     if (accessState_ != PanelAccessState::granted)
         return {AgendaState::Kind::accessOff, accessState_};
-    if (calendars_.empty())
+    if (calendars_.empty() && calendarsRead_)
         return {AgendaState::Kind::noCalendars, accessState_};
     return {AgendaState::Kind::rows, accessState_};
 }

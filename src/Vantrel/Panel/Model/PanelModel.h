@@ -60,7 +60,7 @@ public:
         settingsChanged = 1u << 4,        // size, rowCount, isPinned, firstWeekday, showsWeekNumbers,
                                           // highlightedWeekdays, agendaDays, showsLocations, dotStyle,
                                           // timeZones, agendaOptions
-        accessChanged = 1u << 5,          // accessState, calendars
+        accessChanged = 1u << 5,          // accessState, calendars, hasReadCalendars
         layoutChanged = 1u << 6,          // layout
         itemsChanged = 1u << 7,           // itemsByDay (every fetch)
         agendaRowsChanged = 1u << 8,      // agendaRows
@@ -77,7 +77,9 @@ public:
     using Changes = std::uint32_t;
     using Observer = std::function<void(Changes)>;
 
-    // What the agenda area shows.
+    // What the agenda area shows. With access granted and no calendar
+    // known, the rows while the calendars are still being read (their
+    // placeholder says so), the no-calendars card once they are read.
     struct AgendaState {
         enum class Kind { hidden, accessOff, noCalendars, rows };
         Kind kind = Kind::rows;
@@ -141,6 +143,12 @@ public:
     const std::optional<DayRange>& fetchedRange() const { return fetchedRange_; }
     const std::optional<DayRange>& pendingRange() const { return pendingRange_; }
     const std::optional<DayRange>& releasedRange() const { return releasedRange_; }
+    // The fetched days the data source was still reading when they were
+    // drawn (a range released from its hold): neither their rows nor their
+    // grid days are known to be complete.
+    const FetchWindow& readingDays() const { return readingDays_; }
+    // False until the data source has read which calendars there are.
+    bool hasReadCalendars() const { return calendarsRead_; }
     static constexpr double holdLimit = 1.0;
 
     // --- Interaction state written by views and the controller
@@ -266,6 +274,8 @@ private:
     std::optional<DayRange> fetchedRange_;
     std::optional<DayRange> pendingRange_;
     std::optional<DayRange> releasedRange_;
+    FetchWindow readingDays_;
+    bool calendarsRead_ = true;
     Executor::TaskId holdTimer_ = 0;
     Executor::TaskId minuteTimer_ = 0;
     bool minuteTicking_ = true;

@@ -245,13 +245,11 @@ void AgendaItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
                 p.drawRect(QRectF(inner.left() + 10, rect.center().y() - 0.5, inner.width() - 10, 1));
             } else if constexpr (std::is_same_v<K, AgendaRow::EmptyDay>) {
                 drawText(p, inner, Qt::AlignVCenter | Qt::AlignLeft,
-                         QString::fromStdString(AgendaRowText::emptyDay(kind.unread)), primary, pal.tertiary);
+                         QString::fromStdString(AgendaRowText::emptyDay(kind)), primary, pal.tertiary);
             } else {
                 drawText(p, inner, Qt::AlignCenter,
-                         PlainText::from(kind.unread
-                                             ? std::string(AgendaRowText::unreadRange)
-                                             : AgendaRowText::nothingInRange(kind.dayCount, content.selectedDate,
-                                                                             content.today, content.formatting)),
+                         PlainText::from(
+                             AgendaRowText::nothing(kind, content.selectedDate, content.today, content.formatting)),
                          primary, pal.tertiary);
             }
         },

@@ -193,6 +193,21 @@ std::string AgendaRowText::emptyDay(bool unread)
     return std::string(unread ? unreadDay : "Nothing scheduled");
 }
 
+std::string AgendaRowText::emptyDay(const AgendaRow::EmptyDay& row)
+{
+    return row.reading ? std::string(readingDay) : emptyDay(row.unread);
+}
+
+std::string AgendaRowText::nothing(const AgendaRow::NothingInRange& row, DayDate start, DayDate today,
+                                   const DateRangeFormatting& formatting)
+{
+    if (row.reading)
+        return std::string(readingRange);
+    if (row.unread)
+        return std::string(unreadRange);
+    return nothingInRange(row.dayCount, start, today, formatting);
+}
+
 std::string AgendaRowText::nothingInRange(std::int64_t dayCount, DayDate start, DayDate today,
                                           const DateRangeFormatting& formatting)
 {
@@ -224,9 +239,9 @@ std::string AgendaRowText::rowAccessibilityLabel(const AgendaRow& row, DayDate s
             } else if constexpr (std::is_same_v<K, AgendaRow::NowLine>) {
                 return "Now, " + formatting.timeString(now, false);
             } else if constexpr (std::is_same_v<K, AgendaRow::EmptyDay>) {
-                return emptyDay(kind.unread);
+                return emptyDay(kind);
             } else {
-                return kind.unread ? std::string(unreadRange) : nothingInRange(kind.dayCount, start, today, formatting);
+                return nothing(kind, start, today, formatting);
             }
         },
         row.kind());

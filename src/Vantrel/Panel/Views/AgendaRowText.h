@@ -63,9 +63,20 @@ struct AgendaRowText {
     // answers.
     static constexpr std::string_view unreadDay = "Could not be read";
     static constexpr std::string_view unreadRange = "Events could not be read; trying again";
+    // The placeholders of a day and of a range whose events are still being
+    // read.
+    static constexpr std::string_view readingDay = "Reading\u2026";
+    static constexpr std::string_view readingRange = "Reading events\u2026";
     // The placeholder of a day without rows: "Nothing scheduled", or
     // unreadDay.
     static std::string emptyDay(bool unread);
+    // The placeholder of a day without rows: readingDay, unreadDay or
+    // "Nothing scheduled".
+    static std::string emptyDay(const AgendaRow::EmptyDay& row);
+    // The placeholder of a range without rows: readingRange, unreadRange or
+    // nothingInRange().
+    static std::string nothing(const AgendaRow::NothingInRange& row, DayDate start, DayDate today,
+                               const DateRangeFormatting& formatting);
     // The placeholder of a range without rows. One day reads "today" only
     // when that day is today; another single day is named.
     static std::string nothingInRange(std::int64_t dayCount, DayDate start, DayDate today,

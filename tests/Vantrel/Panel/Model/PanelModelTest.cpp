@@ -77,9 +77,13 @@ public:
     Signal<>& changes() override { return signal; }
     bool hasLoaded(const DayRange&) const override { return loaded; }
     FetchWindow unreadDays() const override { return unread; }
+    FetchWindow readingDays(const DayRange&) const override { return reading; }
+    bool hasReadCalendars() const override { return calendarsRead; }
 
     Signal<> signal;
     FetchWindow unread;
+    FetchWindow reading;
+    bool calendarsRead = true;
 };
 
 class PanelModelTest : public ::testing::Test {
@@ -307,23 +311,23 @@ TEST_F(PanelModelTest, DaysThatCouldNotBeReadAreNotShownAsEmpty)
                     AgendaRowText::rowAccessibilityLabel(row, m.selectedDate(), m.today(), origin, m.formatting()));
         return texts;
     };
-    ASSERT_FALSE(placeholders().empty());
-    for (const auto& text : placeholders())
-        EXPECT_EQ(text, "Nothing scheduled");
+    // One placeholder per agenda day.
+    const auto each = [&](std::string_view text) {
+        return std::vector<std::string>(static_cast<std::size_t>(m.agendaDays()), std::string(text));
+    };
+    ASSERT_EQ(m.agendaDays(), 7);
+    EXPECT_EQ(placeholders(), each("Nothing scheduled"));
 
     source.unread.markFetched(m.fetchRange());
     source.signal.notify();
     main.runUntilIdle();
-    ASSERT_FALSE(placeholders().empty());
-    for (const auto& text : placeholders())
-        EXPECT_EQ(text, AgendaRowText::unreadDay);
+    EXPECT_EQ(placeholders(), each(AgendaRowText::unreadDay));
 
     // Read at last, and empty indeed.
     source.unread.clear();
     source.signal.notify();
     main.runUntilIdle();
-    for (const auto& text : placeholders())
-        EXPECT_EQ(text, "Nothing scheduled");
+    EXPECT_EQ(placeholders(), each("Nothing scheduled"));
 
     // Without the empty days, the range's one placeholder.
     settings.setBool("calendars.showEmptyDays", false);
@@ -331,6 +335,88 @@ TEST_F(PanelModelTest, DaysThatCouldNotBeReadAreNotShownAsEmpty)
     source.signal.notify();
     main.runUntilIdle();
     ASSERT_EQ(placeholders(), std::vector<std::string>{std::string(AgendaRowText::unreadRange)});
+}
+
+// What the agenda says of days it has not read: nothing during the hold,
+// then that it is reading; that they could not be read once the read
+// failed; that nothing is scheduled only once they are read and empty.
+// Days with items beside them do not hide the others' state.
+TEST_F(PanelModelTest, TheAgendaSaysWhetherItIsReadingFailedOrFoundNothing)
+{
+    const auto placeholders = [&] {
+        std::vector<std::string> texts;
+        for (const AgendaRow& row : model->agendaRows())
+            if (row.kindCase() == AgendaRow::KindCase::emptyDay ||
+                row.kindCase() == AgendaRow::KindCase::nothingInRange)
+                texts.push_back(AgendaRowText::rowAccessibilityLabel(row, model->selectedDate(), model->today(), origin,
+                                                                     model->formatting()));
+        return texts;
+    };
+    source.loaded = false;
+    auto& m = make();
+    source.reading.markFetched(m.fetchRange());
+    EXPECT_TRUE(m.agendaRows().empty()) << "held: nothing said yet";
+    main.advance(PanelModel::holdLimit);
+    EXPECT_EQ(m.agendaState().kind, PanelModel::AgendaState::Kind::rows);
+    EXPECT_EQ(placeholders(), std::vector<std::string>{std::string(AgendaRowText::readingRange)});
+
+    // The read failed: the days are held, but unread.
+    source.loaded = true;
+    source.reading.clear();
+    source.unread.markFetched(m.fetchRange());
+    source.signal.notify();
+    main.runUntilIdle();
+    EXPECT_EQ(placeholders(), std::vector<std::string>{std::string(AgendaRowText::unreadRange)});
+
+    // Read again, and empty.
+    source.unread.clear();
+    source.signal.notify();
+    main.runUntilIdle();
+    EXPECT_EQ(placeholders(), std::vector<std::string>{"Nothing scheduled for the next 7 days"});
+
+    // A day with an item beside an unread one: the unread one says so,
+    // though empty days are not shown; the read empty ones add nothing.
+    source.store = {event("Lunch", day(2026, 3, 15), 12)};
+    source.unread.markFetched(DayRange::single(day(2026, 3, 17)));
+    source.signal.notify();
+    main.runUntilIdle();
+    EXPECT_EQ(placeholders(), std::vector<std::string>{std::string(AgendaRowText::unreadDay)});
+    ASSERT_GE(m.agendaRows().size(), 2u);
+    const AgendaRow& heading = m.agendaRows()[m.agendaRows().size() - 2];
+    ASSERT_EQ(heading.kindCase(), AgendaRow::KindCase::dayHeading);
+    EXPECT_EQ(std::get<AgendaRow::DayHeading>(heading.kind()).day, day(2026, 3, 17));
+
+    // Another month, not read yet: after the hold it says it is reading.
+    source.loaded = false;
+    m.select(day(2027, 6, 15));
+    source.reading.markFetched(m.fetchRange());
+    main.advance(PanelModel::holdLimit);
+    EXPECT_EQ(placeholders(), std::vector<std::string>{std::string(AgendaRowText::readingRange)});
+}
+
+// Before the calendars are read, no calendar known does not mean none is
+// selected: the agenda says it is reading, not "No calendars selected".
+TEST_F(PanelModelTest, CalendarsNotReadYetAreNotCalledUnselected)
+{
+    source.calendarList.clear();
+    source.calendarsRead = false;
+    source.loaded = false;
+    auto& m = make();
+    source.reading.markFetched(m.fetchRange());
+    EXPECT_EQ(m.agendaState().kind, PanelModel::AgendaState::Kind::rows);
+    main.advance(PanelModel::holdLimit);
+    ASSERT_EQ(m.agendaRows().size(), 2u);
+    EXPECT_EQ(
+        AgendaRowText::rowAccessibilityLabel(m.agendaRows()[0], m.selectedDate(), m.today(), origin, m.formatting()),
+        AgendaRowText::readingRange);
+
+    // Read, and none selected indeed.
+    source.calendarsRead = true;
+    source.loaded = true;
+    source.reading.clear();
+    source.signal.notify();
+    main.runUntilIdle();
+    EXPECT_EQ(m.agendaState().kind, PanelModel::AgendaState::Kind::noCalendars);
 }
 
 TEST_F(PanelModelTest, NoHoldWithoutAccess)

@@ -73,6 +73,34 @@ private:
     // calendarReadOnly, and a read that ran out of time a store error.
     Loaded loadForWrite(const std::string& identifier, bool taskList, const std::string& notFoundText);
 
+    // A change to a stored event, read for the write: the record, the event
+    // as loaded and as read (its master's record), the calendar it goes to
+    // and the occurrence it changes (the record's start when it names none).
+    struct EventChange {
+        const EventRecord& record;
+        const PlatformCalendar& calendar;
+        std::string notFound;
+        Loaded loaded;
+        Client& target;
+        ReadContext context;
+        EventRecord stored;
+        Instant date;
+    };
+    // The paths of saveEvent: a new event (or the one an earlier attempt
+    // stored under its identity); a whole event without repetition; a whole
+    // series, from its first occurrence on; a split saved again under its
+    // identity (none when no earlier attempt stored its new series); one
+    // occurrence; a split at a later occurrence.
+    std::string createEvent(const EventRecord& record, const PlatformCalendar& calendar);
+    std::string saveWholeEvent(const EventChange& change);
+    std::string saveWholeSeries(const EventChange& change);
+    std::optional<std::string> saveRetriedSplit(const EventChange& change);
+    std::string saveOccurrence(const EventChange& change);
+    std::string saveSplit(const EventChange& change);
+    // The component of the occurrence a change names (occurrenceComponent)
+    // and its record; itemNotFound when the series has none there.
+    std::pair<NativeComponent, EventRecord> occurrenceToChange(const EventChange& change);
+
     // The RECURRENCE-ID value of an occurrence date, in the form of the
     // series' DTSTART: a date, a UTC time, or a wall time in its zone.
     std::pair<icaltimetype, std::optional<std::string>> recurrenceIdFor(icalcomponent* master, Instant date,

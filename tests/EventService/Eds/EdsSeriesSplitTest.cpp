@@ -153,6 +153,35 @@ const SplitCase splitCases[] = {
      "FREQ=WEEKLY;COUNT=3"},
 };
 
+// Series whose UNTIL falls before, at (the "Until" case above) and after the
+// last day's time, and a date UNTIL: a change splits each into series that
+// have exactly its occurrences between them.
+const SplitCase endCases[] = {
+    {"UntilBeforeTheLastDaysTime",
+     "DTSTART;TZID=Europe/Berlin:20260302T090000\r\nDTEND;TZID=Europe/Berlin:20260302T100000\r\n"
+     "RRULE:FREQ=WEEKLY;UNTIL=20260413T065959Z\r\n",
+     nullptr,
+     {berlin(2026, 3, 2, 9), berlin(2026, 3, 9, 9), berlin(2026, 3, 16, 9), berlin(2026, 3, 23, 9),
+      berlin(2026, 3, 30, 9), berlin(2026, 4, 6, 9)},
+     2,
+     "UNTIL=20260316T075959Z"},
+    {"UntilAfterTheLastDaysTime",
+     "DTSTART;TZID=Europe/Berlin:20260302T090000\r\nDTEND;TZID=Europe/Berlin:20260302T100000\r\n"
+     "RRULE:FREQ=WEEKLY;UNTIL=20260413T215959Z\r\n",
+     nullptr,
+     {berlin(2026, 3, 2, 9), berlin(2026, 3, 9, 9), berlin(2026, 3, 16, 9), berlin(2026, 3, 23, 9),
+      berlin(2026, 3, 30, 9), berlin(2026, 4, 6, 9), berlin(2026, 4, 13, 9)},
+     4,
+     "UNTIL=20260330T065959Z"},
+    {"DateUntil",
+     "DTSTART;VALUE=DATE:20260302\r\nDTEND;VALUE=DATE:20260303\r\nRRULE:FREQ=WEEKLY;UNTIL=20260413\r\n",
+     nullptr,
+     {berlin(2026, 3, 2), berlin(2026, 3, 9), berlin(2026, 3, 16), berlin(2026, 3, 23), berlin(2026, 3, 30),
+      berlin(2026, 4, 6), berlin(2026, 4, 13)},
+     2,
+     "UNTIL=20260315"},
+};
+
 enum class Split { change, removal };
 
 void PrintTo(const SplitCase& splitCase, std::ostream* out)
@@ -303,6 +332,10 @@ INSTANTIATE_TEST_SUITE_P(Series, EdsSeriesSplitCaseTest,
                              return std::string(std::get<0>(test.param).name) +
                                     (std::get<1>(test.param) == Split::change ? "_Changed" : "_Removed");
                          });
+
+INSTANTIATE_TEST_SUITE_P(Ends, EdsSeriesSplitCaseTest,
+                         ::testing::Combine(::testing::ValuesIn(endCases), ::testing::Values(Split::change)),
+                         [](const auto& test) { return std::string(std::get<0>(test.param).name) + "_Changed"; });
 
 // A split saved again under the identity it was first saved under: after
 // one whose answer was lost once it had stored everything, and after one

@@ -60,6 +60,30 @@ icaltimetype movedUntil(const icaltimetype& until, std::int64_t seconds, std::in
     return floatingTime(moved, calendar.timeZone());
 }
 
+// Whether a rule with a DATE-TIME UNTIL ends the series moved by `seconds`
+// at the same occurrence without moving its UNTIL: the rule repeats at most
+// once a day at the start's time of day, the move is less than a day, and
+// the start's time of day on the UNTIL's day comes before the UNTIL both
+// before and after the move, or after it both times. (The UNTIL of a
+// series that repeats at 09:00 until 23:59:59 stays when it moves to
+// 10:00, so the last day the user sees stays.)
+bool untilHoldsForTheMove(const icalrecurrencetype& rule, const icaltimetype& start, std::int64_t seconds,
+                          const PlatformCalendar& calendar)
+{
+    if (rule.freq < ICAL_DAILY_RECURRENCE || isSet(rule.by_hour) || isSet(rule.by_minute) || isSet(rule.by_second) ||
+        seconds <= -86'400 || seconds >= 86'400)
+        return false;
+    icaltimetype lastDay = rule.until;
+    if (start.zone != nullptr)
+        lastDay = icaltime_convert_to_zone(rule.until, const_cast<icaltimezone*>(start.zone));
+    lastDay.hour = start.hour;
+    lastDay.minute = start.minute;
+    lastDay.second = start.second;
+    const Instant before = instantOf(lastDay, calendar);
+    const Instant until = instantOf(rule.until, calendar);
+    return (before <= until) == (addingSeconds(before, seconds) <= until);
+}
+
 } // namespace
 
 std::optional<int> SeriesCut::instancesBefore(const icalrecurrencetype& rule, const icaltimetype& start, Instant date,
@@ -157,7 +181,9 @@ void SeriesCut::carryRules(icalcomponent* master, icalcomponent* series, Instant
         } else if (untilEndsBefore(rule, date, calendar)) {
             continue;
         }
-        if (!icaltime_is_null_time(rule.until) && (rule.until.is_date ? days != 0 : seconds != 0)) {
+        if (!icaltime_is_null_time(rule.until) &&
+            (rule.until.is_date ? days != 0
+                                : seconds != 0 && !(start && untilHoldsForTheMove(rule, *start, seconds, calendar)))) {
             rule.until = movedUntil(rule.until, seconds, days, calendar);
             changed = true;
         }

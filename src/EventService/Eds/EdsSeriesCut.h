@@ -38,7 +38,8 @@ public:
     // (its DTSTART written already), the master's rules as they go on from
     // there in place of its own: each RRULE of the master as stored, with
     // its parameters, a COUNT less the instances before `date` (at least one
-    // stays), an UNTIL moved as far as the new series' start is from `date`
+    // stays), an UNTIL as it is where it ends the new series at the same
+    // occurrence, else moved as far as the new series' start is from `date`
     // (so an end before, at or after the last day's time stays where it
     // was); a rule that ended before `date` goes. The new series then has
     // exactly the master's occurrences from `date` on (moved with its

@@ -25,8 +25,9 @@ using Component = std::unique_ptr<icalcomponent, decltype(&icalcomponent_free)>;
 
 Component parse(const std::string& lines)
 {
-    return Component(icalcomponent_new_from_string(("BEGIN:VEVENT\r\nUID:series\r\n" + lines + "END:VEVENT\r\n").c_str()),
-                     &icalcomponent_free);
+    return Component(
+        icalcomponent_new_from_string(("BEGIN:VEVENT\r\nUID:series\r\n" + lines + "END:VEVENT\r\n").c_str()),
+        &icalcomponent_free);
 }
 
 Instant berlin(int year, int month, int day, int hour = 0, int minute = 0)
@@ -51,8 +52,8 @@ std::vector<Instant> instances(icalcomponent* component)
     std::vector<Instant> result;
     if (!start)
         return result;
-    for (icalproperty* property = icalcomponent_get_first_property(component, ICAL_RRULE_PROPERTY);
-         property != nullptr; property = icalcomponent_get_next_property(component, ICAL_RRULE_PROPERTY)) {
+    for (icalproperty* property = icalcomponent_get_first_property(component, ICAL_RRULE_PROPERTY); property != nullptr;
+         property = icalcomponent_get_next_property(component, ICAL_RRULE_PROPERTY)) {
         icalrecur_iterator* walk = icalrecur_iterator_new(icalproperty_get_rrule(property), *start);
         for (icaltimetype at = icalrecur_iterator_next(walk);
              !icaltime_is_null_time(at) && eds::instantOf(at, read.calendar) < end; at = icalrecur_iterator_next(walk))
@@ -67,8 +68,8 @@ std::vector<Instant> instances(icalcomponent* component)
 std::string rules(icalcomponent* component)
 {
     std::string result;
-    for (icalproperty* property = icalcomponent_get_first_property(component, ICAL_RRULE_PROPERTY);
-         property != nullptr; property = icalcomponent_get_next_property(component, ICAL_RRULE_PROPERTY))
+    for (icalproperty* property = icalcomponent_get_first_property(component, ICAL_RRULE_PROPERTY); property != nullptr;
+         property = icalcomponent_get_next_property(component, ICAL_RRULE_PROPERTY))
         result += icalproperty_as_ical_string(property);
     return result;
 }
@@ -118,10 +119,15 @@ const CutCase cutCases[] = {
     {"UntilBeforeTheLastDaysTimeMovedEarlier",
      "DTSTART;TZID=Europe/Berlin:20270106T100000\r\nRRULE:FREQ=WEEKLY;UNTIL=20270310T080000Z\r\n", 3, -120, 3, 6,
      "FREQ=WEEKLY;UNTIL=20270127T085959Z"},
+    // An hour later, 10 March at 11:00 is still before the UNTIL at the end
+    // of the day, which stays as it is.
+    {"UntilAtTheEndOfTheDayMovedLater",
+     "DTSTART;TZID=Europe/Berlin:20270106T100000\r\nRRULE:FREQ=WEEKLY;UNTIL=20270310T225959Z\r\n", 3, 60, 3, 7,
+     "FREQ=WEEKLY;UNTIL=20270127T085959Z"},
     // A COUNT that ended before the cut already stays.
     {"DailyCountThenMore",
-     "DTSTART;TZID=Europe/Berlin:20270106T100000\r\nRRULE:FREQ=DAILY;COUNT=5\r\nRRULE:FREQ=WEEKLY;COUNT=5\r\n", 6,
-     0, 6, 3, "FREQ=DAILY;COUNT=5"},
+     "DTSTART;TZID=Europe/Berlin:20270106T100000\r\nRRULE:FREQ=DAILY;COUNT=5\r\nRRULE:FREQ=WEEKLY;COUNT=5\r\n", 6, 0, 6,
+     3, "FREQ=DAILY;COUNT=5"},
 };
 
 class EdsSeriesCutTest : public ::testing::TestWithParam<CutCase> {};
@@ -160,6 +166,10 @@ TEST_P(EdsSeriesCutTest, TheTwoSeriesHaveExactlyTheInstancesTheSeriesHad)
         expected.push_back(addingSeconds(all[k], std::int64_t{cut.movedMinutes} * 60));
     EXPECT_EQ(later, expected) << rules(series.get());
     EXPECT_EQ(later.size(), cut.after) << rules(series.get());
+    // An UNTIL that ends the moved series where it ended is kept.
+    if (std::string(cut.name) == "UntilAtTheEndOfTheDayMovedLater") {
+        EXPECT_EQ(rules(series.get()), "RRULE:FREQ=WEEKLY;UNTIL=20270310T225959Z\r\n");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Series, EdsSeriesCutTest, ::testing::ValuesIn(cutCases),
@@ -188,9 +198,8 @@ TEST(EdsSeriesCutDatesTest, LaterExceptionsLeaveTheMaster)
 // it; the rule of a series with a count is counted in the same days.
 TEST(EdsSeriesCutDatesTest, ACarriedCountKeepsItsStoredEnd)
 {
-    const Component master =
-        parse("DTSTART;TZID=Europe/Berlin:20270106T100000\r\n"
-              "RRULE;X-EVOLUTION-ENDDATE=20270303T090000Z:FREQ=WEEKLY;COUNT=9\r\n");
+    const Component master = parse("DTSTART;TZID=Europe/Berlin:20270106T100000\r\n"
+                                   "RRULE;X-EVOLUTION-ENDDATE=20270303T090000Z:FREQ=WEEKLY;COUNT=9\r\n");
     Component series = parse("DTSTART;TZID=Europe/Berlin:20270127T100000\r\nRRULE:FREQ=WEEKLY;COUNT=9\r\n");
     eds::SeriesCut::carryRules(master.get(), series.get(), berlin(2027, 1, 27, 10), context());
     EXPECT_EQ(rules(series.get()), "RRULE;X-EVOLUTION-ENDDATE=20270303T090000Z:FREQ=WEEKLY;COUNT=6\r\n");

@@ -7,7 +7,134 @@
 #include "EventService/Eds/EdsSeriesCut.h"
 #include "EventService/Records/EventServiceError.h"
 
+#include <map>
+#include <set>
+
 namespace vantrel::eds {
+
+namespace {
+
+// What storedEvent() keeps of an event: its calendar and UID, and the
+// iCalendar text of its master and of each of its detached occurrences.
+class StoredComponents final : public EventStoreProtocol::StoredEvent::Contents {
+public:
+    std::string sourceUid;
+    std::string uid;
+    std::optional<std::string> master;
+    std::vector<std::string> detached;
+};
+
+std::string textOf(icalcomponent* component)
+{
+    const char* text = icalcomponent_as_ical_string(component);
+    return text != nullptr ? text : "";
+}
+
+NativeComponent componentOf(const std::string& text)
+{
+    NativeComponent component(icalcomponent_new_from_string(text.c_str()));
+    if (!component)
+        throw EventServiceError::store("The event as it was could not be read back.");
+    return component;
+}
+
+} // namespace
+
+std::vector<NativeComponent> Writes::componentsOf(Client& client, const std::string& uid,
+                                                  const std::string& notFoundText)
+{
+    GSList* components = nullptr;
+    ErrorHolder error;
+    if (!clients_.watchdog().guard(clients_.readLimit(), [&](GCancellable* cancellable) {
+            return e_cal_client_get_objects_for_uid_sync(client.client, uid.c_str(), &components, cancellable,
+                                                         error.out());
+        })) {
+        if (error.error != nullptr && error.error->domain == E_CAL_CLIENT_ERROR &&
+            error.error->code == E_CAL_CLIENT_ERROR_OBJECT_NOT_FOUND)
+            return {};
+        if (error.cancelled())
+            failUnansweredRead();
+        fail(error, notFoundText);
+    }
+    std::vector<NativeComponent> result;
+    for (GSList* item = components; item != nullptr; item = item->next)
+        if (ICalComponent* component = e_cal_component_get_icalcomponent(static_cast<ECalComponent*>(item->data)))
+            result.push_back(cloneNative(component));
+    g_slist_free_full(components, g_object_unref);
+    return result;
+}
+
+std::optional<EventStoreProtocol::StoredEvent> Writes::storedEvent(const std::string& identifier)
+{
+    clients_.forgetUnwatched();
+    auto parts = splitItemIdentifier(identifier);
+    if (!parts)
+        return std::nullopt;
+    Client* client = clients_.readableClient(parts->first, false);
+    if (client == nullptr)
+        return std::nullopt;
+    auto stored = std::make_shared<StoredComponents>();
+    stored->sourceUid = parts->first;
+    stored->uid = parts->second;
+    for (const NativeComponent& component : componentsOf(*client, stored->uid, identifier)) {
+        if (icalcomponent_isa(component.get()) != ICAL_VEVENT_COMPONENT)
+            return std::nullopt;
+        if (recurrenceIdOf(component.get()))
+            stored->detached.push_back(textOf(component.get()));
+        else
+            stored->master = textOf(component.get());
+    }
+    if (!stored->master && stored->detached.empty())
+        return std::nullopt;
+    return EventStoreProtocol::StoredEvent{identifier, std::move(stored)};
+}
+
+// The master goes back first (a failure then leaves a series with its
+// occurrences, never one without them), then each detached occurrence that
+// differs from what the calendar holds, then those detached since.
+void Writes::restoreEvent(const EventStoreProtocol::StoredEvent& stored)
+{
+    clients_.forgetUnwatched();
+    const auto* parts = dynamic_cast<const StoredComponents*>(stored.contents.get());
+    if (parts == nullptr)
+        throw EventServiceError::store("The event was not kept by this calendar store.");
+    const std::string& notFound = stored.identifier;
+    Client& client = clients_.writableClient(parts->sourceUid, false);
+    bool masterStored = false;
+    std::map<std::string, std::string> detachedNow;
+    for (const NativeComponent& component : componentsOf(client, parts->uid, notFound)) {
+        if (auto rid = recurrenceIdOf(component.get()))
+            detachedNow.emplace(ridText(*rid), textOf(component.get()));
+        else
+            masterStored = true;
+    }
+    if (parts->master) {
+        NativeComponent master = componentOf(*parts->master);
+        bool storedAlready = masterStored;
+        if (!masterStored)
+            create(client, master.get(), notFound, &storedAlready);
+        if (storedAlready)
+            modify(client, master.get(), E_CAL_OBJ_MOD_ALL, notFound);
+    }
+    std::set<std::string> restored;
+    for (const std::string& text : parts->detached) {
+        NativeComponent detached = componentOf(text);
+        const auto rid = recurrenceIdOf(detached.get());
+        const std::string key = rid ? ridText(*rid) : std::string();
+        restored.insert(key);
+        if (const auto now = detachedNow.find(key); now != detachedNow.end() && now->second == text)
+            continue;
+        modify(client, detached.get(), E_CAL_OBJ_MOD_THIS, notFound);
+    }
+    // As in truncate(): only the detached component goes where the backend
+    // can.
+    const ECalObjModType onlyThis = clients_.hasCapability(client, E_CAL_STATIC_CAPABILITY_REMOVE_ONLY_THIS)
+                                        ? E_CAL_OBJ_MOD_ONLY_THIS
+                                        : E_CAL_OBJ_MOD_THIS;
+    for (const auto& [rid, text] : detachedNow)
+        if (!restored.contains(rid))
+            remove(client, parts->uid, rid, onlyThis, notFound);
+}
 
 std::pair<icaltimetype, std::optional<std::string>> Writes::recurrenceIdFor(icalcomponent* master, Instant date,
                                                                             const PlatformCalendar& calendar)

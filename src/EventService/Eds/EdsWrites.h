@@ -25,6 +25,8 @@ public:
 
     std::string saveEvent(const EventRecord& record, EventSpan span);
     void removeEvent(const ItemKey& key, EventSpan span);
+    std::optional<EventStoreProtocol::StoredEvent> storedEvent(const std::string& identifier);
+    void restoreEvent(const EventStoreProtocol::StoredEvent& stored);
     EventStoreProtocol::SavedReminder saveReminder(const ReminderRecord& record);
     void removeReminder(const std::string& identifier);
 
@@ -58,6 +60,11 @@ private:
     // left in another calendar of the kind is removed once this one is
     // saved: a retried create makes one item.
     std::string createOnce(Client& target, const std::optional<std::string>& identity, const Fill& fill);
+
+    // Every component the calendar holds under a UID (a series' master and
+    // its detached occurrences); none when it holds none. A read that ran
+    // out of time fails as such.
+    std::vector<NativeComponent> componentsOf(Client& client, const std::string& uid, const std::string& notFoundText);
 
     // An item about to change, read for the write: the writable client of
     // its calendar, its source and iCalendar UIDs and its stored component.

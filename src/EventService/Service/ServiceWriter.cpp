@@ -132,8 +132,11 @@ WriteResult ServiceWriter::update(const ItemKey& key, const EventWriteRequest& r
     requireAccess(EventEntity::event);
     request.validate();
     auto old = dependencies_.store.eventRecord(key);
+    // Saved again after an attempt that may have split the series already.
+    bool splitBefore = false;
     if (!old && span == EventSpan::futureEvents && request.newItemIdentity) {
         old = occurrenceBeforeSplit(key);
+        splitBefore = old.has_value();
     }
     if (!old) {
         explainMissingEvent(key, std::nullopt);
@@ -150,6 +153,16 @@ WriteResult ServiceWriter::update(const ItemKey& key, const EventWriteRequest& r
     // The identity of the new series a change to this and later occurrences
     // splits off, the same at every attempt (EventStoreProtocol::saveEvent).
     next.newItemIdentity = request.newItemIdentity;
+    // A change that splits its series is undone by putting the series back
+    // as it is stored now, its later occurrences and exceptions among them.
+    std::optional<EventRecord> series;
+    std::optional<EventStoreProtocol::StoredEvent> seriesBefore;
+    if (span == EventSpan::futureEvents && old->isRecurring() && old->occurrenceDate && !splitBefore) {
+        series = dependencies_.store.eventRecord(ItemKey(key.identifier));
+        if (series && series->start < *old->occurrenceDate) {
+            seriesBefore = dependencies_.store.storedEvent(key.identifier);
+        }
+    }
     const std::string identifier = storeWrite([&] { return dependencies_.store.saveEvent(next, span); });
     dependencies_.refetch();
     const EventRecord written = readBackEvent(identifier, next.occurrenceDate.value_or(next.start), next);
@@ -157,6 +170,9 @@ WriteResult ServiceWriter::update(const ItemKey& key, const EventWriteRequest& r
         return "updated event " + key.string() + " -> " + written.itemKey().string() + " (" +
                std::string(rawValue(span)) + ")";
     });
+    if (seriesBefore && identifier != old->identifier) {
+        return WriteResult{written.itemKey(), undoForSplit(written, next, *old, *series, *seriesBefore, target.title)};
+    }
     return WriteResult{written.itemKey(), undoForUpdate(written, *old, span, target.title)};
 }
 
@@ -190,15 +206,23 @@ UndoAction ServiceWriter::deleteEvent(const ItemKey& key, EventSpan span)
     const auto series = dependencies_.store.eventRecord(ItemKey(key.identifier));
     const bool truncates = record->isRecurring() && span == EventSpan::futureEvents && key.occurrenceDate && series &&
                            series->start < record->start;
+    // The series as it is stored now, for the undo to put back whole.
+    std::optional<EventStoreProtocol::StoredEvent> stored;
+    if (truncates) {
+        stored = dependencies_.store.storedEvent(key.identifier);
+        if (!stored) {
+            throw EventServiceError::itemNotFound(key.string());
+        }
+    }
     storeWrite([&] { dependencies_.store.removeEvent(key, span); });
     dependencies_.refetch();
     Log::debug([&] { return "deleted event " + key.string() + " (" + std::string(rawValue(span)) + ")"; });
     if (truncates) {
-        return UndoAction{
-            UndoAction::Kind::deleteEvent, feedbackWithout("Deleted", record->title),
-            makeRevert([series = *series, occurrence = *record, title = info.title](ServiceWriter& writer) {
-                return writer.revertTruncate(series, occurrence, title);
-            })};
+        return UndoAction{UndoAction::Kind::deleteEvent, feedbackWithout("Deleted", record->title),
+                          makeRevert([series = *series, occurrence = *record, stored = *stored,
+                                      title = info.title](ServiceWriter& writer) {
+                              return writer.revertTruncate(series, occurrence, stored, title);
+                          })};
     }
     EventRecord restored = *record;
     if (span == EventSpan::thisEvent) {

@@ -103,7 +103,19 @@ private:
     UndoAction revertUpdate(const EventRecord& from, const EventRecord& to, EventSpan span,
                             const std::string& calendarTitle);
     UndoAction revertTruncate(const EventRecord& series, const EventRecord& occurrence,
-                              const std::string& calendarTitle);
+                              const EventStoreProtocol::StoredEvent& stored, const std::string& calendarTitle);
+    // The undo of a split (a change to an occurrence and all later ones
+    // that made a new series): the old series goes back as it was stored
+    // (`stored`), then the new one (`written`, read back at its first
+    // occurrence) goes. Stale when the new series changed since, or the old
+    // one is gone or has another title or calendar than `series`.
+    UndoAction revertSplit(const EventRecord& written, const EventRecord& request, const EventRecord& occurrence,
+                           const EventRecord& series, const EventStoreProtocol::StoredEvent& stored,
+                           const std::string& calendarTitle);
+    // The redo of a split: `request` (the record the split saved, at the
+    // occurrence, with the new series' identity) saved again, while the
+    // occurrence is as it was before (`occurrence`, else stale).
+    UndoAction splitAgain(const EventRecord& request, const EventRecord& occurrence, const std::string& calendarTitle);
     UndoAction revertAddReminder(const ReminderRecord& reminder, const std::string& listTitle);
     UndoAction revertReminderUpdate(const ReminderRecord& from, const ReminderRecord& to, const std::string& listTitle);
     UndoAction revertDeleteReminder(const ReminderRecord& reminder, const std::string& listTitle);
@@ -115,6 +127,9 @@ private:
     UndoAction undoForDelete(const EventRecord& record, const std::string& calendarTitle);
     UndoAction undoForUpdate(const EventRecord& from, const EventRecord& to, EventSpan span,
                              const std::string& calendarTitle);
+    UndoAction undoForSplit(const EventRecord& written, const EventRecord& request, const EventRecord& occurrence,
+                            const EventRecord& series, const EventStoreProtocol::StoredEvent& stored,
+                            const std::string& calendarTitle);
     UndoAction undoForAddReminder(const ReminderRecord& reminder, const std::string& listTitle);
     UndoAction undoForReminderUpdate(const ReminderRecord& from, const ReminderRecord& to,
                                      const std::string& listTitle);

@@ -726,6 +726,63 @@ void InMemoryEventStore::removeEvent(const ItemKey& key, EventSpan span)
     notifyChange();
 }
 
+namespace {
+
+// What storedEvent() keeps of an event: its master and, for a series, its
+// changed and removed occurrences (each absent when the store had none).
+class StoredParts final : public EventStoreProtocol::StoredEvent::Contents {
+public:
+    EventRecord master;
+    std::optional<std::map<Instant, EventRecord>> detached;
+    std::optional<std::set<Instant>> deleted;
+};
+
+} // namespace
+
+std::optional<EventStoreProtocol::StoredEvent> InMemoryEventStore::storedEvent(const std::string& identifier)
+{
+    std::lock_guard lock(mutex_);
+    if (state_.readError)
+        throw *state_.readError;
+    if (!hasAccess(state_, EventEntity::event))
+        return std::nullopt;
+    const auto found = state_.masters.find(identifier);
+    if (found == state_.masters.end())
+        return std::nullopt;
+    auto parts = std::make_shared<StoredParts>();
+    parts->master = found->second;
+    if (const auto changed = state_.detached.find(identifier); changed != state_.detached.end())
+        parts->detached = changed->second;
+    if (const auto removed = state_.deletedOccurrences.find(identifier); removed != state_.deletedOccurrences.end())
+        parts->deleted = removed->second;
+    return StoredEvent{identifier, std::move(parts)};
+}
+
+void InMemoryEventStore::restoreEvent(const StoredEvent& stored)
+{
+    {
+        std::lock_guard lock(mutex_);
+        if (state_.saveError)
+            throw *state_.saveError;
+        if (!hasAccess(state_, EventEntity::event))
+            throw EventServiceError::accessNotGranted(EventEntity::event);
+        const auto* parts = dynamic_cast<const StoredParts*>(stored.contents.get());
+        if (parts == nullptr)
+            throw EventServiceError::store("The event was not kept by this calendar store.");
+        requireWritableCalendar(state_.calendars, parts->master.calendarIdentifier, false);
+        storeMaster(state_, stored.identifier, parts->master);
+        if (parts->detached)
+            state_.detached.insert_or_assign(stored.identifier, *parts->detached);
+        else
+            state_.detached.erase(stored.identifier);
+        if (parts->deleted)
+            state_.deletedOccurrences.insert_or_assign(stored.identifier, *parts->deleted);
+        else
+            state_.deletedOccurrences.erase(stored.identifier);
+    }
+    notifyChange();
+}
+
 // MARK: Reminders
 
 std::vector<ReminderRecord> InMemoryEventStore::incompleteReminders(const std::vector<std::string>& calendarIdentifiers)

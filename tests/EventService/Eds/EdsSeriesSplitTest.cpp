@@ -8,8 +8,12 @@
 
 #include "CalendarCore/Time/PlatformCalendar.h"
 #include "EventService/Eds/EdsConversions.h"
+#include "EventService/Service/EventService.h"
+#include "Platform/MemorySettingsStore.h"
+#include "Platform/SerialExecutor.h"
 #include "support/EdsTestCalendars.h"
 #include "support/EdsTestSession.h"
+#include "support/ServiceAnswer.h"
 
 #include <gtest/gtest.h>
 
@@ -193,7 +197,7 @@ class EdsSeriesSplitTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        store_ = std::make_unique<EdsEventStore>(options());
+        store_ = std::make_shared<EdsEventStore>(options());
         ASSERT_EQ(store_->authorizationStatus(EventEntity::event), EventStoreProtocol::AccessState::fullAccess)
             << store_->connectionProblem();
         file_ = std::filesystem::path(std::getenv("HOME")) / ("split-" + std::to_string(++calendars_) + ".ics");
@@ -253,7 +257,7 @@ protected:
     }
 
     static inline int calendars_ = 0;
-    std::unique_ptr<EdsEventStore> store_;
+    std::shared_ptr<EdsEventStore> store_;
     std::filesystem::path file_;
     std::string calendar_;
 };
@@ -336,6 +340,87 @@ INSTANTIATE_TEST_SUITE_P(Series, EdsSeriesSplitCaseTest,
 INSTANTIATE_TEST_SUITE_P(Ends, EdsSeriesSplitCaseTest,
                          ::testing::Combine(::testing::ValuesIn(endCases), ::testing::Values(Split::change)),
                          [](const auto& test) { return std::string(std::get<0>(test.param).name) + "_Changed"; });
+
+// A daily standup from 6 to 10 July with what Vantrel does not show (a
+// property of another client's), its 7th changed on its own (before a cut on
+// the 8th), its 9th removed and its 10th moved to 14:00 as "Moved" (after
+// the cut). The undo of a removal from the 8th on, and of a change from the
+// 8th on, each through the event service, puts the series back as it was
+// stored: the calendar's file holds it so.
+TEST_F(EdsSeriesSplitTest, UndoPutsTheSeriesBackAsItWasStored)
+{
+    const std::string text =
+        "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nUID:standup\r\nSUMMARY:Standup\r\nX-OTHER-CLIENT:kept\r\n"
+        "DTSTART;TZID=Europe/Berlin:20260706T090000\r\nDTEND;TZID=Europe/Berlin:20260706T091500\r\n"
+        "RRULE:FREQ=DAILY;UNTIL=20260710T215959Z\r\nEXDATE;TZID=Europe/Berlin:20260709T090000\r\nEND:VEVENT\r\n"
+        "BEGIN:VEVENT\r\nUID:standup\r\nSUMMARY:Early\r\nRECURRENCE-ID;TZID=Europe/Berlin:20260707T090000\r\n"
+        "DTSTART;TZID=Europe/Berlin:20260707T080000\r\nDTEND;TZID=Europe/Berlin:20260707T081500\r\nEND:VEVENT\r\n"
+        "BEGIN:VEVENT\r\nUID:standup\r\nSUMMARY:Moved\r\nRECURRENCE-ID;TZID=Europe/Berlin:20260710T090000\r\n"
+        "DTSTART;TZID=Europe/Berlin:20260710T140000\r\nDTEND;TZID=Europe/Berlin:20260710T150000\r\nEND:VEVENT\r\n"
+        "END:VCALENDAR\r\n";
+    const std::string id = EdsTestCalendars::importICalendar(*store_, calendar_, text, EventEntity::event);
+    const auto week = [&](EdsEventStore& store) {
+        std::vector<std::pair<Instant, std::string>> result;
+        for (const EventRecord& record : store.events(berlin(2026, 7, 6), berlin(2026, 7, 13), std::vector{calendar_}))
+            result.emplace_back(record.start, record.title);
+        std::sort(result.begin(), result.end());
+        return result;
+    };
+    const std::vector<std::pair<Instant, std::string>> original{{berlin(2026, 7, 6, 9), "Standup"},
+                                                                {berlin(2026, 7, 7, 8), "Early"},
+                                                                {berlin(2026, 7, 8, 9), "Standup"},
+                                                                {berlin(2026, 7, 10, 14), "Moved"}};
+    ASSERT_EQ(week(*store_), original);
+
+    // Each change through a service of its own, then its undo.
+    const auto changeAndUndo = [&](bool removal) {
+        SerialExecutor completions("eds-split-undo");
+        MemorySettingsStore settings;
+        EventService::Configuration configuration{.store = store_, .deliverOn = completions};
+        configuration.settings = &settings;
+        configuration.makeCalendar = edsTestCalendar;
+        EventService service(std::move(configuration));
+        service.start();
+        const ItemKey eighth(id, berlin(2026, 7, 8, 9));
+        UndoAction undo;
+        if (removal) {
+            UndoOutcome cut = test::awaitAnswer<UndoOutcome>(
+                [&](auto done) { service.deleteEvent(eighth, EventSpan::futureEvents, done); });
+            ASSERT_TRUE(cut.succeeded()) << cut.error().errorDescription();
+            undo = cut.inverse();
+        } else {
+            EventWriteRequest renamed;
+            renamed.title = "Renamed";
+            renamed.calendarIdentifier = calendar_;
+            renamed.start = berlin(2026, 7, 8, 9);
+            renamed.end = berlin(2026, 7, 8, 9, 15);
+            renamed.timeZoneIdentifier = "Europe/Berlin";
+            renamed.recurrence = store_->eventRecord(eighth)->recurrenceRule;
+            renamed.newItemIdentity = "0d9e8f7a-6b5c-4d3e-8f2a-1b0c9d8e7f6a";
+            auto split = test::awaitAnswer<ServiceResult<WriteResult>>(
+                [&](auto done) { service.update(eighth, renamed, EventSpan::futureEvents, done); });
+            ASSERT_TRUE(split.succeeded()) << split.error().errorDescription();
+            undo = split.value().undo;
+        }
+        EXPECT_NE(week(*store_), original);
+        UndoOutcome undone = test::awaitAnswer<UndoOutcome>([&](UndoAction::Completion done) { undo.revert(done); });
+        ASSERT_TRUE(undone.succeeded()) << undone.error().errorDescription();
+        EXPECT_EQ(week(*store_), original) << "as the live service has it";
+    };
+    for (const bool removal : {true, false}) {
+        SCOPED_TRACE(removal ? "removed from the 8th on" : "changed from the 8th on");
+        changeAndUndo(removal);
+        store_ = restartedService();
+        EXPECT_EQ(week(*store_), original) << "as the calendar's file has it:\n" << fileText(file_);
+        const std::string file = fileText(file_);
+        for (const char* kept :
+             {"X-OTHER-CLIENT:kept", "RRULE:FREQ=DAILY;UNTIL=20260710T215959Z",
+              "EXDATE;TZID=Europe/Berlin:20260709T090000", "RECURRENCE-ID;TZID=Europe/Berlin:20260707T090000",
+              "RECURRENCE-ID;TZID=Europe/Berlin:20260710T090000", "DTSTART;TZID=Europe/Berlin:20260710T140000"})
+            EXPECT_NE(file.find(kept), std::string::npos) << kept << " in\n" << file;
+        EXPECT_EQ(file.find("Renamed"), std::string::npos) << file;
+    }
+}
 
 // A split saved again under the identity it was first saved under: after
 // one whose answer was lost once it had stored everything, and after one

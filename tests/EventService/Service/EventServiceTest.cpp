@@ -863,6 +863,103 @@ TEST(EventServiceTest, ASplitSavedAgainAfterItsAnswerWasLostIsOneNewSeries)
         EXPECT_EQ(h.titlesOn(day(2026, 3, d)), std::vector<std::string>{d < 11 ? "Daily" : "Later still"}) << d;
 }
 
+// A daily standup from 6 to 10 July whose 7th was changed on its own (before
+// a cut on the 8th), whose 9th was removed and whose 10th moved to 14:00 as
+// "Moved" (after it).
+struct StandupWithExceptions {
+    Harness h;
+    std::string id;
+    const std::vector<std::string> original{"Standup", "Early", "Standup", "", "Moved", ""};
+
+    StandupWithExceptions()
+    {
+        auto series = event("Standup", at(2026, 7, 6, 9), at(2026, 7, 6, 9, 15));
+        series.recurrenceRule = rule();
+        id = h.store->seedEvent(series);
+        h.show(DayRange::spanning(day(2026, 7, 6), day(2026, 7, 12)));
+        update(ItemKey(id, at(2026, 7, 7, 9)), request("Early", at(2026, 7, 7, 8), at(2026, 7, 7, 8, 15)),
+               EventSpan::thisEvent);
+        EXPECT_TRUE(h.deleteEvent(ItemKey(id, at(2026, 7, 9, 9)), EventSpan::thisEvent).succeeded());
+        update(ItemKey(id, at(2026, 7, 10, 9)), request("Moved", at(2026, 7, 10, 14), at(2026, 7, 10, 15)),
+               EventSpan::thisEvent);
+    }
+
+    static RecurrenceRule rule()
+    {
+        RecurrenceRule result = daily();
+        result.end = RecurrenceRule::End::until(day(2026, 7, 10));
+        return result;
+    }
+
+    WriteResult update(ItemKey key, const EventWriteRequest& changed, EventSpan span)
+    {
+        std::optional<ServiceResult<WriteResult>> result;
+        h.service->update(std::move(key), changed, span,
+                          [&](ServiceResult<WriteResult> r) { result.emplace(std::move(r)); });
+        h.run();
+        if (!result->succeeded()) {
+            ADD_FAILURE() << result->error().errorDescription();
+            return {};
+        }
+        return result->value();
+    }
+
+    // The titles of each day from 6 to 11 July.
+    std::vector<std::string> week() const
+    {
+        std::vector<std::string> days;
+        for (int d = 6; d <= 11; ++d) {
+            std::string titles;
+            for (const auto& title : h.titlesOn(day(2026, 7, d)))
+                titles += title;
+            days.push_back(titles);
+        }
+        return days;
+    }
+};
+
+// The undo of a removal from the 8th on puts the series back with each of
+// its exceptions; the redo cuts it again.
+TEST(EventServiceTest, UndoOfARemovalFromAnOccurrenceOnPutsTheSeriesBackWhole)
+{
+    StandupWithExceptions standup;
+    Harness& h = standup.h;
+    ASSERT_EQ(standup.week(), standup.original);
+    const auto cut = h.deleteEvent(ItemKey(standup.id, at(2026, 7, 8, 9)), EventSpan::futureEvents);
+    ASSERT_TRUE(cut.succeeded());
+    const std::vector<std::string> afterCut{"Standup", "Early", "", "", "", ""};
+    EXPECT_EQ(standup.week(), afterCut);
+    const auto restored = h.revert(cut.inverse());
+    ASSERT_TRUE(restored.succeeded()) << restored.error().errorDescription();
+    EXPECT_EQ(standup.week(), standup.original);
+    ASSERT_TRUE(h.revert(restored.inverse()).succeeded());
+    EXPECT_EQ(standup.week(), afterCut);
+}
+
+// The undo of a change from the 8th on removes the new series and puts the
+// old one back with each of its exceptions; the redo splits it again.
+TEST(EventServiceTest, UndoOfASplitRemovesTheNewSeriesAndPutsTheOldOneBackWhole)
+{
+    StandupWithExceptions standup;
+    Harness& h = standup.h;
+    ASSERT_EQ(standup.week(), standup.original);
+    EventWriteRequest renamed = request("Renamed", at(2026, 7, 8, 9), at(2026, 7, 8, 9, 15));
+    renamed.recurrence = StandupWithExceptions::rule();
+    renamed.newItemIdentity = "5b0c8a52-43f1-4d0e-9c39-2f6a7e1d4b80";
+    const WriteResult split = standup.update(ItemKey(standup.id, at(2026, 7, 8, 9)), renamed, EventSpan::futureEvents);
+    const std::vector<std::string> afterSplit{"Standup", "Early", "Renamed", "Renamed", "Renamed", ""};
+    EXPECT_EQ(standup.week(), afterSplit);
+    const auto undone = h.revert(split.undo);
+    ASSERT_TRUE(undone.succeeded()) << undone.error().errorDescription();
+    EXPECT_EQ(standup.week(), standup.original);
+    EXPECT_FALSE(h.store->eventRecord(ItemKey(split.key.identifier)).has_value()) << "the new series stays";
+    const auto redone = h.revert(undone.inverse());
+    ASSERT_TRUE(redone.succeeded()) << redone.error().errorDescription();
+    EXPECT_EQ(standup.week(), afterSplit);
+    ASSERT_TRUE(h.revert(redone.inverse()).succeeded());
+    EXPECT_EQ(standup.week(), standup.original);
+}
+
 TEST(EventServiceTest, FutureEventsAtTheFirstOccurrenceIsNoTruncation)
 {
     Harness h;

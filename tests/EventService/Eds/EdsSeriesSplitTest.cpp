@@ -11,6 +11,7 @@
 #include "EventService/Service/EventService.h"
 #include "Platform/MemorySettingsStore.h"
 #include "Platform/SerialExecutor.h"
+#include "support/EdsProcesses.h"
 #include "support/EdsTestCalendars.h"
 #include "support/EdsTestSession.h"
 #include "support/ServiceAnswer.h"
@@ -64,20 +65,7 @@ Instant berlin(int year, int month, int day, int hour = 0, int minute = 0)
 // subprocesses it started for calendars.
 std::vector<pid_t> calendarServices()
 {
-    std::vector<pid_t> found;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-        const std::string name = entry.path().filename();
-        if (name.find_first_not_of("0123456789") != std::string::npos)
-            continue;
-        std::ifstream stat(entry.path() / "stat");
-        std::string pid, comm, state;
-        pid_t parent = 0;
-        pid_t group = 0;
-        stat >> pid >> comm >> state >> parent >> group;
-        if (group == bus->pid() && state != "Z" && comm.rfind("(evolution-calen", 0) == 0)
-            found.push_back(static_cast<pid_t>(std::stol(pid)));
-    }
-    return found;
+    return test::edsProcesses(bus->pid(), test::calendarServiceName);
 }
 
 std::string fileText(const std::filesystem::path& path)

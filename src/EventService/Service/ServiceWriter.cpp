@@ -163,7 +163,19 @@ WriteResult ServiceWriter::update(const ItemKey& key, const EventWriteRequest& r
             seriesBefore = dependencies_.store.storedEvent(key.identifier);
         }
     }
-    const std::string identifier = storeWrite([&] { return dependencies_.store.saveEvent(next, span); });
+    const bool splits = seriesBefore && next.newItemIdentity;
+    if (splits && halfDoneSplit_ && halfDoneSplit_->request.newItemIdentity == next.newItemIdentity) {
+        halfDoneSplit_.reset(); // saved again by the user now
+    }
+    std::string identifier;
+    try {
+        identifier = storeWrite([&] { return dependencies_.store.saveEvent(next, span); });
+    } catch (const EventServiceError& error) {
+        if (splits && error.kind() == EventServiceError::Kind::store) {
+            halfDoneSplit_ = HalfDoneSplit{next, *old, target.title};
+        }
+        throw;
+    }
     dependencies_.refetch();
     const EventRecord written = readBackEvent(identifier, next.occurrenceDate.value_or(next.start), next);
     Log::debug([&] {
@@ -174,6 +186,43 @@ WriteResult ServiceWriter::update(const ItemKey& key, const EventWriteRequest& r
         return WriteResult{written.itemKey(), undoForSplit(written, next, *old, *series, *seriesBefore, target.title)};
     }
     return WriteResult{written.itemKey(), undoForUpdate(written, *old, span, target.title)};
+}
+
+void ServiceWriter::settleHalfDoneSplit()
+{
+    if (!halfDoneSplit_) {
+        return;
+    }
+    const HalfDoneSplit split = *halfDoneSplit_;
+    try {
+        requireAccess(EventEntity::event);
+        const auto now = dependencies_.store.eventRecord(split.occurrence.itemKey());
+        if (!now || now->fingerprint() != split.occurrence.fingerprint()) {
+            halfDoneSplit_.reset();
+            Log::debug(
+                [&] { return "events: the split at " + split.occurrence.itemKey().string() + " no longer applies"; });
+            return;
+        }
+        const std::string identifier =
+            storeWrite([&] { return dependencies_.store.saveEvent(split.request, EventSpan::futureEvents); });
+        halfDoneSplit_.reset();
+        dependencies_.refetch();
+        Log::debug([&] {
+            return "events: the split at " + split.occurrence.itemKey().string() + " is completed as " + identifier;
+        });
+        if (dependencies_.tell) {
+            dependencies_.tell(
+                "Your change to \u201c" +
+                (split.request.title.empty() ? std::string("Untitled") : split.request.title) +
+                "\u201d and the events after it is saved after all: the calendar service answered again.");
+        }
+    } catch (const EventServiceError& error) {
+        // Not answered again: tried once more at the next change.
+        if (error.kind() != EventServiceError::Kind::store) {
+            halfDoneSplit_.reset();
+        }
+        Log::debug([&] { return "events: the split is not completed: " + error.errorDescription(); });
+    }
 }
 
 std::optional<EventRecord> ServiceWriter::occurrenceBeforeSplit(const ItemKey& key)

@@ -56,6 +56,9 @@ public:
         std::function<void()> refetch;
         // Where the reverts count as the user's writes under way.
         std::shared_ptr<UserWrites> userWrites;
+        // Tells the user what became of a change settled on its own
+        // (settleHalfDoneSplit), in a text of its own.
+        std::function<void(const std::string&)> tell;
     };
 
     explicit ServiceWriter(Dependencies dependencies);
@@ -75,6 +78,20 @@ public:
     WriteResult updateReminder(const std::string& identifier, const ReminderWriteRequest& request);
     UndoAction deleteReminder(const std::string& identifier);
     UndoAction setReminderCompleted(const std::string& identifier, bool completed);
+
+    // A split (a change to an occurrence and all later ones) whose store
+    // write failed as a store error may have stored its new series without
+    // ending the old one yet, so that every later occurrence shows twice.
+    // Once the store tells of a change (the calendar service answers again),
+    // this saves that split again under the identity of its first attempt
+    // (which changes that new series, or stores it, and ends the old one:
+    // EventStoreProtocol::saveEvent), refetches, and tells the user that the
+    // change is saved after all. Nothing happens when no such split is
+    // pending, when the user saved it again meanwhile, or when its
+    // occurrence is gone or changed since (the old series was ended after
+    // all, or someone changed it: the change the user made no longer
+    // applies). A save that fails again as a store error stays pending.
+    void settleHalfDoneSplit();
 
 private:
     // Guards (throw EventServiceError).
@@ -138,8 +155,18 @@ private:
     // with its action or error.
     UndoAction::Revert makeRevert(std::function<UndoAction(ServiceWriter&)> body) const;
 
+    // A split whose store write failed, as settleHalfDoneSplit() takes it
+    // up: the record it saved (with the new series' identity) and its
+    // occurrence as it was, and the calendar's title.
+    struct HalfDoneSplit {
+        EventRecord request;
+        EventRecord occurrence;
+        std::string calendarTitle;
+    };
+
     Dependencies dependencies_;
     std::weak_ptr<ServiceWriter> self_;
+    std::optional<HalfDoneSplit> halfDoneSplit_;
 };
 
 } // namespace vantrel

@@ -114,8 +114,22 @@ public:
     }
     // Event saves are stored, then answered with a time-out.
     bool loseEventSaveAnswers = false;
+    // Event saves time out; a split stores its new series first, once, as a
+    // calendar service that stopped answering halfway.
+    bool hung = false;
+    bool splitHalfway = false;
     std::string saveEvent(const EventRecord& record, EventSpan span) override
     {
+        if (hung) {
+            if (splitHalfway && span == EventSpan::futureEvents && record.newItemIdentity) {
+                splitHalfway = false;
+                EventRecord newSeries = record;
+                newSeries.identifier.clear();
+                newSeries.occurrenceDate.reset();
+                inner().saveEvent(newSeries, EventSpan::thisEvent);
+            }
+            throw EventServiceError::store("The calendar service did not answer in time; the change may not be saved.");
+        }
         std::string saved = inner().saveEvent(record, span);
         if (loseEventSaveAnswers) {
             throw EventServiceError::store("The calendar service did not answer in time; the change may not be saved.");
@@ -909,10 +923,12 @@ struct StandupWithExceptions {
     {
         std::vector<std::string> days;
         for (int d = 6; d <= 11; ++d) {
-            std::string titles;
-            for (const auto& title : h.titlesOn(day(2026, 7, d)))
-                titles += title;
-            days.push_back(titles);
+            std::vector<std::string> titles = h.titlesOn(day(2026, 7, d));
+            std::sort(titles.begin(), titles.end());
+            std::string joined;
+            for (const auto& title : titles)
+                joined += (joined.empty() ? "" : "+") + title;
+            days.push_back(joined);
         }
         return days;
     }
@@ -958,6 +974,54 @@ TEST(EventServiceTest, UndoOfASplitRemovesTheNewSeriesAndPutsTheOldOneBackWhole)
     EXPECT_EQ(standup.week(), afterSplit);
     ASSERT_TRUE(h.revert(redone.inverse()).succeeded());
     EXPECT_EQ(standup.week(), standup.original);
+}
+
+// A change from the 8th on whose new series was stored while the old series
+// was not ended (the calendar service stopped answering halfway): every
+// later day shows twice until the service answers again; then the split is
+// completed on its own, once, and the user is told.
+TEST(EventServiceTest, ASplitLeftHalfDoneIsCompletedWhenTheServiceAnswersAgain)
+{
+    StandupWithExceptions standup;
+    Harness& h = standup.h;
+    h.service->start(); // hears of the store's changes from now on
+    h.run();
+    std::vector<std::string> told;
+    const Connection telling =
+        h.service->observeSettledChanges(h.main, [&](std::string text) { told.push_back(text); });
+    EventWriteRequest renamed = request("Renamed", at(2026, 7, 8, 9), at(2026, 7, 8, 9, 15));
+    renamed.recurrence = StandupWithExceptions::rule();
+    renamed.newItemIdentity = "9c1d2e3f-4a5b-4c6d-8e7f-0a1b2c3d4e5f";
+    h.faulty->hung = true;
+    h.faulty->splitHalfway = true;
+    std::optional<ServiceResult<WriteResult>> result;
+    h.service->update(ItemKey(standup.id, at(2026, 7, 8, 9)), renamed, EventSpan::futureEvents,
+                      [&](ServiceResult<WriteResult> r) { result.emplace(std::move(r)); });
+    h.run();
+    ASSERT_TRUE(result && !result->succeeded());
+    h.service->refetch();
+    h.run();
+    EXPECT_EQ(standup.week(),
+              (std::vector<std::string>{"Standup", "Early", "Renamed+Standup", "Renamed", "Moved+Renamed", ""}));
+    EXPECT_TRUE(told.empty());
+
+    // The service still does not answer: nothing changes.
+    h.faulty->retry();
+    h.run();
+    EXPECT_TRUE(told.empty());
+
+    h.faulty->hung = false;
+    h.faulty->retry();
+    h.run();
+    const std::vector<std::string> afterSplit{"Standup", "Early", "Renamed", "Renamed", "Renamed", ""};
+    EXPECT_EQ(standup.week(), afterSplit);
+    EXPECT_EQ(told,
+              std::vector<std::string>{"Your change to \u201cRenamed\u201d and the events after it is saved after "
+                                       "all: the calendar service answered again."});
+    h.faulty->retry();
+    h.run();
+    EXPECT_EQ(told.size(), 1u);
+    EXPECT_EQ(standup.week(), afterSplit);
 }
 
 TEST(EventServiceTest, FutureEventsAtTheFirstOccurrenceIsNoTruncation)

@@ -69,6 +69,21 @@ bool overlaps(const EventRecord& record, Instant from, Instant to)
     return overlaps(record.start, record.end, from, to);
 }
 
+// A series' rule as it goes on from `date` in a series of its own: a COUNT
+// less the rule's occurrences from the day of `seriesStart` to the day
+// before `date` (at least one stays).
+RecurrenceRule ruleGoingOnFrom(RecurrenceRule rule, Instant seriesStart, Instant date, const PlatformCalendar& calendar)
+{
+    if (const auto count = rule.end.countValue()) {
+        const DayDate firstDay = DayDate::containing(seriesStart, calendar);
+        std::int64_t earlier = 0;
+        if (const auto range = DayRange::make(firstDay, DayDate::containing(date, calendar).addingDays(-1)))
+            earlier = static_cast<std::int64_t>(RecurrenceExpander::occurrences(rule, firstDay, *range, *count).size());
+        rule.end = RecurrenceRule::End::count(std::max<std::int64_t>(*count - earlier, 1));
+    }
+    return rule;
+}
+
 } // namespace
 
 std::string_view InMemoryEventStore::ReminderFetch::rawValue(Kind kind)
@@ -657,6 +672,8 @@ std::string InMemoryEventStore::saveEvent(const EventRecord& record, EventSpan s
                     state_.deletedOccurrences.erase(identifier);
                     result = identifier;
                 } else if (span == EventSpan::futureEvents) {
+                    const std::optional<RecurrenceRule> seriesRule = existing.recurrenceRule;
+                    const Instant seriesStart = existing.start;
                     truncate(identifier, date, state_, currentCalendar(state_));
                     // A split saved before under the record's identity made
                     // its new series already: that one becomes the record.
@@ -664,11 +681,18 @@ std::string InMemoryEventStore::saveEvent(const EventRecord& record, EventSpan s
                                                         : state_.eventsByIdentity.end();
                     auto series = known != state_.eventsByIdentity.end() ? state_.masters.find(known->second)
                                                                          : state_.masters.end();
+                    // With the series' own rule the new series goes on
+                    // where the series was: a COUNT less the occurrences
+                    // before the cut, so it ends where the series ended.
+                    EventRecord goingOn = record;
+                    if (goingOn.recurrenceRule && goingOn.recurrenceRule == seriesRule)
+                        goingOn.recurrenceRule =
+                            ruleGoingOnFrom(*goingOn.recurrenceRule, seriesStart, date, currentCalendar(state_));
                     if (series != state_.masters.end()) {
                         result = series->first;
-                        replaceWhole(result, record, state_);
+                        replaceWhole(result, goingOn, state_);
                     } else {
-                        result = newMaster(record, state_);
+                        result = newMaster(goingOn, state_);
                         if (record.newItemIdentity)
                             state_.eventsByIdentity.insert_or_assign(*record.newItemIdentity, result);
                     }

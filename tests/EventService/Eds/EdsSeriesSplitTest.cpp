@@ -14,6 +14,7 @@
 #include "support/EdsProcesses.h"
 #include "support/EdsTestCalendars.h"
 #include "support/EdsTestSession.h"
+#include "support/ForwardingEventStore.h"
 #include "support/ServiceAnswer.h"
 
 #include <gtest/gtest.h>
@@ -26,6 +27,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -408,6 +410,92 @@ TEST_F(EdsSeriesSplitTest, UndoPutsTheSeriesBackAsItWasStored)
             EXPECT_NE(file.find(kept), std::string::npos) << kept << " in\n" << file;
         EXPECT_EQ(file.find("Renamed"), std::string::npos) << file;
     }
+}
+
+// Answers the first split it is asked for only halfway, as a calendar
+// service that stops answering once it has stored the new series: the new
+// series is stored, the old one is not ended, and the write times out.
+class HalfwaySplitStore final : public testsupport::ForwardingEventStore {
+public:
+    using ForwardingEventStore::ForwardingEventStore;
+
+    std::string saveEvent(const EventRecord& record, EventSpan span) override
+    {
+        if (!halfway_ && span == EventSpan::futureEvents && record.newItemIdentity) {
+            halfway_ = true;
+            EventRecord newSeries = record;
+            newSeries.identifier.clear();
+            newSeries.occurrenceDate.reset();
+            inner().saveEvent(newSeries, EventSpan::thisEvent);
+            throw EventServiceError::store("The calendar service did not answer in time; the change may not be saved.");
+        }
+        return inner().saveEvent(record, span);
+    }
+
+private:
+    bool halfway_ = false;
+};
+
+// The split of a daily standup from the 8th on, left half done: once the
+// calendar service tells of its change the event service completes it on its
+// own and tells the user, and the calendar's file holds each day once.
+TEST_F(EdsSeriesSplitTest, ASplitLeftHalfDoneIsCompletedOnItsOwn)
+{
+    const std::string id = EdsTestCalendars::importICalendar(
+        *store_, calendar_,
+        "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nUID:standup\r\nSUMMARY:Standup\r\n"
+        "DTSTART;TZID=Europe/Berlin:20260706T090000\r\nDTEND;TZID=Europe/Berlin:20260706T091500\r\n"
+        "RRULE:FREQ=DAILY;UNTIL=20260710T215959Z\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n",
+        EventEntity::event);
+    const auto week = [&](EdsEventStore& store) {
+        std::vector<std::pair<Instant, std::string>> result;
+        for (const EventRecord& record : store.events(berlin(2026, 7, 6), berlin(2026, 7, 13), std::vector{calendar_}))
+            result.emplace_back(record.start, record.title);
+        std::sort(result.begin(), result.end());
+        return result;
+    };
+    {
+        SerialExecutor completions("eds-split-halfway");
+        MemorySettingsStore settings;
+        EventService::Configuration configuration{.store = std::make_shared<HalfwaySplitStore>(store_),
+                                                  .deliverOn = completions};
+        configuration.settings = &settings;
+        configuration.makeCalendar = edsTestCalendar;
+        EventService service(std::move(configuration));
+        service.start();
+        const ItemKey eighth(id, berlin(2026, 7, 8, 9));
+        EventWriteRequest renamed;
+        renamed.title = "Renamed";
+        renamed.calendarIdentifier = calendar_;
+        renamed.start = berlin(2026, 7, 8, 9);
+        renamed.end = berlin(2026, 7, 8, 9, 15);
+        renamed.timeZoneIdentifier = "Europe/Berlin";
+        renamed.recurrence = store_->eventRecord(eighth)->recurrenceRule;
+        renamed.newItemIdentity = "3f4e5d6c-7b8a-4c9d-8e0f-1a2b3c4d5e6f";
+        // Told once, when it is completed (the service's own limit ends a
+        // test whose service never answers).
+        auto told = std::make_shared<std::promise<std::string>>();
+        auto tellings = std::make_shared<int>(0);
+        const Connection telling = service.observeSettledChanges(completions, [told, tellings](std::string text) {
+            if ((*tellings)++ == 0)
+                told->set_value(std::move(text));
+        });
+        const auto split = test::awaitAnswer<ServiceResult<WriteResult>>(
+            [&](auto done) { service.update(eighth, renamed, EventSpan::futureEvents, done); });
+        EXPECT_FALSE(split.succeeded());
+        auto completed = told->get_future();
+        ASSERT_EQ(completed.wait_for(std::chrono::minutes(3)), std::future_status::ready) << "not completed";
+        const std::string text = completed.get();
+        EXPECT_NE(text.find("\u201cRenamed\u201d"), std::string::npos) << text;
+    }
+    const std::vector<std::pair<Instant, std::string>> expected{{berlin(2026, 7, 6, 9), "Standup"},
+                                                                {berlin(2026, 7, 7, 9), "Standup"},
+                                                                {berlin(2026, 7, 8, 9), "Renamed"},
+                                                                {berlin(2026, 7, 9, 9), "Renamed"},
+                                                                {berlin(2026, 7, 10, 9), "Renamed"}};
+    EXPECT_EQ(week(*store_), expected) << "as the live service has it";
+    store_ = restartedService();
+    EXPECT_EQ(week(*store_), expected) << "as the calendar's file has it:\n" << fileText(file_);
 }
 
 // A split saved again under the identity it was first saved under: after

@@ -10,7 +10,10 @@
 // the service's delivery executor with the inverse action (redo) or an
 // error: stale when the item changed since the action was made (its
 // fingerprint, or for a truncated series its title and calendar), and "The
-// calendar service has stopped." once the service is gone. Writes that
+// calendar service has stopped." once the service is gone. The undo of a
+// change or removal of an occurrence and all later ones that cut its series
+// puts the series back as the store held it before (EventStoreProtocol::
+// storedEvent), exceptions and detached occurrences included. Writes that
 // replace one stored item by another save the new one before removing the
 // old one.
 //

@@ -14,6 +14,7 @@
 // of them times anything.
 
 #include "support/BesideTestPrograms.h"
+#include "support/EdsProcesses.h"
 #include "support/PrivateEdsSession.h"
 #include "support/XvfbDisplay.h"
 
@@ -755,24 +756,7 @@ public:
     }
 
     // The Evolution Data Server processes the session's bus started.
-    std::vector<pid_t> calendarServices() const
-    {
-        std::vector<pid_t> found;
-        const pid_t group = session_.busPid();
-        std::error_code ignored;
-        for (const auto& entry : fs::directory_iterator("/proc", ignored)) {
-            const std::string name = entry.path().filename().string();
-            if (name.find_first_not_of("0123456789") != std::string::npos)
-                continue;
-            const pid_t pid = static_cast<pid_t>(std::stol(name));
-            if (getpgid(pid) != group)
-                continue;
-            const std::string comm = readFile(entry.path() / "comm");
-            if (comm.rfind("evolution-", 0) == 0)
-                found.push_back(pid);
-        }
-        return found;
-    }
+    std::vector<pid_t> calendarServices() const { return test::edsProcesses(session_.busPid(), test::edsServiceName); }
 
 private:
     // Sends the signal to the calendar factory and its backends (their

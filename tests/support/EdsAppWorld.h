@@ -19,6 +19,7 @@
 #include "Vantrel/Shell/AppSettings.h"
 #include "Vantrel/Shell/UpdateController.h"
 #include "support/DefaultLocale.h"
+#include "support/EdsProcesses.h"
 #include "support/PrivateEdsSession.h"
 #include "support/StandInSystemStore.h"
 
@@ -119,21 +120,7 @@ public:
     // "evolution-calen".
     std::vector<pid_t> calendarServices() const
     {
-        std::vector<pid_t> found;
-        const pid_t group = session_ ? session_->busPid() : -1;
-        for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-            const std::string name = entry.path().filename();
-            if (name.find_first_not_of("0123456789") != std::string::npos)
-                continue;
-            std::ifstream stat(entry.path() / "stat");
-            std::string pid, comm, state;
-            pid_t parent = 0;
-            pid_t inGroup = 0;
-            stat >> pid >> comm >> state >> parent >> inGroup;
-            if (group > 0 && inGroup == group && state != "Z" && comm.rfind("(evolution-calen", 0) == 0)
-                found.push_back(static_cast<pid_t>(std::stol(pid)));
-        }
-        return found;
+        return test::edsProcesses(session_ ? session_->busPid() : -1, test::calendarServiceName);
     }
 
 private:

@@ -28,6 +28,8 @@ public:
     std::optional<EventRecord> eventRecord(const ItemKey& key) override { return inner_->eventRecord(key); }
     std::string saveEvent(const EventRecord& r, EventSpan span) override { return inner_->saveEvent(r, span); }
     void removeEvent(const ItemKey& key, EventSpan span) override { inner_->removeEvent(key, span); }
+    std::optional<StoredEvent> storedEvent(const std::string& id) override { return inner_->storedEvent(id); }
+    void restoreEvent(const StoredEvent& stored) override { inner_->restoreEvent(stored); }
     std::vector<ReminderRecord> incompleteReminders(const std::vector<std::string>& ids) override
     {
         return inner_->incompleteReminders(ids);

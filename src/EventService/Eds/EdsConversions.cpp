@@ -311,6 +311,11 @@ icaltimetype dateOf(DayDate day)
     time.month = static_cast<int>(day.month());
     time.day = static_cast<int>(day.day());
     time.is_date = 1;
+    // As a date reads from text: libical's rule iterator walks a date whose
+    // time fields are unset (-1) in steps of six days.
+    time.hour = 0;
+    time.minute = 0;
+    time.second = 0;
     return time;
 }
 

@@ -315,6 +315,19 @@ void EdsEventStore::removeEvent(const ItemKey& key, EventSpan span)
     impl_->write(EventEntity::event, [impl = impl_.get(), key, span] { impl->writes.removeEvent(key, span); });
 }
 
+std::optional<EventStoreProtocol::StoredEvent> EdsEventStore::storedEvent(const std::string& identifier)
+{
+    if (!impl_->readable())
+        return std::nullopt;
+    return impl_->loop.runOr([impl = impl_.get(), identifier] { return impl->writes.storedEvent(identifier); },
+                             []() -> std::optional<StoredEvent> { eds::failUnansweredRead(); });
+}
+
+void EdsEventStore::restoreEvent(const StoredEvent& stored)
+{
+    impl_->write(EventEntity::event, [impl = impl_.get(), stored] { impl->writes.restoreEvent(stored); });
+}
+
 std::vector<ReminderRecord> EdsEventStore::incompleteReminders(const std::vector<std::string>& calendarIdentifiers)
 {
     return completedOrNot(false, std::nullopt, std::nullopt, calendarIdentifiers);

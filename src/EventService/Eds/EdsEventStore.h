@@ -125,6 +125,8 @@ public:
     std::optional<EventRecord> eventRecord(const ItemKey& key) override;
     std::string saveEvent(const EventRecord& record, EventSpan span) override;
     void removeEvent(const ItemKey& key, EventSpan span) override;
+    std::optional<StoredEvent> storedEvent(const std::string& identifier) override;
+    void restoreEvent(const StoredEvent& stored) override;
     std::vector<ReminderRecord> incompleteReminders(const std::vector<std::string>& calendarIdentifiers) override;
     std::vector<ReminderRecord> completedReminders(std::optional<Instant> from, std::optional<Instant> to,
                                                    const std::vector<std::string>& calendarIdentifiers) override;

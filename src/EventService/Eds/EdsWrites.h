@@ -25,6 +25,8 @@ public:
 
     std::string saveEvent(const EventRecord& record, EventSpan span);
     void removeEvent(const ItemKey& key, EventSpan span);
+    std::optional<EventStoreProtocol::StoredEvent> storedEvent(const std::string& identifier);
+    void restoreEvent(const EventStoreProtocol::StoredEvent& stored);
     EventStoreProtocol::SavedReminder saveReminder(const ReminderRecord& record);
     void removeReminder(const std::string& identifier);
 
@@ -59,6 +61,11 @@ private:
     // saved: a retried create makes one item.
     std::string createOnce(Client& target, const std::optional<std::string>& identity, const Fill& fill);
 
+    // Every component the calendar holds under a UID (a series' master and
+    // its detached occurrences); none when it holds none. A read that ran
+    // out of time fails as such.
+    std::vector<NativeComponent> componentsOf(Client& client, const std::string& uid, const std::string& notFoundText);
+
     // An item about to change, read for the write: the writable client of
     // its calendar, its source and iCalendar UIDs and its stored component.
     struct Loaded {
@@ -72,6 +79,34 @@ private:
     // calendar that is gone calendarNotFound, a read-only one
     // calendarReadOnly, and a read that ran out of time a store error.
     Loaded loadForWrite(const std::string& identifier, bool taskList, const std::string& notFoundText);
+
+    // A change to a stored event, read for the write: the record, the event
+    // as loaded and as read (its master's record), the calendar it goes to
+    // and the occurrence it changes (the record's start when it names none).
+    struct EventChange {
+        const EventRecord& record;
+        const PlatformCalendar& calendar;
+        std::string notFound;
+        Loaded loaded;
+        Client& target;
+        ReadContext context;
+        EventRecord stored;
+        Instant date;
+    };
+    // The paths of saveEvent: a new event (or the one an earlier attempt
+    // stored under its identity); a whole event without repetition; a whole
+    // series, from its first occurrence on; a split saved again under its
+    // identity (none when no earlier attempt stored its new series); one
+    // occurrence; a split at a later occurrence.
+    std::string createEvent(const EventRecord& record, const PlatformCalendar& calendar);
+    std::string saveWholeEvent(const EventChange& change);
+    std::string saveWholeSeries(const EventChange& change);
+    std::optional<std::string> saveRetriedSplit(const EventChange& change);
+    std::string saveOccurrence(const EventChange& change);
+    std::string saveSplit(const EventChange& change);
+    // The component of the occurrence a change names (occurrenceComponent)
+    // and its record; itemNotFound when the series has none there.
+    std::pair<NativeComponent, EventRecord> occurrenceToChange(const EventChange& change);
 
     // The RECURRENCE-ID value of an occurrence date, in the form of the
     // series' DTSTART: a date, a UTC time, or a wall time in its zone.

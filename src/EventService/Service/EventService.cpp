@@ -340,6 +340,11 @@ void write(Executor& executor, const std::weak_ptr<EventService::Core>& core, Bo
 
 } // namespace
 
+Connection EventService::observeSettledChanges(Executor& deliverOn, std::function<void(std::string)> handler)
+{
+    return shared_->settled.connect(deliverOn, std::move(handler));
+}
+
 void EventService::create(EventWriteRequest request, WriteCompletion done)
 {
     done = Shared::onCaller(deliverOn_, shared_->userWrites->track(std::move(done), writeFailed));

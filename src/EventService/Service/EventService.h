@@ -232,6 +232,13 @@ public:
     // description); none while none has failed.
     std::optional<std::string> lastWriteFailure() const;
 
+    // Tells `handler` on `deliverOn`, in a text for the user, what became of
+    // a change that failed partway and was settled on its own once the
+    // calendar service answered again (a change to an occurrence and all
+    // later ones that had stored its new series without ending the old one
+    // is completed). The connection ends the telling.
+    [[nodiscard]] Connection observeSettledChanges(Executor& deliverOn, std::function<void(std::string)> handler);
+
     // The --dump-events report (lines joined by "\n", no final line break)
     // for `days` days from today (below 2: today only), formatted for the
     // locale. Never asks for access. Leaves the shown range alone and

@@ -38,8 +38,9 @@ EventService::Core::Core(Token, Configuration configuration, Executor& executor,
       fetcher_(ServiceFetcher::Dependencies{*store_, clock_, options_, detector_}, makeCalendar_()),
       publisher_(SnapshotPublisher::Dependencies{*store_, fetcher_, clock_, executor_, *shared_, options_, shownRange_,
                                                  detector_}),
-      writer_(ServiceWriter::Dependencies{*store_, fetcher_, clock_, std::move(executorHandle), configuration.deliverOn,
-                                          [this] { runRefetch(); }, shared_->userWrites})
+      writer_(ServiceWriter::Dependencies{
+          *store_, fetcher_, clock_, std::move(executorHandle), configuration.deliverOn, [this] { runRefetch(); },
+          shared_->userWrites, [shared = shared_](const std::string& text) { shared->settled.notify(text); }})
 {
     store_->setRemindersInUse(options_.showsReminders);
     std::lock_guard lock(shared_->mutex);
@@ -123,6 +124,9 @@ void EventService::Core::handle(const ChangeCoalescer::Action& action)
 
 void EventService::Core::storeChanged()
 {
+    // The calendar service answers again: a split it left half done is
+    // completed first.
+    writer_.settleHalfDoneSplit();
     handle(coalescer_.changeArrived(clock_.now()));
 }
 

@@ -45,6 +45,8 @@ struct EventService::Shared {
     bool isStarted = false;
     // The user's writes under way (set once, at construction).
     std::shared_ptr<UserWrites> userWrites;
+    // What became of a change settled on its own, as a text for the user.
+    Signal<std::string> settled;
 };
 
 } // namespace vantrel

@@ -132,8 +132,11 @@ WriteResult ServiceWriter::update(const ItemKey& key, const EventWriteRequest& r
     requireAccess(EventEntity::event);
     request.validate();
     auto old = dependencies_.store.eventRecord(key);
+    // Saved again after an attempt that may have split the series already.
+    bool splitBefore = false;
     if (!old && span == EventSpan::futureEvents && request.newItemIdentity) {
         old = occurrenceBeforeSplit(key);
+        splitBefore = old.has_value();
     }
     if (!old) {
         explainMissingEvent(key, std::nullopt);
@@ -150,14 +153,76 @@ WriteResult ServiceWriter::update(const ItemKey& key, const EventWriteRequest& r
     // The identity of the new series a change to this and later occurrences
     // splits off, the same at every attempt (EventStoreProtocol::saveEvent).
     next.newItemIdentity = request.newItemIdentity;
-    const std::string identifier = storeWrite([&] { return dependencies_.store.saveEvent(next, span); });
+    // A change that splits its series is undone by putting the series back
+    // as it is stored now, its later occurrences and exceptions among them.
+    std::optional<EventRecord> series;
+    std::optional<EventStoreProtocol::StoredEvent> seriesBefore;
+    if (span == EventSpan::futureEvents && old->isRecurring() && old->occurrenceDate && !splitBefore) {
+        series = dependencies_.store.eventRecord(ItemKey(key.identifier));
+        if (series && series->start < *old->occurrenceDate) {
+            seriesBefore = dependencies_.store.storedEvent(key.identifier);
+        }
+    }
+    const bool splits = seriesBefore && next.newItemIdentity;
+    if (splits && halfDoneSplit_ && halfDoneSplit_->request.newItemIdentity == next.newItemIdentity) {
+        halfDoneSplit_.reset(); // saved again by the user now
+    }
+    std::string identifier;
+    try {
+        identifier = storeWrite([&] { return dependencies_.store.saveEvent(next, span); });
+    } catch (const EventServiceError& error) {
+        if (splits && error.kind() == EventServiceError::Kind::store) {
+            halfDoneSplit_ = HalfDoneSplit{next, *old, target.title};
+        }
+        throw;
+    }
     dependencies_.refetch();
     const EventRecord written = readBackEvent(identifier, next.occurrenceDate.value_or(next.start), next);
     Log::debug([&] {
         return "updated event " + key.string() + " -> " + written.itemKey().string() + " (" +
                std::string(rawValue(span)) + ")";
     });
+    if (seriesBefore && identifier != old->identifier) {
+        return WriteResult{written.itemKey(), undoForSplit(written, next, *old, *series, *seriesBefore, target.title)};
+    }
     return WriteResult{written.itemKey(), undoForUpdate(written, *old, span, target.title)};
+}
+
+void ServiceWriter::settleHalfDoneSplit()
+{
+    if (!halfDoneSplit_) {
+        return;
+    }
+    const HalfDoneSplit split = *halfDoneSplit_;
+    try {
+        requireAccess(EventEntity::event);
+        const auto now = dependencies_.store.eventRecord(split.occurrence.itemKey());
+        if (!now || now->fingerprint() != split.occurrence.fingerprint()) {
+            halfDoneSplit_.reset();
+            Log::debug(
+                [&] { return "events: the split at " + split.occurrence.itemKey().string() + " no longer applies"; });
+            return;
+        }
+        const std::string identifier =
+            storeWrite([&] { return dependencies_.store.saveEvent(split.request, EventSpan::futureEvents); });
+        halfDoneSplit_.reset();
+        dependencies_.refetch();
+        Log::debug([&] {
+            return "events: the split at " + split.occurrence.itemKey().string() + " is completed as " + identifier;
+        });
+        if (dependencies_.tell) {
+            dependencies_.tell(
+                "Your change to \u201c" +
+                (split.request.title.empty() ? std::string("Untitled") : split.request.title) +
+                "\u201d and the events after it is saved after all: the calendar service answered again.");
+        }
+    } catch (const EventServiceError& error) {
+        // Not answered again: tried once more at the next change.
+        if (error.kind() != EventServiceError::Kind::store) {
+            halfDoneSplit_.reset();
+        }
+        Log::debug([&] { return "events: the split is not completed: " + error.errorDescription(); });
+    }
 }
 
 std::optional<EventRecord> ServiceWriter::occurrenceBeforeSplit(const ItemKey& key)
@@ -190,15 +255,23 @@ UndoAction ServiceWriter::deleteEvent(const ItemKey& key, EventSpan span)
     const auto series = dependencies_.store.eventRecord(ItemKey(key.identifier));
     const bool truncates = record->isRecurring() && span == EventSpan::futureEvents && key.occurrenceDate && series &&
                            series->start < record->start;
+    // The series as it is stored now, for the undo to put back whole.
+    std::optional<EventStoreProtocol::StoredEvent> stored;
+    if (truncates) {
+        stored = dependencies_.store.storedEvent(key.identifier);
+        if (!stored) {
+            throw EventServiceError::itemNotFound(key.string());
+        }
+    }
     storeWrite([&] { dependencies_.store.removeEvent(key, span); });
     dependencies_.refetch();
     Log::debug([&] { return "deleted event " + key.string() + " (" + std::string(rawValue(span)) + ")"; });
     if (truncates) {
-        return UndoAction{
-            UndoAction::Kind::deleteEvent, feedbackWithout("Deleted", record->title),
-            makeRevert([series = *series, occurrence = *record, title = info.title](ServiceWriter& writer) {
-                return writer.revertTruncate(series, occurrence, title);
-            })};
+        return UndoAction{UndoAction::Kind::deleteEvent, feedbackWithout("Deleted", record->title),
+                          makeRevert([series = *series, occurrence = *record, stored = *stored,
+                                      title = info.title](ServiceWriter& writer) {
+                              return writer.revertTruncate(series, occurrence, stored, title);
+                          })};
     }
     EventRecord restored = *record;
     if (span == EventSpan::thisEvent) {

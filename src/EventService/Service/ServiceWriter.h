@@ -10,7 +10,10 @@
 // the service's delivery executor with the inverse action (redo) or an
 // error: stale when the item changed since the action was made (its
 // fingerprint, or for a truncated series its title and calendar), and "The
-// calendar service has stopped." once the service is gone. Writes that
+// calendar service has stopped." once the service is gone. The undo of a
+// change or removal of an occurrence and all later ones that cut its series
+// puts the series back as the store held it before (EventStoreProtocol::
+// storedEvent), exceptions and detached occurrences included. Writes that
 // replace one stored item by another save the new one before removing the
 // old one.
 //
@@ -56,6 +59,9 @@ public:
         std::function<void()> refetch;
         // Where the reverts count as the user's writes under way.
         std::shared_ptr<UserWrites> userWrites;
+        // Tells the user what became of a change settled on its own
+        // (settleHalfDoneSplit), in a text of its own.
+        std::function<void(const std::string&)> tell;
     };
 
     explicit ServiceWriter(Dependencies dependencies);
@@ -85,6 +91,20 @@ public:
     WriteResult updateReminder(const std::string& identifier, const ReminderWriteRequest& request);
     UndoAction deleteReminder(const std::string& identifier);
     UndoAction setReminderCompleted(const std::string& identifier, bool completed);
+
+    // A split (a change to an occurrence and all later ones) whose store
+    // write failed as a store error may have stored its new series without
+    // ending the old one yet, so that every later occurrence shows twice.
+    // Once the store tells of a change (the calendar service answers again),
+    // this saves that split again under the identity of its first attempt
+    // (which changes that new series, or stores it, and ends the old one:
+    // EventStoreProtocol::saveEvent), refetches, and tells the user that the
+    // change is saved after all. Nothing happens when no such split is
+    // pending, when the user saved it again meanwhile, or when its
+    // occurrence is gone or changed since (the old series was ended after
+    // all, or someone changed it: the change the user made no longer
+    // applies). A save that fails again as a store error stays pending.
+    void settleHalfDoneSplit();
 
 private:
     class ChangeScope {
@@ -124,7 +144,19 @@ private:
     UndoAction revertUpdate(const EventRecord& from, const EventRecord& to, EventSpan span,
                             const std::string& calendarTitle);
     UndoAction revertTruncate(const EventRecord& series, const EventRecord& occurrence,
-                              const std::string& calendarTitle);
+                              const EventStoreProtocol::StoredEvent& stored, const std::string& calendarTitle);
+    // The undo of a split (a change to an occurrence and all later ones
+    // that made a new series): the old series goes back as it was stored
+    // (`stored`), then the new one (`written`, read back at its first
+    // occurrence) goes. Stale when the new series changed since, or the old
+    // one is gone or has another title or calendar than `series`.
+    UndoAction revertSplit(const EventRecord& written, const EventRecord& request, const EventRecord& occurrence,
+                           const EventRecord& series, const EventStoreProtocol::StoredEvent& stored,
+                           const std::string& calendarTitle);
+    // The redo of a split: `request` (the record the split saved, at the
+    // occurrence, with the new series' identity) saved again, while the
+    // occurrence is as it was before (`occurrence`, else stale).
+    UndoAction splitAgain(const EventRecord& request, const EventRecord& occurrence, const std::string& calendarTitle);
     UndoAction revertAddReminder(const ReminderRecord& reminder, const std::string& listTitle);
     UndoAction revertReminderUpdate(const ReminderRecord& from, const ReminderRecord& to, const std::string& listTitle);
     UndoAction revertDeleteReminder(const ReminderRecord& reminder, const std::string& listTitle);
@@ -136,6 +168,9 @@ private:
     UndoAction undoForDelete(const EventRecord& record, const std::string& calendarTitle);
     UndoAction undoForUpdate(const EventRecord& from, const EventRecord& to, EventSpan span,
                              const std::string& calendarTitle);
+    UndoAction undoForSplit(const EventRecord& written, const EventRecord& request, const EventRecord& occurrence,
+                            const EventRecord& series, const EventStoreProtocol::StoredEvent& stored,
+                            const std::string& calendarTitle);
     UndoAction undoForAddReminder(const ReminderRecord& reminder, const std::string& listTitle);
     UndoAction undoForReminderUpdate(const ReminderRecord& from, const ReminderRecord& to,
                                      const std::string& listTitle);
@@ -144,8 +179,18 @@ private:
     // with its action or error.
     UndoAction::Revert makeRevert(std::function<UndoAction(ServiceWriter&)> body) const;
 
+    // A split whose store write failed, as settleHalfDoneSplit() takes it
+    // up: the record it saved (with the new series' identity) and its
+    // occurrence as it was, and the calendar's title.
+    struct HalfDoneSplit {
+        EventRecord request;
+        EventRecord occurrence;
+        std::string calendarTitle;
+    };
+
     Dependencies dependencies_;
     std::weak_ptr<ServiceWriter> self_;
+    std::optional<HalfDoneSplit> halfDoneSplit_;
 };
 
 } // namespace vantrel

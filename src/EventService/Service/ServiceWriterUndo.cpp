@@ -160,23 +160,88 @@ UndoAction ServiceWriter::revertUpdate(const EventRecord& from, const EventRecor
     return undoForUpdate(rewritten, from, span, calendarTitle);
 }
 
+UndoAction ServiceWriter::undoForSplit(const EventRecord& written, const EventRecord& request,
+                                       const EventRecord& occurrence, const EventRecord& series,
+                                       const EventStoreProtocol::StoredEvent& stored, const std::string& calendarTitle)
+{
+    return UndoAction{UndoAction::Kind::editEvent, UndoAction::makeFeedback("Updated", written.title, calendarTitle),
+                      makeRevert([written, request, occurrence, series, stored, calendarTitle](ServiceWriter& writer) {
+                          return writer.revertSplit(written, request, occurrence, series, stored, calendarTitle);
+                      })};
+}
+
+// The series is read by its identifier alone: its title and calendar are
+// compared, not its dates and rule, which are exactly what the cut changed.
+// It goes back as it was stored, with its exceptions and detached
+// occurrences, not only as its record has it.
 UndoAction ServiceWriter::revertTruncate(const EventRecord& series, const EventRecord& occurrence,
+                                         const EventStoreProtocol::StoredEvent& stored,
                                          const std::string& calendarTitle)
 {
     (void)calendarTitle;
     requireAccess(EventEntity::event);
-    const auto stored = dependencies_.store.eventRecord(ItemKey(series.identifier));
-    if (!stored || stored->title != series.title || stored->calendarIdentifier != series.calendarIdentifier) {
+    const auto now = dependencies_.store.eventRecord(ItemKey(series.identifier));
+    if (!now || now->title != series.title || now->calendarIdentifier != series.calendarIdentifier) {
         throw EventServiceError::stale();
     }
-    EventRecord restored = series;
-    restored.occurrenceDate.reset();
-    storeWrite([&] { return dependencies_.store.saveEvent(restored, EventSpan::futureEvents); });
+    storeWrite([&] { dependencies_.store.restoreEvent(stored); });
     dependencies_.refetch();
     return UndoAction{UndoAction::Kind::deleteEvent, feedbackWithout("Deleted", occurrence.title),
                       makeRevert([occurrence](ServiceWriter& writer) {
                           return writer.deleteEvent(occurrence.itemKey(), EventSpan::futureEvents);
                       })};
+}
+
+UndoAction ServiceWriter::revertSplit(const EventRecord& written, const EventRecord& request,
+                                      const EventRecord& occurrence, const EventRecord& series,
+                                      const EventStoreProtocol::StoredEvent& stored, const std::string& calendarTitle)
+{
+    requireAccess(EventEntity::event);
+    const auto now = dependencies_.store.eventRecord(written.itemKey());
+    if (!now) {
+        explainMissingEvent(written.itemKey(), written.calendarIdentifier);
+    }
+    if (!now || now->fingerprint() != written.fingerprint()) {
+        throw EventServiceError::stale();
+    }
+    const auto old = dependencies_.store.eventRecord(ItemKey(series.identifier));
+    if (!old || old->title != series.title || old->calendarIdentifier != series.calendarIdentifier) {
+        throw EventServiceError::stale();
+    }
+    // The old series first: a failure in between leaves both series, never
+    // neither.
+    storeWrite([&] { dependencies_.store.restoreEvent(stored); });
+    storeWrite([&] { dependencies_.store.removeEvent(ItemKey(written.identifier), EventSpan::thisEvent); });
+    dependencies_.refetch();
+    return UndoAction{UndoAction::Kind::editEvent, UndoAction::makeFeedback("Updated", occurrence.title, calendarTitle),
+                      makeRevert([request, occurrence, calendarTitle](ServiceWriter& writer) {
+                          return writer.splitAgain(request, occurrence, calendarTitle);
+                      })};
+}
+
+UndoAction ServiceWriter::splitAgain(const EventRecord& request, const EventRecord& occurrence,
+                                     const std::string& calendarTitle)
+{
+    requireAccess(EventEntity::event);
+    const ItemKey key = occurrence.itemKey();
+    const auto now = dependencies_.store.eventRecord(key);
+    if (!now) {
+        explainMissingEvent(key, occurrence.calendarIdentifier);
+    }
+    if (!now || now->fingerprint() != occurrence.fingerprint()) {
+        throw EventServiceError::stale();
+    }
+    (void)writableEventCalendar(request.calendarIdentifier);
+    const auto series = dependencies_.store.eventRecord(ItemKey(key.identifier));
+    const auto stored = dependencies_.store.storedEvent(key.identifier);
+    if (!series || !stored) {
+        throw EventServiceError::stale();
+    }
+    const std::string identifier =
+        storeWrite([&] { return dependencies_.store.saveEvent(request, EventSpan::futureEvents); });
+    dependencies_.refetch();
+    const EventRecord written = readBackEvent(identifier, request.occurrenceDate.value_or(request.start), request);
+    return undoForSplit(written, request, occurrence, *series, *stored, calendarTitle);
 }
 
 UndoAction ServiceWriter::revertAddReminder(const ReminderRecord& reminder, const std::string& listTitle)

@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -91,6 +92,32 @@ public:
     // Removes the event or occurrence the key names, and with futureEvents the
     // later occurrences of its series.
     virtual void removeEvent(const ItemKey& key, EventSpan span) = 0;
+
+    // An event or series as the store holds it, whole: for a series its
+    // rules, its removed and added dates, its occurrences changed one by one
+    // with their own changes, and what the records do not carry, in the
+    // store's own form, which only the store that made it reads. What the
+    // undo of a change to an occurrence and all later ones puts back.
+    struct StoredEvent {
+        class Contents {
+        public:
+            virtual ~Contents() = default;
+        };
+        // The event's identifier (without occurrence date).
+        std::string identifier;
+        std::shared_ptr<const Contents> contents;
+    };
+    // The event an identifier names as the store holds it now; none when it
+    // is missing. Throws when it could not be read (see above).
+    virtual std::optional<StoredEvent> storedEvent(const std::string& identifier) = 0;
+    // Puts an event back as `stored` holds it, under its identifier and in
+    // its calendar: what the store holds there now is replaced whole (a
+    // series' occurrences come back as they were, those changed or removed
+    // one by one among them, and occurrences changed since go), and an event
+    // removed since is stored again. Throws EventServiceError: the calendar
+    // is gone (calendarNotFound) or read-only (calendarReadOnly), or the
+    // store failed; `stored` made by another store is a store error.
+    virtual void restoreEvent(const StoredEvent& stored) = 0;
 
     // The reminders that are not completed in the given lists (an empty list
     // of identifiers finds nothing).

@@ -69,6 +69,21 @@ bool overlaps(const EventRecord& record, Instant from, Instant to)
     return overlaps(record.start, record.end, from, to);
 }
 
+// A series' rule as it goes on from `date` in a series of its own: a COUNT
+// less the rule's occurrences from the day of `seriesStart` to the day
+// before `date` (at least one stays).
+RecurrenceRule ruleGoingOnFrom(RecurrenceRule rule, Instant seriesStart, Instant date, const PlatformCalendar& calendar)
+{
+    if (const auto count = rule.end.countValue()) {
+        const DayDate firstDay = DayDate::containing(seriesStart, calendar);
+        std::int64_t earlier = 0;
+        if (const auto range = DayRange::make(firstDay, DayDate::containing(date, calendar).addingDays(-1)))
+            earlier = static_cast<std::int64_t>(RecurrenceExpander::occurrences(rule, firstDay, *range, *count).size());
+        rule.end = RecurrenceRule::End::count(std::max<std::int64_t>(*count - earlier, 1));
+    }
+    return rule;
+}
+
 } // namespace
 
 std::string_view InMemoryEventStore::ReminderFetch::rawValue(Kind kind)
@@ -657,6 +672,8 @@ std::string InMemoryEventStore::saveEvent(const EventRecord& record, EventSpan s
                     state_.deletedOccurrences.erase(identifier);
                     result = identifier;
                 } else if (span == EventSpan::futureEvents) {
+                    const std::optional<RecurrenceRule> seriesRule = existing.recurrenceRule;
+                    const Instant seriesStart = existing.start;
                     truncate(identifier, date, state_, currentCalendar(state_));
                     // A split saved before under the record's identity made
                     // its new series already: that one becomes the record.
@@ -664,11 +681,18 @@ std::string InMemoryEventStore::saveEvent(const EventRecord& record, EventSpan s
                                                         : state_.eventsByIdentity.end();
                     auto series = known != state_.eventsByIdentity.end() ? state_.masters.find(known->second)
                                                                          : state_.masters.end();
+                    // With the series' own rule the new series goes on
+                    // where the series was: a COUNT less the occurrences
+                    // before the cut, so it ends where the series ended.
+                    EventRecord goingOn = record;
+                    if (goingOn.recurrenceRule && goingOn.recurrenceRule == seriesRule)
+                        goingOn.recurrenceRule =
+                            ruleGoingOnFrom(*goingOn.recurrenceRule, seriesStart, date, currentCalendar(state_));
                     if (series != state_.masters.end()) {
                         result = series->first;
-                        replaceWhole(result, record, state_);
+                        replaceWhole(result, goingOn, state_);
                     } else {
-                        result = newMaster(record, state_);
+                        result = newMaster(goingOn, state_);
                         if (record.newItemIdentity)
                             state_.eventsByIdentity.insert_or_assign(*record.newItemIdentity, result);
                     }
@@ -722,6 +746,63 @@ void InMemoryEventStore::removeEvent(const ItemKey& key, EventSpan span)
             state_.detached.erase(identifier);
             state_.deletedOccurrences.erase(identifier);
         }
+    }
+    notifyChange();
+}
+
+namespace {
+
+// What storedEvent() keeps of an event: its master and, for a series, its
+// changed and removed occurrences (each absent when the store had none).
+class StoredParts final : public EventStoreProtocol::StoredEvent::Contents {
+public:
+    EventRecord master;
+    std::optional<std::map<Instant, EventRecord>> detached;
+    std::optional<std::set<Instant>> deleted;
+};
+
+} // namespace
+
+std::optional<EventStoreProtocol::StoredEvent> InMemoryEventStore::storedEvent(const std::string& identifier)
+{
+    std::lock_guard lock(mutex_);
+    if (state_.readError)
+        throw *state_.readError;
+    if (!hasAccess(state_, EventEntity::event))
+        return std::nullopt;
+    const auto found = state_.masters.find(identifier);
+    if (found == state_.masters.end())
+        return std::nullopt;
+    auto parts = std::make_shared<StoredParts>();
+    parts->master = found->second;
+    if (const auto changed = state_.detached.find(identifier); changed != state_.detached.end())
+        parts->detached = changed->second;
+    if (const auto removed = state_.deletedOccurrences.find(identifier); removed != state_.deletedOccurrences.end())
+        parts->deleted = removed->second;
+    return StoredEvent{identifier, std::move(parts)};
+}
+
+void InMemoryEventStore::restoreEvent(const StoredEvent& stored)
+{
+    {
+        std::lock_guard lock(mutex_);
+        if (state_.saveError)
+            throw *state_.saveError;
+        if (!hasAccess(state_, EventEntity::event))
+            throw EventServiceError::accessNotGranted(EventEntity::event);
+        const auto* parts = dynamic_cast<const StoredParts*>(stored.contents.get());
+        if (parts == nullptr)
+            throw EventServiceError::store("The event was not kept by this calendar store.");
+        requireWritableCalendar(state_.calendars, parts->master.calendarIdentifier, false);
+        storeMaster(state_, stored.identifier, parts->master);
+        if (parts->detached)
+            state_.detached.insert_or_assign(stored.identifier, *parts->detached);
+        else
+            state_.detached.erase(stored.identifier);
+        if (parts->deleted)
+            state_.deletedOccurrences.insert_or_assign(stored.identifier, *parts->deleted);
+        else
+            state_.deletedOccurrences.erase(stored.identifier);
     }
     notifyChange();
 }

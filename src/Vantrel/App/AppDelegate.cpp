@@ -495,6 +495,9 @@ void AppDelegate::wireQuickEntry()
     };
     quickEntryObserver_ = quickEntry_->observe(syncHint);
     syncHint();
+    // A change that failed partway and was completed on its own later.
+    settledObserver_ = events_->observeSettledChanges(
+        main_, [this](std::string text) { showToast(std::move(text), "checkmark.circle.fill"); });
 }
 
 DesktopApp::Failure AppDelegate::sayCannotOpen(std::string text)

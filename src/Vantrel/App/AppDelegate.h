@@ -304,6 +304,7 @@ private:
     std::unique_ptr<ComposerWindowController> composer_;
     Connection panelObserver_;
     Connection quickEntryObserver_;
+    Connection settledObserver_;
     std::unique_ptr<MenuBarSettings> menuBarSettings_;
     std::unique_ptr<TimerFdAlarm> alarm_;
     std::unique_ptr<TrayItem> tray_;

@@ -10,6 +10,7 @@
 #include "Platform/MemorySettingsStore.h"
 #include "Platform/SerialExecutor.h"
 #include "support/EdsChangeNotifications.h"
+#include "support/EdsProcesses.h"
 #include "support/EdsTestCalendars.h"
 #include "support/EdsTestSession.h"
 #include "support/ReminderDueDates.h"
@@ -1104,19 +1105,8 @@ TEST_F(EdsServiceTest, CompletingARepeatingReminderIsUndoneAndRedone)
 // group), or -1.
 pid_t calendarFactory()
 {
-    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-        const std::string name = entry.path().filename();
-        if (name.find_first_not_of("0123456789") != std::string::npos)
-            continue;
-        std::ifstream stat(entry.path() / "stat");
-        std::string pid, comm, state;
-        pid_t parent = 0;
-        pid_t group = 0;
-        stat >> pid >> comm >> state >> parent >> group;
-        if (group == bus->pid() && state != "Z" && comm.find("evolution-calen") != std::string::npos)
-            return static_cast<pid_t>(std::stol(pid));
-    }
-    return -1;
+    const auto found = test::edsProcesses(bus->pid(), test::calendarServiceName);
+    return found.empty() ? -1 : found.front();
 }
 
 TEST_F(EdsEventStoreTest, ACrashedCalendarBackendIsOpenedAgain)
@@ -1183,20 +1173,7 @@ TEST_F(EdsEventStoreTest, AWriteWhoseItemCannotBeReadInTimeFailsAsAStoreError)
 // subprocesses it started for calendars.
 std::vector<pid_t> calendarServices()
 {
-    std::vector<pid_t> found;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-        const std::string name = entry.path().filename();
-        if (name.find_first_not_of("0123456789") != std::string::npos)
-            continue;
-        std::ifstream stat(entry.path() / "stat");
-        std::string pid, comm, state;
-        pid_t parent = 0;
-        pid_t group = 0;
-        stat >> pid >> comm >> state >> parent >> group;
-        if (group == bus->pid() && state != "Z" && comm.rfind("(evolution-calen", 0) == 0)
-            found.push_back(static_cast<pid_t>(std::stol(pid)));
-    }
-    return found;
+    return test::edsProcesses(bus->pid(), test::calendarServiceName);
 }
 
 TEST_F(EdsEventStoreTest, ACreateRetriedAfterATimeOutKeepsOneItem)

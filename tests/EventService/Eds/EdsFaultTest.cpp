@@ -11,6 +11,7 @@
 #include "Platform/Log.h"
 #include "Platform/MemorySettingsStore.h"
 #include "Platform/SerialExecutor.h"
+#include "support/EdsProcesses.h"
 #include "support/EdsTestCalendars.h"
 #include "support/EdsTestSession.h"
 #include "support/ForwardingEventStore.h"
@@ -39,6 +40,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -209,26 +211,10 @@ public:
 
     // The EDS processes on this bus whose name starts with `prefix` (as the
     // kernel shortens it: 15 characters).
-    std::vector<pid_t> processes(const std::string& prefix) const
-    {
-        std::vector<pid_t> found;
-        for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-            const std::string name = entry.path().filename();
-            if (name.find_first_not_of("0123456789") != std::string::npos)
-                continue;
-            std::ifstream stat(entry.path() / "stat");
-            std::string pid, comm, state;
-            pid_t parent = 0;
-            pid_t group = 0;
-            stat >> pid >> comm >> state >> parent >> group;
-            if (group == pid_ && state != "Z" && comm.rfind("(" + prefix, 0) == 0)
-                found.push_back(static_cast<pid_t>(std::stol(pid)));
-        }
-        return found;
-    }
+    std::vector<pid_t> processes(std::string_view prefix) const { return test::edsProcesses(pid_, prefix); }
 
     // Ends the processes as a crash would.
-    void crash(const std::string& prefix) const
+    void crash(std::string_view prefix) const
     {
         for (pid_t pid : processes(prefix))
             kill(pid, SIGKILL);
@@ -243,8 +229,8 @@ private:
 
 auto* const bus = static_cast<FaultBus*>(::testing::AddGlobalTestEnvironment(new FaultBus));
 
-const char* const calendarFactory = "evolution-calen";
-const char* const sourceRegistry = "evolution-sourc";
+constexpr std::string_view calendarFactory = test::calendarServiceName;
+constexpr std::string_view sourceRegistry = test::sourceRegistryName;
 
 PlatformCalendar berlin()
 {

@@ -8,8 +8,14 @@
 
 #include "CalendarCore/Time/PlatformCalendar.h"
 #include "EventService/Eds/EdsConversions.h"
+#include "EventService/Service/EventService.h"
+#include "Platform/MemorySettingsStore.h"
+#include "Platform/SerialExecutor.h"
+#include "support/EdsProcesses.h"
 #include "support/EdsTestCalendars.h"
 #include "support/EdsTestSession.h"
+#include "support/ForwardingEventStore.h"
+#include "support/ServiceAnswer.h"
 
 #include <gtest/gtest.h>
 
@@ -21,6 +27,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -60,20 +67,7 @@ Instant berlin(int year, int month, int day, int hour = 0, int minute = 0)
 // subprocesses it started for calendars.
 std::vector<pid_t> calendarServices()
 {
-    std::vector<pid_t> found;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-        const std::string name = entry.path().filename();
-        if (name.find_first_not_of("0123456789") != std::string::npos)
-            continue;
-        std::ifstream stat(entry.path() / "stat");
-        std::string pid, comm, state;
-        pid_t parent = 0;
-        pid_t group = 0;
-        stat >> pid >> comm >> state >> parent >> group;
-        if (group == bus->pid() && state != "Z" && comm.rfind("(evolution-calen", 0) == 0)
-            found.push_back(static_cast<pid_t>(std::stol(pid)));
-    }
-    return found;
+    return test::edsProcesses(bus->pid(), test::calendarServiceName);
 }
 
 std::string fileText(const std::filesystem::path& path)
@@ -153,6 +147,35 @@ const SplitCase splitCases[] = {
      "FREQ=WEEKLY;COUNT=3"},
 };
 
+// Series whose UNTIL falls before, at (the "Until" case above) and after the
+// last day's time, and a date UNTIL: a change splits each into series that
+// have exactly its occurrences between them.
+const SplitCase endCases[] = {
+    {"UntilBeforeTheLastDaysTime",
+     "DTSTART;TZID=Europe/Berlin:20260302T090000\r\nDTEND;TZID=Europe/Berlin:20260302T100000\r\n"
+     "RRULE:FREQ=WEEKLY;UNTIL=20260413T065959Z\r\n",
+     nullptr,
+     {berlin(2026, 3, 2, 9), berlin(2026, 3, 9, 9), berlin(2026, 3, 16, 9), berlin(2026, 3, 23, 9),
+      berlin(2026, 3, 30, 9), berlin(2026, 4, 6, 9)},
+     2,
+     "UNTIL=20260316T075959Z"},
+    {"UntilAfterTheLastDaysTime",
+     "DTSTART;TZID=Europe/Berlin:20260302T090000\r\nDTEND;TZID=Europe/Berlin:20260302T100000\r\n"
+     "RRULE:FREQ=WEEKLY;UNTIL=20260413T215959Z\r\n",
+     nullptr,
+     {berlin(2026, 3, 2, 9), berlin(2026, 3, 9, 9), berlin(2026, 3, 16, 9), berlin(2026, 3, 23, 9),
+      berlin(2026, 3, 30, 9), berlin(2026, 4, 6, 9), berlin(2026, 4, 13, 9)},
+     4,
+     "UNTIL=20260330T065959Z"},
+    {"DateUntil",
+     "DTSTART;VALUE=DATE:20260302\r\nDTEND;VALUE=DATE:20260303\r\nRRULE:FREQ=WEEKLY;UNTIL=20260413\r\n",
+     nullptr,
+     {berlin(2026, 3, 2), berlin(2026, 3, 9), berlin(2026, 3, 16), berlin(2026, 3, 23), berlin(2026, 3, 30),
+      berlin(2026, 4, 6), berlin(2026, 4, 13)},
+     2,
+     "UNTIL=20260315"},
+};
+
 enum class Split { change, removal };
 
 void PrintTo(const SplitCase& splitCase, std::ostream* out)
@@ -164,7 +187,7 @@ class EdsSeriesSplitTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        store_ = std::make_unique<EdsEventStore>(options());
+        store_ = std::make_shared<EdsEventStore>(options());
         ASSERT_EQ(store_->authorizationStatus(EventEntity::event), EventStoreProtocol::AccessState::fullAccess)
             << store_->connectionProblem();
         file_ = std::filesystem::path(std::getenv("HOME")) / ("split-" + std::to_string(++calendars_) + ".ics");
@@ -224,7 +247,7 @@ protected:
     }
 
     static inline int calendars_ = 0;
-    std::unique_ptr<EdsEventStore> store_;
+    std::shared_ptr<EdsEventStore> store_;
     std::filesystem::path file_;
     std::string calendar_;
 };
@@ -303,6 +326,177 @@ INSTANTIATE_TEST_SUITE_P(Series, EdsSeriesSplitCaseTest,
                              return std::string(std::get<0>(test.param).name) +
                                     (std::get<1>(test.param) == Split::change ? "_Changed" : "_Removed");
                          });
+
+INSTANTIATE_TEST_SUITE_P(Ends, EdsSeriesSplitCaseTest,
+                         ::testing::Combine(::testing::ValuesIn(endCases), ::testing::Values(Split::change)),
+                         [](const auto& test) { return std::string(std::get<0>(test.param).name) + "_Changed"; });
+
+// A daily standup from 6 to 10 July with what Vantrel does not show (a
+// property of another client's), its 7th changed on its own (before a cut on
+// the 8th), its 9th removed and its 10th moved to 14:00 as "Moved" (after
+// the cut). The undo of a removal from the 8th on, and of a change from the
+// 8th on, each through the event service, puts the series back as it was
+// stored: the calendar's file holds it so.
+TEST_F(EdsSeriesSplitTest, UndoPutsTheSeriesBackAsItWasStored)
+{
+    const std::string text =
+        "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nUID:standup\r\nSUMMARY:Standup\r\nX-OTHER-CLIENT:kept\r\n"
+        "DTSTART;TZID=Europe/Berlin:20260706T090000\r\nDTEND;TZID=Europe/Berlin:20260706T091500\r\n"
+        "RRULE:FREQ=DAILY;UNTIL=20260710T215959Z\r\nEXDATE;TZID=Europe/Berlin:20260709T090000\r\nEND:VEVENT\r\n"
+        "BEGIN:VEVENT\r\nUID:standup\r\nSUMMARY:Early\r\nRECURRENCE-ID;TZID=Europe/Berlin:20260707T090000\r\n"
+        "DTSTART;TZID=Europe/Berlin:20260707T080000\r\nDTEND;TZID=Europe/Berlin:20260707T081500\r\nEND:VEVENT\r\n"
+        "BEGIN:VEVENT\r\nUID:standup\r\nSUMMARY:Moved\r\nRECURRENCE-ID;TZID=Europe/Berlin:20260710T090000\r\n"
+        "DTSTART;TZID=Europe/Berlin:20260710T140000\r\nDTEND;TZID=Europe/Berlin:20260710T150000\r\nEND:VEVENT\r\n"
+        "END:VCALENDAR\r\n";
+    const std::string id = EdsTestCalendars::importICalendar(*store_, calendar_, text, EventEntity::event);
+    const auto week = [&](EdsEventStore& store) {
+        std::vector<std::pair<Instant, std::string>> result;
+        for (const EventRecord& record : store.events(berlin(2026, 7, 6), berlin(2026, 7, 13), std::vector{calendar_}))
+            result.emplace_back(record.start, record.title);
+        std::sort(result.begin(), result.end());
+        return result;
+    };
+    const std::vector<std::pair<Instant, std::string>> original{{berlin(2026, 7, 6, 9), "Standup"},
+                                                                {berlin(2026, 7, 7, 8), "Early"},
+                                                                {berlin(2026, 7, 8, 9), "Standup"},
+                                                                {berlin(2026, 7, 10, 14), "Moved"}};
+    ASSERT_EQ(week(*store_), original);
+
+    // Each change through a service of its own, then its undo.
+    const auto changeAndUndo = [&](bool removal) {
+        SerialExecutor completions("eds-split-undo");
+        MemorySettingsStore settings;
+        EventService::Configuration configuration{.store = store_, .deliverOn = completions};
+        configuration.settings = &settings;
+        configuration.makeCalendar = edsTestCalendar;
+        EventService service(std::move(configuration));
+        service.start();
+        const ItemKey eighth(id, berlin(2026, 7, 8, 9));
+        UndoAction undo;
+        if (removal) {
+            UndoOutcome cut = test::awaitAnswer<UndoOutcome>(
+                [&](auto done) { service.deleteEvent(eighth, EventSpan::futureEvents, done); });
+            ASSERT_TRUE(cut.succeeded()) << cut.error().errorDescription();
+            undo = cut.inverse();
+        } else {
+            EventWriteRequest renamed;
+            renamed.title = "Renamed";
+            renamed.calendarIdentifier = calendar_;
+            renamed.start = berlin(2026, 7, 8, 9);
+            renamed.end = berlin(2026, 7, 8, 9, 15);
+            renamed.timeZoneIdentifier = "Europe/Berlin";
+            renamed.recurrence = store_->eventRecord(eighth)->recurrenceRule;
+            renamed.newItemIdentity = "0d9e8f7a-6b5c-4d3e-8f2a-1b0c9d8e7f6a";
+            auto split = test::awaitAnswer<ServiceResult<WriteResult>>(
+                [&](auto done) { service.update(eighth, renamed, EventSpan::futureEvents, done); });
+            ASSERT_TRUE(split.succeeded()) << split.error().errorDescription();
+            undo = split.value().undo;
+        }
+        EXPECT_NE(week(*store_), original);
+        UndoOutcome undone = test::awaitAnswer<UndoOutcome>([&](UndoAction::Completion done) { undo.revert(done); });
+        ASSERT_TRUE(undone.succeeded()) << undone.error().errorDescription();
+        EXPECT_EQ(week(*store_), original) << "as the live service has it";
+    };
+    for (const bool removal : {true, false}) {
+        SCOPED_TRACE(removal ? "removed from the 8th on" : "changed from the 8th on");
+        changeAndUndo(removal);
+        store_ = restartedService();
+        EXPECT_EQ(week(*store_), original) << "as the calendar's file has it:\n" << fileText(file_);
+        const std::string file = fileText(file_);
+        for (const char* kept :
+             {"X-OTHER-CLIENT:kept", "RRULE:FREQ=DAILY;UNTIL=20260710T215959Z",
+              "EXDATE;TZID=Europe/Berlin:20260709T090000", "RECURRENCE-ID;TZID=Europe/Berlin:20260707T090000",
+              "RECURRENCE-ID;TZID=Europe/Berlin:20260710T090000", "DTSTART;TZID=Europe/Berlin:20260710T140000"})
+            EXPECT_NE(file.find(kept), std::string::npos) << kept << " in\n" << file;
+        EXPECT_EQ(file.find("Renamed"), std::string::npos) << file;
+    }
+}
+
+// Answers the first split it is asked for only halfway, as a calendar
+// service that stops answering once it has stored the new series: the new
+// series is stored, the old one is not ended, and the write times out.
+class HalfwaySplitStore final : public testsupport::ForwardingEventStore {
+public:
+    using ForwardingEventStore::ForwardingEventStore;
+
+    std::string saveEvent(const EventRecord& record, EventSpan span) override
+    {
+        if (!halfway_ && span == EventSpan::futureEvents && record.newItemIdentity) {
+            halfway_ = true;
+            EventRecord newSeries = record;
+            newSeries.identifier.clear();
+            newSeries.occurrenceDate.reset();
+            inner().saveEvent(newSeries, EventSpan::thisEvent);
+            throw EventServiceError::store("The calendar service did not answer in time; the change may not be saved.");
+        }
+        return inner().saveEvent(record, span);
+    }
+
+private:
+    bool halfway_ = false;
+};
+
+// The split of a daily standup from the 8th on, left half done: once the
+// calendar service tells of its change the event service completes it on its
+// own and tells the user, and the calendar's file holds each day once.
+TEST_F(EdsSeriesSplitTest, ASplitLeftHalfDoneIsCompletedOnItsOwn)
+{
+    const std::string id = EdsTestCalendars::importICalendar(
+        *store_, calendar_,
+        "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nUID:standup\r\nSUMMARY:Standup\r\n"
+        "DTSTART;TZID=Europe/Berlin:20260706T090000\r\nDTEND;TZID=Europe/Berlin:20260706T091500\r\n"
+        "RRULE:FREQ=DAILY;UNTIL=20260710T215959Z\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n",
+        EventEntity::event);
+    const auto week = [&](EdsEventStore& store) {
+        std::vector<std::pair<Instant, std::string>> result;
+        for (const EventRecord& record : store.events(berlin(2026, 7, 6), berlin(2026, 7, 13), std::vector{calendar_}))
+            result.emplace_back(record.start, record.title);
+        std::sort(result.begin(), result.end());
+        return result;
+    };
+    {
+        SerialExecutor completions("eds-split-halfway");
+        MemorySettingsStore settings;
+        EventService::Configuration configuration{.store = std::make_shared<HalfwaySplitStore>(store_),
+                                                  .deliverOn = completions};
+        configuration.settings = &settings;
+        configuration.makeCalendar = edsTestCalendar;
+        EventService service(std::move(configuration));
+        service.start();
+        const ItemKey eighth(id, berlin(2026, 7, 8, 9));
+        EventWriteRequest renamed;
+        renamed.title = "Renamed";
+        renamed.calendarIdentifier = calendar_;
+        renamed.start = berlin(2026, 7, 8, 9);
+        renamed.end = berlin(2026, 7, 8, 9, 15);
+        renamed.timeZoneIdentifier = "Europe/Berlin";
+        renamed.recurrence = store_->eventRecord(eighth)->recurrenceRule;
+        renamed.newItemIdentity = "3f4e5d6c-7b8a-4c9d-8e0f-1a2b3c4d5e6f";
+        // Told once, when it is completed (the service's own limit ends a
+        // test whose service never answers).
+        auto told = std::make_shared<std::promise<std::string>>();
+        auto tellings = std::make_shared<int>(0);
+        const Connection telling = service.observeSettledChanges(completions, [told, tellings](std::string text) {
+            if ((*tellings)++ == 0)
+                told->set_value(std::move(text));
+        });
+        const auto split = test::awaitAnswer<ServiceResult<WriteResult>>(
+            [&](auto done) { service.update(eighth, renamed, EventSpan::futureEvents, done); });
+        EXPECT_FALSE(split.succeeded());
+        auto completed = told->get_future();
+        ASSERT_EQ(completed.wait_for(std::chrono::minutes(3)), std::future_status::ready) << "not completed";
+        const std::string text = completed.get();
+        EXPECT_NE(text.find("\u201cRenamed\u201d"), std::string::npos) << text;
+    }
+    const std::vector<std::pair<Instant, std::string>> expected{{berlin(2026, 7, 6, 9), "Standup"},
+                                                                {berlin(2026, 7, 7, 9), "Standup"},
+                                                                {berlin(2026, 7, 8, 9), "Renamed"},
+                                                                {berlin(2026, 7, 9, 9), "Renamed"},
+                                                                {berlin(2026, 7, 10, 9), "Renamed"}};
+    EXPECT_EQ(week(*store_), expected) << "as the live service has it";
+    store_ = restartedService();
+    EXPECT_EQ(week(*store_), expected) << "as the calendar's file has it:\n" << fileText(file_);
+}
 
 // A split saved again under the identity it was first saved under: after
 // one whose answer was lost once it had stored everything, and after one

@@ -115,8 +115,22 @@ public:
     }
     // Event saves are stored, then answered with a time-out.
     bool loseEventSaveAnswers = false;
+    // Event saves time out; a split stores its new series first, once, as a
+    // calendar service that stopped answering halfway.
+    bool hung = false;
+    bool splitHalfway = false;
     std::string saveEvent(const EventRecord& record, EventSpan span) override
     {
+        if (hung) {
+            if (splitHalfway && span == EventSpan::futureEvents && record.newItemIdentity) {
+                splitHalfway = false;
+                EventRecord newSeries = record;
+                newSeries.identifier.clear();
+                newSeries.occurrenceDate.reset();
+                inner().saveEvent(newSeries, EventSpan::thisEvent);
+            }
+            throw EventServiceError::store("The calendar service did not answer in time; the change may not be saved.");
+        }
         std::string saved = inner().saveEvent(record, span);
         if (loseEventSaveAnswers) {
             throw EventServiceError::store("The calendar service did not answer in time; the change may not be saved.");
@@ -918,6 +932,153 @@ TEST(EventServiceTest, ASplitSavedAgainAfterItsAnswerWasLostIsOneNewSeries)
     EXPECT_NE(retried.value().key.identifier, id);
     for (int d = 9; d <= 13; ++d)
         EXPECT_EQ(h.titlesOn(day(2026, 3, d)), std::vector<std::string>{d < 11 ? "Daily" : "Later still"}) << d;
+}
+
+// A daily standup from 6 to 10 July whose 7th was changed on its own (before
+// a cut on the 8th), whose 9th was removed and whose 10th moved to 14:00 as
+// "Moved" (after it).
+struct StandupWithExceptions {
+    Harness h;
+    std::string id;
+    const std::vector<std::string> original{"Standup", "Early", "Standup", "", "Moved", ""};
+
+    StandupWithExceptions()
+    {
+        auto series = event("Standup", at(2026, 7, 6, 9), at(2026, 7, 6, 9, 15));
+        series.recurrenceRule = rule();
+        id = h.store->seedEvent(series);
+        h.show(DayRange::spanning(day(2026, 7, 6), day(2026, 7, 12)));
+        update(ItemKey(id, at(2026, 7, 7, 9)), request("Early", at(2026, 7, 7, 8), at(2026, 7, 7, 8, 15)),
+               EventSpan::thisEvent);
+        EXPECT_TRUE(h.deleteEvent(ItemKey(id, at(2026, 7, 9, 9)), EventSpan::thisEvent).succeeded());
+        update(ItemKey(id, at(2026, 7, 10, 9)), request("Moved", at(2026, 7, 10, 14), at(2026, 7, 10, 15)),
+               EventSpan::thisEvent);
+    }
+
+    static RecurrenceRule rule()
+    {
+        RecurrenceRule result = daily();
+        result.end = RecurrenceRule::End::until(day(2026, 7, 10));
+        return result;
+    }
+
+    WriteResult update(ItemKey key, const EventWriteRequest& changed, EventSpan span)
+    {
+        std::optional<ServiceResult<WriteResult>> result;
+        h.service->update(std::move(key), changed, span,
+                          [&](ServiceResult<WriteResult> r) { result.emplace(std::move(r)); });
+        h.run();
+        if (!result->succeeded()) {
+            ADD_FAILURE() << result->error().errorDescription();
+            return {};
+        }
+        return result->value();
+    }
+
+    // The titles of each day from 6 to 11 July.
+    std::vector<std::string> week() const
+    {
+        std::vector<std::string> days;
+        for (int d = 6; d <= 11; ++d) {
+            std::vector<std::string> titles = h.titlesOn(day(2026, 7, d));
+            std::sort(titles.begin(), titles.end());
+            std::string joined;
+            for (const auto& title : titles)
+                joined += (joined.empty() ? "" : "+") + title;
+            days.push_back(joined);
+        }
+        return days;
+    }
+};
+
+// The undo of a removal from the 8th on puts the series back with each of
+// its exceptions; the redo cuts it again.
+TEST(EventServiceTest, UndoOfARemovalFromAnOccurrenceOnPutsTheSeriesBackWhole)
+{
+    StandupWithExceptions standup;
+    Harness& h = standup.h;
+    ASSERT_EQ(standup.week(), standup.original);
+    const auto cut = h.deleteEvent(ItemKey(standup.id, at(2026, 7, 8, 9)), EventSpan::futureEvents);
+    ASSERT_TRUE(cut.succeeded());
+    const std::vector<std::string> afterCut{"Standup", "Early", "", "", "", ""};
+    EXPECT_EQ(standup.week(), afterCut);
+    const auto restored = h.revert(cut.inverse());
+    ASSERT_TRUE(restored.succeeded()) << restored.error().errorDescription();
+    EXPECT_EQ(standup.week(), standup.original);
+    ASSERT_TRUE(h.revert(restored.inverse()).succeeded());
+    EXPECT_EQ(standup.week(), afterCut);
+}
+
+// The undo of a change from the 8th on removes the new series and puts the
+// old one back with each of its exceptions; the redo splits it again.
+TEST(EventServiceTest, UndoOfASplitRemovesTheNewSeriesAndPutsTheOldOneBackWhole)
+{
+    StandupWithExceptions standup;
+    Harness& h = standup.h;
+    ASSERT_EQ(standup.week(), standup.original);
+    EventWriteRequest renamed = request("Renamed", at(2026, 7, 8, 9), at(2026, 7, 8, 9, 15));
+    renamed.recurrence = StandupWithExceptions::rule();
+    renamed.newItemIdentity = "5b0c8a52-43f1-4d0e-9c39-2f6a7e1d4b80";
+    const WriteResult split = standup.update(ItemKey(standup.id, at(2026, 7, 8, 9)), renamed, EventSpan::futureEvents);
+    const std::vector<std::string> afterSplit{"Standup", "Early", "Renamed", "Renamed", "Renamed", ""};
+    EXPECT_EQ(standup.week(), afterSplit);
+    const auto undone = h.revert(split.undo);
+    ASSERT_TRUE(undone.succeeded()) << undone.error().errorDescription();
+    EXPECT_EQ(standup.week(), standup.original);
+    EXPECT_FALSE(h.store->eventRecord(ItemKey(split.key.identifier)).has_value()) << "the new series stays";
+    const auto redone = h.revert(undone.inverse());
+    ASSERT_TRUE(redone.succeeded()) << redone.error().errorDescription();
+    EXPECT_EQ(standup.week(), afterSplit);
+    ASSERT_TRUE(h.revert(redone.inverse()).succeeded());
+    EXPECT_EQ(standup.week(), standup.original);
+}
+
+// A change from the 8th on whose new series was stored while the old series
+// was not ended (the calendar service stopped answering halfway): every
+// later day shows twice until the service answers again; then the split is
+// completed on its own, once, and the user is told.
+TEST(EventServiceTest, ASplitLeftHalfDoneIsCompletedWhenTheServiceAnswersAgain)
+{
+    StandupWithExceptions standup;
+    Harness& h = standup.h;
+    h.service->start(); // hears of the store's changes from now on
+    h.run();
+    std::vector<std::string> told;
+    const Connection telling =
+        h.service->observeSettledChanges(h.main, [&](std::string text) { told.push_back(text); });
+    EventWriteRequest renamed = request("Renamed", at(2026, 7, 8, 9), at(2026, 7, 8, 9, 15));
+    renamed.recurrence = StandupWithExceptions::rule();
+    renamed.newItemIdentity = "9c1d2e3f-4a5b-4c6d-8e7f-0a1b2c3d4e5f";
+    h.faulty->hung = true;
+    h.faulty->splitHalfway = true;
+    std::optional<ServiceResult<WriteResult>> result;
+    h.service->update(ItemKey(standup.id, at(2026, 7, 8, 9)), renamed, EventSpan::futureEvents,
+                      [&](ServiceResult<WriteResult> r) { result.emplace(std::move(r)); });
+    h.run();
+    ASSERT_TRUE(result && !result->succeeded());
+    h.service->refetch();
+    h.run();
+    EXPECT_EQ(standup.week(),
+              (std::vector<std::string>{"Standup", "Early", "Renamed+Standup", "Renamed", "Moved+Renamed", ""}));
+    EXPECT_TRUE(told.empty());
+
+    // The service still does not answer: nothing changes.
+    h.faulty->retry();
+    h.run();
+    EXPECT_TRUE(told.empty());
+
+    h.faulty->hung = false;
+    h.faulty->retry();
+    h.run();
+    const std::vector<std::string> afterSplit{"Standup", "Early", "Renamed", "Renamed", "Renamed", ""};
+    EXPECT_EQ(standup.week(), afterSplit);
+    EXPECT_EQ(told,
+              std::vector<std::string>{"Your change to \u201cRenamed\u201d and the events after it is saved after "
+                                       "all: the calendar service answered again."});
+    h.faulty->retry();
+    h.run();
+    EXPECT_EQ(told.size(), 1u);
+    EXPECT_EQ(standup.week(), afterSplit);
 }
 
 TEST(EventServiceTest, FutureEventsAtTheFirstOccurrenceIsNoTruncation)

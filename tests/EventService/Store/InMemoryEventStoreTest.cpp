@@ -489,6 +489,24 @@ TEST_F(InMemoryEventStoreTest, SavingFutureEventsSplitsTheSeries)
               (std::vector<std::string>{"Standup@2", "Standup@9", "Standup v2@16", "Standup v2@23", "Standup v2@30"}));
 }
 
+// A series of six with its own rule, changed from the third on: the new
+// series has the four the series had left, no more.
+TEST_F(InMemoryEventStoreTest, SavingFutureEventsKeepsTheSeriesEnd)
+{
+    EventRecord six = event("Six", at(2026, 3, 2, 9), at(2026, 3, 2, 10));
+    six.recurrenceRule = rule(RecurrenceRule::Frequency::weekly);
+    six.recurrenceRule->end = RecurrenceRule::End::count(6);
+    const auto id = store.seedEvent(six);
+    auto from = *store.eventRecord(ItemKey(id, at(2026, 3, 16, 9)));
+    from.title = "Four";
+    const auto newID = store.saveEvent(from, EventSpan::futureEvents);
+    std::vector<std::string> titles;
+    for (const auto& r : store.events(at(2026, 3, 1), at(2026, 6, 1), std::nullopt))
+        titles.push_back(r.title);
+    EXPECT_EQ(titles, (std::vector<std::string>{"Six", "Six", "Four", "Four", "Four", "Four"}));
+    EXPECT_EQ(store.eventRecord(ItemKey(newID))->recurrenceRule->end, RecurrenceRule::End::count(4));
+}
+
 TEST_F(InMemoryEventStoreTest, SavingFutureEventsAtTheFirstOccurrenceReplacesTheSeries)
 {
     const auto id = seedWeeklyStandup();

@@ -89,9 +89,10 @@ void WindowSurface::showPart(QWidget& window, const std::optional<QRect>& part)
     // Qt sets the window's bounding shape, which clips its input too: the
     // pointer over the rest goes to the window below. What a larger part
     // uncovers, the X server fills with the window's background and Qt
-    // draws from its copy of the window as soon as the server reports it.
+    // draws from its copy of the window as soon as the server reports it,
+    // or when the caller draws it. Sent with Qt's next requests (a drawing
+    // right after goes out with it).
     handle->setMask(part ? QRegion(*part) : QRegion());
-    xcb_flush(connection);
 }
 
 } // namespace vantrel

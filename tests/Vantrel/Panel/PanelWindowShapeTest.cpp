@@ -16,7 +16,9 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QImage>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QWindow>
 
 #include <gtest/gtest.h>
@@ -31,6 +33,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace vantrel {
@@ -118,6 +121,27 @@ public:
         return frame;
     }
 
+    // The screen's pixels in the rectangle.
+    QImage picture(QRect area)
+    {
+        xcb_get_image_reply_t* reply = xcb_get_image_reply(
+            connection_,
+            xcb_get_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, root_, static_cast<int16_t>(area.x()),
+                          static_cast<int16_t>(area.y()), static_cast<uint16_t>(area.width()),
+                          static_cast<uint16_t>(area.height()), ~0u),
+            nullptr);
+        QImage image(area.size(), QImage::Format_RGB32);
+        image.fill(Qt::black);
+        if (reply) {
+            const auto* data = xcb_get_image_data(reply);
+            const auto row = static_cast<std::size_t>(area.width()) * 4;
+            for (int y = 0; y < area.height(); ++y)
+                std::memcpy(image.scanLine(y), data + static_cast<std::size_t>(y) * row, row);
+            std::free(reply);
+        }
+        return image;
+    }
+
     void clickAt(QPoint at)
     {
         xcb_test_fake_input(connection_, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root_, static_cast<int16_t>(at.x()),
@@ -161,6 +185,35 @@ void syncQtsRequests()
     xcb_connection_t* connection = x11->connection();
     std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
 }
+
+// A root view as the panel's is: as tall as the model plans, no taller and
+// no shorter, in bands of two colours that the panel's background is not.
+class BandedRoot final : public QWidget {
+public:
+    static constexpr QRgb bands[2] = {0xC83C3C, 0x3C3CC8};
+    BandedRoot(PanelModel& model, QWidget* parent) : QWidget(parent), model_(model)
+    {
+        fit();
+        observer_ = model_.observe([this](PanelModel::Changes) { fit(); });
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        for (int y = 0; y < height(); y += 8)
+            p.fillRect(0, y, width(), 8, QColor(bands[(y / 8) % 2]));
+    }
+
+private:
+    void fit()
+    {
+        setFixedSize(static_cast<int>(model_.metrics().panelWidth()),
+                     static_cast<int>(std::lround(model_.heightPlan(model_.availableHeight()).totalHeight)));
+    }
+    PanelModel& model_;
+    Connection observer_;
+};
 
 class PanelWindowShapeTest : public ::testing::Test {
 protected:
@@ -276,6 +329,75 @@ TEST_F(PanelWindowShapeTest, TheWindowStaysWhileTheShownPartFollowsTheHeight)
         }
         EXPECT_GE(between, 2) << "frames in between";
         EXPECT_TRUE(clicked);
+        EXPECT_EQ(controller->placement().frame().height(), planned);
+        controller->hide();
+        animations.advance(1000); // the fade is over
+        QApplication::processEvents();
+    }
+}
+
+// Over a tray at the bottom the top edge is the far one, and the month grid
+// sits at the top of the content: growing and shrinking, in every step the
+// content's top moves with that edge (the grid never jumps away from it nor
+// hides behind it), and no row of the shown part between the corners along
+// its top and bottom edges is the panel's plain background (no empty block
+// opens beside content that has become shorter). Under a tray at the top the
+// content's top stays with the top edge.
+TEST_F(PanelWindowShapeTest, TheContentsTopMovesWithTheTopEdgeAndNoPlainBlockOpens)
+{
+    test::ManualAnimationClock animations;
+    XHand hand;
+    controller->setRootView([this](PanelController&, QWidget* parent) { return new BandedRoot(*model, parent); });
+    QWidget& window = controller->panel();
+    struct Case {
+        const char* name;
+        QRect tray;
+        int rowsFrom;
+        int rowsTo;
+    };
+    for (const Case& c : {Case{"shrink over a tray at the bottom", QRect(1000, screenHeight - 26, 24, 24), 10, 6},
+                          Case{"grow over a tray at the bottom", QRect(1000, screenHeight - 26, 24, 24), 6, 10},
+                          Case{"shrink under a tray at the top", QRect(1000, 2, 24, 24), 10, 6},
+                          Case{"grow under a tray at the top", QRect(1000, 2, 24, 24), 6, 10}}) {
+        SCOPED_TRACE(c.name);
+        model->setRowCount(c.rowsFrom);
+        controller->show(c.tray);
+        main.runUntilIdle();
+        animations.advance(1000); // the opening is over
+        ASSERT_TRUE(test::processEventsUntil([&] { return window.windowHandle()->isExposed(); }, "the panel shown"));
+        QApplication::processEvents();
+        syncQtsRequests();
+        const QRect before = controller->placement().frame();
+        const QRgb plain = controller->panel().background().rgb() & 0xFFFFFF;
+
+        model->setRowCount(c.rowsTo);
+        main.runUntilIdle();
+        const int planned = static_cast<int>(std::lround(model->heightPlan(model->availableHeight()).totalHeight));
+        ASSERT_GT(std::abs(planned - before.height()), 40);
+        int between = 0;
+        for (const int step : {0, 0, 30, 30, 30, 30}) {
+            animations.advance(step);
+            QApplication::processEvents();
+            syncQtsRequests();
+            const QRect frame = controller->placement().frame();
+            SCOPED_TRACE("frame " + std::to_string(frame.y()) + ", " + std::to_string(frame.height()) + " high");
+            between += frame.height() != before.height() && frame.height() != planned;
+            const QWidget* root = controller->panel().findChild<BandedRoot*>();
+            ASSERT_NE(root, nullptr);
+            EXPECT_EQ(root->mapToGlobal(QPoint(0, 0)).y(), frame.top()) << "the content's top left the top edge";
+            const int inset = CalendarPanel::cornerHeight;
+            const QImage shown = hand.picture(QRect(frame.left() + inset, frame.top() + inset,
+                                                    frame.width() - 2 * inset, frame.height() - 2 * inset));
+            int plainRows = 0;
+            for (int y = 0; y < shown.height(); ++y) {
+                bool allPlain = true;
+                for (int x = 0; x < shown.width() && allPlain; ++x)
+                    allPlain = (shown.pixel(x, y) & 0xFFFFFF) == plain;
+                plainRows += allPlain ? 1 : 0;
+            }
+            EXPECT_EQ(plainRows, 0) << "rows of plain background inside the panel";
+        }
+        EXPECT_GE(between, 2) << "frames in between";
         EXPECT_EQ(controller->placement().frame().height(), planned);
         controller->hide();
         animations.advance(1000); // the fade is over

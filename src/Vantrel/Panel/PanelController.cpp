@@ -259,6 +259,7 @@ PanelController::PanelController(Dependencies dependencies)
         .screens = std::move(dependencies.screens),
         .pointer = std::move(dependencies.pointer),
         .reduceMotion = reduceMotion_,
+        .bars = std::move(dependencies.bars),
     });
     keys_ = std::make_unique<PanelKeyCommands>(PanelKeyCommands::Dependencies{
         .controller = *this,

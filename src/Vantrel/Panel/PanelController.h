@@ -117,6 +117,8 @@ public:
         // For PanelWindowPlacement: the screens and the pointer (empty: Qt's).
         std::function<std::vector<PanelPlacement::Screen>()> screens;
         std::function<std::optional<Point>()> pointer;
+        // The desktop's bars (empty: WindowPlacer's).
+        std::function<std::vector<WindowPlacer::Bar>()> bars;
         // For PanelKeyCommands: a debug run's key script (VANTREL_PANEL_KEYS).
         std::string debugKeys;
     };

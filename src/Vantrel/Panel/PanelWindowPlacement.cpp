@@ -22,8 +22,11 @@ PanelWindowPlacement::PanelWindowPlacement(Dependencies dependencies)
     : model_(dependencies.model), settings_(dependencies.settings), main_(dependencies.main),
       window_(dependencies.window), showPart_(std::move(dependencies.showPart)),
       isShown_(std::move(dependencies.isShown)), screens_(std::move(dependencies.screens)),
-      pointer_(std::move(dependencies.pointer)), reduceMotion_(std::move(dependencies.reduceMotion))
+      pointer_(std::move(dependencies.pointer)), reduceMotion_(std::move(dependencies.reduceMotion)),
+      bars_(std::move(dependencies.bars)), barMoves_([this] { replace(); })
 {
+    if (!bars_)
+        bars_ = &WindowPlacer::bars;
     if (!reduceMotion_)
         reduceMotion_ = [] { return ReducedMotion::isOn(); };
     if (!screens_)
@@ -93,6 +96,18 @@ QRect PanelWindowPlacement::targetFrame(const std::optional<QRect>& anchor)
 QRect PanelWindowPlacement::place(std::optional<QRect> anchor, bool animated)
 {
     anchor_ = anchor;
+    // The bar of the desktop that holds the anchor's centre, if any.
+    anchorBar_.reset();
+    if (anchor_) {
+        const Point centre = WindowPlacer::toRect(*anchor_).center();
+        for (const auto& bar : bars_()) {
+            if (bar.frame.contains(centre)) {
+                anchorBar_ = bar;
+                break;
+            }
+        }
+    }
+    barMoves_.watch(anchorBar_ ? anchorBar_->window : 0);
     if (!showsPart_ && !askedShowsPart_) {
         askedShowsPart_ = true;
         showsPart_ = showPart_ && WindowSurface::canShowPart(window_);
@@ -120,6 +135,16 @@ void PanelWindowPlacement::replace()
 {
     if (!isShown_())
         return;
+    if (anchor_ && anchorBar_) {
+        for (const auto& bar : bars_()) {
+            if (bar.window != anchorBar_->window)
+                continue;
+            anchor_ = WindowPlacer::toQRect(
+                PanelPositioner::followingBar(WindowPlacer::toRect(*anchor_), anchorBar_->frame, bar.frame));
+            anchorBar_ = bar;
+            break;
+        }
+    }
     setFrame(targetFrame(anchor_));
 }
 

@@ -24,9 +24,14 @@
 //   kept for replace; animated, the panel grows there from 98 % of its
 //   size at its top edge over 0.12 s (a Qt animation of the frame, which
 //   any later frame stops).
-// - replace: the visible panel takes targetFrame again; the screens are
-//   watched from construction (one added or removed, one's geometry or
-//   available area changed). Hidden, nothing happens.
+// - replace: the visible panel takes targetFrame again, at once, for where
+//   the tray is now: an anchor that lay on a bar of the desktop (a dock
+//   window: the panel that holds the tray) moves with that bar
+//   (PanelPositioner::followingBar), since the tray tells no new place when
+//   its bar moves or grows. It runs when the screens change (one added or
+//   removed, one's geometry or available area changed: watched from
+//   construction) and when the bar that held the anchor at the last show
+//   moves or changes its size. Hidden, nothing happens.
 // - Height: every change of the model schedules at most one update per turn
 //   of the main queue; applyHeight keeps the edge that faces the tray (the
 //   top edge, or the bottom edge of a panel opened above a tray at the
@@ -48,6 +53,7 @@
 #include "Platform/SettingsStore.h"
 #include "Vantrel/Panel/Model/PanelModel.h"
 #include "Vantrel/Panel/Model/PanelPlacement.h"
+#include "Vantrel/Shell/WindowPlacer.h"
 
 #include <QObject>
 #include <QPointer>
@@ -86,6 +92,8 @@ public:
         std::function<std::optional<Point>()> pointer;
         // True when animations are to be skipped; empty: ReducedMotion::isOn.
         std::function<bool()> reduceMotion;
+        // The desktop's bars; empty: WindowPlacer::bars().
+        std::function<std::vector<WindowPlacer::Bar>()> bars;
     };
 
     explicit PanelWindowPlacement(Dependencies dependencies);
@@ -112,6 +120,8 @@ public:
     static constexpr int heightChangeMilliseconds = 120;
     // Re-places the visible panel (screens changed, tray moved).
     void replace();
+    // The anchor the panel was last placed for, moved with its bar since.
+    std::optional<QRect> anchor() const { return anchor_; }
     // Called for every change of the model.
     void scheduleHeightUpdate();
     // Applies the planned height to the visible panel.
@@ -143,8 +153,13 @@ private:
     std::function<std::vector<PanelPlacement::Screen>()> screens_;
     std::function<std::optional<Point>()> pointer_;
     std::function<bool()> reduceMotion_;
+    std::function<std::vector<WindowPlacer::Bar>()> bars_;
     PanelPositioner positioner_{8, 6};
     std::optional<QRect> anchor_;
+    // The bar that held the anchor, where it was then.
+    std::optional<WindowPlacer::Bar> anchorBar_;
+    // Places the open panel again when that bar moves.
+    WindowMoves barMoves_;
     std::optional<QRect> frameTarget_;
     QPointer<QVariantAnimation> opening_;
     QPointer<QVariantAnimation> heightChange_;

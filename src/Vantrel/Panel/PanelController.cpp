@@ -15,10 +15,12 @@
 #include "Vantrel/Shell/WindowSurface.h"
 
 #include <QApplication>
+#include <QBackingStore>
 #include <QCloseEvent>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPlainTextEdit>
@@ -139,17 +141,12 @@ void CalendarPanel::setBackground(const QColor& fill, const QColor& outline)
     update();
 }
 
-void CalendarPanel::setShownPart(const std::optional<QRect>& part)
+void CalendarPanel::partChanged(const QRect& before)
 {
-    if (part == shownPart_)
-        return;
-    const QRect before = shownPart();
-    shownPart_ = part;
     const QRect after = shownPart();
     // The content hangs from the top edge and moves with it.
     if (QLayout* layout = this->layout())
         layout->setGeometry(rect());
-    WindowSurface::showPart(*this, part);
     // Drawn at once, so that the new shape and what shows in it reach the X
     // server close together: the content where it now is, what the part
     // uncovers (which the X server shows plain until it is drawn), and the
@@ -208,10 +205,14 @@ void CalendarPanel::paintEvent(QPaintEvent* event)
     // passed over it, so that no plain block opens under the content; the
     // corners along that edge are drawn where it is.
     QPainter p(this);
-    const QRegion kept = keptPart();
+    // Only on the window's own surface: a picture of the window (a grab)
+    // is painted whole.
+    const bool onOwnSurface =
+        backingStore() && p.paintEngine() && p.paintEngine()->paintDevice() == backingStore()->paintDevice();
+    const QRegion kept = onOwnSurface ? keptPart() : QRegion();
     if (!kept.isEmpty())
         p.setClipRegion(event->region() - kept);
-    paintedWhole_ = true;
+    paintedWhole_ = paintedWhole_ || onOwnSurface;
     p.fillRect(rect(), fill_);
     p.setRenderHint(QPainter::Antialiasing);
     QPainterPath shape;
@@ -253,8 +254,7 @@ PanelController::PanelController(Dependencies dependencies)
         .model = model_,
         .settings = dependencies.settings,
         .main = main_,
-        .window = *panel_,
-        .showPart = [this](const std::optional<QRect>& part) { panel_->setShownPart(part); },
+        .shown = panel_->shown(),
         .isShown = [this] { return isShown_; },
         .screens = std::move(dependencies.screens),
         .pointer = std::move(dependencies.pointer),

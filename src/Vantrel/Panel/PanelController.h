@@ -34,6 +34,7 @@
 #include "Vantrel/Panel/PanelWindowPlacement.h"
 #include "Vantrel/Panel/Views/AgendaContent.h"
 #include "Vantrel/Shell/ApplicationCommands.h"
+#include "Vantrel/Shell/ShownPart.h"
 
 #include <QMenu>
 #include <QObject>
@@ -67,14 +68,14 @@ public:
     void setBackground(const QColor& fill, const QColor& outline);
     const QColor& background() const { return fill_; }
 
-    // The part of the window the panel shows (in the window's coordinates),
-    // none: all of it. Where the window system can, the window stays as it
-    // is while the panel changes its height, and only this part changes:
-    // the content hangs from its top edge, the outline is drawn along its
-    // edge, and the rest of the window is not shown and lets the pointer
-    // through.
-    void setShownPart(const std::optional<QRect>& part);
-    QRect shownPart() const { return shownPart_.value_or(rect()); }
+    // The window and the part of it the panel shows. Where the window system
+    // can, the window stays as it is while the panel changes its height, and
+    // only this part changes: the content hangs from its top edge, the
+    // outline is drawn along its edge, and the rest of the window is not
+    // shown and lets the pointer through.
+    ShownPart& shown() { return shown_; }
+    // That part in the window's coordinates.
+    QRect shownPart() const { return shown_.local(); }
 
     // The height along the shown part's top and bottom edges that holds the
     // rounded corners of its outline.
@@ -93,10 +94,13 @@ private:
     // root's height; none once the window's surface is new.
     QRegion keptPart() const;
 
+    // Lays the content out and draws anew for the part shown now.
+    void partChanged(const QRect& before);
+
     PanelController& controller_;
     QColor fill_;
     QColor outline_;
-    std::optional<QRect> shownPart_;
+    ShownPart shown_{*this, [this](const QRect& before) { partChanged(before); }};
     // Everything of the window has been painted since it got its size.
     bool paintedWhole_ = false;
 };

@@ -10,16 +10,17 @@
 //   under the anchor (above a tray at the bottom), else at the fallback.
 //   Without screens the frame stays; without a placement the window keeps
 //   its origin and takes the planned size.
-// - The frame is the panel as it shows on the screen. Where the window
-//   system can show a part of a window (X11), the window itself is a column
-//   as wide as the frame and as tall as the screen's available area (or the
-//   frame, should it reach further), and only the frame's part of it is
-//   shown and takes the pointer: moving to a new height changes that part,
-//   never the window, which the window manager would otherwise resize in
-//   steps of its own (cutting off, moving or leaving blank what the panel
-//   shows). The window moves or changes its size only when a frame does not
-//   fit in it (a new width, another screen or available area), or while
-//   hidden. Elsewhere the window is the frame.
+// - The frame is the panel as it shows on the screen: the window's shown
+//   part (ShownPart), in one of two ways. Where the window system can show
+//   a part of a window (X11), the window itself is a column as wide as the
+//   frame and as tall as the screen's available area (or the frame, should
+//   it reach further), and only the frame's part of it is shown and takes
+//   the pointer: moving to a new height changes that part, never the
+//   window, which the window manager would otherwise resize in steps of its
+//   own (cutting off, moving or leaving blank what the panel shows). The
+//   window moves or changes its size only when a frame does not fit in it
+//   (a new width, another screen or available area), or while hidden.
+//   Elsewhere the window is the frame.
 // - place: a show puts the window at targetFrame for its anchor, which is
 //   kept for replace; animated, the panel grows there from 98 % of its
 //   size at its top edge over 0.12 s (a Qt animation of the frame, which
@@ -53,6 +54,7 @@
 #include "Platform/SettingsStore.h"
 #include "Vantrel/Panel/Model/PanelModel.h"
 #include "Vantrel/Panel/Model/PanelPlacement.h"
+#include "Vantrel/Shell/ShownPart.h"
 #include "Vantrel/Shell/WindowPlacer.h"
 
 #include <QObject>
@@ -77,13 +79,9 @@ public:
         PanelModel& model;
         SettingsStore& settings;
         Executor& main;
-        // The panel's window.
-        QWidget& window;
-        // Shows only a part of the window (in its own coordinates; none: all
-        // of it): where the window system can, the panel lays its content
-        // out and draws its outline in that part, and shows the rest of the
-        // window not at all (see WindowSurface).
-        std::function<void(const std::optional<QRect>&)> showPart;
+        // The panel's window and the part of it that shows; the window lays
+        // its content out and draws its outline in that part.
+        ShownPart& shown;
         // Whether the panel is shown (hidden, nothing is placed or resized).
         std::function<bool()> isShown;
         // The screens in desktop order; empty: Qt's screen list.
@@ -110,7 +108,7 @@ public:
     // Shows the panel at the frame at once (a step of a motion).
     void showFrame(const QRect& frame);
     // Whether the window shows only the frame's part of itself.
-    bool showsPart() const { return showsPart_; }
+    bool showsPart() const { return shown_.showsPartNow(); }
     // The running growth of an animated place, none when still.
     QPropertyAnimation* opening() const { return qobject_cast<QPropertyAnimation*>(opening_.data()); }
     // Whether the last placement opened the panel above its tray: the edge
@@ -147,8 +145,8 @@ private:
     PanelModel& model_;
     SettingsStore& settings_;
     Executor& main_;
+    ShownPart& shown_;
     QWidget& window_;
-    std::function<void(const std::optional<QRect>&)> showPart_;
     std::function<bool()> isShown_;
     std::function<std::vector<PanelPlacement::Screen>()> screens_;
     std::function<std::optional<Point>()> pointer_;
@@ -165,12 +163,6 @@ private:
     QPointer<QVariantAnimation> heightChange_;
     // The last placement opened the panel above its tray.
     bool opensAbove_ = false;
-    // The window shows only the frame's part of itself (asked at the first
-    // show).
-    bool showsPart_ = false;
-    bool askedShowsPart_ = false;
-    // The frame in the window's coordinates while it shows a part.
-    std::optional<QRect> part_;
     bool heightUpdateScheduled_ = false;
     bool heightHeld_ = false;
     LifetimeGuard guard_;

@@ -38,34 +38,6 @@ void WindowSurface::setBackground(QWidget& window, const QColor& colour)
     xcb_flush(connection);
 }
 
-void WindowSurface::keepContentsAgainst(QWidget& window, Qt::Edge edge)
-{
-    xcb_connection_t* connection = x11Connection();
-    if (!connection)
-        return;
-    const auto id = static_cast<xcb_window_t>(window.winId());
-    const std::uint32_t gravity = edge == Qt::BottomEdge ? XCB_GRAVITY_SOUTH_WEST : XCB_GRAVITY_NORTH_WEST;
-    xcb_change_window_attributes(connection, id, XCB_CW_BIT_GRAVITY, &gravity);
-    xcb_flush(connection);
-}
-
-bool WindowSurface::requestGeometry(QWidget& window, const QRect& frame)
-{
-    xcb_connection_t* connection = x11Connection();
-    if (!connection || !window.testAttribute(Qt::WA_WState_Created) || !window.isVisible() || !window.windowHandle())
-        return false;
-    // In the X server's device pixels.
-    const QRect device = QRect(frame.topLeft() * window.devicePixelRatio(), frame.size() * window.devicePixelRatio());
-    const std::uint32_t values[] = {static_cast<std::uint32_t>(device.x()), static_cast<std::uint32_t>(device.y()),
-                                    static_cast<std::uint32_t>(device.width()),
-                                    static_cast<std::uint32_t>(device.height())};
-    xcb_configure_window(connection, static_cast<xcb_window_t>(window.winId()),
-                         XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT,
-                         values);
-    xcb_flush(connection);
-    return true;
-}
-
 bool WindowSurface::canShowPart(QWidget& window)
 {
     xcb_connection_t* connection = x11Connection();

@@ -1,7 +1,10 @@
 // The panel's window on a real X server (an Xvfb of the program's own, no
 // window manager): while the panel moves to a new height the X window stays
 // where it is, and only the part of it the panel shows follows the height.
-// A click beyond that part reaches what lies below, not the panel.
+// A click beyond that part reaches what lies below, not the panel. The
+// content hangs from the part's top edge and no plain block opens beside it.
+// When the bar of the desktop that holds the tray moves, the open panel is
+// placed again for the tray's new place.
 
 #include "Vantrel/Panel/PanelController.h"
 #include "support/ManualAnimationClock.h"
@@ -120,6 +123,52 @@ public:
         std::free(place);
         return frame;
     }
+
+    xcb_atom_t atom(const char* name)
+    {
+        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+            connection_, xcb_intern_atom(connection_, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
+        const xcb_atom_t result = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+        std::free(reply);
+        return result;
+    }
+
+    // A bar of the desktop as a window manager lists it: a dock window,
+    // mapped, in the root's _NET_CLIENT_LIST.
+    xcb_window_t dock(QRect frame)
+    {
+        const xcb_window_t window = xcb_generate_id(connection_);
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
+        const std::uint32_t values[] = {screen->black_pixel};
+        xcb_create_window(connection_, XCB_COPY_FROM_PARENT, window, root_, static_cast<int16_t>(frame.x()),
+                          static_cast<int16_t>(frame.y()), static_cast<uint16_t>(frame.width()),
+                          static_cast<uint16_t>(frame.height()), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
+                          XCB_CW_BACK_PIXEL, values);
+        const xcb_atom_t dockType = atom("_NET_WM_WINDOW_TYPE_DOCK");
+        xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window, atom("_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, 32,
+                            1, &dockType);
+        xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, root_, atom("_NET_CLIENT_LIST"), XCB_ATOM_WINDOW, 32, 1,
+                            &window);
+        xcb_map_window(connection_, window);
+        sync();
+        return window;
+    }
+
+    void move(xcb_window_t window, QPoint to)
+    {
+        const std::uint32_t values[] = {static_cast<std::uint32_t>(to.x()), static_cast<std::uint32_t>(to.y())};
+        xcb_configure_window(connection_, window, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, values);
+        sync();
+    }
+
+    void destroy(xcb_window_t window)
+    {
+        xcb_delete_property(connection_, root_, atom("_NET_CLIENT_LIST"));
+        xcb_destroy_window(connection_, window);
+        sync();
+    }
+
+    void sync() { std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr)); }
 
     // The screen's pixels in the rectangle.
     QImage picture(QRect area)
@@ -403,6 +452,32 @@ TEST_F(PanelWindowShapeTest, TheContentsTopMovesWithTheTopEdgeAndNoPlainBlockOpe
         animations.advance(1000); // the fade is over
         QApplication::processEvents();
     }
+}
+
+// The tray's bar moves while the panel is open (the desktop's panel taken
+// from the top of the screen to its bottom): the bar's ConfigureNotify
+// places the panel again, now above the tray.
+TEST_F(PanelWindowShapeTest, ThePanelFollowsTheTraysBarWhenItMoves)
+{
+    XHand hand;
+    const xcb_window_t bar = hand.dock(QRect(0, 0, screenWidth, 28));
+    controller->show(QRect(1000, 10, 1, 1));
+    main.runUntilIdle();
+    ASSERT_TRUE(
+        test::processEventsUntil([&] { return controller->panel().windowHandle()->isExposed(); }, "the panel shown"));
+    const QRect below = controller->placement().frame();
+    EXPECT_GT(below.top(), 10) << "below the tray";
+
+    hand.move(bar, QPoint(0, screenHeight - 28));
+    EXPECT_TRUE(test::processEventsUntil([&] { return controller->placement().frame().top() > below.top(); },
+                                         "the panel placed again"));
+    const QRect above = controller->placement().frame();
+    EXPECT_EQ(above.bottom() + 1, screenHeight - 28 + 10 - 6);
+    EXPECT_EQ(above.center().x(), below.center().x());
+    EXPECT_TRUE(controller->placement().opensAbove());
+    controller->hide();
+    QApplication::processEvents();
+    hand.destroy(bar);
 }
 
 } // namespace VANTREL_TEST_FILE

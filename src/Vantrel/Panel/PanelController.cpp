@@ -141,6 +141,15 @@ void CalendarPanel::setBackground(const QColor& fill, const QColor& outline)
     update();
 }
 
+void CalendarPanel::moveContentDown(const QRect& before, const QRect& after)
+{
+    const int dy = after.top() - before.top();
+    const QLayoutItem* item = layout() ? layout()->itemAt(0) : nullptr;
+    const QWidget* root = item ? item->widget() : nullptr;
+    if (root && isVisible() && dy > 0)
+        WindowSurface::moveShown(*this, root->geometry() & before, dy);
+}
+
 void CalendarPanel::partChanged(const QRect& before)
 {
     const QRect after = shownPart();

@@ -94,13 +94,20 @@ private:
     // root's height; none once the window's surface is new.
     QRegion keptPart() const;
 
+    // Before a part whose top edge moves down shows: moves the content down
+    // with that edge on the X server at once, while all of it is still
+    // visible where it comes from, so that the new shape never cuts off its
+    // top before it is drawn again. (Moving up, what the shape uncovers
+    // cannot be copied before it shows; it is drawn right behind the shape.)
+    void moveContentDown(const QRect& before, const QRect& after);
     // Lays the content out and draws anew for the part shown now.
     void partChanged(const QRect& before);
 
     PanelController& controller_;
     QColor fill_;
     QColor outline_;
-    ShownPart shown_{*this, [this](const QRect& before) { partChanged(before); }};
+    ShownPart shown_{*this, [this](const QRect& before, const QRect& after) { moveContentDown(before, after); },
+                     [this](const QRect& before, const QRect&) { partChanged(before); }};
     // Everything of the window has been painted since it got its size.
     bool paintedWhole_ = false;
 };

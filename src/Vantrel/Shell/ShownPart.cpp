@@ -7,8 +7,8 @@
 
 namespace vantrel {
 
-ShownPart::ShownPart(QWidget& window, std::function<void(const QRect& before)> changed)
-    : window_(window), changed_(std::move(changed))
+ShownPart::ShownPart(QWidget& window, Hook changing, Hook changed)
+    : window_(window), changing_(std::move(changing)), changed_(std::move(changed))
 {}
 
 bool ShownPart::showsPart()
@@ -51,10 +51,12 @@ void ShownPart::setPart(const QRect& part)
     if (part_ == part)
         return;
     const QRect before = local();
+    if (changing_)
+        changing_(before, part);
     part_ = part;
     WindowSurface::showPart(window_, part_);
     if (changed_)
-        changed_(before);
+        changed_(before, part);
 }
 
 QRect ShownPart::of(const QWidget& window)

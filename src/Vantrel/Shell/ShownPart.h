@@ -24,9 +24,11 @@ namespace vantrel {
 
 class ShownPart {
 public:
-    // `changed` is called after the part changed, with the part before (in
-    // the window's coordinates): the window lays itself out and draws anew.
-    ShownPart(QWidget& window, std::function<void(const QRect& before)> changed);
+    // `changing` is called before a new part shows, `changed` after, both
+    // with the part before and after (in the window's coordinates): the
+    // window lays itself out and draws anew.
+    using Hook = std::function<void(const QRect& before, const QRect& after)>;
+    ShownPart(QWidget& window, Hook changing, Hook changed);
     ShownPart(const ShownPart&) = delete;
     ShownPart& operator=(const ShownPart&) = delete;
 
@@ -59,7 +61,8 @@ private:
     void setPart(const QRect& part);
 
     QWidget& window_;
-    std::function<void(const QRect&)> changed_;
+    Hook changing_;
+    Hook changed_;
     bool showsPart_ = false;
     bool asked_ = false;
     // The part, in the window's coordinates, while it shows one.

@@ -67,4 +67,24 @@ void WindowSurface::showPart(QWidget& window, const std::optional<QRect>& part)
     handle->setMask(part ? QRegion(*part) : QRegion());
 }
 
+void WindowSurface::moveShown(QWidget& window, const QRect& rect, int dy)
+{
+    xcb_connection_t* connection = x11Connection();
+    if (!connection || !window.windowHandle() || dy == 0 || rect.isEmpty())
+        return;
+    const auto id = static_cast<xcb_window_t>(window.winId());
+    // In the X server's device pixels.
+    const qreal ratio = window.devicePixelRatio();
+    const QRect device(rect.topLeft() * ratio, rect.size() * ratio);
+    const xcb_gcontext_t gc = xcb_generate_id(connection);
+    // No exposure events for parts that cannot be copied: Qt draws the
+    // whole of what moved anyway.
+    const std::uint32_t noExposures = 0;
+    xcb_create_gc(connection, gc, id, XCB_GC_GRAPHICS_EXPOSURES, &noExposures);
+    xcb_copy_area(connection, id, id, gc, static_cast<std::int16_t>(device.x()), static_cast<std::int16_t>(device.y()),
+                  static_cast<std::int16_t>(device.x()), static_cast<std::int16_t>(device.y() + qRound(dy * ratio)),
+                  static_cast<std::uint16_t>(device.width()), static_cast<std::uint16_t>(device.height()));
+    xcb_free_gc(connection, gc);
+}
+
 } // namespace vantrel

@@ -36,6 +36,12 @@ struct WindowSurface {
     // pointer through elsewhere; none: the whole window. Does nothing where
     // canShowPart is false.
     static void showPart(QWidget& window, const std::optional<QRect>& part);
+    // Moves what the window shows in `rect` (its own coordinates) by `dy`
+    // on the X server itself, at once: a window whose content is about to
+    // move shows it in its new place before the application has drawn it
+    // there. What lies beyond the shown part is not copied. Does nothing
+    // where canShowPart is false.
+    static void moveShown(QWidget& window, const QRect& rect, int dy);
 };
 
 } // namespace vantrel

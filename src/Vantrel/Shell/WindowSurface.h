@@ -39,8 +39,9 @@ struct WindowSurface {
     // Moves what the window shows in `rect` (its own coordinates) by `dy`
     // on the X server itself, at once: a window whose content is about to
     // move shows it in its new place before the application has drawn it
-    // there. What lies beyond the shown part is not copied. Does nothing
-    // where canShowPart is false.
+    // there. Only what shows is copied: where `rect` is not shown, the X
+    // server fills the destination with the window's background. Does
+    // nothing elsewhere than on X11.
     static void moveShown(QWidget& window, const QRect& rect, int dy);
 };
 

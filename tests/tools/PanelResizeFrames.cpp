@@ -6,6 +6,14 @@
 // the panel's plain background where its content belongs (a row by the tray
 // edge that has content both before and after the motion).
 //
+// Two figures follow what a person sees: the largest jump of the month grid
+// between one frame and the next (the month title, found in each frame by
+// its pixels; a frame that does not show it is skipped, so a grid hidden and
+// shown again elsewhere counts as one jump), against the largest step of the
+// far edge; and the largest empty block, the longest run of rows of the
+// panel's plain background inside the panel's shown span that is longer than
+// any such run of the settled panel before and after.
+//
 // Run on an X display with a window manager (scripts/panel-resize-frames
 // starts Xvfb and openbox): the panel of the sample items opens under a tray
 // at the top or over one at the bottom of the screen, on its fullest day of
@@ -173,6 +181,7 @@ struct Measure {
     long foreign = 0;
     int contentMove = 0;
     int blankRows = 0;
+    int emptyBlock = 0;
 };
 
 // Whether the row shows something besides the panel's background and the
@@ -244,6 +253,56 @@ Measure measure(const QImage& image, const Settled& settled, QRgb background, in
     const int d = contentDistance(image, edge, direction, background, settled, left, right);
     m.contentMove = d < 0 ? 0 : std::abs(d - rest);
     return m;
+}
+
+// The row at which the band (rows of the settled picture) shows in the
+// image, searched near `hint` first; none when it does not show.
+std::optional<int> findBand(const QImage& image, const QImage& band, int left, int hint)
+{
+    const auto matches = [&](int y) {
+        for (int r = 0; r < band.height(); ++r)
+            for (int x = 0; x < band.width(); ++x)
+                if (rgb(image.pixel(left + x, y + r)) != rgb(band.pixel(x, r)))
+                    return false;
+        return true;
+    };
+    const int last = image.height() - band.height();
+    for (int d = 0; d <= image.height(); ++d) {
+        for (const int y : {hint - d, hint + d}) {
+            if (y >= 0 && y <= last && matches(y))
+                return y;
+        }
+    }
+    return std::nullopt;
+}
+
+// The panel's shown span in the column: the rows whose middle pixel is not
+// the desktop's.
+std::pair<int, int> panelSpan(const QImage& image)
+{
+    int top = -1, bottom = -1;
+    const int x = image.width() / 2;
+    for (int y = 0; y < image.height(); ++y) {
+        if (rgb(image.pixel(x, y)) != rgb(desktopPixel)) {
+            if (top < 0)
+                top = y;
+            bottom = y;
+        }
+    }
+    return {top, bottom};
+}
+
+// The longest run of rows of the plain background inside the panel's span.
+int longestEmptyRun(const QImage& image, QRgb background, int left, int right)
+{
+    const auto [top, bottom] = panelSpan(image);
+    int longest = 0, run = 0;
+    for (int y = std::max(0, top); top >= 0 && y <= bottom; ++y) {
+        const auto uniform = uniformRow(image, y, left, right);
+        run = uniform && *uniform == background ? run + 1 : 0;
+        longest = std::max(longest, run);
+    }
+    return longest;
 }
 
 } // namespace
@@ -325,6 +384,9 @@ int main(int argc, char** argv)
         wait(100);
         const QImage before = Recorder::once(column);
         const QRect from = controller.placement().frame().translated(-column.x(), 0);
+        // The month title's rows as they show now, to be found in each frame.
+        const QRect title = QRect(wiring.view()->monthTitleRect()).translated(-column.x(), 0) & before.rect();
+        const QImage band = before.copy(title);
         Recorder recorder(column);
         recorder.start();
         wait(30);
@@ -347,6 +409,27 @@ int main(int argc, char** argv)
         int worstMove = 0;
         int worstBlank = 0;
         int foreignFrames = 0;
+        const int settledEmpty =
+            std::max(longestEmptyRun(before, background, left, right), longestEmptyRun(after, background, left, right));
+        int worstEmpty = 0;
+        int worstJump = 0;
+        int worstEdgeStep = 0;
+        std::optional<int> lastTitle = findBand(before, band, title.left(), title.top());
+        int lastFar = top ? panelSpan(before).second : panelSpan(before).first;
+        int hiddenFrames = 0;
+        const auto follow = [&](const QImage& image) {
+            if (const auto y = findBand(image, band, title.left(), lastTitle.value_or(title.top()))) {
+                if (lastTitle)
+                    worstJump = std::max(worstJump, std::abs(*y - *lastTitle));
+                lastTitle = y;
+            } else {
+                ++hiddenFrames;
+            }
+            const auto [spanTop, spanBottom] = panelSpan(image);
+            const int far = top ? spanBottom : spanTop;
+            worstEdgeStep = std::max(worstEdgeStep, std::abs(far - lastFar));
+            lastFar = far;
+        };
         std::vector<std::pair<Shot*, Measure>> measured;
         for (Shot& s : shots) {
             Measure a = measure(s.image, settled, background, edge, direction, restFrom, left, right);
@@ -357,15 +440,23 @@ int main(int argc, char** argv)
             worstForeign = std::max(worstForeign, a.foreign);
             worstMove = std::max(worstMove, a.contentMove);
             foreignFrames += a.foreign > 0 ? 1 : 0;
+            const int run = longestEmptyRun(s.image, background, left, right);
+            a.emptyBlock = run > settledEmpty ? run : 0;
+            worstEmpty = std::max(worstEmpty, a.emptyBlock);
+            follow(s.image);
             measured.emplace_back(&s, a);
         }
+        follow(after);
         const std::string motion = shrink ? "shrink" : "grow";
         std::cout << name << " tray-" << tray << " " << look << " " << motion << ": " << shots.size()
                   << " frames, height " << from.height() << " -> " << to.height() << ", largest content move "
                   << worstMove << " px, frames with foreign pixels " << foreignFrames << ", most foreign pixels "
-                  << worstForeign << ", most blanked rows " << worstBlank << ", per frame (foreign/move/blank):";
+                  << worstForeign << ", most blanked rows " << worstBlank << ", largest grid jump " << worstJump
+                  << " px (largest far-edge step " << worstEdgeStep << " px, frames without the grid " << hiddenFrames
+                  << "), largest empty block " << worstEmpty << " px (settled " << settledEmpty
+                  << "), per frame (foreign/move/blank/empty):";
         for (const auto& [s, m] : measured)
-            std::cout << " " << m.foreign << "/" << m.contentMove << "/" << m.blankRows;
+            std::cout << " " << m.foreign << "/" << m.contentMove << "/" << m.blankRows << "/" << m.emptyBlock;
         std::cout << std::endl;
 
         // The sheet: each frame that differs, side by side, with its figures.
@@ -382,7 +473,8 @@ int main(int argc, char** argv)
             p.setPen(Qt::white);
             p.drawText(i * cell + 4, 12, QString::asprintf("%.0f ms", s->ms));
             p.drawText(i * cell + 4, 26,
-                       QString::asprintf("foreign %ld, move %d, blank %d", m.foreign, m.contentMove, m.blankRows));
+                       QString::asprintf("foreign %ld, move %d, blank %d, empty %d", m.foreign, m.contentMove,
+                                         m.blankRows, m.emptyBlock));
         }
         p.end();
         sheet.save(QString::fromStdString(out + "/" + name + "-tray-" + tray + "-" + look + "-" + motion + ".png"));

@@ -18,6 +18,46 @@ std::optional<PanelPositioner::Policy> PanelPositioner::policyFromRawValue(std::
     return std::nullopt;
 }
 
+namespace {
+
+// A rectangle as a position and a size along a bar's length and across it.
+struct Axes {
+    double along, across, length, thickness;
+};
+
+Axes axes(const Rect& r, bool lying)
+{
+    return lying ? Axes{r.x, r.y, r.width, r.height} : Axes{r.y, r.x, r.height, r.width};
+}
+
+Rect fromAxes(const Axes& a, bool lying)
+{
+    return lying ? Rect{a.along, a.across, a.length, a.thickness} : Rect{a.across, a.along, a.thickness, a.length};
+}
+
+double clampInside(double value, double size, double start, double room)
+{
+    return std::max(start, std::min(value, start + room - size));
+}
+
+} // namespace
+
+Rect PanelPositioner::followingBar(const Rect& item, const Rect& barBefore, const Rect& barNow)
+{
+    const bool lyingBefore = barBefore.width >= barBefore.height;
+    const bool lyingNow = barNow.width >= barNow.height;
+    const Axes it = axes(item, lyingBefore);
+    const Axes before = axes(barBefore, lyingBefore);
+    const Axes now = axes(barNow, lyingNow);
+    const double fromStart = it.along - before.along;
+    const double fromEnd = before.along + before.length - (it.along + it.length);
+    const double along = fromStart <= fromEnd ? now.along + fromStart : now.along + now.length - fromEnd - it.length;
+    const double across = now.across + (it.across - before.across);
+    return fromAxes(Axes{clampInside(along, it.length, now.along, now.length),
+                         clampInside(across, it.thickness, now.across, now.thickness), it.length, it.thickness},
+                    lyingNow);
+}
+
 PanelPositioner::Policy PanelPositioner::policyFromSetting(std::string_view value) noexcept
 {
     return value == "topRight" ? Policy::topRight : Policy::belowStatusItem;

@@ -55,6 +55,16 @@ struct PanelPositioner {
     // The first screen whose frame contains the point.
     static std::optional<std::int64_t> screenIndex(const Point& point, const std::vector<Screen>& screens);
 
+    // Where an item of a bar of the desktop (a panel holding the tray) is
+    // after the bar moved or changed its size, from where it was: along the
+    // bar's length it keeps its distance from the end it was nearer to (the
+    // bar grew with its screen: an item at its right end stays at the right
+    // end), across the bar its distance from the bar's first side; kept
+    // inside the bar. A bar that turned (from along an edge of the screen to
+    // along a side) carries the distances over to its new length and
+    // thickness. Works in either direction of y.
+    static Rect followingBar(const Rect& item, const Rect& barBefore, const Rect& barNow);
+
     friend constexpr bool operator==(const PanelPositioner&, const PanelPositioner&) = default;
 
 private:

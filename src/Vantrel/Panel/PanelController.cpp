@@ -15,10 +15,12 @@
 #include "Vantrel/Shell/WindowSurface.h"
 
 #include <QApplication>
+#include <QBackingStore>
 #include <QCloseEvent>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPlainTextEdit>
@@ -45,28 +47,29 @@ double elapsedSeconds(Instant from, Instant to)
     return static_cast<double>((to - from).count()) / 1000.0;
 }
 
-// Holds the panel's root view against the edge by the tray, inside the part
-// of the window the panel shows. The root keeps its own height within its
-// limits (the panel's view is as tall as its content), else it takes the
-// shown part's; so while the panel moves to a new height, the content stays
-// where it is against that edge and the other edge uncovers it or closes
-// over it. The window's size is the controller's alone: the layout asks
-// nothing of it.
-class TrayEdgeLayout final : public QLayout {
+// Hangs the panel's root view from the top edge of the part of the window
+// the panel shows, whichever edge faces the tray. The month grid and the
+// quick-entry field sit at the top of the root: while the panel moves to a
+// new height they stay where they are under a tray at the top, and move with
+// the top edge over a tray at the bottom, which is then the far edge. The
+// root keeps its own height within its limits (the panel's view is as tall as
+// its content), else it takes the shown part's; a root taller than the part
+// runs on past its bottom edge, which uncovers it or closes over it. The
+// window's size is the controller's alone: the layout asks nothing of it.
+class TopEdgeLayout final : public QLayout {
 public:
-    TrayEdgeLayout(CalendarPanel* window, std::function<bool()> fromBottom)
-        : QLayout(window), window_(window), fromBottom_(std::move(fromBottom))
+    explicit TopEdgeLayout(CalendarPanel* window) : QLayout(window), window_(window)
     {
         setContentsMargins(0, 0, 0, 0);
         setSizeConstraint(QLayout::SetNoConstraint);
     }
-    ~TrayEdgeLayout() override
+    ~TopEdgeLayout() override
     {
         while (QLayoutItem* item = takeAt(0))
             delete item;
     }
-    TrayEdgeLayout(const TrayEdgeLayout&) = delete;
-    TrayEdgeLayout& operator=(const TrayEdgeLayout&) = delete;
+    TopEdgeLayout(const TopEdgeLayout&) = delete;
+    TopEdgeLayout& operator=(const TopEdgeLayout&) = delete;
 
     void addItem(QLayoutItem* item) override { items_.push_back(item); }
     int count() const override { return static_cast<int>(items_.size()); }
@@ -87,26 +90,23 @@ public:
     {
         QLayout::setGeometry(whole);
         const QRect rect = window_->shownPart();
-        const bool fromBottom = fromBottom_();
         for (QLayoutItem* item : items_) {
             const QSize least = item->minimumSize();
             const QSize most = item->maximumSize();
             const QSize size(std::max(least.width(), std::min(rect.width(), most.width())),
                              std::max(least.height(), std::min(rect.height(), most.height())));
-            const int x = rect.x() + (rect.width() - size.width()) / 2;
-            const int y = fromBottom ? rect.y() + rect.height() - size.height() : rect.y();
-            // A root taller than the window starts above its top edge; a
-            // layout item would not place it outside its window.
+            const QRect place(QPoint(rect.x() + (rect.width() - size.width()) / 2, rect.y()), size);
+            // A root taller than the part runs on below it; a layout item
+            // would not place it beyond its window.
             if (QWidget* widget = item->widget())
-                widget->setGeometry(QRect(QPoint(x, y), size));
+                widget->setGeometry(place);
             else
-                item->setGeometry(QRect(QPoint(x, y), size));
+                item->setGeometry(place);
         }
     }
 
 private:
     CalendarPanel* window_;
-    std::function<bool()> fromBottom_;
     std::vector<QLayoutItem*> items_;
 };
 
@@ -141,22 +141,27 @@ void CalendarPanel::setBackground(const QColor& fill, const QColor& outline)
     update();
 }
 
-void CalendarPanel::setShownPart(const std::optional<QRect>& part)
+void CalendarPanel::moveContentDown(const QRect& before, const QRect& after)
 {
-    if (part == shownPart_)
-        return;
-    const QRect before = shownPart();
-    shownPart_ = part;
+    const int dy = after.top() - before.top();
+    const QLayoutItem* item = layout() ? layout()->itemAt(0) : nullptr;
+    const QWidget* root = item ? item->widget() : nullptr;
+    if (root && isVisible() && dy > 0)
+        WindowSurface::moveShown(*this, root->geometry() & before, dy);
+}
+
+void CalendarPanel::partChanged(const QRect& before)
+{
     const QRect after = shownPart();
-    // The content keeps its place against the edge by the tray; it moves
-    // only when the shown part moves sideways.
+    // The content hangs from the top edge and moves with it.
     if (QLayout* layout = this->layout())
         layout->setGeometry(rect());
-    WindowSurface::showPart(*this, part);
-    // The outline follows the edge: drawn again where it was and where it
-    // goes (a corner's height along the edges).
+    // Drawn at once, so that the new shape and what shows in it reach the X
+    // server close together: the content where it now is, what the part
+    // uncovers (which the X server shows plain until it is drawn), and the
+    // outline where it was (a corner's height along the edges).
     const auto edges = [](const QRect& r) {
-        constexpr int corner = 17;
+        constexpr int corner = cornerHeight;
         QRegion region;
         region += QRect(r.left(), r.top(), r.width(), corner);
         region += QRect(r.left(), r.bottom() - corner + 1, r.width(), corner);
@@ -164,22 +169,59 @@ void CalendarPanel::setShownPart(const std::optional<QRect>& part)
         region += QRect(r.right() - corner + 1, r.top(), corner, r.height());
         return region;
     };
-    update(edges(before) + edges(after));
+    const QRegion changed = QRegion(after) + edges(before);
+    if (isVisible())
+        repaint(changed);
+    else
+        update(changed);
 }
 
 void CalendarPanel::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     WindowSurface::setBackground(*this, fill_);
-    WindowSurface::keepContentsAgainst(*this, controller_.placement().opensAbove() ? Qt::BottomEdge : Qt::TopEdge);
+    paintedWhole_ = false;
 }
 
-void CalendarPanel::paintEvent(QPaintEvent*)
+void CalendarPanel::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    // A new size is a new surface: nothing of the last drawing is kept.
+    paintedWhole_ = false;
+}
+
+QRegion CalendarPanel::keptPart() const
+{
+    const QLayoutItem* item = layout() ? layout()->itemAt(0) : nullptr;
+    const QWidget* root = item ? item->widget() : nullptr;
+    const QRect part = shownPart();
+    if (!root || !paintedWhole_)
+        return {};
+    const int top = root->geometry().bottom() + 1;
+    const int bottom = part.bottom() - cornerHeight;
+    if (top > bottom)
+        return {};
+    return QRect(QPoint(part.left(), top), QPoint(part.right(), bottom));
+}
+
+void CalendarPanel::paintEvent(QPaintEvent* event)
 {
     // An opaque rectangle (no compositing manager blends the corners of the
     // panel's window): the background everywhere, the rounded outline
-    // inside the edge of the part shown.
+    // inside the edge of the part shown. Where the shown part runs on below
+    // a root that has just become shorter (it is on its way to the root's
+    // height), what the panel showed there stays until the bottom edge has
+    // passed over it, so that no plain block opens under the content; the
+    // corners along that edge are drawn where it is.
     QPainter p(this);
+    // Only on the window's own surface: a picture of the window (a grab)
+    // is painted whole.
+    const bool onOwnSurface =
+        backingStore() && p.paintEngine() && p.paintEngine()->paintDevice() == backingStore()->paintDevice();
+    const QRegion kept = onOwnSurface ? keptPart() : QRegion();
+    if (!kept.isEmpty())
+        p.setClipRegion(event->region() - kept);
+    paintedWhole_ = paintedWhole_ || onOwnSurface;
     p.fillRect(rect(), fill_);
     p.setRenderHint(QPainter::Antialiasing);
     QPainterPath shape;
@@ -221,12 +263,12 @@ PanelController::PanelController(Dependencies dependencies)
         .model = model_,
         .settings = dependencies.settings,
         .main = main_,
-        .window = *panel_,
-        .showPart = [this](const std::optional<QRect>& part) { panel_->setShownPart(part); },
+        .shown = panel_->shown(),
         .isShown = [this] { return isShown_; },
         .screens = std::move(dependencies.screens),
         .pointer = std::move(dependencies.pointer),
         .reduceMotion = reduceMotion_,
+        .bars = std::move(dependencies.bars),
     });
     keys_ = std::make_unique<PanelKeyCommands>(PanelKeyCommands::Dependencies{
         .controller = *this,
@@ -254,7 +296,7 @@ void PanelController::setRootView(const RootViewFactory& factory)
     // set the window's minimum from the content would resize the window on its
     // own, a turn apart from the controller, and would clamp a shrinking
     // window to the old minimum, leaving it taller than its content.
-    auto* layout = new TrayEdgeLayout(panel_.get(), [this] { return placement_ && placement_->opensAbove(); });
+    auto* layout = new TopEdgeLayout(panel_.get());
     root_ = factory(*this, panel_.get());
     if (root_)
         layout->addWidget(root_);

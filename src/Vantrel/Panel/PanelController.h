@@ -7,9 +7,11 @@
 // runs the item actions. Two parts own their concerns: PanelWindowPlacement
 // places the window under the tray item (above it for a tray at the bottom
 // of the screen) and follows the content's planned height; PanelKeyCommands
-// routes keys through the panel's keyboard map. The window holds its content
-// against the edge by the tray: while the window moves to a new height, the
-// content keeps its place there and the other edge uncovers or covers it.
+// routes keys through the panel's keyboard map. The window hangs its content
+// from its top edge, where the month grid is: while the window moves to a new
+// height, the grid keeps its place under a tray at the top and moves with the
+// far edge over a tray at the bottom, and no plain block opens beside the
+// content.
 //
 // PanelController.cpp holds the window and its life cycle,
 // PanelControllerMenus.cpp the menus and item actions; each begins with its
@@ -32,6 +34,7 @@
 #include "Vantrel/Panel/PanelWindowPlacement.h"
 #include "Vantrel/Panel/Views/AgendaContent.h"
 #include "Vantrel/Shell/ApplicationCommands.h"
+#include "Vantrel/Shell/ShownPart.h"
 
 #include <QMenu>
 #include <QObject>
@@ -65,26 +68,48 @@ public:
     void setBackground(const QColor& fill, const QColor& outline);
     const QColor& background() const { return fill_; }
 
-    // The part of the window the panel shows (in the window's coordinates),
-    // none: all of it. Where the window system can, the window stays as it
-    // is while the panel changes its height, and only this part changes:
-    // the content is laid out inside it against the edge by the tray, the
-    // outline drawn along its edge, and the rest of the window is not shown
-    // and lets the pointer through.
-    void setShownPart(const std::optional<QRect>& part);
-    QRect shownPart() const { return shownPart_.value_or(rect()); }
+    // The window and the part of it the panel shows. Where the window system
+    // can, the window stays as it is while the panel changes its height, and
+    // only this part changes: the content hangs from its top edge, the
+    // outline is drawn along its edge, and the rest of the window is not
+    // shown and lets the pointer through.
+    ShownPart& shown() { return shown_; }
+    // That part in the window's coordinates.
+    QRect shownPart() const { return shown_.local(); }
+
+    // The height along the shown part's top and bottom edges that holds the
+    // rounded corners of its outline.
+    static constexpr int cornerHeight = 17;
 
 protected:
     void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
+    // The rows of the shown part below the root view, above the corners of
+    // its bottom edge: not painted again while the part is on its way to the
+    // root's height; none once the window's surface is new.
+    QRegion keptPart() const;
+
+    // Before a part whose top edge moves down shows: moves the content down
+    // with that edge on the X server at once, while all of it is still
+    // visible where it comes from, so that the new shape never cuts off its
+    // top before it is drawn again. (Moving up, what the shape uncovers
+    // cannot be copied before it shows; it is drawn right behind the shape.)
+    void moveContentDown(const QRect& before, const QRect& after);
+    // Lays the content out and draws anew for the part shown now.
+    void partChanged(const QRect& before);
+
     PanelController& controller_;
     QColor fill_;
     QColor outline_;
-    std::optional<QRect> shownPart_;
+    ShownPart shown_{*this, [this](const QRect& before, const QRect& after) { moveContentDown(before, after); },
+                     [this](const QRect& before, const QRect&) { partChanged(before); }};
+    // Everything of the window has been painted since it got its size.
+    bool paintedWhole_ = false;
 };
 
 class PanelController : public QObject, public AgendaInteraction {
@@ -103,6 +128,8 @@ public:
         // For PanelWindowPlacement: the screens and the pointer (empty: Qt's).
         std::function<std::vector<PanelPlacement::Screen>()> screens;
         std::function<std::optional<Point>()> pointer;
+        // The desktop's bars (empty: WindowPlacer's).
+        std::function<std::vector<WindowPlacer::Bar>()> bars;
         // For PanelKeyCommands: a debug run's key script (VANTREL_PANEL_KEYS).
         std::string debugKeys;
     };

@@ -4,7 +4,6 @@
 #include "Vantrel/Panel/PanelHelpers.h"
 #include "Vantrel/Shell/ReducedMotion.h"
 #include "Vantrel/Shell/WindowPlacer.h"
-#include "Vantrel/Shell/WindowSurface.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -20,10 +19,13 @@ namespace vantrel {
 
 PanelWindowPlacement::PanelWindowPlacement(Dependencies dependencies)
     : model_(dependencies.model), settings_(dependencies.settings), main_(dependencies.main),
-      window_(dependencies.window), showPart_(std::move(dependencies.showPart)),
-      isShown_(std::move(dependencies.isShown)), screens_(std::move(dependencies.screens)),
-      pointer_(std::move(dependencies.pointer)), reduceMotion_(std::move(dependencies.reduceMotion))
+      shown_(dependencies.shown), window_(dependencies.shown.window()), isShown_(std::move(dependencies.isShown)),
+      screens_(std::move(dependencies.screens)), pointer_(std::move(dependencies.pointer)),
+      reduceMotion_(std::move(dependencies.reduceMotion)), bars_(std::move(dependencies.bars)),
+      barMoves_([this] { replace(); })
 {
+    if (!bars_)
+        bars_ = &WindowPlacer::bars;
     if (!reduceMotion_)
         reduceMotion_ = [] { return ReducedMotion::isOn(); };
     if (!screens_)
@@ -78,8 +80,6 @@ QRect PanelWindowPlacement::targetFrame(const std::optional<QRect>& anchor)
         current.setSize(QSize(static_cast<int>(size.width), static_cast<int>(std::lround(size.height))));
         return current;
     }
-    if (placement->above != opensAbove_ && window_.testAttribute(Qt::WA_WState_Created))
-        WindowSurface::keepContentsAgainst(window_, placement->above ? Qt::BottomEdge : Qt::TopEdge);
     opensAbove_ = placement->above;
     if (placement->usedFallback)
         Log::debug([] { return std::string("panel: status item not on screen, using the top-right fallback"); });
@@ -93,10 +93,20 @@ QRect PanelWindowPlacement::targetFrame(const std::optional<QRect>& anchor)
 QRect PanelWindowPlacement::place(std::optional<QRect> anchor, bool animated)
 {
     anchor_ = anchor;
-    if (!showsPart_ && !askedShowsPart_) {
-        askedShowsPart_ = true;
-        showsPart_ = showPart_ && WindowSurface::canShowPart(window_);
+    // The bar of the desktop that holds the anchor's centre, if any.
+    anchorBar_.reset();
+    if (anchor_) {
+        const Point centre = WindowPlacer::toRect(*anchor_).center();
+        for (const auto& bar : bars_()) {
+            if (bar.frame.contains(centre)) {
+                anchorBar_ = bar;
+                break;
+            }
+        }
     }
+    barMoves_.watch(anchorBar_ ? anchorBar_->window : 0);
+    // Asked of the window system at the first show.
+    shown_.showsPart();
     const QRect frame = targetFrame(anchor);
     setFrame(frame);
     if (animated) {
@@ -120,6 +130,16 @@ void PanelWindowPlacement::replace()
 {
     if (!isShown_())
         return;
+    if (anchor_ && anchorBar_) {
+        for (const auto& bar : bars_()) {
+            if (bar.window != anchorBar_->window)
+                continue;
+            anchor_ = WindowPlacer::toQRect(
+                PanelPositioner::followingBar(WindowPlacer::toRect(*anchor_), anchorBar_->frame, bar.frame));
+            anchorBar_ = bar;
+            break;
+        }
+    }
     setFrame(targetFrame(anchor_));
 }
 
@@ -176,20 +196,15 @@ void PanelWindowPlacement::applyHeight()
 
 QRect PanelWindowPlacement::frame() const
 {
-    const QRect window = window_.geometry();
-    return showsPart_ && part_ ? part_->translated(window.topLeft()) : window;
+    return shown_.frame();
 }
 
 void PanelWindowPlacement::showFrame(const QRect& frame)
 {
-    if (!showsPart_) {
-        window_.setGeometry(frame);
-        return;
-    }
-    if (!window_.geometry().contains(frame))
-        window_.setGeometry(windowFor(frame));
-    part_ = frame.translated(-window_.geometry().topLeft());
-    showPart_(part_);
+    if (shown_.showsPartNow() && !shown_.holds(frame))
+        shown_.showIn(windowFor(frame), frame);
+    else
+        shown_.show(frame);
 }
 
 QRect PanelWindowPlacement::windowFor(const QRect& frames)
@@ -218,35 +233,26 @@ void PanelWindowPlacement::setFrame(const QRect& frame, bool animated)
     frameTarget_ = frame;
     const QRect current = this->frame();
     const bool moving = animated && !reduceMotion_() && window_.isVisible() && current != frame;
-    if (showsPart_) {
+    if (shown_.showsPartNow()) {
         // The window that holds every frame of the motion, taken before it
         // starts (a frame that stays where it is: the window for it).
-        const QRect window = windowFor(moving ? current.united(frame) : frame);
-        if (window != window_.geometry()) {
-            window_.setGeometry(window);
-            if (moving)
-                showFrame(current);
-        }
+        const QRect column = windowFor(moving ? current.united(frame) : frame);
+        if (column != window_.geometry())
+            shown_.showIn(column, moving ? current : frame);
     }
     if (!moving) {
         showFrame(frame);
         return;
     }
-    // Where the window shows a part of itself, each step changes that part.
-    // Elsewhere each step asks the X server for the frame and lets Qt follow
-    // its answer: the window is drawn at the size it has on the screen,
-    // never for a size it does not have yet; where that cannot be done, Qt
-    // takes each step itself.
+    // Each step shows the step's frame: the part that changes, or the
+    // window itself where it shows all of itself.
     heightChange_ = new QVariantAnimation(&window_);
     heightChange_->setDuration(heightChangeMilliseconds);
     heightChange_->setStartValue(current);
     heightChange_->setEndValue(frame);
     heightChange_->setEasingCurve(QEasingCurve::InOutQuad);
-    connect(heightChange_, &QVariantAnimation::valueChanged, &window_, [this](const QVariant& value) {
-        const QRect step = value.toRect();
-        if (showsPart_ || !WindowSurface::requestGeometry(window_, step))
-            showFrame(step);
-    });
+    connect(heightChange_, &QVariantAnimation::valueChanged, &window_,
+            [this](const QVariant& value) { showFrame(value.toRect()); });
     heightChange_->start(QAbstractAnimation::DeleteWhenStopped);
 }
 

@@ -10,23 +10,29 @@
 //   under the anchor (above a tray at the bottom), else at the fallback.
 //   Without screens the frame stays; without a placement the window keeps
 //   its origin and takes the planned size.
-// - The frame is the panel as it shows on the screen. Where the window
-//   system can show a part of a window (X11), the window itself is a column
-//   as wide as the frame and as tall as the screen's available area (or the
-//   frame, should it reach further), and only the frame's part of it is
-//   shown and takes the pointer: moving to a new height changes that part,
-//   never the window, which the window manager would otherwise resize in
-//   steps of its own (cutting off, moving or leaving blank what the panel
-//   shows). The window moves or changes its size only when a frame does not
-//   fit in it (a new width, another screen or available area), or while
-//   hidden. Elsewhere the window is the frame.
+// - The frame is the panel as it shows on the screen: the window's shown
+//   part (ShownPart), in one of two ways. Where the window system can show
+//   a part of a window (X11), the window itself is a column as wide as the
+//   frame and as tall as the screen's available area (or the frame, should
+//   it reach further), and only the frame's part of it is shown and takes
+//   the pointer: moving to a new height changes that part, never the
+//   window, which the window manager would otherwise resize in steps of its
+//   own (cutting off, moving or leaving blank what the panel shows). The
+//   window moves or changes its size only when a frame does not fit in it
+//   (a new width, another screen or available area), or while hidden.
+//   Elsewhere the window is the frame.
 // - place: a show puts the window at targetFrame for its anchor, which is
 //   kept for replace; animated, the panel grows there from 98 % of its
 //   size at its top edge over 0.12 s (a Qt animation of the frame, which
 //   any later frame stops).
-// - replace: the visible panel takes targetFrame again; the screens are
-//   watched from construction (one added or removed, one's geometry or
-//   available area changed). Hidden, nothing happens.
+// - replace: the visible panel takes targetFrame again, at once, for where
+//   the tray is now: an anchor that lay on a bar of the desktop (a dock
+//   window: the panel that holds the tray) moves with that bar
+//   (PanelPositioner::followingBar), since the tray tells no new place when
+//   its bar moves or grows. It runs when the screens change (one added or
+//   removed, one's geometry or available area changed: watched from
+//   construction) and when the bar that held the anchor at the last show
+//   moves or changes its size. Hidden, nothing happens.
 // - Height: every change of the model schedules at most one update per turn
 //   of the main queue; applyHeight keeps the edge that faces the tray (the
 //   top edge, or the bottom edge of a panel opened above a tray at the
@@ -48,6 +54,8 @@
 #include "Platform/SettingsStore.h"
 #include "Vantrel/Panel/Model/PanelModel.h"
 #include "Vantrel/Panel/Model/PanelPlacement.h"
+#include "Vantrel/Shell/ShownPart.h"
+#include "Vantrel/Shell/WindowPlacer.h"
 
 #include <QObject>
 #include <QPointer>
@@ -71,13 +79,9 @@ public:
         PanelModel& model;
         SettingsStore& settings;
         Executor& main;
-        // The panel's window.
-        QWidget& window;
-        // Shows only a part of the window (in its own coordinates; none: all
-        // of it): where the window system can, the panel lays its content
-        // out and draws its outline in that part, and shows the rest of the
-        // window not at all (see WindowSurface).
-        std::function<void(const std::optional<QRect>&)> showPart;
+        // The panel's window and the part of it that shows; the window lays
+        // its content out and draws its outline in that part.
+        ShownPart& shown;
         // Whether the panel is shown (hidden, nothing is placed or resized).
         std::function<bool()> isShown;
         // The screens in desktop order; empty: Qt's screen list.
@@ -86,6 +90,8 @@ public:
         std::function<std::optional<Point>()> pointer;
         // True when animations are to be skipped; empty: ReducedMotion::isOn.
         std::function<bool()> reduceMotion;
+        // The desktop's bars; empty: WindowPlacer::bars().
+        std::function<std::vector<WindowPlacer::Bar>()> bars;
     };
 
     explicit PanelWindowPlacement(Dependencies dependencies);
@@ -102,7 +108,7 @@ public:
     // Shows the panel at the frame at once (a step of a motion).
     void showFrame(const QRect& frame);
     // Whether the window shows only the frame's part of itself.
-    bool showsPart() const { return showsPart_; }
+    bool showsPart() const { return shown_.showsPartNow(); }
     // The running growth of an animated place, none when still.
     QPropertyAnimation* opening() const { return qobject_cast<QPropertyAnimation*>(opening_.data()); }
     // Whether the last placement opened the panel above its tray: the edge
@@ -112,6 +118,8 @@ public:
     static constexpr int heightChangeMilliseconds = 120;
     // Re-places the visible panel (screens changed, tray moved).
     void replace();
+    // The anchor the panel was last placed for, moved with its bar since.
+    std::optional<QRect> anchor() const { return anchor_; }
     // Called for every change of the model.
     void scheduleHeightUpdate();
     // Applies the planned height to the visible panel.
@@ -137,25 +145,24 @@ private:
     PanelModel& model_;
     SettingsStore& settings_;
     Executor& main_;
+    ShownPart& shown_;
     QWidget& window_;
-    std::function<void(const std::optional<QRect>&)> showPart_;
     std::function<bool()> isShown_;
     std::function<std::vector<PanelPlacement::Screen>()> screens_;
     std::function<std::optional<Point>()> pointer_;
     std::function<bool()> reduceMotion_;
+    std::function<std::vector<WindowPlacer::Bar>()> bars_;
     PanelPositioner positioner_{8, 6};
     std::optional<QRect> anchor_;
+    // The bar that held the anchor, where it was then.
+    std::optional<WindowPlacer::Bar> anchorBar_;
+    // Places the open panel again when that bar moves.
+    WindowMoves barMoves_;
     std::optional<QRect> frameTarget_;
     QPointer<QVariantAnimation> opening_;
     QPointer<QVariantAnimation> heightChange_;
     // The last placement opened the panel above its tray.
     bool opensAbove_ = false;
-    // The window shows only the frame's part of itself (asked at the first
-    // show).
-    bool showsPart_ = false;
-    bool askedShowsPart_ = false;
-    // The frame in the window's coordinates while it shows a part.
-    std::optional<QRect> part_;
     bool heightUpdateScheduled_ = false;
     bool heightHeld_ = false;
     LifetimeGuard guard_;

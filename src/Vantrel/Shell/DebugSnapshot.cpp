@@ -1,6 +1,7 @@
 #include "Vantrel/Shell/DebugSnapshot.h"
 
 #include "Platform/Log.h"
+#include "Vantrel/Shell/ShownPart.h"
 
 #include <QAbstractItemView>
 #include <QAccessible>
@@ -14,7 +15,6 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QWidget>
-#include <QWindow>
 
 #include <cerrno>
 #include <cstdlib>
@@ -221,18 +221,9 @@ std::optional<QByteArray> encodePng(const QImage& picture)
     return bytes;
 }
 
-// What the window shows of itself: the part its shape keeps (see
-// WindowSurface), else all of it.
-QRect shownRect(const QWidget& widget)
-{
-    const QWindow* window = widget.isWindow() ? widget.windowHandle() : nullptr;
-    const QRegion part = window ? window->mask() : QRegion();
-    return part.isEmpty() ? widget.rect() : part.boundingRect() & widget.rect();
-}
-
 std::optional<QByteArray> encodePng(QWidget& widget)
 {
-    const QPixmap picture = widget.grab(shownRect(widget));
+    const QPixmap picture = widget.grab(ShownPart::of(widget));
     if (picture.isNull())
         return std::nullopt;
     return encodePng(picture.toImage());
@@ -306,7 +297,7 @@ void DebugSnapshot::writeImage(QWidget& widget, std::string_view name)
         Log::debug([&] { return "snapshot failed: " + *failed; });
         return;
     }
-    const QSize size = shownRect(widget).size();
+    const QSize size = ShownPart::of(widget).size();
     Log::debug([&] {
         return "snapshot: " + std::string(name) + ".png " + std::to_string(size.width()) + "x" +
                std::to_string(size.height());

@@ -217,6 +217,87 @@ std::vector<WindowPlacement::Monitor> WindowPlacer::monitors()
     return result;
 }
 
+std::vector<WindowPlacer::Bar> WindowPlacer::bars()
+{
+    xcb_connection_t* connection = x11Connection();
+    const xcb_screen_iterator_t roots =
+        connection ? xcb_setup_roots_iterator(xcb_get_setup(connection)) : xcb_screen_iterator_t{};
+    if (!connection || !roots.rem)
+        return {};
+    const xcb_window_t root = roots.data->root;
+    const auto names = atoms(connection, {"_NET_CLIENT_LIST", "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_DOCK"});
+    const xcb_atom_t clientList = names[0], windowType = names[1], dock = names[2];
+    if (clientList == XCB_ATOM_NONE || dock == XCB_ATOM_NONE)
+        return {};
+    const auto clients = values(connection, askProperty(connection, root, clientList, XCB_ATOM_WINDOW, 4096));
+    // Every client's type, asked together; then where each dock is.
+    std::vector<xcb_get_property_cookie_t> types;
+    for (const std::uint32_t client : clients)
+        types.push_back(askProperty(connection, client, windowType, XCB_ATOM_ATOM, 16));
+    std::vector<std::uint32_t> docks;
+    for (std::size_t i = 0; i < clients.size(); ++i) {
+        const auto kinds = values(connection, types[i]);
+        if (std::find(kinds.begin(), kinds.end(), dock) != kinds.end())
+            docks.push_back(clients[i]);
+    }
+    std::vector<std::pair<xcb_get_geometry_cookie_t, xcb_translate_coordinates_cookie_t>> places;
+    for (const std::uint32_t window : docks)
+        places.emplace_back(xcb_get_geometry(connection, window),
+                            xcb_translate_coordinates(connection, window, root, 0, 0));
+    const auto scaled = screens();
+    std::vector<Bar> result;
+    for (std::size_t i = 0; i < docks.size(); ++i) {
+        const Reply<xcb_get_geometry_reply_t> size(xcb_get_geometry_reply(connection, places[i].first, nullptr));
+        const Reply<xcb_translate_coordinates_reply_t> corner(
+            xcb_translate_coordinates_reply(connection, places[i].second, nullptr));
+        if (!size || !corner)
+            continue;
+        const Rect device{static_cast<double>(corner->dst_x), static_cast<double>(corner->dst_y),
+                          static_cast<double>(size->width), static_cast<double>(size->height)};
+        result.push_back(Bar{docks[i], DevicePixels::toLogical(device, scaled)});
+    }
+    return result;
+}
+
+WindowMoves::WindowMoves(std::function<void()> moved) : moved_(std::move(moved))
+{
+    if (x11Connection())
+        qApp->installNativeEventFilter(this);
+}
+
+WindowMoves::~WindowMoves()
+{
+    if (qApp)
+        qApp->removeNativeEventFilter(this);
+}
+
+void WindowMoves::watch(std::uint32_t window)
+{
+    xcb_connection_t* connection = x11Connection();
+    if (!connection || window == window_)
+        return;
+    window_ = window;
+    if (window == 0)
+        return;
+    // Our own selection on the other program's window: it adds to what
+    // others asked of it and changes nothing for them. (A window that is gone
+    // by now only makes the X server answer with an error Qt logs.)
+    const std::uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+    xcb_change_window_attributes(connection, window, XCB_CW_EVENT_MASK, &mask);
+    xcb_flush(connection);
+}
+
+bool WindowMoves::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*)
+{
+    if (window_ == 0 || eventType != "xcb_generic_event_t")
+        return false;
+    const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    if ((event->response_type & 0x7f) == XCB_CONFIGURE_NOTIFY &&
+        reinterpret_cast<const xcb_configure_notify_event_t*>(event)->window == window_ && moved_)
+        moved_();
+    return false;
+}
+
 std::optional<std::size_t> WindowPlacer::monitorOf(const QScreen* screen)
 {
     const auto all = QGuiApplication::screens();

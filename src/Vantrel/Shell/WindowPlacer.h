@@ -69,6 +69,17 @@ public:
     // Qt's screens in device and logical pixels.
     static std::vector<DevicePixels::Screen> screens();
 
+    // A bar of the desktop: a dock window (a panel, which may hold the tray)
+    // and its place on the screen in logical pixels.
+    struct Bar {
+        std::uint32_t window = 0;
+        Rect frame;
+        friend bool operator==(const Bar&, const Bar&) = default;
+    };
+    // The window manager's dock windows (_NET_CLIENT_LIST, typed
+    // _NET_WM_WINDOW_TYPE_DOCK); none elsewhere than on X11.
+    static std::vector<Bar> bars();
+
     // The frame around the window's client area: its own once the window
     // manager framed it, else the stand-in. None for windows without one
     // (frameless ones, popups, tooltips).
@@ -152,6 +163,25 @@ private:
     QTimer movingWait_;
     // The frame of the last window seen framed (learnt by every reading).
     mutable std::optional<WindowPlacement::Extents> learned_;
+};
+
+// Tells when a window of another program (a bar of the desktop) moves or
+// changes its size: its ConfigureNotify events, real or sent by its window
+// manager, asked of the X server for this program alone. Nothing elsewhere
+// than on X11. Main thread only.
+class WindowMoves final : public QAbstractNativeEventFilter {
+public:
+    explicit WindowMoves(std::function<void()> moved);
+    ~WindowMoves() override;
+    WindowMoves(const WindowMoves&) = delete;
+    WindowMoves& operator=(const WindowMoves&) = delete;
+    // The window to follow; 0: none.
+    void watch(std::uint32_t window);
+
+private:
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
+    std::function<void()> moved_;
+    std::uint32_t window_ = 0;
 };
 
 } // namespace vantrel

@@ -38,34 +38,6 @@ void WindowSurface::setBackground(QWidget& window, const QColor& colour)
     xcb_flush(connection);
 }
 
-void WindowSurface::keepContentsAgainst(QWidget& window, Qt::Edge edge)
-{
-    xcb_connection_t* connection = x11Connection();
-    if (!connection)
-        return;
-    const auto id = static_cast<xcb_window_t>(window.winId());
-    const std::uint32_t gravity = edge == Qt::BottomEdge ? XCB_GRAVITY_SOUTH_WEST : XCB_GRAVITY_NORTH_WEST;
-    xcb_change_window_attributes(connection, id, XCB_CW_BIT_GRAVITY, &gravity);
-    xcb_flush(connection);
-}
-
-bool WindowSurface::requestGeometry(QWidget& window, const QRect& frame)
-{
-    xcb_connection_t* connection = x11Connection();
-    if (!connection || !window.testAttribute(Qt::WA_WState_Created) || !window.isVisible() || !window.windowHandle())
-        return false;
-    // In the X server's device pixels.
-    const QRect device = QRect(frame.topLeft() * window.devicePixelRatio(), frame.size() * window.devicePixelRatio());
-    const std::uint32_t values[] = {static_cast<std::uint32_t>(device.x()), static_cast<std::uint32_t>(device.y()),
-                                    static_cast<std::uint32_t>(device.width()),
-                                    static_cast<std::uint32_t>(device.height())};
-    xcb_configure_window(connection, static_cast<xcb_window_t>(window.winId()),
-                         XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT,
-                         values);
-    xcb_flush(connection);
-    return true;
-}
-
 bool WindowSurface::canShowPart(QWidget& window)
 {
     xcb_connection_t* connection = x11Connection();
@@ -89,9 +61,30 @@ void WindowSurface::showPart(QWidget& window, const std::optional<QRect>& part)
     // Qt sets the window's bounding shape, which clips its input too: the
     // pointer over the rest goes to the window below. What a larger part
     // uncovers, the X server fills with the window's background and Qt
-    // draws from its copy of the window as soon as the server reports it.
+    // draws from its copy of the window as soon as the server reports it,
+    // or when the caller draws it. Sent with Qt's next requests (a drawing
+    // right after goes out with it).
     handle->setMask(part ? QRegion(*part) : QRegion());
-    xcb_flush(connection);
+}
+
+void WindowSurface::moveShown(QWidget& window, const QRect& rect, int dy)
+{
+    xcb_connection_t* connection = x11Connection();
+    if (!connection || !window.windowHandle() || dy == 0 || rect.isEmpty())
+        return;
+    const auto id = static_cast<xcb_window_t>(window.winId());
+    // In the X server's device pixels.
+    const qreal ratio = window.devicePixelRatio();
+    const QRect device(rect.topLeft() * ratio, rect.size() * ratio);
+    const xcb_gcontext_t gc = xcb_generate_id(connection);
+    // No exposure events for parts that cannot be copied: Qt draws the
+    // whole of what moved anyway.
+    const std::uint32_t noExposures = 0;
+    xcb_create_gc(connection, gc, id, XCB_GC_GRAPHICS_EXPOSURES, &noExposures);
+    xcb_copy_area(connection, id, id, gc, static_cast<std::int16_t>(device.x()), static_cast<std::int16_t>(device.y()),
+                  static_cast<std::int16_t>(device.x()), static_cast<std::int16_t>(device.y() + qRound(dy * ratio)),
+                  static_cast<std::uint16_t>(device.width()), static_cast<std::uint16_t>(device.height()));
+    xcb_free_gc(connection, gc);
 }
 
 } // namespace vantrel

@@ -1,14 +1,12 @@
 #pragma once
 
-// What the X server shows of a window between a change of its size and the
+// What the X server shows of a window between a change of it and the
 // application's next drawing of it. Without a compositing manager it shows
-// the window's own pixels at once: the part a resize uncovers is filled
+// the window's own pixels at once: the part a change uncovers is filled
 // with the window's background pixel (none by default, so whatever was on
-// the screen there stays), and the old contents keep their place against
-// the window's bit gravity corner (top left by default). A window that
-// grows or shrinks against another edge, or whose own background is not
-// the default one, tells the X server so here; the frames before its next
-// drawing then show its own background and its contents where they were.
+// the screen there stays). A window whose own background is not the default
+// one tells the X server so here; the frames before its next drawing then
+// show its own background.
 //
 // A window can also show only a part of itself (the X shape extension): the
 // rest of it is neither drawn on the screen nor takes the pointer, which
@@ -30,18 +28,6 @@ struct WindowSurface {
     // The colour the X server fills uncovered parts of the window with.
     // Creates the window's native window when it has none yet.
     static void setBackground(QWidget& window, const QColor& colour);
-    // The edge the window's contents stay against while its size changes:
-    // Qt::TopEdge or Qt::BottomEdge (the left edge stays in both).
-    // Creates the window's native window when it has none yet.
-    static void keepContentsAgainst(QWidget& window, Qt::Edge edge);
-    // Asks for the shown window's new frame (x, y, width and height in one
-    // request) without telling Qt first: Qt lays the window out and draws
-    // it when the X server reports the new geometry, so that what it draws
-    // always has the size the window has on the screen (told first, Qt
-    // draws for the new size into the window of the old one until the
-    // window manager has resized it). False where this is not done (not on
-    // X11, or no native window yet): then set the geometry through Qt.
-    static bool requestGeometry(QWidget& window, const QRect& frame);
     // Whether the window can show a part of itself (on X11 with the shape
     // extension: one round trip to ask the X server). Creates the window's
     // native window there when it has none yet.
@@ -50,6 +36,13 @@ struct WindowSurface {
     // pointer through elsewhere; none: the whole window. Does nothing where
     // canShowPart is false.
     static void showPart(QWidget& window, const std::optional<QRect>& part);
+    // Moves what the window shows in `rect` (its own coordinates) by `dy`
+    // on the X server itself, at once: a window whose content is about to
+    // move shows it in its new place before the application has drawn it
+    // there. Only what shows is copied: where `rect` is not shown, the X
+    // server fills the destination with the window's background. Does
+    // nothing elsewhere than on X11.
+    static void moveShown(QWidget& window, const QRect& rect, int dy);
 };
 
 } // namespace vantrel

@@ -194,6 +194,41 @@ TEST(PanelPositionerTest, NonFiniteSizesGiveNoUndefinedFrames)
     EXPECT_LE(placement->frame.height, 867);
 }
 
+// An item of a bar of the desktop follows the bar: moved, grown with its
+// screen, shrunk, turned to a side of the screen.
+TEST(PanelPositionerTest, AnItemFollowsItsBar)
+{
+    const Rect topBar{0, 0, 1024, 28};
+    const struct {
+        const char* name;
+        Rect item;
+        Rect before;
+        Rect now;
+        Rect expected;
+    } cases[] = {
+        {"the bar stays", {1000, 2, 24, 24}, topBar, topBar, {1000, 2, 24, 24}},
+        {"moved from the top to the bottom", {1000, 2, 24, 24}, topBar, {0, 672, 1024, 28}, {1000, 674, 24, 24}},
+        {"grew with its screen, the item at its right end",
+         {1000, 674, 1, 1},
+         {0, 672, 1024, 28},
+         {0, 772, 1280, 28},
+         {1256, 774, 1, 1}},
+        {"grew with its screen, the item at its left end", {30, 2, 24, 24}, topBar, {0, 0, 1280, 28}, {30, 2, 24, 24}},
+        {"shrank, the item kept inside", {1000, 2, 24, 24}, topBar, {0, 0, 800, 28}, {776, 2, 24, 24}},
+        {"a thinner bar keeps the item inside", {1000, 2, 24, 24}, topBar, {0, 0, 1024, 20}, {1000, 0, 24, 24}},
+        {"turned to the right side of the screen", {1000, 2, 24, 24}, topBar, {996, 0, 28, 768}, {998, 744, 24, 24}},
+        {"a bar along a side moved to the other side",
+         {2, 700, 24, 24},
+         {0, 0, 28, 768},
+         {996, 0, 28, 768},
+         {998, 700, 24, 24}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(PanelPositioner::followingBar(c.item, c.before, c.now), c.expected);
+    }
+}
+
 } // namespace VANTREL_TEST_FILE
 } // namespace
 } // namespace vantrel

@@ -103,6 +103,7 @@ protected:
             .reduceMotion = [reduceMotion] { return reduceMotion; },
             .screens = [this] { return screens; },
             .pointer = [this] { return pointer; },
+            .bars = [this] { return bars; },
             .debugKeys = std::move(debugKeys),
         });
     }
@@ -147,6 +148,8 @@ protected:
     std::function<Instant()> clockNow;
     std::vector<PanelPlacement::Screen> screens = twoScreens();
     std::optional<Point> pointer;
+    // The desktop's bars (docks): none unless a test sets them.
+    std::vector<WindowPlacer::Bar> bars;
     std::unique_ptr<PanelModel> model;
     testsupport::RecordingPanelActions actions;
     // Set by the tests that need the views (the controller starts without).
@@ -655,6 +658,55 @@ TEST_F(PanelControllerTest, AScreensGeometryOrUsableAreaChangeReplacesTheOpenPan
     screens[0].available = {0, 60, 1280, 660};
     emit screen->availableGeometryChanged(QRect(0, 60, 1280, 660));
     EXPECT_EQ(controller->panel().geometry(), hidden);
+}
+
+// The tray tells its place only with a click: when the bar that holds it
+// moves (the desktop's panel moved from the top of the screen to its bottom)
+// or grows with its screen (xrandr 1024x700 to 1280x800, the panel along the
+// bottom), the open panel is placed again where the tray is now, above a
+// tray at the bottom, and not left at the old place or mid-screen.
+TEST_F(PanelControllerTest, TheOpenPanelFollowsTheTraysBarWhenTheBarOrTheScreenChanges)
+{
+    QScreen* screen = QGuiApplication::primaryScreen();
+    ASSERT_NE(screen, nullptr);
+    const int width = static_cast<int>(model->metrics().panelWidth());
+    screens = {{{0, 0, 1024, 700}, {0, 28, 1024, 672}}};
+    bars = {WindowPlacer::Bar{7, {0, 0, 1024, 28}}};
+    // A click on the tray: the host gives the pointer's place.
+    controller->show(QRect(1000, 10, 1, 1));
+    QRect frame = controller->panel().geometry();
+    ASSERT_EQ(frame.top(), 28 + 6);
+    ASSERT_EQ(frame.right(), 1024 - 8 - 1);
+
+    // The desktop's panel moves to the bottom: the work area moves up.
+    bars = {WindowPlacer::Bar{7, {0, 672, 1024, 28}}};
+    screens = {{{0, 0, 1024, 700}, {0, 0, 1024, 672}}};
+    emit screen->availableGeometryChanged(QRect(0, 0, 1024, 672));
+    frame = controller->panel().geometry();
+    EXPECT_EQ(frame.bottom() + 1, 672 - 6) << "above the tray at the bottom";
+    EXPECT_EQ(frame.right(), 1024 - 8 - 1);
+    EXPECT_TRUE(controller->placement().opensAbove());
+
+    // The screen grows; the panel along its bottom grows with it, the tray
+    // at its right end.
+    bars = {WindowPlacer::Bar{7, {0, 772, 1280, 28}}};
+    screens = {{{0, 0, 1280, 800}, {0, 0, 1280, 772}}};
+    emit screen->geometryChanged(QRect(0, 0, 1280, 800));
+    frame = controller->panel().geometry();
+    EXPECT_EQ(frame.bottom() + 1, 772 - 6);
+    EXPECT_EQ(frame.right(), 1280 - 8 - 1) << "under the tray at the right end, not mid-screen";
+    EXPECT_EQ(frame.width(), width);
+    ASSERT_TRUE(controller->placement().anchor());
+    EXPECT_EQ(controller->placement().anchor()->x(), 1256);
+
+    // Back to the top: below the tray again.
+    bars = {WindowPlacer::Bar{7, {0, 0, 1280, 28}}};
+    screens = {{{0, 0, 1280, 800}, {0, 28, 1280, 772}}};
+    emit screen->availableGeometryChanged(QRect(0, 28, 1280, 772));
+    frame = controller->panel().geometry();
+    EXPECT_EQ(frame.top(), 28 + 6);
+    EXPECT_FALSE(controller->placement().opensAbove());
+    controller->hide();
 }
 
 // With motion the panel opens growing from its top edge: from 98 % of its

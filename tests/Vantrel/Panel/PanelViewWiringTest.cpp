@@ -425,14 +425,15 @@ TEST_F(PanelViewWiringTest, TheWindowMovesToItsContentsHeight)
     }
 }
 
-// While the window moves to a new height, what it shows keeps its place
-// against the edge by the tray on every frame: the content changes at once
-// and the moving edge uncovers it (growing) or closes over it (shrinking).
-// Under a tray at the top of the screen the quick-entry field stays as far
-// from the top edge as it stands at rest; over a tray at the bottom the
-// content's bottom stays on the bottom edge. Each motion's frames go to
-// VANTREL_PICTURES_DIR as a sheet, light and dark.
-TEST_F(PanelViewWiringTest, TheContentKeepsItsPlaceAgainstTheEdgeByTheTrayWhileTheWindowMoves)
+// While the window moves to a new height, the content hangs from its top
+// edge on every frame: the content changes at once, and the bottom edge
+// uncovers it (growing) or closes over it (shrinking). The quick-entry field
+// and the month grid under it stay as far from the top edge as at rest:
+// under a tray at the top they keep their place, over a tray at the bottom
+// (the top edge is then the far one) they move with that edge, which never
+// leaves them behind nor runs over them. The edge by the tray stays. Each
+// motion's frames go to VANTREL_PICTURES_DIR as a sheet, light and dark.
+TEST_F(PanelViewWiringTest, TheContentHangsFromTheTopEdgeWhileTheWindowMoves)
 {
     test::ManualAnimationClock animations;
     reducedMotion = false;
@@ -463,17 +464,14 @@ TEST_F(PanelViewWiringTest, TheContentKeepsItsPlaceAgainstTheEdgeByTheTrayWhileT
 
             PanelView* view = wiring.view();
             QWidget* field = view->topBar()->quickEntry();
-            // Where the field's top and the content's bottom stand against
-            // the window's top and bottom edges.
+            // Where the field's top stands against the window's top edge.
             struct Frame {
                 QRect window;
                 int fieldFromTop;
-                int contentFromBottom;
             };
             const auto frame = [&] {
                 QApplication::processEvents();
-                return Frame{window.geometry(), field->mapTo(&window, QPoint(0, 0)).y(),
-                             window.height() - view->mapTo(&window, QPoint(0, view->height())).y()};
+                return Frame{window.geometry(), field->mapTo(&window, QPoint(0, 0)).y()};
             };
             const Frame rest = frame();
 
@@ -496,13 +494,11 @@ TEST_F(PanelViewWiringTest, TheContentKeepsItsPlaceAgainstTheEdgeByTheTrayWhileT
                              std::to_string(f.window.height()) + " high");
                 if (f.window.height() != before.height() && f.window.height() != frames.back().window.height())
                     ++moving;
-                if (trayAtTop) {
+                if (trayAtTop)
                     EXPECT_EQ(f.window.top(), before.top());
-                    EXPECT_EQ(f.fieldFromTop, rest.fieldFromTop);
-                } else {
+                else
                     EXPECT_EQ(f.window.bottom(), before.bottom());
-                    EXPECT_EQ(f.contentFromBottom, rest.contentFromBottom);
-                }
+                EXPECT_EQ(f.fieldFromTop, rest.fieldFromTop);
             }
             EXPECT_GE(moving, 3) << "frames in between";
 
@@ -528,8 +524,9 @@ TEST_F(PanelViewWiringTest, TheContentKeepsItsPlaceAgainstTheEdgeByTheTrayWhileT
     model.setRowCount(6);
 }
 
-// While the window shrinks, the part of it the content no longer covers shows
-// the panel's own background and nothing else: not the window's default
+// Where the window is the panel's frame (as here, offscreen), while it
+// shrinks, the part of it the content no longer covers shows the panel's own
+// background and nothing else: not the window's default
 // colour, nor an outline of the content in the middle of the window (the
 // window draws the background and its outline edge to edge). Tray at the top
 // and at the bottom, light and dark, every frame.
@@ -558,12 +555,12 @@ TEST_F(PanelViewWiringTest, AShrinkingWindowShowsOnlyThePanelsBackgroundBeyondTh
                 animations.advance(step == 0 ? 0 : 20);
                 QApplication::processEvents();
                 PanelView* view = wiring.view();
-                const int viewTop = view->mapTo(&window, QPoint(0, 0)).y();
-                const int viewBottom = viewTop + view->height();
-                // The band the content leaves uncovered; the window's
-                // outline (3 pixels inside its edge, and its corners) apart.
-                const int from = trayAtTop ? viewBottom : 3;
-                const int to = trayAtTop ? window.height() - 3 : viewTop;
+                const int viewBottom = view->mapTo(&window, QPoint(0, 0)).y() + view->height();
+                // The band the content, hanging from the top edge, leaves
+                // uncovered; the window's outline (3 pixels inside its edge,
+                // and its corners) apart.
+                const int from = viewBottom;
+                const int to = window.height() - 3;
                 if (to - from < 4)
                     continue;
                 ++checkedFrames;

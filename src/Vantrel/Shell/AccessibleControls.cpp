@@ -5,6 +5,9 @@
 #include <QAccessibleWidget>
 #include <QComboBox>
 #include <QLabel>
+#include <QPointer>
+#include <QTimer>
+#include <QToolButton>
 #include <QVariant>
 
 #include <algorithm>
@@ -15,6 +18,7 @@ namespace vantrel::AccessibleControls {
 namespace {
 
 constexpr const char* headingProperty = "vantrelHeading";
+constexpr const char* menuButtonProperty = "vantrelMenuButton";
 
 // The labels in the widget's window whose buddy it is. Qt's own relations
 // find only labels beside the widget (of the same parent); a settings row
@@ -111,6 +115,49 @@ public:
     }
 };
 
+class MenuButtonAccessible final : public QAccessibleWidget {
+public:
+    explicit MenuButtonAccessible(QToolButton* button) : QAccessibleWidget(button, QAccessible::ButtonMenu) {}
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.hasPopup = true;
+        s.pressed = button()->isDown();
+        return s;
+    }
+    QStringList actionNames() const override
+    {
+        if (!widget()->isEnabled() || !button()->menu())
+            return {};
+        return {showMenuAction(), pressAction()};
+    }
+    void doAction(const QString& actionName) override
+    {
+        if (!widget()->isEnabled() || (actionName != showMenuAction() && actionName != pressAction()))
+            return;
+        // showMenu() runs the menu until it closes.
+        QTimer::singleShot(0, button(), [button = QPointer<QToolButton>(button())] {
+            if (button && button->isEnabled())
+                button->showMenu();
+        });
+    }
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+
+private:
+    QToolButton* button() const { return static_cast<QToolButton*>(widget()); }
+};
+
+// Qt may have made an element for the widget already (as its text or name
+// was set): it is made again, of the marked kind, when next asked for.
+template <typename Element>
+void forgetElement(QWidget& widget)
+{
+    QAccessibleInterface* made = QAccessible::queryAccessibleInterface(&widget);
+    if (made && !dynamic_cast<Element*>(made))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
+}
+
 QAccessibleInterface* factory(const QString&, QObject* object)
 {
     if (!object || !object->isWidgetType())
@@ -119,6 +166,8 @@ QAccessibleInterface* factory(const QString&, QObject* object)
         return new PopUpAccessible(box);
     if (auto* label = qobject_cast<QLabel*>(object); label && label->property(headingProperty).toBool())
         return new HeadingAccessible(label);
+    if (auto* button = qobject_cast<QToolButton*>(object); button && button->property(menuButtonProperty).toBool())
+        return new MenuButtonAccessible(button);
     return nullptr;
 }
 
@@ -139,12 +188,16 @@ void labelFor(QLabel& label, QWidget& control)
 
 void markHeading(QLabel& label)
 {
+    install();
     label.setProperty(headingProperty, true);
-    // Qt may have made the label's element already (as its text was set):
-    // it is made again, as a heading, when next asked for.
-    QAccessibleInterface* made = QAccessible::queryAccessibleInterface(&label);
-    if (made && made->role() != QAccessible::Heading)
-        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
+    forgetElement<HeadingAccessible>(label);
+}
+
+void markMenuButton(QToolButton& button)
+{
+    install();
+    button.setProperty(menuButtonProperty, true);
+    forgetElement<MenuButtonAccessible>(button);
 }
 
 } // namespace vantrel::AccessibleControls

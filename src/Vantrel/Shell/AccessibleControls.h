@@ -12,12 +12,16 @@
 //   It reports the labels whose buddy it is as its labels (the Label
 //   relation), wherever they are in its window.
 // - A label marked with markHeading has the Heading role (a group title).
+// - A tool button marked with markMenuButton, whose menu opens on a press,
+//   is a menu button whose Press and ShowMenu actions open its menu. (Qt's
+//   own offers only ShowMenu on such a button, and it opens nothing.)
 //
 // install() puts these interfaces in place for the process; it may be
 // called any number of times and must run before a control is first asked
 // for (the forms call it when they are made). Main thread only.
 
 class QLabel;
+class QToolButton;
 class QWidget;
 
 namespace vantrel::AccessibleControls {
@@ -34,5 +38,10 @@ void labelFor(QLabel& label, QWidget& control);
 
 // The label is a heading (the title of a group of controls).
 void markHeading(QLabel& label);
+
+// The button opens its menu on a press (QToolButton::InstantPopup); its
+// actions open it a moment later, so that the caller (the AT-SPI bridge
+// answering a screen reader) is answered first.
+void markMenuButton(QToolButton& button);
 
 } // namespace vantrel::AccessibleControls

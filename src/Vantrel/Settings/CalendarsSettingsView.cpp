@@ -205,7 +205,7 @@ void CalendarCheckList::set(const std::vector<CalendarInfo::Group>& groups, cons
                 title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
                 const QString text = QString::fromStdString(calendar.title);
                 title->setText(text);
-                title->setToolTip(text);
+                PlainText::setToolTip(*title, text); // a calendar's title is not markup
                 line->addWidget(box);
                 line->addWidget(dot);
                 line->addWidget(title, 1);

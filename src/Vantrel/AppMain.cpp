@@ -16,6 +16,7 @@
 #include "Vantrel/App/SingleInstance.h"
 #include "Vantrel/App/UrlCommand.h"
 #include "Vantrel/Integration/CalendarAppOpener.h"
+#include "Vantrel/Shell/AccessibleControls.h"
 #include "Vantrel/Shell/ApplicationQuit.h"
 #include "Vantrel/Shell/ProcessLocale.h"
 #include "Vantrel/Shell/QtSessionBus.h"
@@ -115,6 +116,7 @@ int main(int argc, char** argv)
     QtSessionBus::settleWhereNoneIsSetUp();
     QApplication::setApplicationName(QStringLiteral("Vantrel"));
     QApplication::setQuitOnLastWindowClosed(false);
+    AccessibleControls::install(); // before any window: pop-ups named by their labels
 
     QuitSignals quitSignals(application);
     settings.saveInBackground(settingsSaver);

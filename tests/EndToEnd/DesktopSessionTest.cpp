@@ -499,7 +499,7 @@ TEST_F(DesktopSessionTest, SettingsOpenOnTheirTab)
         // in the tree: its theme and accent rows.
         EXPECT_EQ(settingsAx.rfind("Client label \"Appearance\"\n", 0), 0u) << settingsAx;
         EXPECT_NE(settingsAx.find("StaticText label \"Theme\""), std::string::npos) << settingsAx;
-        EXPECT_NE(settingsAx.find("CheckBox label \"Dark\""), std::string::npos) << settingsAx;
+        EXPECT_NE(settingsAx.find("RadioButton label \"Dark\""), std::string::npos) << settingsAx;
         EXPECT_NE(settingsAx.find("StaticText label \"Accent colour\""), std::string::npos) << settingsAx;
         session_->screenshot("6-settings-appearance");
 

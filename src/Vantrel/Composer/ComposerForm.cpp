@@ -2,6 +2,7 @@
 
 #include "CalendarCore/Time/DateRangeFormatting.h"
 #include "Vantrel/Composer/ComposerKeys.h"
+#include "Vantrel/Shell/AccessibleControls.h"
 #include "Vantrel/Shell/CalendarServiceText.h"
 #include "Vantrel/Shell/ReducedMotion.h"
 #include "Vantrel/Shell/SymbolGlyph.h"
@@ -121,13 +122,14 @@ public:
     static constexpr int symbolSide = 12;
     static constexpr int gap = 6;
 
-    SymbolRow(QWidget* field, const char* symbol) : symbol_(symbol)
+    SymbolRow(QWidget* field, const char* symbol) : field_(field), symbol_(symbol)
     {
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(0, 0, gap + symbolSide, 0);
         row->setSpacing(0);
         row->addWidget(field);
     }
+    QWidget* field() const { return field_; }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -138,6 +140,7 @@ protected:
     }
 
 private:
+    QWidget* field_;
     const char* symbol_;
 };
 
@@ -146,6 +149,7 @@ private:
 ComposerForm::ComposerForm(std::shared_ptr<ComposerFormModel> model, QWidget* parent)
     : QWidget(parent), model_(std::move(model))
 {
+    AccessibleControls::install();
     build();
     observer_ = model_->observe([this] { refresh(); });
     refresh();
@@ -202,15 +206,26 @@ void ComposerForm::build()
 
 // Every labelled field of both faces starts at one x: each section's label
 // column is as wide as the widest row label of the form, shown or not, so
-// that no field moves when a row appears or the face changes.
+// that no field moves when a row appears or the face changes. Each row's
+// label is its field's label for assistive technology ("Starts" names the
+// date field beside it; a field in a row with a symbol is named so too).
 void ComposerForm::alignFieldColumn()
 {
     std::vector<QWidget*> labels;
     for (const QFormLayout* form : findChildren<QFormLayout*>()) {
         for (int row = 0; row < form->rowCount(); ++row) {
             const QLayoutItem* item = form->itemAt(row, QFormLayout::LabelRole);
-            if (item && item->widget())
-                labels.push_back(item->widget());
+            if (!item || !item->widget())
+                continue;
+            labels.push_back(item->widget());
+            const QLayoutItem* field = form->itemAt(row, QFormLayout::FieldRole);
+            auto* label = qobject_cast<QLabel*>(item->widget());
+            if (label && field && field->widget()) {
+                QWidget* control = field->widget();
+                if (const auto* symbolRow = dynamic_cast<const SymbolRow*>(control))
+                    control = symbolRow->field();
+                AccessibleControls::labelFor(*label, *control);
+            }
         }
     }
     int widest = 0;

@@ -2,6 +2,7 @@
 
 #include "CalendarCore/Time/TimeZoneSearch.h"
 #include "Vantrel/Composer/ComposerFormModel.h"
+#include "Vantrel/Shell/AccessibleControls.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QCloseEvent>
@@ -44,6 +45,7 @@ QIcon dotIcon(const RGBAColor& color)
 
 PopUpButton::PopUpButton(QWidget* parent) : QComboBox(parent)
 {
+    AccessibleControls::install(); // named by its label, valued by its title
     setSizeAdjustPolicy(QComboBox::AdjustToContents);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     setIconSize(QSize(8, 8));
@@ -189,7 +191,9 @@ WeekdayToggles::WeekdayToggles(Weekday first, std::vector<std::string> letters, 
                               " background: rgba(128,128,128,0.16); }"
                               "QToolButton:checked { background: palette(highlight);"
                               " color: palette(highlighted-text); }");
-        connect(button, &QToolButton::clicked, this, [this, day] {
+        // toggled, not clicked: a toggle through assistive technology
+        // changes the days as a click does (setSelected blocks the signal).
+        connect(button, &QToolButton::toggled, this, [this, day] {
             if (onToggle)
                 onToggle(day);
         });

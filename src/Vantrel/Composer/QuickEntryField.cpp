@@ -283,6 +283,8 @@ void QuickEntryHintRow::refresh()
                    ? QStringLiteral("<qt>") + QString::fromStdString(shown_.text).toHtmlEscaped() +
                          QStringLiteral("</qt>")
                    : QString());
+    // Assistive technology reads the text, not the tooltip's markup.
+    setAccessibleDescription(shown_.kind == Kind::error ? QString::fromStdString(shown_.text) : QString());
     if (shown_.kind == Kind::feedback) {
         undo_->setAccessibleName(QString::fromStdString("Undo " + std::string(shown_.feedback.actionName())));
         undo_->show();

@@ -155,6 +155,18 @@ public:
         // Hovers the grid's cell of the day (the day tooltip follows); the
         // cell in screen coordinates, or none when the grid has no such cell.
         virtual std::optional<QRect> hoverDay(DayDate day) = 0;
+        // The gear menu ("More actions") opened from the keyboard, run until
+        // it closes; false when there is none.
+        virtual bool openMoreActions() { return false; }
+        // Whether the gear has the keyboard focus.
+        virtual bool moreActionsHasFocus() const { return false; }
+        // The agenda row's place on the screen (for its menu opened from
+        // the keyboard); none when it is not shown.
+        virtual std::optional<QRect> agendaRowRect(const std::string& rowID) const
+        {
+            (void)rowID;
+            return std::nullopt;
+        }
 
     protected:
         Views() = default;
@@ -204,6 +216,9 @@ public:
     // Menus (built anew on each request; the caller owns them).
     std::unique_ptr<QMenu> dayMenu(DayDate day);
     std::unique_ptr<QMenu> rowMenu(AgendaRow row); // none for rows that are not items
+    // The focused agenda row's menu, at the row, opened from the keyboard;
+    // false when no item row has the focus.
+    bool showFocusedRowMenu();
     // Runs a context menu at a global position; the panel stays open meanwhile.
     void execMenu(QMenu& menu, const QPoint& globalPosition);
 

@@ -88,6 +88,25 @@ std::unique_ptr<QMenu> PanelController::rowMenu(AgendaRow row)
     return menu;
 }
 
+bool PanelController::showFocusedRowMenu()
+{
+    const AgendaRow* focused = model_.focusedRow();
+    if (!focused || !focused->item())
+        return false;
+    const AgendaRow row = *focused; // the menu's commands may rebuild the rows
+    auto menu = rowMenu(row);
+    if (!menu)
+        return false;
+    QPoint at = QCursor::pos();
+    if (views_) {
+        // Under the row's start, where a pointer's press would open it.
+        if (const auto rect = views_->agendaRowRect(row.id()))
+            at = QPoint(rect->left() + rect->height() / 2, rect->bottom());
+    }
+    execMenu(*menu, at);
+    return true;
+}
+
 void PanelController::execMenu(QMenu& menu, const QPoint& globalPosition)
 {
     ++menusOpen_;

@@ -96,6 +96,8 @@ bool PanelKeyCommands::handleKey(QKeyEvent& event)
         return true;
     const PanelKeyMap::Input input = panelKeyInput(event);
     const PanelKeyMap::Focus focus = keyFocus();
+    if (openMenuForKey(event, focus))
+        return true;
     const auto result = keyMap_.handle(input, focus);
     switch (result.kind) {
     case PanelKeyMap::Result::Kind::unhandled:
@@ -107,6 +109,32 @@ bool PanelKeyCommands::handleKey(QKeyEvent& event)
         perform(result.command, focus);
         return true;
     }
+    return false;
+}
+
+// The keys this desktop opens menus with, none of which the key map has:
+// F10 opens the window's primary menu, the gear menu here (and Space,
+// Return or Down open it while the gear has the focus, as on any menu
+// button); the Menu key and Shift+F10 open the context menu of what has the
+// focus, a row of the agenda here. In the quick-entry field they are the
+// field's own.
+bool PanelKeyCommands::openMenuForKey(const QKeyEvent& event, PanelKeyMap::Focus focus)
+{
+    PanelController::Views* views = controller_.views();
+    if (!views)
+        return false;
+    const Qt::KeyboardModifiers modifiers = event.modifiers() & ~Qt::KeypadModifier;
+    const int key = event.key();
+    const bool opensGear =
+        (key == Qt::Key_F10 && modifiers == Qt::NoModifier) ||
+        (views->moreActionsHasFocus() && modifiers == Qt::NoModifier &&
+         (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Down));
+    if (opensGear)
+        return views->openMoreActions();
+    const bool opensContextMenu =
+        (key == Qt::Key_Menu && modifiers == Qt::NoModifier) || (key == Qt::Key_F10 && modifiers == Qt::ShiftModifier);
+    if (opensContextMenu && focus == PanelKeyMap::Focus::agenda)
+        return controller_.showFocusedRowMenu();
     return false;
 }
 

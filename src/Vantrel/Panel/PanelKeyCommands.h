@@ -80,6 +80,9 @@ protected:
 private:
     // The focus area keys act in: the quick-entry field while a text field has the focus.
     PanelKeyMap::Focus keyFocus() const;
+    // The desktop's menu keys, which the key map leaves to the focused
+    // control: true when one opened a menu.
+    bool openMenuForKey(const QKeyEvent& event, PanelKeyMap::Focus focus);
     void scheduleRepeatClear();
     // perform() by groups of commands.
     void moveSelection(const PanelKeyMap::Command& command);

@@ -8,10 +8,12 @@
 #include "Vantrel/Panel/Views/EventDetailPopover.h"
 #include "Vantrel/Panel/Views/GoToDatePopover.h"
 #include "Vantrel/Panel/Views/NotesRenderer.h"
+#include "Vantrel/Panel/Views/PanelChrome.h"
 #include "Vantrel/Panel/Views/PanelView.h"
 
 #include <QCursor>
 #include <QDesktopServices>
+#include <QToolButton>
 #include <QUrl>
 
 namespace vantrel {
@@ -118,6 +120,27 @@ std::optional<QRect> PanelViewWiring::hoverDay(DayDate day)
     const QRect global(grid->mapToGlobal(local.topLeft()), local.size());
     tooltip_->hover(day, global);
     return global;
+}
+
+bool PanelViewWiring::openMoreActions()
+{
+    TopBarView* bar = view_ ? view_->topBar() : nullptr;
+    if (!bar)
+        return false;
+    bar->openMenu();
+    return true;
+}
+
+bool PanelViewWiring::moreActionsHasFocus() const
+{
+    const TopBarView* bar = view_ ? view_->topBar() : nullptr;
+    return bar && bar->gearButton()->hasFocus();
+}
+
+std::optional<QRect> PanelViewWiring::agendaRowRect(const std::string& rowID) const
+{
+    const AgendaView* agenda = view_ ? view_->agendaView() : nullptr;
+    return agenda ? agenda->anchor(rowID) : std::nullopt;
 }
 
 void PanelViewWiring::selectDay(DayDate day)

@@ -48,6 +48,9 @@ private:
     void showDetail(AgendaRow row, PanelEventDetail detail, bool confirmDelete) override;
     void showGoToDate(DayDate initial) override;
     std::optional<QRect> hoverDay(DayDate day) override;
+    bool openMoreActions() override;
+    bool moreActionsHasFocus() const override;
+    std::optional<QRect> agendaRowRect(const std::string& rowID) const override;
 
     // What the month grid asks for.
     void selectDay(DayDate day) override;

@@ -9,6 +9,7 @@
 #include "Vantrel/Settings/Model/SettingsDefaultsModel.h"
 #include "Vantrel/Settings/SettingLabel.h"
 #include "Vantrel/Settings/SettingsForm.h"
+#include "Vantrel/Shell/AccessibleControls.h"
 #include "Vantrel/Shell/CalendarServiceText.h"
 #include "Vantrel/Shell/SymbolGlyph.h"
 
@@ -17,6 +18,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QProcess>
@@ -51,7 +53,7 @@ bool isUnreachable(AccessState state)
 void showAccess(SettingLabel* label, QPushButton* button, bool unreachable, const QString& title, const QString& info,
                 const QString& action)
 {
-    label->titleLabel()->setText(unreachable ? CalendarServiceText::title() : title);
+    label->setTitle(unreachable ? CalendarServiceText::title() : title);
     label->infoButton()->setText(unreachable ? CalendarServiceText::cure() : info);
     button->setText(unreachable ? CalendarServiceText::tryAgain() : action);
 }
@@ -80,6 +82,48 @@ QWidget* warningLabel(SettingLabel* label)
     line->addWidget(label, 1, Qt::AlignVCenter);
     return box;
 }
+
+// A calendar's row: its dot and name are the check box's label, so a click
+// on them toggles the box as a click on a check box's own text does (the
+// box is down while the button is held, and a release outside the row
+// toggles nothing).
+class CalendarRow final : public QWidget {
+public:
+    CalendarRow(QCheckBox* box, QWidget* parent) : QWidget(parent), box_(box) {}
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        if (event->button() != Qt::LeftButton || !box_->isEnabled()) {
+            event->ignore();
+            return;
+        }
+        box_->setFocus(Qt::MouseFocusReason);
+        box_->setDown(true);
+        event->accept();
+    }
+    void mouseMoveEvent(QMouseEvent* event) override
+    {
+        if (event->buttons() & Qt::LeftButton)
+            box_->setDown(rect().contains(event->position().toPoint()));
+        event->accept();
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        if (event->button() != Qt::LeftButton) {
+            event->ignore();
+            return;
+        }
+        const bool inside = box_->isDown() && rect().contains(event->position().toPoint());
+        box_->setDown(false);
+        if (inside)
+            box_->click();
+        event->accept();
+    }
+
+private:
+    QCheckBox* box_;
+};
 
 void setChecked(QCheckBox* box, bool on)
 {
@@ -144,15 +188,16 @@ void CalendarCheckList::set(const std::vector<CalendarInfo::Group>& groups, cons
             header->setForegroundRole(QPalette::PlaceholderText);
             header->setFixedHeight(headerHeight);
             header->setContentsMargins(horizontalMargin, 0, horizontalMargin, 0);
-            header->setAccessibleDescription("heading");
+            AccessibleControls::markHeading(*header);
             column->addWidget(header);
             for (const auto& calendar : group.calendars) {
-                auto* row = new QWidget(content_);
+                auto* box = new QCheckBox;
+                auto* row = new CalendarRow(box, content_);
+                box->setParent(row);
                 row->setFixedHeight(rowHeight);
                 auto* line = new QHBoxLayout(row);
                 line->setContentsMargins(horizontalMargin, 0, horizontalMargin, 0);
                 line->setSpacing(7);
-                auto* box = new QCheckBox(row);
                 box->setAccessibleName(QString::fromStdString(calendar.title + ", " + group.sourceTitle));
                 auto* dot = new CalendarColorDot(calendar.color, row);
                 auto* title = new QLabel(row);
@@ -160,13 +205,15 @@ void CalendarCheckList::set(const std::vector<CalendarInfo::Group>& groups, cons
                 title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
                 const QString text = QString::fromStdString(calendar.title);
                 title->setText(text);
-                title->setToolTip(text);
+                PlainText::setToolTip(*title, text); // a calendar's title is not markup
                 line->addWidget(box);
                 line->addWidget(dot);
                 line->addWidget(title, 1);
                 column->addWidget(row);
                 const CalendarInfo info = calendar;
-                connect(box, &QCheckBox::clicked, this, [this, info](bool on) { model_.setSelected(on, info); });
+                // toggled, not clicked: a toggle through assistive technology
+                // changes the selection as a click does (set() blocks it).
+                connect(box, &QCheckBox::toggled, this, [this, info](bool on) { model_.setSelected(on, info); });
                 boxes_.emplace_back(calendar, box);
             }
         }
@@ -410,7 +457,9 @@ QWidget* CalendarsSettingsView::addAccessRow(SettingsSection& section, SettingLa
 QCheckBox* CalendarsSettingsView::flagBox(void (CalendarsSettingsModel::*set)(bool))
 {
     auto* box = new QCheckBox;
-    connect(box, &QCheckBox::clicked, this, [this, set](bool on) {
+    // toggled, not clicked: a toggle through assistive technology stores the
+    // option as a click does (refresh() blocks the signal).
+    connect(box, &QCheckBox::toggled, this, [this, set](bool on) {
         std::invoke(set, model_, on);
         refresh();
     });

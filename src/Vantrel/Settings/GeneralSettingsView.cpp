@@ -57,8 +57,11 @@ void GeneralSettingsView::addShortcutSection()
                                      QStringLiteral("Press this shortcut in any app to open or close the calendar. "
                                                     "Click the field and type a new shortcut to change it.")),
                     recorder_);
+    recorder_->nameField(recorder_->accessibleName());
     login_ = new QCheckBox;
-    connect(login_, &QCheckBox::clicked, this, [this](bool on) {
+    // toggled, not clicked: a toggle through assistive technology acts as
+    // a click does (refresh() blocks the signal).
+    connect(login_, &QCheckBox::toggled, this, [this](bool on) {
         if (const auto failure = deps_.launchAtLogin.setEnabled(on))
             Log::debug([&] { return "launch at login " + std::string(on ? "on" : "off") + " failed: " + *failure; });
         refresh();
@@ -166,9 +169,11 @@ void GeneralSettingsView::refresh()
     panelNote_->setVisible(!trayRuns_);
     position_->setAccessibleDescription(trayRuns_ ? QString() : noTrayNote);
     const bool enabled = deps_.launchAtLogin.isEnabled();
-    if (login_->isChecked() != enabled)
+    if (login_->isChecked() != enabled) {
+        const QSignalBlocker blocker(login_);
         login_->setChecked(enabled);
-    version_->titleLabel()->setText(versionTitle());
+    }
+    version_->setTitle(versionTitle());
     update_->setText(deps_.updates.availableVersion() ? QStringLiteral("Update…")
                                                       : QStringLiteral("Check for Updates…"));
     // The style gives a long title only a few pixels on either side; keep

@@ -57,7 +57,7 @@ InfoButton::InfoButton(QString text, std::optional<SettingsLink> link, QWidget* 
     setAutoRaise(true);
     setFocusPolicy(Qt::TabFocus);
     setCursor(Qt::PointingHandCursor);
-    setToolTip(PlainText::toolTip(text_));
+    PlainText::setToolTip(*this, text_);
     setAccessibleName(QStringLiteral("More about this setting"));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     connect(this, &QToolButton::clicked, this, &InfoButton::toggle);
@@ -74,11 +74,16 @@ void InfoButton::setText(QString text)
     if (text == text_)
         return;
     text_ = std::move(text);
-    setToolTip(PlainText::toolTip(text_));
+    PlainText::setToolTip(*this, text_);
     if (popover_) {
         if (auto* label = popover_->findChild<QLabel*>(QStringLiteral("infoText")))
             label->setText(text_);
     }
+}
+
+QString InfoButton::nameFor(const QString& settingTitle)
+{
+    return QStringLiteral("More about ") + settingTitle;
 }
 
 QSize InfoButton::sizeHint() const
@@ -116,7 +121,7 @@ void InfoButton::buildPopover()
     // A press on this button while the popover is open only closes it.
     frame->setAttribute(Qt::WA_NoMouseReplay);
     frame->setFrameShape(QFrame::StyledPanel);
-    frame->setAccessibleName(QStringLiteral("More about this setting"));
+    frame->setAccessibleName(accessibleName());
     auto* layout = new QVBoxLayout(frame);
     layout->setContentsMargins(popoverPadding, popoverPadding, popoverPadding, popoverPadding);
     layout->setSpacing(8);

@@ -5,7 +5,8 @@
 // it); a second click, or a click anywhere else, closes it again. Every
 // button has its own popover. The explanation is also the button's tooltip,
 // set as rich text so that the tooltip wraps it, however long (Qt shows a
-// plain-text tooltip on one line as long as it fits the screen).
+// plain-text tooltip on one line as long as it fits the screen); assistive
+// technology reads it as the button's description, in plain text.
 
 #include "Platform/LifetimeGuard.h"
 
@@ -34,6 +35,9 @@ public:
 
     explicit InfoButton(QString text, std::optional<SettingsLink> link = std::nullopt, QWidget* parent = nullptr);
     ~InfoButton() override;
+
+    // The name of the button of the setting with that title.
+    static QString nameFor(const QString& settingTitle);
 
     const QString& text() const { return text_; }
     // A new explanation, shown by the popover from now on.

@@ -18,6 +18,7 @@ SettingLabel::SettingLabel(const QString& title, std::optional<QString> info, st
     if (info) {
         info_ = new InfoButton(*info, std::move(link), this);
         layout->addWidget(info_, 0, Qt::AlignVCenter);
+        info_->setAccessibleName(InfoButton::nameFor(title));
     }
     layout->addStretch(1);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
@@ -26,6 +27,13 @@ SettingLabel::SettingLabel(const QString& title, std::optional<QString> info, st
 QString SettingLabel::title() const
 {
     return title_->text();
+}
+
+void SettingLabel::setTitle(const QString& title)
+{
+    title_->setText(title);
+    if (info_)
+        info_->setAccessibleName(InfoButton::nameFor(title));
 }
 
 } // namespace vantrel

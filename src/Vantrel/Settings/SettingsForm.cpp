@@ -1,6 +1,7 @@
 #include "Vantrel/Settings/SettingsForm.h"
 
 #include "Vantrel/Settings/SettingLabel.h"
+#include "Vantrel/Shell/AccessibleControls.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -78,8 +79,26 @@ void SettingsSection::nameAfterLabel(QWidget* label, QWidget* control)
     if (!label || !control)
         return;
     labelledRows_.push_back({label, control});
-    if (!qobject_cast<const QPushButton*>(control))
-        control->setAccessibleName(titleOf(*label));
+    if (qobject_cast<const QPushButton*>(control))
+        return;
+    // The control and, for one made of parts, the part that takes the focus
+    // (the shortcut recorder's field), which is what a screen reader reads.
+    const QString title = titleOf(*label);
+    for (QWidget* part = control; part; part = part->focusProxy())
+        part->setAccessibleName(title);
+    if (QLabel* shown = titleLabelOf(*label))
+        AccessibleControls::labelFor(*shown, *control);
+}
+
+QLabel* SettingsSection::titleLabelOf(QWidget& label)
+{
+    if (auto* setting = qobject_cast<SettingLabel*>(&label))
+        return setting->titleLabel();
+    if (auto* plain = qobject_cast<QLabel*>(&label))
+        return plain;
+    if (auto* inner = label.findChild<SettingLabel*>())
+        return inner->titleLabel();
+    return nullptr;
 }
 
 QString SettingsSection::titleOf(const QWidget& label)
@@ -141,6 +160,7 @@ void SettingsSection::paintEvent(QPaintEvent*)
 
 SettingsForm::SettingsForm(QWidget* parent) : QWidget(parent)
 {
+    AccessibleControls::install();
     layout_ = new QVBoxLayout(this);
     layout_->setContentsMargins(20, 20, 20, 20);
     layout_->setSpacing(0);
@@ -169,6 +189,7 @@ SettingsSection* SettingsForm::addSection(const QString& header)
         bold.setBold(true);
         title->setFont(bold);
         title->setContentsMargins(rowHorizontalMargin - 2, 0, 0, 6);
+        AccessibleControls::markHeading(*title);
         layout_->insertWidget(index++, title);
     }
     auto* section = new SettingsSection(this);
@@ -197,7 +218,9 @@ QCheckBox* SettingsForm::toggle(SettingsBinding<bool> binding, const QString& ti
             box->setChecked(on);
         }
     };
-    connect(box, &QCheckBox::clicked, box, [binding, show](bool on) {
+    // toggled, not clicked: a toggle through assistive technology stores
+    // the setting as a click does (show() blocks the signal).
+    connect(box, &QCheckBox::toggled, box, [binding, show](bool on) {
         binding.set(on);
         show();
     });

@@ -4,7 +4,7 @@
 // header over a rounded box) holding rows (a label on the left, the control
 // on the right; a label over a list or an editor; or one widget across the
 // row). A row's control is named after its label for assistive technology,
-// here and nowhere else.
+// here and nowhere else; a section's header is a heading.
 //
 // Controls made through the form are bound to a settings property
 // (SettingsBinding): a change of the control writes the property at once,
@@ -62,6 +62,8 @@ private:
     // inside a label made of more, such as a warning glyph and a
     // SettingLabel), or a plain label's text; empty for anything else.
     static QString titleOf(const QWidget& label);
+    // The label that shows that title, if any.
+    static QLabel* titleLabelOf(QWidget& label);
     void nameAfterLabel(QWidget* label, QWidget* control);
 
     QVBoxLayout* rows_ = nullptr;

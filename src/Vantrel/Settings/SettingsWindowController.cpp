@@ -86,6 +86,11 @@ void SettingsWindow::addPage(SettingsTab tab, QWidget* page)
     area->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     area->setWidget(page);
     area->setFixedWidth(pageWidth);
+    // Not a stop of the Tab order: Tab goes from control to control, and the
+    // area scrolls to the one with the focus. For assistive technology it is
+    // the page, named after its tab.
+    area->setFocusPolicy(Qt::NoFocus);
+    area->setAccessibleName(QString::fromUtf8(title(tab).data(), static_cast<qsizetype>(title(tab).size())));
     area->hide();
     page->installEventFilter(this);
     areas_.push_back(area);
@@ -94,7 +99,6 @@ void SettingsWindow::addPage(SettingsTab tab, QWidget* page)
     tabBar_->setFixedSize(tabBar_->sizeHint());
     if (areas_.size() == 1)
         showPage(0);
-    (void)tab;
 }
 
 QScrollArea* SettingsWindow::scrollArea(SettingsTab tab) const

@@ -183,6 +183,13 @@ ShortcutRecorder::ShortcutRecorder(SettingsStore& store, QWidget* parent) : QWid
     refresh();
 }
 
+void ShortcutRecorder::nameField(const QString& name)
+{
+    editor_->setAccessibleName(name);
+    if (auto* field = editor_->findChild<QLineEdit*>())
+        field->setAccessibleName(name);
+}
+
 QString ShortcutRecorder::desktopText(const QString& qtText)
 {
     QStringList parts = qtText.split(QLatin1Char('+'));

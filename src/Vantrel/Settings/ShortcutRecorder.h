@@ -31,6 +31,9 @@ public:
 
     // Shows the stored shortcut again.
     void refresh();
+    // Names the field for assistive technology, with the text field inside
+    // it that takes the keyboard focus (a screen reader reads that one).
+    void nameField(const QString& name);
 
     QKeySequenceEdit* editor() const { return editor_; }
     QToolButton* clearButton() const { return clear_; }

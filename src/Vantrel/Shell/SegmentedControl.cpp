@@ -2,6 +2,8 @@
 
 #include "Vantrel/Shell/ColorMath.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QButtonGroup>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -11,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <mutex>
 
 namespace vantrel {
 
@@ -86,10 +89,59 @@ protected:
     }
 };
 
+// A segment for assistive technology: a radio button (one of an exclusive
+// choice), checked while chosen, named by its title (or the name given to a
+// segment that shows a picture). Its actions do what a click does, so the
+// choice and what it means change together.
+class SegmentAccessible final : public QAccessibleWidget {
+public:
+    explicit SegmentAccessible(SegmentButton* button) : QAccessibleWidget(button, QAccessible::RadioButton) {}
+
+    QString text(QAccessible::Text t) const override
+    {
+        const QString text = QAccessibleWidget::text(t);
+        if (t == QAccessible::Name && text.isEmpty())
+            return button()->text();
+        return text;
+    }
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.checkable = true;
+        s.checked = button()->isChecked();
+        s.pressed = button()->isDown();
+        return s;
+    }
+    QStringList actionNames() const override
+    {
+        if (!widget()->isEnabled())
+            return {};
+        return {toggleAction(), pressAction()};
+    }
+    void doAction(const QString& actionName) override
+    {
+        if (widget()->isEnabled() && (actionName == toggleAction() || actionName == pressAction()))
+            button()->click();
+    }
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+
+private:
+    SegmentButton* button() const { return static_cast<SegmentButton*>(widget()); }
+};
+
+QAccessibleInterface* segmentFactory(const QString&, QObject* object)
+{
+    if (auto* button = dynamic_cast<SegmentButton*>(object))
+        return new SegmentAccessible(button);
+    return nullptr;
+}
+
 } // namespace
 
 SegmentedControl::SegmentedControl(const std::vector<QString>& titles, QWidget* parent) : QWidget(parent)
 {
+    static std::once_flag installed;
+    std::call_once(installed, [] { QAccessible::installFactory(&segmentFactory); });
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);

@@ -8,6 +8,9 @@
 // that its title reads 4.5:1 on it and that it stands 3:1 apart from the
 // other segments (drawn on the base colour), and its title is semibold.
 // The segments keep their width when the choice moves.
+//
+// For assistive technology the segments are radio buttons, checked while
+// chosen, whose actions choose them as a click does (onSelect is called).
 
 #include <QColor>
 #include <QPalette>

@@ -10,6 +10,8 @@
 #include "support/RecordingComposerHost.h"
 #include "support/ReducedMotionOverride.h"
 
+#include <QAbstractItemView>
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDateTimeEdit>
@@ -590,6 +592,73 @@ TEST_F(ComposerFormTest, NothingMovesSidewaysWhenARowAppears)
 // With VANTREL_PICTURES_DIR set, writes there the event composer and the
 // reminder composer under English (US) and German, light and dark, and the
 // event composer after two steps up in the minutes of its end.
+// A screen reader reads each pop-up and date field by its label and each
+// pop-up's value by its choice (Qt's own pop-up would name itself "UTC").
+TEST_F(ComposerFormTest, PopUpsAndDateFieldsAreNamedByTheirLabels)
+{
+    openEvent(calendarIn("en_GB"));
+    ComposerForm& f = form();
+    struct Case {
+        QWidget* control;
+        const char* name;
+        QAccessible::Role role;
+    };
+    const Case cases[] = {
+        {f.timeZonePopUp(), "Time zone", QAccessible::ComboBox}, {f.calendarPopUp(), "Calendar", QAccessible::ComboBox},
+        {f.repeatPicker(), "Repeat", QAccessible::ComboBox},     {f.startsPicker(), "Starts", QAccessible::SpinBox},
+        {f.endsPicker(), "Ends", QAccessible::SpinBox},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QAccessibleInterface* element = QAccessible::queryAccessibleInterface(c.control);
+        ASSERT_TRUE(element);
+        EXPECT_EQ(element->role(), c.role);
+        EXPECT_EQ(element->text(QAccessible::Name), c.name);
+        if (auto* popUp = qobject_cast<QComboBox*>(c.control)) {
+            EXPECT_EQ(element->text(QAccessible::Value), popUp->currentText());
+            EXPECT_FALSE(popUp->currentText().isEmpty());
+        }
+    }
+    // "Starts" is the visible label of its field.
+    QAccessibleInterface* starts = QAccessible::queryAccessibleInterface(f.startsPicker());
+    QStringList labels;
+    for (const auto& [label, relation] : starts->relations(QAccessible::Label))
+        labels << label->text(QAccessible::Name);
+    EXPECT_TRUE(labels.contains("Starts")) << labels.join(", ").toStdString();
+    // A pop-up's ShowMenu action opens its list, as a click does.
+    QAccessibleInterface* zone = QAccessible::queryAccessibleInterface(f.timeZonePopUp());
+    ASSERT_TRUE(zone->actionInterface());
+    zone->actionInterface()->doAction(QAccessibleActionInterface::showMenuAction());
+    EXPECT_TRUE(f.timeZonePopUp()->view()->isVisible());
+    f.timeZonePopUp()->hidePopup();
+}
+
+// Event and Reminder are an exclusive choice: radio buttons for assistive
+// technology, and choosing one through it turns the form as a click does.
+TEST_F(ComposerFormTest, TheKindSegmentsAreRadioButtonsThatTurnTheForm)
+{
+    openReminder(calendarIn("en_GB")); // a new item: both kinds offered
+    auto* kinds = static_cast<SegmentedControl*>(form().kindPicker());
+    QAccessibleInterface* event = QAccessible::queryAccessibleInterface(kinds->button(0));
+    QAccessibleInterface* reminder = QAccessible::queryAccessibleInterface(kinds->button(1));
+    ASSERT_TRUE(event && reminder);
+    EXPECT_EQ(reminder->role(), QAccessible::RadioButton);
+    EXPECT_EQ(event->role(), QAccessible::RadioButton);
+    EXPECT_EQ(reminder->text(QAccessible::Name), "Reminder");
+    EXPECT_TRUE(reminder->state().checkable);
+    ASSERT_TRUE(event->actionInterface() && reminder->actionInterface());
+    event->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    EXPECT_EQ(model().kind(), Model::Kind::event);
+    EXPECT_TRUE(event->state().checked);
+    EXPECT_FALSE(reminder->state().checked);
+    reminder->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    EXPECT_EQ(model().kind(), Model::Kind::reminder);
+    EXPECT_TRUE(reminder->state().checked);
+    EXPECT_FALSE(event->state().checked);
+    event->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(model().kind(), Model::Kind::event);
+}
+
 TEST_F(ComposerFormTest, WritesComposerPictures)
 {
     const QByteArray directory = qgetenv("VANTREL_PICTURES_DIR");

@@ -20,6 +20,7 @@
 #include "support/RecordingPanelActions.h"
 #include "support/SampleDataSource.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -185,6 +186,110 @@ protected:
     PanelViewWiring wiring{answered(controller), main,
                            [this] { return static_cast<double>(main.clock()->now().count()) / 1e9; }};
 };
+
+// What a menu that `open` opens says to assistive technology: its items'
+// names (separators left out), read as it shows; it is then closed.
+struct OpenedMenu {
+    QMenu* menu = nullptr;
+    QPoint at;
+    QStringList items;
+};
+OpenedMenu readOpenedMenu(const std::function<void()>& open)
+{
+    OpenedMenu seen;
+    QTimer look;
+    look.setInterval(0);
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        look.stop();
+        seen.menu = menu;
+        seen.at = menu->pos();
+        QAccessibleInterface* element = QAccessible::queryAccessibleInterface(menu);
+        for (int i = 0; i < element->childCount(); ++i) {
+            const QString name = element->child(i)->text(QAccessible::Name);
+            if (!name.isEmpty())
+                seen.items << name;
+        }
+        menu->close();
+    });
+    look.start();
+    open();
+    EXPECT_TRUE(test::processEventsUntil([&] { return seen.menu != nullptr; }, "a menu opened"));
+    return seen;
+}
+
+// The gear menu ("More actions") opens from the keyboard: F10 (the key of a
+// window's primary menu on this desktop), and Space on the gear when it has
+// the focus; its actions open it too, and its items are spoken by name.
+TEST_F(PanelShownKeysTest, TheGearMenuOpensFromTheKeyboardAndFromItsActions)
+{
+    TopBarView& bar = *wiring.view()->topBar();
+    QToolButton* gear = bar.gearButton();
+    QAccessibleInterface* element = QAccessible::queryAccessibleInterface(gear);
+    ASSERT_TRUE(element && element->actionInterface());
+    EXPECT_EQ(element->role(), QAccessible::ButtonMenu);
+    EXPECT_EQ(element->text(QAccessible::Name), "More actions");
+    EXPECT_TRUE(element->state().focusable);
+    const QStringList expected{"New event\u2026", "Go to date\u2026",        "Open in Calendar", "Refresh",
+                               "Settings\u2026",  "Check for Updates\u2026", "Quit Vantrel"};
+    const struct {
+        const char* way;
+        std::function<void()> open;
+    } ways[] = {
+        {"F10", [this] { QTest::keyClick(&controller.panel(), Qt::Key_F10); }},
+        {"Space on the focused gear",
+         [gear] {
+             gear->setFocus(Qt::OtherFocusReason);
+             QTest::keyClick(gear, Qt::Key_Space);
+         }},
+        {"its ShowMenu action",
+         [element] { element->actionInterface()->doAction(QAccessibleActionInterface::showMenuAction()); }},
+        {"its Press action",
+         [element] { element->actionInterface()->doAction(QAccessibleActionInterface::pressAction()); }},
+    };
+    // Pinned: on the offscreen platform a menu's window becomes the active
+    // one, and the panel would hide as it does for another application.
+    model.togglePin();
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.way);
+        const OpenedMenu seen = readOpenedMenu(way.open);
+        EXPECT_EQ(seen.menu, bar.gearMenu());
+        EXPECT_EQ(seen.items, expected);
+        settle();
+    }
+    model.togglePin();
+}
+
+// An agenda row's context menu opens from the keyboard (the Menu key and
+// Shift+F10) under the focused row, and its items are spoken by name.
+TEST_F(PanelShownKeysTest, ARowsContextMenuOpensFromTheKeyboard)
+{
+    model.togglePin();
+    const struct {
+        const char* way;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    } ways[] = {{"the Menu key", Qt::Key_Menu, Qt::NoModifier}, {"Shift+F10", Qt::Key_F10, Qt::ShiftModifier}};
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.way);
+        ASSERT_TRUE(row("sample-standup"));
+        model.setFocus(PanelKeyMap::Focus::agenda);
+        model.setFocusedRowID(row("sample-standup")->id());
+        settle();
+        const OpenedMenu seen = readOpenedMenu([&] { QTest::keyClick(&controller.panel(), way.key, way.modifiers); });
+        EXPECT_TRUE(seen.items.contains("Edit\u2026")) << seen.items.join(", ").toStdString();
+        EXPECT_TRUE(seen.items.contains("Join meeting"));
+        EXPECT_TRUE(seen.items.contains("Delete\u2026"));
+        // At the row, not where the pointer happens to be.
+        const auto rowRect = wiring.view()->agendaView()->anchor(row("sample-standup")->id());
+        ASSERT_TRUE(rowRect);
+        EXPECT_LE(std::abs(seen.at.y() - rowRect->bottom()), 2) << seen.at.y() << " " << rowRect->bottom();
+        settle();
+    }
+    model.togglePin();
+}
 
 // Every key shown in the panel is the one the keyboard map gives its command
 // by: resting the pointer on each control shows its words and that key, the

@@ -9,7 +9,9 @@
 #include "support/QtTestApplication.h"
 #include "support/SessionBusEnvironment.h"
 
+#include <QAbstractItemView>
 #include <QAbstractScrollArea>
+#include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -17,6 +19,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace vantrel {
 namespace {
@@ -216,6 +220,136 @@ TEST(CalendarsSettingsViewTest, AgendaTogglesWriteTheirOwners)
     EXPECT_EQ(t.settings.storedObject("calendars.hideFinished"), Value(true));
     t.click(t.view->showEmptyDaysBox());
     EXPECT_EQ(t.settings.storedObject("calendars.showEmptyDays"), Value(true));
+}
+
+// Runs an action of the control's accessible interface, as a screen reader
+// or switch control does through AT-SPI.
+void doAction(QWidget* control, const QString& action)
+{
+    QAccessibleInterface* element = QAccessible::queryAccessibleInterface(control);
+    ASSERT_TRUE(element && element->actionInterface());
+    ASSERT_TRUE(element->actionInterface()->actionNames().contains(action))
+        << element->actionInterface()->actionNames().join(", ").toStdString();
+    element->actionInterface()->doAction(action);
+}
+
+// What assistive technology does to a control is what a click does: its
+// toggle action stores the option or the selection, not only the tick.
+TEST(CalendarsSettingsViewTest, ToggleActionsStoreWhatAClickStores)
+{
+    struct Case {
+        const char* name;
+        std::function<QAbstractButton*(const CalendarsSettingsView&)> box;
+        bool sample; // stored in the sample store (the calendars' options), else in the settings
+        const char* key;
+        Value stored;
+    };
+    const Case cases[] = {
+        {"Personal", [](const auto& v) { return v.calendarList()->checkBox("personal"); }, true, "calendars.selected",
+         Value{"family", "holidays", "work"}},
+        {"Show reminders", [](const auto& v) { return v.showRemindersBox(); }, true, "calendars.showReminders",
+         Value(true)},
+        {"Show declined events", [](const auto& v) { return v.showDeclinedBox(); }, true, "calendars.showDeclined",
+         Value(true)},
+        {"Show locations", [](const auto& v) { return v.showLocationsBox(); }, false, "calendars.showLocations",
+         Value(false)},
+        {"Hide finished events", [](const auto& v) { return v.hideFinishedBox(); }, false, "calendars.hideFinished",
+         Value(true)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Tab t(SampleMode::full);
+        QAbstractButton* box = c.box(*t.view);
+        const bool was = box->isChecked();
+        doAction(box, QAccessibleActionInterface::toggleAction());
+        t.main.runUntilIdle();
+        EXPECT_EQ((c.sample ? t.sample : t.settings).storedObject(c.key), c.stored);
+        EXPECT_NE(box->isChecked(), was);
+    }
+}
+
+// A click on a calendar's name toggles its box: the name is the box's label.
+TEST(CalendarsSettingsViewTest, AClickOnACalendarsNameTogglesItsBox)
+{
+    Tab t(SampleMode::full);
+    QCheckBox* box = t.view->calendarList()->checkBox("personal");
+    ASSERT_TRUE(box);
+    QLabel* name = nullptr;
+    for (QLabel* label : box->parentWidget()->findChildren<QLabel*>()) {
+        if (label->text() == "Personal")
+            name = label;
+    }
+    ASSERT_TRUE(name);
+    QTest::mouseClick(name, Qt::LeftButton, {}, name->rect().center());
+    t.main.runUntilIdle();
+    EXPECT_FALSE(box->isChecked());
+    EXPECT_EQ(t.sample.storedObject("calendars.selected"), (Value{"family", "holidays", "work"}));
+    QTest::mouseClick(name, Qt::LeftButton, {}, QPoint(2, name->height() / 2));
+    t.main.runUntilIdle();
+    EXPECT_TRUE(box->isChecked());
+    EXPECT_EQ(t.sample.storedObject("calendars.selected"), (Value{"family", "holidays", "personal", "work"}));
+}
+
+// The tab's pop-ups are named by their labels and valued by their choice;
+// a pop-up's Press action opens its list, as a click does.
+TEST(CalendarsSettingsViewTest, PopUpsAreNamedByTheirLabelsAndValuedByTheirChoice)
+{
+    Tab t(SampleMode::full);
+    struct Case {
+        QComboBox* popUp;
+        const char* name;
+        const char* label; // its visible label
+    };
+    const Case cases[] = {{t.view->defaultCalendarPopUp(), "Calendar for new events", "Calendar"},
+                          {t.view->agendaPicker(), "Show", "Show"},
+                          {t.view->lengthPicker(), "Length", "Length"},
+                          {t.view->alertPicker(), "Alert", "Alert"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QAccessibleInterface* element = QAccessible::queryAccessibleInterface(c.popUp);
+        ASSERT_TRUE(element);
+        EXPECT_EQ(element->role(), QAccessible::ComboBox);
+        EXPECT_EQ(element->text(QAccessible::Name), c.name);
+        EXPECT_EQ(element->text(QAccessible::Value), c.popUp->currentText());
+        EXPECT_FALSE(c.popUp->currentText().isEmpty());
+        // Its label is its label for assistive technology too.
+        bool labelled = false;
+        for (const auto& [label, relation] : element->relations(QAccessible::Label))
+            labelled = labelled || label->text(QAccessible::Name) == c.label;
+        EXPECT_TRUE(labelled);
+    }
+    QComboBox* popUp = t.view->lengthPicker();
+    doAction(popUp, QAccessibleActionInterface::pressAction());
+    EXPECT_TRUE(popUp->view()->isVisible());
+    popUp->hidePopup();
+}
+
+// The group titles are headings, for the account headers of the lists too;
+// each info button names the setting it explains, and its description is
+// the explanation in plain text.
+TEST(CalendarsSettingsViewTest, HeadingsAndInfoButtonsTellThingsApart)
+{
+    Tab t(SampleMode::full);
+    QStringList headings;
+    for (QLabel* label : t.view->findChildren<QLabel*>()) {
+        QAccessibleInterface* element = QAccessible::queryAccessibleInterface(label);
+        if (element && element->role() == QAccessible::Heading && label->isVisibleTo(t.view.get()))
+            headings << element->text(QAccessible::Name);
+    }
+    for (const char* title : {"Reminders", "Agenda", "New events", "iCloud", "Google", "Subscriptions"})
+        EXPECT_TRUE(headings.contains(title)) << title << " in " << headings.join(", ").toStdString();
+
+    QStringList names;
+    for (InfoButton* button : t.view->findChildren<InfoButton*>()) {
+        QAccessibleInterface* element = QAccessible::queryAccessibleInterface(button);
+        names << element->text(QAccessible::Name);
+        EXPECT_EQ(element->text(QAccessible::Description), button->text());
+        EXPECT_FALSE(element->text(QAccessible::Description).contains('<'));
+    }
+    EXPECT_TRUE(names.contains("More about Show reminders")) << names.join(", ").toStdString();
+    EXPECT_TRUE(names.contains("More about Calendars"));
+    names.removeDuplicates();
+    EXPECT_EQ(names.size(), t.view->findChildren<InfoButton*>().size()) << names.join(", ").toStdString();
 }
 
 // A pop-up is as wide as its title and dot, whatever the other entries; a

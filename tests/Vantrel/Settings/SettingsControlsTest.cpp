@@ -44,7 +44,9 @@ TEST(InfoButtonTest, PressingTwiceOpensThenClosesOnlyItsOwnPopover)
     InfoButton* b = second->infoButton();
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(a->toolTip(), PlainText::toolTip(QStringLiteral("The list under the month.")));
-    EXPECT_EQ(a->accessibleName(), QStringLiteral("More about this setting"));
+    // Named after its setting, so that the buttons of a tab tell apart.
+    EXPECT_EQ(a->accessibleName(), QStringLiteral("More about Show"));
+    EXPECT_EQ(b->accessibleName(), QStringLiteral("More about Rows"));
 
     QTest::mouseClick(a, Qt::LeftButton);
     EXPECT_TRUE(a->isPopoverShown());

@@ -28,6 +28,7 @@
 #include "Vantrel/Shell/WindowPlacer.h"
 
 #include <QAbstractItemView>
+#include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -691,6 +692,97 @@ TEST_F(SettingsWindowTest, TabbingThroughTheShortcutFieldKeepsItsText)
     EXPECT_EQ(recorder.shownText(), QStringLiteral("Super+Shift+C"));
     EXPECT_TRUE(recorder.refusal().isEmpty());
     EXPECT_EQ(ToggleShortcut::current(store), stored);
+}
+
+// Runs an action of the control's accessible interface, as a screen reader
+// or switch control does through AT-SPI.
+void doAction(QWidget* control, const QString& action)
+{
+    QAccessibleInterface* element = QAccessible::queryAccessibleInterface(control);
+    ASSERT_TRUE(element && element->actionInterface());
+    ASSERT_TRUE(element->actionInterface()->actionNames().contains(action))
+        << element->actionInterface()->actionNames().join(", ").toStdString();
+    element->actionInterface()->doAction(action);
+}
+
+// The shortcut field takes the focus in the text field inside it: that one
+// carries the row's label, which a screen reader says.
+TEST_F(SettingsWindowTest, TheShortcutFieldIsNamedByItsLabel)
+{
+    SettingsWindowController& c = make();
+    c.show(SettingsTab::general);
+    QApplication::setActiveWindow(&c.window());
+    general().shortcutRecorder()->editor()->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(QApplication::focusWidget());
+    QAccessibleInterface* focused = QAccessible::queryAccessibleInterface(QApplication::focusWidget());
+    EXPECT_EQ(focused->text(QAccessible::Name), "Open the calendar");
+    QAccessibleInterface* position = QAccessible::queryAccessibleInterface(general().panelPositionPicker());
+    EXPECT_EQ(position->text(QAccessible::Name), "Open the panel");
+    EXPECT_EQ(position->text(QAccessible::Value), "Under the tray icon");
+}
+
+// A toggle action does what a click does: "Open at login" and the automatic
+// checks are stored; a style segment of the Tray tab is a radio button whose
+// action chooses the style.
+TEST_F(SettingsWindowTest, ActionsThroughAssistiveTechnologyStoreTheirSettings)
+{
+    SettingsWindowController& c = make();
+    c.show(SettingsTab::general);
+    ASSERT_FALSE(login.isEnabled());
+    doAction(general().launchAtLoginToggle(), QAccessibleActionInterface::toggleAction());
+    EXPECT_TRUE(login.isEnabled());
+    EXPECT_TRUE(general().launchAtLoginToggle()->isChecked());
+    const bool automatic = store.boolValue(UpdateController::automaticChecksKey).value_or(true);
+    doAction(general().automaticChecksToggle(), QAccessibleActionInterface::toggleAction());
+    EXPECT_EQ(store.boolValue(UpdateController::automaticChecksKey), std::optional<bool>(!automatic));
+
+    auto& tray = *static_cast<MenuBarSettingsView*>(c.window().page(SettingsTab::menuBar));
+    QAbstractButton* outlined = tray.styleControl()->button(1);
+    QAccessibleInterface* segment = QAccessible::queryAccessibleInterface(outlined);
+    EXPECT_EQ(segment->role(), QAccessible::RadioButton);
+    EXPECT_EQ(segment->text(QAccessible::Name), "Outlined");
+    EXPECT_FALSE(segment->state().checked);
+    doAction(outlined, QAccessibleActionInterface::toggleAction());
+    EXPECT_EQ(store.stringValue("menubar.icon.style"), std::optional<std::string>("outlined"));
+    EXPECT_TRUE(segment->state().checked);
+}
+
+// No tab adds an unnamed scroll area to the Tab order; section titles are
+// headings; every info button shown has a name of its own, and a
+// description without markup.
+TEST_F(SettingsWindowTest, EveryTabTellsItsPartsApart)
+{
+    SettingsWindowController& c = make();
+    QStringList infoNames;
+    for (const SettingsTab tab : allSettingsTabs) {
+        SCOPED_TRACE(std::string(title(tab)));
+        c.show(tab);
+        QWidget* page = c.window().page(tab);
+        for (QAbstractScrollArea* area : c.window().findChildren<QAbstractScrollArea*>()) {
+            if (!area->isVisible() || area->focusPolicy() == Qt::NoFocus)
+                continue;
+            EXPECT_FALSE(QAccessible::queryAccessibleInterface(area)->text(QAccessible::Name).isEmpty())
+                << area->metaObject()->className();
+        }
+        int headings = 0;
+        for (QLabel* label : page->findChildren<QLabel*>())
+            headings += QAccessible::queryAccessibleInterface(label)->role() == QAccessible::Heading ? 1 : 0;
+        EXPECT_GT(headings, tab == SettingsTab::menuBar ? -1 : 0);
+        for (InfoButton* button : page->findChildren<InfoButton*>()) {
+            if (!button->isVisibleTo(page)) // one of two labels of a row, shown by turns
+                continue;
+            QAccessibleInterface* element = QAccessible::queryAccessibleInterface(button);
+            infoNames << element->text(QAccessible::Name);
+            EXPECT_FALSE(element->text(QAccessible::Description).contains("<qt>"));
+        }
+    }
+    QStringList repeated;
+    for (const QString& name : infoNames) {
+        if (infoNames.count(name) > 1 && !repeated.contains(name))
+            repeated << name;
+    }
+    EXPECT_TRUE(repeated.isEmpty()) << repeated.join(", ").toStdString();
+    EXPECT_FALSE(infoNames.contains("More about this setting"));
 }
 
 // Return after ticking "Open at login" leaves it on: the switch never sees

@@ -687,7 +687,7 @@ QWidget* EventDetailPopover::buildLinkSection()
         },
         nullptr);
     label->setFont(body);
-    label->setToolTip(PlainText::toolTip(PlainText::untrusted(url)));
+    PlainText::setToolTip(*label, PlainText::untrusted(url));
     QPalette lp = label->palette();
     lp.setColor(QPalette::WindowText, context_->palette.link);
     label->setPalette(lp);

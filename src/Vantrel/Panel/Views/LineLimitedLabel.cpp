@@ -46,7 +46,7 @@ LineLimitedLabel::LineLimitedLabel(QString text, int maxLines, QWidget* parent)
     // A text that reads from the right starts at the right edge, whatever
     // the direction of the application's own words.
     setAlignment((readsRightToLeft(full_) ? Qt::AlignRight | Qt::AlignAbsolute : Qt::AlignLeft) | Qt::AlignTop);
-    setToolTip(PlainText::toolTip(full_));
+    PlainText::setToolTip(*this, full_);
     setAccessibleName(full_);
     setText(full_);
 }

@@ -13,6 +13,7 @@
 #include "Vantrel/Panel/PanelKeyInput.h"
 #include "Vantrel/Panel/Views/ChromeIconButton.h"
 #include "Vantrel/Panel/Views/PanelGlyphs.h"
+#include "Vantrel/Shell/AccessibleControls.h"
 
 namespace vantrel {
 
@@ -83,9 +84,12 @@ TopBarView::TopBarView(TopBarContent content, PanelCommandPerformer& panelComman
     gear_->setAccessibleName(QStringLiteral("More actions"));
     gear_->setFixedSize(24, 24);
     gear_->setIconSize(QSize(16, 16));
-    gear_->setStyleSheet(QStringLiteral("QToolButton { border: none; } QToolButton::menu-indicator { image: none; }"));
-    gear_->setFocusPolicy(Qt::NoFocus);
+    gear_->setStyleSheet(QStringLiteral("QToolButton { border: none; border-radius: 6px; }"
+                                        " QToolButton:focus { border: 2px solid palette(highlight); }"
+                                        " QToolButton::menu-indicator { image: none; }"));
+    gear_->setFocusPolicy(Qt::TabFocus);
     gear_->setMenu(menu_);
+    AccessibleControls::markMenuButton(*gear_);
     layout->addWidget(gear_);
     rebuildQuickEntry();
     drawGear();
@@ -143,6 +147,11 @@ bool TopBarView::eventFilter(QObject* watched, QEvent* event)
     if (watched == quickEntry_ && quickEntryIsField_ && event->type() == QEvent::MouseButtonPress)
         Q_EMIT quickEntryPressed();
     return QWidget::eventFilter(watched, event);
+}
+
+void TopBarView::openMenu()
+{
+    gear_->showMenu();
 }
 
 // Built once: an item's command may change the content (Refresh reads

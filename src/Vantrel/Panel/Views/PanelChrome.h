@@ -49,6 +49,12 @@ public:
     static QString placeholder(bool accessGranted);
     QToolButton* gearButton() const { return gear_; }
     QMenu* gearMenu() const { return menu_; }
+    // Opens the gear menu under the gear, as a press on it does, and runs it
+    // until it closes. The gear takes the keyboard focus from assistive
+    // technology (not from Tab, which moves between the panel's areas) and
+    // shows a ring while it has it; its Press and ShowMenu actions open the
+    // menu.
+    void openMenu();
     QWidget* quickEntry() const { return quickEntry_; }
 
 Q_SIGNALS:

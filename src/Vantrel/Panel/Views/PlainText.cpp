@@ -17,6 +17,12 @@ QString PlainText::toolTip(const QString& text)
     return QStringLiteral("<qt>") + text.toHtmlEscaped() + QStringLiteral("</qt>");
 }
 
+void PlainText::setToolTip(QWidget& widget, const QString& text)
+{
+    widget.setToolTip(toolTip(text));
+    widget.setAccessibleDescription(text);
+}
+
 void PlainText::set(QLabel* label, const QString& text)
 {
     label->setTextFormat(Qt::PlainText);

@@ -10,6 +10,7 @@
 #include <string>
 
 class QLabel;
+class QWidget;
 
 namespace vantrel {
 
@@ -21,6 +22,10 @@ struct PlainText {
     // A tool tip that shows the text literally (tool tips have no plain-text switch).
     static QString toolTip(const QString& text);
     static QString toolTip(const std::string& text) { return toolTip(from(text)); }
+    // Gives the widget that tool tip, and the text itself as its description
+    // for assistive technology (which would otherwise read the tool tip's
+    // markup).
+    static void setToolTip(QWidget& widget, const QString& text);
     // Sets the label's format to plain text, then the text.
     static void set(QLabel* label, const QString& text);
     // A new label (no parent yet) showing the text literally.

@@ -304,7 +304,7 @@ void TimeZoneStripView::rebuild()
             label, time, PlainText::from(TimeZoneStripText::deltaString(clock, isSystem, content_.formatting)),
             content_, [this, i] { copyClock(i); }, this);
         const QString help = QStringLiteral("Copy ") + time + QStringLiteral(" ") + PlainText::from(clock.label);
-        cell->setToolTip(PlainText::toolTip(help));
+        PlainText::setToolTip(*cell, help);
         cell->setAccessibleDescription(help); // the plain words, not the tooltip's markup
         cell->setAccessibleName(
             PlainText::from(TimeZoneStripText::accessibilityLabel(clock, isSystem, content_.formatting)));

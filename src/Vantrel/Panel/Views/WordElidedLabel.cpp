@@ -19,7 +19,7 @@ WordElidedLabel::WordElidedLabel(QString text, QWidget* parent) : QLabel(parent)
     setTextFormat(Qt::PlainText);
     setWordWrap(false);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    setToolTip(PlainText::toolTip(full_));
+    PlainText::setToolTip(*this, full_);
     setAccessibleName(full_);
     fit();
 }

@@ -516,6 +516,34 @@ TEST_F(ComposerWindowControllerTest, AQuitDuringASaveWaitsForItWithoutAsking)
     }
 }
 
+// A click on Save with Ctrl+Q right behind it can reach the composer key
+// first: a window manager that takes a click to focus or raise a window
+// before passing it on lets the key through meanwhile. The Quit then asks
+// about the changes, and the question must leave Save where the click is
+// going: the click saves, and the quit follows once the event is stored.
+TEST_F(ComposerWindowControllerTest, AClickOnSaveOvertakenByAQuitStillSavesAndQuits)
+{
+    const testsupport::ReducedMotionOverride reducedMotion(true);
+    int quits = 0;
+    openNew();
+    ComposerForm& form = *controller->form();
+    QWidget* window = controller->window();
+    QTest::keyClicks(form.titleField(), "Lunch");
+    settle();
+    const QPoint save = form.saveButton()->mapTo(window, form.saveButton()->rect().center());
+
+    EXPECT_FALSE(controller->closeForQuit([&] { ++quits; }));
+    settle();
+    ASSERT_TRUE(form.discardRow()->isVisibleTo(window)) << "the Quit asks";
+    EXPECT_EQ(form.saveButton()->mapTo(window, form.saveButton()->rect().center()), save) << "Save moved";
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, Qt::NoModifier, save);
+    settle();
+    ASSERT_EQ(world.store->events.size(), 1u) << "the click meant for Save";
+    EXPECT_EQ(world.store->events.begin()->second.title, "Lunch");
+    EXPECT_EQ(quits, 1);
+    EXPECT_EQ(controller->window(), nullptr);
+}
+
 // A Ctrl+Q pressed as a save ends reaches the window once it has closed (the
 // desktop sent the key before it learnt of the close, or the key comes right
 // behind a click on Save): it still quits. The closed window keeps the

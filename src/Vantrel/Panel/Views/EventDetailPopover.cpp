@@ -18,7 +18,6 @@
 #include <QUrl>
 #include <QUrlQuery>
 #include <QVBoxLayout>
-#include <QWindow>
 
 #include <algorithm>
 #include <cmath>
@@ -890,17 +889,16 @@ void EventDetailPopover::mouseDoubleClickEvent(QMouseEvent* event)
 void EventDetailPopover::pressThrough(const QMouseEvent& press)
 {
     QWidget* under = QApplication::widgetAt(press.globalPosition().toPoint());
-    QWindow* target = under && under->window() != this ? under->window()->windowHandle() : nullptr;
-    if (!target)
+    if (!under || under->window() == this)
         return; // not a window of the application's
-    const QPointF local = target->mapFromGlobal(press.globalPosition());
-    // Posted, as the toolkit replays a press: the popup's own handling of
-    // this one ends first. Its time makes it the second click of a double one.
-    auto replay =
-        std::make_unique<QMouseEvent>(QEvent::MouseButtonPress, local, local, press.globalPosition(), press.button(),
-                                      press.buttons(), press.modifiers(), press.pointingDevice());
+    const QPointF local = under->mapFromGlobal(press.globalPosition());
+    // Posted to the widget under it, as the toolkit replays a press: the
+    // popup's own handling of this one ends first. Its time makes it the
+    // second click of a double one.
+    auto replay = std::make_unique<QMouseEvent>(QEvent::MouseButtonPress, local, press.globalPosition(), press.button(),
+                                                press.buttons(), press.modifiers(), press.pointingDevice());
     replay->setTimestamp(press.timestamp());
-    QCoreApplication::postEvent(target, replay.release());
+    QCoreApplication::postEvent(under, replay.release());
 }
 
 bool EventDetailPopover::handle(QKeyEvent& event)

@@ -870,7 +870,7 @@ TEST_F(HandDrivenTest, QuitsQuestionComesToTheWorkspaceTheUserIsOn)
             << ", keyboard " << (hand().focus() == composer);
         EXPECT_EQ(hand().currentDesktop(), second) << "the user was taken to another workspace";
         EXPECT_TRUE(session_->vantrel().running()) << "the changes went unasked";
-        // The question's row takes its place above the buttons: the window grows by it.
+        // The question's row takes its place under the buttons: the window grows by it.
         std::optional<AppWindow> asking;
         EXPECT_TRUE(waitFor(
             [&] {
@@ -888,12 +888,14 @@ TEST_F(HandDrivenTest, QuitsQuestionComesToTheWorkspaceTheUserIsOn)
         }
         ASSERT_TRUE(asking.has_value());
 
-        // Discard, the right-hand answer, stands where Save stood (the
-        // window has not moved); the buttons moved down by the row.
+        // Discard, the right-hand answer, stands under Save, which stays
+        // where it was (the window has not moved): the row and the 10
+        // pixels above it are what the window grew by.
         const int grown = asking->frame.height - opened->frame.height;
         const int dx = asking->frame.x - opened->frame.x;
         const int dy = asking->frame.y - opened->frame.y;
-        hand().clickAt(save->frame.x + save->frame.width - 12 + dx, save->frame.y + (grown - 10) / 2 + dy);
+        hand().clickAt(save->frame.x + save->frame.width - 12 + dx,
+                       save->frame.y + save->frame.height + 10 + (grown - 10) / 2 + dy);
         EXPECT_TRUE(waitFor([&] { return !session_->vantrel().running(); }, 30s)) << "vantrel still runs\n"
                                                                                   << session_->log();
         EXPECT_EQ(session_->vantrel().wait(std::chrono::milliseconds(1)), 0);

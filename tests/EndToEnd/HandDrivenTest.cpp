@@ -269,8 +269,8 @@ protected:
     std::string reminderID_;
 
     // Rounds of: the composer from the panel (Ctrl+N on today), a title,
-    // then xdotool's click on Save and Ctrl+Q at once. Each round starts
-    // the program again and expects it to end, the event stored once.
+    // then a click on Save and Ctrl+Q at once. Each round starts the
+    // program again and expects it to end, the event stored once.
     void quitRightAfterAClickOnSave(int rounds)
     {
         const DayDate today = DayDate::containing(nowInstant(), utcCalendar());
@@ -307,9 +307,14 @@ protected:
             pingTarget_ = composer;
             hand().type(title);
             settle();
-            hand().move(save->centerX(), save->centerY());
-            hand().sync();
-            EXPECT_EQ(session_->tool({"xdotool", "click", "1", "key", "--delay", "0", "ctrl+q"}), 0);
+            // The click and the key reach the server together: it serves
+            // no other program meanwhile, so both go to the composer as it
+            // stands, whatever the pace of the program, the calendar service
+            // and the window manager afterwards.
+            hand().holdServer();
+            hand().clickAt(save->centerX(), save->centerY());
+            EXPECT_TRUE(hand().key("ctrl+q"));
+            hand().releaseServer();
             const bool gone = waitFor([&] { return !session_->vantrel().running(); }, 30s);
             EXPECT_TRUE(gone) << "vantrel still runs\n" << session_->log();
             if (!gone) {
@@ -686,12 +691,17 @@ TEST_F(HandDrivenTest, QuitPressedDuringASaveEndsTheProgramOnceTheEventIsStored)
     });
 }
 
-// A click on the composer's Save with Ctrl+Q right behind it, as
-// `xdotool click 1 key --delay 0 ctrl+q` sends them (nothing holds the
-// server: the save may end, and the composer close, before the program reads
-// the keys), with the calendar service answering as usual: the program ends
-// once the event is stored, and stores it once, every time, under the window
-// manager given.
+// A click on the composer's Save with Ctrl+Q right behind it, with the
+// calendar service answering as usual: the program ends once the event is
+// stored, and stores it once, every time, under the window manager given.
+// The key may reach the program while the composer saves, once it has
+// closed (it stays on screen a moment for such keys), or before the click:
+// a window manager that takes a click on a window to focus or raise it
+// before passing it on (openbox) lets the key through meanwhile, and the
+// Quit then asks about the changes while the click is on its way to Save.
+// (A key pressed only once the composer has left the screen goes to another
+// window, as it should: xdotool's click and key, 100 ms apart, came that
+// late on a busy machine.)
 class HandDrivenQuitTest : public HandDrivenTest, public ::testing::WithParamInterface<const char*> {
 protected:
     void start() override
@@ -860,7 +870,7 @@ TEST_F(HandDrivenTest, QuitsQuestionComesToTheWorkspaceTheUserIsOn)
             << ", keyboard " << (hand().focus() == composer);
         EXPECT_EQ(hand().currentDesktop(), second) << "the user was taken to another workspace";
         EXPECT_TRUE(session_->vantrel().running()) << "the changes went unasked";
-        // The question's row takes its place above the buttons: the window grows by it.
+        // The question's row takes its place under the buttons: the window grows by it.
         std::optional<AppWindow> asking;
         EXPECT_TRUE(waitFor(
             [&] {
@@ -878,12 +888,14 @@ TEST_F(HandDrivenTest, QuitsQuestionComesToTheWorkspaceTheUserIsOn)
         }
         ASSERT_TRUE(asking.has_value());
 
-        // Discard, the right-hand answer, stands where Save stood (the
-        // window has not moved); the buttons moved down by the row.
+        // Discard, the right-hand answer, stands under Save, which stays
+        // where it was (the window has not moved): the row and the 10
+        // pixels above it are what the window grew by.
         const int grown = asking->frame.height - opened->frame.height;
         const int dx = asking->frame.x - opened->frame.x;
         const int dy = asking->frame.y - opened->frame.y;
-        hand().clickAt(save->frame.x + save->frame.width - 12 + dx, save->frame.y + (grown - 10) / 2 + dy);
+        hand().clickAt(save->frame.x + save->frame.width - 12 + dx,
+                       save->frame.y + save->frame.height + 10 + (grown - 10) / 2 + dy);
         EXPECT_TRUE(waitFor([&] { return !session_->vantrel().running(); }, 30s)) << "vantrel still runs\n"
                                                                                   << session_->log();
         EXPECT_EQ(session_->vantrel().wait(std::chrono::milliseconds(1)), 0);

@@ -578,8 +578,13 @@ QWidget* ComposerForm::buildFooter()
     footerColumn->addWidget(message_);
     footerColumn->addWidget(buildSaveSpanRow(footer));
     footerColumn->addWidget(buildDeleteSpanBlock(footer));
-    footerColumn->addWidget(buildDiscardRow(footer));
     footerColumn->addLayout(buildButtonRow(footer));
+    // Under the buttons: "Discard changes?" comes without a click asking for
+    // it (a Quit), and must not move Save from under a click already on its
+    // way there (a window manager that takes a click before passing it on
+    // lets a key pressed after the click arrive first), nor put its own
+    // Discard in Save's place.
+    footerColumn->addWidget(buildDiscardRow(footer));
     return footer;
 }
 

@@ -45,6 +45,9 @@ public:
 
     ComposerFormModel& model() const { return *model_; }
     void refresh();
+    // The form no longer follows its model: a composer that closes after a
+    // save or delete shows what was saved until it leaves the screen.
+    void freeze() { observer_.reset(); }
     void focusTitle();
     // Brings every layout of the form up to date with the rows shown now,
     // innermost first, so that its size hint is that of what it shows (left

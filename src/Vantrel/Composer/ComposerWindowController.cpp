@@ -56,12 +56,14 @@ ComposerWindow::ComposerWindow(std::function<UndoManager*()> undoManager)
 
 void ComposerWindow::closeEvent(QCloseEvent* e)
 {
-    if (!detached_) {
-        emit cancelRequested();
-        e->ignore();
+    if (detached_) {
+        e->accept();
         return;
     }
-    e->accept();
+    // While the form writes, the close button is as held as the rest.
+    if (!writing_)
+        emit cancelRequested();
+    e->ignore();
 }
 
 // The window keeps the size of its form: a maximised or full-screen state
@@ -111,19 +113,24 @@ void ComposerWindow::undoInPlace(bool redo)
     emit beepRequested();
 }
 
-bool ComposerWindow::eventFilter(QObject* watched, QEvent* e)
+bool ComposerWindow::holdInput(QEvent& e)
 {
-    if (e->type() != QEvent::KeyPress)
-        return false;
-    auto* widget = qobject_cast<QWidget*>(watched);
-    if (!widget || widget->window() != this)
-        return false;
-    auto* key = static_cast<QKeyEvent*>(e);
-    if (detached_) {
-        // Closed: a key on its way when the window went. The shortcut of a
-        // window's command no longer reaches a hidden window, so the Quit
-        // the user pressed here is run from its key.
-        const QKeySequence pressed(key->keyCombination());
+    switch (e.type()) {
+    case QEvent::ShortcutOverride: {
+        // Taken as the focused widget's own key, the key fires none of the
+        // window's commands; its press is then taken below. The Quit key
+        // goes on to its command.
+        auto& key = static_cast<QKeyEvent&>(e);
+        if (QKeySequence(key.keyCombination()) == QKeySequence(ApplicationCommands::quitKey))
+            return false;
+        key.accept();
+        return true;
+    }
+    case QEvent::KeyPress: {
+        // A Quit whose shortcut did not fire: the window is hidden (a key on
+        // its way when it went) or no longer the active one. It is run from
+        // its key.
+        const QKeySequence pressed(static_cast<QKeyEvent&>(e).keyCombination());
         if (pressed != QKeySequence(ApplicationCommands::quitKey))
             return true;
         for (QAction* command : actions()) {
@@ -132,8 +139,36 @@ bool ComposerWindow::eventFilter(QObject* watched, QEvent* e)
                 return true;
             }
         }
+        return true;
+    }
+    case QEvent::KeyRelease:
+    case QEvent::InputMethod:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Wheel:
+    case QEvent::ContextMenu:
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop:
+        return true;
+    default:
         return false;
     }
+}
+
+bool ComposerWindow::eventFilter(QObject* watched, QEvent* e)
+{
+    // Every event of the application passes here: the cheap test first.
+    const bool held = holdsInput();
+    if (!held && e->type() != QEvent::KeyPress)
+        return false;
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (!widget || widget->window() != this)
+        return false;
+    if (held)
+        return holdInput(*e);
+    auto* key = static_cast<QKeyEvent*>(e);
     const bool inTextArea = qobject_cast<QPlainTextEdit*>(QApplication::focusWidget()) != nullptr;
     const auto command = ComposerKeys::commandFor(key->keyCombination(), inTextArea);
     if (!command)
@@ -292,9 +327,12 @@ void ComposerWindowController::wire()
     QObject::connect(window, &ComposerWindow::beepRequested, window, guard_.wrap([this] { host_.beep(); }));
     QPointer<ComposerWindow> guardedWindow = window;
     auto lastKind = std::make_shared<ComposerFormModel::Kind>(model_->kind());
-    titleObserver_ = model_->observe([weakModel, guardedWindow, lastKind] {
+    windowObserver_ = model_->observe([weakModel, guardedWindow, lastKind] {
         auto m = weakModel.lock();
-        if (!m || !guardedWindow || m->kind() == *lastKind)
+        if (!m || !guardedWindow)
+            return;
+        guardedWindow->setWriting(m->isBusy());
+        if (m->kind() == *lastKind)
             return;
         *lastKind = m->kind();
         guardedWindow->setWindowTitle(QString::fromStdString(m->windowTitle()));
@@ -433,6 +471,8 @@ void ComposerWindowController::tearDown(bool lingering)
 {
     if (window_) {
         window_->detach();
+        // What follows the outcome (the end of the write) no longer shows.
+        form_->freeze();
         if (lingering) {
             QPointer<ComposerWindow> closed = window_;
             main_.postAfter(keysInFlightGrace, [closed] {
@@ -451,7 +491,7 @@ void ComposerWindowController::tearDown(bool lingering)
     }
     window_ = nullptr;
     form_ = nullptr;
-    titleObserver_.reset();
+    windowObserver_.reset();
     quitObserver_.reset();
     quitAfterClose_ = nullptr;
     model_.reset();

@@ -61,6 +61,10 @@ class DebugSnapshot;
 
 // The composer's top-level window: turns its keys and its close button into
 // requests. Until detach(), closing asks for a cancel instead of closing.
+// While its form writes (setWriting()) and once detached, the window holds
+// its input: no click, key, wheel step or drop acts in it but the
+// application's Quit, so the form stays as it was when saved or deleted and
+// nothing typed meanwhile appears in it.
 class ComposerWindow final : public QWidget {
     Q_OBJECT
 public:
@@ -70,11 +74,15 @@ public:
 
     // Super+Tab asks for the other kind only where the kind can change.
     void setKindToggleEnabled(bool enabled) { kindToggleEnabled_ = enabled; }
-    // The window is being torn down: it asks for nothing more, and closes.
-    // Keys typed into it before the desktop learnt that it closed may still
-    // arrive (a Ctrl+Q pressed as a save ends, say): of those it answers only
-    // the application's Quit, through the menu command added to it; its
-    // other commands leave it.
+    // A save or delete of its form is under way: the input is held until it
+    // ends (a failed write gives the form back to the user).
+    void setWriting(bool writing) { writing_ = writing; }
+    bool holdsInput() const { return writing_ || detached_; }
+    // The window is being torn down: it asks for nothing more, holds its
+    // input, and closes. Keys typed into it before the desktop learnt that
+    // it closed may still arrive (a Ctrl+Q pressed as a save ends, say): of
+    // those it answers only the application's Quit, through the menu command
+    // added to it; its other commands leave it.
     void detach();
 
 signals:
@@ -99,9 +107,13 @@ private:
     void undoInPlace(bool redo);
     // Emits the request unless the window was detached; the key is taken either way.
     bool request(void (ComposerWindow::*signal)());
+    // While the input is held: whether the event, sent to a widget of the
+    // window, is taken from it (every input but the Quit key).
+    bool holdInput(QEvent& event);
 
     std::function<UndoManager*()> undoManager_;
     bool kindToggleEnabled_ = false;
+    bool writing_ = false;
     bool detached_ = false;
 };
 
@@ -208,8 +220,9 @@ private:
     std::shared_ptr<ComposerFormModel> model_;
     ComposerForm* form_ = nullptr;
     bool serviceAvailable_ = true;
-    // Keeps the window's title in step with the kind of item being composed.
-    Connection titleObserver_;
+    // Keeps the window's title in step with the kind of item being
+    // composed, and its input held while the form writes.
+    Connection windowObserver_;
     // The quit that waits for the open composer to close: after the answer
     // to "Discard changes?", or after the save or delete under way.
     std::function<void()> quitAfterClose_;

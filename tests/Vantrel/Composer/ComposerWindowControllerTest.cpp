@@ -411,40 +411,36 @@ TEST_F(ComposerWindowControllerTest, TheLocationRowEndsWithAPin)
     EXPECT_TRUE(row->findChildren<QWidget*>(Qt::FindDirectChildrenOnly) == QList<QWidget*>{location});
 }
 
-// A save still running when its form is discarded reports to the
-// application when it ends, and leaves the composer opened since alone.
-TEST_F(ComposerWindowControllerTest, ASaveEndingAfterItsFormWasDiscardedLeavesTheNextComposerOpen)
+// A save still running when its composer is replaced reports to the
+// application when it ends, and leaves the composer opened since alone. (The
+// user cannot discard a form while it saves: the window takes no key then;
+// an unchanged event saved is replaced by the next composer asked for.)
+TEST_F(ComposerWindowControllerTest, ASaveEndingAfterItsFormWasReplacedLeavesTheNextComposerOpen)
 {
-    openNew();
-    QTest::keyClicks(controller->form()->titleField(), "Lunch");
-    QTest::keyClick(controller->form()->titleField(), Qt::Key_Return);
+    EventDraft stored = draft();
+    stored.title = "Lunch";
+    world.store->events["lunch"] = stored;
+    controller->open(Model::Mode::edit("lunch", false), stored, std::nullopt, nullptr);
+    QApplication::setActiveWindow(controller->window());
+    QApplication::processEvents();
+    ASSERT_FALSE(controller->model()->isDirty());
+    QTest::mouseClick(controller->form()->saveButton(), Qt::LeftButton);
     QApplication::processEvents();
     ASSERT_TRUE(controller->model()->isBusy()) << "the store has not answered yet";
     QTest::keyClick(controller->form()->titleField(), Qt::Key_Escape);
     QApplication::processEvents();
-    ASSERT_TRUE(controller->model()->confirmingDiscard());
-    // The question has unfolded when the user clicks.
-    if (QPropertyAnimation* unfold = controller->form()->questionMotion(controller->form()->discardRow()))
-        unfold->setCurrentTime(unfold->duration());
-    QPushButton* discard = nullptr;
-    for (auto* button : controller->form()->findChildren<QPushButton*>())
-        if (button->text() == "Discard")
-            discard = button;
-    ASSERT_NE(discard, nullptr);
-    QTest::mouseClick(discard, Qt::LeftButton);
-    QApplication::processEvents();
-    EXPECT_EQ(controller->window(), nullptr);
-    EXPECT_EQ(host.closes, 1);
+    EXPECT_FALSE(controller->model()->confirmingDiscard());
+    ASSERT_NE(controller->window(), nullptr) << "Escape while it saves";
 
     openNew();
     QTest::keyClicks(controller->form()->titleField(), "Gym");
     settle(); // the first save ends now
-    EXPECT_EQ(host.saved, std::vector<std::string>{"event-1"});
+    EXPECT_EQ(host.saved, std::vector<std::string>{"lunch"});
     ASSERT_NE(controller->window(), nullptr) << "the new composer stays open";
     EXPECT_TRUE(controller->window()->isVisible());
     EXPECT_EQ(controller->form()->titleField()->text(), "Gym");
     EXPECT_EQ(controller->model()->draft().title, "Gym");
-    EXPECT_EQ(host.closes, 1);
+    EXPECT_EQ(host.closes, 0);
 }
 
 // A Quit given while a save is under way (Return, then Ctrl+Q at once)
@@ -520,6 +516,34 @@ TEST_F(ComposerWindowControllerTest, AQuitDuringASaveWaitsForItWithoutAsking)
     }
 }
 
+// A click on Save with Ctrl+Q right behind it can reach the composer key
+// first: a window manager that takes a click to focus or raise a window
+// before passing it on lets the key through meanwhile. The Quit then asks
+// about the changes, and the question must leave Save where the click is
+// going: the click saves, and the quit follows once the event is stored.
+TEST_F(ComposerWindowControllerTest, AClickOnSaveOvertakenByAQuitStillSavesAndQuits)
+{
+    const testsupport::ReducedMotionOverride reducedMotion(true);
+    int quits = 0;
+    openNew();
+    ComposerForm& form = *controller->form();
+    QWidget* window = controller->window();
+    QTest::keyClicks(form.titleField(), "Lunch");
+    settle();
+    const QPoint save = form.saveButton()->mapTo(window, form.saveButton()->rect().center());
+
+    EXPECT_FALSE(controller->closeForQuit([&] { ++quits; }));
+    settle();
+    ASSERT_TRUE(form.discardRow()->isVisibleTo(window)) << "the Quit asks";
+    EXPECT_EQ(form.saveButton()->mapTo(window, form.saveButton()->rect().center()), save) << "Save moved";
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, Qt::NoModifier, save);
+    settle();
+    ASSERT_EQ(world.store->events.size(), 1u) << "the click meant for Save";
+    EXPECT_EQ(world.store->events.begin()->second.title, "Lunch");
+    EXPECT_EQ(quits, 1);
+    EXPECT_EQ(controller->window(), nullptr);
+}
+
 // A Ctrl+Q pressed as a save ends reaches the window once it has closed (the
 // desktop sent the key before it learnt of the close, or the key comes right
 // behind a click on Save): it still quits. The closed window keeps the
@@ -572,6 +596,140 @@ TEST_F(ComposerWindowControllerTest, AQuitTypedAsTheComposerClosesStillQuits)
     world.main.advance(0.75);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(window.isNull()) << "the closed window stays";
+    controller->menuCommands.clear();
+}
+
+// The button that writes, clicked twice 120 ms apart (a double click), with
+// keys typed right behind it, while the store has not answered yet (the
+// composer saves) and once it has (the composer closes, on screen a moment
+// longer): the second click writes nothing, the keys change nothing, the
+// form stays as it was when written, and only the Quit key acts.
+class ComposerClosingTest : public ComposerWindowControllerTest {
+protected:
+    struct Case {
+        const char* name;
+        bool remove;        // Delete on a stored event; else Save on a new one
+        bool storeAnswered; // the second click comes once the write ended
+    };
+    static constexpr Case cases[] = {{"Save while saving", false, false},
+                                     {"Save while closing", false, true},
+                                     {"Delete while deleting", true, false},
+                                     {"Delete while closing", true, true}};
+
+    // The composer of the case with "Lunch" in its title; its button.
+    QPushButton& openFor(const Case& c)
+    {
+        world.store->events.clear();
+        if (c.remove) {
+            EventDraft d = draft();
+            d.title = "Lunch";
+            world.store->events["lunch"] = d;
+            controller->open(Model::Mode::edit("lunch", false), d, std::nullopt, nullptr);
+            QApplication::setActiveWindow(controller->window());
+            controller->form()->titleField()->setFocus();
+            QApplication::processEvents();
+        } else {
+            openNew();
+            QTest::keyClicks(controller->form()->titleField(), "Lunch");
+        }
+        ComposerForm& form = *controller->form();
+        return c.remove ? *form.deleteButton() : *form.saveButton();
+    }
+
+    // What the case wrote: a stored "Lunch" after a save, nothing after a delete.
+    void expectWrittenOnce(const Case& c, std::size_t feedbackBefore, std::size_t undoBefore)
+    {
+        EXPECT_EQ(host.feedback.size() - feedbackBefore, 1u) << "one confirmation";
+        EXPECT_EQ(world.undo.undoCount() - undoBefore, 1u) << "one undo step";
+        EXPECT_TRUE(host.failures.empty());
+        if (c.remove) {
+            EXPECT_TRUE(world.store->events.empty());
+        } else {
+            ASSERT_EQ(world.store->events.size(), 1u);
+            EXPECT_EQ(world.store->events.begin()->second.title, "Lunch");
+        }
+    }
+
+    // The window closed last leaves the screen and goes.
+    void letTheWindowGo()
+    {
+        world.main.advance(1.0);
+        settle();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+};
+
+TEST_F(ComposerClosingTest, ADoubleClickOnSaveOrDeleteWritesOnce)
+{
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::size_t feedbackBefore = host.feedback.size();
+        const std::size_t undoBefore = world.undo.undoCount();
+        QPushButton& button = openFor(c);
+        const QPointer<QPushButton> guarded = &button;
+        const QPointer<QLabel> message = controller->form()->messageLabel();
+        const QPointer<ComposerWindow> window = controller->window();
+
+        QTest::mouseClick(&button, Qt::LeftButton);
+        if (c.storeAnswered)
+            world.main.advance(0.12);
+        QApplication::processEvents();
+        ASSERT_FALSE(guarded.isNull());
+        EXPECT_EQ(controller->window() == nullptr, c.storeAnswered);
+        QTest::mouseClick(&button, Qt::LeftButton);
+        world.main.advance(0.12);
+        settle();
+
+        expectWrittenOnce(c, feedbackBefore, undoBefore);
+        ASSERT_FALSE(window.isNull());
+        EXPECT_TRUE(window->isVisible()) << "the composer closes 250 ms after the first write ended";
+        EXPECT_FALSE(guarded->isEnabled()) << "the closing composer offers its button again";
+        EXPECT_FALSE(message->isVisibleTo(window)) << message->text().toStdString();
+        letTheWindowGo();
+    }
+}
+
+TEST_F(ComposerClosingTest, KeysTypedRightAfterSaveOrDeleteChangeNothingButQuitStillQuits)
+{
+    int quits = 0;
+    QAction quit("Quit Vantrel");
+    quit.setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    quit.setShortcutContext(Qt::WindowShortcut);
+    QObject::connect(&quit, &QAction::triggered, [&] {
+        if (controller->closeForQuit([&] { ++quits; }))
+            ++quits;
+    });
+    controller->menuCommands = {&quit};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        quits = 0;
+        const std::size_t feedbackBefore = host.feedback.size();
+        const std::size_t undoBefore = world.undo.undoCount();
+        QPushButton& button = openFor(c);
+        const QPointer<QLineEdit> title = controller->form()->titleField();
+
+        QTest::mouseClick(&button, Qt::LeftButton);
+        if (c.storeAnswered)
+            world.main.advance(0.06);
+        QApplication::processEvents();
+        QTest::keyClicks(title, "abcdefghij");
+        for (const auto key : {Qt::Key_Backspace, Qt::Key_Escape, Qt::Key_Return})
+            QTest::keyClick(title, key);
+        QTest::keyClick(title, Qt::Key_Z, Qt::ControlModifier);
+        QTest::keyClick(title, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(title, Qt::Key_Delete);
+        EXPECT_EQ(title->text(), "Lunch") << "typed while written";
+        EXPECT_EQ(quits, 0);
+        QTest::keyClick(title, Qt::Key_Q, Qt::ControlModifier);
+        world.main.advance(0.1);
+        settle();
+
+        EXPECT_EQ(quits, 1) << "the Quit key acts at any moment of the write or the close";
+        expectWrittenOnce(c, feedbackBefore, undoBefore);
+        EXPECT_EQ(title->text(), "Lunch") << "typed while closing";
+        EXPECT_FALSE(controller->model()) << "the composer closed";
+        letTheWindowGo();
+    }
     controller->menuCommands.clear();
 }
 

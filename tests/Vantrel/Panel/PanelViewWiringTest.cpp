@@ -26,6 +26,7 @@
 #include <QResizeEvent>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include <algorithm>
 #include <cstdlib>
@@ -172,6 +173,62 @@ TEST_F(PanelViewWiringTest, MousePressesOnAgendaRowsOpenTheirDetails)
         settle();
         EXPECT_EQ(model.focusedRowID(), id);
     }
+    controller.hide();
+}
+
+// A double click on a row, pressed on the panel's window as the desktop
+// delivers it: the first click opens the row's detail (a popup, which then
+// takes the mouse), the second press closes the detail and reaches the row,
+// which opens the editor on its item. A single press elsewhere in the panel
+// while the detail is open only closes it and goes on to what it lands on.
+TEST_F(PanelViewWiringTest, ADoubleClickOnARowOpensTheEditorOnItsItem)
+{
+    testsupport::RecordingPanelActions actions;
+    controller.setActions(actions);
+    controller.setCommands(actions);
+    controller.show(QRect(1200, 2, 24, 24));
+    main.runUntilIdle();
+    QApplication::processEvents();
+    QWidget& panel = controller.panel();
+    QWindow* window = panel.windowHandle();
+    ASSERT_NE(window, nullptr);
+    AgendaView* agenda = wiring.view()->agendaView();
+    ASSERT_NE(agenda, nullptr);
+    const auto rowCentre = [&](const std::string& sourceID) -> std::pair<std::string, QPoint> {
+        for (int i = 0; i < agenda->listModel()->rowCount(); ++i) {
+            const AgendaRow* row = agenda->listModel()->row(i);
+            if (row && row->item() && row->item()->sourceIdentifier == sourceID) {
+                const QRect rect = agenda->visualRect(agenda->listModel()->index(i));
+                return {row->item()->id(), agenda->viewport()->mapTo(&panel, rect.center())};
+            }
+        }
+        ADD_FAILURE() << "no row " << sourceID;
+        return {};
+    };
+    const auto settle = [&] {
+        main.advance(0.1);
+        QApplication::processEvents();
+    };
+
+    // Press, release, press, release: the first press opens the detail at once.
+    const auto [standup, point] = rowCentre("sample-standup");
+    QTest::mouseDClick(window, Qt::LeftButton, Qt::NoModifier, point);
+    settle();
+    EXPECT_EQ(actions.calls, std::vector<std::string>{"edit " + standup}) << "the second press opens the editor";
+    EXPECT_FALSE(wiring.detail().isOpen());
+
+    // Later, a press on another row with a detail open opens that row's.
+    actions.calls.clear();
+    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, point, 1000);
+    settle();
+    ASSERT_TRUE(wiring.detail().isOpen());
+    const auto [lunch, other] = rowCentre("sample-lunch");
+    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, other, 1000);
+    settle();
+    EXPECT_TRUE(actions.calls.empty());
+    EXPECT_TRUE(wiring.detail().isOpen());
+    ASSERT_TRUE(wiring.detail().detail().has_value());
+    EXPECT_EQ(wiring.detail().detail()->item.id(), lunch);
     controller.hide();
 }
 

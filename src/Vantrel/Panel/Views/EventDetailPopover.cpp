@@ -264,6 +264,8 @@ EventDetailPopover::EventDetailPopover(DetailActions& actions, QWidget* parent)
       footerBar_(new QWidget(this))
 {
     setFrameShape(QFrame::NoFrame);
+    // A press outside goes on once, from mousePressEvent, on every platform.
+    setAttribute(Qt::WA_NoMouseReplay);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -875,6 +877,39 @@ void EventDetailPopover::hideEvent(QHideEvent* event)
     detail_.reset();
     if (!quiet)
         actions_.onClose();
+}
+
+void EventDetailPopover::mousePressEvent(QMouseEvent* event)
+{
+    const bool outside = isVisible() && !rect().contains(event->position().toPoint());
+    QFrame::mousePressEvent(event); // a popup closes on a press outside it
+    if (outside && !isVisible())
+        pressThrough(*event);
+}
+
+// The second press of a double click reaches a popup only as the double
+// click: outside, it closes the popover and goes on as that press.
+void EventDetailPopover::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (isVisible())
+        mousePressEvent(event);
+    else
+        event->accept();
+}
+
+void EventDetailPopover::pressThrough(const QMouseEvent& press)
+{
+    QWidget* under = QApplication::widgetAt(press.globalPosition().toPoint());
+    if (!under || under->window() == this)
+        return; // not a window of the application's
+    const QPointF local = under->mapFromGlobal(press.globalPosition());
+    // Posted to the widget under it, as the toolkit replays a press: the
+    // popup's own handling of this one ends first. Its time makes it the
+    // second click of a double one.
+    auto replay = std::make_unique<QMouseEvent>(QEvent::MouseButtonPress, local, press.globalPosition(), press.button(),
+                                                press.buttons(), press.modifiers(), press.pointingDevice());
+    replay->setTimestamp(press.timestamp());
+    QCoreApplication::postEvent(under, replay.release());
 }
 
 bool EventDetailPopover::handle(QKeyEvent& event)

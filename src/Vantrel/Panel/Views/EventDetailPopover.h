@@ -151,8 +151,15 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    // A press outside closes the popover, as any popup's does, and then goes
+    // on to the application's window it lands on: the second press of a
+    // double click on an agenda row reaches the row (the first opened this
+    // detail), which opens the editor.
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
+    void pressThrough(const QMouseEvent& press);
     // The content, one section at a time; a section the item has nothing for is none.
     void build();
     // Lays the content out at the popover's width; its whole height.

@@ -497,7 +497,7 @@ TEST_F(DesktopSessionTest, SettingsOpenOnTheirTab)
         const std::string settingsAx = readFile(settingsText);
         // The window is titled after the shown tab, and only the shown page is
         // in the tree: its theme and accent rows.
-        EXPECT_EQ(settingsAx.rfind("Client label \"Appearance\"\n", 0), 0u) << settingsAx;
+        EXPECT_EQ(settingsAx.rfind("Window label \"Appearance\"\n", 0), 0u) << settingsAx;
         EXPECT_NE(settingsAx.find("StaticText label \"Theme\""), std::string::npos) << settingsAx;
         EXPECT_NE(settingsAx.find("CheckBox label \"Dark\""), std::string::npos) << settingsAx;
         EXPECT_NE(settingsAx.find("StaticText label \"Accent colour\""), std::string::npos) << settingsAx;

@@ -17,11 +17,14 @@ VANTREL_PACKAGES=(
 # extension that sends the widget and end-to-end tests' keys, a desktop of
 # the tests' own (Xvfb, openbox or xfwm4, the Xfce panel's tray, xdotool, ImageMagick
 # for screenshots), gdb (the stacks of a test that hangs), python3 (the layer
-# check) and desktop-file-utils (the installed desktop entry's check).
+# check), desktop-file-utils (the installed desktop entry's check) and the
+# accessibility bus with pyatspi (at-spi2-core, python3-pyatspi: a screen
+# reader's view of the panel).
 VANTREL_TEST_PACKAGES=(
   libgtest-dev libgmock-dev libxcb-xtest0-dev
   xvfb xauth desktop-file-utils python3
   openbox xfwm4 xfce4-panel xdotool imagemagick gdb
+  at-spi2-core python3-pyatspi
 )
 
 # vantrel_missing_packages <package...>

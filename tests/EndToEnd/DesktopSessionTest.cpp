@@ -284,6 +284,72 @@ TEST_F(DesktopSessionTest, UrlCommandsAndTheGlobalShortcutToggleThePanel)
     });
 }
 
+// What a screen reader hears, through the session's accessibility bus (its
+// launcher, which starts the registry) read with pyatspi: opening the panel
+// focuses today's day in the grid, inside a window (AT-SPI's frame); an
+// arrow focuses the day it moves to.
+TEST_F(DesktopSessionTest, AScreenReaderHearsTheDayEachArrowMovesTo)
+{
+    inASessionOfItsOwn([&] {
+        const fs::path script = session_->root() / "reader.py";
+        const fs::path heard = session_->snapshots() / "reader.txt";
+        std::ofstream(script) << R"(import sys
+import pyatspi
+from gi.repository import GLib
+out = open(sys.argv[1], 'a', buffering=1)
+def top(accessible):
+    while accessible.parent and accessible.parent.getRoleName() != 'application':
+        accessible = accessible.parent
+    return accessible
+def focused(event):
+    if event.detail1 != 1:
+        return
+    try:
+        window = top(event.source)
+        out.write('focused %s | %s | in %s | %s\n' % (event.source.getRoleName(), event.source.name,
+                                                     window.getRoleName(), window.name))
+    except Exception as error:
+        out.write('gone %s\n' % error)
+pyatspi.Registry.registerEventListener(focused, 'object:state-changed:focused')
+GLib.idle_add(lambda: out.write('ready\n') and False)
+GLib.timeout_add_seconds(120, lambda: pyatspi.Registry.stop() or False)
+pyatspi.Registry.start()
+)";
+        const auto hearing = [&](const std::string& words) {
+            return waitFor([&] { return readFile(heard).find(words) != std::string::npos; }, 30s,
+                           ("the reader hearing " + words).c_str());
+        };
+        Child bus({"/usr/libexec/at-spi-bus-launcher", "--launch-immediately"}, session_->root() / "a11y-bus.log");
+        ASSERT_TRUE(waitFor(
+            [&] {
+                return session_->tool({"dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus",
+                                       "/org/a11y/bus", "org.a11y.Bus.GetAddress"}) == 0;
+            },
+            30s, "the accessibility bus"));
+        // Debian's Python, which python3-pyatspi installs for (whatever else PATH names).
+        Child reader({"/usr/bin/python3", script.string(), heard.string()}, session_->root() / "reader.log");
+        ASSERT_TRUE(hearing("ready")) << readFile(session_->root() / "reader.log");
+        ASSERT_EQ(session_->startVantrel({{"QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1"}}), "");
+        showPanel();
+        EXPECT_TRUE(hearing("today, selected | in frame | Vantrel")) << readFile(heard);
+        XTestInput x(session_->display());
+        ASSERT_TRUE(x.usable());
+        ASSERT_TRUE(x.key("Right"));
+        // The next day, selected (and not today), is the last one focused.
+        EXPECT_TRUE(waitFor(
+            [&] {
+                const std::string all = readFile(heard);
+                const auto at = all.rfind("focused push button | ");
+                const auto end = all.find('\n', at);
+                const std::string line = at == std::string::npos ? std::string() : all.substr(at, end - at);
+                return line.find("selected | in frame | Vantrel") != std::string::npos &&
+                       line.find("today") == std::string::npos;
+            },
+            30s, "the next day focused"))
+            << readFile(heard);
+    });
+}
+
 TEST_F(DesktopSessionTest, QuickEntryWritesTheEventAndUndoRemovesIt)
 {
     inASessionOfItsOwn([&] {
@@ -497,7 +563,7 @@ TEST_F(DesktopSessionTest, SettingsOpenOnTheirTab)
         const std::string settingsAx = readFile(settingsText);
         // The window is titled after the shown tab, and only the shown page is
         // in the tree: its theme and accent rows.
-        EXPECT_EQ(settingsAx.rfind("Client label \"Appearance\"\n", 0), 0u) << settingsAx;
+        EXPECT_EQ(settingsAx.rfind("Window label \"Appearance\"\n", 0), 0u) << settingsAx;
         EXPECT_NE(settingsAx.find("StaticText label \"Theme\""), std::string::npos) << settingsAx;
         EXPECT_NE(settingsAx.find("RadioButton label \"Dark\""), std::string::npos) << settingsAx;
         EXPECT_NE(settingsAx.find("StaticText label \"Accent colour\""), std::string::npos) << settingsAx;

@@ -3,6 +3,7 @@
 #include "CalendarCore/Time/DateRangeFormatting.h"
 #include "Vantrel/Composer/ComposerKeys.h"
 #include "Vantrel/Shell/AccessibleControls.h"
+#include "Vantrel/Shell/AccessibleRoles.h"
 #include "Vantrel/Shell/CalendarServiceText.h"
 #include "Vantrel/Shell/ReducedMotion.h"
 #include "Vantrel/Shell/SymbolGlyph.h"
@@ -44,6 +45,7 @@ QLabel* rowLabel(const char* text, QWidget* parent)
 
 QFrame* section(QWidget* parent, QFormLayout*& form)
 {
+    AccessibleRoles::install(); // a grouping, not a window's frame
     auto* frame = new QFrame(parent);
     frame->setObjectName("composerSection");
     frame->setFrameShape(QFrame::StyledPanel);

@@ -3,6 +3,7 @@
 #include "Platform/Log.h"
 #include "Vantrel/Composer/ComposerForm.h"
 #include "Vantrel/Composer/ComposerKeys.h"
+#include "Vantrel/Shell/AccessibleRoles.h"
 #include "Vantrel/Shell/ApplicationCommands.h"
 #include "Vantrel/Shell/DebugSnapshot.h"
 #include "Vantrel/Shell/ReducedMotion.h"
@@ -50,6 +51,7 @@ ComposerWindow::ComposerWindow(std::function<UndoManager*()> undoManager)
     : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       undoManager_(std::move(undoManager))
 {
+    AccessibleRoles::install(); // a window and its section boxes, as such
     setAttribute(Qt::WA_DeleteOnClose, false);
     qApp->installEventFilter(this);
 }

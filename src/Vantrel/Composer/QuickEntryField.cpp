@@ -6,6 +6,7 @@
 #include "Vantrel/Shell/TextTones.h"
 
 #include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QFocusEvent>
 #include <QFontMetrics>
@@ -15,6 +16,8 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QTimer>
+
+#include <mutex>
 
 namespace vantrel {
 
@@ -45,6 +48,15 @@ QColor secondary(const QPalette& palette)
 }
 
 const QColor errorOrange(230, 126, 34);
+
+// The hint row is what a screen reader follows of quick entry: a
+// notification, which it reads out each time it is shown.
+QAccessibleInterface* hintRowAccessible(const QString& className, QObject* object)
+{
+    if (className == QLatin1String("vantrel::QuickEntryHintRow") && object && object->isWidgetType())
+        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Notification);
+    return nullptr;
+}
 
 } // namespace
 
@@ -224,6 +236,8 @@ void QuickEntryField::paintEvent(QPaintEvent*)
 QuickEntryHintRow::QuickEntryHintRow(QuickEntryModel& model, QWidget* parent)
     : QWidget(parent), model_(model), undo_(new QPushButton("Undo", this))
 {
+    static std::once_flag installed;
+    std::call_once(installed, [] { QAccessible::installFactory(&hintRowAccessible); });
     undo_->setFlat(true);
     undo_->setCursor(Qt::PointingHandCursor);
     undo_->setFont(systemFont(11, QFont::Medium));
@@ -257,7 +271,8 @@ void QuickEntryHintRow::refresh()
         return;
     shown_ = model_.hint();
     using Kind = QuickEntryHint::Kind;
-    setVisible(shown_.kind != Kind::hidden);
+    const bool wasShown = isVisible();
+    const QString oldName = accessibleName();
     switch (shown_.kind) {
     case Kind::chips:
         setAccessibleName(QString::fromStdString(shown_.text));
@@ -276,6 +291,14 @@ void QuickEntryHintRow::refresh()
         break;
     case Kind::hidden:
         break;
+    }
+    // Shown, the row is read out (Qt tells assistive technology); a new
+    // text in the row already shown, the recognised sentence as it changes
+    // or the confirmation after it, is read out as well.
+    setVisible(shown_.kind != Kind::hidden);
+    if (wasShown && isVisible() && accessibleName() != oldName) {
+        QAccessibleEvent shown(this, QAccessible::ObjectShow);
+        QAccessible::updateAccessibility(&shown);
     }
     // The row is one line: a failure too long for it is cut, so the whole
     // text is also the row's tooltip (escaped: it can quote store data).

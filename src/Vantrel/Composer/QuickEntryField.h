@@ -6,7 +6,10 @@
 // edit and focus change to the model and hands Return (Shift: the full form),
 // Escape and the arrow keys to it. The hint row shows the typing tip, the
 // recognised chips, an error, or the confirmation with its Undo link; it is
-// empty (and hidden) while the hint is hidden, and never asks for width.
+// empty (and hidden) while the hint is hidden, and never asks for width. For
+// assistive technology the row is a notification named by what it shows, so
+// a screen reader reads out each new hint (the recognised sentence, "Added
+// ..." after Return) while the caret stays in the field.
 //
 // Main thread only. Both widgets observe the model for as long as they live;
 // the model must outlive them.

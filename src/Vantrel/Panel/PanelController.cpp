@@ -10,6 +10,7 @@
 
 #include "Platform/Log.h"
 #include "Vantrel/Panel/PanelHelpers.h"
+#include "Vantrel/Shell/AccessibleRoles.h"
 #include "Vantrel/Shell/ReducedMotion.h"
 #include "Vantrel/Shell/TaskList.h"
 #include "Vantrel/Shell/WindowSurface.h"
@@ -117,6 +118,7 @@ private:
 CalendarPanel::CalendarPanel(PanelController& controller)
     : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), controller_(controller)
 {
+    AccessibleRoles::install(); // a window
     setWindowTitle(QStringLiteral("Vantrel"));
     setAccessibleName(QStringLiteral("Vantrel"));
     setObjectName(QStringLiteral("CalendarPanel"));

@@ -79,12 +79,7 @@ bool PanelKeyCommands::eventFilter(QObject* watched, QEvent* event)
 
 PanelKeyMap::Focus PanelKeyCommands::effectiveFocus() const
 {
-    const auto focus = model().focus();
-    if (focus == PanelKeyMap::Focus::strip && !model().showsTimeZoneStrip())
-        return PanelKeyMap::Focus::grid;
-    if (focus == PanelKeyMap::Focus::agenda && model().agendaState().kind != PanelModel::AgendaState::Kind::rows)
-        return PanelKeyMap::Focus::grid;
-    return focus;
+    return model().keyboardArea();
 }
 
 bool PanelKeyCommands::handleKey(QKeyEvent& event)

@@ -2,6 +2,7 @@
 
 #include "Vantrel/Settings/SettingLabel.h"
 #include "Vantrel/Shell/AccessibleControls.h"
+#include "Vantrel/Shell/AccessibleRoles.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -28,6 +29,7 @@ constexpr qreal sectionCornerRadius = 8;
 
 SettingsSection::SettingsSection(QWidget* parent) : QFrame(parent)
 {
+    AccessibleRoles::install(); // a grouping, not a window's frame
     rows_ = new QVBoxLayout(this);
     rows_->setContentsMargins(0, 2, 0, 2);
     rows_->setSpacing(0);

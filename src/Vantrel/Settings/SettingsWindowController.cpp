@@ -16,6 +16,7 @@
 #include "Vantrel/Settings/SettingsFileDialogs.h"
 #include "Vantrel/Settings/SettingsForm.h"
 #include "Vantrel/Settings/TimeZoneListEditor.h"
+#include "Vantrel/Shell/AccessibleRoles.h"
 #include "Vantrel/Shell/ReducedMotion.h"
 #include "Vantrel/Shell/ReturnKey.h"
 #include "Vantrel/Shell/WindowManagerHints.h"
@@ -47,6 +48,7 @@ SettingsWindow::SettingsWindow(std::function<int(const QWidget&)> maximumContent
     : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       maximumContentHeight_(std::move(maximumContentHeight))
 {
+    AccessibleRoles::install(); // a window and its section boxes, as such
     setAttribute(Qt::WA_DeleteOnClose, false);
     // The window itself takes the keyboard focus, so that no field of a page
     // starts focused.

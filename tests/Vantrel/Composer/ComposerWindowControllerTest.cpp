@@ -5,12 +5,14 @@
 #include "Vantrel/Shell/DebugSnapshot.h"
 #include "Vantrel/Shell/ReducedMotion.h"
 #include "Vantrel/Shell/SegmentedControl.h"
+#include "support/AccessibleAncestry.h"
 #include "support/ComposerTestSupport.h"
 #include "support/DefaultLocale.h"
 #include "support/OtherCalendarLocales.h"
 #include "support/RecordingComposerHost.h"
 
 #include <QAbstractItemView>
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -30,6 +32,8 @@
 #include "support/QtTestApplication.h"
 #include "support/ReducedMotionOverride.h"
 #include "support/SessionBusEnvironment.h"
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -91,6 +95,34 @@ protected:
         QApplication::processEvents();
     }
 };
+
+// A screen reader finds the composer as a window, and its section boxes as
+// groupings inside it: walking up from any field, the first window it meets
+// is the composer, active and named by its title.
+TEST_F(ComposerWindowControllerTest, AssistiveTechnologyFindsTheWindowAboveEachField)
+{
+    openNew();
+    QAccessibleInterface* window = QAccessible::queryAccessibleInterface(controller->window());
+    EXPECT_EQ(window->role(), QAccessible::Window);
+    EXPECT_EQ(window->text(QAccessible::Name).toStdString(), "New event");
+    EXPECT_TRUE(window->state().active);
+    int fields = 0;
+    for (QWidget* field : controller->window()->findChildren<QWidget*>()) {
+        if (field->focusPolicy() == Qt::NoFocus || !field->isVisibleTo(controller->window()))
+            continue;
+        ++fields;
+        const auto roles = testsupport::ancestorRoles(field);
+        ASSERT_FALSE(roles.empty());
+        EXPECT_EQ(roles.back(), QAccessible::Window) << field->metaObject()->className();
+        EXPECT_EQ(std::count_if(roles.begin(), roles.end(), testsupport::isWindowRole), 1)
+            << field->metaObject()->className() << " " << field->accessibleName().toStdString();
+    }
+    EXPECT_GE(fields, 5);
+    const auto sections = controller->window()->findChildren<QFrame*>(QStringLiteral("composerSection"));
+    ASSERT_FALSE(sections.empty());
+    for (QFrame* section : sections)
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(section)->role(), QAccessible::Grouping);
+}
 
 TEST_F(ComposerWindowControllerTest, TypingATitleAndReturnSaves)
 {

@@ -4,6 +4,7 @@
 
 #include "CalendarCore/Planning/PanelMetrics.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDir>
 #include <QPainter>
@@ -11,6 +12,7 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include "support/AccessibilityEventLog.h"
 #include "support/QtTestApplication.h"
 #include "support/RecordingQuickEntryHost.h"
 
@@ -109,6 +111,37 @@ TEST_F(QuickEntryFieldTest, ReturnSavesAndCtrlZUndoes)
     QTest::mouseClick(row->undoButton(), Qt::LeftButton);
     settle();
     EXPECT_TRUE(world.store->events.empty());
+}
+
+// What the row shows reaches a screen reader without the focus: the row is
+// a notification, read out as each new hint shows, the recognised sentence
+// as it changes while typing, and the confirmation after Return, when the
+// keyboard has gone back to the grid.
+TEST_F(QuickEntryFieldTest, EachNewHintIsReadOut)
+{
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(row)->role(), QAccessible::Notification);
+    testsupport::AccessibilityEventLog log;
+    const auto readOut = [&log] {
+        std::vector<std::string> names;
+        for (const auto& entry : log.of(QAccessible::ObjectShow))
+            if (entry.role == QAccessible::Notification)
+                names.push_back(entry.name);
+        log.entries.clear();
+        return names;
+    };
+    QTest::keyClicks(field->lineEdit(), "Lunch tomorrow 1pm");
+    settle();
+    ASSERT_EQ(model.hint().kind, Kind::chips);
+    EXPECT_EQ(readOut(), std::vector<std::string>{row->accessibleName().toStdString()});
+    EXPECT_TRUE(row->accessibleName().startsWith("Recognised: "));
+    QTest::keyClick(field->lineEdit(), Qt::Key_Return);
+    settle();
+    ASSERT_EQ(model.hint().kind, Kind::feedback);
+    EXPECT_TRUE(other->hasFocus());
+    const auto confirmation = readOut();
+    ASSERT_EQ(confirmation.size(), 1u);
+    EXPECT_EQ(confirmation[0], model.hint().feedback.toastText());
+    EXPECT_EQ(confirmation[0].rfind("Added \u201CLunch\u201D to ", 0), 0u) << confirmation[0];
 }
 
 TEST_F(QuickEntryFieldTest, ShiftReturnOpensTheFullFormAndEscapeClears)

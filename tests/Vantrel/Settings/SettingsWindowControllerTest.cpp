@@ -1,5 +1,6 @@
 #include "Vantrel/Settings/SettingsWindowController.h"
 
+#include "support/AccessibleAncestry.h"
 #include "support/DefaultLocale.h"
 #include "support/DrawnContrast.h"
 #include "support/FrameSheet.h"
@@ -139,6 +140,35 @@ int bottomMargin(const QWidget& page)
 // Notes that appear on the Tray tab (a problem with the pattern, what the
 // tray leaves to its tooltip) make the window taller by their own height:
 // the margin under the last section stays the same.
+// A screen reader finds the settings as a window, and each page's section
+// boxes as groupings inside it: walking up from any control of the Calendars
+// tab, the first window it meets is the settings window.
+TEST_F(SettingsWindowTest, AssistiveTechnologyFindsTheWindowAboveEachControl)
+{
+    SettingsWindowController& c = make();
+    c.show(SettingsTab::calendars);
+    QCoreApplication::processEvents();
+    QAccessibleInterface* window = QAccessible::queryAccessibleInterface(&c.window());
+    EXPECT_EQ(window->role(), QAccessible::Window);
+    int controls = 0;
+    QWidget& page = *c.window().page(SettingsTab::calendars);
+    for (QWidget* control : page.findChildren<QWidget*>()) {
+        if (control->focusPolicy() == Qt::NoFocus || !control->isVisibleTo(&c.window()))
+            continue;
+        ++controls;
+        const auto roles = testsupport::ancestorRoles(control);
+        ASSERT_FALSE(roles.empty());
+        EXPECT_EQ(roles.back(), QAccessible::Window) << control->metaObject()->className();
+        EXPECT_EQ(std::count_if(roles.begin(), roles.end(), testsupport::isWindowRole), 1)
+            << control->metaObject()->className() << " " << control->accessibleName().toStdString();
+    }
+    EXPECT_GE(controls, 1);
+    const auto sections = c.window().findChildren<SettingsSection*>();
+    ASSERT_FALSE(sections.empty());
+    for (SettingsSection* section : sections)
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(section)->role(), QAccessible::Grouping);
+}
+
 TEST_F(SettingsWindowTest, TheBottomMarginStaysTheSameAsNotesAppear)
 {
     SettingsWindowController& c = make();

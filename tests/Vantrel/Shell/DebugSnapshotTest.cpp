@@ -1,6 +1,7 @@
 #include "support/QtTestApplication.h"
 
 #include "Platform/ManualExecutor.h"
+#include "Vantrel/Shell/AccessibleRoles.h"
 #include "Vantrel/Shell/DebugSnapshot.h"
 
 #include <gtest/gtest.h>
@@ -38,6 +39,7 @@ protected:
         char pattern[] = "/tmp/vantrel-snapshot-XXXXXX";
         ASSERT_NE(::mkdtemp(pattern), nullptr);
         root_ = pattern;
+        AccessibleRoles::install(); // as the application's windows do: a window reads as one
     }
     void TearDown() override { fs::remove_all(root_); }
 
@@ -81,7 +83,7 @@ TEST_F(DebugSnapshotTest, AccessibilityTreeUsesQtRoleNamesAndKeepsTextsUnchanged
     auto window = makeWindow();
     window->show();
     const std::string tree = DebugSnapshot::accessibilityTree(*window);
-    EXPECT_EQ(tree, "Client label \"Sample\"\n"
+    EXPECT_EQ(tree, "Window label \"Sample\"\n"
                     "  StaticText label \"Say \"hi\"\nthere\"\n"
                     "  Button label \"OK\" help \"Closes it\"\n");
 }
@@ -101,7 +103,7 @@ TEST_F(DebugSnapshotTest, FramesAddEachElementsPlaceOnTheScreen)
     // Line for line the accessibility text, each with its place.
     const std::string tree = DebugSnapshot::accessibilityTree(*window);
     EXPECT_EQ(std::count(frames.begin(), frames.end(), '\n'), std::count(tree.begin(), tree.end(), '\n'));
-    EXPECT_EQ(frames.rfind("Client label \"Sample\" at ", 0), 0u) << frames;
+    EXPECT_EQ(frames.rfind("Window label \"Sample\" at ", 0), 0u) << frames;
 }
 
 TEST_F(DebugSnapshotTest, ShownPopupsAndTooltipsAreCapturedUnderTheirClassName)

@@ -536,6 +536,15 @@ const AgendaRow* PanelModel::focusedRow() const
 
 // --- Derived values
 
+PanelKeyMap::Focus PanelModel::keyboardArea() const
+{
+    if (focus_ == PanelKeyMap::Focus::strip && !showsTimeZoneStrip())
+        return PanelKeyMap::Focus::grid;
+    if (focus_ == PanelKeyMap::Focus::agenda && agendaState().kind != AgendaState::Kind::rows)
+        return PanelKeyMap::Focus::grid;
+    return focus_;
+}
+
 PanelModel::AgendaState PanelModel::agendaState() const
 {
     if (agendaDays_ == 0)

@@ -199,6 +199,9 @@ public:
     // --- Derived values for the views
     AgendaState agendaState() const;
     bool showsTimeZoneStrip() const { return !timeZones_.entries().empty(); }
+    // The area the keyboard works in: `focus`, but the grid while the strip
+    // or the agenda it names is not shown.
+    PanelKeyMap::Focus keyboardArea() const;
     std::optional<double> agendaContentHeight() const;
     PanelMetrics::HeightPlan heightPlan(std::optional<double> available) const;
     std::vector<TimeZoneSet::Clock> stripClocks() const;

@@ -73,6 +73,16 @@ public:
         return element({rows[static_cast<std::size_t>(index)].id(), Part::row});
     }
     int indexOfChild(const QAccessibleInterface* child) const override;
+    // The focused row, while the keyboard is in the agenda.
+    QAccessibleInterface* focusChild() const override
+    {
+        const auto& id = view()->content().focusedRowID;
+        return id ? row(*id) : nullptr;
+    }
+    QAccessibleInterface* row(const std::string& id) const
+    {
+        return rowWithID(view()->content(), id) ? element({id, Part::row}) : nullptr;
+    }
     QAccessibleInterface* childAt(int x, int y) const override
     {
         const auto row = view()->rowAt(view()->viewport()->mapFromGlobal(QPoint(x, y)));
@@ -169,8 +179,8 @@ public:
     void setText(QAccessible::Text, const QString&) override {}
     QRect rect() const override
     {
-        if (!view_)
-            return {};
+        if (!view_ || !view_->isVisible())
+            return {}; // no place on screen while the panel is hidden
         const auto local = view_->accessibleRect(key_.first, key_.second);
         if (!local)
             return {};
@@ -201,9 +211,16 @@ public:
             return s;
         }
         const DayItem* item = r->item();
+        s.invisible = !view_->isVisible();
+        if (!s.invisible) {
+            const auto local = view_->accessibleRect(key_.first, key_.second);
+            s.offscreen = !local || !view_->viewport()->rect().intersects(*local);
+        }
         if (key_.second == Part::row && item) {
             s.focusable = true;
-            s.focused = view_->content().focusedRowID == r->id();
+            // The panel model keeps a focused row only while the keyboard is
+            // in the agenda.
+            s.focused = view_->content().focusedRowID == r->id() && !s.invisible && view_->window()->isActiveWindow();
         }
         if (key_.second == Part::checkbox && item) {
             s.checkable = true;
@@ -284,6 +301,12 @@ QAccessibleInterface* AgendaAccessible::factory(const QString& className, QObjec
     if (className == QLatin1String("vantrel::AgendaView") && object && object->isWidgetType())
         return new AgendaListAccessible(static_cast<AgendaView*>(object));
     return nullptr;
+}
+
+QAccessibleInterface* AgendaAccessible::row(AgendaView& view, const std::string& rowID)
+{
+    auto* list = dynamic_cast<AgendaListAccessible*>(QAccessible::queryAccessibleInterface(&view));
+    return list ? list->row(rowID) : nullptr;
 }
 
 void AgendaAccessible::install()

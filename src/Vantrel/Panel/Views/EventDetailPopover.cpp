@@ -1,5 +1,6 @@
 #include "Vantrel/Panel/Views/EventDetailPopover.h"
 #include "CalendarCore/Support/UntrustedText.h"
+#include "Vantrel/Shell/AccessibleRoles.h"
 
 #include "Vantrel/Panel/Views/AgendaRowText.h"
 
@@ -10,6 +11,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
@@ -53,6 +55,27 @@ constexpr int footerGap = 4;
 constexpr int footerRowHeight = 36;
 constexpr int footerSpacing = 8;
 constexpr int footerChoiceSpacing = 6;
+
+// A footer button. The style rings a raised button that has the keyboard;
+// a flat one (Delete, Cancel) draws that ring itself, in the same places:
+// once the keyboard moved the focus.
+class FooterButton final : public QPushButton {
+public:
+    using QPushButton::QPushButton;
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        QPushButton::paintEvent(event);
+        if (!isFlat() || !hasFocus() || !window()->testAttribute(Qt::WA_KeyboardFocusChange))
+            return;
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(palette().color(QPalette::Highlight), 1.5));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(QRectF(rect()).adjusted(1.25, 1.25, -1.25, -1.25), 4, 4);
+    }
+};
 
 // A wrapping plain-text label that acts on a click.
 class ClickableLabel : public QLabel {
@@ -263,6 +286,7 @@ EventDetailPopover::EventDetailPopover(DetailActions& actions, QWidget* parent)
     : QFrame(parent, Qt::Popup | Qt::FramelessWindowHint), actions_(actions), scroll_(new QScrollArea(this)),
       footerBar_(new QWidget(this))
 {
+    AccessibleRoles::install(); // a dialog named by the item's title
     setFrameShape(QFrame::NoFrame);
     // A press outside goes on once, from mousePressEvent, on every platform.
     setAttribute(Qt::WA_NoMouseReplay);
@@ -277,6 +301,9 @@ EventDetailPopover::EventDetailPopover(DetailActions& actions, QWidget* parent)
     bar->setSpacing(0);
     layout->addWidget(footerBar_, 0);
     scroll_->setFrameShape(QFrame::NoFrame);
+    // Tab goes from control to control; the scrolled sections are no stop
+    // of their own (the wheel and the bar scroll them).
+    scroll_->setFocusPolicy(Qt::NoFocus);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->setWidgetResizable(false);
     copiedTimer_.setSingleShot(true);
@@ -305,6 +332,9 @@ void EventDetailPopover::show(const PanelEventDetail& detail, QRect anchor, Deta
     const int fitting = fitSize(fitContent(), area);
     move(placeBeside(anchor, size(), area));
     QFrame::show();
+    // The popover takes the keyboard: assistive technology reads its title
+    // (its name), and Tab goes on to its controls.
+    setFocus(Qt::PopupFocusReason);
     Log::debug([this, fitting] {
         return "popover: " + detail_->item.title + " " + Log::text(Size{double(width()), double(height())}) +
                " fitting " + Log::text(double(fitting)) + ", shown " + Log::text(isVisible());
@@ -415,6 +445,7 @@ void EventDetailPopover::build()
     content_ = new QWidget();
     content_->setPalette(framePalette);
     content_->setAccessibleName(PlainText::from(EventDetailText::title(detail_->item)));
+    setAccessibleName(content_->accessibleName());
     auto* v = new QVBoxLayout(content_);
     // Without a footer below, the sections end with the popover's padding;
     // with one, with the spacing between sections.
@@ -447,6 +478,23 @@ void EventDetailPopover::build()
     }
     v->addStretch(0);
     scroll_->setWidget(content_);
+    orderTabStops();
+}
+
+void EventDetailPopover::orderTabStops()
+{
+    // The sections' controls from the top, then the footer's: Qt's own
+    // order would follow when each joined the popover (the footer first).
+    std::vector<QWidget*> stops{this};
+    for (const QWidget* part : {content_, footer_}) {
+        if (!part)
+            continue;
+        for (QWidget* control : part->findChildren<QWidget*>())
+            if (control->focusPolicy() & Qt::TabFocus)
+                stops.push_back(control);
+    }
+    for (std::size_t i = 1; i < stops.size(); ++i)
+        QWidget::setTabOrder(stops[i - 1], stops[i]);
 }
 
 QWidget* EventDetailPopover::stack(const std::vector<QWidget*>& widgets)
@@ -540,7 +588,7 @@ QWidget* EventDetailPopover::buildMeetingSection()
     copyButton_ = new BorderedPillButton(showsCopied_ ? QStringLiteral("Copied") : QStringLiteral("Copy link"),
                                          context_->palette.windowBackground, context_->palette.label, w);
     copyButton_->setToolTip(withPanelKey(QStringLiteral("Copy the meeting link"), Kind::agendaCopyLink));
-    copyButton_->setFocusPolicy(Qt::NoFocus);
+    copyButton_->setFocusPolicy(Qt::TabFocus);
     connect(copyButton_, &QPushButton::clicked, this, [this, item = detail_->item] {
         actions_.copyLink(item);
         flashCopied();
@@ -627,7 +675,7 @@ QWidget* EventDetailPopover::replyBlock(QWidget* parent)
     const QString buttonTitle = QStringLiteral("Open in ") + PlainText::from(context_->calendarAppName);
     auto* open = new QPushButton(buttonTitle, reply);
     open->setToolTip(QStringLiteral("Reply to the invitation there; only the calendar application can answer it"));
-    open->setFocusPolicy(Qt::NoFocus);
+    open->setFocusPolicy(Qt::TabFocus);
     const auto status = item.participationStatus;
     connect(open, &QPushButton::clicked, this, [this, item, status] { actions_.respond(item, status); });
     rl->addWidget(open, 0, Qt::AlignLeft);
@@ -666,6 +714,8 @@ QWidget* EventDetailPopover::buildNotesSection()
     const PanelMetrics& m = context_->metrics;
     const int bodyWidth = static_cast<int>(m.popoverWidth()) - 2 * outerPadding - symbolWidth - symbolGap;
     notes_ = new NotesBrowser(nullptr);
+    // Read as text, not a stop of the Tab order with no ring to show it.
+    notes_->setFocusPolicy(Qt::NoFocus);
     notes_->setNotes(AgendaRowText::trimmed(*item.notes), m.popoverBodyFont(), context_->palette);
     notes_->document()->setTextWidth(bodyWidth);
     notes_->setFixedHeight(static_cast<int>(std::ceil(notes_->document()->size().height())) + 2);
@@ -710,6 +760,7 @@ void EventDetailPopover::rebuildFooter()
     f->addWidget(form);
     // As high as its buttons: no room kept below them.
     footer_->setFixedHeight(footerGap + std::max(form->minimumHeight(), form->sizeHint().height()));
+    orderTabStops();
 }
 
 QWidget* EventDetailPopover::footerForm(bool confirming)
@@ -718,8 +769,8 @@ QWidget* EventDetailPopover::footerForm(bool confirming)
     const DayItem& item = detail_->item;
     auto* form = new QWidget(footer_);
     auto button = [this, form](const QString& text, std::function<void()> run) {
-        auto* b = new QPushButton(text, form);
-        b->setFocusPolicy(Qt::NoFocus);
+        auto* b = new FooterButton(text, form);
+        b->setFocusPolicy(Qt::TabFocus);
         connect(b, &QPushButton::clicked, this, [run = std::move(run)] { run(); });
         return b;
     };
@@ -820,12 +871,18 @@ void EventDetailPopover::setConfirmingDelete(bool on)
     if (on == confirmingDelete_)
         return;
     confirmingDelete_ = on;
+    // The keyboard stays in the footer: on its first button once the
+    // buttons it was on have gone.
+    const bool keyboardInFooter = footer_ && footer_->isAncestorOf(QApplication::focusWidget());
     // The choices stand where Delete stood and under it, below what
     // scrolls: in view however the sections are scrolled. The popover grows
     // by what they need, as far as its room allows (then its sections
     // scroll in less height), and keeps its top unless that would leave
     // the work area.
     rebuildFooter();
+    if (keyboardInFooter)
+        if (auto* first = footer_->findChild<QPushButton*>())
+            first->setFocus(Qt::TabFocusReason);
     if (!context_ || !isVisible())
         return;
     footerBar_->layout()->activate();

@@ -181,6 +181,8 @@ private:
     QWidget* buildNotesSection();
     QWidget* buildLinkSection();
     void rebuildFooter();
+    // Tab goes through the controls as they stand, from the top.
+    void orderTabStops();
     // The footer's buttons: Delete and Edit, or the choices of deleting a
     // repeating event and Cancel.
     QWidget* footerForm(bool confirming);

@@ -1,5 +1,6 @@
 #include "Vantrel/Panel/Views/GoToDatePopover.h"
 
+#include "Vantrel/Shell/AccessibleRoles.h"
 #include "Vantrel/Shell/ReducedMotion.h"
 
 #include <QAccessible>
@@ -16,6 +17,7 @@ GoToDatePopover::GoToDatePopover(QWidget* parent)
     : QFrame(parent, Qt::Popup | Qt::FramelessWindowHint), field_(new QLineEdit(this)),
       goButton_(new QPushButton(QStringLiteral("Go"), this))
 {
+    AccessibleRoles::install(); // a dialog
     setFrameShape(QFrame::StyledPanel);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(12, 12, 12, 12);

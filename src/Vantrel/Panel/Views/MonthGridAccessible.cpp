@@ -49,8 +49,8 @@ public:
     QRect rect() const override
     {
         const auto e = element();
-        if (!e || !view_)
-            return {};
+        if (!e || !view_ || !view_->isVisible())
+            return {}; // no place on screen while the panel is hidden
         return QRect(view_->mapToGlobal(e->rect.topLeft()), e->rect.size());
     }
     QAccessible::Role role() const override
@@ -78,12 +78,16 @@ public:
             s.invalid = true;
             return s;
         }
+        s.invisible = !view_->isVisible();
         if (e->kind == Element::Kind::day) {
             s.selectable = true;
             s.focusable = true;
             const bool selected = e->date && *e->date == view_->content().selectedDate;
             s.selected = selected;
-            s.focused = selected && view_->window()->isActiveWindow();
+            // Only while the keyboard is in the grid, not in quick entry,
+            // the agenda or the strip.
+            s.focused = selected && view_->content().hasKeyboardFocus && view_->isVisible() &&
+                        view_->window()->isActiveWindow();
         }
         return s;
     }
@@ -170,6 +174,19 @@ public:
                 return static_cast<int>(i);
         return -1;
     }
+    // The selected day while the keyboard is in the grid.
+    QAccessibleInterface* focusChild() const override
+    {
+        if (!view()->content().hasKeyboardFocus)
+            return nullptr;
+        return dayElement(view()->content().selectedDate);
+    }
+    QAccessibleInterface* dayElement(DayDate date) const
+    {
+        if (!view()->content().layout.contains(date))
+            return nullptr;
+        return interfaceFor(MonthGridView::dayKey(date));
+    }
     QAccessibleInterface* childAt(int x, int y) const override
     {
         const QPoint local = view()->mapFromGlobal(QPoint(x, y));
@@ -202,6 +219,12 @@ QAccessibleInterface* MonthGridAccessible::factory(const QString& className, QOb
     if (className == QLatin1String("vantrel::MonthGridView") && object && object->isWidgetType())
         return new MonthGridWidgetAccessible(static_cast<MonthGridView*>(object));
     return nullptr;
+}
+
+QAccessibleInterface* MonthGridAccessible::day(MonthGridView& view, DayDate date)
+{
+    auto* grid = dynamic_cast<MonthGridWidgetAccessible*>(QAccessible::queryAccessibleInterface(&view));
+    return grid ? grid->dayElement(date) : nullptr;
 }
 
 void MonthGridAccessible::install()

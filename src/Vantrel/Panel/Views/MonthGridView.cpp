@@ -380,6 +380,13 @@ void MonthGridView::drawCell(QPainter& p, const DayCell& cell, const QRectF& rec
         const double shrink = lineWidth / 2;
         p.drawEllipse(ring.adjusted(shrink, shrink, -shrink, -shrink));
     }
+    if (selected && content_.hasKeyboardFocus) {
+        // The keyboard's place, as the strip and the agenda draw theirs: a
+        // rounded square round the day, inside its cell.
+        p.setPen(QPen(PanelPalette::withAlpha(pal.accent, 0.8), 1));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(rect.adjusted(1.5, 0.5, -1.5, -0.5), 5, 5);
+    }
 
     QColor numberColour;
     if (cell.isToday)
@@ -589,6 +596,11 @@ std::vector<QString> MonthGridView::weekdayHeaderTexts() const
     return fittedWeekdayHeaders(lists, QFontMetricsF(weekdayHeaderFont(), this), geometry().cellWidth);
 }
 
+std::string MonthGridView::dayKey(DayDate date)
+{
+    return "cell-" + std::to_string(date.julianDay());
+}
+
 QString MonthGridView::accessibleName() const
 {
     return QStringLiteral("Month grid, ") + PlainText::from(content_.monthTitle);
@@ -616,7 +628,7 @@ std::vector<MonthGridView::AccessibleElement> MonthGridView::accessibleElements(
         }
         for (const auto& cell : row.cells) {
             const auto label = content_.cellLabels.find(cell.date);
-            out.push_back({AccessibleElement::Kind::day, "cell-" + std::to_string(cell.date.julianDay()),
+            out.push_back({AccessibleElement::Kind::day, dayKey(cell.date),
                            label != content_.cellLabels.end() ? label->second : std::to_string(cell.date.day()),
                            g.cellRect(row.index, cell.column).toRect(), cell.date});
         }

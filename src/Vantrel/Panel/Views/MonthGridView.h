@@ -5,7 +5,8 @@
 // own hit-testing; it reports clicks, double clicks, context-menu requests,
 // hover, horizontal swipes and row-count drags to its MonthGridDelegate and
 // never changes the panel's state itself. Its days are exposed to assistive
-// technology as accessible children (see MonthGridAccessible).
+// technology as accessible children (see MonthGridAccessible); while the
+// keyboard is in the grid, a ring goes round the selected day.
 //
 // Main thread only.
 
@@ -55,6 +56,9 @@ struct MonthGridContent {
     PanelPalette palette; // its accent fills today's disc and strokes the selection ring
     std::unordered_map<DayDate, std::vector<AgendaBuilder::Dot>> dots;
     std::unordered_map<DayDate, std::string> cellLabels;
+    // The keyboard is in the grid: a focus ring goes round the selected day,
+    // and assistive technology reads that day as the focused element.
+    bool hasKeyboardFocus = false;
 
     friend bool operator==(const MonthGridContent&, const MonthGridContent&) = default;
 };
@@ -161,6 +165,8 @@ public:
         std::optional<DayDate> date;
     };
     std::vector<AccessibleElement> accessibleElements() const;
+    // The key of a day's element.
+    static std::string dayKey(DayDate date);
     QString accessibleName() const;
     // What pressing a day element does: selects the day.
     void pressAccessibleDay(DayDate date);

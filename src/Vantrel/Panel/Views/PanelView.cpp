@@ -1,5 +1,6 @@
 #include "Vantrel/Panel/Views/PanelView.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -9,7 +10,9 @@
 #include <cmath>
 
 #include "Platform/Log.h"
+#include "Vantrel/Panel/Views/AgendaAccessible.h"
 #include "Vantrel/Panel/Views/AgendaView.h"
+#include "Vantrel/Panel/Views/MonthGridAccessible.h"
 #include "Vantrel/Panel/Views/PanelChrome.h"
 #include "Vantrel/Panel/Views/PanelStateView.h"
 #include "Vantrel/Panel/Views/PanelViewText.h"
@@ -42,7 +45,8 @@ private:
 
 constexpr PanelModel::Changes gridInputs =
     PanelModel::layoutChanged | PanelModel::selectionChanged | PanelModel::itemsChanged | PanelModel::todayChanged |
-    PanelModel::settingsChanged | PanelModel::monthChanged | PanelModel::zoneChanged | PanelModel::accessChanged;
+    PanelModel::settingsChanged | PanelModel::monthChanged | PanelModel::zoneChanged | PanelModel::accessChanged |
+    PanelModel::focusChanged;
 
 } // namespace
 
@@ -118,6 +122,7 @@ PanelView::PanelView(PanelModel& model, Answers answers, PanelViewHooks hooks, A
     setInteraction(interaction_);
     observer_ = model_.observe([this](PanelModel::Changes changes) { refresh(changes); });
     refresh(~PanelModel::Changes{0});
+    window()->installEventFilter(this);
 }
 
 PanelView::~PanelView() = default;
@@ -168,6 +173,7 @@ MonthGridContent PanelView::gridContent(const PanelModel& model, const PanelPale
     c.numbers = PanelViewText::gridNumbers(f);
     c.monthTitle = f.monthTitle(model.displayedMonth());
     c.palette = palette;
+    c.hasKeyboardFocus = model.keyboardArea() == PanelKeyMap::Focus::grid;
     for (const DayCell& cell : layout.cells()) {
         auto dots = model.dots(cell.date);
         if (!dots.empty())
@@ -224,7 +230,7 @@ void PanelView::refresh(PanelModel::Changes changes)
     if (showsStrip)
         strip_->setContent(TimeZoneStripContent{model_.stripClocks(), model_.travelOffsetMinutes(),
                                                 model_.calendar().timeZoneId(), model_.formatting(), m,
-                                                model_.focus() == PanelKeyMap::Focus::strip, palette_});
+                                                model_.keyboardArea() == PanelKeyMap::Focus::strip, palette_});
     if (hint_) {
         hintRow_->setVisible(model_.showsQuickEntryHint());
         hint_->setVisible(model_.showsQuickEntryHint());
@@ -232,6 +238,85 @@ void PanelView::refresh(PanelModel::Changes changes)
     for (QWidget* line : {agendaHairline_, stripHairline_})
         static_cast<Hairline*>(line)->setColour(palette_.separator);
     applyPlan();
+    tellKeyboardFocus();
+}
+
+// --- The keyboard's element for assistive technology
+
+std::string PanelView::keyboardFocusKey() const
+{
+    switch (model_.keyboardArea()) {
+    case PanelKeyMap::Focus::field:
+        return "field";
+    case PanelKeyMap::Focus::grid:
+        return "grid " + MonthGridView::dayKey(model_.selectedDate());
+    case PanelKeyMap::Focus::agenda:
+        return "agenda " + model_.focusedRowID().value_or("");
+    case PanelKeyMap::Focus::strip:
+        return "strip";
+    }
+    return {};
+}
+
+QAccessibleInterface* PanelView::accessibleKeyboardFocus() const
+{
+    switch (model_.keyboardArea()) {
+    case PanelKeyMap::Focus::field:
+        return nullptr; // a real widget: Qt tells of it
+    case PanelKeyMap::Focus::grid:
+        return MonthGridAccessible::day(*grid_, model_.selectedDate());
+    case PanelKeyMap::Focus::agenda:
+        return model_.focusedRowID() ? AgendaAccessible::row(*agenda_, *model_.focusedRowID()) : nullptr;
+    case PanelKeyMap::Focus::strip:
+        return QAccessible::queryAccessibleInterface(strip_->slider());
+    }
+    return nullptr;
+}
+
+void PanelView::tellKeyboardFocus()
+{
+    // Told only while the panel's window holds the keyboard itself (not a
+    // text field of it) and is the active window.
+    QWidget* panelWindow = window();
+    const bool holdsKeyboard = isVisible() && panelWindow->isActiveWindow() &&
+                               QApplication::focusWidget() == panelWindow &&
+                               model_.keyboardArea() != PanelKeyMap::Focus::field;
+    if (!holdsKeyboard) {
+        toldFocus_.reset();
+        return;
+    }
+    std::string key = keyboardFocusKey();
+    if (toldFocus_ == key)
+        return;
+    toldFocus_ = std::move(key);
+    // Told whether or not a reader listens now (Qt hands it on only to one
+    // that does): one lookup per move of the keyboard.
+    if (QAccessibleInterface* element = accessibleKeyboardFocus()) {
+        QAccessibleEvent event(element, QAccessible::Focus);
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
+bool PanelView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == window()) {
+        switch (event->type()) {
+        case QEvent::FocusIn:
+            // Qt tells of the window itself right after this; the element
+            // the keyboard is on follows it (unless a move told it since).
+            toldFocus_.reset();
+            QMetaObject::invokeMethod(
+                this, [this] { tellKeyboardFocus(); }, Qt::QueuedConnection);
+            break;
+        case QEvent::FocusOut:
+        case QEvent::Hide:
+            toldFocus_.reset();
+            break;
+        default:
+            break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void PanelView::applyPlan()

@@ -5,11 +5,15 @@
 // planned height, on a rounded background. It observes the panel model,
 // turns it into the contents of its children, and hands the controller's
 // hooks down: its controls' panel commands go to the hooks' performer. It
-// keeps no state of its own besides what it shows.
+// keeps no state of its own besides what it shows. The grid, the agenda and
+// the strip draw their parts themselves, so the view tells assistive
+// technology which of those parts has the keyboard focus whenever it moves.
 //
 // Main thread only.
 
 #include <QWidget>
+
+class QAccessibleInterface;
 
 #include <cstdint>
 #include <functional>
@@ -88,6 +92,11 @@ public:
 
     QSize sizeHint() const override;
 
+    // The element the keyboard is on, for assistive technology: the
+    // selected day in the grid, the focused row in the agenda, the strip's
+    // slider; none in quick entry (a widget of its own).
+    QAccessibleInterface* accessibleKeyboardFocus() const;
+
     // Where the quick-entry hint row starts: its text then lines up with
     // the field's text (the top bar's 16, the field's 10, its 12-point glyph
     // and 6 of spacing).
@@ -100,8 +109,14 @@ Q_SIGNALS:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Tells assistive technology that the element the keyboard is on has
+    // the focus (a QAccessible::Focus event) when it is another than the one
+    // last told, while the panel's window holds the keyboard.
+    void tellKeyboardFocus();
+    std::string keyboardFocusKey() const;
     // The controls' commands, to the hooks' performer.
     void perform(const PanelKeyMap::Command& command) override;
     void applyPlan();
@@ -126,6 +141,8 @@ private:
     std::optional<MonthGridContent> lastGrid_;
     bool loggedBackground_ = false;
     bool drawsBackground_ = true;
+    // The element last told to have the focus; none after the window lost it.
+    std::optional<std::string> toldFocus_;
     Connection observer_;
 };
 

@@ -53,7 +53,7 @@ void ProminentPill::paint(QPainter& p, const QRectF& rect, const QColor& accent,
 ProminentButton::ProminentButton(const QString& label, const QColor& accent, QWidget* parent)
     : QPushButton(label, parent), accent_(accent)
 {
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::TabFocus);
     setCursor(Qt::ArrowCursor);
     QFont f = font();
     f.setWeight(QFont::DemiBold);
@@ -79,6 +79,15 @@ void ProminentButton::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     ProminentPill::paint(p, QRectF(rect()), accent_, text(), font(), std::nullopt, isDown());
+    // The keyboard's ring, as the style shows it: only after the keyboard
+    // moved the focus. Inside the pill, in the label's white.
+    if (hasFocus() && window()->testAttribute(Qt::WA_KeyboardFocusChange)) {
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(QColor(255, 255, 255, 230), 1.5));
+        p.setBrush(Qt::NoBrush);
+        const QRectF inner = QRectF(rect()).adjusted(2.25, 2.25, -2.25, -2.25);
+        p.drawRoundedRect(inner, inner.height() / 2, inner.height() / 2);
+    }
 }
 
 BorderedPillButton::BorderedPillButton(const QString& label, const QColor& ground, const QColor& text, QWidget* parent)

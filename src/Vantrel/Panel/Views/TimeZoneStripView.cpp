@@ -28,28 +28,28 @@ constexpr double sidePadding = 16;
 constexpr double trailingPadding = 6;
 
 // The travel slider for assistive technology: named "Time offset", its value
-// the offset in words ("plus 1 hour 30 minutes").
-class TravelSliderAccessible : public QAccessibleWidget, public QAccessibleValueInterface {
+// the offset in words ("plus 1 hour 30 minutes"), which is also its
+// description: AT-SPI (Qt 6.4) carries a value only as a number, which a
+// screen reader would read as a bare count of minutes, so the slider offers
+// no number and the reader speaks the words. It is the focused element while
+// the keyboard is in the strip of the active window.
+class TravelSliderAccessible : public QAccessibleWidget {
 public:
     explicit TravelSliderAccessible(TravelSlider* slider) : QAccessibleWidget(slider, QAccessible::Slider) {}
 
     QString text(QAccessible::Text t) const override
     {
-        if (t == QAccessible::Value)
+        if (t == QAccessible::Value || t == QAccessible::Description)
             return slider()->spokenValue();
         return QAccessibleWidget::text(t);
     }
-    void* interface_cast(QAccessible::InterfaceType type) override
+    QAccessible::State state() const override
     {
-        if (type == QAccessible::ValueInterface)
-            return static_cast<QAccessibleValueInterface*>(this);
-        return QAccessibleWidget::interface_cast(type);
+        QAccessible::State s = QAccessibleWidget::state();
+        s.focusable = true;
+        s.focused = slider()->hasKeyboardFocus() && slider()->isVisible() && slider()->window()->isActiveWindow();
+        return s;
     }
-    QVariant currentValue() const override { return slider()->value(); }
-    void setCurrentValue(const QVariant& value) override { slider()->setValue(value.toInt()); }
-    QVariant maximumValue() const override { return slider()->maximum(); }
-    QVariant minimumValue() const override { return slider()->minimum(); }
-    QVariant minimumStepSize() const override { return slider()->singleStep(); }
 
 private:
     TravelSlider* slider() const { return static_cast<TravelSlider*>(widget()); }
@@ -122,6 +122,15 @@ private:
 };
 
 } // namespace
+
+void TravelSlider::setSpokenValue(const QString& text)
+{
+    if (text == spokenValue_)
+        return;
+    spokenValue_ = text;
+    QAccessibleEvent event(this, QAccessible::DescriptionChanged);
+    QAccessible::updateAccessibility(&event);
+}
 
 std::string TimeZoneStripText::hoursMinutes(std::int64_t minutes, bool isSigned)
 {
@@ -316,6 +325,7 @@ void TimeZoneStripView::rebuild()
         slider_->setValue(static_cast<int>(content_.travelOffsetMinutes));
     }
     slider_->setSpokenValue(PlainText::from(TimeZoneStripText::offsetText(content_.travelOffsetMinutes, true)));
+    slider_->setKeyboardFocus(content_.hasKeyboardFocus);
     nowButton_->setVisible(content_.travelOffsetMinutes != 0);
     nowButton_->setFont(PanelPalette::font(11, QFont::Medium));
     QPalette np = nowButton_->palette();

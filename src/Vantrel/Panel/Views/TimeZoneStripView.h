@@ -54,15 +54,21 @@ struct TimeZoneStripText {
 };
 
 // The strip's travel slider; assistive technology reads its offset in words.
+// The panel's keys move it: the panel keeps the keyboard, and the slider
+// is told when the keyboard is in the strip.
 class TravelSlider : public QSlider {
     Q_OBJECT
 public:
     explicit TravelSlider(QWidget* parent = nullptr) : QSlider(Qt::Horizontal, parent) {}
     const QString& spokenValue() const { return spokenValue_; }
-    void setSpokenValue(const QString& text) { spokenValue_ = text; }
+    // Tells assistive technology of new words (a description change).
+    void setSpokenValue(const QString& text);
+    bool hasKeyboardFocus() const { return hasKeyboardFocus_; }
+    void setKeyboardFocus(bool on) { hasKeyboardFocus_ = on; }
 
 private:
     QString spokenValue_;
+    bool hasKeyboardFocus_ = false;
 };
 
 class TimeZoneStripView : public QWidget {

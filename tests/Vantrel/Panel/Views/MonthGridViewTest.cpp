@@ -14,6 +14,7 @@
 #include <QPainter>
 
 #include "Platform/ManualExecutor.h"
+#include "Vantrel/Panel/Views/MonthGridAccessible.h"
 #include "Vantrel/Panel/Views/PanelViewsTestSupport.h"
 #include "Vantrel/Shell/ReducedMotion.h"
 
@@ -343,6 +344,45 @@ TEST_F(MonthGridViewTest, DayAndWeekNumbersAreWrittenInTheLocalesDigits)
             EXPECT_NE(draw(latin, week), draw(local, week)) << "week row " << row.index;
         }
     }
+}
+
+// The ring of the keyboard's focus goes round the selected day while the
+// keyboard is in the grid, and nowhere else; without it the grid is drawn as
+// before.
+TEST_F(MonthGridViewTest, AFocusRingShowsWhetherTheKeyboardIsInTheGrid)
+{
+    const auto draw = [](const MonthGridContent& content) {
+        MonthGridView view(content);
+        view.resize(view.sizeHint());
+        QImage picture(view.size(), QImage::Format_RGB32);
+        picture.fill(content.palette.windowBackground);
+        QPainter painter(&picture);
+        view.render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
+        return picture;
+    };
+    MonthGridContent elsewhere = gridContent(day(2025, 3, 1), 6, false, day(2025, 3, 12), day(2025, 3, 14));
+    MonthGridContent inGrid = elsewhere;
+    inGrid.hasKeyboardFocus = true;
+    MonthGridView reference(inGrid);
+    const MonthGridView::Geometry g = reference.geometry();
+    const QImage without = draw(elsewhere);
+    const QImage with = draw(inGrid);
+    for (const DayCell& cell : inGrid.layout.cells()) {
+        const QRect rect = g.cellRect(cell.row, cell.column).toAlignedRect();
+        if (cell.date == inGrid.selectedDate) {
+            EXPECT_NE(with.copy(rect), without.copy(rect));
+        } else {
+            const QRect inside = rect.adjusted(1, 1, -1, -1); // not the edge a neighbour's pixels share
+            EXPECT_EQ(with.copy(inside), without.copy(inside)) << cell.date.description();
+        }
+    }
+    // The selected day is the grid's focus child for assistive technology
+    // only with it.
+    QAccessibleInterface* day12 = MonthGridAccessible::day(reference, inGrid.selectedDate);
+    ASSERT_NE(day12, nullptr);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(&reference)->focusChild(), day12);
+    reference.setContent(elsewhere);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(&reference)->focusChild(), nullptr);
 }
 
 // The weekday header in every size, with and without the week column, in

@@ -329,7 +329,8 @@ TEST(TimeZoneStrip, RowsCopyAndSlider)
 }
 
 // Assistive technology reads the travel slider by its name, with the offset
-// spoken as its value.
+// spoken as its value and its description; it offers no number (AT-SPI would
+// carry only that, and a reader would say a bare count of minutes).
 TEST(TimeZoneStrip, TheSliderSpeaksItsNameAndOffset)
 {
     application();
@@ -348,8 +349,9 @@ TEST(TimeZoneStrip, TheSliderSpeaksItsNameAndOffset)
                                               PanelPalette::light()});
         slider = QAccessible::queryAccessibleInterface(strip.slider());
         EXPECT_EQ(slider->text(QAccessible::Value), QString::fromUtf8(spoken));
-        ASSERT_NE(slider->valueInterface(), nullptr);
-        EXPECT_EQ(slider->valueInterface()->currentValue().toInt(), minutes);
+        EXPECT_EQ(slider->text(QAccessible::Description), QString::fromUtf8(spoken));
+        EXPECT_EQ(slider->valueInterface(), nullptr);
+        EXPECT_EQ(strip.slider()->value(), minutes);
     }
 }
 

@@ -435,16 +435,32 @@ TEST_F(PanelWindowShapeTest, TheContentsTopMovesWithTheTopEdgeAndNoPlainBlockOpe
             ASSERT_NE(root, nullptr);
             EXPECT_EQ(root->mapToGlobal(QPoint(0, 0)).y(), frame.top()) << "the content's top left the top edge";
             const int inset = CalendarPanel::cornerHeight;
-            const QImage shown = hand.picture(QRect(frame.left() + inset, frame.top() + inset,
-                                                    frame.width() - 2 * inset, frame.height() - 2 * inset));
-            int plainRows = 0;
-            for (int y = 0; y < shown.height(); ++y) {
-                bool allPlain = true;
-                for (int x = 0; x < shown.width() && allPlain; ++x)
-                    allPlain = (shown.pixel(x, y) & 0xFFFFFF) == plain;
-                plainRows += allPlain ? 1 : 0;
-            }
-            EXPECT_EQ(plainRows, 0) << "rows of plain background inside the panel";
+            const auto plainRows = [&] {
+                const QImage shown = hand.picture(QRect(frame.left() + inset, frame.top() + inset,
+                                                        frame.width() - 2 * inset, frame.height() - 2 * inset));
+                int rows = 0;
+                for (int y = 0; y < shown.height(); ++y) {
+                    bool allPlain = true;
+                    for (int x = 0; x < shown.width() && allPlain; ++x)
+                        allPlain = (shown.pixel(x, y) & 0xFFFFFF) == plain;
+                    rows += allPlain ? 1 : 0;
+                }
+                return rows;
+            };
+            // The area a step uncovers is the server's plain background
+            // until Qt's pixels for it arrive, which on a busy machine may
+            // be after the round trip above: the frame as it stands once the
+            // paints it asked for are in. (The animation's clock is held, so
+            // the frame itself does not move meanwhile.) A block that stays
+            // plain fails.
+            int last = -1;
+            EXPECT_TRUE(test::processEventsUntil(
+                [&] {
+                    syncQtsRequests();
+                    return (last = plainRows()) == 0;
+                },
+                "no row of plain background inside the panel"))
+                << last << " rows of plain background inside the panel";
         }
         EXPECT_GE(between, 2) << "frames in between";
         EXPECT_EQ(controller->placement().frame().height(), planned);

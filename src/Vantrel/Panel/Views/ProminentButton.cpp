@@ -120,6 +120,14 @@ void BorderedPillButton::paintEvent(QPaintEvent*)
     p.setFont(font());
     p.setPen(isEnabled() ? text_ : mixed(ground_, text_, 0.5));
     p.drawText(r, Qt::AlignCenter | Qt::TextSingleLine, text());
+    // The keyboard's ring, as on Join: only after the keyboard moved the
+    // focus, inside the capsule, in the label's colour.
+    if (hasFocus() && window()->testAttribute(Qt::WA_KeyboardFocusChange)) {
+        p.setPen(QPen(text_, 1.5));
+        p.setBrush(Qt::NoBrush);
+        const QRectF inner = r.adjusted(2.25, 2.25, -2.25, -2.25);
+        p.drawRoundedRect(inner, inner.height() / 2, inner.height() / 2);
+    }
 }
 
 } // namespace vantrel

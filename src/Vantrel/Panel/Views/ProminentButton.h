@@ -9,7 +9,8 @@
 // no focus of its own; a press darkens the fill a little further.
 // BorderedPillButton is its quiet companion beside it (the detail popover's
 // Copy link): the same capsule and height, filled with the text colour
-// faintly over the ground, the label in the text colour.
+// faintly over the ground, the label in the text colour; where its owner
+// lets it take the focus, the keyboard's ring is drawn inside it.
 //
 // Main thread only.
 

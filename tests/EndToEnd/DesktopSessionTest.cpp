@@ -588,10 +588,10 @@ TEST_F(DesktopSessionTest, SettingsOpenOnTheirTab)
         EXPECT_EQ(session_->tool({"xdotool", "search", "--onlyvisible", "--name", "^Appearance$", "mousemove",
                                   "--window", "%1", "12", "12", "click", "1"}),
                   0);
-        // Tab goes to the tab bar, the page's scroll area, then the first
-        // segment ("System"); Right moves to "Light", then picks "Dark".
-        EXPECT_EQ(session_->tool({"xdotool", "key", "--delay", "80", "Tab", "Tab", "Tab", "Right", "Right", "space"}),
-                  0);
+        // Tab goes to the tab bar, then the first segment ("System"; the
+        // page's scroll area is no stop); Right moves to "Light", then picks
+        // "Dark".
+        EXPECT_EQ(session_->tool({"xdotool", "key", "--delay", "80", "Tab", "Tab", "Right", "Right", "space"}), 0);
         std::string dump;
         EXPECT_TRUE(waitFor([&] {
             dump = session_->runVantrel({"--settings-dump"}).second;

@@ -18,7 +18,6 @@ namespace vantrel {
 namespace {
 
 using json = nlohmann::json;
-using Key = SettingsExport::Key;
 using Kind = SettingsExport::Kind;
 using Value = SettingsExport::Value;
 using Error = SettingsExport::Error;
@@ -374,7 +373,7 @@ std::vector<SettingsExport::Setting> makeSettings()
     std::vector<SettingsExport::Setting> table;
     table.reserve(SettingsExport::keyCount);
     for (const SettingSection section : importOrder) {
-        SettingsSchema::forEach([&](Key key, const auto& declaration, SettingSection in, SettingOwner owner) {
+        SettingsSchema::forEach([&](SettingKey key, const auto& declaration, SettingSection in, SettingOwner owner) {
             if (in != section)
                 return;
             std::optional<bool> switchDefault;
@@ -406,23 +405,23 @@ const std::vector<SettingsExport::Setting>& SettingsExport::settings()
     return table;
 }
 
-const SettingsExport::Setting& SettingsExport::setting(Key key)
+const SettingsExport::Setting& SettingsExport::setting(SettingKey key)
 {
     return *byKey().at(static_cast<std::size_t>(key));
 }
 
-const std::array<Key, SettingsExport::keyCount>& SettingsExport::allKeys()
+const std::array<SettingKey, SettingsExport::keyCount>& SettingsExport::allKeys()
 {
-    static const std::array<Key, keyCount> keys = [] {
-        std::array<Key, keyCount> out{};
+    static const std::array<SettingKey, keyCount> keys = [] {
+        std::array<SettingKey, keyCount> out{};
         for (std::size_t i = 0; i < keyCount; ++i)
-            out[i] = static_cast<Key>(i);
+            out[i] = static_cast<SettingKey>(i);
         return out;
     }();
     return keys;
 }
 
-std::optional<Key> SettingsExport::keyFromRawValue(std::string_view raw)
+std::optional<SettingKey> SettingsExport::keyFromRawValue(std::string_view raw)
 {
     for (const auto* setting : byKey()) {
         if (setting->name() == raw)
@@ -431,7 +430,7 @@ std::optional<Key> SettingsExport::keyFromRawValue(std::string_view raw)
     return std::nullopt;
 }
 
-Kind SettingsExport::kind(Key key)
+Kind SettingsExport::kind(SettingKey key)
 {
     return setting(key).kind;
 }
@@ -538,7 +537,7 @@ std::size_t Error::hash() const
 
 // MARK: the document
 
-std::optional<Value> SettingsExport::value(Key key) const
+std::optional<Value> SettingsExport::value(SettingKey key) const
 {
     auto it = values.find(key);
     if (it == values.end())
@@ -546,7 +545,7 @@ std::optional<Value> SettingsExport::value(Key key) const
     return it->second;
 }
 
-void SettingsExport::setValue(Key key, std::optional<Value> value)
+void SettingsExport::setValue(SettingKey key, std::optional<Value> value)
 {
     if (value) {
         values.insert_or_assign(key, std::move(*value));
@@ -555,7 +554,7 @@ void SettingsExport::setValue(Key key, std::optional<Value> value)
     }
 }
 
-std::optional<bool> SettingsExport::boolValue(Key key) const
+std::optional<bool> SettingsExport::boolValue(SettingKey key) const
 {
     auto it = values.find(key);
     if (it == values.end())
@@ -565,7 +564,7 @@ std::optional<bool> SettingsExport::boolValue(Key key) const
     return std::nullopt;
 }
 
-std::optional<std::int64_t> SettingsExport::intValue(Key key) const
+std::optional<std::int64_t> SettingsExport::intValue(SettingKey key) const
 {
     auto it = values.find(key);
     if (it == values.end())
@@ -575,7 +574,7 @@ std::optional<std::int64_t> SettingsExport::intValue(Key key) const
     return std::nullopt;
 }
 
-std::optional<double> SettingsExport::doubleValue(Key key) const
+std::optional<double> SettingsExport::doubleValue(SettingKey key) const
 {
     auto it = values.find(key);
     if (it == values.end())
@@ -587,7 +586,7 @@ std::optional<double> SettingsExport::doubleValue(Key key) const
     return std::nullopt;
 }
 
-std::optional<std::string> SettingsExport::stringValue(Key key) const
+std::optional<std::string> SettingsExport::stringValue(SettingKey key) const
 {
     auto it = values.find(key);
     if (it == values.end())
@@ -597,7 +596,7 @@ std::optional<std::string> SettingsExport::stringValue(Key key) const
     return std::nullopt;
 }
 
-std::optional<std::vector<std::string>> SettingsExport::stringsValue(Key key) const
+std::optional<std::vector<std::string>> SettingsExport::stringsValue(SettingKey key) const
 {
     auto it = values.find(key);
     if (it == values.end())
@@ -607,7 +606,7 @@ std::optional<std::vector<std::string>> SettingsExport::stringsValue(Key key) co
     return std::nullopt;
 }
 
-std::optional<std::vector<std::int64_t>> SettingsExport::intsValue(Key key) const
+std::optional<std::vector<std::int64_t>> SettingsExport::intsValue(SettingKey key) const
 {
     auto it = values.find(key);
     if (it == values.end())
@@ -617,7 +616,7 @@ std::optional<std::vector<std::int64_t>> SettingsExport::intsValue(Key key) cons
     return std::nullopt;
 }
 
-std::optional<std::vector<TimeZoneSet::Entry>> SettingsExport::timeZonesValue(Key key) const
+std::optional<std::vector<TimeZoneSet::Entry>> SettingsExport::timeZonesValue(SettingKey key) const
 {
     auto it = values.find(key);
     if (it == values.end())
@@ -640,7 +639,7 @@ std::size_t SettingsExport::hash() const
 
 // MARK: validation
 
-std::optional<Error> SettingsExport::validate(const Value& value, Key key)
+std::optional<Error> SettingsExport::validate(const Value& value, SettingKey key)
 {
     const Kind k = kind(key);
     const std::string name(rawValue(key));
@@ -808,7 +807,7 @@ SettingsExport::DecodeResult SettingsExport::decode(std::string_view data)
     // Keys are read in declaration order so that the first error reported for
     // a file never depends on the order of its members. Unknown members are
     // skipped.
-    for (Key key : allKeys()) {
+    for (SettingKey key : allKeys()) {
         auto member = settings->find(std::string(rawValue(key)));
         if (member == settings->end())
             continue;

@@ -49,16 +49,15 @@ public:
     // name (the member in the file and, except for toggleShortcut, the
     // settings key under which the application stores the value), its
     // default and what it accepts.
-    using Key = SettingKey;
     static constexpr std::size_t keyCount = SettingsSchema::keyCount;
     // The keys' names, in the keys' order.
     static constexpr const std::array<std::string_view, keyCount>& rawValues = SettingsSchema::names;
 
-    // Key.allCases: all keys in declaration order.
-    static const std::array<Key, keyCount>& allKeys();
-    static constexpr std::string_view rawValue(Key key) { return SettingsSchema::name(key); }
+    // SettingKey.allCases: all keys in declaration order.
+    static const std::array<SettingKey, keyCount>& allKeys();
+    static constexpr std::string_view rawValue(SettingKey key) { return SettingsSchema::name(key); }
     // Exact, case-sensitive; a text that is no key gives nothing.
-    static std::optional<Key> keyFromRawValue(std::string_view raw);
+    static std::optional<SettingKey> keyFromRawValue(std::string_view raw);
 
     // What a key accepts.
     struct Kind {
@@ -109,7 +108,7 @@ public:
 
         friend bool operator==(const Kind&, const Kind&) = default;
     };
-    static Kind kind(Key key);
+    static Kind kind(SettingKey key);
 
     // Who keeps a setting in the running application.
     using Owner = SettingOwner;
@@ -123,7 +122,7 @@ public:
     // exported and imported by that one rule (SettingSwitches in the
     // application); every other setting has a writer of its owner's.
     struct Setting {
-        Key key;
+        SettingKey key;
         Kind kind;
         Owner owner;
         std::optional<bool> switchDefault;
@@ -133,7 +132,7 @@ public:
     };
     // Every setting, in the order an import applies them.
     static const std::vector<Setting>& settings();
-    static const Setting& setting(Key key);
+    static const Setting& setting(SettingKey key);
 
     // A keyboard shortcut as a Carbon virtual key code and a Carbon modifier
     // mask, both kept unchanged (the global-shortcut layer maps them to X11).
@@ -232,31 +231,32 @@ public:
     };
 
     SettingsExport() = default;
-    SettingsExport(std::map<Key, Value> keyValues, std::optional<Date> exportDate, std::optional<std::string> version)
+    SettingsExport(std::map<SettingKey, Value> keyValues, std::optional<Date> exportDate,
+                   std::optional<std::string> version)
         : values(std::move(keyValues)), exportedAt(exportDate), appVersion(std::move(version))
     {}
 
     // Present keys only; iteration follows declaration order.
-    std::map<Key, Value> values;
+    std::map<SettingKey, Value> values;
     std::optional<Date> exportedAt;
     std::optional<std::string> appVersion;
 
     // The subscript: the value or nothing; setting nothing removes the key.
-    std::optional<Value> value(Key key) const;
-    void setValue(Key key, std::optional<Value> value);
+    std::optional<Value> value(SettingKey key) const;
+    void setValue(SettingKey key, std::optional<Value> value);
 
     // Typed readers: nothing when the key is absent or holds another case.
     // doubleValue also converts an int value. The shortcut has no reader.
-    std::optional<bool> boolValue(Key key) const;
-    std::optional<std::int64_t> intValue(Key key) const;
-    std::optional<double> doubleValue(Key key) const;
-    std::optional<std::string> stringValue(Key key) const;
-    std::optional<std::vector<std::string>> stringsValue(Key key) const;
-    std::optional<std::vector<std::int64_t>> intsValue(Key key) const;
-    std::optional<std::vector<TimeZoneSet::Entry>> timeZonesValue(Key key) const;
+    std::optional<bool> boolValue(SettingKey key) const;
+    std::optional<std::int64_t> intValue(SettingKey key) const;
+    std::optional<double> doubleValue(SettingKey key) const;
+    std::optional<std::string> stringValue(SettingKey key) const;
+    std::optional<std::vector<std::string>> stringsValue(SettingKey key) const;
+    std::optional<std::vector<std::int64_t>> intsValue(SettingKey key) const;
+    std::optional<std::vector<TimeZoneSet::Entry>> timeZonesValue(SettingKey key) const;
 
     // Checks one value against its key; wrongType or invalidValue on failure.
-    static std::optional<Error> validate(const Value& value, Key key);
+    static std::optional<Error> validate(const Value& value, SettingKey key);
 
     // Validates every value (in declaration order, so the same document always
     // reports the same first error), then gives the pretty-printed JSON text

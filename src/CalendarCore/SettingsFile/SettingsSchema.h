@@ -8,7 +8,7 @@
 // which holds its name (the key in the store and the member in the file),
 // its default, what it accepts (a range or a list of choices) and, for a
 // Boolean, how it reads. Everything else is derived from the rows: the
-// file's keys (SettingKey, SettingsExport::Key) and their names, the file's
+// file's keys (SettingKey) and their names, the file's
 // table (SettingsExport::settings), the switches (SettingSwitches), the
 // defaults each owner registers, and the store's typed reader
 // (SettingsStore::read), which reads by these declarations.
@@ -272,8 +272,6 @@ enum class SettingKey { VANTREL_PORTABLE_SETTINGS(VANTREL_SETTING_KEY) };
 struct SettingsSchema {
     SettingsSchema() = delete;
 
-    using Key = SettingKey;
-
     // Each setting's declaration, by its identifier (SettingsSchema::gridRows).
 #define VANTREL_DECLARE_PORTABLE(id, section, owner, declaration) static constexpr auto id = declaration;
 #define VANTREL_DECLARE_LOCAL(id, declaration) static constexpr auto id = declaration;
@@ -290,7 +288,7 @@ struct SettingsSchema {
 #define VANTREL_SETTING_NAME(id, section, owner, declaration) id.key,
     static constexpr std::array<std::string_view, keyCount> names{VANTREL_PORTABLE_SETTINGS(VANTREL_SETTING_NAME)};
 #undef VANTREL_SETTING_NAME
-    static constexpr std::string_view name(Key key)
+    static constexpr std::string_view name(SettingKey key)
     {
         const auto i = static_cast<std::size_t>(key);
         return i < keyCount ? names[i] : std::string_view{};
@@ -298,11 +296,11 @@ struct SettingsSchema {
 
     // Calls `f` with the key's declaration (none for a key that is no setting).
     template <typename F>
-    static constexpr void visit(Key key, F&& f)
+    static constexpr void visit(SettingKey key, F&& f)
     {
         switch (key) {
 #define VANTREL_VISIT_SETTING(id, section, owner, declaration)                                                         \
-    case Key::id:                                                                                                      \
+    case SettingKey::id:                                                                                               \
         f(id);                                                                                                         \
         return;
             VANTREL_PORTABLE_SETTINGS(VANTREL_VISIT_SETTING)
@@ -314,15 +312,15 @@ struct SettingsSchema {
     static constexpr void forEach(F&& f)
     {
 #define VANTREL_EACH_SETTING(id, section, owner, declaration)                                                          \
-    f(Key::id, id, SettingSection::section, SettingOwner::owner);
+    f(SettingKey::id, id, SettingSection::section, SettingOwner::owner);
         VANTREL_PORTABLE_SETTINGS(VANTREL_EACH_SETTING)
 #undef VANTREL_EACH_SETTING
     }
 
-    static constexpr SettingOwner owner(Key key)
+    static constexpr SettingOwner owner(SettingKey key)
     {
         SettingOwner found = SettingOwner::app;
-        forEach([&](Key k, const auto&, SettingSection, SettingOwner o) {
+        forEach([&](SettingKey k, const auto&, SettingSection, SettingOwner o) {
             if (k == key)
                 found = o;
         });
@@ -330,7 +328,7 @@ struct SettingsSchema {
     }
     // The key's declaration when it is a switch (a Boolean of any owner but
     // the calendars); null otherwise.
-    static constexpr const BoolSetting* switchOf(Key key)
+    static constexpr const BoolSetting* switchOf(SettingKey key)
     {
         const BoolSetting* found = nullptr;
         visit(key, [&](const auto& declaration) {

@@ -11,7 +11,6 @@ namespace vantrel {
 namespace {
 
 using StoreValue = SettingsStore::Value;
-using Switch = SettingsExport::Key;
 
 std::optional<TimeZoneSet> decodeWholeSet(const StoreValue& value)
 {
@@ -65,17 +64,17 @@ MenuBarSettings::Values MenuBarSettings::read(const SettingsStore& store)
     using Schema = SettingsSchema;
     Values v;
     v.iconStyle = store.readCase(Schema::iconStyle, MenuBarTitlePlan::iconStyleFromRawValue);
-    v.showMonth = SettingSwitches::read(store, Switch::showMonth);
-    v.showWeekday = SettingSwitches::read(store, Switch::showWeekday);
-    v.iconHidden = SettingSwitches::read(store, Switch::iconHidden);
+    v.showMonth = SettingSwitches::read(store, SettingKey::showMonth);
+    v.showWeekday = SettingSwitches::read(store, SettingKey::showWeekday);
+    v.iconHidden = SettingSwitches::read(store, SettingKey::iconHidden);
     v.clockPattern = store.read(Schema::clockPattern);
     if (auto id = store.read(Schema::secondClock); !id.empty() && id != "none")
         v.secondClockIdentifier = std::move(id);
-    v.nextEnabled = SettingSwitches::read(store, Switch::nextEnabled);
+    v.nextEnabled = SettingSwitches::read(store, SettingKey::nextEnabled);
     v.nextWindow = store.readCase(Schema::nextWindow, MenuBarTitlePlan::nextEventWindowFromRawValue);
     v.nextWidth = store.readCase(Schema::nextWidth, MenuBarTitlePlan::nextEventWidthFromRawValue);
-    v.meetingsOnly = SettingSwitches::read(store, Switch::meetingsOnly);
-    v.videoGlyph = SettingSwitches::read(store, Switch::videoGlyph);
+    v.meetingsOnly = SettingSwitches::read(store, SettingKey::meetingsOnly);
+    v.videoGlyph = SettingSwitches::read(store, SettingKey::videoGlyph);
     v.baselineOffset = store.read(Schema::baselineOffset);
     v.timeZones = decodeTimeZones(store.object(timeZonesKey));
     return v;
@@ -168,12 +167,12 @@ SettingsWriteResult MenuBarSettings::setIconStyle(MenuBarTitlePlan::IconStyle st
 
 SettingsWriteResult MenuBarSettings::setShowMonth(bool on)
 {
-    return reloaded(SettingSwitches::write(store_, Switch::showMonth, on));
+    return reloaded(SettingSwitches::write(store_, SettingKey::showMonth, on));
 }
 
 SettingsWriteResult MenuBarSettings::setShowWeekday(bool on)
 {
-    return reloaded(SettingSwitches::write(store_, Switch::showWeekday, on));
+    return reloaded(SettingSwitches::write(store_, SettingKey::showWeekday, on));
 }
 
 SettingsWriteResult MenuBarSettings::setClockPattern(std::string pattern)
@@ -183,7 +182,7 @@ SettingsWriteResult MenuBarSettings::setClockPattern(std::string pattern)
 
 SettingsWriteResult MenuBarSettings::setNextEnabled(bool on)
 {
-    return reloaded(SettingSwitches::write(store_, Switch::nextEnabled, on));
+    return reloaded(SettingSwitches::write(store_, SettingKey::nextEnabled, on));
 }
 
 SettingsWriteResult MenuBarSettings::setNextWindow(MenuBarTitlePlan::NextEventWindow window)
@@ -198,12 +197,12 @@ SettingsWriteResult MenuBarSettings::setNextWidth(MenuBarTitlePlan::NextEventWid
 
 SettingsWriteResult MenuBarSettings::setMeetingsOnly(bool on)
 {
-    return reloaded(SettingSwitches::write(store_, Switch::meetingsOnly, on));
+    return reloaded(SettingSwitches::write(store_, SettingKey::meetingsOnly, on));
 }
 
 SettingsWriteResult MenuBarSettings::setVideoGlyph(bool on)
 {
-    return reloaded(SettingSwitches::write(store_, Switch::videoGlyph, on));
+    return reloaded(SettingSwitches::write(store_, SettingKey::videoGlyph, on));
 }
 
 SettingsWriteResult MenuBarSettings::setSecondClockIdentifier(std::optional<std::string> identifier)

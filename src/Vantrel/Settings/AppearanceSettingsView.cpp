@@ -261,7 +261,7 @@ void AppearanceSettingsView::addMonthSection()
     section->addRow(new SettingLabel(QStringLiteral("Show week numbers"),
                                      QStringLiteral("ISO 8601 numbers when the week starts on Monday, otherwise "
                                                     "your region's. Press W in the panel to toggle.")),
-                    form_->toggle(switchBinding(settings_, SettingsExport::Key::showWeekNumbers)));
+                    form_->toggle(switchBinding(settings_, SettingKey::showWeekNumbers)));
     std::vector<std::pair<QString, int>> rows;
     for (auto n = SettingsSchema::gridRows.lo; n <= SettingsSchema::gridRows.hi; ++n)
         rows.emplace_back(QString::number(n), static_cast<int>(n));

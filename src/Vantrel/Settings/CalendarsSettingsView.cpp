@@ -391,11 +391,11 @@ void CalendarsSettingsView::addAgendaSection()
     SettingsSection* section = form_->addSection("Agenda");
     agenda_ = intPicker(&SettingsDefaultsModel::setAgendaDays);
     section->addRow(new SettingLabel("Show", QString("The list under the month starts at the selected day.")), agenda_);
-    showLocations_ = form_->toggle(switchBinding(settings_, SettingsExport::Key::showLocations));
+    showLocations_ = form_->toggle(switchBinding(settings_, SettingKey::showLocations));
     section->addRow(new SettingLabel("Show locations", QString("Shows each event's location under its title. Press "
                                                                ". in the panel to toggle.")),
                     showLocations_);
-    showEmptyDays_ = form_->toggle(switchBinding(settings_, SettingsExport::Key::showEmptyDays));
+    showEmptyDays_ = form_->toggle(switchBinding(settings_, SettingKey::showEmptyDays));
     section->addRow(new SettingLabel("Show days with no events",
                                      QString("Adds a \u201CNothing scheduled\u201D row for empty days.")),
                     showEmptyDays_);
@@ -403,7 +403,7 @@ void CalendarsSettingsView::addAgendaSection()
     section->addRow(
         new SettingLabel("Show declined events", QString("Invitations you declined are hidden unless this is on.")),
         showDeclined_);
-    hideFinished_ = form_->toggle(switchBinding(settings_, SettingsExport::Key::hideFinished));
+    hideFinished_ = form_->toggle(switchBinding(settings_, SettingKey::hideFinished));
     section->addRow(new SettingLabel("Hide finished events",
                                      QString("Drops today's events once they have ended instead of dimming them.")),
                     hideFinished_);

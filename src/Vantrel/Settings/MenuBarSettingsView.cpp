@@ -129,7 +129,7 @@ void MenuBarSettingsView::addBadgeSection()
     section->addRow(PlainText::label("Show weekday"), showWeekday_);
     showIcon_ = form_->toggle({[this] { return !(showsText(menuBar_) && menuBar_.values().iconHidden); },
                                [this](bool on) {
-                                   SettingSwitches::write(menuBar_.store(), SettingsExport::Key::iconHidden, !on);
+                                   SettingSwitches::write(menuBar_.store(), SettingKey::iconHidden, !on);
                                    menuBar_.reload();
                                }});
     section->addRow(

@@ -20,15 +20,13 @@
 namespace vantrel {
 
 struct SettingSwitches {
-    using Key = SettingsExport::Key;
-
     // Whether the key is one of the switches.
-    static bool isSwitch(Key key);
+    static bool isSwitch(SettingKey key);
     // The switches of one owner, in declaration order of the file.
-    static std::vector<Key> of(SettingsExport::Owner owner);
+    static std::vector<SettingKey> of(SettingsExport::Owner owner);
 
-    static bool read(const SettingsStore& store, Key key);
-    static SettingsWriteResult write(SettingsStore& store, Key key, bool on);
+    static bool read(const SettingsStore& store, SettingKey key);
+    static SettingsWriteResult write(SettingsStore& store, SettingKey key, bool on);
     // Adds the defaults of the owner's switches to `defaults` (for registerDefaults).
     static void addDefaults(SettingsStore::Value& defaults, SettingsExport::Owner owner);
 };

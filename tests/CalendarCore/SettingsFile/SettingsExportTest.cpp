@@ -14,7 +14,6 @@
 #include <nlohmann/json.hpp>
 
 using namespace vantrel;
-using Key = SettingsExport::Key;
 using Value = SettingsExport::Value;
 using Error = SettingsExport::Error;
 using json = nlohmann::json;
@@ -104,19 +103,19 @@ struct ValueFromRow {
 SettingsExport fullDocument()
 {
     SettingsExport doc;
-    SettingsSchema::forEach([&](Key key, const auto& declaration, SettingSection, SettingOwner) {
+    SettingsSchema::forEach([&](SettingKey key, const auto& declaration, SettingSection, SettingOwner) {
         if (auto value = ValueFromRow{}(declaration))
             doc.setValue(key, std::move(*value));
     });
-    doc.setValue(Key::toggleShortcut, Value::ofShortcut(SettingsExport::Shortcut{8, 4352}));
-    doc.setValue(Key::selectedCalendars, Value::ofStrings({"b", "a", "a", ""}));
-    doc.setValue(Key::selectedReminderLists, Value::ofStrings({}));
-    doc.setValue(Key::defaultCalendar, Value::ofString(""));
-    doc.setValue(Key::highlightedWeekdays, Value::ofInts({7, 1}));
-    doc.setValue(Key::timeZones, Value::ofTimeZones({zone("Europe/London", "Home"), zone("America/New_York"),
-                                                     zone(" ", "sp\u00e4ce \"quoted\"")}));
-    doc.setValue(Key::clockPattern, Value::ofString("EEE HH:mm"));
-    doc.setValue(Key::secondClock, Value::ofString("Asia/Kolkata"));
+    doc.setValue(SettingKey::toggleShortcut, Value::ofShortcut(SettingsExport::Shortcut{8, 4352}));
+    doc.setValue(SettingKey::selectedCalendars, Value::ofStrings({"b", "a", "a", ""}));
+    doc.setValue(SettingKey::selectedReminderLists, Value::ofStrings({}));
+    doc.setValue(SettingKey::defaultCalendar, Value::ofString(""));
+    doc.setValue(SettingKey::highlightedWeekdays, Value::ofInts({7, 1}));
+    doc.setValue(SettingKey::timeZones, Value::ofTimeZones({zone("Europe/London", "Home"), zone("America/New_York"),
+                                                            zone(" ", "sp\u00e4ce \"quoted\"")}));
+    doc.setValue(SettingKey::clockPattern, Value::ofString("EEE HH:mm"));
+    doc.setValue(SettingKey::secondClock, Value::ofString("Asia/Kolkata"));
     doc.exportedAt = SettingsExport::parseTimestamp("2025-01-31T09:15:00Z");
     doc.appVersion = "1.4.2";
     return doc;
@@ -127,9 +126,9 @@ TEST(SettingsExportKeys, RawValuesRoundTripInDeclarationOrder)
     const auto& keys = SettingsExport::allKeys();
     ASSERT_EQ(keys.size(), SettingsExport::keyCount);
     EXPECT_EQ(SettingsExport::rawValue(keys.front()), "appearanceTheme");
-    EXPECT_EQ(SettingsExport::rawValue(Key::toggleShortcut), "general.shortcut.toggle");
+    EXPECT_EQ(SettingsExport::rawValue(SettingKey::toggleShortcut), "general.shortcut.toggle");
     EXPECT_EQ(SettingsExport::rawValue(keys.back()), "menubar.text.baselineOffset");
-    for (Key key : keys) {
+    for (SettingKey key : keys) {
         EXPECT_EQ(SettingsExport::keyFromRawValue(SettingsExport::rawValue(key)), key);
     }
     EXPECT_EQ(SettingsExport::keyFromRawValue("calendars.ShowReminders"), std::nullopt);
@@ -181,7 +180,7 @@ TEST(SettingsExportKeys, NamesAreTheFileFormat)
         "menubar.text.baselineOffset",
     };
     std::vector<std::string_view> names;
-    for (Key key : SettingsExport::allKeys())
+    for (SettingKey key : SettingsExport::allKeys())
         names.push_back(SettingsExport::rawValue(key));
     EXPECT_EQ(names, expected);
 }
@@ -191,7 +190,7 @@ TEST(SettingsExportKeys, NamesAreTheFileFormat)
 TEST(SettingsExportKeys, EachKeyIsDeclaredOnce)
 {
     std::set<std::string_view> names;
-    std::set<SettingsExport::Key> keys;
+    std::set<SettingKey> keys;
     for (const auto& setting : SettingsExport::settings()) {
         EXPECT_TRUE(names.insert(setting.name()).second) << setting.name();
         EXPECT_TRUE(keys.insert(setting.key).second) << setting.name();
@@ -201,28 +200,28 @@ TEST(SettingsExportKeys, EachKeyIsDeclaredOnce)
         }
     }
     EXPECT_EQ(keys.size(), SettingsExport::keyCount);
-    EXPECT_EQ(SettingsExport::setting(Key::showLocations).switchDefault, std::optional<bool>(true));
-    EXPECT_FALSE(SettingsExport::setting(Key::showDeclined).switchDefault.has_value()) << "written by its owner";
+    EXPECT_EQ(SettingsExport::setting(SettingKey::showLocations).switchDefault, std::optional<bool>(true));
+    EXPECT_FALSE(SettingsExport::setting(SettingKey::showDeclined).switchDefault.has_value()) << "written by its owner";
 }
 
 TEST(SettingsExportKeys, ExpectationTexts)
 {
     struct Case {
-        Key key;
+        SettingKey key;
         const char* text;
     } cases[] = {
-        {Key::defaultDurationMinutes, "a whole number from 1 to 1440"},
-        {Key::defaultAlertMinutes, "a whole number from -1 to 10080"},
-        {Key::agendaDays, "one of 0, 1, 3, 7, 14, 31"},
-        {Key::baselineOffset, "a number from -2 to 2"},
-        {Key::appearanceTheme, "one of system, light, dark"},
-        {Key::nextWindow, "one of 1h, 2h, 3h, 6h, 12h, today"},
-        {Key::timeZones, "a list of up to 8 time zones, each with an identifier"},
-        {Key::showReminders, "true or false"},
-        {Key::clockPattern, "text"},
-        {Key::selectedCalendars, "a list of text values"},
-        {Key::highlightedWeekdays, "a list of weekday numbers from 1 to 7"},
-        {Key::toggleShortcut, "a shortcut with carbonKeyCode and carbonModifiers, or null"},
+        {SettingKey::defaultDurationMinutes, "a whole number from 1 to 1440"},
+        {SettingKey::defaultAlertMinutes, "a whole number from -1 to 10080"},
+        {SettingKey::agendaDays, "one of 0, 1, 3, 7, 14, 31"},
+        {SettingKey::baselineOffset, "a number from -2 to 2"},
+        {SettingKey::appearanceTheme, "one of system, light, dark"},
+        {SettingKey::nextWindow, "one of 1h, 2h, 3h, 6h, 12h, today"},
+        {SettingKey::timeZones, "a list of up to 8 time zones, each with an identifier"},
+        {SettingKey::showReminders, "true or false"},
+        {SettingKey::clockPattern, "text"},
+        {SettingKey::selectedCalendars, "a list of text values"},
+        {SettingKey::highlightedWeekdays, "a list of weekday numbers from 1 to 7"},
+        {SettingKey::toggleShortcut, "a shortcut with carbonKeyCode and carbonModifiers, or null"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(SettingsExport::kind(c.key).expectation(), c.text) << SettingsExport::rawValue(c.key);
@@ -397,7 +396,7 @@ TEST(SettingsExportDecode, UnknownMembersAreSkipped)
         "settings":{"calendars.futureThing":5,"calendars.ShowReminders":"no","appearancetheme":7,
                     "calendars.showReminders":true,"":null}})");
     ASSERT_EQ(doc.values.size(), 1u);
-    EXPECT_EQ(doc.boolValue(Key::showReminders), true);
+    EXPECT_EQ(doc.boolValue(SettingKey::showReminders), true);
 }
 
 TEST(SettingsExportDecode, ExtraMembersInsideValuesAreIgnored)
@@ -405,8 +404,8 @@ TEST(SettingsExportDecode, ExtraMembersInsideValuesAreIgnored)
     const auto doc = decodeOK(fileWith(
         R"({"general.shortcut.toggle":{"carbonKeyCode":8.0,"carbonModifiers":256,"name":"x"},
             "appearance.timeZones":[{"identifier":"UTC","label":null,"colour":"red"}]})"));
-    EXPECT_EQ(doc.value(Key::toggleShortcut), Value::ofShortcut(SettingsExport::Shortcut{8, 256}));
-    EXPECT_EQ(doc.timeZonesValue(Key::timeZones), std::vector<TimeZoneSet::Entry>{zone("UTC")});
+    EXPECT_EQ(doc.value(SettingKey::toggleShortcut), Value::ofShortcut(SettingsExport::Shortcut{8, 256}));
+    EXPECT_EQ(doc.timeZonesValue(SettingKey::timeZones), std::vector<TimeZoneSet::Entry>{zone("UTC")});
 }
 
 TEST(SettingsExportDecode, ValueForms)
@@ -419,17 +418,17 @@ TEST(SettingsExportDecode, ValueForms)
         "appearance.timeZones": [],
         "calendars.selected": ["b", "b"]
     })"));
-    EXPECT_EQ(doc.value(Key::toggleShortcut), Value::ofShortcut(std::nullopt));
-    EXPECT_EQ(doc.value(Key::defaultDurationMinutes), Value::ofInt(30));
+    EXPECT_EQ(doc.value(SettingKey::toggleShortcut), Value::ofShortcut(std::nullopt));
+    EXPECT_EQ(doc.value(SettingKey::defaultDurationMinutes), Value::ofInt(30));
     // A whole number for a number key is held as an int; the reader converts it.
-    EXPECT_EQ(doc.value(Key::baselineOffset), Value::ofInt(1));
-    EXPECT_EQ(doc.doubleValue(Key::baselineOffset), 1.0);
-    EXPECT_EQ(doc.intsValue(Key::highlightedWeekdays), std::vector<std::int64_t>{});
-    EXPECT_EQ(doc.timeZonesValue(Key::timeZones), std::vector<TimeZoneSet::Entry>{});
-    EXPECT_EQ(doc.stringsValue(Key::selectedCalendars), (std::vector<std::string>{"b", "b"}));
+    EXPECT_EQ(doc.value(SettingKey::baselineOffset), Value::ofInt(1));
+    EXPECT_EQ(doc.doubleValue(SettingKey::baselineOffset), 1.0);
+    EXPECT_EQ(doc.intsValue(SettingKey::highlightedWeekdays), std::vector<std::int64_t>{});
+    EXPECT_EQ(doc.timeZonesValue(SettingKey::timeZones), std::vector<TimeZoneSet::Entry>{});
+    EXPECT_EQ(doc.stringsValue(SettingKey::selectedCalendars), (std::vector<std::string>{"b", "b"}));
 
     const auto fraction = decodeOK(fileWith(R"({"menubar.text.baselineOffset":-1.75})"));
-    EXPECT_EQ(fraction.value(Key::baselineOffset), Value::ofDouble(-1.75));
+    EXPECT_EQ(fraction.value(SettingKey::baselineOffset), Value::ofDouble(-1.75));
 }
 
 TEST(SettingsExportDecode, EnvelopeExtrasNeverFail)
@@ -478,22 +477,22 @@ TEST(SettingsExportEncode, RoundTripOfEveryKey)
 TEST(SettingsExportEncode, WholeDoublesComeBackAsIntsAndTimesAreCutToSeconds)
 {
     SettingsExport doc;
-    doc.setValue(Key::baselineOffset, Value::ofDouble(2.0));
+    doc.setValue(SettingKey::baselineOffset, Value::ofDouble(2.0));
     doc.exportedAt = instantFromMilliseconds(1738314900987);
     const auto text = encodeOK(doc);
     EXPECT_NE(text.find("\"menubar.text.baselineOffset\": 2\n"), std::string::npos) << text;
     EXPECT_NE(text.find("\"exportedAt\": \"2025-01-31T09:15:00Z\""), std::string::npos) << text;
     const auto back = decodeOK(text);
-    EXPECT_EQ(back.value(Key::baselineOffset), Value::ofInt(2));
+    EXPECT_EQ(back.value(SettingKey::baselineOffset), Value::ofInt(2));
     EXPECT_EQ(back.exportedAt, instantFromMilliseconds(1738314900000));
 }
 
 TEST(SettingsExportEncode, DocumentShape)
 {
     SettingsExport doc;
-    doc.setValue(Key::toggleShortcut, Value::ofShortcut(std::nullopt));
-    doc.setValue(Key::timeZones, Value::ofTimeZones({zone("America/Argentina/Buenos_Aires")}));
-    doc.setValue(Key::appearanceTheme, Value::ofString("light"));
+    doc.setValue(SettingKey::toggleShortcut, Value::ofShortcut(std::nullopt));
+    doc.setValue(SettingKey::timeZones, Value::ofTimeZones({zone("America/Argentina/Buenos_Aires")}));
+    doc.setValue(SettingKey::appearanceTheme, Value::ofString("light"));
     const auto text = encodeOK(doc);
     const auto parsed = json::parse(text);
     EXPECT_EQ(parsed["format"], "vantrel-settings");
@@ -514,27 +513,28 @@ TEST(SettingsExportEncode, DocumentShape)
 TEST(SettingsExportEncode, InvalidValuesProduceNoData)
 {
     struct Case {
-        Key key;
+        SettingKey key;
         Value value;
         Error error;
     } cases[] = {
-        {Key::gridRows, Value::ofInt(11),
+        {SettingKey::gridRows, Value::ofInt(11),
          Error::invalidValue("appearance.gridRows", "expected a whole number from 6 to 10, found 11")},
-        {Key::defaultDurationMinutes, Value::ofInt(1441),
+        {SettingKey::defaultDurationMinutes, Value::ofInt(1441),
          Error::invalidValue("composer.defaultDurationMinutes", "expected a whole number from 1 to 1440, found 1441")},
-        {Key::gridRows, Value::ofString("7"), Error::wrongType("appearance.gridRows", "a whole number from 6 to 10")},
-        {Key::showMonth, Value::ofInt(1), Error::wrongType("menubar.icon.showMonth", "true or false")},
-        {Key::baselineOffset, Value::ofDouble(std::numeric_limits<double>::quiet_NaN()),
+        {SettingKey::gridRows, Value::ofString("7"),
+         Error::wrongType("appearance.gridRows", "a whole number from 6 to 10")},
+        {SettingKey::showMonth, Value::ofInt(1), Error::wrongType("menubar.icon.showMonth", "true or false")},
+        {SettingKey::baselineOffset, Value::ofDouble(std::numeric_limits<double>::quiet_NaN()),
          Error::invalidValue("menubar.text.baselineOffset", "expected a number from -2 to 2, found nan")},
-        {Key::baselineOffset, Value::ofDouble(std::numeric_limits<double>::infinity()),
+        {SettingKey::baselineOffset, Value::ofDouble(std::numeric_limits<double>::infinity()),
          Error::invalidValue("menubar.text.baselineOffset", "expected a number from -2 to 2, found inf")},
-        {Key::clockPattern, Value::ofString("bad \xff byte"), Error::wrongType("menubar.clock.pattern", "text")},
-        {Key::timeZones, Value::ofTimeZones({zone("UTC"), zone("UTC")}),
+        {SettingKey::clockPattern, Value::ofString("bad \xff byte"), Error::wrongType("menubar.clock.pattern", "text")},
+        {SettingKey::timeZones, Value::ofTimeZones({zone("UTC"), zone("UTC")}),
          Error::invalidValue("appearance.timeZones", "a time zone is listed twice")},
     };
     for (const auto& c : cases) {
         SettingsExport doc;
-        doc.setValue(Key::appearanceTheme, Value::ofString("dark"));
+        doc.setValue(SettingKey::appearanceTheme, Value::ofString("dark"));
         doc.setValue(c.key, c.value);
         auto result = doc.encode();
         ASSERT_TRUE(std::holds_alternative<Error>(result)) << SettingsExport::rawValue(c.key);
@@ -546,23 +546,23 @@ TEST(SettingsExportEncode, InvalidValuesProduceNoData)
 TEST(SettingsExportValues, SubscriptAndTypedReaders)
 {
     SettingsExport doc;
-    EXPECT_EQ(doc.value(Key::gridRows), std::nullopt);
-    doc.setValue(Key::gridRows, Value::ofInt(7));
-    doc.setValue(Key::clockPattern, Value::ofString("HH:mm"));
-    EXPECT_EQ(doc.intValue(Key::gridRows), 7);
-    EXPECT_EQ(doc.doubleValue(Key::gridRows), 7.0);
-    EXPECT_EQ(doc.stringValue(Key::gridRows), std::nullopt);
-    EXPECT_EQ(doc.boolValue(Key::clockPattern), std::nullopt);
-    EXPECT_EQ(doc.stringValue(Key::clockPattern), "HH:mm");
-    doc.setValue(Key::gridRows, std::nullopt);
-    EXPECT_EQ(doc.value(Key::gridRows), std::nullopt);
+    EXPECT_EQ(doc.value(SettingKey::gridRows), std::nullopt);
+    doc.setValue(SettingKey::gridRows, Value::ofInt(7));
+    doc.setValue(SettingKey::clockPattern, Value::ofString("HH:mm"));
+    EXPECT_EQ(doc.intValue(SettingKey::gridRows), 7);
+    EXPECT_EQ(doc.doubleValue(SettingKey::gridRows), 7.0);
+    EXPECT_EQ(doc.stringValue(SettingKey::gridRows), std::nullopt);
+    EXPECT_EQ(doc.boolValue(SettingKey::clockPattern), std::nullopt);
+    EXPECT_EQ(doc.stringValue(SettingKey::clockPattern), "HH:mm");
+    doc.setValue(SettingKey::gridRows, std::nullopt);
+    EXPECT_EQ(doc.value(SettingKey::gridRows), std::nullopt);
     EXPECT_EQ(doc.values.size(), 1u);
 
     const auto a = fullDocument();
     auto b = fullDocument();
     EXPECT_EQ(a, b);
     EXPECT_EQ(a.hash(), b.hash());
-    b.setValue(Key::showMonth, Value::ofBool(false));
+    b.setValue(SettingKey::showMonth, Value::ofBool(false));
     EXPECT_NE(a, b);
     EXPECT_NE(Value::ofInt(1), Value::ofDouble(1.0));
 }
@@ -606,7 +606,7 @@ TEST(SettingsExportFile, BoundedReadAcceptsExactlyTheLimit)
     const auto read = SettingsExport::readBounded(serve(file));
     ASSERT_EQ(read.status, SettingsExport::BoundedRead::Status::complete);
     EXPECT_EQ(read.data, file);
-    EXPECT_EQ(decodeOK(read.data).intValue(Key::gridRows), 8);
+    EXPECT_EQ(decodeOK(read.data).intValue(SettingKey::gridRows), 8);
 
     std::string tooBig = file + " ";
     EXPECT_EQ(SettingsExport::readBounded(serve(tooBig)).status, SettingsExport::BoundedRead::Status::tooLarge);

@@ -279,9 +279,9 @@ TEST(SettingsSchemaTest, EveryDefaultIsAcceptedByItsOwnSetting)
 #undef VANTREL_CHECK_LOCAL
     EXPECT_GE(Schema::baselineOffset.defaultValue, Schema::baselineOffset.lo);
     EXPECT_LE(Schema::baselineOffset.defaultValue, Schema::baselineOffset.hi);
-    EXPECT_EQ(SettingsExport::setting(SettingsExport::Key::showOverdue).kind,
+    EXPECT_EQ(SettingsExport::setting(SettingKey::showOverdue).kind,
               SettingsExport::Kind{SettingsExport::Kind::Bool{}});
-    EXPECT_EQ(SettingsExport::setting(SettingsExport::Key::videoGlyph).switchDefault,
+    EXPECT_EQ(SettingsExport::setting(SettingKey::videoGlyph).switchDefault,
               std::optional<bool>(Schema::videoGlyph.defaultValue));
 }
 

@@ -255,7 +255,7 @@ TEST_F(StatusItemControllerTest, BadgePicturesHoldEachSizeAndChangeAtMidnight)
 TEST_F(StatusItemControllerTest, WithTheIconHiddenTheBadgeStaysWhereTheHostShowsNoLabel)
 {
     const QByteArray desktop = qgetenv("XDG_CURRENT_DESKTOP");
-    SettingSwitches::write(store_, SettingsExport::Key::iconHidden, true);
+    SettingSwitches::write(store_, SettingKey::iconHidden, true);
     store_.setString(MenuBarSettings::clockPatternKey, "HH:mm");
     struct Case {
         const char* desktop;

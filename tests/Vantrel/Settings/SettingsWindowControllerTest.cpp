@@ -917,7 +917,7 @@ TEST_F(SettingsWindowTest, AnImportQuotesTheFilesTextNeutralised)
     };
     SettingsWindowController& c = make();
     c.show(SettingsTab::general);
-    const std::string expectation = SettingsExport::kind(SettingsExport::Key::accentTheme).expectation();
+    const std::string expectation = SettingsExport::kind(SettingKey::accentTheme).expectation();
     const AccentTheme before = theme.accent();
     int file = 0;
     for (const Row& row : rows) {

@@ -28,7 +28,7 @@ TEST(ProcessLocaleTest, MachineNumbersReadWholeInALocaleWhoseDecimalPointIsNotAP
     const auto imported = SettingsExport::decode(
         R"({"format": "vantrel-settings", "version": 1, "settings": {"menubar.text.baselineOffset": -1.25}})");
     ASSERT_TRUE(std::holds_alternative<SettingsExport>(imported));
-    EXPECT_EQ(std::get<SettingsExport>(imported).doubleValue(SettingsExport::Key::baselineOffset), -1.25);
+    EXPECT_EQ(std::get<SettingsExport>(imported).doubleValue(SettingKey::baselineOffset), -1.25);
 }
 
 } // namespace VANTREL_TEST_FILE

@@ -12,8 +12,6 @@ namespace vantrel {
 
 namespace {
 
-using Switch = SettingsExport::Key;
-
 constexpr double lingerSeconds = 1.0;
 constexpr double flashSeconds = 0.3;
 constexpr std::int64_t minuteMilliseconds = 60'000;
@@ -53,14 +51,14 @@ PanelModel::PanelModel(Dependencies dependencies)
     PanelSettings::registerDefaults(settings_);
     rowCount_ = PanelSettings::gridRows(settings_);
     firstWeekday_ = readFirstWeekday();
-    showsWeekNumbers_ = SettingSwitches::read(settings_, Switch::showWeekNumbers);
+    showsWeekNumbers_ = SettingSwitches::read(settings_, SettingKey::showWeekNumbers);
     highlightedWeekdays_ = PanelSettings::highlightedWeekdays(settings_);
     size_ = PanelSettings::size(settings_);
     agendaDays_ = PanelSettings::agendaDays(settings_);
     dotStyle_ = PanelSettings::dots(settings_);
     timeZones_ = PanelSettings::timeZones(settings_);
     isPinned_ = settings_.read(SettingsSchema::pinned);
-    showsLocations_ = SettingSwitches::read(settings_, Switch::showLocations);
+    showsLocations_ = SettingSwitches::read(settings_, SettingKey::showLocations);
     agendaOptions_ = readAgendaOptions();
 
     accessState_ = dataSource_.accessState();
@@ -382,8 +380,8 @@ AgendaBuilder::Options PanelModel::readAgendaOptions() const
     return AgendaBuilder::Options{
         .showOverdue = service.showsOverdue,
         .overdueExpanded = settings_.read(SettingsSchema::overdueExpanded),
-        .showEmptyDays = SettingSwitches::read(settings_, Switch::showEmptyDays),
-        .hideFinished = SettingSwitches::read(settings_, Switch::hideFinished),
+        .showEmptyDays = SettingSwitches::read(settings_, SettingKey::showEmptyDays),
+        .hideFinished = SettingSwitches::read(settings_, SettingKey::hideFinished),
         .showDeclined = service.showsDeclined,
         .showCompletedReminders = service.showsCompletedReminders,
     };
@@ -397,10 +395,10 @@ void PanelModel::reloadSettings()
     const bool rows = assign(rowCount_, PanelSettings::gridRows(settings_));
     changed |= assign(isPinned_, settings_.read(SettingsSchema::pinned));
     const bool weekday = assign(firstWeekday_, readFirstWeekday());
-    const bool weekNumbers = assign(showsWeekNumbers_, SettingSwitches::read(settings_, Switch::showWeekNumbers));
+    const bool weekNumbers = assign(showsWeekNumbers_, SettingSwitches::read(settings_, SettingKey::showWeekNumbers));
     const bool highlighted = assign(highlightedWeekdays_, PanelSettings::highlightedWeekdays(settings_));
     const bool days = assign(agendaDays_, PanelSettings::agendaDays(settings_));
-    changed |= assign(showsLocations_, SettingSwitches::read(settings_, Switch::showLocations));
+    changed |= assign(showsLocations_, SettingSwitches::read(settings_, SettingKey::showLocations));
     changed |= assign(dotStyle_, PanelSettings::dots(settings_));
     changed |= assign(timeZones_, PanelSettings::timeZones(settings_));
     const bool options = assign(agendaOptions_, readAgendaOptions());
@@ -422,7 +420,7 @@ void PanelModel::toggleWeekNumbers()
 {
     showsWeekNumbers_ = !showsWeekNumbers_;
     notify(settingsChanged);
-    SettingSwitches::write(settings_, Switch::showWeekNumbers, showsWeekNumbers_);
+    SettingSwitches::write(settings_, SettingKey::showWeekNumbers, showsWeekNumbers_);
     rebuild(false);
 }
 
@@ -430,7 +428,7 @@ void PanelModel::toggleLocations()
 {
     showsLocations_ = !showsLocations_;
     notify(settingsChanged);
-    SettingSwitches::write(settings_, Switch::showLocations, showsLocations_);
+    SettingSwitches::write(settings_, SettingKey::showLocations, showsLocations_);
 }
 
 void PanelModel::toggleOverdueExpanded()

@@ -54,12 +54,12 @@ void SettingsDefaultsModel::publish()
     observers_.notify();
 }
 
-bool SettingsDefaultsModel::isOn(SettingsExport::Key key) const
+bool SettingsDefaultsModel::isOn(SettingKey key) const
 {
     return SettingSwitches::read(defaults_, key);
 }
 
-void SettingsDefaultsModel::setOn(SettingsExport::Key key, bool on)
+void SettingsDefaultsModel::setOn(SettingKey key, bool on)
 {
     SettingSwitches::write(defaults_, key, on);
 }

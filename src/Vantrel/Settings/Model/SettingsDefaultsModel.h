@@ -60,8 +60,8 @@ public:
     [[nodiscard]] Connection observe(Observer observer) { return observers_.connect(std::move(observer)); }
 
     // A switch of the settings file (SettingSwitches), read and written by its rule.
-    bool isOn(SettingsExport::Key key) const;
-    void setOn(SettingsExport::Key key, bool on);
+    bool isOn(SettingKey key) const;
+    void setOn(SettingKey key, bool on);
 
     PanelMetrics::SizeClass size() const;
     void setSize(PanelMetrics::SizeClass size);

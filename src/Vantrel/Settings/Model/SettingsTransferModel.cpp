@@ -29,7 +29,6 @@ namespace vantrel {
 
 namespace {
 
-using ExportKey = SettingsExport::Key;
 using ExportValue = SettingsExport::Value;
 
 // Closes a file descriptor at the end of its scope.
@@ -96,7 +95,7 @@ public:
     SettingsTransferModel::Applied result() && { return std::move(applied_); }
 
     // Writes a key the document carries through `write`.
-    void apply(ExportKey key, const std::function<Outcome()>& write)
+    void apply(SettingKey key, const std::function<Outcome()>& write)
     {
         const auto value = document_.value(key);
         if (!value)
@@ -157,12 +156,12 @@ ExportValue storedValue(const SettingsStore& store, const StringSetting& setting
 // Stores the document's value for the setting, as its row takes it: a
 // number out of range as the default or clamped (as the row says), a text
 // that is no choice or a number that is not finite skipped.
-DocumentWriter::Outcome storeValue(DocumentWriter& w, ExportKey key, const BoolSetting& setting)
+DocumentWriter::Outcome storeValue(DocumentWriter& w, SettingKey key, const BoolSetting& setting)
 {
     const auto on = w.document().boolValue(key);
     return on ? DocumentWriter::Outcome(w.store().setBool(setting.key, *on)) : std::nullopt;
 }
-DocumentWriter::Outcome storeValue(DocumentWriter& w, ExportKey key, const IntSetting& setting)
+DocumentWriter::Outcome storeValue(DocumentWriter& w, SettingKey key, const IntSetting& setting)
 {
     const auto v = w.document().intValue(key);
     if (!v)
@@ -170,12 +169,12 @@ DocumentWriter::Outcome storeValue(DocumentWriter& w, ExportKey key, const IntSe
     return w.store().setInt(setting.key, setting.importClamps ? setting.clamped(*v) : setting.orDefault(*v));
 }
 template <std::size_t N>
-DocumentWriter::Outcome storeValue(DocumentWriter& w, ExportKey key, const IntChoiceSetting<N>& setting)
+DocumentWriter::Outcome storeValue(DocumentWriter& w, SettingKey key, const IntChoiceSetting<N>& setting)
 {
     const auto v = w.document().intValue(key);
     return v ? DocumentWriter::Outcome(w.store().setInt(setting.key, setting.orDefault(*v))) : std::nullopt;
 }
-DocumentWriter::Outcome storeValue(DocumentWriter& w, ExportKey key, const DoubleSetting& setting)
+DocumentWriter::Outcome storeValue(DocumentWriter& w, SettingKey key, const DoubleSetting& setting)
 {
     const auto v = w.document().doubleValue(key);
     if (!v || !std::isfinite(*v))
@@ -183,14 +182,14 @@ DocumentWriter::Outcome storeValue(DocumentWriter& w, ExportKey key, const Doubl
     return w.store().setDouble(setting.key, setting.clamped(*v));
 }
 template <std::size_t N>
-DocumentWriter::Outcome storeValue(DocumentWriter& w, ExportKey key, const StringChoiceSetting<N>& setting)
+DocumentWriter::Outcome storeValue(DocumentWriter& w, SettingKey key, const StringChoiceSetting<N>& setting)
 {
     const auto v = w.document().stringValue(key);
     if (!v || !setting.accepts(*v))
         return std::nullopt;
     return w.store().setString(setting.key, *v);
 }
-DocumentWriter::Outcome storeValue(DocumentWriter& w, ExportKey key, const StringSetting& setting)
+DocumentWriter::Outcome storeValue(DocumentWriter& w, SettingKey key, const StringSetting& setting)
 {
     const auto v = w.document().stringValue(key);
     if (!v)
@@ -206,14 +205,14 @@ DocumentWriter::Outcome storeValue(DocumentWriter& w, ExportKey key, const Strin
 struct AppSettingsHook {
     ThemeController& theme;
 
-    std::optional<ExportValue> exported(ExportKey key, const SettingsStore& store) const
+    std::optional<ExportValue> exported(SettingKey key, const SettingsStore& store) const
     {
         switch (key) {
-        case ExportKey::appearanceTheme:
+        case SettingKey::appearanceTheme:
             return ExportValue::ofString(std::string(rawValue(theme.appearance())));
-        case ExportKey::accentTheme:
+        case SettingKey::accentTheme:
             return ExportValue::ofString(std::string(rawValue(theme.accent())));
-        case ExportKey::toggleShortcut: {
+        case SettingKey::toggleShortcut: {
             std::optional<SettingsExport::Shortcut> shortcut;
             if (const auto current = ToggleShortcut::current(store))
                 shortcut = SettingsExport::Shortcut{current->keyCode, current->modifiers};
@@ -224,9 +223,9 @@ struct AppSettingsHook {
         }
     }
 
-    DocumentWriter::Outcome imported(DocumentWriter& w, ExportKey key) const
+    DocumentWriter::Outcome imported(DocumentWriter& w, SettingKey key) const
     {
-        if (key == ExportKey::toggleShortcut) {
+        if (key == SettingKey::toggleShortcut) {
             const auto v = w.document().value(key);
             if (!v->asShortcut())
                 return std::nullopt;
@@ -243,10 +242,10 @@ struct AppSettingsHook {
         const auto v = w.document().stringValue(key);
         if (!v)
             return std::nullopt;
-        if (key == ExportKey::appearanceTheme) {
+        if (key == SettingKey::appearanceTheme) {
             if (const auto appearance = appAppearanceFromRawValue(*v))
                 return theme.setAppearance(*appearance);
-        } else if (key == ExportKey::accentTheme) {
+        } else if (key == SettingKey::accentTheme) {
             if (const auto accent = accentThemeFromRawValue(*v))
                 return theme.setAccent(*accent);
         }
@@ -272,7 +271,7 @@ struct PanelListsHook {
         return ExportValue::ofTimeZones(settings.timeZones().entries());
     }
 
-    DocumentWriter::Outcome imported(DocumentWriter& w, ExportKey key, const WeekdayListSetting&) const
+    DocumentWriter::Outcome imported(DocumentWriter& w, SettingKey key, const WeekdayListSetting&) const
     {
         const auto days = w.document().intsValue(key);
         if (!days)
@@ -284,7 +283,7 @@ struct PanelListsHook {
         }
         return PanelSettings::setHighlightedWeekdays(w.store(), shaded);
     }
-    DocumentWriter::Outcome imported(DocumentWriter& w, ExportKey key, const TimeZoneListSetting&) const
+    DocumentWriter::Outcome imported(DocumentWriter& w, SettingKey key, const TimeZoneListSetting&) const
     {
         const auto zones = w.document().timeZonesValue(key);
         if (!zones)
@@ -299,19 +298,19 @@ struct PanelListsHook {
 struct ComposerHook {
     const SettingsDefaultsModel& settings;
 
-    std::int64_t exported(ExportKey key) const
+    std::int64_t exported(SettingKey key) const
     {
         switch (key) {
-        case ExportKey::defaultDurationMinutes:
+        case SettingKey::defaultDurationMinutes:
             return settings.defaultDurationMinutes();
-        case ExportKey::defaultAlertMinutes:
+        case SettingKey::defaultAlertMinutes:
             return settings.defaultAlertMinutes();
         default:
             return settings.defaultAllDayAlertDays();
         }
     }
 
-    static DocumentWriter::Outcome imported(DocumentWriter& w, ExportKey key, const IntSetting& setting)
+    static DocumentWriter::Outcome imported(DocumentWriter& w, SettingKey key, const IntSetting& setting)
     {
         const auto v = w.document().intValue(key);
         return v ? DocumentWriter::Outcome(w.store().setInt(setting.key, std::max(setting.lo, *v))) : std::nullopt;
@@ -325,17 +324,17 @@ class CalendarsHook {
 public:
     explicit CalendarsHook(CalendarSettingsAccess& access) : access_(access) {}
 
-    static std::optional<ExportValue> exported(ExportKey key, const EventServiceOptions& flags)
+    static std::optional<ExportValue> exported(SettingKey key, const EventServiceOptions& flags)
     {
         const auto ids = [](const std::optional<std::set<std::string>>& set) -> std::optional<ExportValue> {
             return set ? std::optional(ExportValue::ofStrings(sorted(*set))) : std::nullopt;
         };
         switch (key) {
-        case ExportKey::selectedCalendars:
+        case SettingKey::selectedCalendars:
             return ids(flags.selectedCalendarIDs);
-        case ExportKey::selectedReminderLists:
+        case SettingKey::selectedReminderLists:
             return ids(flags.selectedReminderListIDs);
-        case ExportKey::defaultCalendar:
+        case SettingKey::defaultCalendar:
             return flags.defaultCalendarID ? std::optional(ExportValue::ofString(*flags.defaultCalendarID))
                                            : std::nullopt;
         default:
@@ -345,18 +344,18 @@ public:
         }
     }
 
-    void imported(DocumentWriter& w, ExportKey key)
+    void imported(DocumentWriter& w, SettingKey key)
     {
-        if (key == ExportKey::selectedCalendars || key == ExportKey::selectedReminderLists) {
+        if (key == SettingKey::selectedCalendars || key == SettingKey::selectedReminderLists) {
             const auto ids = w.document().stringsValue(key);
             w.apply(key, [&]() -> DocumentWriter::Outcome {
-                (key == ExportKey::selectedCalendars ? calendars_ : reminderLists_) = ids;
+                (key == SettingKey::selectedCalendars ? calendars_ : reminderLists_) = ids;
                 return ids ? DocumentWriter::Outcome(SettingsWriteResult{}) : std::nullopt;
             });
             return;
         }
         finish();
-        if (key == ExportKey::defaultCalendar) {
+        if (key == SettingKey::defaultCalendar) {
             w.apply(key, [&]() -> DocumentWriter::Outcome {
                 const auto id = w.document().stringValue(key);
                 if (!id)
@@ -392,19 +391,19 @@ private:
         bool EventServiceOptions::*read;
         void (CalendarSettingsAccess::*write)(bool);
     };
-    static std::optional<Flag> flagOf(ExportKey key)
+    static std::optional<Flag> flagOf(SettingKey key)
     {
         switch (key) {
-        case ExportKey::showReminders:
+        case SettingKey::showReminders:
             return Flag{&EventServiceOptions::showsReminders, &CalendarSettingsAccess::setShowsReminders};
-        case ExportKey::showCompletedReminders:
+        case SettingKey::showCompletedReminders:
             return Flag{&EventServiceOptions::showsCompletedReminders,
                         &CalendarSettingsAccess::setShowsCompletedReminders};
-        case ExportKey::showOverdue:
+        case SettingKey::showOverdue:
             return Flag{&EventServiceOptions::showsOverdue, &CalendarSettingsAccess::setShowsOverdue};
-        case ExportKey::showDeclined:
+        case SettingKey::showDeclined:
             return Flag{&EventServiceOptions::showsDeclined, &CalendarSettingsAccess::setShowsDeclined};
-        case ExportKey::mergeDuplicates:
+        case SettingKey::mergeDuplicates:
             return Flag{&EventServiceOptions::mergesDuplicates, &CalendarSettingsAccess::setMergesDuplicates};
         default:
             return std::nullopt;
@@ -595,7 +594,7 @@ SettingsExport SettingsTransferModel::currentDocument() const
     SettingsExport d;
     d.exportedAt = deps_.now ? deps_.now() : Instant{};
     d.appVersion = deps_.appVersion;
-    SettingsSchema::forEach([&](ExportKey key, const auto& declaration, SettingSection, SettingOwner owner) {
+    SettingsSchema::forEach([&](SettingKey key, const auto& declaration, SettingSection, SettingOwner owner) {
         using Declaration = std::decay_t<decltype(declaration)>;
         std::optional<ExportValue> value;
         if (owner == SettingOwner::app) {
@@ -624,7 +623,7 @@ SettingsTransferModel::Applied SettingsTransferModel::apply(const SettingsExport
     const PanelListsHook panelLists{deps_.settings};
     CalendarsHook calendars(deps_.calendars);
     for (const SettingsExport::Setting& setting : SettingsExport::settings()) {
-        const ExportKey key = setting.key;
+        const SettingKey key = setting.key;
         if (setting.owner == SettingOwner::calendars) {
             calendars.imported(w, key);
             continue;

@@ -40,7 +40,7 @@ TEST(PanelSettingsTest, DefaultsOfEveryKey)
     EXPECT_EQ(PanelSettings::panelPosition(store), PanelPositioner::Policy::belowStatusItem);
     EXPECT_EQ(PanelSettings::gridRows(store), 6);
     EXPECT_FALSE(PanelSettings::firstWeekday(store));
-    EXPECT_TRUE(SettingSwitches::read(store, SettingsExport::Key::showLocations));
+    EXPECT_TRUE(SettingSwitches::read(store, SettingKey::showLocations));
     EXPECT_TRUE(store.read(SettingsSchema::showOverdue));
     EXPECT_FALSE(store.read(SettingsSchema::pinned));
 }

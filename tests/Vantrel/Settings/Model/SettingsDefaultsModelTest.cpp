@@ -158,7 +158,7 @@ TEST_F(SettingsDefaultsModelTest, RegistersThePanelAndComposerDefaults)
     EXPECT_EQ(model->defaultAlertMinutes(), 10);
     EXPECT_EQ(model->defaultAllDayAlertDays(), 0);
     EXPECT_EQ(model->agendaDays(), 7);
-    EXPECT_TRUE(model->isOn(SettingsExport::Key::showLocations));
+    EXPECT_TRUE(model->isOn(SettingKey::showLocations));
     EXPECT_EQ(model->gridRows(), 6);
     EXPECT_EQ(model->size(), PanelMetrics::SizeClass::medium);
     EXPECT_EQ(model->panelPosition(), PanelPosition::underIcon);
@@ -176,18 +176,18 @@ TEST_F(SettingsDefaultsModelTest, EnumerationsAndFlagsStoreTheirRawForms)
     EXPECT_EQ(model->panelPosition(), PanelPosition::topRight);
     store.setString("general.panelPosition", "TopRight");
     EXPECT_EQ(model->panelPosition(), PanelPosition::underIcon);
-    model->setOn(SettingsExport::Key::showWeekNumbers, true);
-    model->setOn(SettingsExport::Key::showEmptyDays, true);
-    model->setOn(SettingsExport::Key::hideFinished, true);
-    model->setOn(SettingsExport::Key::showLocations, false);
+    model->setOn(SettingKey::showWeekNumbers, true);
+    model->setOn(SettingKey::showEmptyDays, true);
+    model->setOn(SettingKey::hideFinished, true);
+    model->setOn(SettingKey::showLocations, false);
     EXPECT_EQ(stored("appearance.showWeekNumbers"), Json(true));
     EXPECT_EQ(stored("calendars.showEmptyDays"), Json(true));
     EXPECT_EQ(stored("calendars.hideFinished"), Json(true));
     EXPECT_EQ(stored("calendars.showLocations"), Json(false));
     store.set("appearance.showWeekNumbers", 1);
-    EXPECT_FALSE(model->isOn(SettingsExport::Key::showWeekNumbers));
+    EXPECT_FALSE(model->isOn(SettingKey::showWeekNumbers));
     store.set("calendars.showLocations", "no");
-    EXPECT_TRUE(model->isOn(SettingsExport::Key::showLocations)) << "a mistyped switch reads its default";
+    EXPECT_TRUE(model->isOn(SettingKey::showLocations)) << "a mistyped switch reads its default";
 }
 
 TEST_F(SettingsDefaultsModelTest, EffectiveFirstWeekdayFollowsTheRegionForZero)

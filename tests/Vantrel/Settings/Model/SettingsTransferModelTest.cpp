@@ -108,7 +108,7 @@ TEST_F(SettingsTransferModelTest, ExportThenImportRoundTripsEveryKey)
     EXPECT_EQ(exported.appVersion, std::optional<std::string>("1.2.3"));
     // Every setting was changed: none exports what it does by default.
     const SettingsExport defaults = world.transfer.currentDocument();
-    for (const SettingsExport::Key key : SettingsExport::allKeys()) {
+    for (const SettingKey key : SettingsExport::allKeys()) {
         const auto it = defaults.values.find(key);
         EXPECT_TRUE(it == defaults.values.end() || it->second != exported.values.at(key))
             << SettingsExport::rawValue(key);
@@ -152,10 +152,9 @@ TEST_F(SettingsTransferModelTest, EverySettingFollowsTheStoreWhoeverWritesIt)
 
     SettingsExport expected = source.transfer.currentDocument();
     SettingsExport shown = world.transfer.currentDocument();
-    for (const auto key : {SettingsExport::Key::selectedCalendars, SettingsExport::Key::selectedReminderLists,
-                           SettingsExport::Key::showReminders, SettingsExport::Key::showCompletedReminders,
-                           SettingsExport::Key::showOverdue, SettingsExport::Key::showDeclined,
-                           SettingsExport::Key::mergeDuplicates, SettingsExport::Key::defaultCalendar}) {
+    for (const auto key : {SettingKey::selectedCalendars, SettingKey::selectedReminderLists, SettingKey::showReminders,
+                           SettingKey::showCompletedReminders, SettingKey::showOverdue, SettingKey::showDeclined,
+                           SettingKey::mergeDuplicates, SettingKey::defaultCalendar}) {
         expected.values.erase(key);
         shown.values.erase(key);
     }
@@ -175,9 +174,9 @@ TEST_F(SettingsTransferModelTest, ACurrentDocumentLeavesOutAllCalendarsAndNoDefa
 {
     const SettingsExport d = world.transfer.currentDocument();
     EXPECT_EQ(d.values.size(), SettingsExport::keyCount - 3); // no selections, no default calendar
-    EXPECT_FALSE(d.value(SettingsExport::Key::selectedCalendars));
-    EXPECT_FALSE(d.value(SettingsExport::Key::defaultCalendar));
-    EXPECT_EQ(d.stringValue(SettingsExport::Key::secondClock), std::optional<std::string>("none"));
+    EXPECT_FALSE(d.value(SettingKey::selectedCalendars));
+    EXPECT_FALSE(d.value(SettingKey::defaultCalendar));
+    EXPECT_EQ(d.stringValue(SettingKey::secondClock), std::optional<std::string>("none"));
 }
 
 struct BadFile {
@@ -398,7 +397,7 @@ TEST_F(SettingsTransferModelTest, ExportReplacesAnExistingFileWhole)
     ASSERT_TRUE(std::holds_alternative<SettingsExport>(decoded));
     // Every setting the store holds (the calendars have none chosen yet).
     const auto keys = [](const SettingsExport& d) {
-        std::vector<SettingsExport::Key> all;
+        std::vector<SettingKey> all;
         for (const auto& [key, value] : d.values)
             all.push_back(key);
         return all;
@@ -421,7 +420,7 @@ TEST_F(SettingsTransferModelTest, DebugTransferImportsFirstThenExports)
     world.transfer.runDebugTransfer(true, lookup);
     const auto dumped = SettingsExport::decode(read(path("dump.json")));
     ASSERT_TRUE(std::holds_alternative<SettingsExport>(dumped));
-    EXPECT_EQ(std::get<SettingsExport>(dumped).intValue(SettingsExport::Key::gridRows), 10);
+    EXPECT_EQ(std::get<SettingsExport>(dumped).intValue(SettingKey::gridRows), 10);
     EXPECT_FALSE(world.transfer.message());
     EXPECT_TRUE(world.panels.alerts.empty());
 

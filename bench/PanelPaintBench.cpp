@@ -11,7 +11,6 @@
 #include <QScrollBar>
 
 #include "LargePanelData.h"
-#include "Vantrel/Panel/PanelActions.h"
 #include "Vantrel/Panel/Views/AgendaView.h"
 #include "Vantrel/Panel/Views/MonthGridView.h"
 #include "Vantrel/Panel/Views/PanelView.h"
@@ -36,9 +35,8 @@ struct World {
 
     QApplication& app = bench::offscreenApplication(); // before any widget
     bench::LargePanelData data;
-    PanelActionDefaults actions;
     ApplicationCommandDefaults commands;
-    PanelView view{data.model, {actions, commands}, PanelViewHooks{}, nullptr};
+    PanelView view{data.model, PanelView::Reach{.commands = commands}};
     QImage target{QSize(800, 2000), QImage::Format_ARGB32_Premultiplied};
 
     void paint(QWidget& widget)

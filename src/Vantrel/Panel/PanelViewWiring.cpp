@@ -33,14 +33,14 @@ PanelViewWiring::PanelViewWiring(PanelController& controller, Executor& main, st
     // The card takes the panel's look (light or dark, and its accent).
     tooltip_->palette = [this] { return view_ != nullptr ? view_->panelPalette() : PanelPalette::light(); };
 
-    PanelViewHooks hooks;
-    hooks.grid = this;
-    hooks.commands = &controller.keys();
-    hooks.openInCalendarTitle = PanelController::openInCalendarTitle;
-
-    controller.setRootView([this, hooks, &main, clockSeconds](PanelController& owner, QWidget* parent) {
-        view_ = new PanelView(owner.model(), PanelView::Answers{owner.actions(), owner.commands(), owner.quickEntry()},
-                              hooks, &owner, parent);
+    controller.setRootView([this, &main, clockSeconds](PanelController& owner, QWidget* parent) {
+        view_ = new PanelView(owner.model(),
+                              PanelView::Reach{.commands = owner.commands(),
+                                               .panelCommands = &owner.keys(),
+                                               .grid = this,
+                                               .agenda = &owner,
+                                               .quickEntry = owner.quickEntry()},
+                              parent);
         if (MonthGridView* grid = view_->gridView())
             grid->setAnimationDriver(main, clockSeconds);
         // The window draws the panel's background edge to edge, so that

@@ -50,9 +50,8 @@ constexpr PanelModel::Changes gridInputs =
 
 } // namespace
 
-PanelView::PanelView(PanelModel& model, Answers answers, PanelViewHooks hooks, AgendaInteraction* interaction,
-                     QWidget* parent)
-    : QWidget(parent), model_(model), answers_(answers), hooks_(std::move(hooks)), interaction_(interaction),
+PanelView::PanelView(PanelModel& model, Reach reach, QWidget* parent)
+    : QWidget(parent), model_(model), reach_(reach),
       palette_(PanelPalette::matching(QApplication::palette(), QApplication::palette().color(QPalette::Highlight)))
 {
     setAttribute(Qt::WA_TranslucentBackground);
@@ -64,11 +63,11 @@ PanelView::PanelView(PanelModel& model, Answers answers, PanelViewHooks hooks, A
     layout->setSizeConstraint(QLayout::SetNoConstraint);
 
     topBar_ = new TopBarView(TopBarContent{model_.metrics(), true, model_.selectedDate()},
-                             static_cast<PanelCommandPerformer&>(*this), answers_.commands, answers_.quickEntry, this);
+                             static_cast<PanelCommandPerformer&>(*this), reach_.commands, reach_.quickEntry, this);
     layout->addWidget(topBar_);
     // The hint row sits under the field, indented past the field's plus
     // glyph; with the trailing padding it is exactly the panel's width.
-    hint_ = answers_.quickEntry ? answers_.quickEntry->hintView(this) : nullptr;
+    hint_ = reach_.quickEntry ? reach_.quickEntry->hintView(this) : nullptr;
     if (hint_) {
         hintRow_ = new QWidget(this);
         auto* hintLayout = new QHBoxLayout(hintRow_);
@@ -90,7 +89,7 @@ PanelView::PanelView(PanelModel& model, Answers answers, PanelViewHooks hooks, A
     layout->addWidget(agendaGap_);
     agenda_ = new AgendaView(agendaContent(model_, palette_), this);
     layout->addWidget(agenda_, 0, Qt::AlignHCenter);
-    stateCard_ = new PanelStateView(PanelStateView::NoCalendars{}, model_.metrics(), answers_.commands, palette_, this);
+    stateCard_ = new PanelStateView(PanelStateView::NoCalendars{}, model_.metrics(), reach_.commands, palette_, this);
     layout->addWidget(stateCard_, 0, Qt::AlignHCenter);
     stripHairline_ = new Hairline(this);
     layout->addWidget(stripHairline_);
@@ -108,8 +107,8 @@ PanelView::PanelView(PanelModel& model, Answers answers, PanelViewHooks hooks, A
     connect(topBar_, &TopBarView::quickEntryPressed, this, [this] {
         model_.setFocus(PanelKeyMap::Focus::field);
         model_.setFocusedRowID(std::nullopt);
-        if (model_.accessState() == PanelAccessState::granted && answers_.quickEntry)
-            answers_.quickEntry->focus();
+        if (model_.accessState() == PanelAccessState::granted && reach_.quickEntry)
+            reach_.quickEntry->focus();
     });
     connect(agenda_, &AgendaView::overdueToggleRequested, this, [this] { model_.toggleOverdueExpanded(); });
     connect(agenda_, &AgendaView::completionRequested, this,
@@ -118,8 +117,8 @@ PanelView::PanelView(PanelModel& model, Answers answers, PanelViewHooks hooks, A
             [this](std::optional<DayRange> span) { model_.setHoveredSpan(span); });
     connect(agenda_, &AgendaView::hoveredRowChanged, this,
             [this](std::optional<std::string> id) { model_.setHoveredRowID(std::move(id)); });
-    setHooks(hooks_);
-    setInteraction(interaction_);
+    grid_->setDelegate(reach_.grid);
+    agenda_->setInteraction(reach_.agenda);
     observer_ = model_.observe([this](PanelModel::Changes changes) { refresh(changes); });
     refresh(~PanelModel::Changes{0});
     window()->installEventFilter(this);
@@ -127,23 +126,10 @@ PanelView::PanelView(PanelModel& model, Answers answers, PanelViewHooks hooks, A
 
 PanelView::~PanelView() = default;
 
-void PanelView::setHooks(PanelViewHooks hooks)
-{
-    hooks_ = std::move(hooks);
-    grid_->setDelegate(hooks_.grid);
-    refresh(PanelModel::settingsChanged);
-}
-
 void PanelView::perform(const PanelKeyMap::Command& command)
 {
-    if (hooks_.commands)
-        hooks_.commands->perform(command);
-}
-
-void PanelView::setInteraction(AgendaInteraction* interaction)
-{
-    interaction_ = interaction;
-    agenda_->setInteraction(interaction_);
+    if (reach_.panelCommands)
+        reach_.panelCommands->perform(command);
 }
 
 void PanelView::setPanelPalette(PanelPalette palette)
@@ -196,7 +182,8 @@ void PanelView::refresh(PanelModel::Changes changes)
 {
     const PanelMetrics m = model_.metrics();
     const bool granted = model_.accessState() == PanelAccessState::granted;
-    topBar_->setContent(TopBarContent{m, granted, model_.selectedDate(), hooks_.openInCalendarTitle, palette_});
+    topBar_->setContent(TopBarContent{
+        .metrics = m, .accessGranted = granted, .selectedDate = model_.selectedDate(), .palette = palette_});
     header_->setContent(MonthHeaderContent{m, model_.formatting().monthTitle(model_.displayedMonth()),
                                            model_.selectedDate(), model_.today(), model_.isPinned(), palette_});
     if ((changes & gridInputs) || !lastGrid_) {

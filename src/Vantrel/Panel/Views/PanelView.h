@@ -3,11 +3,12 @@
 // quick-entry hint, the month header, the month grid, the agenda region
 // (agenda or state card) and the time-zone strip, at the panel's width and
 // planned height, on a rounded background. It observes the panel model,
-// turns it into the contents of its children, and hands the controller's
-// hooks down: its controls' panel commands go to the hooks' performer. It
-// keeps no state of its own besides what it shows. The grid, the agenda and
-// the strip draw their parts themselves, so the view tells assistive
-// technology which of those parts has the keyboard focus whenever it moves.
+// turns it into the contents of its children, and hands what its controls
+// reach (`Reach`, given once at construction) down to them: its controls'
+// panel commands go to the reach's performer. It keeps no state of its own
+// besides what it shows. The grid, the agenda and the strip draw their
+// parts themselves, so the view tells assistive technology which of those
+// parts has the keyboard focus whenever it moves.
 //
 // Main thread only.
 
@@ -22,7 +23,6 @@ class QAccessibleInterface;
 
 #include "Platform/Signal.h"
 #include "Vantrel/Panel/Model/PanelModel.h"
-#include "Vantrel/Panel/PanelActions.h"
 #include "Vantrel/Panel/PanelCommandPerformer.h"
 #include "Vantrel/Panel/PanelQuickEntry.h"
 #include "Vantrel/Panel/Views/AgendaContent.h"
@@ -38,33 +38,26 @@ class PanelStateView;
 class TimeZoneStripView;
 class TopBarView;
 
-struct PanelViewHooks {
-    // Answers the month grid's input (null: nothing); it outlives the view.
-    MonthGridDelegate* grid = nullptr;
-    // Runs the panel's commands the controls ask for (null: nothing); it outlives the view.
-    PanelCommandPerformer* commands = nullptr;
-    std::string openInCalendarTitle = "Open in Calendar";
-};
-
 class PanelView : public QWidget, private PanelCommandPerformer {
     Q_OBJECT
 public:
-    // What the view's controls reach: the item actions, the application's
-    // commands and the quick-entry field (none: a placeholder). Each outlives the view.
-    struct Answers {
-        PanelActions& actions;
+    // What the view's controls reach. Each outlives the view.
+    struct Reach {
+        // The application's commands (the gear menu, the state card's buttons).
         ApplicationCommands& commands;
+        // Runs the panel's commands the controls ask for (null: nothing).
+        PanelCommandPerformer* panelCommands = nullptr;
+        // Answers the month grid's input (null: nothing).
+        MonthGridDelegate* grid = nullptr;
+        // Answers presses on agenda rows (null: nothing).
+        AgendaInteraction* agenda = nullptr;
+        // The quick-entry field (null: a placeholder).
         PanelQuickEntry* quickEntry = nullptr;
     };
 
-    // `interaction` answers presses on agenda rows (null: nothing); it
-    // outlives the view.
-    PanelView(PanelModel& model, Answers answers, PanelViewHooks hooks, AgendaInteraction* interaction,
-              QWidget* parent = nullptr);
+    PanelView(PanelModel& model, Reach reach, QWidget* parent = nullptr);
     ~PanelView() override;
 
-    void setHooks(PanelViewHooks hooks);
-    void setInteraction(AgendaInteraction* interaction);
     void setPanelPalette(PanelPalette palette);
     const PanelPalette& panelPalette() const { return palette_; }
     // Whether the view draws its rounded background and outline (on by
@@ -117,14 +110,12 @@ private:
     // last told, while the panel's window holds the keyboard.
     void tellKeyboardFocus();
     std::string keyboardFocusKey() const;
-    // The controls' commands, to the hooks' performer.
+    // The controls' commands, to the reach's performer.
     void perform(const PanelKeyMap::Command& command) override;
     void applyPlan();
 
     PanelModel& model_;
-    Answers answers_;
-    PanelViewHooks hooks_;
-    AgendaInteraction* interaction_ = nullptr;
+    const Reach reach_;
     PanelPalette palette_;
     TopBarView* topBar_ = nullptr;
     // The quick-entry hint view inside its row.

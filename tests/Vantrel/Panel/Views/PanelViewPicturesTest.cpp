@@ -92,7 +92,6 @@ struct Fixture {
     ManualExecutor executor;
     std::unique_ptr<SampleDataSource> source;
     std::unique_ptr<PanelModel> model;
-    PanelActionDefaults actions;
     ApplicationCommandDefaults commands;
 };
 
@@ -115,7 +114,7 @@ TEST_F(PanelViewPicturesTest, UnreadDaysSayTheyCouldNotBeRead)
             unread.markFetched(f.model->fetchRange());
             f.source->setUnreadDays(unread);
             f.executor.runUntilIdle();
-            PanelView view(*f.model, {f.actions, f.commands}, PanelViewHooks{}, nullptr);
+            PanelView view(*f.model, PanelView::Reach{.commands = f.commands});
             view.setPanelPalette(dark ? PanelPalette::dark() : PanelPalette::light());
             view.show();
             const QString name =
@@ -130,7 +129,7 @@ TEST_F(PanelViewPicturesTest, SampleModeInEverySizeLightAndDark)
     for (const auto size : PanelMetrics::allSizeClasses) {
         for (const bool dark : {false, true}) {
             Fixture f(SampleMode::full, size);
-            PanelView view(*f.model, {f.actions, f.commands}, PanelViewHooks{}, nullptr);
+            PanelView view(*f.model, PanelView::Reach{.commands = f.commands});
             view.setPanelPalette(dark ? PanelPalette::dark() : PanelPalette::light());
             view.show();
             const PanelMetrics m(size);
@@ -155,7 +154,7 @@ TEST_F(PanelViewPicturesTest, PersianAndArabicPanelsWriteTheirOwnDigits)
         for (const bool dark : {false, true}) {
             SCOPED_TRACE(std::string(locale) + (dark ? ", dark" : ", light"));
             Fixture f(SampleMode::full, PanelMetrics::SizeClass::medium, {}, locale);
-            PanelView view(*f.model, {f.actions, f.commands}, PanelViewHooks{}, nullptr);
+            PanelView view(*f.model, PanelView::Reach{.commands = f.commands});
             view.setPanelPalette(dark ? PanelPalette::dark() : PanelPalette::light());
             view.show();
             const DateRangeFormatting formatting = f.model->formatting();
@@ -183,7 +182,7 @@ TEST_F(PanelViewPicturesTest, WeekdayHeadersFitTheirColumnsInEveryLocale)
             const std::string sizeName(PanelMetrics::rawValue(size));
             SCOPED_TRACE(std::string(locale) + ", " + sizeName + (dark ? ", dark" : ", light"));
             Fixture f(SampleMode::full, size, {}, locale);
-            PanelView view(*f.model, {f.actions, f.commands}, PanelViewHooks{}, nullptr);
+            PanelView view(*f.model, PanelView::Reach{.commands = f.commands});
             view.setPanelPalette(dark ? PanelPalette::dark() : PanelPalette::light());
             view.show();
             MonthGridView& grid = *view.gridView();
@@ -252,7 +251,7 @@ TEST_F(PanelViewPicturesTest, TheHintRowSitsUnderTheFieldIndented)
     for (const auto size : PanelMetrics::allSizeClasses) {
         Fixture f(SampleMode::full, size);
         QuickEntryViews quickEntry;
-        PanelView view(*f.model, {f.actions, f.commands, &quickEntry}, PanelViewHooks{}, nullptr);
+        PanelView view(*f.model, PanelView::Reach{.commands = f.commands, .quickEntry = &quickEntry});
         f.model->setShowsQuickEntryHint(true);
         view.show();
         QApplication::processEvents();
@@ -284,7 +283,7 @@ TEST_F(PanelViewPicturesTest, StateCardsAndEmptyAgenda)
                                                          {SampleMode::nocalendars, "nocalendars"},
                                                          {SampleMode::empty, "empty"}}) {
         Fixture f(mode, PanelMetrics::SizeClass::medium);
-        PanelView view(*f.model, {f.actions, f.commands}, PanelViewHooks{}, nullptr);
+        PanelView view(*f.model, PanelView::Reach{.commands = f.commands});
         view.setPanelPalette(PanelPalette::light());
         view.show();
         const bool card = mode != SampleMode::empty;
@@ -376,7 +375,7 @@ TEST_F(PanelViewPicturesTest, PaintFiguresWithThreeThousandItems)
     Fixture f(SampleMode::full, PanelMetrics::SizeClass::medium, items);
     f.settings.set("calendars.agendaDays", 31);
     f.model->reload();
-    PanelView view(*f.model, {f.actions, f.commands}, PanelViewHooks{}, nullptr);
+    PanelView view(*f.model, PanelView::Reach{.commands = f.commands});
     view.show();
     QImage target(view.size() * 2, QImage::Format_ARGB32_Premultiplied);
     target.setDevicePixelRatio(2);

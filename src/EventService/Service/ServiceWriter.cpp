@@ -14,6 +14,12 @@ namespace {
 
 using AccessState = EventSnapshot::AccessState;
 
+// A write the store gave up on partway: it may have stored some of it.
+bool leftUnanswered(const EventServiceError& error)
+{
+    return error.kind() == EventServiceError::Kind::store || error.kind() == EventServiceError::Kind::storedInPart;
+}
+
 } // namespace
 
 ServiceWriter::ServiceWriter(Dependencies dependencies) : dependencies_(std::move(dependencies)) {}
@@ -171,7 +177,7 @@ WriteResult ServiceWriter::update(const ItemKey& key, const EventWriteRequest& r
     try {
         identifier = storeWrite([&] { return dependencies_.store.saveEvent(next, span); });
     } catch (const EventServiceError& error) {
-        if (splits && error.kind() == EventServiceError::Kind::store) {
+        if (splits && leftUnanswered(error)) {
             halfDoneSplit_ = HalfDoneSplit{next, *old, target.title};
         }
         throw;
@@ -218,7 +224,7 @@ void ServiceWriter::settleHalfDoneSplit()
         }
     } catch (const EventServiceError& error) {
         // Not answered again: tried once more at the next change.
-        if (error.kind() != EventServiceError::Kind::store) {
+        if (!leftUnanswered(error)) {
             halfDoneSplit_.reset();
         }
         Log::debug([&] { return "events: the split is not completed: " + error.errorDescription(); });

@@ -115,8 +115,9 @@ public:
     }
     // Event saves are stored, then answered with a time-out.
     bool loseEventSaveAnswers = false;
-    // Event saves time out; a split stores its new series first, once, as a
-    // calendar service that stopped answering halfway.
+    // Event saves time out; a split stores its new series first, once, and
+    // fails as stored in part, as the calendar service's store does when the
+    // service stops answering between the two.
     bool hung = false;
     bool splitHalfway = false;
     std::string saveEvent(const EventRecord& record, EventSpan span) override
@@ -128,6 +129,8 @@ public:
                 newSeries.identifier.clear();
                 newSeries.occurrenceDate.reset();
                 inner().saveEvent(newSeries, EventSpan::thisEvent);
+                throw EventServiceError::storedInPart(
+                    "The calendar service did not answer in time; the change may not be saved.");
             }
             throw EventServiceError::store("The calendar service did not answer in time; the change may not be saved.");
         }
@@ -1079,6 +1082,45 @@ TEST(EventServiceTest, ASplitLeftHalfDoneIsCompletedWhenTheServiceAnswersAgain)
     h.run();
     EXPECT_EQ(told.size(), 1u);
     EXPECT_EQ(standup.week(), afterSplit);
+}
+
+// A change from the 8th on stored in part (the new series, not the end of
+// the old one) says so, and which part, rather than the plain time-out; the
+// user's Save again under the same identity completes it: one new series,
+// each day once, and nothing left to complete on its own.
+TEST(EventServiceTest, ASplitStoredInPartSaysSoAndSavingAgainCompletesIt)
+{
+    StandupWithExceptions standup;
+    Harness& h = standup.h;
+    h.service->start();
+    h.run();
+    std::vector<std::string> told;
+    const Connection telling =
+        h.service->observeSettledChanges(h.main, [&](std::string text) { told.push_back(text); });
+    EventWriteRequest renamed = request("Renamed", at(2026, 7, 8, 9), at(2026, 7, 8, 9, 15));
+    renamed.recurrence = StandupWithExceptions::rule();
+    renamed.newItemIdentity = "0d9c8b7a-6f5e-4d3c-8b2a-190f8e7d6c5b";
+    h.faulty->hung = true;
+    h.faulty->splitHalfway = true;
+    std::optional<ServiceResult<WriteResult>> failed;
+    h.service->update(ItemKey(standup.id, at(2026, 7, 8, 9)), renamed, EventSpan::futureEvents,
+                      [&](ServiceResult<WriteResult> r) { failed.emplace(std::move(r)); });
+    h.run();
+    ASSERT_TRUE(failed && !failed->succeeded());
+    EXPECT_EQ(failed->error().kind(), EventServiceError::Kind::storedInPart);
+    EXPECT_EQ(failed->error().errorDescription(),
+              "Your change is saved only in part: the events from this one on are saved as a new series, but the "
+              "series before them may not be ended yet, so they can show twice. Save again to complete the change.");
+
+    h.faulty->hung = false;
+    const WriteResult saved = standup.update(ItemKey(standup.id, at(2026, 7, 8, 9)), renamed, EventSpan::futureEvents);
+    const std::vector<std::string> afterSplit{"Standup", "Early", "Renamed", "Renamed", "Renamed", ""};
+    EXPECT_EQ(standup.week(), afterSplit);
+    EXPECT_NE(saved.key.identifier, standup.id);
+    h.faulty->retry();
+    h.run();
+    EXPECT_EQ(standup.week(), afterSplit);
+    EXPECT_TRUE(told.empty()) << told.front();
 }
 
 TEST(EventServiceTest, FutureEventsAtTheFirstOccurrenceIsNoTruncation)

@@ -1123,6 +1123,72 @@ TEST(EventServiceTest, ASplitStoredInPartSaysSoAndSavingAgainCompletesIt)
     EXPECT_TRUE(told.empty()) << told.front();
 }
 
+// A change from the 8th on left half done whose occurrence someone changed,
+// or whose series someone deleted, before the service answered again: the
+// change no longer applies, so the new series goes, the old one stays as
+// stored, and the user is told it was not saved, and why.
+TEST(EventServiceTest, ASplitLeftHalfDoneThatNoLongerAppliesIsTakenBack)
+{
+    struct Case {
+        const char* name;
+        bool deletesSeries;
+        std::vector<std::string> week;
+        const char* told;
+    };
+    const std::vector<Case> cases{
+        {"the occurrence changed",
+         false,
+         {"Standup", "Early", "Changed", "", "Moved", ""},
+         "Your change to \u201cRenamed\u201d and the events after it was not saved: the event was changed "
+         "meanwhile, so the part already saved is taken back."},
+        {"the series deleted",
+         true,
+         {"", "", "", "", "", ""},
+         "Your change to \u201cRenamed\u201d and the events after it was not saved: the event was deleted "
+         "meanwhile, so the part already saved is taken back."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StandupWithExceptions standup;
+        Harness& h = standup.h;
+        h.service->start();
+        h.run();
+        std::vector<std::string> told;
+        const Connection telling =
+            h.service->observeSettledChanges(h.main, [&](std::string text) { told.push_back(text); });
+        EventWriteRequest renamed = request("Renamed", at(2026, 7, 8, 9), at(2026, 7, 8, 9, 15));
+        renamed.recurrence = StandupWithExceptions::rule();
+        renamed.newItemIdentity = "6e5d4c3b-2a19-4f08-9e7d-6c5b4a392817";
+        h.faulty->hung = true;
+        h.faulty->splitHalfway = true;
+        std::optional<ServiceResult<WriteResult>> result;
+        h.service->update(ItemKey(standup.id, at(2026, 7, 8, 9)), renamed, EventSpan::futureEvents,
+                          [&](ServiceResult<WriteResult> r) { result.emplace(std::move(r)); });
+        h.run();
+        ASSERT_TRUE(result && !result->succeeded());
+
+        // Changed elsewhere while the service did not answer this one.
+        if (c.deletesSeries) {
+            h.store->removeEvent(ItemKey(standup.id), EventSpan::futureEvents);
+        } else {
+            EventRecord changed = h.store->eventRecord(ItemKey(standup.id, at(2026, 7, 8, 9))).value();
+            changed.title = "Changed";
+            h.store->saveEvent(changed, EventSpan::thisEvent);
+        }
+        h.faulty->hung = false;
+        h.faulty->retry();
+        h.run();
+        h.service->refetch();
+        h.run();
+        EXPECT_EQ(standup.week(), c.week);
+        EXPECT_EQ(told, std::vector<std::string>{c.told});
+        h.faulty->retry();
+        h.run();
+        EXPECT_EQ(told.size(), 1u);
+        EXPECT_EQ(standup.week(), c.week);
+    }
+}
+
 TEST(EventServiceTest, FutureEventsAtTheFirstOccurrenceIsNoTruncation)
 {
     Harness h;

@@ -67,7 +67,8 @@ EdsEventStore::Impl::Impl(Options givenOptions)
       clients(loop, connection, watchdog,
               eds::Clients::Limits{options.connectTimeout, options.readTimeout, options.capabilityOverrides},
               [this] { changes.notify(); }),
-      reads(clients, connection, last, options.makeCalendar), writes(clients, reads, options.makeCalendar)
+      reads(clients, connection, last, options.makeCalendar),
+      writes(clients, reads, options.makeCalendar, options.afterCreateHook)
 {
     clients.onWatching(
         [this](const std::string& uid, std::vector<eds::Client::Window> windows) { reads.readAgain(uid, windows); });

@@ -76,6 +76,10 @@ public:
         // Runs on the store's thread at the start of every caller's call
         // (tests: holds the thread as a hanging EDS call would).
         std::function<void()> callHook;
+        // Runs on the store's thread after each item the calendar service
+        // answered as created (tests: stops the service partway through a
+        // change that makes more than one write).
+        std::function<void()> afterCreateHook;
         // EDS capability names ("no-thisandfuture", "task-can-recur",
         // "task-no-alarm", "task-date-only", ...) to treat as present (true)
         // or absent (false) in every calendar whatever its backend reports:

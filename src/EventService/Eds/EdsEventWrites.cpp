@@ -38,6 +38,21 @@ NativeComponent componentOf(const std::string& text)
     return component;
 }
 
+// The end of the old series after a split stored its new one: a store
+// failure there (the service stopped answering partway) leaves the change
+// stored in part, which a save under the same identity completes.
+template <typename Call>
+void endingOldSeries(Call&& call)
+{
+    try {
+        call();
+    } catch (const EventServiceError& error) {
+        if (error.kind() != EventServiceError::Kind::store)
+            throw;
+        throw EventServiceError::storedInPart(error.payload());
+    }
+}
+
 } // namespace
 
 std::vector<NativeComponent> Writes::componentsOf(Client& client, const std::string& uid,
@@ -337,8 +352,10 @@ std::optional<std::string> Writes::saveRetriedSplit(const EventChange& change)
     if (!written.recurrenceRule)
         removeRepetition(updated.get());
     modify(change.target, updated.get(), E_CAL_OBJ_MOD_ALL, change.notFound);
-    truncate(*change.loaded.client, change.loaded.component.get(), change.loaded.uid, change.date, change.calendar,
-             change.notFound);
+    endingOldSeries([&] {
+        truncate(*change.loaded.client, change.loaded.component.get(), change.loaded.uid, change.date, change.calendar,
+                 change.notFound);
+    });
     return itemIdentifier(record.calendarIdentifier, *record.newItemIdentity);
 }
 
@@ -401,7 +418,9 @@ std::string Writes::saveSplit(const EventChange& change)
     create(change.target, component.get(), change.notFound, &storedAlready);
     if (storedAlready)
         modify(change.target, component.get(), E_CAL_OBJ_MOD_ALL, change.notFound);
-    truncate(*change.loaded.client, master, change.loaded.uid, change.date, change.calendar, change.notFound);
+    endingOldSeries([&] {
+        truncate(*change.loaded.client, master, change.loaded.uid, change.date, change.calendar, change.notFound);
+    });
     return itemIdentifier(record.calendarIdentifier, newUidText);
 }
 

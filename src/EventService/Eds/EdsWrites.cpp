@@ -5,8 +5,9 @@
 
 namespace vantrel::eds {
 
-Writes::Writes(Clients& clients, Reads& reads, std::function<PlatformCalendar()> makeCalendar)
-    : clients_(clients), reads_(reads), makeCalendar_(std::move(makeCalendar))
+Writes::Writes(Clients& clients, Reads& reads, std::function<PlatformCalendar()> makeCalendar,
+               std::function<void()> afterCreate)
+    : clients_(clients), reads_(reads), makeCalendar_(std::move(makeCalendar)), afterCreate_(std::move(afterCreate))
 {}
 
 // MARK: Steps
@@ -67,6 +68,8 @@ std::string Writes::create(Client& client, icalcomponent* component, const std::
         uid != nullptr ? uid : (icalcomponent_get_uid(component) ? icalcomponent_get_uid(component) : "");
     g_free(uid);
     clients_.itemsTouched(client, {result});
+    if (afterCreate_)
+        afterCreate_();
     return result;
 }
 

@@ -21,7 +21,10 @@ namespace vantrel::eds {
 // what the records do not carry survives.
 class Writes {
 public:
-    Writes(Clients& clients, Reads& reads, std::function<PlatformCalendar()> makeCalendar);
+    // `afterCreate` (may be empty) runs after each item the calendar
+    // service answered as created (EdsEventStore::Options::afterCreateHook).
+    Writes(Clients& clients, Reads& reads, std::function<PlatformCalendar()> makeCalendar,
+           std::function<void()> afterCreate = {});
 
     std::string saveEvent(const EventRecord& record, EventSpan span);
     void removeEvent(const ItemKey& key, EventSpan span);
@@ -143,6 +146,7 @@ private:
     Clients& clients_;
     Reads& reads_;
     std::function<PlatformCalendar()> makeCalendar_;
+    std::function<void()> afterCreate_;
     // The calendars that creates under a new item's identity were sent to,
     // by kind (true: task lists) and identity, until one of them succeeds:
     // a create that failed (or ran out of time) may be stored after all.

@@ -25,6 +25,10 @@ std::string describe(EventServiceError::Kind kind, EventEntity entity, const std
         return payload + " is not something the calendar store allows.";
     case Kind::stale:
         return "That item changed since, so nothing was undone.";
+    case Kind::storedInPart:
+        return "Your change is saved only in part: the events from this one on are saved as a new series, but the "
+               "series before them may not be ended yet, so they can show twice. Save again to complete the "
+               "change.";
     }
     return {};
 }
@@ -75,6 +79,11 @@ EventServiceError EventServiceError::stale()
     return {Kind::stale, EventEntity::event, {}};
 }
 
+EventServiceError EventServiceError::storedInPart(std::string message)
+{
+    return {Kind::storedInPart, EventEntity::event, std::move(message)};
+}
+
 std::string_view kindName(EventServiceError::Kind kind) noexcept
 {
     using Kind = EventServiceError::Kind;
@@ -95,6 +104,8 @@ std::string_view kindName(EventServiceError::Kind kind) noexcept
         return "store";
     case Kind::stale:
         return "stale";
+    case Kind::storedInPart:
+        return "storedInPart";
     }
     return {};
 }

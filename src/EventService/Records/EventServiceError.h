@@ -24,6 +24,7 @@ public:
         notSupported,     // payload: what was asked for
         store,            // payload: the calendar store's own message
         stale,            // no payload
+        storedInPart,     // payload: the store's own message for the step that failed
     };
 
     static EventServiceError accessNotGranted(EventEntity entity);
@@ -34,6 +35,10 @@ public:
     static EventServiceError notSupported(std::string what);
     static EventServiceError store(std::string message);
     static EventServiceError stale();
+    // A change to an occurrence and all later ones (a split) whose new
+    // series is stored while the series before it may not be ended yet:
+    // saving it again under the same identity completes it.
+    static EventServiceError storedInPart(std::string message);
 
     Kind kind() const noexcept { return kind_; }
     // The entity of accessNotGranted (event for every other kind).

@@ -14,6 +14,12 @@ namespace {
 
 using AccessState = EventSnapshot::AccessState;
 
+// A write the store gave up on partway: it may have stored some of it.
+bool leftUnanswered(const EventServiceError& error)
+{
+    return error.kind() == EventServiceError::Kind::store || error.kind() == EventServiceError::Kind::storedInPart;
+}
+
 } // namespace
 
 ServiceWriter::ServiceWriter(Dependencies dependencies) : dependencies_(std::move(dependencies)) {}
@@ -171,7 +177,7 @@ WriteResult ServiceWriter::update(const ItemKey& key, const EventWriteRequest& r
     try {
         identifier = storeWrite([&] { return dependencies_.store.saveEvent(next, span); });
     } catch (const EventServiceError& error) {
-        if (splits && error.kind() == EventServiceError::Kind::store) {
+        if (splits && leftUnanswered(error)) {
             halfDoneSplit_ = HalfDoneSplit{next, *old, target.title};
         }
         throw;
@@ -194,10 +200,30 @@ void ServiceWriter::settleHalfDoneSplit()
         return;
     }
     const HalfDoneSplit split = *halfDoneSplit_;
+    const std::string title = split.request.title.empty() ? std::string("Untitled") : split.request.title;
     try {
         requireAccess(EventEntity::event);
         const auto now = dependencies_.store.eventRecord(split.occurrence.itemKey());
-        if (!now || now->fingerprint() != split.occurrence.fingerprint()) {
+        const bool changed = now && now->fingerprint() != split.occurrence.fingerprint();
+        const bool seriesGone = !now && !dependencies_.store.eventRecord(ItemKey(split.occurrence.identifier));
+        if (changed || seriesGone) {
+            takeBackNewSeries(split);
+            halfDoneSplit_.reset();
+            dependencies_.refetch();
+            Log::debug([&] {
+                return "events: the split at " + split.occurrence.itemKey().string() + " is taken back (" +
+                       (changed ? "changed" : "removed") + ")";
+            });
+            if (dependencies_.tell) {
+                dependencies_.tell("Your change to \u201c" + title + "\u201d and the events after it was not saved: " +
+                                   (changed ? "the event was changed" : "the event was deleted") +
+                                   " meanwhile, so the part already saved is taken back.");
+            }
+            return;
+        }
+        if (!now) {
+            // The occurrence is gone while its series stays: most likely
+            // the attempt ended the series after all.
             halfDoneSplit_.reset();
             Log::debug(
                 [&] { return "events: the split at " + split.occurrence.itemKey().string() + " no longer applies"; });
@@ -212,17 +238,30 @@ void ServiceWriter::settleHalfDoneSplit()
         });
         if (dependencies_.tell) {
             dependencies_.tell(
-                "Your change to \u201c" +
-                (split.request.title.empty() ? std::string("Untitled") : split.request.title) +
+                "Your change to \u201c" + title +
                 "\u201d and the events after it is saved after all: the calendar service answered again.");
         }
     } catch (const EventServiceError& error) {
         // Not answered again: tried once more at the next change.
-        if (error.kind() != EventServiceError::Kind::store) {
+        if (!leftUnanswered(error)) {
             halfDoneSplit_.reset();
         }
         Log::debug([&] { return "events: the split is not completed: " + error.errorDescription(); });
     }
+}
+
+void ServiceWriter::takeBackNewSeries(const HalfDoneSplit& split)
+{
+    // Found by the identity it was stored under: saved under it as a new
+    // event, the store answers the series stored already (or stores one
+    // when none was), which then goes whole.
+    EventRecord newSeries = split.request;
+    newSeries.identifier.clear();
+    newSeries.occurrenceDate.reset();
+    newSeries.isDetached = false;
+    const std::string identifier =
+        storeWrite([&] { return dependencies_.store.saveEvent(newSeries, EventSpan::thisEvent); });
+    storeWrite([&] { dependencies_.store.removeEvent(ItemKey(identifier), EventSpan::futureEvents); });
 }
 
 std::optional<EventRecord> ServiceWriter::occurrenceBeforeSplit(const ItemKey& key)

@@ -99,11 +99,13 @@ public:
     // this saves that split again under the identity of its first attempt
     // (which changes that new series, or stores it, and ends the old one:
     // EventStoreProtocol::saveEvent), refetches, and tells the user that the
-    // change is saved after all. Nothing happens when no such split is
-    // pending, when the user saved it again meanwhile, or when its
-    // occurrence is gone or changed since (the old series was ended after
-    // all, or someone changed it: the change the user made no longer
-    // applies). A save that fails again as a store error stays pending.
+    // change is saved after all. When its occurrence was changed since, or
+    // its whole series deleted, the change the user made no longer applies:
+    // the new series goes (the old one stays as stored) and the user is
+    // told the change was not saved, and why. Nothing happens when no such
+    // split is pending, when the user saved it again meanwhile, or when the
+    // occurrence alone is gone (the old series was ended after all). A
+    // write that fails again as a store error stays pending.
     void settleHalfDoneSplit();
 
 private:
@@ -134,6 +136,10 @@ private:
     // then finds the new series by the request's identity). None when the
     // key names no later occurrence of a series.
     std::optional<EventRecord> occurrenceBeforeSplit(const ItemKey& key);
+    struct HalfDoneSplit;
+    // Removes the new series a half-done split stored (throws
+    // EventServiceError).
+    void takeBackNewSeries(const HalfDoneSplit& split);
     EventRecord readBackEvent(const std::string& identifier, std::optional<Instant> occurrenceDate,
                               EventRecord fallback);
     ReminderRecord readBackReminder(const std::string& identifier, ReminderRecord fallback);

@@ -884,6 +884,78 @@ TEST_F(EdsFaultTest, AChangeTheFactoryStopsAnsweringPartwayEndsStoredWithinItsLi
     EXPECT_EQ(stored->title, "Standup moved");
 }
 
+// A split the calendar factory stops answering right after it stored the
+// new series: the store says the change is stored in part (not the plain
+// time-out); saved again under the same identity once the factory answers,
+// it is one new series and each day shows once.
+TEST_F(EdsFaultTest, ASplitTheFactoryStopsAnsweringAfterItsNewSeriesIsStoredInPart)
+{
+    bus->installServices();
+    std::vector<pid_t> factories;
+    std::optional<Stopped> hung;
+    bool stopAfterCreate = false;
+    EdsEventStore::Options options = quickOptions();
+    options.afterCreateHook = [&] {
+        if (stopAfterCreate) {
+            stopAfterCreate = false;
+            hung.emplace(factories);
+        }
+    };
+    store_ = std::make_shared<EdsEventStore>(options);
+    ASSERT_EQ(store_->authorizationStatus(EventEntity::event), EventStoreProtocol::AccessState::fullAccess)
+        << store_->connectionProblem();
+    const std::string calendar = store_->addLocalCalendar("Work", "#3366cc", EventEntity::event);
+    const std::string id = EdsTestCalendars::importICalendar(
+        *store_, calendar,
+        "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nUID:standup\r\nSUMMARY:Standup\r\n"
+        "DTSTART;TZID=Europe/Berlin:20260706T090000\r\nDTEND;TZID=Europe/Berlin:20260706T091500\r\n"
+        "RRULE:FREQ=DAILY;UNTIL=20260710T215959Z\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n",
+        EventEntity::event);
+    const auto week = [&] {
+        std::vector<std::pair<Instant, std::string>> result;
+        for (const EventRecord& record :
+             store_->events(instantFromMilliseconds(1783260000000), // 5 July 2026 14:00 UTC
+                            instantFromMilliseconds(1783864800000), // 12 July 2026 14:00 UTC
+                            std::vector{calendar}))
+            result.emplace_back(record.start, record.title);
+        std::sort(result.begin(), result.end());
+        return result;
+    };
+    const auto before = week();
+    ASSERT_EQ(before.size(), 5u);
+    EventRecord renamed = store_->eventRecord(ItemKey(id, before[2].first)).value();
+    renamed.title = "Renamed";
+    renamed.newItemIdentity = "2c3d4e5f-6a7b-4c8d-9e0f-a1b2c3d4e5f6";
+    factories = bus->processes(calendarFactory);
+    ASSERT_FALSE(factories.empty());
+
+    stopAfterCreate = true;
+    try {
+        store_->saveEvent(renamed, EventSpan::futureEvents);
+        ADD_FAILURE() << "saved while the factory was stopped";
+    } catch (const EventServiceError& error) {
+        EXPECT_EQ(error.kind(), EventServiceError::Kind::storedInPart) << error.errorDescription();
+    }
+    ASSERT_TRUE(hung.has_value()) << "the new series was not stored";
+    hung.reset();
+
+    // Save again; the store's thread may still end a call it gave up on.
+    const auto saveUntil = std::chrono::steady_clock::now() + 60s;
+    for (;;) {
+        try {
+            store_->saveEvent(renamed, EventSpan::futureEvents);
+            break;
+        } catch (const EventServiceError& error) {
+            ASSERT_LT(std::chrono::steady_clock::now(), saveUntil) << error.errorDescription();
+            std::this_thread::sleep_for(100ms);
+        }
+    }
+    std::vector<std::string> titles;
+    for (const auto& [start, title] : week())
+        titles.push_back(title);
+    EXPECT_EQ(titles, (std::vector<std::string>{"Standup", "Standup", "Renamed", "Renamed", "Renamed"}));
+}
+
 // How a calendar goes away while a write to it waits on the service's queue.
 struct Departure {
     const char* name;

@@ -115,8 +115,9 @@ public:
     }
     // Event saves are stored, then answered with a time-out.
     bool loseEventSaveAnswers = false;
-    // Event saves time out; a split stores its new series first, once, as a
-    // calendar service that stopped answering halfway.
+    // Event saves time out; a split stores its new series first, once, and
+    // fails as stored in part, as the calendar service's store does when the
+    // service stops answering between the two.
     bool hung = false;
     bool splitHalfway = false;
     std::string saveEvent(const EventRecord& record, EventSpan span) override
@@ -128,6 +129,8 @@ public:
                 newSeries.identifier.clear();
                 newSeries.occurrenceDate.reset();
                 inner().saveEvent(newSeries, EventSpan::thisEvent);
+                throw EventServiceError::storedInPart(
+                    "The calendar service did not answer in time; the change may not be saved.");
             }
             throw EventServiceError::store("The calendar service did not answer in time; the change may not be saved.");
         }
@@ -1079,6 +1082,111 @@ TEST(EventServiceTest, ASplitLeftHalfDoneIsCompletedWhenTheServiceAnswersAgain)
     h.run();
     EXPECT_EQ(told.size(), 1u);
     EXPECT_EQ(standup.week(), afterSplit);
+}
+
+// A change from the 8th on stored in part (the new series, not the end of
+// the old one) says so, and which part, rather than the plain time-out; the
+// user's Save again under the same identity completes it: one new series,
+// each day once, and nothing left to complete on its own.
+TEST(EventServiceTest, ASplitStoredInPartSaysSoAndSavingAgainCompletesIt)
+{
+    StandupWithExceptions standup;
+    Harness& h = standup.h;
+    h.service->start();
+    h.run();
+    std::vector<std::string> told;
+    const Connection telling =
+        h.service->observeSettledChanges(h.main, [&](std::string text) { told.push_back(text); });
+    EventWriteRequest renamed = request("Renamed", at(2026, 7, 8, 9), at(2026, 7, 8, 9, 15));
+    renamed.recurrence = StandupWithExceptions::rule();
+    renamed.newItemIdentity = "0d9c8b7a-6f5e-4d3c-8b2a-190f8e7d6c5b";
+    h.faulty->hung = true;
+    h.faulty->splitHalfway = true;
+    std::optional<ServiceResult<WriteResult>> failed;
+    h.service->update(ItemKey(standup.id, at(2026, 7, 8, 9)), renamed, EventSpan::futureEvents,
+                      [&](ServiceResult<WriteResult> r) { failed.emplace(std::move(r)); });
+    h.run();
+    ASSERT_TRUE(failed && !failed->succeeded());
+    EXPECT_EQ(failed->error().kind(), EventServiceError::Kind::storedInPart);
+    EXPECT_EQ(failed->error().errorDescription(),
+              "Your change is saved only in part: the events from this one on are saved as a new series, but the "
+              "series before them may not be ended yet, so they can show twice. Save again to complete the change.");
+
+    h.faulty->hung = false;
+    const WriteResult saved = standup.update(ItemKey(standup.id, at(2026, 7, 8, 9)), renamed, EventSpan::futureEvents);
+    const std::vector<std::string> afterSplit{"Standup", "Early", "Renamed", "Renamed", "Renamed", ""};
+    EXPECT_EQ(standup.week(), afterSplit);
+    EXPECT_NE(saved.key.identifier, standup.id);
+    h.faulty->retry();
+    h.run();
+    EXPECT_EQ(standup.week(), afterSplit);
+    EXPECT_TRUE(told.empty()) << told.front();
+}
+
+// A change from the 8th on left half done whose occurrence someone changed,
+// or whose series someone deleted, before the service answered again: the
+// change no longer applies, so the new series goes, the old one stays as
+// stored, and the user is told it was not saved, and why.
+TEST(EventServiceTest, ASplitLeftHalfDoneThatNoLongerAppliesIsTakenBack)
+{
+    struct Case {
+        const char* name;
+        bool deletesSeries;
+        std::vector<std::string> week;
+        const char* told;
+    };
+    const std::vector<Case> cases{
+        {"the occurrence changed",
+         false,
+         {"Standup", "Early", "Changed", "", "Moved", ""},
+         "Your change to \u201cRenamed\u201d and the events after it was not saved: the event was changed "
+         "meanwhile, so the part already saved is taken back."},
+        {"the series deleted",
+         true,
+         {"", "", "", "", "", ""},
+         "Your change to \u201cRenamed\u201d and the events after it was not saved: the event was deleted "
+         "meanwhile, so the part already saved is taken back."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StandupWithExceptions standup;
+        Harness& h = standup.h;
+        h.service->start();
+        h.run();
+        std::vector<std::string> told;
+        const Connection telling =
+            h.service->observeSettledChanges(h.main, [&](std::string text) { told.push_back(text); });
+        EventWriteRequest renamed = request("Renamed", at(2026, 7, 8, 9), at(2026, 7, 8, 9, 15));
+        renamed.recurrence = StandupWithExceptions::rule();
+        renamed.newItemIdentity = "6e5d4c3b-2a19-4f08-9e7d-6c5b4a392817";
+        h.faulty->hung = true;
+        h.faulty->splitHalfway = true;
+        std::optional<ServiceResult<WriteResult>> result;
+        h.service->update(ItemKey(standup.id, at(2026, 7, 8, 9)), renamed, EventSpan::futureEvents,
+                          [&](ServiceResult<WriteResult> r) { result.emplace(std::move(r)); });
+        h.run();
+        ASSERT_TRUE(result && !result->succeeded());
+
+        // Changed elsewhere while the service did not answer this one.
+        if (c.deletesSeries) {
+            h.store->removeEvent(ItemKey(standup.id), EventSpan::futureEvents);
+        } else {
+            EventRecord changed = h.store->eventRecord(ItemKey(standup.id, at(2026, 7, 8, 9))).value();
+            changed.title = "Changed";
+            h.store->saveEvent(changed, EventSpan::thisEvent);
+        }
+        h.faulty->hung = false;
+        h.faulty->retry();
+        h.run();
+        h.service->refetch();
+        h.run();
+        EXPECT_EQ(standup.week(), c.week);
+        EXPECT_EQ(told, std::vector<std::string>{c.told});
+        h.faulty->retry();
+        h.run();
+        EXPECT_EQ(told.size(), 1u);
+        EXPECT_EQ(standup.week(), c.week);
+    }
 }
 
 TEST(EventServiceTest, FutureEventsAtTheFirstOccurrenceIsNoTruncation)

@@ -62,10 +62,10 @@ public:
     }
 };
 
-// A window; while a popover of its own is shown it is not the active one:
-// the popover is. (Qt keeps the window active under its popup and tells the
-// reader so again once the popup takes the keyboard, and a reader then
-// announces the window over the popover's title.)
+// A window; while a popover is shown it is not the active one: the popover
+// is. (Qt keeps the window active under a popup and tells the reader so
+// again once the popup takes the keyboard, and a reader then announces the
+// window over the popover's title.)
 class WindowAccessible final : public QAccessibleWidget {
 public:
     using QAccessibleWidget::QAccessibleWidget;
@@ -73,19 +73,9 @@ public:
     QAccessible::State state() const override
     {
         QAccessible::State s = QAccessibleWidget::state();
-        if (s.active && role() == QAccessible::Window && showsPopover())
+        if (s.active && role() == QAccessible::Window && !ApplicationAccessible::popovers().empty())
             s.active = false;
         return s;
-    }
-
-private:
-    bool showsPopover() const
-    {
-        const auto shown = ApplicationAccessible::popovers();
-        return std::any_of(shown.begin(), shown.end(), [this](QAccessibleInterface* popover) {
-            const QWidget* owner = static_cast<QWidget*>(popover->object())->parentWidget();
-            return owner && owner->window() == widget();
-        });
     }
 };
 

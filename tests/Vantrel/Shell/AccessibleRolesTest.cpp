@@ -6,6 +6,7 @@
 
 #include <QAccessible>
 #include <QFrame>
+#include <QPoint>
 #include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
@@ -17,8 +18,8 @@ namespace VANTREL_TEST_FILE {
 
 const bool withApplication = test::wantApplication(__FILE__);
 
-// A window with a button whose popover (a popup that takes the keyboard)
-// opens beside it, as the panel's detail popover does.
+// A window with a button beside which a popover (a popup of its own that
+// takes the keyboard) opens, as the panel's detail popover does.
 TEST(AccessibleRolesTest, AWindowIsNotTheActiveOneWhileItsPopoverIsShown)
 {
     AccessibleRoles::install();
@@ -33,7 +34,8 @@ TEST(AccessibleRolesTest, AWindowIsNotTheActiveOneWhileItsPopoverIsShown)
     EXPECT_EQ(read->role(), QAccessible::Window);
     EXPECT_TRUE(read->state().active);
 
-    QFrame popover(button, Qt::Popup | Qt::FramelessWindowHint);
+    QFrame popover(nullptr, Qt::Popup | Qt::FramelessWindowHint);
+    popover.move(button->mapToGlobal(QPoint(0, button->height())));
     popover.setAccessibleName(QStringLiteral("Standup"));
     popover.setFocusPolicy(Qt::StrongFocus);
     popover.resize(120, 80);

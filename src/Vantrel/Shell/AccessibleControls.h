@@ -7,7 +7,9 @@
 //   its accessible name, else the text of the label made its buddy
 //   (labelFor), else, for a pop-up nobody labelled, its chosen entry. Qt's
 //   own pop-up on Linux names itself by its chosen entry, so a screen reader
-//   heard "UTC (UTC)" where the form says "Time zone". Its Press and
+//   heard "UTC (UTC)" where the form says "Time zone". Its chosen entry
+//   is also its (read-only) text, where a screen reader finds the value of
+//   a closed pop-up. Its Press and
 //   ShowMenu actions open its list (or close it when open), as a click does.
 //   It reports the labels whose buddy it is as its labels (the Label
 //   relation), wherever they are in its window.

@@ -47,7 +47,7 @@ public:
         return at == shown.end() ? -1 : QAccessibleApplication::childCount() + static_cast<int>(at - shown.begin());
     }
 
-private:
+    // The shown popovers (popups read as dialogs), in the order Qt lists its windows.
     static std::vector<QAccessibleInterface*> popovers()
     {
         std::vector<QAccessibleInterface*> shown;
@@ -59,6 +59,23 @@ private:
                 shown.push_back(popover);
         }
         return shown;
+    }
+};
+
+// A window; while a popover is shown it is not the active one: the popover
+// is. (Qt keeps the window active under a popup and tells the reader so
+// again once the popup takes the keyboard, and a reader then announces the
+// window over the popover's title.)
+class WindowAccessible final : public QAccessibleWidget {
+public:
+    using QAccessibleWidget::QAccessibleWidget;
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        if (s.active && role() == QAccessible::Window && !ApplicationAccessible::popovers().empty())
+            s.active = false;
+        return s;
     }
 };
 
@@ -77,7 +94,7 @@ QAccessibleInterface* AccessibleRoles::factory(const QString& className, QObject
         return nullptr;
     auto* widget = static_cast<QWidget*>(object);
     if (widget->isWindow())
-        return new QAccessibleWidget(widget, windowRole(*widget));
+        return new WindowAccessible(widget, windowRole(*widget));
     if (!plainFrame)
         return nullptr; // a plain container stays Qt's client area
     const auto* frame = static_cast<QFrame*>(widget);

@@ -7,7 +7,9 @@
 // a window (a popup, such as a popover, a dialog) and a box a grouping
 // (AT-SPI's "panel"); a line drawn by a QFrame is a separator. Qt leaves
 // popup windows out of the application's children: a shown popover (a
-// dialog) is among them here, so a reader finds the window it is focused in.
+// dialog) is among them here, so a reader finds the window it is focused in. While
+// it is shown, no other window is the active one (the popover is), so a
+// reader does not announce the window under it over the popover.
 //
 // Install before the first query for a widget: Qt keeps the first interface
 // it makes. Each window class calls install() in its constructor. Main

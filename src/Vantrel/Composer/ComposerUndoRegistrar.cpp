@@ -33,7 +33,7 @@ struct HandleBox {
 };
 
 struct Entry {
-    ComposerFeedback feedback;
+    std::string actionName;
     UndoManager* manager;
     ComposerUndoRegistrar::Report report;
 };
@@ -45,7 +45,7 @@ void perform(const ComposerUndoHandle& handle, std::shared_ptr<HandleBox> next, 
 {
     ComposerUndoHandle original = handle;
     handle.perform([next, entry, wasUndo, original](ComposerResult<ComposerUndoHandle> result) {
-        const std::string name(entry->feedback.actionName());
+        const std::string& name = entry->actionName;
         if (result.succeeded()) {
             Log::debug([&] { return "undo/redo performed: " + name; });
             next->fill(std::move(result.value()));
@@ -87,7 +87,7 @@ void registerStep(std::shared_ptr<HandleBox> box, std::shared_ptr<const Entry> e
                 [next, entry, wasUndo](const ComposerUndoHandle& h) { perform(h, next, entry, wasUndo); });
         }
     });
-    manager.setActionName(std::string(entry->feedback.actionName()));
+    manager.setActionName(entry->actionName);
 }
 
 } // namespace
@@ -95,9 +95,16 @@ void registerStep(std::shared_ptr<HandleBox> box, std::shared_ptr<const Entry> e
 void ComposerUndoRegistrar::registerChange(ComposerUndoHandle handle, const ComposerFeedback& feedback,
                                            UndoManager& manager, Report report)
 {
+    registerChange(std::move(handle), std::string(feedback.actionName()), manager, std::move(report));
+}
+
+void ComposerUndoRegistrar::registerChange(ComposerUndoHandle handle, std::string actionName, UndoManager& manager,
+                                           Report report)
+{
     auto box = std::make_shared<HandleBox>();
     box->handle = std::move(handle);
-    registerStep(std::move(box), std::make_shared<const Entry>(Entry{feedback, &manager, std::move(report)}));
+    registerStep(std::move(box),
+                 std::make_shared<const Entry>(Entry{std::move(actionName), &manager, std::move(report)}));
 }
 
 } // namespace vantrel

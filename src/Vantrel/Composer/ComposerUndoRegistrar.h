@@ -20,6 +20,7 @@
 
 #include <functional>
 #include <optional>
+#include <string>
 
 namespace vantrel {
 
@@ -31,8 +32,11 @@ public:
     // error on failure.
     using Report = std::function<void(const std::optional<ComposerStoreError>& error)>;
 
+    // The entry is named after the feedback's kind ("Delete Event", ...),
+    // or by `actionName`.
     static void registerChange(ComposerUndoHandle handle, const ComposerFeedback& feedback, UndoManager& manager,
                                Report report);
+    static void registerChange(ComposerUndoHandle handle, std::string actionName, UndoManager& manager, Report report);
 };
 
 } // namespace vantrel

@@ -1,5 +1,6 @@
 #include "Vantrel/Integration/EditingCoordinator.h"
 
+#include "EventService/Records/UndoAction.h"
 #include "Platform/Log.h"
 #include "Vantrel/Composer/ComposerUndoRegistrar.h"
 #include "Vantrel/Integration/EventComposerStore.h"
@@ -82,42 +83,34 @@ void EditingCoordinator::editItem(DayItem item)
     application_.openComposerEdit(item.id());
 }
 
-// A reminder goes through the event service, an event through the composer
-// store (one occurrence, or it and the later ones).
+// Both kinds go through the composer store: a reminder whatever the span,
+// an event one occurrence or it and the later ones. The undo is named after
+// the kind; one that fails stays offered (the registrar's rule).
 void EditingCoordinator::deleteItem(DayItem item, std::optional<DeleteSpan> span)
 {
     ComposerFeedback feedback{ComposerFeedback::Kind::deleted, item.title, std::nullopt};
     if (!item.calendarTitle.empty())
         feedback.calendarTitle = item.calendarTitle;
+    std::string actionName(item.isReminder ? UndoAction::actionName(UndoAction::Kind::deleteReminder)
+                                           : feedback.actionName());
+    auto done = guard_.wrap([this, feedback, actionName](ComposerResult<ComposerUndoHandle> result) {
+        if (!result.succeeded()) {
+            reportFailure(result.error().description());
+            return;
+        }
+        ComposerUndoRegistrar::registerChange(result.value(), actionName, undo_,
+                                              guard_.wrap([this](const std::optional<ComposerStoreError>& error) {
+                                                  if (error)
+                                                      reportFailure(error->description());
+                                              }));
+        showFeedback(feedback);
+    });
     if (item.isReminder) {
-        events_.service().deleteReminder(
-            ItemKey::parse(item.sourceIdentifier).identifier, guard_.wrap([this, feedback](UndoOutcome outcome) {
-                if (!outcome.succeeded()) {
-                    reportFailure(outcome.error().errorDescription());
-                    return;
-                }
-                events_.registerUndo(outcome.inverse(), undo_, guard_.wrap([this](UndoOutcome result) {
-                    if (!result.succeeded())
-                        reportFailure(result.error().errorDescription());
-                }));
-                showFeedback(feedback);
-            }));
+        composerStore_.deleteReminder(item.id(), std::move(done));
         return;
     }
     const ComposerSpan composerSpan = span == DeleteSpan::future ? ComposerSpan::futureEvents : ComposerSpan::thisEvent;
-    composerStore_.deleteEvent(
-        item.id(), composerSpan, guard_.wrap([this, feedback](ComposerResult<ComposerUndoHandle> result) {
-            if (!result.succeeded()) {
-                reportFailure(result.error().description());
-                return;
-            }
-            ComposerUndoRegistrar::registerChange(result.value(), feedback, undo_,
-                                                  guard_.wrap([this](const std::optional<ComposerStoreError>& error) {
-                                                      if (error)
-                                                          reportFailure(error->description());
-                                                  }));
-            showFeedback(feedback);
-        }));
+    composerStore_.deleteEvent(item.id(), composerSpan, std::move(done));
 }
 
 // Answering an invitation happens in the calendar application: the store

@@ -7,9 +7,9 @@
 // - New items open the composer with a draft for the day (a reminder typed
 //   into quick entry: for its due day, else today); stored events open by id;
 //   reminders are not edited here (a beep and a toast say so).
-// - Deletes from the panel: a reminder through the event service, an event
-//   through the composer store (one occurrence, or it and the later ones);
-//   the undo goes on the application's one undo stack.
+// - Deletes from the panel go through the composer store (an event: one
+//   occurrence, or it and the later ones); the undo goes on the
+//   application's one undo stack, and an undo that fails stays there.
 // - A finished change is confirmed under quick entry while the panel shows,
 //   else in a toast at the menu-bar item; a composer save also empties quick
 //   entry while the panel shows.

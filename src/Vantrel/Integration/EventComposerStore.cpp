@@ -9,6 +9,24 @@ namespace vantrel {
 
 namespace {
 
+// Whose words tell the failure of an undo of this kind.
+EventComposerStore::Subject subjectOf(UndoAction::Kind kind)
+{
+    switch (kind) {
+    case UndoAction::Kind::addEvent:
+    case UndoAction::Kind::editEvent:
+    case UndoAction::Kind::deleteEvent:
+        return EventComposerStore::Subject::event;
+    case UndoAction::Kind::addReminder:
+    case UndoAction::Kind::editReminder:
+    case UndoAction::Kind::deleteReminder:
+    case UndoAction::Kind::completeReminder:
+    case UndoAction::Kind::reopenReminder:
+        return EventComposerStore::Subject::reminder;
+    }
+    return EventComposerStore::Subject::event;
+}
+
 EventSpan translated(ComposerSpan span)
 {
     return span == ComposerSpan::futureEvents ? EventSpan::futureEvents : EventSpan::thisEvent;
@@ -133,9 +151,9 @@ std::vector<ComposerCalendarGroup> EventComposerStore::groups(const std::vector<
     return result;
 }
 
-ComposerStoreError EventComposerStore::mapped(const EventServiceError& error)
+ComposerStoreError EventComposerStore::mapped(const EventServiceError& error, Subject subject)
 {
-    if (error.kind() == EventServiceError::Kind::itemNotFound)
+    if (subject == Subject::event && error.kind() == EventServiceError::Kind::itemNotFound)
         return ComposerStoreError::notFound();
     if (error.errorDescription().empty())
         return ComposerStoreError::failed("The change could not be saved.");
@@ -146,12 +164,13 @@ ComposerUndoHandle EventComposerStore::handle(UndoAction action) const
 {
     auto revert = std::make_shared<UndoAction>(std::move(action));
     const EventComposerStore* self = this;
-    return ComposerUndoHandle{[revert, self](ComposerUndoHandle::Completion done) {
-        revert->revert([self, done](UndoOutcome outcome) {
+    const Subject subject = subjectOf(revert->kind);
+    return ComposerUndoHandle{[revert, self, subject](ComposerUndoHandle::Completion done) {
+        revert->revert([self, subject, done](UndoOutcome outcome) {
             if (outcome.succeeded())
                 done(self->handle(std::move(outcome.inverse())));
             else
-                done(mapped(outcome.error()));
+                done(mapped(outcome.error(), subject));
         });
     }};
 }
@@ -200,6 +219,15 @@ void EventComposerStore::deleteEvent(std::string id, ComposerSpan span, Completi
     events_.service().deleteEvent(key(id), translated(span), [this, done](UndoOutcome outcome) {
         if (!outcome.succeeded())
             return done(mapped(outcome.error()));
+        done(handle(std::move(outcome.inverse())));
+    });
+}
+
+void EventComposerStore::deleteReminder(std::string id, Completion<ComposerUndoHandle> done)
+{
+    events_.service().deleteReminder(key(id).identifier, [this, done](UndoOutcome outcome) {
+        if (!outcome.succeeded())
+            return done(mapped(outcome.error(), Subject::reminder));
         done(handle(std::move(outcome.inverse())));
     });
 }

@@ -62,6 +62,10 @@ public:
     void requestReminderAccess(std::function<void(bool)> done) override;
     void createReminder(ReminderDraft draft, Completion<ComposerSaveResult> done) override;
 
+    // The panel's delete of a reminder (of that composer item id): its undo
+    // handle, or the failure in the event service's words.
+    void deleteReminder(std::string id, Completion<ComposerUndoHandle> done);
+
     // The id of the item last saved by create, update or createReminder.
     const std::optional<std::string>& lastSavedID() const { return *lastSavedID_; }
 
@@ -72,7 +76,12 @@ public:
     static EventDraft draft(const EventRecord& record, const PlatformCalendar& calendar);
     // Linux: an untitled local account reads "On This Computer".
     static std::vector<ComposerCalendarGroup> groups(const std::vector<CalendarInfo>& calendars, bool reminderLists);
-    static ComposerStoreError mapped(const EventServiceError& error);
+    // What a failure of the event service says, for the kind of item it
+    // touched: a missing event is the composer's notFound, a missing
+    // reminder keeps the service's words; a failure without words reads
+    // "The change could not be saved.".
+    enum class Subject { event, reminder };
+    static ComposerStoreError mapped(const EventServiceError& error, Subject subject = Subject::event);
     ComposerUndoHandle handle(UndoAction action) const;
 
 private:

@@ -281,6 +281,30 @@ TEST_F(EditingCoordinatorTest, DeletingAReminderConfirmsInlineAndUndoesUnderItsN
     EXPECT_EQ(world.store->incompleteReminders({"chores"}).size(), 1u);
 }
 
+// A reminder's undo that fails leaves the reminder deleted: its undo stays
+// offered under its name, nothing is left to redo, and the failure is told
+// in the service's words; the next undo brings it back.
+TEST_F(EditingCoordinatorTest, AReminderDeleteWhoseUndoFailsKeepsItsUndo)
+{
+    coordinator->deleteItem(milkReminder(), std::nullopt);
+    run();
+    ASSERT_FALSE(world.store->reminderRecord(milkID).has_value());
+    const EventServiceError full = EventServiceError::store("The disk is full.");
+    world.store->setSaveError(full);
+    ASSERT_TRUE(world.undo.undo());
+    run();
+    EXPECT_EQ(application.toasts().back(), "toast exclamationmark.circle.fill " + full.errorDescription());
+    EXPECT_FALSE(world.undo.canRedo());
+    ASSERT_TRUE(world.undo.canUndo());
+    EXPECT_EQ(world.undo.undoActionName(), "Delete Reminder");
+
+    world.store->setSaveError(std::nullopt);
+    ASSERT_TRUE(world.undo.undo());
+    run();
+    EXPECT_EQ(world.store->incompleteReminders({"chores"}).size(), 1u);
+    EXPECT_TRUE(world.undo.canRedo());
+}
+
 // Failed writes (also a reminder's completion from the panel) are logged and
 // told in a toast, and leave nothing to undo; an event the composer cannot
 // open is told in a toast only.

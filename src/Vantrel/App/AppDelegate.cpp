@@ -425,7 +425,6 @@ void AppDelegate::buildEditing()
                                                                                      .flasher = *flasher_,
                                                                                      .quickEntry = *quickEntry_,
                                                                                      .composerStore = *composerStore_,
-                                                                                     .events = *eventModel_,
                                                                                      .undo = undo_,
                                                                                      .defaults = defaults,
                                                                                      .clock = currentInstant,

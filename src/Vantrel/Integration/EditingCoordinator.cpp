@@ -17,8 +17,8 @@ constexpr const char* failureSymbol = "exclamationmark.circle.fill";
 
 EditingCoordinator::EditingCoordinator(Dependencies dependencies)
     : application_(dependencies.application), panel_(dependencies.panel), flasher_(dependencies.flasher),
-      quickEntry_(dependencies.quickEntry), composerStore_(dependencies.composerStore), events_(dependencies.events),
-      undo_(dependencies.undo), dataSource_(dependencies.dataSource), defaults_(std::move(dependencies.defaults)),
+      quickEntry_(dependencies.quickEntry), composerStore_(dependencies.composerStore), undo_(dependencies.undo),
+      dataSource_(dependencies.dataSource), defaults_(std::move(dependencies.defaults)),
       clock_(std::move(dependencies.clock)), calendar_(std::move(dependencies.calendar))
 {
     quickEntry_.setHost(this);

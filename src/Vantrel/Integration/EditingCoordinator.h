@@ -36,7 +36,6 @@
 #include "CalendarCore/Drafts/ReminderDraft.h"
 #include "CalendarCore/Time/Instant.h"
 #include "CalendarCore/Time/PlatformCalendar.h"
-#include "EventService/Service/EventSnapshotModel.h"
 #include "Platform/LifetimeGuard.h"
 #include "Platform/UndoManager.h"
 #include "Vantrel/Composer/ComposerHost.h"
@@ -102,7 +101,6 @@ public:
         PanelRowFlasher& flasher;
         QuickEntryModel& quickEntry;
         EventComposerStore& composerStore;
-        EventSnapshotModel& events;
         // The application's one undo stack.
         UndoManager& undo;
         // The defaults, the current time and the calendar of a new draft,
@@ -168,7 +166,6 @@ private:
     PanelRowFlasher& flasher_;
     QuickEntryModel& quickEntry_;
     EventComposerStore& composerStore_;
-    EventSnapshotModel& events_;
     UndoManager& undo_;
     EventPanelDataSource* dataSource_;
     std::function<EventDraft::Defaults()> defaults_;

@@ -109,7 +109,6 @@ protected:
                                                                                   .flasher = *flasher,
                                                                                   .quickEntry = *quickEntry,
                                                                                   .composerStore = *world.composer,
-                                                                                  .events = *world.model,
                                                                                   .undo = world.undo,
                                                                                   .defaults = defaults,
                                                                                   .clock = now,

@@ -78,6 +78,19 @@ void setTextIfDifferent(QLineEdit* field, const std::string& text)
     }
 }
 
+// A one-line text field. Its caret is placed once now: a field whose caret
+// was never placed reports it as moved the first time Tab reaches it, ahead
+// of the focus, and a screen reader then takes the focus as already told and
+// says nothing about the field.
+QLineEdit* textField(const char* placeholder, const char* name)
+{
+    auto* field = new QLineEdit;
+    field->setPlaceholderText(QString::fromUtf8(placeholder));
+    field->setAccessibleName(QString::fromUtf8(name));
+    field->setCursorPosition(0);
+    return field;
+}
+
 // A typed text, none when empty.
 std::optional<std::string> textOrNone(const QString& text)
 {
@@ -270,13 +283,9 @@ QWidget* ComposerForm::buildTitleSection()
 {
     QFormLayout* form = nullptr;
     QFrame* frame = section(eventFace_, form);
-    title_ = new QLineEdit;
-    title_->setPlaceholderText("Title");
-    title_->setAccessibleName("Title");
+    title_ = textField("Title", "Title");
     form->addRow(title_);
-    location_ = new QLineEdit;
-    location_->setPlaceholderText("Location");
-    location_->setAccessibleName("Location");
+    location_ = textField("Location", "Location");
     form->addRow(rowLabel("Location", this), new SymbolRow(location_, "mappin"));
     connect(title_, &QLineEdit::textEdited, this, [this](const QString& text) {
         EventDraft d = model_->draft();
@@ -442,9 +451,7 @@ QWidget* ComposerForm::buildLinkSection()
 {
     QFormLayout* form = nullptr;
     QFrame* frame = section(eventFace_, form);
-    url_ = new QLineEdit;
-    url_->setPlaceholderText("https://");
-    url_->setAccessibleName("URL");
+    url_ = textField("https://", "URL");
     form->addRow(rowLabel("URL", this), url_);
     connect(url_, &QLineEdit::textEdited, this,
             [this](const QString& text) { model_->setURLText(text.toStdString()); });
@@ -468,9 +475,7 @@ QWidget* ComposerForm::buildReminderFace()
     reminderColumn->setSpacing(10);
     QFormLayout* form = nullptr;
     reminderColumn->addWidget(section(reminderFace_, form));
-    reminderTitle_ = new QLineEdit;
-    reminderTitle_->setPlaceholderText("Title");
-    reminderTitle_->setAccessibleName("Title");
+    reminderTitle_ = textField("Title", "Title");
     form->addRow(reminderTitle_);
     connect(reminderTitle_, &QLineEdit::textEdited, this, [this](const QString& text) {
         ReminderDraft r = model_->reminder();

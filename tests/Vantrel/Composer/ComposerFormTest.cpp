@@ -5,6 +5,7 @@
 #include "Vantrel/Composer/ComposerWindowController.h"
 #include "Vantrel/Shell/ReducedMotion.h"
 #include "Vantrel/Shell/ThemeController.h"
+#include "support/AccessibilityEventLog.h"
 #include "support/ComposerTestSupport.h"
 #include "support/QtTestApplication.h"
 #include "support/RecordingComposerHost.h"
@@ -631,6 +632,48 @@ TEST_F(ComposerFormTest, PopUpsAndDateFieldsAreNamedByTheirLabels)
     zone->actionInterface()->doAction(QAccessibleActionInterface::showMenuAction());
     EXPECT_TRUE(f.timeZonePopUp()->view()->isVisible());
     f.timeZonePopUp()->hidePopup();
+}
+
+// Each stop of a new event's Tab chain is a control a screen reader can name:
+// the focus moves to it with its name and role, and no caret report about it
+// comes first (a reader follows the caret there and then stays silent).
+TEST_F(ComposerFormTest, EveryTabStopIsToldWithItsNameAndRole)
+{
+    makeController(calendarIn("en_US"));
+    controller->open(Model::Mode::newItem(), composertest::timedDraft(), std::nullopt, nullptr);
+    show();
+    struct Stop {
+        const char* name;
+        QAccessible::Role role;
+    };
+    const Stop stops[] = {
+        {"Location", QAccessible::EditableText}, {"All day", QAccessible::CheckBox},
+        {"Starts", QAccessible::SpinBox},        {"Ends", QAccessible::SpinBox},
+        {"Time zone", QAccessible::ComboBox},    {"Repeat", QAccessible::ComboBox},
+        {"Calendar", QAccessible::ComboBox},     {"Alert", QAccessible::ComboBox},
+        {"URL", QAccessible::EditableText},      {"Notes", QAccessible::EditableText},
+        {"Cancel", QAccessible::Button},         {"Save", QAccessible::Button},
+        {"Event", QAccessible::RadioButton},     {"Title", QAccessible::EditableText},
+        {"Location", QAccessible::EditableText},
+    };
+    form().titleField()->setFocus(Qt::OtherFocusReason);
+    ASSERT_EQ(QApplication::focusWidget(), form().titleField());
+    for (const Stop& stop : stops) {
+        SCOPED_TRACE(stop.name);
+        testsupport::AccessibilityEventLog log;
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QAccessibleInterface* element = QAccessible::queryAccessibleInterface(QApplication::focusWidget());
+        ASSERT_TRUE(element);
+        EXPECT_EQ(element->text(QAccessible::Name).toStdString(), stop.name);
+        EXPECT_EQ(element->role(), stop.role);
+        std::vector<std::string> told;
+        for (const auto& entry : log.entries)
+            if (entry.name == stop.name &&
+                (entry.type == QAccessible::Focus || entry.type == QAccessible::TextCaretMoved))
+                told.push_back(entry.type == QAccessible::Focus ? "focus" : "caret moved");
+        ASSERT_FALSE(told.empty());
+        EXPECT_EQ(told.front(), "focus");
+    }
 }
 
 // Event and Reminder are an exclusive choice: radio buttons for assistive

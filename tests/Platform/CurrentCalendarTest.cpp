@@ -2,6 +2,7 @@
 
 #include "CalendarCore/QuickEntry/QuickEntryParser.h"
 #include "CalendarCore/Time/DayDate.h"
+#include "support/ScopedProcessZone.h"
 
 #include <gtest/gtest.h>
 
@@ -76,34 +77,6 @@ TEST(CurrentCalendarTest, FollowsTheSystemsTimeZoneBeforeOthersHearOfIt)
     EXPECT_EQ(current.timeZone().identifier(), "Asia/Tokyo") << "no longer followed";
 }
 
-namespace {
-
-// Sets TZ for one scope; puts back TZ, the C library's zone and ICU's
-// default zone after it.
-class ScopedTZ {
-public:
-    explicit ScopedTZ(const std::string& value)
-    {
-        if (const char* old = std::getenv("TZ"))
-            saved_ = old;
-        ::setenv("TZ", value.c_str(), 1);
-        ::tzset();
-    }
-    ~ScopedTZ()
-    {
-        saved_ ? ::setenv("TZ", saved_->c_str(), 1) : ::unsetenv("TZ");
-        ::tzset();
-        PlatformTimeZone::resetCurrentToSystem();
-    }
-    ScopedTZ(const ScopedTZ&) = delete;
-    ScopedTZ& operator=(const ScopedTZ&) = delete;
-
-private:
-    std::optional<std::string> saved_;
-};
-
-} // namespace
-
 // After the system's zone changes to one TZ names by a POSIX rule or by a
 // plain copy of a zone file, the shared calendar reads local times, the next
 // midnight (the badge's day change) and quick entry's times as the C library
@@ -124,7 +97,7 @@ TEST(CurrentCalendarTest, FollowsTheZoneTheCLibraryReads)
     for (const std::string& tz :
          std::vector<std::string>{"EST5EDT,M3.2.0,M11.1.0", "<+0545>-5:45", ":" + folder + "/Almaty"}) {
         SCOPED_TRACE("TZ=" + tz);
-        ScopedTZ scoped(tz);
+        test::ScopedProcessZone scoped(tz);
         PlatformTimeZone::resetCurrentToSystem();
         system.notify(SystemEvent::timeZone);
         for (const std::time_t at : {std::time_t{1'736'942'400}, std::time_t{1'752'580'800}}) {

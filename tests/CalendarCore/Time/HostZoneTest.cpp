@@ -7,6 +7,7 @@
 #include "CalendarCore/Time/PlatformCalendar.h"
 #include "CalendarCore/Time/PlatformTimeZone.h"
 #include "CalendarCore/Time/SystemZoneFiles.h"
+#include "support/ScopedProcessZone.h"
 
 #include <gtest/gtest.h>
 
@@ -29,30 +30,6 @@
 namespace vantrel {
 namespace {
 namespace VANTREL_TEST_FILE {
-
-// Sets TZ for one scope, and puts back what was there, the C library's zone
-// and ICU's default zone after it.
-class ScopedTZ {
-public:
-    explicit ScopedTZ(const std::optional<std::string>& value)
-    {
-        if (const char* old = std::getenv("TZ"))
-            saved_ = old;
-        value ? ::setenv("TZ", value->c_str(), 1) : ::unsetenv("TZ");
-        ::tzset();
-    }
-    ~ScopedTZ()
-    {
-        saved_ ? ::setenv("TZ", saved_->c_str(), 1) : ::unsetenv("TZ");
-        ::tzset();
-        PlatformTimeZone::resetCurrentToSystem();
-    }
-    ScopedTZ(const ScopedTZ&) = delete;
-    ScopedTZ& operator=(const ScopedTZ&) = delete;
-
-private:
-    std::optional<std::string> saved_;
-};
 
 class ScopedFolder {
 public:
@@ -190,7 +167,7 @@ TEST(HostZoneTest, EveryFormOfTZIsReadAsTheCLibraryReadsIt)
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(std::string(row.label) + ": TZ=" + row.tz.value_or("(unset)"));
-        ScopedTZ tz(row.tz);
+        test::ScopedProcessZone tz(row.tz);
         PlatformTimeZone::resetCurrentToSystem();
         const PlatformTimeZone current = PlatformTimeZone::current();
         if (row.name) {
@@ -269,7 +246,7 @@ TEST(HostZoneTest, LocaltimeIsReadByItsTargetOrItsBytes)
         EXPECT_TRUE(host.problem.empty()) << host.problem;
         ASSERT_TRUE(host.zone);
         // The C library reads the same file through TZ.
-        ScopedTZ tz(":" + sources.localtime);
+        test::ScopedProcessZone tz(":" + sources.localtime);
         EXPECT_GT(expectSameAsTheCLibrary(*host.zone), 3000u);
     }
 }
@@ -296,7 +273,7 @@ TEST(HostZoneTest, UnnamedFilesKeepTheirOwnRules)
     EXPECT_EQ(host.name, std::nullopt);
     EXPECT_EQ(host.identifier, sources.localtime);
     {
-        ScopedTZ tz(":" + sources.localtime);
+        test::ScopedProcessZone tz(":" + sources.localtime);
         EXPECT_GT(expectSameAsTheCLibrary(*host.zone), 3000u);
     }
     std::filesystem::remove(sources.localtime);

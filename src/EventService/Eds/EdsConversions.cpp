@@ -220,9 +220,14 @@ std::optional<PlatformTimeZone> platformZone(std::string_view tzid)
 
 std::optional<PlatformTimeZone> systemZoneOf(icaltimezone* zone)
 {
-    for (const char* name : {icaltimezone_get_location(zone), icaltimezone_get_tzid(zone)}) {
-        if (name == nullptr)
-            continue;
+    // Each answer copied before the next question: libical may load the
+    // zone's component for the second and free the text of the first.
+    std::vector<std::string> names;
+    if (const char* location = icaltimezone_get_location(zone))
+        names.emplace_back(location);
+    if (const char* tzid = icaltimezone_get_tzid(zone))
+        names.emplace_back(tzid);
+    for (const std::string& name : names) {
         std::string_view id = name;
         if (id.starts_with(zonePrefix)) {
             id.remove_prefix(zonePrefix.size());

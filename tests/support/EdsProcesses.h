@@ -7,8 +7,6 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -22,6 +20,24 @@ namespace vantrel::test {
 inline constexpr std::string_view calendarServiceName = "evolution-calen";
 inline constexpr std::string_view sourceRegistryName = "evolution-sourc";
 inline constexpr std::string_view edsServiceName = "evolution-";
+
+// The text of /proc/<pid>/stat, or "" when the process has gone. A process
+// that ends between the open and the read fails the read with ESRCH, which
+// a stream would throw for, so the file is read with stdio.
+inline std::string processStat(const std::filesystem::path& path)
+{
+    std::string text;
+    std::FILE* file = std::fopen(path.c_str(), "re");
+    if (!file)
+        return text;
+    char block[512];
+    std::size_t count = 0;
+    while ((count = std::fread(block, 1, sizeof block, file)) > 0)
+        text.append(block, count);
+    const bool failed = std::ferror(file) != 0;
+    std::fclose(file);
+    return failed ? std::string() : text;
+}
 
 // The processes in the process group `group` (a bus's, which the services
 // it starts keep) whose name starts with `prefix`, zombies left out.
@@ -37,8 +53,7 @@ inline std::vector<pid_t> edsProcesses(pid_t group, std::string_view prefix)
             continue;
         // "pid (name) state parent group ...": the name may hold blanks and
         // parentheses, so the fields after it count from its last ")".
-        std::ifstream file(entry.path() / "stat");
-        const std::string stat((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        const std::string stat = processStat(entry.path() / "stat");
         const auto open = stat.find('(');
         const auto close = stat.rfind(')');
         if (open == std::string::npos || close == std::string::npos || close < open)

@@ -86,19 +86,38 @@ void EventSnapshotModel::refresh()
 void EventSnapshotModel::registerUndo(UndoAction action, UndoManager& manager,
                                       std::function<void(UndoOutcome)> onResult)
 {
-    Executor* main = &main_;
     const UndoAction::Kind kind = action.kind;
-    manager.registerUndo(guard_.wrap([this, main, action, &manager, onResult] {
+    manager.registerUndo(guard_.wrap([this, action, &manager, onResult] {
+        const bool undoing = manager.isUndoing();
         auto pending = std::make_shared<PendingUndo>();
-        action.revert([main, pending, onResult](UndoOutcome outcome) {
-            main->post([pending, onResult, outcome] {
-                pending->resolve(outcome);
-                if (onResult) {
-                    onResult(outcome);
-                }
+        // Whether the opposite step ran before the revert answered: it then
+        // waits for that answer and reports it itself.
+        auto oppositeStarted = std::make_shared<bool>(false);
+        action.revert(
+            [main = &main_, guard = guard_.wrap([this, action, &manager, onResult, undoing, pending,
+                                                 oppositeStarted](UndoOutcome outcome) {
+                 pending->resolve(outcome);
+                 if (!outcome.succeeded() && undoing && !*oppositeStarted && !manager.isUndoing() &&
+                     !manager.isRedoing()) {
+                     // Nothing was undone, so the change is still there: its undo
+                     // is offered again, which drops the redo that has nothing to
+                     // redo.
+                     registerUndo(action, manager, onResult);
+                 }
+                 if (onResult) {
+                     onResult(outcome);
+                 }
+             }),
+             pending](UndoOutcome outcome) {
+                main->post([guard, pending, outcome] {
+                    guard(outcome);
+                    // Without the model the outcome still reaches a waiting step.
+                    pending->resolve(outcome);
+                });
             });
-        });
-        UndoAction opposite{action.kind, action.feedback, [pending](UndoAction::Completion done) {
+        UndoAction opposite{action.kind, action.feedback,
+                            [pending, oppositeStarted](UndoAction::Completion done) {
+                                *oppositeStarted = true;
                                 pending->value([done](UndoOutcome outcome) {
                                     if (!outcome.succeeded()) {
                                         done(outcome);

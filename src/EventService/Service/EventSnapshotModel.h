@@ -85,7 +85,9 @@ public:
     // Registers the action with the undo manager under its kind's name. When
     // the manager performs it, the revert starts and the opposite step is
     // registered at once (it waits for the revert's result when invoked
-    // early). `onResult` runs on the main executor with each outcome.
+    // early). An undo that fails changed nothing: unless its redo already
+    // started, the undo is registered again, which drops that redo.
+    // `onResult` runs on the main executor with each outcome.
     void registerUndo(UndoAction action, UndoManager& manager, std::function<void(UndoOutcome)> onResult);
 
     // The next-event source: nothing without full event access; otherwise the

@@ -143,7 +143,9 @@ TEST(EventSnapshotModelTest, RedoInvokedBeforeTheUndoFinishedWaitsForIt)
     EXPECT_EQ(h.undo.undoActionName(), "Add Event");
 }
 
-TEST(EventSnapshotModelTest, FailedUndoMakesTheRedoFailWithoutTouchingTheStore)
+// An undo that changed nothing leaves the change in the calendar: its undo
+// stays offered and there is nothing to redo.
+TEST(EventSnapshotModelTest, AFailedUndoKeepsItsUndoAndOffersNoRedo)
 {
     Harness h;
     EventSnapshotModel model(*h.service, h.main, utc(), origin);
@@ -155,13 +157,52 @@ TEST(EventSnapshotModelTest, FailedUndoMakesTheRedoFailWithoutTouchingTheStore)
     model.registerUndo(action, h.undo, [&](UndoOutcome o) {
         errors.push_back(o.succeeded() ? std::string("ok") : o.error().errorDescription());
     });
-    h.undo.undo();
-    h.run();
     const auto changes = h.store->changeCount();
-    h.undo.redo();
-    h.run();
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        ASSERT_TRUE(h.undo.undo());
+        h.run();
+        EXPECT_FALSE(h.undo.canRedo());
+        EXPECT_EQ(h.undo.undoCount(), 1u);
+        EXPECT_EQ(h.undo.undoActionName(), "Add Event");
+    }
     EXPECT_EQ(h.store->changeCount(), changes);
     EXPECT_EQ(errors, std::vector<std::string>(2, "That item changed since, so nothing was undone."));
+}
+
+// A revert that fails for a passing reason (the service did not answer)
+// succeeds when the user asks again, and then offers its redo.
+TEST(EventSnapshotModelTest, AnUndoThatFailedOnceSucceedsWhenAskedAgain)
+{
+    Harness h;
+    EventSnapshotModel model(*h.service, h.main, utc(), origin);
+    int reverts = 0;
+    int redone = 0;
+    const UndoAction redo{UndoAction::Kind::completeReminder, "Completed",
+                          [&](UndoAction::Completion done) {
+                              ++redone;
+                              done(EventServiceError::store("not asked"));
+                          }};
+    const UndoAction undo{UndoAction::Kind::completeReminder, "Reopened", [&](UndoAction::Completion done) {
+                              ++reverts;
+                              if (reverts == 1)
+                                  done(EventServiceError::store("The calendar service did not answer."));
+                              else
+                                  done(redo);
+                          }};
+    std::vector<std::string> results;
+    model.registerUndo(undo, h.undo, [&](UndoOutcome o) {
+        results.push_back(o.succeeded() ? o.inverse().feedback : o.error().errorDescription());
+    });
+    ASSERT_TRUE(h.undo.undo());
+    h.run();
+    EXPECT_FALSE(h.undo.canRedo());
+    ASSERT_TRUE(h.undo.undo());
+    h.run();
+    EXPECT_FALSE(h.undo.canUndo());
+    EXPECT_EQ(h.undo.redoActionName(), "Complete Reminder");
+    EXPECT_EQ(reverts, 2);
+    EXPECT_EQ(redone, 0);
+    EXPECT_EQ(results, (std::vector<std::string>{"The calendar service did not answer.", "Completed"}));
 }
 
 TEST(EventSnapshotModelTest, ActionNamesFollowTheKind)

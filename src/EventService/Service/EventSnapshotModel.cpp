@@ -93,30 +93,29 @@ void EventSnapshotModel::registerUndo(UndoAction action, UndoManager& manager,
         // Whether the opposite step ran before the revert answered: it then
         // waits for that answer and reports it itself.
         auto oppositeStarted = std::make_shared<bool>(false);
-        action.revert(
-            [main = &main_, guard = guard_.wrap([this, action, &manager, onResult, undoing, pending,
-                                                 oppositeStarted](UndoOutcome outcome) {
-                 pending->resolve(outcome);
-                 if (!outcome.succeeded() && undoing && !*oppositeStarted && !manager.isUndoing() &&
-                     !manager.isRedoing()) {
-                     // Nothing was undone, so the change is still there: its undo
-                     // is offered again, which drops the redo that has nothing to
-                     // redo.
-                     registerUndo(action, manager, onResult);
-                 }
-                 if (onResult) {
-                     onResult(outcome);
-                 }
-             }),
-             pending](UndoOutcome outcome) {
-                main->post([guard, pending, outcome] {
-                    guard(outcome);
-                    // Without the model the outcome still reaches a waiting step.
-                    pending->resolve(outcome);
-                });
+        action.revert([main = &main_,
+                       guard = guard_.wrap(
+                           [this, action, &manager, onResult, undoing, pending, oppositeStarted](UndoOutcome outcome) {
+                               pending->resolve(outcome);
+                               if (!outcome.succeeded() && undoing && !*oppositeStarted && !manager.isUndoing() &&
+                                   !manager.isRedoing()) {
+                                   // Nothing was undone, so the change is still there: its undo
+                                   // is offered again, which drops the redo that has nothing to
+                                   // redo.
+                                   registerUndo(action, manager, onResult);
+                               }
+                               if (onResult) {
+                                   onResult(outcome);
+                               }
+                           }),
+                       pending](UndoOutcome outcome) {
+            main->post([guard, pending, outcome] {
+                guard(outcome);
+                // Without the model the outcome still reaches a waiting step.
+                pending->resolve(outcome);
             });
-        UndoAction opposite{action.kind, action.feedback,
-                            [pending, oppositeStarted](UndoAction::Completion done) {
+        });
+        UndoAction opposite{action.kind, action.feedback, [pending, oppositeStarted](UndoAction::Completion done) {
                                 *oppositeStarted = true;
                                 pending->value([done](UndoOutcome outcome) {
                                     if (!outcome.succeeded()) {

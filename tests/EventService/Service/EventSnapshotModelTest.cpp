@@ -177,8 +177,7 @@ TEST(EventSnapshotModelTest, AnUndoThatFailedOnceSucceedsWhenAskedAgain)
     EventSnapshotModel model(*h.service, h.main, utc(), origin);
     int reverts = 0;
     int redone = 0;
-    const UndoAction redo{UndoAction::Kind::completeReminder, "Completed",
-                          [&](UndoAction::Completion done) {
+    const UndoAction redo{UndoAction::Kind::completeReminder, "Completed", [&](UndoAction::Completion done) {
                               ++redone;
                               done(EventServiceError::store("not asked"));
                           }};

@@ -17,7 +17,8 @@ public:
     virtual ~PanelQuickEntry() = default;
 
     // The field for the panel's size (whether calendar access is granted),
-    // and its hint row, as children of `parent`.
+    // and its hint row, as children of `parent`. The hint row shows and
+    // hides itself; the panel shows its place only while a hint is shown.
     virtual QWidget* fieldView(PanelMetrics metrics, bool accessGranted, QWidget* parent) = 0;
     virtual QWidget* hintView(QWidget* parent) = 0;
     virtual void focus() = 0;

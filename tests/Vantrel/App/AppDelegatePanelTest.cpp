@@ -1,6 +1,7 @@
 #include "support/QtTestApplication.h"
 #include "support/StandInSystemStore.h"
 
+#include "support/AccessibilityEventLog.h"
 #include "support/ForwardingEventStore.h"
 
 #include "EventService/Store/InMemoryEventStore.h"
@@ -39,6 +40,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -279,6 +281,33 @@ TEST_F(AppDelegatePanelTest, OnlyTheFocusedFieldShowsACaret)
     QApplication::processEvents();
     EXPECT_FALSE(edit->hasFocus());
     EXPECT_FALSE(runsATimer(*edit));
+}
+
+// Quick entry's hint row is a notification: a screen reader reads it each
+// time it is shown. Entering the field shows the tip once; leaving it hides
+// the row without showing it again on the way.
+TEST_F(AppDelegatePanelTest, TheQuickEntryTipIsReadOutOnceOnEnteringAndNotOnLeaving)
+{
+    show();
+    testsupport::AccessibilityEventLog log;
+    const auto notificationsShown = [&log] {
+        std::vector<std::string> names;
+        for (const auto& entry : log.of(QAccessible::ObjectShow))
+            if (entry.role == QAccessible::Notification)
+                names.push_back(entry.name);
+        return names;
+    };
+    press(Qt::Key_Return);
+    ASSERT_TRUE(processEventsUntil([&] { return field()->hasFocus() && panel().model().showsQuickEntryHint(); }));
+    QApplication::processEvents();
+    const std::vector<std::string> entering = notificationsShown();
+    ASSERT_EQ(entering.size(), 1u) << testing::PrintToString(entering);
+    EXPECT_EQ(entering[0].rfind("Try: ", 0), 0u) << entering[0];
+
+    press(Qt::Key_Tab);
+    ASSERT_TRUE(processEventsUntil([&] { return !field()->hasFocus() && !panel().model().showsQuickEntryHint(); }));
+    QApplication::processEvents();
+    EXPECT_EQ(notificationsShown(), entering);
 }
 
 // A save through quick entry adds a row: the window takes the new height in

@@ -218,10 +218,11 @@ void PanelView::refresh(PanelModel::Changes changes)
         strip_->setContent(TimeZoneStripContent{model_.stripClocks(), model_.travelOffsetMinutes(),
                                                 model_.calendar().timeZoneId(), model_.formatting(), m,
                                                 model_.keyboardArea() == PanelKeyMap::Focus::strip, palette_});
-    if (hint_) {
+    // The hint view shows and hides itself as its text comes and goes; the
+    // panel only makes room for it. Showing it from here could show a hint
+    // its field had just hidden, and a screen reader would read it again.
+    if (hint_)
         hintRow_->setVisible(model_.showsQuickEntryHint());
-        hint_->setVisible(model_.showsQuickEntryHint());
-    }
     for (QWidget* line : {agendaHairline_, stripHairline_})
         static_cast<Hairline*>(line)->setColour(palette_.separator);
     applyPlan();

@@ -8,6 +8,7 @@
 #include "CalendarCore/Time/PlatformTimeZone.h"
 #include "CalendarCore/Time/SystemZoneFiles.h"
 #include "support/ScopedProcessZone.h"
+#include "support/ScopedTemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -30,26 +31,6 @@
 namespace vantrel {
 namespace {
 namespace VANTREL_TEST_FILE {
-
-class ScopedFolder {
-public:
-    ScopedFolder()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "vantrel-host-zone-XXXXXX").string();
-        path_ = ::mkdtemp(pattern.data());
-    }
-    ~ScopedFolder()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    ScopedFolder(const ScopedFolder&) = delete;
-    ScopedFolder& operator=(const ScopedFolder&) = delete;
-    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-
-private:
-    std::string path_;
-};
 
 std::string zoneFile(const std::string& id)
 {
@@ -143,7 +124,7 @@ TEST(HostZoneTest, EveryFormOfTZIsReadAsTheCLibraryReadsIt)
 {
     if (!std::filesystem::is_regular_file(zoneFile("Asia/Almaty")))
         GTEST_SKIP() << "no zone files on this system";
-    ScopedFolder folder;
+    testsupport::ScopedTemporaryFolder folder("vantrel-host-zone");
     writeFile(folder / "Almaty", bytesOf(zoneFile("Asia/Almaty")));
     writeFile(folder / "Nuuk", bytesOf(zoneFile("America/Nuuk")));
     writeFile(folder / "localtime", bytesOf(zoneFile("America/New_York")));
@@ -223,7 +204,7 @@ TEST(HostZoneTest, LocaltimeIsReadByItsTargetOrItsBytes)
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.label);
-        ScopedFolder etc;
+        testsupport::ScopedTemporaryFolder etc("vantrel-host-zone");
         HostZone::Sources sources;
         sources.directory = SystemZoneFiles::directory();
         sources.localtime = etc / "localtime";
@@ -257,7 +238,7 @@ TEST(HostZoneTest, UnnamedFilesKeepTheirOwnRules)
 {
     if (!std::filesystem::is_regular_file(zoneFile("Asia/Almaty")))
         GTEST_SKIP() << "no zone files on this system";
-    ScopedFolder etc;
+    testsupport::ScopedTemporaryFolder etc("vantrel-host-zone");
     HostZone::Sources sources;
     sources.directory = SystemZoneFiles::directory();
     sources.localtime = etc / "localtime";

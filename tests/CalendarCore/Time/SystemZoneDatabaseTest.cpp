@@ -5,6 +5,7 @@
 #include "CalendarCore/Time/PlatformTimeZone.h"
 #include "CalendarCore/Time/TimeZoneSearch.h"
 #include "CalendarCore/Time/ZoneInfoFile.h"
+#include "support/ScopedTemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -199,33 +200,6 @@ TEST(SystemZoneDatabaseTest, ZonesTheSystemLacksComeFromIcu)
     EXPECT_FALSE(PlatformTimeZone::named("../../etc/passwd"));
 }
 
-class ScopedZoneFolder {
-public:
-    ScopedZoneFolder()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "vantrel-zones-XXXXXX").string();
-        path_ = ::mkdtemp(pattern.data());
-    }
-    ~ScopedZoneFolder()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    ScopedZoneFolder(const ScopedZoneFolder&) = delete;
-    ScopedZoneFolder& operator=(const ScopedZoneFolder&) = delete;
-
-    const std::string& path() const { return path_; }
-    void write(const std::string& id, const std::string& bytes) const
-    {
-        const auto file = std::filesystem::path(path_) / id;
-        std::filesystem::create_directories(file.parent_path());
-        std::ofstream(file, std::ios::binary) << bytes;
-    }
-
-private:
-    std::string path_;
-};
-
 int icuOwnOffset(const std::string& id, std::int64_t at)
 {
     std::unique_ptr<icu::TimeZone> own(icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(id)));
@@ -267,7 +241,7 @@ TEST(SystemZoneDatabaseTest, DamagedZoneFilesAreRefusedAndTheNearestRulesStandIn
         {"Europe/Vienna", parisData + "\nXX\n", "footer", StandIn::lastLocalTime},
         {"Europe/Prague", parisData + "junk", "no footer", StandIn::lastLocalTime},
     };
-    ScopedZoneFolder folder;
+    testsupport::ScopedTemporaryFolder folder("vantrel-zones");
     for (const auto& row : rows)
         folder.write(row.id, row.bytes);
     std::vector<std::string> said;
@@ -321,7 +295,7 @@ TEST(SystemZoneDatabaseTest, EachZoneIsBuiltOnce)
 {
     if (!systemHasZone("Asia/Tokyo"))
         GTEST_SKIP() << "no zone files on this system";
-    ScopedZoneFolder folder;
+    testsupport::ScopedTemporaryFolder folder("vantrel-zones");
     folder.write("Asia/Tokyo", zoneFileBytes("Asia/Tokyo"));
     ScopedEnvironment tzdir("TZDIR", folder.path());
     const auto first = SystemZoneDatabase::zone("Asia/Tokyo");
